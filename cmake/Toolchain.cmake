@@ -1,0 +1,19 @@
+# Compiler flags, sanitizers and the compiler cache.
+
+find_program(TARVEX_CCACHE ccache)
+if(TARVEX_CCACHE)
+    set(CMAKE_C_COMPILER_LAUNCHER "${TARVEX_CCACHE}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${TARVEX_CCACHE}")
+endif()
+
+add_library(tarvex_options INTERFACE)
+target_compile_options(tarvex_options INTERFACE -Wall -Wextra -fno-omit-frame-pointer)
+# V8 10.2 as Debian builds it: no pointer compression, no sandbox.
+target_compile_definitions(tarvex_options INTERFACE
+    "TARVEX_SOURCE_ROOT=\"${PROJECT_SOURCE_DIR}\"")
+
+if(TARVEX_SANITIZE)
+    set(TARVEX_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+    target_compile_options(tarvex_options INTERFACE ${TARVEX_SANITIZER_FLAGS})
+    target_link_options(tarvex_options INTERFACE ${TARVEX_SANITIZER_FLAGS})
+endif()
