@@ -1,0 +1,47 @@
+#pragma once
+
+#include "session/shared_text.hpp"
+
+#include <cstdint>
+#include <type_traits>
+#include <variant>
+
+namespace tarvex_core::session {
+
+/// What a click on linked text does. Strings are shared, so copying a target copies no text.
+struct LinkTarget {
+    /// A script's command link: sent as command input without asking.
+    struct ScriptCommand {
+        SharedText command;
+        bool operator==(const ScriptCommand&) const = default;
+    };
+    /// An http or https link from the server, opened in the browser.
+    struct Url {
+        SharedText url;
+        bool operator==(const Url&) const = default;
+    };
+    /// A `send:` link from the server: sent as command input once the user agrees.
+    struct ServerCommand {
+        SharedText command;
+        bool operator==(const ServerCommand&) const = default;
+    };
+    /// A script's callback link, answered by the session that made it.
+    struct ScriptCallback {
+        std::uint32_t session_id = 0;
+        std::uint64_t callback_id = 0;
+        SharedText isolate_token;
+        bool operator==(const ScriptCallback&) const = default;
+    };
+
+    using Variant = std::variant<ScriptCommand, Url, ServerCommand, ScriptCallback>;
+
+    template <typename Alternative>
+    requires std::is_constructible_v<Variant, Alternative> LinkTarget(Alternative alternative)
+        : value(std::move(alternative)) {}
+
+    Variant value;
+
+    bool operator==(const LinkTarget&) const = default;
+};
+
+} // namespace tarvex_core::session

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarvex_core::session {
+
+/// U+FFFD, the stand-in for each invalid UTF-8 sequence.
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+/// U+FFFD encoded as UTF-8.
+inline constexpr std::string_view kReplacementText = "\xEF\xBF\xBD";
+
+/// Appends the UTF-8 form of `scalar`, which must be a Unicode scalar value.
+void append_utf8(std::string& out, char32_t scalar);
+
+/// The length of the complete, valid UTF-8 sequence at the start of `bytes`, or 0 when the
+/// bytes there are invalid or cut off.
+[[nodiscard]] std::size_t valid_sequence_length(std::string_view bytes);
+
+[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
+
+/// `bytes` with every maximal invalid subpart replaced by U+FFFD (the replacement rule of
+/// the WHATWG decoder, which is what a browser shows for the same bytes).
+[[nodiscard]] std::string to_valid_utf8(std::string_view bytes);
+
+/// The largest character boundary of `text` at or below min(`offset`, size).
+[[nodiscard]] std::size_t floor_char_boundary(std::string_view text, std::uint64_t offset);
+
+/// `text` without leading and trailing Unicode white space; `text` must be valid UTF-8.
+[[nodiscard]] std::string_view trim_white_space(std::string_view text);
+
+/// A byte-at-a-time UTF-8 decoder for input that arrives in pieces. Each completed scalar,
+/// or U+FFFD for an invalid sequence, is passed to the callback.
+class Utf8Decoder {
+public:
+    /// Takes one byte; may call `emit` twice (U+FFFD for a broken sequence, then the
+    /// character that began with this byte).
+    template <typename Emit> void feed(std::uint8_t byte, Emit&& emit) {
+        if (needed_ == 0) {
+            start(byte, emit);
+            return;
+        }
+        if (byte < lower_ || byte > upper_) {
+            reset();
+            emit(kReplacementCharacter);
+            start(byte, emit);
+            return;
+        }
+        lower_ = kContinuationLow;
+        upper_ = kContinuationHigh;
+        code_point_ = (code_point_ << 6) | (byte & 0x3F);
+        if (++seen_ < needed_) return;
+        const char32_t done = code_point_;
+        reset();
+        emit(done);
+    }
+
+    /// True while a sequence has begun and is not yet complete.
+    [[nodiscard]] bool is_pending() const { return needed_ != 0; }
+
+    /// Forgets an unfinished sequence; true when there was one (the caller owes a U+FFFD).
+    bool abandon() {
+        const bool pending = is_pending();
+        reset();
+        return pending;
+    }
+
+private:
+    static constexpr std::uint8_t kContinuationLow = 0x80;
+    static constexpr std::uint8_t kContinuationHigh = 0xBF;
+
+    template <typename Emit> void start(std::uint8_t byte, Emit& emit) {
+        if (byte < 0x80) {
+            emit(static_cast<char32_t>(byte));
+        } else if (byte >= 0xC2 && byte <= 0xDF) {
+            needed_ = 1;
+            code_point_ = byte & 0x1F;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            // Overlong forms and UTF-16 surrogates are refused at the second byte.
+            if (byte == 0xE0) lower_ = 0xA0;
+            if (byte == 0xED) upper_ = 0x9F;
+            needed_ = 2;
+            code_point_ = byte & 0x0F;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            if (byte == 0xF0) lower_ = 0x90;
+            if (byte == 0xF4) upper_ = 0x8F;
+            needed_ = 3;
+            code_point_ = byte & 0x07;
+        } else {
+            emit(kReplacementCharacter);
+        }
+    }
+
+    void reset() {
+        code_point_ = 0;
+        needed_ = 0;
+        seen_ = 0;
+        lower_ = kContinuationLow;
+        upper_ = kContinuationHigh;
+    }
+
+    char32_t code_point_ = 0;
+    std::uint8_t needed_ = 0;
+    std::uint8_t seen_ = 0;
+    std::uint8_t lower_ = kContinuationLow;
+    std::uint8_t upper_ = kContinuationHigh;
+};
+
+} // namespace tarvex_core::session
