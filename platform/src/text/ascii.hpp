@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvex_platform::text {
+
+/// `c` with A-Z mapped to a-z; every other byte, UTF-8 included, unchanged.
+[[nodiscard]] constexpr char to_ascii_lowercase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// `text` with A-Z mapped to a-z and every other byte unchanged, so UTF-8 stays valid.
+[[nodiscard]] std::string to_ascii_lowercase(std::string_view text);
+
+/// Whether the two texts are equal once A-Z are folded to a-z; other bytes must match exactly.
+[[nodiscard]] bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+} // namespace tarvex_platform::text
