@@ -17,10 +17,10 @@ namespace tarvex_core::session {
 
 /// One piece of a `LineOperation::Splice`: its text with its own colours and link.
 struct SpliceSegment {
-    std::string text;
-    std::optional<LinkTarget> link;
-    std::optional<Color> fg;
-    std::optional<Color> bg;
+    std::string text{};
+    std::optional<LinkTarget> link{};
+    std::optional<Color> fg{};
+    std::optional<Color> bg{};
 
     bool operator==(const SpliceSegment&) const = default;
 };

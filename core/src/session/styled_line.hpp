@@ -36,12 +36,12 @@ struct LinkSpan {
 /// log and the GUI; every operation below makes a new line and leaves its inputs alone.
 struct StyledLine {
     /// Valid UTF-8, without any line ending.
-    std::string text;
-    std::vector<StyleSpan> spans;
-    std::vector<LinkSpan> links;
+    std::string text{};
+    std::vector<StyleSpan> spans{};
+    std::vector<LinkSpan> links{};
     /// The line as received, escape sequences included and CR/LF excluded, with invalid
     /// UTF-8 replaced; only while raw capture is on.
-    std::optional<std::string> raw;
+    std::optional<std::string> raw{};
 
     bool operator==(const StyledLine&) const = default;
 };

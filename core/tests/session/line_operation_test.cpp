@@ -1,5 +1,6 @@
 #include "session/line_operation.hpp"
 
+#include "session/styled_line_printers.hpp"
 #include "session/utf8_text.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "session/styled_line.hpp"
 
+#include "session/styled_line_printers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>

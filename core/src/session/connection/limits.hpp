@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+
+// Bounds on everything a game server can make this client hold.
+namespace tarvex_core::session::connection {
+
+/// Longest subnegotiation payload kept, escaped 255 bytes included; longer ones are
+/// discarded up to their end. Also the cap on a GMCP or MSDP payload.
+constexpr std::size_t kMaxSubnegotiationBytes = 256 * 1024;
+
+/// Longest line text held while waiting for its line end; a longer line is ended there, as
+/// if a line feed had come, so a server that never ends a line cannot grow it without bound.
+constexpr std::size_t kMaxLineBytes = 1024 * 1024;
+
+/// Longest raw form kept of one line; escape sequences count, so this bounds the raw buffer
+/// of a line that is all colour changes. Beyond it the raw form is cut off.
+constexpr std::size_t kMaxRawLineBytes = 2 * kMaxLineBytes;
+
+/// Most items (numbers, separators and markers) kept of one CSI sequence; the rest are
+/// dropped and the sequence is flagged as truncated.
+constexpr std::size_t kMaxCsiItems = 256;
+
+/// Largest CSI parameter value; larger numbers saturate.
+constexpr unsigned kMaxCsiValue = 65535;
+
+/// Most intermediate bytes kept of one escape or CSI sequence.
+constexpr std::size_t kMaxIntermediateBytes = 4;
+
+/// Longest OSC payload kept; a longer one is dispatched flagged as truncated.
+constexpr std::size_t kMaxOscBytes = 16 * 1024;
+
+/// Longest OSC 8 link target that makes a link.
+constexpr std::size_t kMaxLinkTargetBytes = 8192;
+
+/// Deepest nesting of MSDP tables and arrays read; deeper ones are skipped.
+constexpr std::size_t kMaxMsdpNestingDepth = 64;
+
+} // namespace tarvex_core::session::connection

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "session/shared_text.hpp"
+#include "session/styled_line.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace tarvex_core::session::connection {
+
+/// A complete received line (it ended with a line feed). When the start of this line was
+/// already reported as the open partial line, an `EndPartialLine` comes first: this is the
+/// whole line and replaces it.
+struct ReceivedLine {
+    SharedLine line;
+};
+/// The text so far of a line without its end: at a prompt mark (GA/EOR) or at the end of a
+/// received chunk. Shown as the open line; prompt triggers run on it.
+struct PartialLine {
+    SharedLine line;
+};
+/// The open partial line is to be dropped: a carriage return made the line start over, or
+/// the whole line that replaces it follows.
+struct EndPartialLine {};
+/// A received chunk has been processed; pending output may go to the GUI.
+struct FlushOutput {};
+/// An inbound GMCP message: its name and its data text, both trimmed.
+struct GmcpReceived {
+    SharedText name;
+    std::optional<SharedText> data;
+};
+/// An inbound MSDP subnegotiation payload, unparsed bytes.
+struct MsdpReceived {
+    std::shared_ptr<const std::string> payload;
+};
+struct GmcpEnabled {};
+struct GmcpDisabled {};
+struct MsdpEnabled {};
+struct MsdpDisabled {};
+/// The server will echo (telnet ECHO on): what the user types now is a secret.
+struct PasswordModeStarted {};
+/// The server stopped echoing: typed text is shown and logged again.
+struct PasswordModeEnded {};
+
+/// What the telnet layer and the VT processor report to the session runtime, in order.
+using ProtocolEvent =
+    std::variant<ReceivedLine, PartialLine, EndPartialLine, FlushOutput, GmcpReceived, MsdpReceived,
+                 GmcpEnabled, GmcpDisabled, MsdpEnabled, MsdpDisabled, PasswordModeStarted,
+                 PasswordModeEnded>;
+
+/// Where protocol events go; typically a send on the session's runtime channel, which drops
+/// the event when the channel is closed.
+using ProtocolEventSink = std::function<void(ProtocolEvent)>;
+
+} // namespace tarvex_core::session::connection

@@ -1,0 +1,281 @@
+#include "session/connection/vt_processor.hpp"
+
+#include "session/connection/limits.hpp"
+#include "session/connection/sgr.hpp"
+#include "session/utf8_text.hpp"
+
+#include <algorithm>
+
+namespace tarvex_core::session::connection {
+namespace {
+
+constexpr std::size_t kLineBufferCapacity = 1024;
+// A line buffer that grew past this for one long line is given back afterwards.
+constexpr std::size_t kLargeLineCapacity = 64 * 1024;
+constexpr std::uint8_t kLineFeed = '\n';
+constexpr std::uint8_t kCarriageReturn = '\r';
+constexpr std::uint8_t kSgrFinal = 'm';
+constexpr std::string_view kOscHyperlink = "8";
+constexpr std::string_view kSendScheme = "send:";
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        return lower(a) == lower(b);
+    });
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "%" and two hexadecimal digits become that byte; any other "%" stays as it is.
+std::string percent_decode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hex_value(text[i + 1]);
+            const int low = hex_value(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string join_target(std::span<const std::string_view> parts) {
+    std::string target;
+    for (std::size_t i = 2; i < parts.size(); ++i) {
+        if (i > 2) target += ';';
+        target += parts[i];
+    }
+    return target;
+}
+
+// The link an OSC 8 target makes: http and https URLs open in the browser, "send:" targets
+// are commands for the server. Any other scheme (javascript:, file:, ...) makes none.
+std::optional<LinkTarget> link_for(const std::string& target) {
+    constexpr std::size_t kShortestHttp = 8;
+    constexpr std::size_t kShortestHttps = 9;
+    constexpr std::size_t kShortestSend = 6;
+    if ((target.size() >= kShortestHttp && starts_with_ignoring_case(target, "http://")) ||
+        (target.size() >= kShortestHttps && starts_with_ignoring_case(target, "https://"))) {
+        return LinkTarget::Url{SharedText(target)};
+    }
+    if (target.size() >= kShortestSend && starts_with_ignoring_case(target, kSendScheme)) {
+        const std::string command =
+            to_valid_utf8(percent_decode(std::string_view(target).substr(kSendScheme.size())));
+        return LinkTarget::ServerCommand{SharedText(command)};
+    }
+    return std::nullopt;
+}
+
+void give_back_capacity(std::string& buffer, std::size_t keep) {
+    if (buffer.capacity() <= keep) return;
+    std::string fresh;
+    fresh.reserve(keep);
+    fresh.append(buffer);
+    buffer.swap(fresh);
+}
+
+} // namespace
+
+VtProcessor::VtProcessor(ProtocolEventSink sink,
+                         std::shared_ptr<const std::atomic<bool>> raw_capture)
+    : sink_(std::move(sink)), raw_capture_(std::move(raw_capture)) {
+    text_.reserve(kLineBufferCapacity);
+    raw_bytes_.reserve(kLineBufferCapacity);
+    keep_raw_ = raw_capture_ && raw_capture_->load(std::memory_order_relaxed);
+}
+
+void VtProcessor::feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (!keep_raw_) {
+            // Raw capture can only come on at a line end, so everything up to the next line
+            // feed goes to the parser at once.
+            const std::size_t line_feed = bytes.find(static_cast<char>(kLineFeed));
+            const std::size_t length =
+                line_feed == std::string_view::npos ? bytes.size() : line_feed + 1;
+            parser_.feed(bytes.substr(0, length));
+            bytes.remove_prefix(length);
+            continue;
+        }
+        // The raw form leaves out CR and LF; the CR's position in it must be known when
+        // the parser reports that CR.
+        const std::size_t control = bytes.find_first_of("\r\n");
+        const std::size_t length = control == std::string_view::npos ? bytes.size() : control;
+        append_raw(bytes.substr(0, length));
+        parser_.feed(bytes.substr(0, length == 0 ? 1 : length));
+        bytes.remove_prefix(length == 0 ? 1 : length);
+    }
+}
+
+void VtProcessor::send_partial_line() {
+    pending_cr_ = false;
+    if (text_.empty()) return;
+    drop_shown_partial();
+    sink_(PartialLine{take_line()});
+    start_next_line();
+    shrink_buffers();
+}
+
+void VtProcessor::end_of_chunk() {
+    if (!text_.empty()) {
+        drop_shown_partial();
+        sink_(PartialLine{build_line()});
+        partial_shown_ = true;
+    }
+    sink_(FlushOutput{});
+}
+
+void VtProcessor::print(std::string_view text) {
+    if (pending_cr_) start_over();
+    text_ += text;
+    if (text_.size() >= kMaxLineBytes) end_line();
+}
+
+void VtProcessor::execute(std::uint8_t control) {
+    switch (control) {
+    case kLineFeed:
+        pending_cr_ = false;
+        end_line();
+        return;
+    case kCarriageReturn:
+        pending_cr_ = true;
+        cr_raw_pos_ = raw_bytes_.size();
+        return;
+    default:
+        // TAB, BS, BEL and the rest add nothing to the text.
+        return;
+    }
+}
+
+void VtProcessor::csi_dispatch(std::span<const CsiItem> items, Truncation /*truncation*/,
+                               std::string_view intermediates, std::uint8_t final_byte) {
+    if (final_byte != kSgrFinal || !intermediates.empty()) return;
+    const std::optional<Style> folded = apply_sgr(style_, items);
+    close_style_run();
+    if (folded) style_ = *folded;
+}
+
+void VtProcessor::osc_dispatch(std::span<const std::string_view> parts, Truncation truncation) {
+    constexpr std::size_t kTargetPart = 2;
+    if (parts.empty() || parts[0] != kOscHyperlink) return;
+    if (parts.size() <= kTargetPart || truncation == Truncation::Truncated) {
+        close_link_run(LinkRunEnd::CloseLink);
+        return;
+    }
+    const std::string target = to_valid_utf8(join_target(parts));
+    std::optional<LinkTarget> link;
+    if (!target.empty() && target.size() <= kMaxLinkTargetBytes) link = link_for(target);
+    if (!link) {
+        close_link_run(LinkRunEnd::CloseLink);
+        return;
+    }
+    open_link(std::move(*link));
+}
+
+void VtProcessor::esc_dispatch(std::string_view /*intermediates*/, std::uint8_t /*final_byte*/) {
+    // Character sets, keypad modes and the like change nothing in a line.
+}
+
+void VtProcessor::start_over() {
+    pending_cr_ = false;
+    text_.clear();
+    spans_.clear();
+    links_.clear();
+    link_start_ = 0;
+    raw_bytes_.erase(0, std::min(cr_raw_pos_, raw_bytes_.size()));
+    cr_raw_pos_ = 0;
+    partial_shown_ = false;
+    sink_(EndPartialLine{});
+}
+
+void VtProcessor::end_line() {
+    drop_shown_partial();
+    sink_(ReceivedLine{take_line()});
+    start_next_line();
+    if (text_.capacity() > kLargeLineCapacity || raw_bytes_.capacity() > kLargeLineCapacity) {
+        shrink_buffers();
+    }
+}
+
+void VtProcessor::close_style_run() {
+    const std::size_t start = spans_.empty() ? 0 : spans_.back().end;
+    spans_.push_back({style_, start, text_.size()});
+}
+
+void VtProcessor::close_link_run(LinkRunEnd end) {
+    if (current_link_ && link_start_ < text_.size()) {
+        links_.push_back({*current_link_, link_start_, text_.size()});
+    }
+    if (end == LinkRunEnd::CloseLink) current_link_.reset();
+    link_start_ = text_.size();
+}
+
+void VtProcessor::open_link(LinkTarget target) {
+    close_link_run(LinkRunEnd::CloseLink);
+    current_link_ = std::move(target);
+    link_start_ = text_.size();
+}
+
+void VtProcessor::append_raw(std::string_view bytes) {
+    const std::size_t room = kMaxRawLineBytes - std::min(kMaxRawLineBytes, raw_bytes_.size());
+    raw_bytes_.append(bytes.substr(0, room));
+}
+
+// The line as it stands, with the open style and link runs closed at the end of the text;
+// the state itself is left as it is.
+SharedLine VtProcessor::build_line() const {
+    auto line = std::make_shared<StyledLine>();
+    line->text = text_;
+    line->spans.reserve(spans_.size() + 1);
+    line->spans = spans_;
+    const std::size_t start = spans_.empty() ? 0 : spans_.back().end;
+    line->spans.push_back({style_, start, text_.size()});
+    line->links = links_;
+    if (current_link_ && link_start_ < text_.size()) {
+        line->links.push_back({*current_link_, link_start_, text_.size()});
+    }
+    if (keep_raw_) line->raw = to_valid_utf8(raw_bytes_);
+    return line;
+}
+
+SharedLine VtProcessor::take_line() {
+    SharedLine line = build_line();
+    spans_.clear();
+    links_.clear();
+    link_start_ = 0;
+    return line;
+}
+
+void VtProcessor::drop_shown_partial() {
+    if (!partial_shown_) return;
+    partial_shown_ = false;
+    sink_(EndPartialLine{});
+}
+
+void VtProcessor::start_next_line() {
+    text_.clear();
+    raw_bytes_.clear();
+    cr_raw_pos_ = 0;
+    keep_raw_ = raw_capture_ && raw_capture_->load(std::memory_order_relaxed);
+}
+
+void VtProcessor::shrink_buffers() {
+    give_back_capacity(text_, kLineBufferCapacity);
+    give_back_capacity(raw_bytes_, kLineBufferCapacity);
+}
+
+} // namespace tarvex_core::session::connection

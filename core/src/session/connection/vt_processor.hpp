@@ -1,0 +1,79 @@
+#pragma once
+
+#include "session/connection/protocol_event.hpp"
+#include "session/connection/vt_parser.hpp"
+#include "session/styled_line.hpp"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvex_core::session::connection {
+
+/// Turns the data bytes of one connection into styled lines: SGR colours and OSC 8 links are
+/// understood, every other terminal control is ignored. A line is always delivered whole,
+/// however the bytes were split into chunks: text without a line end at the end of a chunk
+/// is reported at once as the open partial line but kept, and when its line ends the whole
+/// line replaces it. The style and an open link carry over from line to line.
+///
+/// One per connection, used on its session's runtime thread; not movable, since its parser
+/// calls back into it.
+class VtProcessor final : private VtHandler {
+public:
+    /// `raw_capture` is the session's flag for keeping each line's raw form; it is read at
+    /// every line start.
+    VtProcessor(ProtocolEventSink sink, std::shared_ptr<const std::atomic<bool>> raw_capture);
+    VtProcessor(const VtProcessor&) = delete;
+    VtProcessor& operator=(const VtProcessor&) = delete;
+
+    /// Processes data bytes (telnet commands already removed).
+    void feed(std::string_view bytes);
+    /// A prompt mark (IAC GA or IAC EOR): the text so far is a complete prompt.
+    void send_partial_line();
+    /// The end of a received chunk: reports pending text as the open partial line, then
+    /// `FlushOutput`.
+    void end_of_chunk();
+
+private:
+    enum class LinkRunEnd { KeepLink, CloseLink };
+
+    void print(std::string_view text) override;
+    void execute(std::uint8_t control) override;
+    void csi_dispatch(std::span<const CsiItem> items, Truncation truncation,
+                      std::string_view intermediates, std::uint8_t final_byte) override;
+    void osc_dispatch(std::span<const std::string_view> parts, Truncation truncation) override;
+    void esc_dispatch(std::string_view intermediates, std::uint8_t final_byte) override;
+
+    void start_over();
+    void end_line();
+    void close_style_run();
+    void close_link_run(LinkRunEnd end);
+    void open_link(LinkTarget target);
+    void append_raw(std::string_view bytes);
+    [[nodiscard]] SharedLine build_line() const;
+    [[nodiscard]] SharedLine take_line();
+    void drop_shown_partial();
+    void start_next_line();
+    void shrink_buffers();
+
+    ProtocolEventSink sink_;
+    std::shared_ptr<const std::atomic<bool>> raw_capture_;
+    VtParser parser_{*this};
+    bool pending_cr_ = false;
+    std::size_t cr_raw_pos_ = 0;
+    std::string text_;
+    std::string raw_bytes_;
+    std::vector<StyleSpan> spans_;
+    std::vector<LinkSpan> links_;
+    std::optional<LinkTarget> current_link_;
+    Style style_;
+    std::size_t link_start_ = 0;
+    bool keep_raw_ = false;
+    // The current text was already reported as the open partial line at a chunk end.
+    bool partial_shown_ = false;
+};
+
+} // namespace tarvex_core::session::connection

@@ -1,0 +1,282 @@
+#include "session/connection/vt_processor.hpp"
+
+#include "session/connection/limits.hpp"
+#include "session/styled_line_printers.hpp"
+#include "session/utf8_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tarvex_core::session::connection {
+namespace {
+
+template <typename... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+
+enum class RawCapture { Off, On };
+
+// A VT processor whose events are recorded in order.
+struct Harness {
+    explicit Harness(RawCapture raw = RawCapture::Off)
+        : raw_capture(std::make_shared<std::atomic<bool>>(raw == RawCapture::On)) {}
+
+    std::shared_ptr<std::atomic<bool>> raw_capture;
+    std::vector<ProtocolEvent> events;
+    VtProcessor vt{[this](ProtocolEvent event) { events.push_back(std::move(event)); },
+                   raw_capture};
+
+    // Each event as a short text: "line:abc", "partial:abc", "end-partial", "flush".
+    std::vector<std::string> summary() const {
+        std::vector<std::string> out;
+        for (const ProtocolEvent& event : events) {
+            out.push_back(
+                std::visit(Overloaded{
+                               [](const ReceivedLine& e) { return "line:" + e.line->text; },
+                               [](const PartialLine& e) { return "partial:" + e.line->text; },
+                               [](const EndPartialLine&) { return std::string("end-partial"); },
+                               [](const FlushOutput&) { return std::string("flush"); },
+                               [](const auto&) { return std::string("other"); },
+                           },
+                           event));
+        }
+        return out;
+    }
+
+    std::vector<SharedLine> received_lines() const {
+        std::vector<SharedLine> lines;
+        for (const ProtocolEvent& event : events) {
+            if (const auto* line = std::get_if<ReceivedLine>(&event)) lines.push_back(line->line);
+        }
+        return lines;
+    }
+
+    const StyledLine& only_line() const {
+        const std::vector<SharedLine> lines = received_lines();
+        EXPECT_EQ(lines.size(), 1u);
+        static const StyledLine kNone;
+        return lines.empty() ? kNone : *lines.front();
+    }
+};
+
+const Style kReset{};
+const Style kRed{.fg = Color::Ansi{1, false}};
+
+LinkTarget url(std::string_view text) { return LinkTarget::Url{SharedText(text)}; }
+
+TEST(VtProcessor, PlainLineHasOneResetSpan) {
+    Harness h;
+    h.vt.feed("abc\n");
+    EXPECT_EQ(h.only_line(), (StyledLine{.text = "abc", .spans = {{kReset, 0, 3}}}));
+}
+
+TEST(VtProcessor, SgrClosesTheRunWithTheOldStyle) {
+    Harness h;
+    h.vt.feed("\x1B[31mred\x1B[0mx\n");
+    EXPECT_EQ(h.only_line().spans,
+              (std::vector<StyleSpan>{{kReset, 0, 0}, {kRed, 0, 3}, {kReset, 3, 4}}));
+}
+
+TEST(VtProcessor, StyleCarriesOverToTheNextLine) {
+    Harness h;
+    h.vt.feed("\x1B[1;32mgreen\nstill\n");
+    const std::vector<SharedLine> lines = h.received_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1]->spans, (std::vector<StyleSpan>{{Style{.fg = Color::Ansi{2, true}}, 0, 5}}));
+}
+
+TEST(VtProcessor, OtherControlsAndSequencesAddNothing) {
+    Harness h;
+    h.vt.feed("\x1B[2J\x1B[Hhi\tthere\x07\x08\x1B[?25l\x1B]0;title\x07\n");
+    EXPECT_EQ(h.only_line().text, "hithere");
+}
+
+TEST(VtProcessor, CarriageReturnStartsTheLineOver) {
+    struct Case {
+        std::string input;
+        std::vector<std::string> summary;
+    };
+    const Case kCases[] = {
+        {"abc\rx\n", {"end-partial", "line:x"}},
+        {"abc\r\n", {"line:abc"}},
+        {"abc\r\r\nx\n", {"line:abc", "line:x"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.input);
+        Harness h;
+        h.vt.feed(c.input);
+        EXPECT_EQ(h.summary(), c.summary);
+    }
+}
+
+TEST(VtProcessor, LinkRunsContinueAcrossLineEndsUntilClosed) {
+    Harness h;
+    h.vt.feed("a\x1B]8;;http://a.example/\x07"
+              "bc\nde\x1B]8;;\x1B\\f\n");
+    const std::vector<SharedLine> lines = h.received_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]->links, (std::vector<LinkSpan>{{url("http://a.example/"), 1, 3}}));
+    EXPECT_EQ(lines[1]->links, (std::vector<LinkSpan>{{url("http://a.example/"), 0, 2}}));
+}
+
+TEST(VtProcessor, Osc8TargetsMakeOnlyWebAndSendLinks) {
+    struct Case {
+        std::string target;
+        std::optional<LinkTarget> link;
+    };
+    const Case kCases[] = {
+        {"http://x", url("http://x")},
+        {"HTTPS://Example.org/a;b", url("HTTPS://Example.org/a;b")},
+        {"SEND:look%20north", LinkTarget::ServerCommand{SharedText("look north")}},
+        {"send:say 100%25%2", LinkTarget::ServerCommand{SharedText("say 100%%2")}},
+        {"send:%C3%A9%ZZ%ff", LinkTarget::ServerCommand{SharedText("\xC3\xA9%ZZ\xEF\xBF\xBD")}},
+        {"send:", std::nullopt},
+        {"http:/", std::nullopt},
+        {"javascript:alert(1)", std::nullopt},
+        {"ftp://x", std::nullopt},
+        {"file:///etc/passwd", std::nullopt},
+        {"http://" + std::string(kMaxLinkTargetBytes, 'a'), std::nullopt},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.target);
+        Harness h;
+        // An open link first, to show that a refused target also closes it.
+        h.vt.feed("\x1B]8;;http://open\x07o\x1B]8;;" + c.target + "\x07" + "xy\n");
+        std::vector<LinkSpan> expected{{url("http://open"), 0, 1}};
+        if (c.link) expected.push_back({*c.link, 1, 3});
+        EXPECT_EQ(h.only_line().links, expected);
+    }
+}
+
+TEST(VtProcessor, ChunkEndShowsThePartialLineAndTheWholeLineReplacesIt) {
+    Harness h;
+    h.vt.feed("\x1B[31mhel");
+    h.vt.end_of_chunk();
+    h.vt.feed("lo wor");
+    h.vt.end_of_chunk();
+    h.vt.feed("ld\nnext");
+    h.vt.end_of_chunk();
+    EXPECT_EQ(h.summary(), (std::vector<std::string>{"partial:hel", "flush", "end-partial",
+                                                     "partial:hello wor", "flush", "end-partial",
+                                                     "line:hello world", "partial:next", "flush"}));
+    EXPECT_EQ(h.received_lines()[0]->spans,
+              (std::vector<StyleSpan>{{kReset, 0, 0}, {kRed, 0, 11}}));
+}
+
+TEST(VtProcessor, ChunkEndingAfterALineEndSendsOnlyFlush) {
+    Harness h;
+    h.vt.feed("abc\n");
+    h.vt.end_of_chunk();
+    EXPECT_EQ(h.summary(), (std::vector<std::string>{"line:abc", "flush"}));
+}
+
+TEST(VtProcessor, PromptMarkEndsThePromptAtOnce) {
+    Harness h;
+    h.vt.feed("HP:");
+    h.vt.end_of_chunk();
+    h.vt.feed("10> ");
+    h.vt.send_partial_line();
+    h.vt.send_partial_line();
+    h.vt.feed("look\n");
+    EXPECT_EQ(h.summary(), (std::vector<std::string>{"partial:HP:", "flush", "end-partial",
+                                                     "partial:HP:10> ", "line:look"}));
+}
+
+TEST(VtProcessor, CarriageReturnAcrossChunksStillStartsOver) {
+    Harness h;
+    h.vt.feed("50%\r");
+    h.vt.end_of_chunk();
+    h.vt.feed("90%\n");
+    EXPECT_EQ(h.summary(),
+              (std::vector<std::string>{"partial:50%", "flush", "end-partial", "line:90%"}));
+}
+
+// The same session cut into chunks at every byte gives the same lines as in one piece.
+TEST(VtProcessor, LinesDoNotDependOnHowTheInputIsSplit) {
+    const std::string session =
+        "\x1B[1;31mWelcome\x1B[0m to \x1B[38;5;208mthe \x1B[38:2::1:2:3mgame\x1B[m\r\n"
+        "\x1B]8;;send:look\x07look\x1B]8;;\x07 caf\xC3\xA9 \xF0\x9F\x98\x80\r\n"
+        "50%\r90%\r\n\x1B[32mHP:\x1B[0m 10\n";
+    Harness whole(RawCapture::On);
+    whole.vt.feed(session);
+    whole.vt.end_of_chunk();
+    for (std::size_t size : {1u, 2u, 3u, 7u}) {
+        SCOPED_TRACE(size);
+        Harness split(RawCapture::On);
+        for (std::size_t at = 0; at < session.size(); at += size) {
+            split.vt.feed(std::string_view(session).substr(at, size));
+            split.vt.end_of_chunk();
+        }
+        const std::vector<SharedLine> expected = whole.received_lines();
+        const std::vector<SharedLine> actual = split.received_lines();
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < actual.size(); ++i)
+            EXPECT_EQ(*actual[i], *expected[i]);
+    }
+}
+
+TEST(VtProcessor, RawFormKeepsEscapesButNotLineControls) {
+    Harness h(RawCapture::On);
+    h.vt.feed("\x1B[31mab\r\nxy\rz\x1B[0m\n\xFF\n");
+    const std::vector<SharedLine> lines = h.received_lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]->raw, "\x1B[31mab");
+    EXPECT_EQ(lines[1]->raw, "z\x1B[0m");
+    EXPECT_EQ(lines[2]->raw, "\xEF\xBF\xBD");
+
+    h.raw_capture->store(false);
+    h.vt.feed("still captured\nnot captured\n");
+    const std::vector<SharedLine> later = h.received_lines();
+    EXPECT_EQ(later[3]->raw, "still captured");
+    EXPECT_EQ(later[4]->raw, std::nullopt);
+}
+
+TEST(VtProcessor, EndsALineThatGrowsPastTheLimit) {
+    Harness h;
+    const std::string chunk(64 * 1024, 'x');
+    for (std::size_t fed = 0; fed < kMaxLineBytes + chunk.size(); fed += chunk.size()) {
+        h.vt.feed(chunk);
+        h.vt.end_of_chunk();
+    }
+    const std::vector<SharedLine> lines = h.received_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->text.size(), kMaxLineBytes);
+}
+
+// Random bytes, escapes and chunk cuts never break a line: valid UTF-8 and spans that tile.
+TEST(VtProcessor, RandomInputGivesWellFormedLines) {
+    std::mt19937 random(7);
+    const std::string pieces[] = {
+        "\x1B[", "\x1B]8;;", "http://a", "send:x", "\x07", ";", ":",      "38",   "5", "2",    "m",
+        "\r",    "\n",       "\xC3",     "\xA9",   "\xFF", "a", "\x1B\\", "\x1B", "?", "\x9B", "1"};
+    Harness h(RawCapture::On);
+    for (int step = 0; step < 20000; ++step) {
+        h.vt.feed(pieces[random() % std::size(pieces)]);
+        if (random() % 16 == 0) h.vt.end_of_chunk();
+        if (random() % 64 == 0) h.vt.send_partial_line();
+    }
+    h.vt.feed("\n");
+    for (const ProtocolEvent& event : h.events) {
+        SharedLine line;
+        if (const auto* received = std::get_if<ReceivedLine>(&event)) line = received->line;
+        if (const auto* partial = std::get_if<PartialLine>(&event)) line = partial->line;
+        if (!line) continue;
+        ASSERT_TRUE(is_valid_utf8(line->text));
+        ASSERT_TRUE(line->raw && is_valid_utf8(*line->raw));
+        ASSERT_FALSE(line->spans.empty());
+        std::uint64_t end = 0;
+        for (const StyleSpan& span : line->spans) {
+            ASSERT_EQ(span.start, end);
+            end = span.end;
+        }
+        ASSERT_EQ(end, line->text.size());
+        for (const LinkSpan& link : line->links) {
+            ASSERT_LT(link.start, link.end);
+            ASSERT_LE(link.end, line->text.size());
+        }
+    }
+}
+
+} // namespace
+} // namespace tarvex_core::session::connection
