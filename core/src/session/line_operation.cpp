@@ -58,7 +58,7 @@ StyledLine splice(const StyledLine& line, const LineOperation::Splice& operation
     texts.reserve(segments.size());
     std::string joined;
     for (const SpliceSegment& segment : segments) {
-        texts.push_back(to_valid_utf8(segment.text));
+        texts.push_back(to_valid_utf8_lossy(segment.text));
         joined += texts.back();
     }
     StyledLine out = styled_line_replace_range(line, c, operation.end, joined, base);

@@ -49,10 +49,6 @@ std::string without_controls(std::string_view text) {
     return out;
 }
 
-std::string valid_text(std::string_view text) {
-    return is_valid_utf8(text) ? std::string(text) : to_valid_utf8(text);
-}
-
 void sort_by_start(auto& runs) {
     std::stable_sort(runs.begin(), runs.end(),
                      [](const auto& a, const auto& b) { return a.start < b.start; });
@@ -90,7 +86,7 @@ StyledLine styled_line_concat(const StyledLine& first, const StyledLine& second)
 StyledLine styled_line_replace_range(const StyledLine& line, std::uint64_t start, std::uint64_t end,
                                      std::string_view text, const Style& style) {
     const auto [c, p] = clamp_range(line.text, start, end);
-    const std::string inserted = valid_text(text);
+    const std::string inserted = to_valid_utf8_lossy(text);
     const std::size_t n = inserted.size();
     // Everything behind the range moves by n + c - p, which may be negative.
     const auto shifted = [&](std::uint64_t offset) { return offset + n + c - p; };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/utf8.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,23 +9,16 @@
 
 namespace tarvex_core::session {
 
-/// U+FFFD, the stand-in for each invalid UTF-8 sequence.
-inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+using tarvex_platform::text::append_utf8;
+using tarvex_platform::text::is_valid_utf8;
+using tarvex_platform::text::kReplacementCharacter;
+using tarvex_platform::text::to_valid_utf8_lossy;
 /// U+FFFD encoded as UTF-8.
 inline constexpr std::string_view kReplacementText = "\xEF\xBF\xBD";
-
-/// Appends the UTF-8 form of `scalar`, which must be a Unicode scalar value.
-void append_utf8(std::string& out, char32_t scalar);
 
 /// The length of the complete, valid UTF-8 sequence at the start of `bytes`, or 0 when the
 /// bytes there are invalid or cut off.
 [[nodiscard]] std::size_t valid_sequence_length(std::string_view bytes);
-
-[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
-
-/// `bytes` with every maximal invalid subpart replaced by U+FFFD (the replacement rule of
-/// the WHATWG decoder, which is what a browser shows for the same bytes).
-[[nodiscard]] std::string to_valid_utf8(std::string_view bytes);
 
 /// The largest character boundary of `text` at or below min(`offset`, size).
 [[nodiscard]] std::size_t floor_char_boundary(std::string_view text, std::uint64_t offset);
@@ -32,7 +27,8 @@ void append_utf8(std::string& out, char32_t scalar);
 [[nodiscard]] std::string_view trim_white_space(std::string_view text);
 
 /// A byte-at-a-time UTF-8 decoder for input that arrives in pieces. Each completed scalar,
-/// or U+FFFD for an invalid sequence, is passed to the callback.
+/// or U+FFFD for each maximal invalid subpart, is passed to the callback, so the result
+/// matches `tarvex_platform::text::to_valid_utf8_lossy` of the whole input.
 class Utf8Decoder {
 public:
     /// Takes one byte; may call `emit` twice (U+FFFD for a broken sequence, then the

@@ -3,6 +3,7 @@
 #include "session/connection/limits.hpp"
 #include "session/connection/sgr.hpp"
 #include "session/utf8_text.hpp"
+#include "text/ascii.hpp"
 
 #include <algorithm>
 
@@ -20,12 +21,7 @@ constexpr std::string_view kSendScheme = "send:";
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
-    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-        const auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        return lower(a) == lower(b);
-    });
+    return tarvex_platform::text::equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
 }
 
 int hex_value(char c) {
@@ -74,8 +70,8 @@ std::optional<LinkTarget> link_for(const std::string& target) {
         return LinkTarget::Url{SharedText(target)};
     }
     if (target.size() >= kShortestSend && starts_with_ignoring_case(target, kSendScheme)) {
-        const std::string command =
-            to_valid_utf8(percent_decode(std::string_view(target).substr(kSendScheme.size())));
+        const std::string command = to_valid_utf8_lossy(
+            percent_decode(std::string_view(target).substr(kSendScheme.size())));
         return LinkTarget::ServerCommand{SharedText(command)};
     }
     return std::nullopt;
@@ -176,7 +172,7 @@ void VtProcessor::osc_dispatch(std::span<const std::string_view> parts, Truncati
         close_link_run(LinkRunEnd::CloseLink);
         return;
     }
-    const std::string target = to_valid_utf8(join_target(parts));
+    const std::string target = to_valid_utf8_lossy(join_target(parts));
     std::optional<LinkTarget> link;
     if (!target.empty() && target.size() <= kMaxLinkTargetBytes) link = link_for(target);
     if (!link) {
@@ -248,7 +244,7 @@ SharedLine VtProcessor::build_line() const {
     if (current_link_ && link_start_ < text_.size()) {
         line->links.push_back({*current_link_, link_start_, text_.size()});
     }
-    if (keep_raw_) line->raw = to_valid_utf8(raw_bytes_);
+    if (keep_raw_) line->raw = to_valid_utf8_lossy(raw_bytes_);
     return line;
 }
 
