@@ -1,1 +1,104 @@
+// The tooling isolate's driver: runs after the TypeScript compiler (global `ts`) and evaluates
+// to the object the host calls. Results are plain values and typed arrays the host reads
+// without a JSON round trip. Offsets are UTF-16, as TypeScript counts; the host converts.
 "use strict";
+(() => {
+    // SyntaxKind maps several names to one value (FirstToken, LastKeyword...); keep the first,
+    // which is the kind's real name.
+    const kindNames = [];
+    for (const [name, value] of Object.entries(ts.SyntaxKind)) {
+        if (typeof value === "number" && kindNames[value] === undefined) kindNames[value] = name;
+    }
+
+    const compilerOptions = {
+        target: ts.ScriptTarget.ES2022,
+        module: ts.ModuleKind.ESNext,
+        jsx: ts.JsxEmit.ReactJSX,
+        jsxImportSource: "tarvex:widgets",
+        newLine: ts.NewLineKind.LineFeed,
+        removeComments: false,
+    };
+
+    // Each diagnostic as [start, length, line, column, code, message]; line and column are
+    // zero-based, -1 when the diagnostic has no position.
+    function flattenDiagnostics(diagnostics) {
+        const flat = [];
+        for (const d of diagnostics) {
+            if (d.category !== ts.DiagnosticCategory.Error) continue;
+            let line = -1;
+            let column = -1;
+            if (d.file && d.start !== undefined) {
+                ({ line, character: column } = d.file.getLineAndCharacterOfPosition(d.start));
+            }
+            const message = ts.flattenDiagnosticMessageText(d.messageText, "\n");
+            flat.push([d.start ?? -1, d.length ?? 0, line, column, d.code, message]);
+        }
+        return flat;
+    }
+
+    // `compileName` only tells the compiler the dialect (module.tsx, module.mts...); the map
+    // names `fileName` as its one source and has no `file` or `sourceRoot`.
+    function transpile(source, fileName, compileName, withSourceMap) {
+        const result = ts.transpileModule(source, {
+            fileName: compileName,
+            reportDiagnostics: true,
+            compilerOptions: {
+                ...compilerOptions,
+                sourceMap: withSourceMap,
+                inlineSources: withSourceMap,
+            },
+        });
+        const diagnostics = flattenDiagnostics(result.diagnostics ?? []);
+        if (diagnostics.length > 0) return { diagnostics };
+        if (!withSourceMap) return { code: result.outputText };
+        const code = result.outputText.replace(/\n?\/\/# sourceMappingURL=[^\n]*\n?$/, "\n");
+        const map = JSON.parse(result.sourceMapText);
+        delete map.file;
+        delete map.sourceRoot;
+        map.sources = [fileName];
+        return { code, map: JSON.stringify(map) };
+    }
+
+    function hasText(node) {
+        return ts.isIdentifier(node) || ts.isPrivateIdentifier(node) ||
+            ts.isStringLiteralLike(node) || ts.isNumericLiteral(node) ||
+            ts.isBigIntLiteral(node) || ts.isTemplateLiteralKind(node.kind) ||
+            ts.isRegularExpressionLiteral(node) || ts.isJsxText(node);
+    }
+
+    const kFieldsPerNode = 6;
+    const kTypeOnly = 1;
+
+    // Nodes in pre-order, each as [kind, start, end, parent, descendantsEnd, flags]; `start`
+    // is the first token's position (leading trivia skipped), JSDoc blocks come first among a
+    // node's children. `texts` pairs a node index with the node's text (names, literals).
+    function parse(source, compileName) {
+        const file = ts.createSourceFile(compileName, source, {
+            languageVersion: ts.ScriptTarget.ESNext,
+            jsDocParsingMode: ts.JSDocParsingMode.ParseAll,
+        }, false);
+        const fields = [];
+        const texts = [];
+        let count = 0;
+        const visit = (node, parent) => {
+            const index = count++;
+            const start = parent < 0 ? 0 : ts.getTokenPosOfNode(node, file);
+            fields.push(node.kind, start, node.end, parent, 0, node.isTypeOnly ? kTypeOnly : 0);
+            if (hasText(node)) texts.push(index, node.text);
+            if (node.jsDoc) {
+                for (const doc of node.jsDoc) visit(doc, index);
+            }
+            ts.forEachChild(node, (child) => { visit(child, index); });
+            fields[index * kFieldsPerNode + 4] = count;
+        };
+        visit(file, -1);
+        return {
+            nodes: new Int32Array(fields),
+            texts,
+            diagnostics: flattenDiagnostics(file.parseDiagnostics),
+            isModule: ts.isExternalModule(file),
+        };
+    }
+
+    return { version: ts.version, kindNames, transpile, parse };
+})();
