@@ -1,0 +1,351 @@
+#include "runtime/runtime.hpp"
+
+#include "convert/strings.hpp"
+#include "event_loop/exceptions.hpp"
+#include "process/host_info.hpp"
+#include "process/isolate_slots.hpp"
+#include "process/v8_platform.hpp"
+#include "runtime/runtime_context.hpp"
+#include "web/globals.hpp"
+
+#include <fmt/format.h>
+#include <libplatform/libplatform.h>
+#include <v8.h>
+
+#include <cassert>
+#include <set>
+
+namespace tarvex_jsrt::runtime {
+namespace {
+
+using tarvex_platform::Error;
+using tarvex_platform::Result;
+
+constexpr int kStackTraceFrames = 16;
+constexpr std::string_view kCoreOpsUrl = "ext:core/ops";
+
+v8::ArrayBuffer::Allocator* array_buffer_allocator() {
+    // Stateless and thread-safe; shared by every isolate for the life of the process.
+    static const std::unique_ptr<v8::ArrayBuffer::Allocator> allocator(
+        v8::ArrayBuffer::Allocator::NewDefaultAllocator());
+    return allocator.get();
+}
+
+void on_promise_reject(v8::PromiseRejectMessage message) {
+    v8::Isolate* isolate = message.GetPromise()->GetIsolate();
+    RuntimeContext::of(isolate).rejections.on_reject(isolate, message);
+}
+
+void on_uncaught_message(v8::Local<v8::Message> message, v8::Local<v8::Value> exception) {
+    v8::Isolate* isolate = message->GetIsolate();
+    RuntimeContext& runtime = RuntimeContext::of(isolate);
+    v8::Local<v8::Context> context = runtime.context.Get(isolate);
+    runtime.uncaught.push_back(event_loop::describe_exception(isolate, context, exception, message,
+                                                              event_loop::UncaughtKind::Thrown));
+}
+
+std::size_t on_near_heap_limit(void* data, std::size_t current_limit, std::size_t) {
+    auto* runtime = static_cast<RuntimeContext*>(data);
+    runtime->heap_limit_reached = true;
+    runtime->isolate->TerminateExecution();
+    // Room for the terminated script to unwind; the poll then reports the failure.
+    return current_limit * 2;
+}
+
+v8::Isolate* new_isolate(const RuntimeOptions& options) {
+    v8::Isolate::CreateParams params;
+    params.array_buffer_allocator = array_buffer_allocator();
+    if (options.heap_limit_bytes) {
+        params.constraints.ConfigureDefaultsFromHeapSize(0, *options.heap_limit_bytes);
+    }
+    v8::Isolate* isolate = v8::Isolate::New(params);
+    process::install_fatal_error_hooks(isolate);
+    isolate->SetMicrotasksPolicy(v8::MicrotasksPolicy::kExplicit);
+    isolate->SetCaptureStackTraceForUncaughtExceptions(true, kStackTraceFrames);
+    isolate->SetAllowAtomicsWait(false);
+    isolate->SetPromiseRejectCallback(on_promise_reject);
+    isolate->AddMessageListenerWithErrorLevel(on_uncaught_message, v8::Isolate::kMessageError);
+    return isolate;
+}
+
+// A terminated script (heap limit) leaves the isolate refusing to run anything until the
+// termination is cancelled; that happens once the stack is back in the host.
+std::optional<event_loop::ScriptError> termination_error(RuntimeContext& runtime) {
+    if (!runtime.heap_limit_reached) return std::nullopt;
+    runtime.heap_limit_reached = false;
+    runtime.isolate->CancelTerminateExecution();
+    return event_loop::HostError{"script terminated: the runtime's heap limit was reached"};
+}
+
+} // namespace
+
+OpState& op_state_of(v8::Isolate* isolate) { return RuntimeContext::of(isolate).op_state; }
+
+Runtime::Runtime(v8::Isolate* isolate, std::unique_ptr<RuntimeContext> context)
+    : isolate_(isolate), context_(std::move(context)) {}
+
+Runtime::~Runtime() {
+    {
+        v8::Isolate::Scope isolate_scope(isolate_);
+        v8::HandleScope handles(isolate_);
+        // Op state first: its values (function tables, registries) may refer to the rest.
+        context_->op_state.clear();
+        context_.reset();
+    }
+    isolate_->SetData(process::kRuntimeContextSlot, nullptr);
+    v8::platform::NotifyIsolateShutdown(&process::v8_platform(), isolate_);
+    isolate_->Dispose();
+}
+
+Result<std::unique_ptr<Runtime>> Runtime::create(RuntimeOptions options) {
+    // Only the user's own runtime and the declaration generator may run with every permission.
+    assert((options.permissions || may_run_unrestricted(options.role)) &&
+           "this kind of runtime needs a permission set");
+    assert(options.io && "a runtime needs its thread's io_context");
+    process::initialize_v8_platform();
+    v8::Isolate* isolate = new_isolate(options);
+    std::unique_ptr<Runtime> runtime;
+    {
+        v8::Isolate::Scope isolate_scope(isolate);
+        v8::HandleScope handles(isolate);
+        v8::Local<v8::Context> context = v8::Context::New(isolate);
+        auto internals = std::make_unique<RuntimeContext>(isolate, context, *options.io,
+                                                          std::make_shared<event_loop::WakeSlot>());
+        isolate->SetData(process::kRuntimeContextSlot, internals.get());
+        isolate->AddNearHeapLimitCallback(on_near_heap_limit, internals.get());
+        runtime.reset(new Runtime(isolate, std::move(internals)));
+    }
+    auto started = runtime->start(options);
+    if (!started) return std::unexpected(std::move(started.error()));
+    return runtime;
+}
+
+Result<void> Runtime::start(RuntimeOptions& options) {
+    RuntimeContext& internals = *context_;
+    internals.role = options.role;
+    internals.permissions = std::move(options.permissions);
+    internals.console = std::move(options.console);
+    internals.webstorage_dir = std::move(options.webstorage_dir);
+
+    v8::Isolate::Scope isolate_scope(isolate_);
+    v8::HandleScope handles(isolate_);
+    v8::Local<v8::Context> context = internals.context.Get(isolate_);
+    v8::Context::Scope context_scope(context);
+
+    internals.modules = std::make_unique<modules::ModuleMap>(
+        isolate_, context, internals.io, internals.wake, std::move(options.loader));
+    internals.modules->install_callbacks();
+    web::install_globals(context);
+
+    internals.op_state.put(process::host_info());
+    for (const Extension& extension : options.extensions) {
+        if (extension.initialise_state) extension.initialise_state(internals.op_state);
+    }
+    if (auto installed = install_ops(options.extensions); !installed) return installed;
+    for (const Extension& extension : options.extensions) {
+        for (const ExtensionModule& module : extension.modules) {
+            internals.modules->add_extension_module(module.specifier, module.source);
+        }
+    }
+    for (const Extension& extension : options.extensions) {
+        if (extension.entry_module.empty()) continue;
+        auto evaluated = evaluate_entry_module(extension.entry_module);
+        if (!evaluated) {
+            return std::unexpected(
+                std::move(evaluated.error())
+                    .context(fmt::format("cannot start extension {}", extension.name)));
+        }
+    }
+    return {};
+}
+
+Result<void> Runtime::install_ops(const std::vector<Extension>& extensions) {
+    v8::Local<v8::Context> context = context_->context.Get(isolate_);
+    std::vector<std::pair<std::string, v8::Local<v8::Value>>> exports;
+    std::set<std::string, std::less<>> names;
+    for (const Extension& extension : extensions) {
+        for (const OpDecl& op : extension.ops) {
+            if (!names.insert(op.name).second) {
+                return std::unexpected(Error(fmt::format("op {} is declared twice (extension {})",
+                                                         op.name, extension.name)));
+            }
+            v8::Local<v8::FunctionTemplate> function_template = v8::FunctionTemplate::New(
+                isolate_, op.callback, v8::Local<v8::Value>(), v8::Local<v8::Signature>(),
+                op.length, v8::ConstructorBehavior::kThrow);
+            v8::Local<v8::Function> function =
+                function_template->GetFunction(context).ToLocalChecked();
+            function->SetName(convert::small_string(isolate_, op.name));
+            exports.emplace_back(op.name, function);
+        }
+    }
+    context_->modules->add_synthetic_module(std::string(kCoreOpsUrl), exports);
+    return {};
+}
+
+Result<void> Runtime::evaluate_entry_module(const std::string& specifier) {
+    auto load = context_->modules->load_root(specifier, std::nullopt, modules::RootKind::Side);
+    if (!load) return std::unexpected(std::move(load.error()));
+    // Extension modules are in memory: their graph is linked (or failed) at once.
+    std::optional<modules::LoadOutcome> loaded = context_->modules->load_outcome(*load);
+    assert(loaded && "an extension module graph did not load synchronously");
+    if (!*loaded) {
+        return std::unexpected(
+            Error(fmt::format("cannot load {}: {}", specifier, display_text(loaded->error()))));
+    }
+    auto evaluation = evaluate_module(**loaded);
+    if (!evaluation) {
+        return std::unexpected(Error(
+            fmt::format("cannot evaluate {}: {}", specifier, display_text(evaluation.error()))));
+    }
+    std::optional<modules::EvaluationOutcome> outcome = evaluation_outcome(*evaluation);
+    if (!outcome) {
+        return std::unexpected(
+            Error(fmt::format("cannot evaluate {}: top-level await did not settle", specifier)));
+    }
+    if (!*outcome) {
+        return std::unexpected(Error(
+            fmt::format("cannot evaluate {}: {}", specifier, display_text(outcome->error()))));
+    }
+    return {};
+}
+
+v8::Local<v8::Context> Runtime::context() const { return context_->context.Get(isolate_); }
+
+OpState& Runtime::op_state() { return context_->op_state; }
+
+RuntimeRole Runtime::role() const { return context_->role; }
+
+const PermissionSet* Runtime::permissions() const {
+    return context_->permissions ? &*context_->permissions : nullptr;
+}
+
+Result<modules::LoadId> Runtime::load_main_module(std::string url,
+                                                  std::optional<std::string> code) {
+    v8::Isolate::Scope isolate_scope(isolate_);
+    v8::HandleScope handles(isolate_);
+    return context_->modules->load_root(std::move(url), std::move(code), modules::RootKind::Main);
+}
+
+Result<modules::LoadId> Runtime::load_side_module(std::string url,
+                                                  std::optional<std::string> code) {
+    v8::Isolate::Scope isolate_scope(isolate_);
+    v8::HandleScope handles(isolate_);
+    return context_->modules->load_root(std::move(url), std::move(code), modules::RootKind::Side);
+}
+
+std::optional<modules::LoadOutcome> Runtime::module_load_outcome(modules::LoadId id) const {
+    return context_->modules->load_outcome(id);
+}
+
+std::expected<modules::EvaluationId, event_loop::ScriptError>
+Runtime::evaluate_module(modules::ModuleId id) {
+    v8::Isolate::Scope isolate_scope(isolate_);
+    v8::HandleScope handles(isolate_);
+    v8::Context::Scope context_scope(context());
+    auto evaluation = context_->modules->evaluate(id);
+    isolate_->PerformMicrotaskCheckpoint();
+    if (auto terminated = termination_error(*context_)) return std::unexpected(*terminated);
+    return evaluation;
+}
+
+std::optional<modules::EvaluationOutcome>
+Runtime::evaluation_outcome(modules::EvaluationId id) const {
+    v8::Isolate::Scope isolate_scope(isolate_);
+    return context_->modules->evaluation_outcome(id);
+}
+
+std::expected<std::string, event_loop::ScriptError>
+Runtime::execute_script(std::string_view name, std::string_view source) {
+    v8::Isolate::Scope isolate_scope(isolate_);
+    v8::HandleScope handles(isolate_);
+    v8::Local<v8::Context> context = this->context();
+    v8::Context::Scope context_scope(context);
+    v8::TryCatch try_catch(isolate_);
+    v8::Local<v8::String> code;
+    if (!convert::make_string(isolate_, source).ToLocal(&code)) {
+        return std::unexpected(event_loop::HostError{"script source is too large"});
+    }
+    v8::Local<v8::Script> script;
+    v8::Local<v8::Value> completion;
+    bool ran = false;
+    if (name.empty()) {
+        ran = v8::Script::Compile(context, code).ToLocal(&script);
+    } else {
+        v8::ScriptOrigin origin(isolate_, convert::small_string(isolate_, name));
+        ran = v8::Script::Compile(context, code, &origin).ToLocal(&script);
+    }
+    ran = ran && script->Run(context).ToLocal(&completion);
+    if (!ran) {
+        if (auto terminated = termination_error(*context_)) return std::unexpected(*terminated);
+        return std::unexpected(event_loop::describe_caught(isolate_, context, try_catch));
+    }
+    isolate_->PerformMicrotaskCheckpoint();
+    return event_loop::exception_to_text(isolate_, context, completion);
+}
+
+std::optional<event_loop::ScriptError> Runtime::run_due_timers() {
+    v8::Local<v8::Context> context = this->context();
+    while (auto due = context_->timers.take_next_due(isolate_)) {
+        v8::TryCatch try_catch(isolate_);
+        v8::MaybeLocal<v8::Value> result =
+            due->callback->Call(context, v8::Undefined(isolate_),
+                                static_cast<int>(due->arguments.size()), due->arguments.data());
+        if (result.IsEmpty()) {
+            if (auto terminated = termination_error(*context_)) return terminated;
+            return event_loop::describe_caught(isolate_, context, try_catch);
+        }
+        isolate_->PerformMicrotaskCheckpoint();
+    }
+    return std::nullopt;
+}
+
+bool Runtime::has_pending_work() const {
+    return !context_->timers.empty() || context_->modules->has_pending_work();
+}
+
+std::expected<PollState, event_loop::ScriptError> Runtime::poll(const event_loop::Waker& waker) {
+    RuntimeContext& internals = *context_;
+    internals.wake->set(waker);
+    v8::Isolate::Scope isolate_scope(isolate_);
+    v8::HandleScope handles(isolate_);
+    v8::Local<v8::Context> context = this->context();
+    v8::Context::Scope context_scope(context);
+
+    internals.shared_handles.release_dropped();
+    while (v8::platform::PumpMessageLoop(&process::v8_platform(), isolate_)) {
+    }
+    isolate_->PerformMicrotaskCheckpoint();
+
+    std::optional<event_loop::ScriptError> failure = run_due_timers();
+    if (!failure) {
+        internals.modules->progress();
+        isolate_->PerformMicrotaskCheckpoint();
+    }
+    if (!failure) failure = termination_error(internals);
+    if (!failure && !internals.uncaught.empty()) failure = internals.uncaught.front();
+    internals.uncaught.clear();
+    if (!failure) {
+        if (auto rejection = internals.rejections.take_unhandled(isolate_, context)) {
+            failure = std::move(*rejection);
+        }
+    }
+    const bool pending = has_pending_work();
+    if (failure) {
+        // Work left behind by the failed turn (more due timers) needs another poll.
+        if (pending) internals.wake->wake();
+        return std::unexpected(std::move(*failure));
+    }
+    return pending ? PollState::Pending : PollState::Ready;
+}
+
+handles::SharedHandle Runtime::share(v8::Local<v8::Value> value) {
+    return context_->shared_handles.share(isolate_, value);
+}
+
+v8::Local<v8::Value> Runtime::shared_value(const handles::SharedHandle& handle) const {
+    v8::Local<v8::Value> value;
+    if (!context_->shared_handles.get(isolate_, handle).ToLocal(&value)) return {};
+    return value;
+}
+
+} // namespace tarvex_jsrt::runtime

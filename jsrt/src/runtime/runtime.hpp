@@ -1,0 +1,133 @@
+#pragma once
+
+#include "error/error.hpp"
+#include "event_loop/script_error.hpp"
+#include "event_loop/waker.hpp"
+#include "handles/shared_handle.hpp"
+#include "modules/module_map.hpp"
+#include "runtime/extension.hpp"
+#include "runtime/op_state.hpp"
+#include "runtime/permissions.hpp"
+#include "web/console.hpp"
+
+#include <boost/asio/io_context.hpp>
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace v8 {
+class Context;
+class Isolate;
+class Value;
+template <typename T> class Local;
+} // namespace v8
+
+namespace tarvex_jsrt::runtime {
+
+struct RuntimeContext;
+
+struct RuntimeOptions {
+    RuntimeRole role = RuntimeRole::UserMain;
+    /// Absent: everything is granted. Only `may_run_unrestricted` roles may leave it absent.
+    std::optional<PermissionSet> permissions = {};
+    std::vector<Extension> extensions = {};
+    /// The owning thread's loop: timers and deferred loads run on it. Must outlive the runtime.
+    boost::asio::io_context* io = nullptr;
+    /// Resolves and loads modules; null refuses every import.
+    std::shared_ptr<modules::ModuleLoader> loader = {};
+    /// Folder of the `localStorage` database (created when missing); absent: no `localStorage`.
+    std::optional<std::filesystem::path> webstorage_dir = {};
+    /// Receives `console` output; empty drops it.
+    web::ConsoleSink console = {};
+    /// Heap size at which running script is terminated and the poll reports an error.
+    std::optional<std::size_t> heap_limit_bytes = {};
+};
+
+/// What a poll found.
+enum class PollState {
+    Pending, ///< timers, loads or imports are still outstanding; the waker will be told
+    Ready,   ///< nothing is left to do
+};
+
+/// One JavaScript runtime: an isolate, its context, its op state, module map, timers and
+/// globals. Lives on the thread that created it, which alone may call it; several runtimes may
+/// share a thread (each call enters its isolate). Script runs only inside these calls, never
+/// from an Asio handler.
+class Runtime {
+public:
+    /// Builds a runtime: globals, op state initialisers in extension order, then each
+    /// extension's entry module, evaluated in extension order. A failure leaves nothing behind.
+    [[nodiscard]] static tarvex_platform::Result<std::unique_ptr<Runtime>>
+    create(RuntimeOptions options);
+
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+    /// Drops every handle, timer, module and op state value, then disposes the isolate.
+    ~Runtime();
+
+    [[nodiscard]] v8::Isolate* isolate() const { return isolate_; }
+    /// The main context; the caller holds a handle scope.
+    [[nodiscard]] v8::Local<v8::Context> context() const;
+    [[nodiscard]] OpState& op_state();
+    [[nodiscard]] RuntimeRole role() const;
+    /// Null when everything is granted.
+    [[nodiscard]] const PermissionSet* permissions() const;
+
+    /// Starts loading the main module (at most one per runtime) from `code` when given, else
+    /// through the loader. The graph loads on later polls; see `module_load_outcome`.
+    [[nodiscard]] tarvex_platform::Result<modules::LoadId>
+    load_main_module(std::string url, std::optional<std::string> code);
+    /// Like `load_main_module` for any number of other modules.
+    [[nodiscard]] tarvex_platform::Result<modules::LoadId>
+    load_side_module(std::string url, std::optional<std::string> code);
+    /// The loaded (linked) module, or the load failure; nothing while loading.
+    [[nodiscard]] std::optional<modules::LoadOutcome> module_load_outcome(modules::LoadId id) const;
+    /// Evaluates a loaded module, then runs a microtask checkpoint.
+    [[nodiscard]] std::expected<modules::EvaluationId, event_loop::ScriptError>
+    evaluate_module(modules::ModuleId id);
+    /// The settled evaluation, or nothing while top-level await is pending.
+    [[nodiscard]] std::optional<modules::EvaluationOutcome>
+    evaluation_outcome(modules::EvaluationId id) const;
+
+    /// Runs a classic script named `name` (empty: no origin) and returns its completion value
+    /// as text (ToString), after a microtask checkpoint.
+    [[nodiscard]] std::expected<std::string, event_loop::ScriptError>
+    execute_script(std::string_view name, std::string_view source);
+
+    /// One turn of the event loop: released handles, foreground platform tasks, due timers,
+    /// module loads and dynamic imports, with a microtask checkpoint after each callback, then
+    /// the unhandled-rejection check. The first script error ends the turn (the runtime stays
+    /// usable; `waker` is woken when work remains). `waker` is kept until the next poll.
+    [[nodiscard]] std::expected<PollState, event_loop::ScriptError>
+    poll(const event_loop::Waker& waker);
+
+    /// A handle to `value` that any thread may hold and drop.
+    [[nodiscard]] handles::SharedHandle share(v8::Local<v8::Value> value);
+    /// The value behind `handle`, or empty when it belongs to another runtime.
+    [[nodiscard]] v8::Local<v8::Value> shared_value(const handles::SharedHandle& handle) const;
+
+    /// Internal to jsrt.
+    [[nodiscard]] RuntimeContext& internals() { return *context_; }
+
+private:
+    Runtime(v8::Isolate* isolate, std::unique_ptr<RuntimeContext> context);
+    tarvex_platform::Result<void> start(RuntimeOptions& options);
+    tarvex_platform::Result<void> install_ops(const std::vector<Extension>& extensions);
+    tarvex_platform::Result<void> evaluate_entry_module(const std::string& specifier);
+    [[nodiscard]] std::optional<event_loop::ScriptError> run_due_timers();
+    [[nodiscard]] bool has_pending_work() const;
+
+    v8::Isolate* isolate_;
+    std::unique_ptr<RuntimeContext> context_;
+};
+
+/// The op state of the runtime that owns `isolate`.
+[[nodiscard]] OpState& op_state_of(v8::Isolate* isolate);
+
+} // namespace tarvex_jsrt::runtime

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "event_loop/rejection_tracker.hpp"
+#include "event_loop/script_error.hpp"
+#include "event_loop/timer_queue.hpp"
+#include "event_loop/waker.hpp"
+#include "handles/shared_handle.hpp"
+#include "handles/wrapper.hpp"
+#include "modules/module_map.hpp"
+#include "runtime/op_state.hpp"
+#include "runtime/permissions.hpp"
+#include "web/console.hpp"
+#include "web/local_storage.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <v8-context.h>
+#include <v8-persistent-handle.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvex_jsrt::runtime {
+
+/// Everything one runtime owns besides its isolate, reachable from V8 callbacks through the
+/// isolate's data slot. Internal to jsrt. Members are destroyed in reverse order, all before
+/// the isolate is disposed, since most hold V8 handles.
+struct RuntimeContext {
+    RuntimeContext(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                   boost::asio::io_context& io, std::shared_ptr<event_loop::WakeSlot> wake);
+
+    /// The runtime of `isolate`; the isolate must belong to a runtime.
+    static RuntimeContext& of(v8::Isolate* isolate);
+
+    v8::Isolate* isolate;
+    boost::asio::io_context& io;
+    std::shared_ptr<event_loop::WakeSlot> wake;
+    RuntimeRole role = RuntimeRole::UserMain;
+    std::optional<PermissionSet> permissions;
+    web::ConsoleSink console;
+    std::optional<std::filesystem::path> webstorage_dir;
+
+    v8::Global<v8::Context> context;
+    OpState op_state;
+    handles::WrapperRegistry wrappers;
+    handles::SharedHandleTable shared_handles;
+    event_loop::TimerQueue timers;
+    event_loop::RejectionTracker rejections;
+    /// Exceptions that escaped with no catcher (microtasks), in order, until the next poll.
+    std::vector<event_loop::ScriptException> uncaught;
+    std::unique_ptr<modules::ModuleMap> modules;
+    /// Opened on first use, so runtimes that never touch storage never open the file.
+    std::optional<web::LocalStorage> local_storage;
+    /// Set by the near-heap-limit callback, which terminates the running script.
+    bool heap_limit_reached = false;
+};
+
+} // namespace tarvex_jsrt::runtime

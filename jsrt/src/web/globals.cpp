@@ -1,0 +1,42 @@
+#include "web/globals.hpp"
+
+#include "convert/strings.hpp"
+#include "web/console.hpp"
+#include "web/local_storage_api.hpp"
+#include "web/microtasks.hpp"
+#include "web/structured_clone.hpp"
+#include "web/timers.hpp"
+
+#include <v8.h>
+
+namespace tarvex_jsrt::web {
+
+void define_builtin(v8::Local<v8::Context> context, v8::Local<v8::Object> target,
+                    std::string_view name, v8::Local<v8::Value> value) {
+    v8::Isolate* isolate = context->GetIsolate();
+    target
+        ->DefineOwnProperty(context, convert::small_string(isolate, name), value,
+                            v8::PropertyAttribute::DontEnum)
+        .Check();
+}
+
+void define_function(v8::Local<v8::Context> context, v8::Local<v8::Object> target,
+                     std::string_view name,
+                     void (*callback)(const v8::FunctionCallbackInfo<v8::Value>&), int length) {
+    v8::Isolate* isolate = context->GetIsolate();
+    v8::Local<v8::Function> function = v8::Function::New(context, callback, v8::Local<v8::Value>(),
+                                                         length, v8::ConstructorBehavior::kThrow)
+                                           .ToLocalChecked();
+    function->SetName(convert::small_string(isolate, name));
+    define_builtin(context, target, name, function);
+}
+
+void install_globals(v8::Local<v8::Context> context) {
+    install_console(context);
+    install_timers(context);
+    install_queue_microtask(context);
+    install_structured_clone(context);
+    install_local_storage(context);
+}
+
+} // namespace tarvex_jsrt::web

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <v8-local-handle.h>
+
+#include <string_view>
+
+namespace v8 {
+class Context;
+class Object;
+class Value;
+template <typename T> class FunctionCallbackInfo;
+} // namespace v8
+
+namespace tarvex_jsrt::web {
+
+/// Installs the host's globals on a runtime's context: `console`, the timer functions,
+/// `queueMicrotask`, `structuredClone` and, when the runtime has a web-storage folder,
+/// `localStorage`. Each is writable and configurable but not enumerable, like built-ins.
+void install_globals(v8::Local<v8::Context> context);
+
+/// Defines `name` on `target` the way built-in globals are defined.
+void define_builtin(v8::Local<v8::Context> context, v8::Local<v8::Object> target,
+                    std::string_view name, v8::Local<v8::Value> value);
+
+/// A native function named `name` taking `length` arguments, defined on `target`.
+void define_function(v8::Local<v8::Context> context, v8::Local<v8::Object> target,
+                     std::string_view name,
+                     void (*callback)(const v8::FunctionCallbackInfo<v8::Value>&), int length);
+
+} // namespace tarvex_jsrt::web

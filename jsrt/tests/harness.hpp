@@ -1,0 +1,65 @@
+#pragma once
+
+#include "event_loop/script_error.hpp"
+#include "runtime/runtime.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+#include <v8.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tarvex_jsrt::testing {
+
+/// A runtime on `io` built from `options`; fails the test when it cannot be built.
+inline std::unique_ptr<runtime::Runtime> make_runtime(boost::asio::io_context& io,
+                                                      runtime::RuntimeOptions options = {}) {
+    options.io = &io;
+    auto made = runtime::Runtime::create(std::move(options));
+    if (!made) {
+        ADD_FAILURE() << "runtime not built: " << made.error().full_text();
+        return nullptr;
+    }
+    return std::move(*made);
+}
+
+/// The completion value of `code` as text, or "error: " and the error's display text.
+inline std::string run(runtime::Runtime& runtime, std::string_view code) {
+    auto result = runtime.execute_script("file:///test.js", code);
+    if (!result) return "error: " + event_loop::display_text(result.error());
+    return *result;
+}
+
+/// Enters a runtime's isolate and context for direct V8 calls in a test.
+struct Entered {
+    explicit Entered(runtime::Runtime& runtime)
+        : isolate_scope(runtime.isolate()), handles(runtime.isolate()), context(runtime.context()),
+          context_scope(context) {}
+    v8::Isolate::Scope isolate_scope;
+    v8::HandleScope handles;
+    v8::Local<v8::Context> context;
+    v8::Context::Scope context_scope;
+};
+
+/// Evaluates `code` in the entered context; the test fails on an exception.
+inline v8::Local<v8::Value> evaluate(const Entered& entered, std::string_view code) {
+    v8::Isolate* isolate = entered.context->GetIsolate();
+    v8::TryCatch try_catch(isolate);
+    v8::Local<v8::String> source =
+        v8::String::NewFromUtf8(isolate, code.data(), v8::NewStringType::kNormal,
+                                static_cast<int>(code.size()))
+            .ToLocalChecked();
+    v8::Local<v8::Value> result;
+    v8::Local<v8::Script> script;
+    if (!v8::Script::Compile(entered.context, source).ToLocal(&script) ||
+        !script->Run(entered.context).ToLocal(&result)) {
+        v8::String::Utf8Value text(isolate, try_catch.Exception());
+        ADD_FAILURE() << "script threw: " << (*text ? *text : "?") << " in: " << code;
+        return v8::Undefined(isolate);
+    }
+    return result;
+}
+
+} // namespace tarvex_jsrt::testing
