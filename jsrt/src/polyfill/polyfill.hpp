@@ -18,7 +18,7 @@ namespace tarvex_jsrt::polyfill {
 [[nodiscard]] std::string_view polyfill_source();
 
 /// Runs the polyfill bundle in `context`. The caller is inside the context's isolate with a
-/// handle scope. Costs about 30 ms per fresh isolate (300 ms for the first in the process), so
+/// handle scope. Costs about 180 ms per fresh isolate (it compiles 270 KB of script), so
 /// runtimes should start from `polyfilled_snapshot()` instead; this is for contexts that
 /// cannot. Running it on a context that already has the polyfills does nothing.
 /// Fails with the script's exception text when the bundle throws.
