@@ -1,0 +1,182 @@
+#include "harness.hpp"
+#include "runtime/drive.hpp"
+#include "runtime/runtime.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace tarvex_jsrt::event_loop {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kTimeout = 10s;
+
+class EventLoopTest : public ::testing::Test {
+protected:
+    // Runs `code`, drives the loop until it has no work left, and returns `log.join(' ')`.
+    std::string run_to_end(std::string_view code) {
+        // A block keeps each case's declarations apart; the case's first line stays line 2.
+        const std::string ran =
+            testing::run(*runtime_, "globalThis.log = [];\n{" + std::string(code) + "\n}");
+        if (ran.starts_with("error: ")) return ran;
+        auto looped = runtime::run_event_loop(*runtime_, io_, kTimeout);
+        if (!looped) return "loop error: " + display_text(looped.error());
+        return testing::run(*runtime_, "log.join(' ')");
+    }
+
+    boost::asio::io_context io_;
+    std::unique_ptr<runtime::Runtime> runtime_ = testing::make_runtime(io_);
+};
+
+TEST_F(EventLoopTest, TimersRunInDeadlineThenCreationOrderWithMicrotasksBetween) {
+    struct Case {
+        std::string_view name;
+        std::string_view code;
+        std::string_view expected;
+    };
+    constexpr Case kCases[] = {
+        {"deadline order",
+         "setTimeout(() => log.push('c'), 30); setTimeout(() => log.push('a'), 0);"
+         "setTimeout(() => log.push('b'), 10);",
+         "a b c"},
+        {"equal deadlines keep creation order",
+         "for (const name of ['a', 'b', 'c', 'd']) setTimeout(() => log.push(name), 5);",
+         "a b c d"},
+        {"a microtask queued by a timer runs before the next timer",
+         "setTimeout(() => { log.push('t1'); Promise.resolve().then(() => log.push('m1')); }, 0);"
+         "setTimeout(() => log.push('t2'), 0); queueMicrotask(() => log.push('m0'));",
+         "m0 t1 m1 t2"},
+        {"extra arguments are passed on", "setTimeout((a, b) => log.push(a + b), 1, 'x', 'y');",
+         "xy"},
+        {"cleared timers never run",
+         "const id = setTimeout(() => log.push('never'), 5); setTimeout(() => log.push('ok'), 10);"
+         "clearTimeout(id); clearTimeout(12345); clearTimeout('nonsense');",
+         "ok"},
+        {"an interval repeats until cleared",
+         "let n = 0; const id = setInterval(() => { log.push('i' + ++n);"
+         " if (n === 3) clearInterval(id); }, 1);",
+         "i1 i2 i3"},
+        {"a timer may clear a later one",
+         "let later; setTimeout(() => { log.push('first'); clearTimeout(later); }, 0);"
+         "later = setTimeout(() => log.push('later'), 0);",
+         "first"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run_to_end(c.code), c.expected);
+    }
+}
+
+TEST_F(EventLoopTest, APendingTimerKeepsThePollPending) {
+    testing::run(*runtime_, "setTimeout(() => {}, 20)");
+    Waker waker([] {});
+    auto polled = runtime_->poll(waker);
+    ASSERT_TRUE(polled);
+    EXPECT_EQ(*polled, runtime::PollState::Pending);
+    ASSERT_TRUE(runtime::run_event_loop(*runtime_, io_, kTimeout));
+    polled = runtime_->poll(waker);
+    ASSERT_TRUE(polled);
+    EXPECT_EQ(*polled, runtime::PollState::Ready);
+}
+
+TEST_F(EventLoopTest, AFiringTimerWakesTheWakerFromTheLoop) {
+    bool woken = false;
+    Waker waker([&woken] { woken = true; });
+    testing::run(*runtime_, "globalThis.fired = false; setTimeout(() => { fired = true; }, 1)");
+    ASSERT_TRUE(runtime_->poll(waker));
+    // The Asio handler only records and wakes; script runs in the next poll.
+    io_.run_one();
+    EXPECT_TRUE(woken);
+    EXPECT_EQ(testing::run(*runtime_, "fired"), "false");
+    ASSERT_TRUE(runtime_->poll(waker));
+    EXPECT_EQ(testing::run(*runtime_, "fired"), "true");
+}
+
+TEST_F(EventLoopTest, UncaughtErrorsBecomeThePollsErrorAndTheRuntimeGoesOn) {
+    struct Case {
+        std::string_view name;
+        std::string_view code;
+        std::string_view expected_start;
+    };
+    constexpr Case kCases[] = {
+        {"thrown in a timer",
+         "setTimeout(function tick() {\n  throw new Error('tick failed');\n}, 0);",
+         "Uncaught Error: tick failed\n    at tick (file:///test.js:3:9)"},
+        {"rejected without a handler", "Promise.reject(new RangeError('nobody listens'));",
+         "Uncaught (in promise) RangeError: nobody listens"},
+        {"rejected inside a timer", "setTimeout(async () => { throw 'plain text'; }, 0);",
+         "Uncaught (in promise) plain text"},
+        {"thrown in a microtask", "queueMicrotask(() => { null.x; });",
+         "Uncaught TypeError: Cannot read properties of null"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string result = run_to_end(c.code);
+        EXPECT_TRUE(result.starts_with("loop error: " + std::string(c.expected_start))) << result;
+        EXPECT_EQ(run_to_end("setTimeout(() => log.push('still running'), 0);"), "still running");
+    }
+}
+
+TEST_F(EventLoopTest, ARejectionHandledBeforeTheCheckIsNotReported) {
+    EXPECT_EQ(run_to_end("const p = Promise.reject(new Error('late'));"
+                         "queueMicrotask(() => p.catch(e => log.push('caught ' + e.message)));"),
+              "caught late");
+}
+
+TEST_F(EventLoopTest, UncaughtErrorsCarryNameMessageAndFrames) {
+    testing::run(*runtime_, "function inner() { throw new TypeError('deep'); }\n"
+                            "setTimeout(function outer() { inner(); }, 0);");
+    auto looped = runtime::run_event_loop(*runtime_, io_, kTimeout);
+    ASSERT_FALSE(looped);
+    const auto* exception = std::get_if<ScriptException>(&looped.error());
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(exception->name, "TypeError");
+    EXPECT_EQ(exception->message, "deep");
+    EXPECT_EQ(exception->exception_message, "Uncaught TypeError: deep");
+    ASSERT_GE(exception->frames.size(), 2u);
+    EXPECT_EQ(exception->frames[0].function_name, "inner");
+    EXPECT_EQ(exception->frames[0].file, "file:///test.js");
+    EXPECT_EQ(exception->frames[0].line, 1);
+    EXPECT_EQ(exception->frames[0].column, 26);
+    EXPECT_EQ(exception->frames[1].function_name, "outer");
+    EXPECT_EQ(exception->frames[1].line, 2);
+}
+
+TEST_F(EventLoopTest, TimersOfADroppedRuntimeDoNothing) {
+    testing::run(*runtime_, "setTimeout(() => {}, 1); setInterval(() => {}, 1);");
+    runtime_.reset();
+    io_.run_for(20ms);
+}
+
+TEST_F(EventLoopTest, AWakeFromAnotherThreadEndsTheWait) {
+    bool woken = false;
+    Waker waker([this, &woken] { boost::asio::post(io_, [&woken] { woken = true; }); });
+    std::thread other([waker] {
+        waker.wake();
+        waker.wake(); // coalesced with the first
+    });
+    other.join();
+    io_.run_for(100ms);
+    EXPECT_TRUE(woken);
+    EXPECT_TRUE(waker.take());
+    EXPECT_FALSE(waker.take());
+}
+
+TEST_F(EventLoopTest, AHeapLimitTerminatesTheScriptAndTheRuntimeGoesOn) {
+    boost::asio::io_context io;
+    auto limited = testing::make_runtime(io, {.heap_limit_bytes = 32 * 1024 * 1024});
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(
+        testing::run(*limited, "const hoard = []; for (;;) hoard.push(new Array(1e5).fill(1));"),
+        "error: script terminated: the runtime's heap limit was reached");
+    EXPECT_EQ(testing::run(*limited, "6 * 7"), "42");
+}
+
+} // namespace
+} // namespace tarvex_jsrt::event_loop
