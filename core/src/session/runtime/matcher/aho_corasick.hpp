@@ -1,0 +1,76 @@
+#pragma once
+
+#include "error/error.hpp"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvex_core::session::runtime::matcher {
+
+using tarvex_platform::Error;
+using tarvex_platform::Result;
+
+/// What one caller reuses between searches, so that a warmed-up search allocates nothing.
+/// One per thread; it may serve any number of automatons, one search at a time.
+class AhoCorasickScratch {
+public:
+    AhoCorasickScratch() = default;
+
+private:
+    friend class AhoCorasick;
+    std::vector<std::uint32_t> stamps_;
+    std::uint32_t generation_ = 0;
+};
+
+/// A multi-pattern byte-string matcher: case-sensitive, unanchored, finding every occurrence
+/// of every pattern, overlapping ones included, in one pass over the text however many
+/// patterns there are. Immutable once built; searches from several threads may share it.
+class AhoCorasick {
+public:
+    /// An automaton of no patterns, which finds nothing.
+    AhoCorasick() = default;
+
+    /// The automaton over `patterns`, numbered by their position. Fails when the patterns
+    /// need more states than the limit allows.
+    [[nodiscard]] static Result<AhoCorasick> build(std::span<const std::string> patterns);
+
+    [[nodiscard]] std::size_t pattern_count() const { return pattern_count_; }
+
+    /// Appends to `found` the number of every pattern that occurs in `text`, each number
+    /// once however often the pattern occurs, in no particular order. Identical patterns
+    /// are reported under each of their numbers; an empty pattern occurs in every text.
+    void find_all(std::string_view text, AhoCorasickScratch& scratch,
+                  std::vector<std::uint32_t>& found) const;
+
+private:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    struct State {
+        std::uint32_t fail = 0;
+        // The nearest state on the failure chain (this state excluded) that ends a pattern.
+        std::uint32_t output_link = kNone;
+        std::uint32_t outputs_begin = 0;
+        std::uint32_t outputs_end = 0;
+        // Into `dense_` (blocks of 256) when `dense`, else into the sparse edge arrays.
+        std::uint32_t transitions_begin = 0;
+        std::uint16_t transition_count = 0;
+        bool dense = false;
+    };
+
+    std::uint32_t next_state(std::uint32_t state, std::uint8_t byte) const;
+    std::uint32_t child(const State& state, std::uint8_t byte) const;
+    void report(std::uint32_t state, AhoCorasickScratch& scratch,
+                std::vector<std::uint32_t>& found) const;
+
+    std::size_t pattern_count_ = 0;
+    std::vector<State> states_;
+    std::vector<std::uint32_t> outputs_;
+    std::vector<std::uint8_t> edge_bytes_;
+    std::vector<std::uint32_t> edge_targets_;
+    std::vector<std::uint32_t> dense_;
+};
+
+} // namespace tarvex_core::session::runtime::matcher

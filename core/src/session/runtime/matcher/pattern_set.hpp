@@ -1,0 +1,68 @@
+#pragma once
+
+#include "error/error.hpp"
+#include "session/runtime/matcher/aho_corasick.hpp"
+#include "session/runtime/matcher/prefilter.hpp"
+#include "session/runtime/matcher/regex.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarvex_core::session::runtime::matcher {
+
+/// One pattern for a build: its text, and its compiled expression when the caller already
+/// holds one, so that it is shared instead of compiled again.
+struct PatternSource {
+    std::string text;
+    std::optional<Regex> compiled;
+};
+
+/// An immutable, ordered set of patterns that answers which of them match a text. Each
+/// pattern's number is its position in the build list. Plain literal patterns are found all
+/// at once by one automaton; regular expressions are tried only when the literal fragments
+/// their matches need occur in the text; the few expressions whose fragments cannot be
+/// worked out are tried on every text. How a pattern is found never changes whether it
+/// matches: every pattern means what it means as a `Regex`, searched anywhere in the text.
+///
+/// The set owns its parts (compiled expressions are shared with their other holders) and
+/// refers to nothing else. `matches` may be called from several threads at once.
+class PatternSet {
+public:
+    /// The set of `patterns`. Fails with "failed to build literal pattern matcher" or
+    /// "failed to build prefiltered regex set" when a size limit is exceeded, and with
+    /// "invalid pattern: " and the pattern when one does not compile; the cause tells more.
+    [[nodiscard]] static Result<PatternSet> build(std::vector<std::string> patterns);
+    /// As above; the compiled expressions given are shared, not compiled again.
+    [[nodiscard]] static Result<PatternSet> build(std::vector<PatternSource> patterns);
+    /// The set of no patterns.
+    [[nodiscard]] static PatternSet empty();
+
+    /// The distinct numbers of the patterns that match somewhere in `text`, ascending.
+    /// Never fails: a pattern whose match hits a limit counts as not matching.
+    [[nodiscard]] std::vector<std::size_t> matches(std::string_view text) const;
+
+    /// Every pattern, in build order.
+    [[nodiscard]] const std::vector<std::string>& patterns() const { return patterns_; }
+    /// Numbers of the patterns searched as plain literals, ascending.
+    [[nodiscard]] const std::vector<std::size_t>& literal_ids() const { return literal_ids_; }
+    /// Numbers of the expressions tried only when their fragments occur, ascending.
+    [[nodiscard]] const std::vector<std::size_t>& regex_ids() const { return regex_ids_; }
+    /// Numbers of the expressions tried on every text, ascending.
+    [[nodiscard]] std::vector<std::size_t> standalone_ids() const;
+
+private:
+    PatternSet() = default;
+
+    std::vector<std::string> patterns_;
+    std::vector<std::size_t> literal_ids_;
+    PrefilteredSet regex_set_;
+    std::vector<std::size_t> regex_ids_;
+    std::vector<std::pair<std::size_t, Regex>> standalone_regexes_;
+    AhoCorasick literal_matcher_;
+};
+
+} // namespace tarvex_core::session::runtime::matcher

@@ -1,0 +1,95 @@
+#include "session/runtime/matcher/prefilter.hpp"
+
+#include "session/runtime/matcher/required_fragments.hpp"
+
+#include <algorithm>
+
+namespace tarvex_core::session::runtime::matcher {
+
+bool PrefilteredSet::confirms(std::uint32_t position, std::string_view text) const {
+    const Expression& expression = expressions_[position];
+    if (expression.anchored) return anchored_literal_matches(*expression.anchored, text);
+    return expression.regex->is_match(text);
+}
+
+void PrefilteredSet::find_matches(std::string_view text, PrefilterScratch& scratch,
+                                  std::vector<std::uint32_t>& matched) const {
+    if (expressions_.empty()) return;
+    const std::size_t first_match = matched.size();
+    for (const std::uint32_t position : unfiltered_) {
+        if (confirms(position, text)) matched.push_back(position);
+    }
+    scratch.fragments_found.clear();
+    fragments_.find_all(text, scratch.fragment_search, scratch.fragments_found);
+    if (!scratch.fragments_found.empty()) {
+        if (scratch.stamps.size() < expressions_.size()) {
+            scratch.stamps.resize(expressions_.size(), 0);
+        }
+        if (++scratch.generation == 0) {
+            std::fill(scratch.stamps.begin(), scratch.stamps.end(), 0);
+            scratch.generation = 1;
+        }
+        for (const std::uint32_t fragment : scratch.fragments_found) {
+            for (std::uint32_t i = filed_starts_[fragment]; i < filed_starts_[fragment + 1]; ++i) {
+                const std::uint32_t position = filed_[i];
+                if (scratch.stamps[position] == scratch.generation) continue;
+                scratch.stamps[position] = scratch.generation;
+                if (confirms(position, text)) matched.push_back(position);
+            }
+        }
+    }
+    std::sort(matched.begin() + static_cast<std::ptrdiff_t>(first_match), matched.end());
+}
+
+bool PrefilteredSetBuilder::push(std::string_view pattern, const Regex* compiled) {
+    std::optional<Requirement> requirement = required_fragments(pattern);
+    if (!requirement) return false;
+    PrefilteredSet::Expression expression{.anchored = anchored_literal_of(pattern),
+                                          .regex = std::nullopt};
+    if (!expression.anchored) {
+        if (compiled != nullptr) {
+            expression.regex = *compiled;
+        } else {
+            Result<Regex> regex = Regex::compile(pattern);
+            if (!regex) return false;
+            expression.regex = std::move(*regex);
+        }
+    }
+    const auto position = static_cast<std::uint32_t>(expressions_.size());
+    expressions_.push_back(std::move(expression));
+    if (requirement->any_of.empty()) {
+        unfiltered_.push_back(position);
+        return true;
+    }
+    for (std::string& fragment : requirement->any_of) {
+        const auto [entry, added] =
+            fragment_numbers_.try_emplace(fragment, static_cast<std::uint32_t>(fragments_.size()));
+        if (added) fragments_.push_back(std::move(fragment));
+        filings_.emplace_back(entry->second, position);
+    }
+    return true;
+}
+
+Result<PrefilteredSet> PrefilteredSetBuilder::build() && {
+    Result<AhoCorasick> fragments = AhoCorasick::build(fragments_);
+    if (!fragments) {
+        return std::unexpected(std::move(fragments.error()).context("fragment search"));
+    }
+    PrefilteredSet set;
+    set.fragments_ = std::move(*fragments);
+    set.expressions_ = std::move(expressions_);
+    set.unfiltered_ = std::move(unfiltered_);
+    std::sort(filings_.begin(), filings_.end());
+    set.filed_starts_.assign(fragments_.size() + 1, 0);
+    set.filed_.reserve(filings_.size());
+    for (const auto& [fragment, position] : filings_) {
+        ++set.filed_starts_[fragment + 1];
+        set.filed_.push_back(position);
+    }
+    for (std::size_t f = 0; f < fragments_.size(); ++f) {
+        set.filed_starts_[f + 1] += set.filed_starts_[f];
+    }
+    return set;
+}
+
+} // namespace tarvex_core::session::runtime::matcher

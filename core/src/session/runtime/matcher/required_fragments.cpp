@@ -1,0 +1,613 @@
+#include "session/runtime/matcher/required_fragments.hpp"
+
+#include "session/runtime/matcher/limits.hpp"
+#include "text/utf8.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace tarvex_core::session::runtime::matcher {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+void sort_unique(Texts& texts) {
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+}
+
+// What is known of the texts that one piece of an expression matches.
+struct Info {
+    // Every text the piece matches is one of these, when the piece is simple enough to list.
+    std::optional<Texts> exact;
+    // Otherwise one of these fragments occurs in every text it matches; nothing if unknown.
+    std::optional<Texts> clause;
+};
+
+Info any_text() { return {}; }
+
+Info exactly(Texts texts) {
+    sort_unique(texts);
+    return Info{.exact = std::move(texts), .clause = std::nullopt};
+}
+
+Info empty_text() { return exactly({""}); }
+
+// Any piece of a required fragment is required too, so long texts are cut to a prefix.
+std::optional<Texts> clause_of(const Info& info) {
+    if (!info.exact) return info.clause;
+    Texts fragments;
+    for (const std::string& text : *info.exact) {
+        if (text.size() < kMinFragmentBytes) return std::nullopt;
+        fragments.emplace_back(tarvex_platform::text::truncate_utf8_bytes(text, kMaxFragmentBytes));
+    }
+    sort_unique(fragments);
+    if (fragments.size() > kMaxAlternativeFragments) return std::nullopt;
+    return fragments;
+}
+
+// A clause whose shortest fragment is longer occurs in fewer texts; among equals, fewer
+// alternatives rule out more.
+bool is_better(const Texts& a, const Texts& b) {
+    const auto shortest = [](const Texts& texts) {
+        std::size_t result = SIZE_MAX;
+        for (const std::string& text : texts)
+            result = std::min(result, text.size());
+        return result;
+    };
+    if (shortest(a) != shortest(b)) return shortest(a) > shortest(b);
+    return a.size() < b.size();
+}
+
+void keep_better(std::optional<Texts>& best, std::optional<Texts> candidate) {
+    if (!candidate) return;
+    if (!best || is_better(*candidate, *best)) best = std::move(candidate);
+}
+
+Info concatenation(std::vector<Info> items) {
+    Texts run{""};
+    bool all_exact = true;
+    std::optional<Texts> best;
+    const auto flush = [&] { keep_better(best, clause_of(exactly(std::exchange(run, {""})))); };
+    for (Info& item : items) {
+        if (!item.exact) {
+            all_exact = false;
+            flush();
+            keep_better(best, std::move(item.clause));
+            continue;
+        }
+        if (run.size() * item.exact->size() > kMaxExactTexts) {
+            all_exact = false;
+            flush();
+        }
+        Texts joined;
+        joined.reserve(run.size() * item.exact->size());
+        for (const std::string& head : run) {
+            for (const std::string& tail : *item.exact)
+                joined.push_back(head + tail);
+        }
+        run = std::move(joined);
+        sort_unique(run);
+    }
+    if (all_exact) return exactly(std::move(run));
+    flush();
+    return Info{.exact = std::nullopt, .clause = std::move(best)};
+}
+
+Info alternation(std::vector<Info> branches) {
+    const bool all_exact =
+        std::all_of(branches.begin(), branches.end(), [](const Info& b) { return b.exact; });
+    if (all_exact) {
+        Texts texts;
+        for (Info& branch : branches) {
+            texts.insert(texts.end(), branch.exact->begin(), branch.exact->end());
+        }
+        sort_unique(texts);
+        if (texts.size() <= kMaxExactTexts) return exactly(std::move(texts));
+    }
+    Texts fragments;
+    for (const Info& branch : branches) {
+        std::optional<Texts> clause = clause_of(branch);
+        if (!clause) return any_text();
+        fragments.insert(fragments.end(), clause->begin(), clause->end());
+    }
+    sort_unique(fragments);
+    if (fragments.size() > kMaxAlternativeFragments) return any_text();
+    return Info{.exact = std::nullopt, .clause = std::move(fragments)};
+}
+
+struct Repetition {
+    std::size_t min = 0;
+    std::optional<std::size_t> max; // nothing: unbounded
+};
+
+bool is_ascii_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+bool is_ascii_punctuation(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte <= 0x7e && std::isalnum(byte) == 0;
+}
+
+// Follows a pattern closely enough to be sure what its matches must contain. Whatever it
+// does not fully understand, it refuses (`ok()` turns false), and the caller tries the
+// expression on every text instead.
+class FragmentParser {
+public:
+    explicit FragmentParser(std::string_view pattern) : pattern_(pattern) {}
+
+    std::optional<Info> parse() {
+        Info info = alternatives(0);
+        if (ok_ && !at_end()) refuse(); // a `)` without its `(`
+        if (!ok_) return std::nullopt;
+        return info;
+    }
+
+private:
+    bool at_end() const { return pos_ >= pattern_.size(); }
+    char peek(std::size_t ahead = 0) const {
+        return pos_ + ahead < pattern_.size() ? pattern_[pos_ + ahead] : '\0';
+    }
+    bool take(char c) {
+        if (at_end() || pattern_[pos_] != c) return false;
+        ++pos_;
+        return true;
+    }
+    Info refuse() {
+        ok_ = false;
+        pos_ = pattern_.size();
+        return any_text();
+    }
+    // Skips to just past `close`; refuses when it never comes.
+    void skip_past(char close) {
+        const std::size_t end = pattern_.find(close, pos_);
+        if (end == std::string_view::npos) {
+            refuse();
+            return;
+        }
+        pos_ = end + 1;
+    }
+
+    Info alternatives(std::size_t depth) {
+        std::vector<Info> branches;
+        branches.push_back(sequence(depth));
+        while (ok_ && take('|'))
+            branches.push_back(sequence(depth));
+        if (branches.size() == 1) return std::move(branches.front());
+        return alternation(std::move(branches));
+    }
+
+    Info sequence(std::size_t depth) {
+        std::vector<Info> items;
+        while (ok_ && !at_end() && peek() != '|' && peek() != ')') {
+            const std::size_t first_new = items.size();
+            atom(depth, items);
+            if (!ok_) break;
+            std::optional<Repetition> repetition = quantifier();
+            if (!repetition) continue;
+            if (items.size() == first_new) return refuse(); // nothing to repeat
+            repeat(items, *repetition);
+        }
+        return concatenation(std::move(items));
+    }
+
+    // `x{n,m}` is `x` followed by something unknown, unless it may be absent altogether.
+    static void repeat(std::vector<Info>& items, const Repetition& repetition) {
+        Info& last = items.back();
+        if (repetition.min == 0) {
+            if (repetition.max == 1 && last.exact && last.exact->size() < kMaxExactTexts) {
+                last.exact->push_back("");
+                sort_unique(*last.exact);
+                return;
+            }
+            last = any_text();
+            return;
+        }
+        if (repetition.max == 1) return;
+        items.push_back(any_text());
+    }
+
+    std::optional<Repetition> quantifier() {
+        std::optional<Repetition> repetition;
+        if (take('*')) {
+            repetition = Repetition{.min = 0, .max = std::nullopt};
+        } else if (take('+')) {
+            repetition = Repetition{.min = 1, .max = std::nullopt};
+        } else if (take('?')) {
+            repetition = Repetition{.min = 0, .max = 1};
+        } else if (peek() == '{') {
+            repetition = braces();
+        }
+        if (!repetition) return std::nullopt;
+        if (!take('?')) take('+'); // lazy or possessive: the same texts match
+        return repetition;
+    }
+
+    // Only `{n}`, `{n,}` and `{n,m}` are repetitions everywhere; other braces are literal
+    // in some engine versions and not in others, so they are refused.
+    std::optional<Repetition> braces() {
+        ++pos_;
+        const std::optional<std::size_t> min = number();
+        if (!min) {
+            refuse();
+            return std::nullopt;
+        }
+        Repetition repetition{.min = *min, .max = min};
+        if (take(',')) repetition.max = number();
+        if (!take('}')) {
+            refuse();
+            return std::nullopt;
+        }
+        return repetition;
+    }
+
+    std::optional<std::size_t> number() {
+        if (!is_ascii_digit(peek())) return std::nullopt;
+        std::size_t value = 0;
+        while (is_ascii_digit(peek())) {
+            value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(peek() - '0'),
+                                          1'000'000);
+            ++pos_;
+        }
+        return value;
+    }
+
+    void atom(std::size_t depth, std::vector<Info>& items) {
+        const char c = peek();
+        switch (c) {
+        case '(':
+            ++pos_;
+            items.push_back(group(depth));
+            return;
+        case '[':
+            ++pos_;
+            items.push_back(character_class());
+            return;
+        case '\\':
+            ++pos_;
+            escape(items);
+            return;
+        case '.':
+            ++pos_;
+            items.push_back(any_text());
+            return;
+        case '^':
+        case '$':
+            ++pos_;
+            items.push_back(empty_text());
+            return;
+        case '*':
+        case '+':
+        case '?':
+        case '{':
+            refuse();
+            return;
+        default:
+            items.push_back(literal_character());
+        }
+    }
+
+    Info literal_character() {
+        const auto decoded = tarvex_platform::text::decode_utf8(pattern_, pos_);
+        if (!decoded.valid) return refuse();
+        const std::string text(pattern_.substr(pos_, decoded.length));
+        pos_ += decoded.length;
+        return character(text);
+    }
+
+    // Without case, a letter may match other letters (and `k` the Kelvin sign), so only
+    // ASCII characters that are not letters keep their text.
+    Info character(std::string text) const {
+        if (caseless_ && (!is_ascii(text.front()) || is_ascii_letter(text.front()))) {
+            return any_text();
+        }
+        return exactly({std::move(text)});
+    }
+
+    Info group(std::size_t depth) {
+        if (depth + 1 > kMaxGroupDepth) return refuse();
+        if (take('*')) return refuse(); // verbs such as (*ACCEPT) change what a match needs
+        const bool saved_caseless = caseless_;
+        bool zero_width = false;
+        if (take('?')) {
+            const char kind = peek();
+            if (kind == ':' || kind == '|' || kind == '>') {
+                ++pos_;
+            } else if (kind == '=' || kind == '!') {
+                ++pos_;
+                zero_width = true;
+            } else if (kind == '<' && (peek(1) == '=' || peek(1) == '!')) {
+                pos_ += 2;
+                zero_width = true;
+            } else if (kind == '<' || kind == '\'') {
+                ++pos_;
+                skip_past(kind == '<' ? '>' : '\'');
+            } else if (kind == 'P' && peek(1) == '<') {
+                pos_ += 2;
+                skip_past('>');
+            } else if (kind == '#') {
+                skip_past(')');
+                return empty_text();
+            } else if (kind == 'P' || kind == '&' || kind == 'R' || kind == '+' || kind == '-' ||
+                       is_ascii_digit(kind)) {
+                if (kind == '-' && !is_ascii_digit(peek(1))) return flags(depth);
+                // A back reference or a call of another group: any text at all.
+                skip_past(')');
+                return any_text();
+            } else {
+                return flags(depth);
+            }
+        }
+        Info inner = alternatives(depth + 1);
+        caseless_ = saved_caseless;
+        if (!take(')')) return refuse();
+        return zero_width ? empty_text() : inner;
+    }
+
+    // `(?i)` changes the rest of the enclosing group, `(?i:...)` only its own contents.
+    Info flags(std::size_t depth) {
+        bool caseless = caseless_;
+        bool on = true;
+        while (!at_end()) {
+            const char c = peek();
+            if (c == ')' || c == ':') break;
+            ++pos_;
+            switch (c) {
+            case '-':
+                on = false;
+                break;
+            case '^':
+                caseless = false;
+                break;
+            case 'i':
+                caseless = on;
+                break;
+            case 'm':
+            case 'n':
+            case 's':
+            case 'J':
+            case 'U':
+                break;
+            default:
+                return refuse(); // extended mode and anything unknown
+            }
+        }
+        if (take(')')) {
+            caseless_ = caseless;
+            return empty_text();
+        }
+        if (!take(':')) return refuse();
+        const bool saved_caseless = caseless_;
+        caseless_ = caseless;
+        Info inner = alternatives(depth + 1);
+        caseless_ = saved_caseless;
+        if (!take(')')) return refuse();
+        return inner;
+    }
+
+    // A class matches one character; a short list of plain characters is kept as texts.
+    Info character_class() {
+        const bool negated = take('^');
+        bool plain = !negated;
+        Texts members;
+        bool first = true;
+        while (true) {
+            if (at_end()) return refuse();
+            const char c = peek();
+            if (c == ']' && !first) {
+                ++pos_;
+                break;
+            }
+            first = false;
+            if (c == '[') return refuse(); // POSIX classes and their look-alikes
+            if (c == '-') plain = false;   // a range
+            if (c == '\\') {
+                ++pos_;
+                const char escaped = peek();
+                if (at_end() || escaped == 'Q' || escaped == 'E') return refuse();
+                ++pos_;
+                if (is_ascii_punctuation(escaped)) {
+                    members.emplace_back(1, escaped);
+                } else {
+                    plain = false;
+                    skip_escape_argument(escaped);
+                    if (!ok_) return any_text();
+                }
+                continue;
+            }
+            const auto decoded = tarvex_platform::text::decode_utf8(pattern_, pos_);
+            if (!decoded.valid) return refuse();
+            std::string member(pattern_.substr(pos_, decoded.length));
+            pos_ += decoded.length;
+            if (caseless_ && (!is_ascii(member.front()) || is_ascii_letter(member.front()))) {
+                plain = false;
+            }
+            members.push_back(std::move(member));
+        }
+        if (!plain || members.size() > kMaxExactTexts) return any_text();
+        return exactly(std::move(members));
+    }
+
+    // The part after an escape letter that belongs to it: `\x{263a}`, `\cA`, `\p{Greek}`.
+    void skip_escape_argument(char letter) {
+        switch (letter) {
+        case 'x':
+            if (peek() == '{') {
+                skip_past('}');
+                return;
+            }
+            for (int i = 0; i < 2 && std::isxdigit(static_cast<unsigned char>(peek())); ++i)
+                ++pos_;
+            return;
+        case 'o':
+            if (peek() != '{') {
+                refuse();
+                return;
+            }
+            skip_past('}');
+            return;
+        case 'c':
+            if (at_end() || !is_ascii(peek())) {
+                refuse();
+                return;
+            }
+            ++pos_;
+            return;
+        case 'p':
+        case 'P':
+            if (peek() == '{') {
+                skip_past('}');
+                return;
+            }
+            if (at_end()) refuse();
+            ++pos_;
+            return;
+        case 'N':
+            if (peek() == '{') refuse(); // a named character or a repetition of `\N`
+            return;
+        default:
+            return;
+        }
+    }
+
+    void escape(std::vector<Info>& items) {
+        if (at_end()) {
+            refuse();
+            return;
+        }
+        const char letter = peek();
+        ++pos_;
+        if (is_ascii_punctuation(letter)) {
+            items.push_back(exactly({std::string(1, letter)}));
+            return;
+        }
+        if (is_ascii_digit(letter)) {
+            // A back reference or an octal character, depending on the groups: either way
+            // some text, and dropping the digits after it loses only information.
+            while (is_ascii_digit(peek()))
+                ++pos_;
+            items.push_back(any_text());
+            return;
+        }
+        switch (letter) {
+        case 'Q':
+            quoted(items);
+            return;
+        case 'n':
+            items.push_back(exactly({"\n"}));
+            return;
+        case 't':
+            items.push_back(exactly({"\t"}));
+            return;
+        case 'r':
+            items.push_back(exactly({"\r"}));
+            return;
+        case 'f':
+            items.push_back(exactly({"\f"}));
+            return;
+        case 'e':
+            items.push_back(exactly({"\x1b"}));
+            return;
+        case 'a':
+            items.push_back(exactly({"\a"}));
+            return;
+        case 'b':
+        case 'B':
+        case 'A':
+        case 'Z':
+        case 'z':
+        case 'G':
+        case 'K':
+            items.push_back(empty_text());
+            return;
+        case 'd':
+        case 'D':
+        case 'w':
+        case 'W':
+        case 's':
+        case 'S':
+        case 'h':
+        case 'H':
+        case 'v':
+        case 'V':
+        case 'R':
+        case 'X':
+        case 'C':
+        case 'N':
+        case 'x':
+        case 'o':
+        case 'c':
+        case 'p':
+        case 'P':
+            skip_escape_argument(letter);
+            items.push_back(any_text());
+            return;
+        case 'g':
+        case 'k':
+            reference(letter);
+            items.push_back(any_text());
+            return;
+        default:
+            refuse(); // `\E` alone, `\u`, non-ASCII after a backslash, and the unknown
+        }
+    }
+
+    // `\Q...\E`: every character up to `\E` (or the end) stands for itself.
+    void quoted(std::vector<Info>& items) {
+        const std::size_t end = pattern_.find("\\E", pos_);
+        const std::size_t stop = end == std::string_view::npos ? pattern_.size() : end;
+        // An empty quote vanishes, and a repetition after it would bind to what came before.
+        if (stop == pos_) {
+            refuse();
+            return;
+        }
+        while (ok_ && pos_ < stop) {
+            const auto decoded = tarvex_platform::text::decode_utf8(pattern_, pos_);
+            if (!decoded.valid || pos_ + decoded.length > stop) {
+                refuse();
+                return;
+            }
+            items.push_back(character(std::string(pattern_.substr(pos_, decoded.length))));
+            pos_ += decoded.length;
+        }
+        if (end != std::string_view::npos) pos_ = end + 2;
+    }
+
+    // `\g{1}`, `\g<name>`, `\g'name'`, `\g-1`, `\k<name>`, `\k'name'`, `\k{name}`.
+    void reference(char letter) {
+        const char open = peek();
+        if (open == '{' || open == '<' || open == '\'') {
+            ++pos_;
+            skip_past(open == '{' ? '}' : (open == '<' ? '>' : '\''));
+            return;
+        }
+        if (letter == 'k') {
+            refuse();
+            return;
+        }
+        if (peek() == '+' || peek() == '-') ++pos_;
+        if (!is_ascii_digit(peek())) {
+            refuse();
+            return;
+        }
+        while (is_ascii_digit(peek()))
+            ++pos_;
+    }
+
+    std::string_view pattern_;
+    std::size_t pos_ = 0;
+    bool caseless_ = false;
+    bool ok_ = true;
+};
+
+} // namespace
+
+std::optional<Requirement> required_fragments(std::string_view pattern) {
+    std::optional<Info> info = FragmentParser(pattern).parse();
+    if (!info) return std::nullopt;
+    std::optional<Texts> clause = clause_of(*info);
+    return Requirement{.any_of = clause ? std::move(*clause) : Texts{}};
+}
+
+} // namespace tarvex_core::session::runtime::matcher

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvex_core::session::runtime::matcher {
+
+/// What every match of an expression needs of a text: at least one of `any_of` occurs in it.
+/// Each fragment is at least two bytes long. An empty list means no usable fragment is
+/// known, and the expression must be tried on every text.
+struct Requirement {
+    std::vector<std::string> any_of;
+
+    bool operator==(const Requirement&) const = default;
+};
+
+/// The literal fragments that any text matched by `pattern` contains, for ruling out the
+/// expression cheaply (`^(\w+) tells you` needs " tells you"). Nothing when the pattern uses
+/// syntax that the extractor does not follow closely enough to be sure (extended mode,
+/// conditionals, backtracking verbs, ambiguous braces and the like); such expressions are
+/// tried on every text. The pattern is assumed to compile; for one that does not, the answer
+/// means nothing.
+[[nodiscard]] std::optional<Requirement> required_fragments(std::string_view pattern);
+
+} // namespace tarvex_core::session::runtime::matcher
