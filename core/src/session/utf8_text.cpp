@@ -19,13 +19,6 @@ bool is_white_space(char32_t c) {
 
 } // namespace
 
-std::size_t valid_sequence_length(std::string_view bytes) {
-    if (bytes.empty()) return 0;
-    const tarvex_platform::text::DecodedCodePoint decoded =
-        tarvex_platform::text::decode_utf8(bytes, 0);
-    return decoded.valid ? decoded.length : 0;
-}
-
 std::size_t floor_char_boundary(std::string_view text, std::uint64_t offset) {
     std::size_t at = static_cast<std::size_t>(std::min<std::uint64_t>(offset, text.size()));
     while (at > 0 && at < text.size() && is_continuation(static_cast<std::uint8_t>(text[at]))) {

@@ -17,8 +17,35 @@ using tarvex_platform::text::to_valid_utf8_lossy;
 inline constexpr std::string_view kReplacementText = "\xEF\xBF\xBD";
 
 /// The length of the complete, valid UTF-8 sequence at the start of `bytes`, or 0 when the
-/// bytes there are invalid or cut off.
-[[nodiscard]] std::size_t valid_sequence_length(std::string_view bytes);
+/// bytes there are invalid or cut off. Inline: the terminal's text scan calls it per character.
+[[nodiscard]] inline std::size_t valid_sequence_length(std::string_view bytes) {
+    if (bytes.empty()) return 0;
+    const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+    const std::uint8_t lead = at(0);
+    if (lead < 0x80) return 1;
+    // The second byte's range rules out overlong forms, surrogates and values past U+10FFFF.
+    std::size_t length = 0;
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || at(1) < low || at(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((at(i) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
 
 /// The largest character boundary of `text` at or below min(`offset`, size).
 [[nodiscard]] std::size_t floor_char_boundary(std::string_view text, std::uint64_t offset);

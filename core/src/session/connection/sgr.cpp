@@ -65,9 +65,9 @@ public:
     }
 
 private:
-    std::array<int, kMaxCsiItems + 1> values_{};
+    std::array<int, kMaxCsiItems + 1> values_; // only [0, value_count_) is read
     std::size_t value_count_ = 0;
-    std::array<std::size_t, kMaxCsiItems + 1> starts_{};
+    std::array<std::size_t, kMaxCsiItems + 1> starts_;
     std::size_t group_count_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "session/connection/vt_parser.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarvex_core::session::connection {
 namespace {
@@ -13,6 +14,17 @@ constexpr std::uint8_t kDel = 0x7F;
 
 bool is_printable_ascii(std::uint8_t byte) { return byte >= 0x20 && byte < kDel; }
 
+// Whether all eight bytes of `word` are printable ASCII: none has the high bit, none is
+// below 0x20 and none is DEL (the byte-wise "has less than" and "has zero" tests).
+bool is_printable_ascii_word(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighBits;
+    const std::uint64_t del_bits = word ^ (kOnes * kDel);
+    const std::uint64_t has_del = (del_bits - kOnes) & ~del_bits & kHighBits;
+    return ((word & kHighBits) | below_space | has_del) == 0;
+}
+
 // U+0080 to U+009F, the C1 controls, are never shown; in UTF-8 they are C2 80 to C2 9F.
 bool is_c1_control(char32_t scalar) { return scalar >= 0x80 && scalar <= 0x9F; }
 
@@ -22,19 +34,32 @@ bool starts_with_c1_control(std::string_view bytes) {
 }
 
 // The end of the run of printable ASCII and complete, valid, non-control UTF-8 characters
-// that starts at `at`.
+// that starts at `at`. Received text is mostly ASCII, so it is checked a word at a time
+// wherever eight printable bytes in a row allow it.
 std::size_t printable_run_end(std::string_view bytes, std::size_t at) {
+    std::uint64_t word = 0;
     while (at < bytes.size()) {
-        const auto byte = static_cast<std::uint8_t>(bytes[at]);
-        if (is_printable_ascii(byte)) {
-            ++at;
-            continue;
+        if (at + sizeof word <= bytes.size()) {
+            std::memcpy(&word, bytes.data() + at, sizeof word);
+            if (is_printable_ascii_word(word)) {
+                at += sizeof word;
+                continue;
+            }
         }
-        if (byte < 0x80) break;
-        const std::string_view rest = bytes.substr(at);
-        const std::size_t length = valid_sequence_length(rest);
-        if (length == 0 || starts_with_c1_control(rest)) break;
-        at += length;
+        // Byte by byte up to the next word boundary.
+        const std::size_t stop = std::min(bytes.size(), at + sizeof word);
+        while (at < stop) {
+            const auto byte = static_cast<std::uint8_t>(bytes[at]);
+            if (is_printable_ascii(byte)) {
+                ++at;
+                continue;
+            }
+            if (byte < 0x80) return at;
+            const std::string_view rest = bytes.substr(at);
+            const std::size_t length = valid_sequence_length(rest);
+            if (length == 0 || starts_with_c1_control(rest)) return at;
+            at += length;
+        }
     }
     return at;
 }
@@ -48,6 +73,10 @@ void VtParser::feed(std::string_view bytes) {
     while (at < bytes.size()) {
         if (state_ == State::Ground) {
             at = feed_ground(bytes, at);
+            continue;
+        }
+        if (state_ == State::OscString) {
+            at = feed_osc(bytes, at);
             continue;
         }
         step(static_cast<std::uint8_t>(bytes[at++]));
@@ -77,6 +106,21 @@ std::size_t VtParser::feed_ground(std::string_view bytes, std::size_t at) {
         decoder_.feed(byte, emit);
     }
     return at + 1;
+}
+
+// Collects the OSC payload up to the next control byte in one step.
+std::size_t VtParser::feed_osc(std::string_view bytes, std::size_t at) {
+    std::size_t end = at;
+    while (end < bytes.size() && static_cast<std::uint8_t>(bytes[end]) >= 0x20)
+        ++end;
+    if (end == at) {
+        step(static_cast<std::uint8_t>(bytes[at]));
+        return at + 1;
+    }
+    const std::size_t room = kMaxOscBytes - std::min(kMaxOscBytes, osc_.size());
+    if (end - at > room) osc_truncated_ = true;
+    osc_.append(bytes.substr(at, std::min(end - at, room)));
+    return end;
 }
 
 void VtParser::print_scalar(char32_t scalar) {

@@ -76,6 +76,7 @@ private:
     };
 
     std::size_t feed_ground(std::string_view bytes, std::size_t at);
+    std::size_t feed_osc(std::string_view bytes, std::size_t at);
     void print_scalar(char32_t scalar);
     void step(std::uint8_t byte);
     void step_escape(std::uint8_t byte);

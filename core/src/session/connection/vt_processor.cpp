@@ -129,7 +129,7 @@ void VtProcessor::send_partial_line() {
 void VtProcessor::end_of_chunk() {
     if (!text_.empty()) {
         drop_shown_partial();
-        sink_(PartialLine{build_line()});
+        sink_(PartialLine{build_line(spans_, links_)});
         partial_shown_ = true;
     }
     sink_(FlushOutput{});
@@ -231,25 +231,24 @@ void VtProcessor::append_raw(std::string_view bytes) {
     raw_bytes_.append(bytes.substr(0, room));
 }
 
-// The line as it stands, with the open style and link runs closed at the end of the text;
-// the state itself is left as it is.
-SharedLine VtProcessor::build_line() const {
+// The line as it stands, with the open style and link runs closed at the end of the text.
+SharedLine VtProcessor::build_line(std::vector<StyleSpan> spans,
+                                   std::vector<LinkSpan> links) const {
     auto line = std::make_shared<StyledLine>();
     line->text = text_;
-    line->spans.reserve(spans_.size() + 1);
-    line->spans = spans_;
-    const std::size_t start = spans_.empty() ? 0 : spans_.back().end;
-    line->spans.push_back({style_, start, text_.size()});
-    line->links = links_;
+    const std::size_t start = spans.empty() ? 0 : spans.back().end;
+    spans.push_back({style_, start, text_.size()});
+    line->spans = std::move(spans);
     if (current_link_ && link_start_ < text_.size()) {
-        line->links.push_back({*current_link_, link_start_, text_.size()});
+        links.push_back({*current_link_, link_start_, text_.size()});
     }
+    line->links = std::move(links);
     if (keep_raw_) line->raw = to_valid_utf8_lossy(raw_bytes_);
     return line;
 }
 
 SharedLine VtProcessor::take_line() {
-    SharedLine line = build_line();
+    SharedLine line = build_line(std::move(spans_), std::move(links_));
     spans_.clear();
     links_.clear();
     link_start_ = 0;

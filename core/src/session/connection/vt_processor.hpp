@@ -53,7 +53,8 @@ private:
     void close_link_run(LinkRunEnd end);
     void open_link(LinkTarget target);
     void append_raw(std::string_view bytes);
-    [[nodiscard]] SharedLine build_line() const;
+    [[nodiscard]] SharedLine build_line(std::vector<StyleSpan> spans,
+                                        std::vector<LinkSpan> links) const;
     [[nodiscard]] SharedLine take_line();
     void drop_shown_partial();
     void start_next_line();

@@ -141,6 +141,12 @@ TEST(VtParser, EmitsTheExpectedTokensHoweverTheInputIsSplit) {
          {"print:\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD"}},
         {"cut character before an escape", "\xE2\x82\x1B[m", {"print:\xEF\xBF\xBD", "csi:|m"}},
         {"cut character before text", "\xE2\x82x", {"print:\xEF\xBF\xBDx"}},
+        {"long runs with a control, del and utf8 at word offsets",
+         "abcdefgh\x7Fijklmnop\x01qrstuvwxyz012345\xC3\xA9"
+         "6789ABCDEFGH",
+         {"print:abcdefghijklmnop", "exec:01",
+          "print:qrstuvwxyz012345\xC3\xA9"
+          "6789ABCDEFGH"}},
         {"c1 controls are dropped", "\xC2\x85x\xC2\x9B", {"print:x"}},
     };
     for (const Case& c : kCases) {
