@@ -34,6 +34,16 @@ Info exactly(Texts texts) {
 
 Info empty_text() { return exactly({""}); }
 
+// A text containing " maximum" contains " max": of the two, only the shorter is needed.
+void drop_containing(Texts& fragments) {
+    const Texts all = fragments;
+    std::erase_if(fragments, [&](const std::string& fragment) {
+        return std::any_of(all.begin(), all.end(), [&](const std::string& other) {
+            return other.size() < fragment.size() && fragment.find(other) != std::string::npos;
+        });
+    });
+}
+
 // Any piece of a required fragment is required too, so long texts are cut to a prefix.
 std::optional<Texts> clause_of(const Info& info) {
     if (!info.exact) return info.clause;
@@ -43,6 +53,7 @@ std::optional<Texts> clause_of(const Info& info) {
         fragments.emplace_back(tarvex_platform::text::truncate_utf8_bytes(text, kMaxFragmentBytes));
     }
     sort_unique(fragments);
+    drop_containing(fragments);
     if (fragments.size() > kMaxAlternativeFragments) return std::nullopt;
     return fragments;
 }

@@ -1,0 +1,131 @@
+#include "session/runtime/matcher/regex.hpp"
+
+#include "logging/log.hpp"
+#include "testing/matchers.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvex_core::session::runtime::matcher {
+namespace {
+
+using tarvex_testing::HasError;
+using tarvex_testing::IsOk;
+
+Regex compiled(std::string_view pattern) {
+    Result<Regex> regex = Regex::compile(pattern);
+    EXPECT_THAT(regex, IsOk()) << pattern;
+    if (!regex) std::abort();
+    return std::move(*regex);
+}
+
+TEST(Regex, MatchesWithUnicodeClassesAndTheDefaultOptions) {
+    struct Case {
+        std::string_view pattern;
+        std::string_view text;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"^\\w+$", "héllo", true},
+        {"^\\w+$", "日本語", true},
+        {"^\\w+$", "a-b", false},
+        {"^\\d$", "٣", true}, // ARABIC-INDIC DIGIT THREE
+        {"\\bcafé\\b", "un café noir", true},
+        {"\\bcaf\\b", "un café noir", false},
+        {"^\\s$", "\u00a0", true},
+        {"hello", "HELLO", false},
+        {"(?i)hello", "HELLO", true},
+        {"(?i)straße", "STRASSE", false}, // simple case folding only
+        {"^a.c$", "a\nc", false},
+        {"hp$", "10 hp\n", false},
+        {"hp$", "10 hp", true},
+        {"^b", "a\nb", false},
+        {"", "", true},
+        {"é", "caf\xc3\xa9 \xff", true}, // invalid UTF-8 elsewhere in the text
+        {"\\xff", "\xff", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pattern << " on " << c.text);
+        EXPECT_EQ(compiled(c.pattern).is_match(c.text), c.matches);
+    }
+}
+
+TEST(Regex, NamesGroupsInBothSpellings) {
+    const Regex regex = compiled("^(?<who>\\w+) tells you '(?P<what>.*)'(!)?$");
+    EXPECT_EQ(regex.capture_count(), 3U);
+    const std::vector<CaptureGroup> expected = {
+        {.text = "Élodie tells you 'hi there'", .name = std::nullopt},
+        {.text = "Élodie", .name = "who"},
+        {.text = "hi there", .name = "what"},
+        {.text = "", .name = std::nullopt}, // took no part in the match
+    };
+    EXPECT_EQ(regex.captures("Élodie tells you 'hi there'"), expected);
+    EXPECT_EQ(regex.captures("Élodie says 'hi'"), std::nullopt);
+}
+
+TEST(Regex, CapturesTheLeftmostMatch) {
+    const Regex regex = compiled("(\\d+) gold");
+    const auto groups = regex.captures("3 gold, then 12 gold");
+    ASSERT_TRUE(groups.has_value());
+    EXPECT_EQ((*groups)[0].text, "3 gold");
+    EXPECT_EQ((*groups)[1].text, "3");
+    EXPECT_EQ(regex.source(), "(\\d+) gold");
+}
+
+TEST(Regex, CompileReportsWhatAndWhere) {
+    EXPECT_THAT(Regex::compile("a(b"), HasError("missing closing parenthesis at offset 3"));
+    EXPECT_THAT(Regex::compile("\xff"), HasError("UTF-8 error"));
+}
+
+TEST(Regex, CatastrophicPatternGivesUpPromptlyAsNoMatch) {
+    const std::string hostile = std::string(30'000, 'a') + "!";
+    const Regex regex = compiled("(a+)+$");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(regex.is_match(hostile));
+    EXPECT_EQ(regex.captures(hostile), std::nullopt);
+    // Without limits this would run for longer than the universe has existed.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(regex.is_match("aaa"));
+}
+
+class StderrLogger : public tarvex_platform::logging::Logger {
+public:
+    void write(const tarvex_platform::logging::Record& record) override {
+        std::fprintf(stderr, "logged: %.*s\n", static_cast<int>(record.message.size()),
+                     record.message.data());
+    }
+    void flush() override {}
+};
+
+TEST(Regex, LogsAGiveUpOncePerPattern) {
+    EXPECT_EXIT(
+        {
+            namespace logging = tarvex_platform::logging;
+            logging::set_max_level(logging::Level::Warn);
+            (void)logging::install_logger(std::make_unique<StderrLogger>());
+            const std::string hostile = std::string(30'000, 'a') + "!";
+            const Regex regex = compiled("(a+)+$");
+            const Regex copy = regex; // shares the compiled pattern and its report
+            for (int i = 0; i < 3; ++i)
+                (void)regex.is_match(hostile);
+            (void)copy.is_match(hostile);
+            (void)compiled("(a+)+$").is_match(hostile); // another pattern, reported again
+            std::fprintf(stderr, "done\n");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "^logged: pattern \"\\(a\\+\\)\\+\\$\" gave up on a text of 30001 bytes "
+        "\\([^\n]*limit[^\n]*"
+        "\\)[^\n]*\nlogged: pattern [^\n]*\ndone\n$");
+}
+
+} // namespace
+} // namespace tarvex_core::session::runtime::matcher

@@ -1,0 +1,90 @@
+#include "session/runtime/matcher/required_fragments.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvex_core::session::runtime::matcher {
+namespace {
+
+using Fragments = std::vector<std::string>;
+
+TEST(RequiredFragments, FindsWhatEveryMatchContains) {
+    struct Case {
+        std::string pattern;
+        Fragments any_of; // empty: nothing usable, a candidate for every text
+    };
+    const Case cases[] = {
+        {"^(\\w+) tells you '(.*)'", {" tells you '"}},
+        {"^You are hungry", {"You are hungry"}},
+        {"^(?<who>\\w+) (?:tells|says) you", {" says you", " tells you"}},
+        {"colou?r", {"color", "colour"}},
+        {"[ab]cd", {"acd", "bcd"}},
+        {"[^ab]cd", {"cd"}},
+        {"(?=abc)xyz", {"xyz"}},
+        {"\\QHP:\\E (\\d+)", {"HP: "}},
+        {"x{2,}yz", {"yz"}},
+        {"ab+c", {"ab"}},
+        {"(\\w+)\\1 said", {" said"}},
+        {"(?i)hp: 100", {": 100"}},
+        {"(?i:HP) max(imum)?", {" max"}},
+        {"a(?i)b(?-i)cd", {"cd"}},
+        {"\\\\d", {"\\d"}},
+        {"\\d+ gold|\\d+ silver", {" gold", " silver"}},
+        {"A very long line that goes on and on past the fragment limit",
+         {"A very long line that goes on an"}},
+        {"\\d+", {}},
+        {"a.b", {}},
+        {"", {}},
+        {"(?i)hello", {}},
+        {"foo|\\w+", {}},
+        {"(ab)*", {}},
+        {"\\p{L}x", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const std::optional<Requirement> requirement = required_fragments(c.pattern);
+        ASSERT_TRUE(requirement.has_value());
+        EXPECT_EQ(requirement->any_of, c.any_of);
+    }
+}
+
+TEST(RequiredFragments, RefusesWhatItDoesNotFollow) {
+    const std::string_view cases[] = {
+        "(?x) a b",      // extended mode ignores spaces
+        "(*UCP)abc",     // verbs
+        "ab(*ACCEPT)cd", // ends a match early
+        "(?(1)a|b)cd",   // conditionals
+        "(?C1)abc",      // callouts
+        "a{,3}bc",       // a repetition or a literal, depending on the engine version
+        "a{bc",          //
+        "[[:alpha:]]xy", // POSIX classes
+        "\\N{U+0041}bc", // a named character
+        "a\\Q\\Ebc*",    // an empty quote
+        "\\Ebc",         // an unmatched quote end
+        "\\uABCD",       // not an escape of this engine
+        "ab)",           // a stray parenthesis
+        "(ab",           // an unclosed group
+    };
+    for (const std::string_view pattern : cases) {
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(required_fragments(pattern), std::nullopt);
+    }
+}
+
+TEST(RequiredFragments, GivesUpOnTooManyAlternatives) {
+    std::string pattern = "(?:";
+    for (char a = 'a'; a <= 'z'; ++a) {
+        for (char b = 'a'; b <= 'c'; ++b)
+            pattern += std::string{a, b, '|'};
+    }
+    pattern.back() = ')';
+    const std::optional<Requirement> requirement = required_fragments(pattern);
+    ASSERT_TRUE(requirement.has_value());
+    EXPECT_EQ(requirement->any_of, Fragments{});
+}
+
+} // namespace
+} // namespace tarvex_core::session::runtime::matcher
