@@ -85,49 +85,34 @@ std::size_t TelnetState::step(std::string_view chunk, std::size_t at, VtProcesso
     case State::SubOption:
     case State::SubIac:
     case State::DiscardIac:
-        break;
+        step_byte(static_cast<std::uint8_t>(chunk[at]), vt, replies);
+        return at + 1;
     }
-    const auto byte = static_cast<std::uint8_t>(chunk[at]);
-    switch (state_) {
-    case State::Iac:
+    return at + 1;
+}
+
+// The states that look at one byte at a time.
+void TelnetState::step_byte(std::uint8_t byte, VtProcessor& vt, std::string& replies) {
+    const State state = state_;
+    state_ = State::Data;
+    if (state == State::Iac) {
         handle_command(byte, vt);
-        break;
-    case State::Negotiate:
-        state_ = State::Data;
+    } else if (state == State::Negotiate) {
         handle_negotiation(command_, byte, replies);
-        break;
-    case State::SubOption:
+    } else if (state == State::SubOption) {
         subneg_option_ = byte;
         subneg_buffer_.clear();
         state_ = State::SubData;
-        break;
-    case State::SubIac:
-        if (byte == kSe) {
-            state_ = State::Data;
-            dispatch_subnegotiation(replies);
-        } else if (byte == kIac) {
-            state_ = State::SubData;
-            append_subnegotiation_byte(static_cast<char>(kIac));
-        } else {
-            // An unterminated subnegotiation is abandoned unsent.
-            handle_command(byte, vt);
-        }
-        break;
-    case State::DiscardIac:
-        if (byte == kSe) {
-            state_ = State::Data;
-        } else if (byte == kIac) {
-            state_ = State::Discard;
-        } else {
-            handle_command(byte, vt);
-        }
-        break;
-    case State::Data:
-    case State::SubData:
-    case State::Discard:
-        break;
+    } else if (byte == kSe) {
+        // The end of a subnegotiation, kept or discarded.
+        if (state == State::SubIac) dispatch_subnegotiation(replies);
+    } else if (byte == kIac) {
+        state_ = state == State::SubIac ? State::SubData : State::Discard;
+        if (state == State::SubIac) append_subnegotiation_byte(static_cast<char>(kIac));
+    } else {
+        // Any other command abandons an unterminated subnegotiation unsent.
+        handle_command(byte, vt);
     }
-    return at + 1;
 }
 
 // The byte after an IAC.

@@ -38,6 +38,7 @@ private:
     enum class OptionChange { On, Off };
 
     std::size_t step(std::string_view chunk, std::size_t at, VtProcessor& vt, std::string& replies);
+    void step_byte(std::uint8_t byte, VtProcessor& vt, std::string& replies);
     void handle_command(std::uint8_t byte, VtProcessor& vt);
     std::size_t collect_subnegotiation(std::string_view chunk, std::size_t at);
     void append_subnegotiation_byte(char byte);

@@ -127,10 +127,14 @@ void VtProcessor::send_partial_line() {
 }
 
 void VtProcessor::end_of_chunk() {
-    if (!text_.empty()) {
+    // A chunk that added no text (only telnet commands or escape sequences) leaves the shown
+    // partial line as it is, so prompt triggers do not run again on the same prompt.
+    const bool grew = !partial_shown_ || text_.size() != shown_partial_bytes_;
+    if (!text_.empty() && grew) {
         drop_shown_partial();
         sink_(PartialLine{build_line(spans_, links_)});
         partial_shown_ = true;
+        shown_partial_bytes_ = text_.size();
     }
     sink_(FlushOutput{});
 }

@@ -75,6 +75,7 @@ private:
     bool keep_raw_ = false;
     // The current text was already reported as the open partial line at a chunk end.
     bool partial_shown_ = false;
+    std::size_t shown_partial_bytes_ = 0;
 };
 
 } // namespace tarvex_core::session::connection

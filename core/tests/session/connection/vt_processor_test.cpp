@@ -164,6 +164,18 @@ TEST(VtProcessor, ChunkEndShowsThePartialLineAndTheWholeLineReplacesIt) {
               (std::vector<StyleSpan>{{kReset, 0, 0}, {kRed, 0, 11}}));
 }
 
+TEST(VtProcessor, ChunkWithoutNewTextLeavesTheShownPartialAlone) {
+    Harness h;
+    h.vt.feed("HP> ");
+    h.vt.end_of_chunk();
+    h.vt.feed("\x1B[0m");
+    h.vt.end_of_chunk();
+    h.vt.end_of_chunk();
+    h.vt.feed("x\n");
+    EXPECT_EQ(h.summary(), (std::vector<std::string>{"partial:HP> ", "flush", "flush", "flush",
+                                                     "end-partial", "line:HP> x"}));
+}
+
 TEST(VtProcessor, ChunkEndingAfterALineEndSendsOnlyFlush) {
     Harness h;
     h.vt.feed("abc\n");
