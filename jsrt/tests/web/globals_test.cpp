@@ -1,0 +1,170 @@
+#include "web/globals.hpp"
+
+#include "harness.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <latch>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace tarvex_jsrt::web {
+namespace {
+
+struct Case {
+    std::string_view expression;
+    std::string_view expected;
+};
+
+TEST(Console, WritesFormattedArgumentsToTheOwnersSink) {
+    boost::asio::io_context io;
+    std::vector<std::pair<ConsoleLevel, std::string>> lines;
+    auto runtime =
+        testing::make_runtime(io, {.console = [&lines](ConsoleLevel level, std::string_view text) {
+                                  lines.emplace_back(level, std::string(text));
+                              }});
+    ASSERT_TRUE(runtime);
+    testing::run(*runtime,
+                 "console.log('text', 1, {a: [1, 'b']}, null, undefined, 10n, Symbol('s'));\n"
+                 "console.info(function named() {}, () => 1);\n"
+                 "console.warn('careful');\n"
+                 "console.error(new Error('broken'));\n"
+                 "console.debug();\n"
+                 "const cycle = {}; cycle.self = cycle; console.log(cycle);\n"
+                 "console.assert(true, 'hidden'); console.assert(0, 'shown', 2);");
+    const std::vector<std::pair<ConsoleLevel, std::string>> expected = {
+        {ConsoleLevel::Log, "text 1 {\"a\":[1,\"b\"]} null undefined 10n Symbol(s)"},
+        {ConsoleLevel::Info, "[Function: named] [Function (anonymous)]"},
+        {ConsoleLevel::Warn, "careful"},
+        {ConsoleLevel::Error, "Error: broken\n    at file:///test.js:4:15"},
+        {ConsoleLevel::Debug, ""},
+        {ConsoleLevel::Log, "#<Object>"},
+        {ConsoleLevel::Error, "Assertion failed: shown 2"},
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(StructuredClone, CopiesDeeplyAndRefusesWhatCannotBeCopied) {
+    boost::asio::io_context io;
+    auto runtime = testing::make_runtime(io);
+    ASSERT_TRUE(runtime);
+    constexpr Case kCases[] = {
+        {"const o = {a: [1, {b: 2}]}; const c = structuredClone(o);"
+         " c !== o && c.a !== o.a && JSON.stringify(c) === JSON.stringify(o)",
+         "true"},
+        {"const m = structuredClone(new Map([[1, new Set(['x'])]])); m.get(1).has('x')", "true"},
+        {"structuredClone(new Date(5)).getTime()", "5"},
+        {"const r = {}; r.self = r; const rc = structuredClone(r); rc.self === rc && rc !== r",
+         "true"},
+        {"const t = new Uint16Array([1, 2, 3]); const tc = structuredClone(t); t[0] = 9;"
+         " tc.join(',')",
+         "1,2,3"},
+        {"structuredClone(123n) === 123n", "true"},
+        {"try { structuredClone(() => 1); 'copied' } catch (e) { e.message }",
+         "() => 1 could not be cloned."},
+        {"try { structuredClone({s: Symbol('x')}); 'copied' } catch (e) { e.message }",
+         "Symbol(x) could not be cloned."},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(testing::run(*runtime, "{" + std::string(c.expression) + "}"), c.expected);
+    }
+}
+
+class LocalStorageTest : public ::testing::Test {
+protected:
+    std::unique_ptr<runtime::Runtime> storage_runtime(boost::asio::io_context& io) {
+        return testing::make_runtime(io,
+                                     {.webstorage_dir = home_.path() / "server" / "webstorage"});
+    }
+    tarvex_testing::TempDir home_;
+};
+
+TEST_F(LocalStorageTest, StoresItemsInStorageOrderAcrossRuntimes) {
+    boost::asio::io_context io;
+    {
+        auto runtime = storage_runtime(io);
+        ASSERT_TRUE(runtime);
+        constexpr Case kCases[] = {
+            {"localStorage.length", "0"},
+            {"localStorage.getItem('missing')", "null"},
+            {"localStorage.setItem('b', 1); localStorage.setItem('a', {}); localStorage.length",
+             "2"},
+            {"localStorage.getItem('a')", "[object Object]"},
+            {"localStorage.setItem('b', 'again'); [localStorage.key(0), localStorage.key(1),"
+             " localStorage.key(2)].join(',')",
+             "b,a,"},
+            {"localStorage.removeItem('b'); localStorage.setItem('b', 'new');"
+             " localStorage.key(0) + localStorage.key(1)",
+             "ab"},
+            {"localStorage.setItem('tarvex.vars/\\u00e9', '\\u{1F600}');"
+             " localStorage.getItem('tarvex.vars/\\u00e9') === '\\u{1F600}'",
+             "true"},
+            {"try { localStorage.setItem({ toString() { throw new Error('no key'); } }, 1) }"
+             " catch (e) { e.message }",
+             "no key"},
+            {"Object.keys(globalThis).includes('localStorage')", "false"},
+        };
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.expression);
+            EXPECT_EQ(testing::run(*runtime, c.expression), c.expected);
+        }
+    }
+    auto later = storage_runtime(io);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(testing::run(*later, "localStorage.getItem('b') + ' ' + localStorage.length"),
+              "new 3");
+    testing::run(*later, "localStorage.clear()");
+    EXPECT_EQ(testing::run(*later, "localStorage.length"), "0");
+}
+
+TEST_F(LocalStorageTest, TwoRuntimesOnTwoThreadsShareOneFolder) {
+    constexpr int kItemsEach = 150;
+    std::latch start(2);
+    std::vector<std::string> outcomes(2);
+    auto session = [&](int index) {
+        boost::asio::io_context io;
+        auto runtime = storage_runtime(io);
+        if (!runtime) return;
+        start.arrive_and_wait();
+        outcomes[index] =
+            testing::run(*runtime, "for (let i = 0; i < " + std::to_string(kItemsEach) +
+                                       "; ++i) {"
+                                       " localStorage.setItem('s" +
+                                       std::to_string(index) +
+                                       "-' + i, String(i));"
+                                       " localStorage.getItem('s0-0'); localStorage.length; }"
+                                       " 'done'");
+    };
+    std::thread first(session, 0);
+    std::thread second(session, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"done", "done"}));
+    boost::asio::io_context io;
+    auto reader = storage_runtime(io);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(testing::run(*reader, "localStorage.length + ' ' + localStorage.getItem('s0-149') +"
+                                    " ' ' + localStorage.getItem('s1-149')"),
+              std::to_string(2 * kItemsEach) + " 149 149");
+}
+
+TEST_F(LocalStorageTest, AFolderThatCannotBeMadeIsAScriptError) {
+    boost::asio::io_context io;
+    std::filesystem::create_directories(home_.path() / "server");
+    std::ofstream(home_.path() / "server" / "webstorage") << "a file, not a folder";
+    auto runtime = storage_runtime(io);
+    ASSERT_TRUE(runtime);
+    const std::string result = testing::run(
+        *runtime,
+        "try { localStorage.length } catch (e) { e.constructor.name + ': ' + e.message }");
+    EXPECT_TRUE(result.starts_with("Error: failed to create script webstorage dir ")) << result;
+}
+
+} // namespace
+} // namespace tarvex_jsrt::web
