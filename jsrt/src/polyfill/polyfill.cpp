@@ -94,6 +94,10 @@ Result<void> install_polyfills(v8::Local<v8::Context> context) {
     return {};
 }
 
+std::string polyfilled_snapshot_name() {
+    return "polyfilled with " + std::to_string(polyfill_source().size()) + " bytes of core-js";
+}
+
 Result<v8::StartupData*> polyfilled_snapshot() {
     // Built once; a failure is kept too, since a second attempt would fail the same way.
     static std::once_flag once;

@@ -2,6 +2,7 @@
 
 #include "error/error.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace v8 {
@@ -27,12 +28,23 @@ namespace tarvex_jsrt::polyfill {
 /// Whether `context` already carries the polyfills.
 [[nodiscard]] bool has_polyfills(v8::Local<v8::Context> context);
 
-/// A V8 startup snapshot whose default context has run the polyfill bundle. An isolate created
-/// with it as `v8::Isolate::CreateParams::snapshot_blob` gets polyfilled contexts from
-/// `v8::Context::New` for the cost of deserialising them. Built on the first call, on the
-/// calling thread, with the process's V8 flags (about 300 ms); every later call returns the
-/// same blob, which lives until the process ends and must not be changed (the pointer is not
-/// const only because `CreateParams` takes it so). Safe to call from any thread.
+/// The V8 startup snapshot every isolate of the program is created from: its default context
+/// has run the polyfill bundle, so `v8::Context::New` gives polyfilled contexts for the cost of
+/// deserialising them (about 6 ms over a bare isolate, against 180 ms for running the bundle).
+/// Pass it as `v8::Isolate::CreateParams::snapshot_blob`.
+///
+/// V8 10.2 shares one read-only heap among the isolates alive at a time, so isolates made from
+/// different snapshots (this one and V8's built-in one) must never be alive together: V8
+/// crashes when the second kind is created. Hence the rules: call this before creating any
+/// isolate (it builds the snapshot in a temporary isolate of V8's built-in kind, with the
+/// process's V8 flags, taking about 300 ms), and create every isolate from it afterwards.
+/// Later calls return the same blob, which lives until the process ends and must not be
+/// changed (the pointer is not const only because `CreateParams` takes it so). Safe to call
+/// from any thread; concurrent first calls wait for the one build.
 [[nodiscard]] tarvex_platform::Result<v8::StartupData*> polyfilled_snapshot();
+
+/// Names what `polyfilled_snapshot` holds, for caches whose contents depend on the snapshot
+/// their isolate came from (a V8 code cache does).
+[[nodiscard]] std::string polyfilled_snapshot_name();
 
 } // namespace tarvex_jsrt::polyfill

@@ -30,10 +30,10 @@ std::string payload_line(std::string_view payload) {
 
 } // namespace
 
-std::string code_cache_identity(std::string_view engine_version, std::string_view compiler_version,
-                                std::size_t script_size) {
-    return fmt::format("v8 {} typescript {} script {} bytes", engine_version, compiler_version,
-                       script_size);
+std::string code_cache_identity(std::string_view engine_version, std::string_view snapshot,
+                                std::string_view compiler_version, std::size_t script_size) {
+    return fmt::format("v8 {} snapshot {} typescript {} script {} bytes", engine_version, snapshot,
+                       compiler_version, script_size);
 }
 
 std::string encode_code_cache(std::string_view identity, std::string_view payload) {

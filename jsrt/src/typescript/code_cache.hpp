@@ -7,11 +7,13 @@
 
 namespace tarvex_jsrt::typescript {
 
-/// What a V8 code cache was made for: it fits only this engine version and this script. The
-/// script is named by its compiler's version and its size; V8 itself checks little more than
-/// the size, and hashing 9 MB on every start would cost more than a tenth of what the cache
-/// saves.
+/// What a V8 code cache was made for: it fits only this engine version, this script and
+/// isolates from this kind of startup snapshot (the cache refers to read-only heap objects by
+/// place, and V8 10.2 does not check that). The script is named by its compiler's version and
+/// its size; V8 itself checks little more than the size, and hashing 9 MB on every start
+/// would cost more than a tenth of what the cache saves.
 [[nodiscard]] std::string code_cache_identity(std::string_view engine_version,
+                                              std::string_view snapshot,
                                               std::string_view compiler_version,
                                               std::size_t script_size);
 

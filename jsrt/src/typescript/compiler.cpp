@@ -5,6 +5,7 @@
 #include "files/read_file.hpp"
 #include "files/write_file_atomic.hpp"
 #include "logging/log.hpp"
+#include "polyfill/polyfill.hpp"
 #include "process/v8_platform.hpp"
 #include "typescript/code_cache.hpp"
 #include "typescript/diagnostic.hpp"
@@ -338,10 +339,15 @@ Compiler::~Compiler() = default;
 
 Result<std::unique_ptr<Compiler>> Compiler::load(const std::filesystem::path& code_cache_file) {
     process::initialize_v8_platform();
+    // Live isolates must all come from one snapshot; the program's is the polyfilled one.
+    auto snapshot = polyfill::polyfilled_snapshot();
+    if (!snapshot)
+        return std::unexpected(std::move(snapshot.error()).context("cannot load typescript"));
     auto state = std::make_unique<State>();
     state->allocator.reset(v8::ArrayBuffer::Allocator::NewDefaultAllocator());
     v8::Isolate::CreateParams params;
     params.array_buffer_allocator = state->allocator.get();
+    params.snapshot_blob = *snapshot;
     state->isolate = v8::Isolate::New(params);
     v8::Isolate* isolate = state->isolate;
     set_stack_limit_from_thread(isolate);
@@ -356,7 +362,8 @@ Result<std::unique_ptr<Compiler>> Compiler::load(const std::filesystem::path& co
     const std::optional<std::string_view> script = embedded::embedded_file(kCompilerScript);
     assert(script && "the build embeds the typescript compiler");
     const std::string identity =
-        code_cache_identity(v8::V8::GetVersion(), kTypescriptVersion, script.value_or("").size());
+        code_cache_identity(v8::V8::GetVersion(), polyfill::polyfilled_snapshot_name(),
+                            kTypescriptVersion, script.value_or("").size());
     std::optional<std::string> cache_file;
     if (auto read = tarvex_platform::files::read_file_bytes_if_exists(code_cache_file); read) {
         cache_file = std::move(*read);

@@ -8,7 +8,7 @@
 namespace tarvex_jsrt::typescript {
 namespace {
 
-const std::string kIdentity = code_cache_identity("10.2.154.26", "5.6.3", 8927529);
+const std::string kIdentity = code_cache_identity("10.2.154.26", "polyfilled", "5.6.3", 8927529);
 
 TEST(CodeCache, DecodesWhatItEncoded) {
     const std::string payload("\x00\x01binary\xFF payload\n", 18);
@@ -25,9 +25,11 @@ TEST(CodeCache, RefusesFilesForOtherBuildsOrDamaged) {
     };
     const Case kCases[] = {
         {"another engine", [&] { return good; },
-         code_cache_identity("10.2.154.27", "5.6.3", 8927529)},
+         code_cache_identity("10.2.154.27", "polyfilled", "5.6.3", 8927529)},
         {"another compiler", [&] { return good; },
-         code_cache_identity("10.2.154.26", "5.7.0", 8927529)},
+         code_cache_identity("10.2.154.26", "polyfilled", "5.7.0", 8927529)},
+        {"another snapshot", [&] { return good; },
+         code_cache_identity("10.2.154.26", "default", "5.6.3", 8927529)},
         {"truncated", [&] { return good.substr(0, good.size() - 1); }, kIdentity},
         {"extended", [&] { return good + "x"; }, kIdentity},
         {"flipped payload byte",

@@ -1,6 +1,7 @@
 #include "typescript/tooling.hpp"
 
 #include "embedded/embedded_file.hpp"
+#include "polyfill/polyfill.hpp"
 #include "process/v8_platform.hpp"
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
@@ -64,14 +65,15 @@ void write_file(const std::filesystem::path& file, std::string_view bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Runs ES modules in a bare isolate of the test's own. The JSX runtime import is served by a
-// stub that records what JSX built.
+// Runs ES modules in an isolate of the test's own, polyfilled as runtimes are. The JSX runtime
+// import is served by a stub that records what JSX built.
 class ModuleRunner {
 public:
     ModuleRunner() : allocator_(v8::ArrayBuffer::Allocator::NewDefaultAllocator()) {
         process::initialize_v8_platform();
         v8::Isolate::CreateParams params;
         params.array_buffer_allocator = allocator_.get();
+        params.snapshot_blob = polyfill::polyfilled_snapshot().value_or(nullptr);
         isolate_ = v8::Isolate::New(params);
     }
     ~ModuleRunner() { isolate_->Dispose(); }
@@ -258,6 +260,33 @@ export const result: string = JSON.stringify({ view, low: Level[Level.Low] });
     EXPECT_EQ(runner.result_of(module->code),
               R"({"view":{"type":"row","props":{"id":"main","children":)"
               R"({"type":"text","props":{"children":"hp:10"}}}},"low":"Low"})");
+}
+
+TEST_F(ToolingTest, SyntaxTheEngineLacksIsLoweredForTypeScript) {
+    // Decorators, `accessor` and `using` do not parse on this engine; the ES2022 target
+    // rewrites them, leaning on polyfilled `Symbol.dispose`.
+    const std::string source = R"(const log: string[] = [];
+function logged(value: Function, context: ClassMethodDecoratorContext) {
+    return function (this: unknown, ...args: unknown[]) {
+        log.push(`call ${String(context.name)}`);
+        return value.apply(this, args);
+    };
+}
+class Door {
+    @logged open() { return "opened"; }
+    accessor count = 1;
+}
+function enter() {
+    using lock = { [Symbol.dispose]() { log.push("released"); } };
+    log.push(new Door().open(), String(new Door().count));
+}
+enter();
+export const result = log.join(",");
+)";
+    auto module = await(tooling_->transpile(transpile_request("file:///door.ts", source)));
+    ASSERT_THAT(module, IsOk());
+    ModuleRunner runner;
+    EXPECT_EQ(runner.result_of(module->code), "call open,opened,1,released");
 }
 
 TEST_F(ToolingTest, SourceMapLeadsFromTheOutputBackToTheTypeScriptLine) {
@@ -503,9 +532,9 @@ TEST(ToolingCache, RepeatedTranspilesComeFromTheCacheWithoutTheCompiler) {
 TEST(ToolingCache, DamagedOrForeignCodeCacheIsIgnoredAndRewritten) {
     tarvex_testing::TempDir home;
     const std::filesystem::path cache_file = home.path() / "typescript" / "compiler.v8cache";
-    const std::string identity =
-        code_cache_identity(v8::V8::GetVersion(), kTypescriptVersion,
-                            embedded::embedded_file("typescript/typescript.js")->size());
+    const std::string identity = code_cache_identity(
+        v8::V8::GetVersion(), polyfill::polyfilled_snapshot_name(), kTypescriptVersion,
+        embedded::embedded_file("typescript/typescript.js")->size());
     const auto load_compiler = [&](Tooling& tooling) {
         // A parse always needs the compiler, so it has loaded once this is answered.
         EXPECT_THAT(await(tooling.parse(parse_request("file:///a.ts", "let a: number = 1;"))),
@@ -533,7 +562,9 @@ TEST(ToolingCache, DamagedOrForeignCodeCacheIsIgnoredAndRewritten) {
         {"truncated", valid.substr(0, valid.size() / 3), CodeCacheUse::Invalid},
         {"empty", "", CodeCacheUse::Invalid},
         {"made by another engine",
-         encode_code_cache(code_cache_identity("9.9.9", kTypescriptVersion, 1), *payload),
+         encode_code_cache(code_cache_identity("9.9.9", polyfill::polyfilled_snapshot_name(),
+                                               kTypescriptVersion, 1),
+                           *payload),
          CodeCacheUse::Invalid},
         {"intact but not v8's", encode_code_cache(identity, std::string(4096, '\x5a')),
          CodeCacheUse::Rejected},
