@@ -24,14 +24,18 @@ std::optional<std::string> ArgumentCursor::next() {
 }
 
 std::optional<std::string> flag_value(std::string_view option, std::string_view argument,
-                                      ArgumentCursor& cursor) {
+                                      ArgumentCursor& cursor, EmptyValue empty) {
+    std::optional<std::string> value;
     if (argument.size() > option.size() && argument.starts_with(option) &&
         argument[option.size()] == '=') {
-        return std::string(argument.substr(option.size() + 1));
+        value = std::string(argument.substr(option.size() + 1));
+    } else if (argument == option) {
+        value = cursor.next();
+        if (!value) exit_missing_value(option);
+    } else {
+        return std::nullopt;
     }
-    if (argument != option) return std::nullopt;
-    std::optional<std::string> value = cursor.next();
-    if (!value) exit_missing_value(option);
+    if (value->empty() && empty == EmptyValue::Refused) exit_missing_value(option);
     return value;
 }
 
@@ -39,7 +43,10 @@ CommandLine parse_command_line(std::span<const std::string> arguments) {
     CommandLine line;
     ArgumentCursor cursor(arguments);
     while (std::optional<std::string> argument = cursor.next()) {
-        if (std::optional<std::string> value = flag_value(kDataDir, *argument, cursor)) {
+        // An empty home folder would be the current folder, scattering files wherever the
+        // program happens to start.
+        if (std::optional<std::string> value =
+                flag_value(kDataDir, *argument, cursor, EmptyValue::Refused)) {
             if (!line.data_dir) line.data_dir = std::move(*value);
             continue;
         }

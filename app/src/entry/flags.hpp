@@ -21,12 +21,16 @@ private:
     std::size_t position_ = 0;
 };
 
-/// The value of `option` when `argument` is that option: the text after "=" (possibly empty),
-/// or else the next argument, whatever it looks like. Nothing when `argument` is not the option.
-/// When the option has no value, writes "error: <option> requires a value" to standard error
-/// and ends the process with exit code 2.
+/// Whether an option accepts an empty value ("--option=" or an empty next argument).
+enum class EmptyValue { Allowed, Refused };
+
+/// The value of `option` when `argument` is that option: the text after "=", or else the next
+/// argument, whatever it looks like. Nothing when `argument` is not the option.
+/// When the option has no value (or an empty one that `empty` refuses), writes
+/// "error: <option> requires a value" to standard error and ends the process with exit code 2.
 std::optional<std::string> flag_value(std::string_view option, std::string_view argument,
-                                      ArgumentCursor& cursor);
+                                      ArgumentCursor& cursor,
+                                      EmptyValue empty = EmptyValue::Allowed);
 
 /// The overrides the command line asks for; each keeps the first value given.
 struct CommandLine {

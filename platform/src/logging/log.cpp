@@ -28,6 +28,13 @@ void flush() {
     if (Logger* logger = g_logger.load(std::memory_order_acquire)) logger->flush();
 }
 
+void write_signal_safe(Level level, Target target, std::string_view message) noexcept {
+    if (!enabled(level)) return;
+    if (Logger* logger = g_logger.load(std::memory_order_acquire)) {
+        logger->write_signal_safe(level, target.name, message);
+    }
+}
+
 namespace detail {
 
 void write(Level level, Target target, std::source_location location, fmt::string_view format,

@@ -30,7 +30,13 @@ class Logger {
 public:
     virtual ~Logger() = default;
     virtual void write(const Record& record) = 0;
+    /// Also called from signal handlers when a thread fails fatally, so it must stay
+    /// async-signal-safe.
     virtual void flush() = 0;
+    /// Writes a record from inside a signal handler: no allocation and no locks. Back ends
+    /// that cannot do that drop the record.
+    virtual void write_signal_safe(Level /*level*/, std::string_view /*target*/,
+                                   std::string_view /*message*/) noexcept {}
 };
 
 /// The process-wide maximum; records above it are dropped before they are formatted.
@@ -43,8 +49,11 @@ void set_max_level(Level level);
 
 /// Installs the process-wide back end; false (and `logger` dropped) when one is installed.
 [[nodiscard]] bool install_logger(std::unique_ptr<Logger> logger);
-/// Flushes the installed back end, if any.
+/// Flushes the installed back end, if any. Async-signal-safe when the back end's flush is.
 void flush();
+/// Writes an already formatted message from inside a signal handler (see
+/// `Logger::write_signal_safe`), when `level` is enabled and a back end is installed.
+void write_signal_safe(Level level, Target target, std::string_view message) noexcept;
 
 /// A format string that remembers where it was written.
 template <typename... Args> struct LocatedFormat {
@@ -55,8 +64,7 @@ template <typename... Args> struct LocatedFormat {
     fmt::format_string<Args...> format;
     std::source_location location;
 };
-template <typename... Args>
-using FormatAt = LocatedFormat<std::type_identity_t<Args>...>;
+template <typename... Args> using FormatAt = LocatedFormat<std::type_identity_t<Args>...>;
 
 namespace detail {
 void write(Level level, Target target, std::source_location location, fmt::string_view format,
@@ -68,8 +76,7 @@ void log(Level level, Target target, const FormatAt<Args...>& format, Args&&... 
 }
 } // namespace detail
 
-template <typename... Args>
-void error(Target target, FormatAt<Args...> format, Args&&... args) {
+template <typename... Args> void error(Target target, FormatAt<Args...> format, Args&&... args) {
     detail::log(Level::Error, target, format, std::forward<Args>(args)...);
 }
 template <typename... Args> void warn(Target target, FormatAt<Args...> format, Args&&... args) {
@@ -78,12 +85,10 @@ template <typename... Args> void warn(Target target, FormatAt<Args...> format, A
 template <typename... Args> void info(Target target, FormatAt<Args...> format, Args&&... args) {
     detail::log(Level::Info, target, format, std::forward<Args>(args)...);
 }
-template <typename... Args>
-void debug(Target target, FormatAt<Args...> format, Args&&... args) {
+template <typename... Args> void debug(Target target, FormatAt<Args...> format, Args&&... args) {
     detail::log(Level::Debug, target, format, std::forward<Args>(args)...);
 }
-template <typename... Args>
-void trace(Target target, FormatAt<Args...> format, Args&&... args) {
+template <typename... Args> void trace(Target target, FormatAt<Args...> format, Args&&... args) {
     detail::log(Level::Trace, target, format, std::forward<Args>(args)...);
 }
 
