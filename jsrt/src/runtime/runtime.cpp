@@ -2,6 +2,7 @@
 
 #include "convert/strings.hpp"
 #include "event_loop/exceptions.hpp"
+#include "polyfill/polyfill.hpp"
 #include "process/host_info.hpp"
 #include "process/isolate_slots.hpp"
 #include "process/v8_platform.hpp"
@@ -52,9 +53,10 @@ std::size_t on_near_heap_limit(void* data, std::size_t current_limit, std::size_
     return current_limit * 2;
 }
 
-v8::Isolate* new_isolate(const RuntimeOptions& options) {
+v8::Isolate* new_isolate(const RuntimeOptions& options, v8::StartupData* snapshot) {
     v8::Isolate::CreateParams params;
     params.array_buffer_allocator = array_buffer_allocator();
+    params.snapshot_blob = snapshot;
     if (options.heap_limit_bytes) {
         params.constraints.ConfigureDefaultsFromHeapSize(0, *options.heap_limit_bytes);
     }
@@ -103,7 +105,13 @@ Result<std::unique_ptr<Runtime>> Runtime::create(RuntimeOptions options) {
            "this kind of runtime needs a permission set");
     assert(options.io && "a runtime needs its thread's io_context");
     process::initialize_v8_platform();
-    v8::Isolate* isolate = new_isolate(options);
+    // Every isolate of the process starts from the polyfilled snapshot (V8 cannot mix
+    // snapshots among live isolates), so scripts find the built-ins this engine lacks.
+    auto snapshot = polyfill::polyfilled_snapshot();
+    if (!snapshot) {
+        return std::unexpected(std::move(snapshot.error()).context("cannot start a runtime"));
+    }
+    v8::Isolate* isolate = new_isolate(options, *snapshot);
     std::unique_ptr<Runtime> runtime;
     {
         v8::Isolate::Scope isolate_scope(isolate);

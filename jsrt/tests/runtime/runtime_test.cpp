@@ -120,6 +120,15 @@ TEST(Runtime, SeveralRuntimesShareAThreadWithSeparateGlobals) {
     EXPECT_EQ(testing::run(*second, "who + ' ' + [1, 2, 3].map(x => x * 2)"), "second 2,4,6");
 }
 
+TEST(Runtime, StartsWithTheBuiltInsTheEngineLacks) {
+    boost::asio::io_context io;
+    auto runtime = testing::make_runtime(io);
+    ASSERT_TRUE(runtime);
+    EXPECT_EQ(testing::run(*runtime, "[3, 1, 2].toSorted().join() + ' ' +"
+                                     " typeof Promise.withResolvers + ' ' + typeof structuredClone"),
+              "1,2,3 function function");
+}
+
 TEST(Runtime, ClassicScriptsGiveTheirCompletionOrTheirException) {
     boost::asio::io_context io;
     auto runtime = testing::make_runtime(io);
