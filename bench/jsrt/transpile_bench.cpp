@@ -11,6 +11,7 @@
 
 namespace {
 
+using tarvex_jsrt::typescript::CodeCacheUse;
 using tarvex_jsrt::typescript::Compiler;
 using tarvex_jsrt::typescript::MediaType;
 using tarvex_jsrt::typescript::SourceMapMode;
@@ -118,6 +119,60 @@ void bm_tooling_cold_start_with_code_cache(benchmark::State& state) {
     std::filesystem::remove_all(primed);
 }
 BENCHMARK(bm_tooling_cold_start_with_code_cache)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Loading alone, from a code cache: the part of a cold start before the first transpile.
+void bm_compiler_load_with_code_cache(benchmark::State& state) {
+    const std::filesystem::path folder = fresh_folder();
+    const std::filesystem::path code_cache = folder / "compiler.v8cache";
+    if (!Compiler::load(code_cache)) {
+        state.SkipWithError("compiler did not load");
+        return;
+    }
+    for (auto _ : state) {
+        auto compiler = Compiler::load(code_cache);
+        if (!compiler || (*compiler)->code_cache_use() != CodeCacheUse::Accepted) {
+            state.SkipWithError("the code cache was not used");
+        }
+        state.PauseTiming();
+        compiler->reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(bm_compiler_load_with_code_cache)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The first transpile after loading from a code cache: functions the cache lacks compile now.
+void bm_compiler_first_transpile_after_load(benchmark::State& state, bool warm_up) {
+    const std::filesystem::path folder = fresh_folder();
+    const std::filesystem::path code_cache = folder / "compiler.v8cache";
+    const TranspileRequest request{.file_name = "file:///bench.tsx",
+                                   .source = three_hundred_line_module(),
+                                   .media_type = MediaType::Tsx,
+                                   .source_maps = SourceMapMode::Separate};
+    if (!Compiler::load(code_cache)) {
+        state.SkipWithError("compiler did not load");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto compiler = Compiler::load(code_cache);
+        if (compiler && warm_up) (*compiler)->warm_up();
+        state.ResumeTiming();
+        if (!compiler || !(*compiler)->transpile(request, MediaType::Tsx)) {
+            state.SkipWithError("transpile failed");
+        }
+        state.PauseTiming();
+        compiler->reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK_CAPTURE(bm_compiler_first_transpile_after_load, cold, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(bm_compiler_first_transpile_after_load, after_warm_up, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The compiler alone, loaded and warmed up: what each uncached module costs.
 void bm_compiler_transpile_warm(benchmark::State& state) {

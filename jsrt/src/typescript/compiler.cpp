@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -140,6 +141,20 @@ export default function view({ name }: { name: string }, ...rest: number[]) {
     return <row id="main"><text value={`${name}: ${total as number}`} />{helper?.()}</row>;
 }
 )";
+
+std::string_view code_cache_use_name(CodeCacheUse use) {
+    switch (use) {
+    case CodeCacheUse::Absent:
+        return "absent";
+    case CodeCacheUse::Invalid:
+        return "invalid";
+    case CodeCacheUse::Rejected:
+        return "rejected by v8";
+    case CodeCacheUse::Accepted:
+        return "accepted";
+    }
+    return "unknown";
+}
 
 } // namespace
 
@@ -343,6 +358,7 @@ Result<std::unique_ptr<Compiler>> Compiler::load(const std::filesystem::path& co
     auto snapshot = polyfill::polyfilled_snapshot();
     if (!snapshot)
         return std::unexpected(std::move(snapshot.error()).context("cannot load typescript"));
+    const auto started = std::chrono::steady_clock::now();
     auto state = std::make_unique<State>();
     state->allocator.reset(v8::ArrayBuffer::Allocator::NewDefaultAllocator());
     v8::Isolate::CreateParams params;
@@ -404,23 +420,28 @@ Result<std::unique_ptr<Compiler>> Compiler::load(const std::filesystem::path& co
 
     std::unique_ptr<Compiler> compiler(new Compiler(std::move(state)));
     if (compiler->code_cache_use() != CodeCacheUse::Accepted) {
-        // Failures here would show again on the first real request; the cache is what matters.
-        const std::string warm_up_name = "tarvex:warm-up.tsx";
-        const TranspileRequest warm_up{.file_name = warm_up_name,
-                                       .source = std::string(kWarmUpSource),
-                                       .media_type = MediaType::Tsx,
-                                       .source_maps = SourceMapMode::Separate};
-        (void)compiler->transpile(warm_up, MediaType::Tsx);
-        (void)compiler->parse({.file_name = warm_up.file_name,
-                               .source = warm_up.source,
-                               .media_type = MediaType::Tsx},
-                              MediaType::Tsx);
+        compiler->warm_up();
         compiler->state_->write_code_cache(code_cache_file, identity, compiled->GetUnboundScript());
     }
+    const std::chrono::duration<double, std::milli> took =
+        std::chrono::steady_clock::now() - started;
+    logging::info(kLog, "typescript {} loaded in {:.0f} ms, code cache {}", kTypescriptVersion,
+                  took.count(), code_cache_use_name(compiler->code_cache_use()));
     return compiler;
 }
 
 CodeCacheUse Compiler::code_cache_use() const { return state_->code_cache_use; }
+
+void Compiler::warm_up() {
+    // Failures here would show again on the first real request.
+    const TranspileRequest request{.file_name = "tarvex:warm-up.tsx",
+                                   .source = std::string(kWarmUpSource),
+                                   .media_type = MediaType::Tsx,
+                                   .source_maps = SourceMapMode::Separate};
+    (void)transpile(request, MediaType::Tsx);
+    (void)parse({.file_name = request.file_name, .source = request.source, .media_type = {}},
+                MediaType::Tsx);
+}
 
 void Compiler::terminate() { state_->isolate->TerminateExecution(); }
 

@@ -57,6 +57,11 @@ public:
 
     [[nodiscard]] CodeCacheUse code_cache_use() const;
 
+    /// Transpiles and parses a small sample, so the one-time set-up of the compiler's paths is
+    /// done before a caller waits on it (the first transpile after a load costs several times a
+    /// later one). `load` does this itself when it writes a code cache.
+    void warm_up();
+
     /// Stops the script running now, if any, so the call in progress fails. Any thread may call
     /// it while the compiler lives.
     void terminate();
