@@ -79,6 +79,43 @@ std::optional<event_loop::ScriptError> termination_error(RuntimeContext& runtime
     return event_loop::HostError{"script terminated: the runtime's heap limit was reached"};
 }
 
+const event_loop::SourceMap* source_map_for(RuntimeContext& runtime, const std::string& url) {
+    auto [entry, added] = runtime.source_maps.try_emplace(url);
+    if (added && runtime.modules && runtime.modules->loader()) {
+        if (std::optional<std::string> text = runtime.modules->loader()->source_map(url)) {
+            if (auto parsed = event_loop::SourceMap::parse(*text))
+                entry->second = std::move(*parsed);
+        }
+    }
+    return entry->second ? &*entry->second : nullptr;
+}
+
+// Frames of transpiled modules point into generated code; their source maps lead back to the
+// lines the author wrote.
+event_loop::ScriptError with_source_positions(RuntimeContext& runtime,
+                                              event_loop::ScriptError error) {
+    auto* exception = std::get_if<event_loop::ScriptException>(&error);
+    if (!exception) return error;
+    for (event_loop::StackFrame& frame : exception->frames) {
+        if (!frame.file || !frame.line || !frame.column) continue;
+        const event_loop::SourceMap* map = source_map_for(runtime, *frame.file);
+        if (!map) continue;
+        auto original = map->original(*frame.line, *frame.column);
+        if (!original) continue;
+        if (!original->source.empty()) frame.file = original->source;
+        frame.line = original->line;
+        frame.column = original->column;
+    }
+    return error;
+}
+
+template <typename T>
+std::expected<T, event_loop::ScriptError>
+with_source_positions(RuntimeContext& runtime, std::expected<T, event_loop::ScriptError> result) {
+    if (result) return result;
+    return std::unexpected(with_source_positions(runtime, std::move(result.error())));
+}
+
 } // namespace
 
 OpState& op_state_of(v8::Isolate* isolate) { return RuntimeContext::of(isolate).op_state; }
@@ -242,7 +279,9 @@ Result<modules::LoadId> Runtime::load_side_module(std::string url,
 }
 
 std::optional<modules::LoadOutcome> Runtime::module_load_outcome(modules::LoadId id) const {
-    return context_->modules->load_outcome(id);
+    std::optional<modules::LoadOutcome> outcome = context_->modules->load_outcome(id);
+    if (!outcome) return outcome;
+    return with_source_positions(*context_, std::move(*outcome));
 }
 
 std::expected<modules::EvaluationId, event_loop::ScriptError>
@@ -253,13 +292,16 @@ Runtime::evaluate_module(modules::ModuleId id) {
     auto evaluation = context_->modules->evaluate(id);
     isolate_->PerformMicrotaskCheckpoint();
     if (auto terminated = termination_error(*context_)) return std::unexpected(*terminated);
-    return evaluation;
+    return with_source_positions(*context_, std::move(evaluation));
 }
 
 std::optional<modules::EvaluationOutcome>
 Runtime::evaluation_outcome(modules::EvaluationId id) const {
     v8::Isolate::Scope isolate_scope(isolate_);
-    return context_->modules->evaluation_outcome(id);
+    std::optional<modules::EvaluationOutcome> outcome = context_->modules->evaluation_outcome(id);
+    if (!outcome || *outcome) return outcome;
+    return modules::EvaluationOutcome(
+        std::unexpected(with_source_positions(*context_, std::move(outcome->error()))));
 }
 
 std::expected<std::string, event_loop::ScriptError>
@@ -285,7 +327,8 @@ Runtime::execute_script(std::string_view name, std::string_view source) {
     ran = ran && script->Run(context).ToLocal(&completion);
     if (!ran) {
         if (auto terminated = termination_error(*context_)) return std::unexpected(*terminated);
-        return std::unexpected(event_loop::describe_caught(isolate_, context, try_catch));
+        return std::unexpected(with_source_positions(
+            *context_, event_loop::describe_caught(isolate_, context, try_catch)));
     }
     isolate_->PerformMicrotaskCheckpoint();
     return event_loop::exception_to_text(isolate_, context, completion);
@@ -341,7 +384,7 @@ std::expected<PollState, event_loop::ScriptError> Runtime::poll(const event_loop
     if (failure) {
         // Work left behind by the failed turn (more due timers) needs another poll.
         if (pending) internals.wake->wake();
-        return std::unexpected(std::move(*failure));
+        return std::unexpected(with_source_positions(internals, std::move(*failure)));
     }
     return pending ? PollState::Pending : PollState::Ready;
 }

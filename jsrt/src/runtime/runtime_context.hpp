@@ -2,6 +2,7 @@
 
 #include "event_loop/rejection_tracker.hpp"
 #include "event_loop/script_error.hpp"
+#include "event_loop/source_map.hpp"
 #include "event_loop/timer_queue.hpp"
 #include "event_loop/waker.hpp"
 #include "handles/shared_handle.hpp"
@@ -19,6 +20,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvex_jsrt::runtime {
@@ -54,6 +57,8 @@ struct RuntimeContext {
     std::optional<web::LocalStorage> local_storage;
     /// Set by the near-heap-limit callback, which terminates the running script.
     bool heap_limit_reached = false;
+    /// Parsed source maps by module URL; empty for URLs that have none (or a broken one).
+    std::unordered_map<std::string, std::optional<event_loop::SourceMap>> source_maps;
 };
 
 } // namespace tarvex_jsrt::runtime

@@ -71,7 +71,14 @@ public:
             .code = found->second, .type = type, .requested_url = url, .found_url = {}});
     }
 
+    std::optional<std::string> source_map(std::string_view url) override {
+        auto found = maps.find(std::string(url));
+        if (found == maps.end()) return std::nullopt;
+        return found->second;
+    }
+
     std::map<std::string, std::string> sources;
+    std::map<std::string, std::string> maps;
     std::map<std::string, int> loads;
 };
 
@@ -185,6 +192,25 @@ TEST_F(ModuleMapTest, LoadEvaluationAndLoopFailuresAreTold) {
             run_main(*runtime, "file:///tarvex-modules.js", std::string(c.code));
         EXPECT_TRUE(result.starts_with(c.expected_start)) << result;
     }
+}
+
+TEST_F(ModuleMapTest, FramesOfTranspiledModulesPointAtTheOriginalLines) {
+    auto loader = std::make_shared<PackageLoader>();
+    // As a transpiler would leave it: generated line 2, column 4 came from fail.ts 5:3.
+    loader->sources["file:///fail.js"] = "export function fail() {\n"
+                                         "    throw new Error('mapped');\n"
+                                         "}\n";
+    loader->maps["file:///fail.js"] =
+        R"({"version": 3, "sources": ["file:///src/fail.ts"], "mappings": "AAAA;IAIE;"})";
+    auto runtime = runtime_with(loader);
+    ASSERT_TRUE(runtime);
+    EXPECT_EQ(run_main(*runtime, "file:///tarvex-modules.js",
+                       "import { fail } from './fail.js';\nsetTimeout(fail, 0);"),
+              "undefined");
+    auto looped = runtime::run_event_loop(*runtime, io_, kTimeout);
+    ASSERT_FALSE(looped);
+    EXPECT_EQ(event_loop::display_text(looped.error()),
+              "Uncaught Error: mapped\n    at fail (file:///src/fail.ts:5:3)");
 }
 
 TEST_F(ModuleMapTest, TopLevelAwaitOnATimerFinishes) {
