@@ -1,0 +1,553 @@
+#pragma once
+
+#include "element/node.hpp"
+
+#include <concepts>
+#include <initializer_list>
+#include <type_traits>
+#include <utility>
+
+namespace tarvex_toolkit::element {
+
+/// A view's tree of elements whose controls produce messages of type `M`.
+///
+/// A light value: copying shares the immutable nodes. Views build a new tree after every
+/// update; the reconciler turns it into Qt widgets. Tests inspect it with `find_by_id` and
+/// friends (`inspect.hpp`) without any display.
+template <typename M> class Element {
+public:
+    static_assert(std::is_copy_constructible_v<M>,
+                  "a message is copied into each handler and may be sent many times");
+    using Message = M;
+
+    /// An empty element: a space of size 0, left out of rows, columns and stacks.
+    Element();
+    /// Wraps an untyped node whose messages are all of type `M` (for builders).
+    explicit Element(NodePtr node) : node_(std::move(node)) {}
+    /// A child whose message converts to `M` (an alternative of a variant `M`) fits as is.
+    template <typename N>
+    requires(!std::is_same_v<N, M> && std::is_convertible_v<N, M>) Element(const Element<N>& child)
+        : Element(child.map([](N message) { return M(std::move(message)); })) {}
+
+    const Node& node() const { return *node_; }
+    const NodePtr& shared_node() const { return node_; }
+
+    /// This element with every message `m` it produces turned into `f(m)`.
+    template <typename F>
+    requires std::invocable<const F&, M> Element<std::invoke_result_t<const F&, M>> map(F f)
+    const;
+
+private:
+    NodePtr node_{};
+};
+
+namespace detail {
+
+/// A map node over `child`, as big as the child.
+NodePtr map_node(NodePtr child, MapFunction map);
+
+template <typename M, typename Arg, typename F> Handler<Arg> make_handler(F f) {
+    return [f = std::move(f)](Arg arg) -> AnyMessage { return AnyMessage(M(f(std::move(arg)))); };
+}
+
+template <typename M> std::vector<NodePtr> nodes_of(std::vector<Element<M>> elements) {
+    std::vector<NodePtr> nodes;
+    nodes.reserve(elements.size());
+    for (Element<M>& element : elements) {
+        nodes.push_back(element.shared_node());
+    }
+    return nodes;
+}
+
+/// Setters shared by every builder. A builder owns its node until converted to an
+/// `Element`; a setter called after that copies the node first, so elements stay immutable.
+template <typename Self, typename P> class Builder {
+public:
+    /// Explicit identity for the reconciler and widget operations; unique within a window.
+    Self& id(std::string id) {
+        edit().id = std::move(id);
+        return self();
+    }
+    Self& width(Length width) {
+        edit().width = width;
+        return self();
+    }
+    Self& height(Length height) {
+        edit().height = height;
+        return self();
+    }
+    /// Caps the width; non-finite or negative values leave it unbounded or 0.
+    Self& max_width(double pixels) {
+        edit().max_width = sanitize_pixels(pixels, kUnbounded);
+        return self();
+    }
+    Self& max_height(double pixels) {
+        edit().max_height = sanitize_pixels(pixels, kUnbounded);
+        return self();
+    }
+
+    const Node& node() const { return *node_; }
+    NodePtr shared_node() const { return node_; }
+
+protected:
+    explicit Builder(P props) : node_(std::make_shared<Node>()) { node_->props = std::move(props); }
+
+    Node& edit() {
+        if (node_.use_count() > 1) node_ = std::make_shared<Node>(*node_);
+        return *node_;
+    }
+    P& props() { return std::get<P>(edit().props); }
+    Self& self() { return static_cast<Self&>(*this); }
+
+    /// Widens a shrinking size to fill where `child` fills.
+    void enclose(const Node& child) {
+        Node& node = edit();
+        node.width = node.width.enclose(child.width.fluid());
+        node.height = node.height.enclose(child.height.fluid());
+    }
+    void push_child(NodePtr child) {
+        enclose(*child);
+        edit().children.push_back(std::move(child));
+    }
+
+private:
+    std::shared_ptr<Node> node_{};
+};
+
+/// A builder whose element produces no message, so it fits into a tree of any message type.
+template <typename Self, typename P> class Plain : public Builder<Self, P> {
+public:
+    template <typename M> operator Element<M>() const { return Element<M>(this->shared_node()); }
+
+protected:
+    using Builder<Self, P>::Builder;
+};
+
+/// A builder whose element produces messages of type `M`.
+template <typename M, typename Self, typename P> class Typed : public Builder<Self, P> {
+public:
+    operator Element<M>() const { return Element<M>(this->shared_node()); }
+    Element<M> into() const { return Element<M>(this->shared_node()); }
+
+protected:
+    using Builder<Self, P>::Builder;
+};
+
+} // namespace detail
+
+class Text : public detail::Plain<Text, TextProps> {
+public:
+    explicit Text(std::string content) : Plain(TextProps{}) {
+        props().content = std::move(content);
+    }
+
+    Text& size(double pixels) {
+        props().size = sanitize_pixels(pixels);
+        return *this;
+    }
+    Text& font(Font font) {
+        props().font = std::move(font);
+        return *this;
+    }
+    Text& color(Color color) {
+        props().color = color;
+        return *this;
+    }
+    Text& line_height(LineHeight line_height) {
+        props().line_height = line_height;
+        return *this;
+    }
+    Text& align_x(Alignment alignment) {
+        props().align_x = alignment;
+        return *this;
+    }
+    Text& align_y(Alignment alignment) {
+        props().align_y = alignment;
+        return *this;
+    }
+    Text& wrapping(Wrapping wrapping) {
+        props().wrapping = wrapping;
+        return *this;
+    }
+};
+
+inline Text text(std::string content) { return Text(std::move(content)); }
+
+class Space : public detail::Plain<Space, SpaceProps> {
+public:
+    Space(Length width, Length height) : Plain(SpaceProps{}) {
+        this->width(width);
+        this->height(height);
+    }
+};
+
+inline Space space(Length width, Length height) { return Space(width, height); }
+/// Fills the room left in a row.
+inline Space horizontal_space() { return Space(fill, shrink); }
+/// Fills the room left in a column.
+inline Space vertical_space() { return Space(shrink, fill); }
+
+class Rule : public detail::Plain<Rule, RuleProps> {
+public:
+    Rule(Axis axis, double thickness) : Plain(RuleProps{}) {
+        const float pixels = sanitize_pixels(thickness, 1);
+        props().axis = axis;
+        props().thickness = pixels;
+        if (axis == Axis::Horizontal) {
+            width(fill).height(Length::fixed(pixels));
+        } else {
+            width(Length::fixed(pixels)).height(fill);
+        }
+    }
+    Rule& style(RuleStyle style) {
+        props().style = style;
+        return *this;
+    }
+};
+
+inline Rule horizontal_rule(double thickness = 1) { return Rule(Axis::Horizontal, thickness); }
+inline Rule vertical_rule(double thickness = 1) { return Rule(Axis::Vertical, thickness); }
+
+template <typename M> class Row : public detail::Typed<M, Row<M>, RowProps> {
+public:
+    explicit Row(std::vector<Element<M>> children = {}) : Row::Typed(RowProps{}) {
+        for (Element<M>& child : children) {
+            push(std::move(child));
+        }
+    }
+    Row& push(Element<M> child) {
+        this->push_child(child.shared_node());
+        return *this;
+    }
+    Row& spacing(double pixels) {
+        this->props().spacing = sanitize_pixels(pixels);
+        return *this;
+    }
+    Row& padding(Padding padding) {
+        this->props().padding = padding;
+        return *this;
+    }
+    Row& padding(double pixels) { return padding(Padding::all(pixels)); }
+    /// Cross-axis alignment of the children.
+    Row& align_y(Alignment alignment) {
+        this->props().align_y = alignment;
+        return *this;
+    }
+};
+
+template <typename M> Row<M> row(std::vector<Element<M>> children = {}) {
+    return Row<M>(std::move(children));
+}
+
+template <typename M> class Column : public detail::Typed<M, Column<M>, ColumnProps> {
+public:
+    explicit Column(std::vector<Element<M>> children = {}) : Column::Typed(ColumnProps{}) {
+        for (Element<M>& child : children) {
+            push(std::move(child));
+        }
+    }
+    Column& push(Element<M> child) {
+        this->push_child(child.shared_node());
+        return *this;
+    }
+    Column& spacing(double pixels) {
+        this->props().spacing = sanitize_pixels(pixels);
+        return *this;
+    }
+    Column& padding(Padding padding) {
+        this->props().padding = padding;
+        return *this;
+    }
+    Column& padding(double pixels) { return padding(Padding::all(pixels)); }
+    /// Cross-axis alignment of the children.
+    Column& align_x(Alignment alignment) {
+        this->props().align_x = alignment;
+        return *this;
+    }
+};
+
+template <typename M> Column<M> column(std::vector<Element<M>> children = {}) {
+    return Column<M>(std::move(children));
+}
+
+/// A column whose children are matched across rebuilds by key instead of position.
+template <typename M> class KeyedColumn : public detail::Typed<M, KeyedColumn<M>, ColumnProps> {
+public:
+    KeyedColumn() : KeyedColumn::Typed(ColumnProps{}) {}
+    /// Keys are unique among the children; a repeated key is matched by position instead.
+    KeyedColumn& push(std::string key, Element<M> child) {
+        this->props().keys.push_back(std::move(key));
+        this->push_child(child.shared_node());
+        return *this;
+    }
+    KeyedColumn& spacing(double pixels) {
+        this->props().spacing = sanitize_pixels(pixels);
+        return *this;
+    }
+    KeyedColumn& padding(Padding padding) {
+        this->props().padding = padding;
+        return *this;
+    }
+    KeyedColumn& align_x(Alignment alignment) {
+        this->props().align_x = alignment;
+        return *this;
+    }
+};
+
+template <typename M> KeyedColumn<M> keyed_column() { return KeyedColumn<M>(); }
+
+template <typename M> class Container : public detail::Typed<M, Container<M>, ContainerProps> {
+public:
+    explicit Container(Element<M> child) : Container::Typed(ContainerProps{}) {
+        this->push_child(child.shared_node());
+    }
+    Container& padding(Padding padding) {
+        this->props().padding = padding;
+        return *this;
+    }
+    Container& padding(double pixels) { return padding(Padding::all(pixels)); }
+    Container& align_x(Alignment alignment) {
+        this->props().align_x = alignment;
+        return *this;
+    }
+    Container& align_y(Alignment alignment) {
+        this->props().align_y = alignment;
+        return *this;
+    }
+    /// Fills both axes and centres the child in them.
+    Container& center() {
+        this->width(fill).height(fill);
+        return align_x(Alignment::Center).align_y(Alignment::Center);
+    }
+    Container& clip(bool clip = true) {
+        this->props().clip = clip;
+        return *this;
+    }
+    Container& style(ContainerStyle style) {
+        this->props().style = std::move(style);
+        return *this;
+    }
+};
+
+template <typename M> Container<M> container(Element<M> child) {
+    return Container<M>(std::move(child));
+}
+
+template <typename M> class Stack : public detail::Typed<M, Stack<M>, StackProps> {
+public:
+    explicit Stack(std::vector<Element<M>> layers = {}) : Stack::Typed(StackProps{}) {
+        for (Element<M>& layer : layers) {
+            push(std::move(layer));
+        }
+    }
+    /// Adds a layer on top. The stack takes its size from the first layer.
+    Stack& push(Element<M> layer) {
+        if (this->node().children.empty()) {
+            this->enclose(layer.node());
+        }
+        this->edit().children.push_back(layer.shared_node());
+        return *this;
+    }
+};
+
+template <typename M> Stack<M> stack(std::vector<Element<M>> layers = {}) {
+    return Stack<M>(std::move(layers));
+}
+
+template <typename M> class Scrollable : public detail::Typed<M, Scrollable<M>, ScrollableProps> {
+public:
+    explicit Scrollable(Element<M> child) : Scrollable::Typed(ScrollableProps{}) {
+        this->edit().children.push_back(child.shared_node());
+        fit_cross_axis();
+    }
+    Scrollable& direction(ScrollDirection direction) {
+        this->props().direction = direction;
+        fit_cross_axis();
+        return *this;
+    }
+    Scrollable& vertical_scrollbar(Scrollbar scrollbar) {
+        this->props().vertical = scrollbar;
+        return *this;
+    }
+    Scrollable& horizontal_scrollbar(Scrollbar scrollbar) {
+        this->props().horizontal = scrollbar;
+        return *this;
+    }
+    /// Keeps the end of the content in view while it grows, until the user scrolls away.
+    Scrollable& anchor_end() {
+        this->props().vertical.anchor = Anchor::End;
+        return *this;
+    }
+    Scrollable& style(ScrollableStyle style) {
+        this->props().style = std::move(style);
+        return *this;
+    }
+
+private:
+    // The axis that does not scroll follows the child: a filling child makes it fill.
+    void fit_cross_axis() {
+        const Node& child = *this->node().children.front();
+        Node& node = this->edit();
+        switch (std::get<ScrollableProps>(node.props).direction) {
+        case ScrollDirection::Vertical:
+            node.width = node.width.enclose(child.width.fluid());
+            return;
+        case ScrollDirection::Horizontal:
+            node.height = node.height.enclose(child.height.fluid());
+            return;
+        case ScrollDirection::Both:
+            return;
+        }
+    }
+};
+
+template <typename M> Scrollable<M> scrollable(Element<M> child) {
+    return Scrollable<M>(std::move(child));
+}
+
+template <typename M> class Button : public detail::Typed<M, Button<M>, ButtonProps> {
+public:
+    explicit Button(Element<M> content) : Button::Typed(ButtonProps{}) {
+        this->push_child(content.shared_node());
+    }
+    Button& on_press(M message) {
+        this->props().on_press = AnyMessage(std::move(message));
+        return *this;
+    }
+    /// Enabled only with a message.
+    Button& on_press_maybe(std::optional<M> message) {
+        if (!message) {
+            this->props().on_press.reset();
+            return *this;
+        }
+        return on_press(std::move(*message));
+    }
+    Button& padding(Padding padding) {
+        this->props().padding = padding;
+        return *this;
+    }
+    Button& padding(double pixels) { return padding(Padding::all(pixels)); }
+    Button& style(ButtonStyle style) {
+        this->props().style = std::move(style);
+        return *this;
+    }
+    Button& clip(bool clip = true) {
+        this->props().clip = clip;
+        return *this;
+    }
+};
+
+template <typename M> Button<M> button(Element<M> content) { return Button<M>(std::move(content)); }
+
+template <typename M> class TextInput : public detail::Typed<M, TextInput<M>, TextInputProps> {
+public:
+    TextInput(std::string placeholder, std::string value) : TextInput::Typed(TextInputProps{}) {
+        this->props().placeholder = std::move(placeholder);
+        this->props().value = std::move(value);
+        this->width(fill);
+    }
+    /// `f(text)` is sent with the whole new value after each edit.
+    template <typename F>
+    requires std::invocable<const F&, std::string> TextInput& on_input(F f) {
+        this->props().on_input = detail::make_handler<M, std::string>(std::move(f));
+        return *this;
+    }
+    /// Sent on Enter; without it Enter is left to listeners.
+    TextInput& on_submit(M message) {
+        this->props().on_submit = AnyMessage(std::move(message));
+        return *this;
+    }
+    /// Read-only, yet focusable and selectable (for text the user must copy).
+    TextInput& selectable(bool selectable = true) {
+        this->props().selectable = selectable;
+        return *this;
+    }
+    /// Shows bullets instead of the value.
+    TextInput& secure(bool secure = true) {
+        this->props().secure = secure;
+        return *this;
+    }
+    TextInput& padding(Padding padding) {
+        this->props().padding = padding;
+        return *this;
+    }
+    TextInput& padding(double pixels) { return padding(Padding::all(pixels)); }
+    TextInput& size(double pixels) {
+        this->props().size = sanitize_pixels(pixels);
+        return *this;
+    }
+    TextInput& font(Font font) {
+        this->props().font = std::move(font);
+        return *this;
+    }
+    TextInput& line_height(LineHeight line_height) {
+        this->props().line_height = line_height;
+        return *this;
+    }
+    TextInput& style(TextInputStyle style) {
+        this->props().style = std::move(style);
+        return *this;
+    }
+};
+
+template <typename M> TextInput<M> text_input(std::string placeholder, std::string value) {
+    return TextInput<M>(std::move(placeholder), std::move(value));
+}
+
+template <typename M> class Checkbox : public detail::Typed<M, Checkbox<M>, CheckboxProps> {
+public:
+    Checkbox(std::string label, bool checked) : Checkbox::Typed(CheckboxProps{}) {
+        this->props().label = std::move(label);
+        this->props().checked = checked;
+    }
+    /// `f(checked)` is sent with the new state when the user toggles.
+    template <typename F>
+    requires std::invocable<const F&, bool> Checkbox& on_toggle(F f) {
+        this->props().on_toggle = detail::make_handler<M, bool>(std::move(f));
+        return *this;
+    }
+    Checkbox& box_size(double pixels) {
+        this->props().box_size = sanitize_pixels(pixels, 16);
+        return *this;
+    }
+    Checkbox& spacing(double pixels) {
+        this->props().spacing = sanitize_pixels(pixels);
+        return *this;
+    }
+    Checkbox& text_size(double pixels) {
+        this->props().text_size = sanitize_pixels(pixels);
+        return *this;
+    }
+    Checkbox& font(Font font) {
+        this->props().font = std::move(font);
+        return *this;
+    }
+    Checkbox& style(CheckboxStyle style) {
+        this->props().style = std::move(style);
+        return *this;
+    }
+};
+
+template <typename M> Checkbox<M> checkbox(std::string label, bool checked) {
+    return Checkbox<M>(std::move(label), checked);
+}
+
+template <typename M>
+Element<M>::Element() : node_(Space(Length::fixed(0), Length::fixed(0)).shared_node()) {}
+
+template <typename M> template <typename F>
+requires std::invocable<const F&, M> Element<std::invoke_result_t<const F&, M>> Element<M>::map(F f)
+const {
+    using Parent = std::invoke_result_t<const F&, M>;
+    MapFunction map = [f = std::move(f)](AnyMessage message) -> AnyMessage {
+        return AnyMessage(Parent(f(std::any_cast<M>(std::move(message)))));
+    };
+    return Element<Parent>(detail::map_node(node_, std::move(map)));
+}
+
+/// Free form of `Element::map`.
+template <typename M, typename F> auto map(const Element<M>& element, F f) {
+    return element.map(std::move(f));
+}
+
+} // namespace tarvex_toolkit::element

@@ -1,0 +1,258 @@
+#pragma once
+
+#include "element/geometry.hpp"
+#include "element/style.hpp"
+
+#include <any>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tarvex_toolkit::element {
+
+/// A message as the untyped tree holds it. `Element<M>` only ever puts an `M` in and takes
+/// an `M` out; the untyped form lets the reconciler and the runtime stay non-templates.
+using AnyMessage = std::any;
+/// Builds a message from what a control reports (typed text, a toggle state, a value).
+template <typename Arg> using Handler = std::function<AnyMessage(Arg)>;
+/// Turns a child's message into its parent's (see `Element::map`).
+using MapFunction = std::function<AnyMessage(AnyMessage)>;
+
+struct Node;
+/// Nodes are immutable once built and may be shared between trees, so an unchanged subtree
+/// (a parsed document, a cached list) costs the reconciler one pointer comparison.
+using NodePtr = std::shared_ptr<const Node>;
+
+enum class CursorShape {
+    Default,
+    Pointer,
+    Text,
+    Grab,
+    Grabbing,
+    Move,
+    Crosshair,
+    NotAllowed,
+    ResizeHorizontal,
+    ResizeVertical,
+    ResizeDiagonalUp,  ///< north-east to south-west
+    ResizeDiagonalDown ///< north-west to south-east
+};
+
+struct ScrollDelta {
+    enum class Unit { Lines, Pixels };
+    Unit unit = Unit::Lines;
+    float x = 0;
+    float y = 0;
+    bool operator==(const ScrollDelta&) const = default;
+};
+
+struct RowProps {
+    float spacing = 0;
+    Padding padding{};
+    Alignment align_y = Alignment::Start;
+    bool operator==(const RowProps&) const = default;
+};
+
+struct ColumnProps {
+    float spacing = 0;
+    Padding padding{};
+    Alignment align_x = Alignment::Start;
+    /// One key per child for a keyed column: children are matched by key, not position, so
+    /// inserting a row keeps the widgets (and their focus) of the rows after it.
+    std::vector<std::string> keys{};
+    bool operator==(const ColumnProps&) const = default;
+};
+
+struct ContainerProps {
+    Padding padding{};
+    Alignment align_x = Alignment::Start;
+    Alignment align_y = Alignment::Start;
+    bool clip = false;
+    ContainerStyle style{};
+    bool operator==(const ContainerProps&) const = default;
+};
+
+/// Layers bottom to top; sized by the first child.
+struct StackProps {
+    bool operator==(const StackProps&) const = default;
+};
+
+struct SpaceProps {
+    bool operator==(const SpaceProps&) const = default;
+};
+
+struct RuleProps {
+    Axis axis = Axis::Horizontal;
+    float thickness = 1;
+    RuleStyle style{};
+    bool operator==(const RuleProps&) const = default;
+};
+
+enum class ScrollDirection { Vertical, Horizontal, Both };
+/// Where content rests: `End` keeps the newest line in view while content grows.
+enum class Anchor { Start, End };
+
+struct Scrollbar {
+    float width = 10;
+    float scroller_width = 10;
+    float margin = 0;
+    Anchor anchor = Anchor::Start;
+    bool operator==(const Scrollbar&) const = default;
+};
+
+struct ScrollableProps {
+    ScrollDirection direction = ScrollDirection::Vertical;
+    Scrollbar vertical{};
+    Scrollbar horizontal{};
+    ScrollableStyle style{};
+    bool operator==(const ScrollableProps&) const = default;
+};
+
+/// A wrapping row.
+struct FlowProps {
+    float spacing = 0;
+    float line_spacing = 0;
+    bool operator==(const FlowProps&) const = default;
+};
+
+/// Builds its only child from the room it is given, at layout time.
+struct ResponsiveProps {
+    std::function<NodePtr(Size)> build;
+};
+
+/// Takes every pointer event over its bounds, so layers below see none.
+struct OpaqueProps {
+    bool operator==(const OpaqueProps&) const = default;
+};
+
+struct MouseAreaProps {
+    std::optional<AnyMessage> on_press{};
+    std::optional<AnyMessage> on_release{};
+    std::optional<AnyMessage> on_double_click{};
+    std::optional<AnyMessage> on_right_press{};
+    std::optional<AnyMessage> on_right_release{};
+    std::optional<AnyMessage> on_middle_press{};
+    std::optional<AnyMessage> on_middle_release{};
+    std::optional<AnyMessage> on_enter{};
+    std::optional<AnyMessage> on_exit{};
+    Handler<Point> on_move{};
+    Handler<ScrollDelta> on_scroll{};
+    std::optional<CursorShape> cursor{};
+};
+
+enum class TooltipPosition { Top, Bottom, Left, Right, FollowCursor };
+
+/// Children: the content, then the tip.
+struct TooltipProps {
+    TooltipPosition position = TooltipPosition::Bottom;
+    float gap = 0;
+    Padding padding = Padding::all(5);
+    ContainerStyle style{};
+    bool operator==(const TooltipProps&) const = default;
+};
+
+/// Plain text, never read as markup: names and errors come from other users.
+struct TextProps {
+    std::string content{};
+    std::optional<float> size{};
+    std::optional<Font> font{};
+    std::optional<Color> color{}; ///< absent: inherited from the enclosing container or button
+    LineHeight line_height{};
+    Alignment align_x = Alignment::Start;
+    Alignment align_y = Alignment::Start;
+    Wrapping wrapping = Wrapping::Word;
+    bool operator==(const TextProps&) const = default;
+};
+
+struct ButtonProps {
+    std::optional<AnyMessage> on_press{}; ///< absent: drawn disabled
+    Padding padding = Padding::axes(5, 10);
+    ButtonStyle style{};
+    bool clip = false;
+};
+
+struct TextInputProps {
+    std::string placeholder{};
+    std::string value{};
+    Handler<std::string> on_input{}; ///< absent: not editable, drawn disabled
+    std::optional<AnyMessage> on_submit{};
+    /// Without `on_input`: read-only but focusable and selectable instead of disabled.
+    bool selectable = false;
+    bool secure = false;
+    Padding padding = Padding::all(5);
+    std::optional<float> size{};
+    std::optional<Font> font{};
+    LineHeight line_height{};
+    TextInputStyle style{};
+};
+
+struct CheckboxProps {
+    std::string label{};
+    bool checked = false;
+    Handler<bool> on_toggle{}; ///< absent: drawn disabled
+    float box_size = 16;
+    float spacing = 8;
+    std::optional<float> text_size{};
+    std::optional<Font> font{};
+    CheckboxStyle style{};
+};
+
+/// Renames a subtree's messages on their way out (see `Element::map`).
+struct MapProps {
+    MapFunction map{};
+};
+
+using Props =
+    std::variant<RowProps, ColumnProps, ContainerProps, StackProps, SpaceProps, RuleProps,
+                 ScrollableProps, FlowProps, ResponsiveProps, OpaqueProps, MouseAreaProps,
+                 TooltipProps, TextProps, ButtonProps, TextInputProps, CheckboxProps, MapProps>;
+
+/// What an element is; in the order of `Props`.
+enum class Kind {
+    Row,
+    Column,
+    Container,
+    Stack,
+    Space,
+    Rule,
+    Scrollable,
+    Flow,
+    Responsive,
+    Opaque,
+    MouseArea,
+    Tooltip,
+    Text,
+    Button,
+    TextInput,
+    Checkbox,
+    Map
+};
+
+std::string_view kind_name(Kind kind);
+
+inline constexpr float kUnbounded = std::numeric_limits<float>::infinity();
+
+/// One element of a view, untyped. Built by the builders in `element.hpp`.
+struct Node {
+    /// Explicit identity: matched by the reconciler across positions, and the target of
+    /// widget operations (focus, select). Unique within a window.
+    std::string id{};
+    Length width{};
+    Length height{};
+    float max_width = kUnbounded;
+    float max_height = kUnbounded;
+    Props props{};
+    std::vector<NodePtr> children{};
+
+    Kind kind() const { return static_cast<Kind>(props.index()); }
+};
+
+/// The node's props of type `P`; the caller knows the kind.
+template <typename P> const P& props_of(const Node& node) { return std::get<P>(node.props); }
+
+} // namespace tarvex_toolkit::element

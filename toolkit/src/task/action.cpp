@@ -1,0 +1,45 @@
+#include "task/action.hpp"
+
+#include <type_traits>
+
+namespace tarvex_toolkit::task {
+
+namespace {
+template <typename Arg>
+std::function<AnyMessage(Arg)> after(std::function<AnyMessage(Arg)> reply,
+                                     const element::MapFunction& map) {
+    if (!reply) return reply;
+    return [reply = std::move(reply), map](Arg arg) { return map(reply(std::move(arg))); };
+}
+
+struct MapOperation {
+    const element::MapFunction& map;
+
+    void operator()(Done& done) const { done.message = map(std::move(done.message)); }
+    void operator()(Delay& delay) const { delay.message = map(std::move(delay.message)); }
+    void operator()(Perform& perform) const {
+        perform.work = [work = std::move(perform.work), map = map] { return map(work()); };
+    }
+    void operator()(QueryFocused& query) const { query.reply = after(std::move(query.reply), map); }
+    void operator()(OpenWindow& open) const {
+        open.on_opened = after(std::move(open.on_opened), map);
+    }
+    void operator()(QueryMaximized& query) const {
+        query.reply = after(std::move(query.reply), map);
+    }
+    void operator()(QueryPosition& query) const {
+        query.reply = after(std::move(query.reply), map);
+    }
+    void operator()(QuerySize& query) const { query.reply = after(std::move(query.reply), map); }
+    void operator()(QueryScale& query) const { query.reply = after(std::move(query.reply), map); }
+    // Operations that produce no message are left as they are.
+    template <typename Silent> void operator()(Silent&) const {}
+};
+} // namespace
+
+Action map_action(Action action, const element::MapFunction& map) {
+    std::visit(MapOperation{map}, action.operation);
+    return action;
+}
+
+} // namespace tarvex_toolkit::task
