@@ -16,6 +16,7 @@
 #include <boost/asio/io_context.hpp>
 #include <v8-context.h>
 #include <v8-persistent-handle.h>
+#include <v8-script.h>
 
 #include <filesystem>
 #include <memory>
@@ -53,6 +54,8 @@ struct RuntimeContext {
     /// Exceptions that escaped with no catcher (microtasks), in order, until the next poll.
     std::vector<event_loop::ScriptException> uncaught;
     std::unique_ptr<modules::ModuleMap> modules;
+    /// Compiled classic scripts, by position.
+    std::vector<v8::Global<v8::UnboundScript>> scripts;
     /// Opened on first use, so runtimes that never touch storage never open the file.
     std::optional<web::LocalStorage> local_storage;
     /// Set by the near-heap-limit callback, which terminates the running script.
