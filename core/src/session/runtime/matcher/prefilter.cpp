@@ -16,8 +16,14 @@ void PrefilteredSet::find_matches(std::string_view text, PrefilterScratch& scrat
                                   std::vector<std::uint32_t>& matched) const {
     if (expressions_.empty()) return;
     const std::size_t first_match = matched.size();
-    for (const std::uint32_t position : unfiltered_) {
-        if (confirms(position, text)) matched.push_back(position);
+    ByteSet present;
+    if (any_unfiltered_bytes_) {
+        for (const char c : text)
+            present[static_cast<unsigned char>(c)] = true;
+    }
+    for (const Unfiltered& expression : unfiltered_) {
+        if (expression.any_byte_of && (*expression.any_byte_of & present).none()) continue;
+        if (confirms(expression.position, text)) matched.push_back(expression.position);
     }
     scratch.fragments_found.clear();
     fragments_.find_all(text, scratch.fragment_search, scratch.fragments_found);
@@ -58,7 +64,7 @@ bool PrefilteredSetBuilder::push(std::string_view pattern, const Regex* compiled
     const auto position = static_cast<std::uint32_t>(expressions_.size());
     expressions_.push_back(std::move(expression));
     if (requirement->any_of.empty()) {
-        unfiltered_.push_back(position);
+        unfiltered_.push_back({.position = position, .any_byte_of = requirement->any_byte_of});
         return true;
     }
     for (std::string& fragment : requirement->any_of) {
@@ -78,6 +84,9 @@ Result<PrefilteredSet> PrefilteredSetBuilder::build() && {
     PrefilteredSet set;
     set.fragments_ = std::move(*fragments);
     set.expressions_ = std::move(expressions_);
+    set.any_unfiltered_bytes_ =
+        std::any_of(unfiltered_.begin(), unfiltered_.end(),
+                    [](const PrefilteredSet::Unfiltered& u) { return u.any_byte_of.has_value(); });
     set.unfiltered_ = std::move(unfiltered_);
     std::sort(filings_.begin(), filings_.end());
     set.filed_starts_.assign(fragments_.size() + 1, 0);

@@ -3,6 +3,7 @@
 #include "session/runtime/matcher/aho_corasick.hpp"
 #include "session/runtime/matcher/literal_classifier.hpp"
 #include "session/runtime/matcher/regex.hpp"
+#include "session/runtime/matcher/required_fragments.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -54,8 +55,14 @@ private:
     // `filed_[filed_starts_[f] .. filed_starts_[f + 1])`.
     std::vector<std::uint32_t> filed_starts_;
     std::vector<std::uint32_t> filed_;
-    // Expressions without a usable fragment, tried on every text.
-    std::vector<std::uint32_t> unfiltered_;
+    // Expressions without a usable fragment, tried on every text that holds one of the
+    // bytes they need, when that is known.
+    struct Unfiltered {
+        std::uint32_t position;
+        std::optional<ByteSet> any_byte_of;
+    };
+    std::vector<Unfiltered> unfiltered_;
+    bool any_unfiltered_bytes_ = false;
 };
 
 /// Collects the expressions of a `PrefilteredSet`. A refused push leaves the builder as it
@@ -76,7 +83,7 @@ private:
     std::vector<std::string> fragments_;
     std::unordered_map<std::string, std::uint32_t> fragment_numbers_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> filings_; // (fragment, expression)
-    std::vector<std::uint32_t> unfiltered_;
+    std::vector<PrefilteredSet::Unfiltered> unfiltered_;
 };
 
 } // namespace tarvex_core::session::runtime::matcher

@@ -128,13 +128,25 @@ struct Regex::Compiled {
     // and making it costs several times the compile. Once-guarded, so concurrent first uses
     // of shared code wait for one compiler instead of racing it.
     mutable std::once_flag jit_once;
+    mutable std::atomic<bool> jit_ready{false};
     // A hostile line tends to come again and again; one log line per expression is enough.
     mutable std::atomic<bool> limit_reported{false};
 
     // Runs one match; true on a match, false on none or on a failure, which is logged once.
     bool run(std::string_view text, pcre2_match_data* data, pcre2_match_context* context) const {
-        std::call_once(jit_once, [this] { pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE); });
-        const int rc = pcre2_match(code.get(), subject_of(text), text.size(), 0, 0, data, context);
+        if (!jit_ready.load(std::memory_order_acquire)) {
+            std::call_once(jit_once, [this] {
+                if (pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0) {
+                    jit_ready.store(true, std::memory_order_release);
+                }
+            });
+        }
+        // The direct entry skips the option checks, which cannot fail for our own options;
+        // invalid UTF-8 in the text is still handled, as the expression was compiled for it.
+        const int rc =
+            jit_ready.load(std::memory_order_acquire)
+                ? pcre2_jit_match(code.get(), subject_of(text), text.size(), 0, 0, data, context)
+                : pcre2_match(code.get(), subject_of(text), text.size(), 0, 0, data, context);
         if (rc >= 0) return true;
         if (rc != PCRE2_ERROR_NOMATCH && !limit_reported.exchange(true)) {
             logging::warn(kLog,

@@ -23,13 +23,53 @@ struct Info {
     std::optional<Texts> exact;
     // Otherwise one of these fragments occurs in every text it matches; nothing if unknown.
     std::optional<Texts> clause;
+    // Otherwise every text it matches holds one of these bytes; nothing if unknown.
+    std::optional<ByteSet> bytes;
 };
 
 Info any_text() { return {}; }
 
 Info exactly(Texts texts) {
     sort_unique(texts);
-    return Info{.exact = std::move(texts), .clause = std::nullopt};
+    return Info{.exact = std::move(texts), .clause = std::nullopt, .bytes = std::nullopt};
+}
+
+// One character out of a set of bytes, such as `\d`.
+Info one_of_bytes(const ByteSet& bytes) {
+    return Info{.exact = std::nullopt, .clause = std::nullopt, .bytes = bytes};
+}
+
+ByteSet byte_range(unsigned char first, unsigned char last) {
+    ByteSet bytes;
+    for (unsigned value = first; value <= last; ++value)
+        bytes.set(value);
+    return bytes;
+}
+
+// Every byte of a non-ASCII character is 0x80 or above; with Unicode classes, `\d`, `\w`
+// and `\s` match such characters too.
+const ByteSet kHighBytes = byte_range(0x80, 0xff);
+const ByteSet kDigitBytes = byte_range('0', '9') | kHighBytes;
+const ByteSet kWordBytes = byte_range('0', '9') | byte_range('A', 'Z') | byte_range('a', 'z') |
+                           byte_range('_', '_') | kHighBytes;
+const ByteSet kSpaceBytes = byte_range('\t', '\r') | byte_range(' ', ' ') | kHighBytes;
+const ByteSet kHorizontalSpaceBytes = byte_range('\t', '\t') | byte_range(' ', ' ') | kHighBytes;
+const ByteSet kVerticalSpaceBytes = byte_range('\n', '\r') | kHighBytes;
+
+// A match of an exact piece holds one of its texts, so the first byte of one of them.
+std::optional<ByteSet> bytes_of(const Info& info) {
+    if (!info.exact) return info.bytes;
+    ByteSet bytes;
+    for (const std::string& text : *info.exact) {
+        if (text.empty()) return std::nullopt;
+        bytes.set(static_cast<unsigned char>(text.front()));
+    }
+    return bytes;
+}
+
+void keep_narrower(std::optional<ByteSet>& best, std::optional<ByteSet> candidate) {
+    if (!candidate) return;
+    if (!best || candidate->count() < best->count()) best = candidate;
 }
 
 Info empty_text() { return exactly({""}); }
@@ -80,8 +120,10 @@ Info concatenation(std::vector<Info> items) {
     Texts run{""};
     bool all_exact = true;
     std::optional<Texts> best;
+    std::optional<ByteSet> narrowest;
     const auto flush = [&] { keep_better(best, clause_of(exactly(std::exchange(run, {""})))); };
     for (Info& item : items) {
+        keep_narrower(narrowest, bytes_of(item));
         if (!item.exact) {
             all_exact = false;
             flush();
@@ -103,7 +145,7 @@ Info concatenation(std::vector<Info> items) {
     }
     if (all_exact) return exactly(std::move(run));
     flush();
-    return Info{.exact = std::nullopt, .clause = std::move(best)};
+    return Info{.exact = std::nullopt, .clause = std::move(best), .bytes = narrowest};
 }
 
 Info alternation(std::vector<Info> branches) {
@@ -117,15 +159,22 @@ Info alternation(std::vector<Info> branches) {
         sort_unique(texts);
         if (texts.size() <= kMaxExactTexts) return exactly(std::move(texts));
     }
+    std::optional<ByteSet> bytes = ByteSet{};
+    for (const Info& branch : branches) {
+        const std::optional<ByteSet> branch_bytes = bytes_of(branch);
+        bytes = bytes && branch_bytes ? std::optional(*bytes | *branch_bytes) : std::nullopt;
+    }
     Texts fragments;
     for (const Info& branch : branches) {
         std::optional<Texts> clause = clause_of(branch);
-        if (!clause) return any_text();
+        if (!clause) return Info{.exact = std::nullopt, .clause = std::nullopt, .bytes = bytes};
         fragments.insert(fragments.end(), clause->begin(), clause->end());
     }
     sort_unique(fragments);
-    if (fragments.size() > kMaxAlternativeFragments) return any_text();
-    return Info{.exact = std::nullopt, .clause = std::move(fragments)};
+    if (fragments.size() > kMaxAlternativeFragments) {
+        return Info{.exact = std::nullopt, .clause = std::nullopt, .bytes = bytes};
+    }
+    return Info{.exact = std::nullopt, .clause = std::move(fragments), .bytes = bytes};
 }
 
 struct Repetition {
@@ -295,25 +344,52 @@ private:
             refuse();
             return;
         default:
-            items.push_back(literal_character());
+            items.push_back(literal_run());
         }
     }
 
-    Info literal_character() {
-        const auto decoded = tarvex_platform::text::decode_utf8(pattern_, pos_);
-        if (!decoded.valid) return refuse();
-        const std::string text(pattern_.substr(pos_, decoded.length));
-        pos_ += decoded.length;
-        return character(text);
+    // Plain characters in a row make one text, which keeps a build of many patterns cheap.
+    // A character followed by a repetition stands alone, as the repetition is its own.
+    Info literal_run() {
+        std::string run;
+        while (!at_end() && !is_special(peek())) {
+            const auto decoded = tarvex_platform::text::decode_utf8(pattern_, pos_);
+            if (!decoded.valid) return refuse();
+            const std::string_view character_text = pattern_.substr(pos_, decoded.length);
+            const bool repeated = pos_ + decoded.length < pattern_.size() &&
+                                  is_quantifier_start(pattern_[pos_ + decoded.length]);
+            const bool alone = repeated || !keeps_text(character_text.front());
+            if (alone && !run.empty()) break;
+            pos_ += decoded.length;
+            if (alone) return character(std::string(character_text));
+            run += character_text;
+        }
+        return exactly({std::move(run)});
     }
+
+    static bool is_special(char c) {
+        return std::string_view("\\^$.[|()?*+{").find(c) != std::string_view::npos;
+    }
+    static bool is_quantifier_start(char c) { return c == '*' || c == '+' || c == '?' || c == '{'; }
 
     // Without case, a letter may match other letters (and `k` the Kelvin sign), so only
     // ASCII characters that are not letters keep their text.
+    bool keeps_text(char first) const {
+        return !caseless_ || (is_ascii(first) && !is_ascii_letter(first));
+    }
+
     Info character(std::string text) const {
-        if (caseless_ && (!is_ascii(text.front()) || is_ascii_letter(text.front()))) {
-            return any_text();
-        }
-        return exactly({std::move(text)});
+        const char first = text.front();
+        if (keeps_text(first)) return exactly({std::move(text)});
+        if (!is_ascii(first)) return any_text();
+        return one_of_bytes(caseless_bytes(first));
+    }
+
+    static ByteSet caseless_bytes(char letter) {
+        ByteSet bytes = kHighBytes;
+        bytes.set(static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(letter))));
+        bytes.set(static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(letter))));
+        return bytes;
     }
 
     Info group(std::size_t depth) {
@@ -397,47 +473,105 @@ private:
         return inner;
     }
 
-    // A class matches one character; a short list of plain characters is kept as texts.
+    // One member of a class: a character (`text` set, when it stands for itself alone) or a
+    // class escape, with the bytes its characters may start with when they are known.
+    struct ClassMember {
+        std::optional<std::string> text;
+        std::optional<ByteSet> bytes;
+    };
+
+    ClassMember class_member() {
+        if (take('\\')) {
+            const char escaped = peek();
+            if (at_end() || escaped == 'Q' || escaped == 'E') {
+                refuse();
+                return {};
+            }
+            ++pos_;
+            if (is_ascii_punctuation(escaped)) {
+                return {.text = std::string(1, escaped), .bytes = ByteSet().set(escaped)};
+            }
+            skip_escape_argument(escaped);
+            return {.text = std::nullopt, .bytes = class_escape_bytes(escaped)};
+        }
+        const auto decoded = tarvex_platform::text::decode_utf8(pattern_, pos_);
+        if (!decoded.valid) {
+            refuse();
+            return {};
+        }
+        std::string text(pattern_.substr(pos_, decoded.length));
+        pos_ += decoded.length;
+        Info info = character(text);
+        if (info.exact) return {.text = std::move(text), .bytes = bytes_of(info)};
+        return {.text = std::nullopt, .bytes = info.bytes};
+    }
+
+    static std::optional<ByteSet> class_escape_bytes(char letter) {
+        switch (letter) {
+        case 'd':
+            return kDigitBytes;
+        case 'w':
+            return kWordBytes;
+        case 's':
+            return kSpaceBytes;
+        case 'h':
+            return kHorizontalSpaceBytes;
+        case 'v':
+        case 'R':
+            return kVerticalSpaceBytes;
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // The bytes of `first-last`; only ranges of ASCII characters are followed.
+    std::optional<ByteSet> range_bytes(const ClassMember& first, const ClassMember& last) const {
+        const auto single_ascii = [](const ClassMember& member) {
+            return member.text && member.text->size() == 1 && is_ascii(member.text->front());
+        };
+        if (!single_ascii(first) || !single_ascii(last)) return std::nullopt;
+        ByteSet bytes;
+        const auto low = static_cast<unsigned char>(first.text->front());
+        const auto high = static_cast<unsigned char>(last.text->front());
+        for (unsigned value = low; value <= high; ++value) {
+            const auto c = static_cast<char>(value);
+            bytes |= caseless_ && is_ascii_letter(c) ? caseless_bytes(c) : ByteSet().set(value);
+        }
+        return bytes;
+    }
+
+    // A class matches one character; a short list of plain characters is kept as texts,
+    // and the bytes its characters start with when they are known.
     Info character_class() {
         const bool negated = take('^');
         bool plain = !negated;
+        std::optional<ByteSet> bytes = negated ? std::nullopt : std::optional(ByteSet{});
         Texts members;
         bool first = true;
-        while (true) {
+        while (ok_) {
             if (at_end()) return refuse();
-            const char c = peek();
-            if (c == ']' && !first) {
+            if (peek() == ']' && !first) {
                 ++pos_;
                 break;
             }
             first = false;
-            if (c == '[') return refuse(); // POSIX classes and their look-alikes
-            if (c == '-') plain = false;   // a range
-            if (c == '\\') {
+            if (peek() == '[') return refuse(); // POSIX classes and their look-alikes
+            const ClassMember member = class_member();
+            std::optional<ByteSet> member_bytes = member.bytes;
+            if (peek() == '-' && peek(1) != ']' && pos_ + 1 < pattern_.size()) {
                 ++pos_;
-                const char escaped = peek();
-                if (at_end() || escaped == 'Q' || escaped == 'E') return refuse();
-                ++pos_;
-                if (is_ascii_punctuation(escaped)) {
-                    members.emplace_back(1, escaped);
-                } else {
-                    plain = false;
-                    skip_escape_argument(escaped);
-                    if (!ok_) return any_text();
-                }
-                continue;
-            }
-            const auto decoded = tarvex_platform::text::decode_utf8(pattern_, pos_);
-            if (!decoded.valid) return refuse();
-            std::string member(pattern_.substr(pos_, decoded.length));
-            pos_ += decoded.length;
-            if (caseless_ && (!is_ascii(member.front()) || is_ascii_letter(member.front()))) {
+                plain = false;
+                member_bytes = range_bytes(member, class_member());
+            } else if (member.text) {
+                members.push_back(*member.text);
+            } else {
                 plain = false;
             }
-            members.push_back(std::move(member));
+            bytes = bytes && member_bytes ? std::optional(*bytes | *member_bytes) : std::nullopt;
         }
-        if (!plain || members.size() > kMaxExactTexts) return any_text();
-        return exactly(std::move(members));
+        if (!ok_) return any_text();
+        if (plain && members.size() <= kMaxExactTexts) return exactly(std::move(members));
+        return Info{.exact = std::nullopt, .clause = std::nullopt, .bytes = bytes};
     }
 
     // The part after an escape letter that belongs to it: `\x{263a}`, `\cA`, `\p{Greek}`.
@@ -533,16 +667,18 @@ private:
             items.push_back(empty_text());
             return;
         case 'd':
-        case 'D':
         case 'w':
-        case 'W':
         case 's':
-        case 'S':
         case 'h':
-        case 'H':
         case 'v':
-        case 'V':
         case 'R':
+            items.push_back(one_of_bytes(*class_escape_bytes(letter)));
+            return;
+        case 'D':
+        case 'W':
+        case 'S':
+        case 'H':
+        case 'V':
         case 'X':
         case 'C':
         case 'N':
@@ -618,7 +754,8 @@ std::optional<Requirement> required_fragments(std::string_view pattern) {
     std::optional<Info> info = FragmentParser(pattern).parse();
     if (!info) return std::nullopt;
     std::optional<Texts> clause = clause_of(*info);
-    return Requirement{.any_of = clause ? std::move(*clause) : Texts{}};
+    return Requirement{.any_of = clause ? std::move(*clause) : Texts{},
+                       .any_byte_of = bytes_of(*info)};
 }
 
 } // namespace tarvex_core::session::runtime::matcher

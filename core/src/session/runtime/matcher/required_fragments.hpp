@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,11 +8,18 @@
 
 namespace tarvex_core::session::runtime::matcher {
 
+/// A set of byte values.
+using ByteSet = std::bitset<256>;
+
 /// What every match of an expression needs of a text: at least one of `any_of` occurs in it.
 /// Each fragment is at least two bytes long. An empty list means no usable fragment is
 /// known, and the expression must be tried on every text.
 struct Requirement {
     std::vector<std::string> any_of;
+    /// Bytes of which every matched text holds at least one (`\d+` needs a digit or a byte
+    /// of a non-ASCII character), when known: a weaker test than the fragments, for
+    /// expressions that have none.
+    std::optional<ByteSet> any_byte_of;
 
     bool operator==(const Requirement&) const = default;
 };

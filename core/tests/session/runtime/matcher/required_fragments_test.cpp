@@ -51,6 +51,50 @@ TEST(RequiredFragments, FindsWhatEveryMatchContains) {
     }
 }
 
+// The bytes named in `ascii`, and every byte of non-ASCII characters when `high`.
+ByteSet bytes(std::string_view ascii, bool high) {
+    ByteSet set;
+    for (const char c : ascii)
+        set.set(static_cast<unsigned char>(c));
+    for (unsigned value = 0x80; high && value <= 0xff; ++value)
+        set.set(value);
+    return set;
+}
+
+TEST(RequiredFragments, FindsTheBytesThatExpressionsWithoutFragmentsNeed) {
+    const std::string digits = "0123456789";
+    const std::string word = digits + "_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    struct Case {
+        std::string pattern;
+        std::optional<ByteSet> any_byte_of;
+    };
+    const Case cases[] = {
+        {"\\d+", bytes(digits, true)},
+        {"^(\\w+)$", bytes(word, true)},
+        {"^.*\\d{5}", bytes(digits, true)},
+        {"[0-9]+", bytes(digits, false)},
+        {"[-a]", bytes("-a", false)},
+        {"[a-c]x?", bytes("abc", false)},
+        {"(?i)k+", bytes("kK", true)},
+        {"a|\\d", bytes("a" + digits, true)},
+        {"x?\\s", bytes("\t\n\v\f\r ", true)},
+        {"(?i)[a-c]", std::nullopt},
+        {"[^0-9]", std::nullopt},
+        {".+", std::nullopt},
+        {"\\d|.", std::nullopt},
+        {"\\d*", std::nullopt},
+        {"(?i)é", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const std::optional<Requirement> requirement = required_fragments(c.pattern);
+        ASSERT_TRUE(requirement.has_value());
+        EXPECT_EQ(requirement->any_of, Fragments{});
+        EXPECT_EQ(requirement->any_byte_of, c.any_byte_of);
+    }
+}
+
 TEST(RequiredFragments, RefusesWhatItDoesNotFollow) {
     const std::string_view cases[] = {
         "(?x) a b",      // extended mode ignores spaces
