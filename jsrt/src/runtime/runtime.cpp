@@ -61,6 +61,9 @@ v8::Isolate* new_isolate(const RuntimeOptions& options, v8::StartupData* snapsho
         params.constraints.ConfigureDefaultsFromHeapSize(0, *options.heap_limit_bytes);
     }
     v8::Isolate* isolate = v8::Isolate::New(params);
+    // The near-heap-limit callback raises the limit so a terminated script can unwind; this
+    // lowers it again once the heap has shrunk.
+    isolate->AutomaticallyRestoreInitialHeapLimit();
     process::install_fatal_error_hooks(isolate);
     isolate->SetMicrotasksPolicy(v8::MicrotasksPolicy::kExplicit);
     isolate->SetCaptureStackTraceForUncaughtExceptions(true, kStackTraceFrames);

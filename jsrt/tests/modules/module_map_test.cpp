@@ -213,6 +213,21 @@ TEST_F(ModuleMapTest, FramesOfTranspiledModulesPointAtTheOriginalLines) {
               "Uncaught Error: mapped\n    at fail (file:///src/fail.ts:5:3)");
 }
 
+TEST_F(ModuleMapTest, ALoadStillInFlightWhenTheRuntimeGoesIsHarmless) {
+    auto loader = std::make_shared<PackageLoader>();
+    loader->sources["tarvex-pkg:///owner/pkg"] = "export const x = 1;";
+    auto runtime = runtime_with(loader);
+    ASSERT_TRUE(runtime);
+    auto load =
+        runtime->load_main_module("file:///tarvex-modules.js", "import 'tarvex:///owner/pkg';");
+    ASSERT_TRUE(load);
+    EXPECT_FALSE(runtime->module_load_outcome(*load));
+    runtime.reset();
+    // The deferred load finishes after its runtime is gone.
+    io_.run_for(50ms);
+    EXPECT_EQ(loader->loads["tarvex:///owner/pkg"], 1);
+}
+
 TEST_F(ModuleMapTest, TopLevelAwaitOnATimerFinishes) {
     auto runtime = runtime_with(std::make_shared<PackageLoader>());
     ASSERT_TRUE(runtime);
