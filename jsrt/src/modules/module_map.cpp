@@ -512,7 +512,15 @@ std::expected<EvaluationId, event_loop::ScriptError> ModuleMap::evaluate(ModuleI
     }
     // With top-level await every evaluation yields a promise; its rejection is this
     // evaluation's outcome, never an unhandled rejection.
-    v8::Local<v8::Promise> promise = result.As<v8::Promise>();
+    v8::Local<v8::Promise> promise;
+    if (result->IsPromise()) {
+        promise = result.As<v8::Promise>();
+    } else {
+        v8::Local<v8::Promise::Resolver> settled =
+            v8::Promise::Resolver::New(context).ToLocalChecked();
+        settled->Resolve(context, result).Check();
+        promise = settled->GetPromise();
+    }
     promise->MarkAsHandled();
     const EvaluationId evaluation{next_evaluation_++};
     evaluations_.emplace(evaluation.value, std::make_unique<Evaluation>(Evaluation{

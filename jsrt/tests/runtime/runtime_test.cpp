@@ -124,8 +124,9 @@ TEST(Runtime, StartsWithTheBuiltInsTheEngineLacks) {
     boost::asio::io_context io;
     auto runtime = testing::make_runtime(io);
     ASSERT_TRUE(runtime);
-    EXPECT_EQ(testing::run(*runtime, "[3, 1, 2].toSorted().join() + ' ' +"
-                                     " typeof Promise.withResolvers + ' ' + typeof structuredClone"),
+    EXPECT_EQ(testing::run(*runtime,
+                           "[3, 1, 2].toSorted().join() + ' ' +"
+                           " typeof Promise.withResolvers + ' ' + typeof structuredClone"),
               "1,2,3 function function");
 }
 
