@@ -1,0 +1,24 @@
+#include "models/pane_record.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tarvex_core::models {
+namespace {
+
+std::string compact(const json::Value& value) {
+    json::Writer writer({.layout = json::Layout::Compact});
+    json::write_value(writer, value);
+    return std::move(writer).finish().value();
+}
+
+TEST(PaneInfoScriptForm, WritesTheFiveMembersInOrder) {
+    EXPECT_EQ(compact(pane_info_to_script_form(
+                  {.name = "main", .kind = PaneKind::Terminal, .is_main = true, .name_id = 0})),
+              R"({"name":"main","kind":"terminal","isMain":true,"nameId":0,"created":false})");
+    EXPECT_EQ(compact(pane_info_to_script_form(
+                  {.name = "Map", .kind = PaneKind::Widgets, .created = true})),
+              R"({"name":"Map","kind":"widgets","isMain":false,"nameId":null,"created":true})");
+}
+
+} // namespace
+} // namespace tarvex_core::models
