@@ -161,8 +161,9 @@ public:
     }
 
     std::string text() {
-        static const std::vector<std::string> kPieces = {"a", "b", "c", "A", "B",  ".",
-                                                         " ", "1", "é", "É", "ab", "\n"};
+        // A lone lead byte makes the text invalid UTF-8, which the engine steps over.
+        static const std::vector<std::string> kPieces = {"a", "b", "c", "A",  "B",  ".",   " ",
+                                                         "1", "é", "É", "ab", "\n", "\xc3"};
         std::string text;
         const std::size_t length = pick(14);
         for (std::size_t i = 0; i < length; ++i)
@@ -193,8 +194,9 @@ private:
 
     std::string piece(std::size_t depth) {
         static const std::vector<std::string> kAtoms = {
-            ".",        "\\w",    "\\d",   "\\s",    "\\b",   "[ab]", "[^a]", "[a-c]",  "[.é]",
-            "\\Qa.\\E", "(?=ab)", "(?!b)", "(a)\\1", "\\x41", "^",    "$",    "(?i:b)", "(?-i)a"};
+            ".",      "\\w",      "\\d",       "\\s",       "\\b",    "[ab]",     "[^a]", "[a-c]",
+            "[.é]",   "\\Qa.\\E", "(?=ab)",    "(?!b)",     "(a)\\1", "\\x41",    "^",    "$",
+            "(?i:b)", "(?-i)a",   "(?<n>a|b)", "(?P<p>bc)", "[\\d.]", "(?i)[a-c]"};
         static const std::vector<std::string> kQuantifiers = {"*",   "+",     "?",  "{1,2}",
                                                               "{2}", "{0,1}", "+?", "*+"};
         std::string atom;
