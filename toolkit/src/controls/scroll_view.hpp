@@ -1,0 +1,40 @@
+#pragma once
+
+#include "element/node.hpp"
+
+#include <QScrollArea>
+
+namespace tarvex_toolkit::controls {
+
+/// A scrollable area. The content keeps its own size on the scrolling axes and the view's
+/// size on the others; its scroll offsets live as long as the widget. Anchored at the end,
+/// it follows growing content while the user stays at the end.
+class ScrollView : public QScrollArea {
+public:
+    explicit ScrollView(QWidget* parent = nullptr);
+
+    void set_props(const element::ScrollableProps& props);
+    /// Shows `content`, which the reconciler owns; the previous content is handed back to
+    /// its owner, not deleted.
+    void set_content(QWidget* content);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void fit_content();
+    bool scrolls_vertically() const;
+    bool scrolls_horizontally() const;
+
+    element::ScrollableProps props_;
+    bool at_end_ = true;
+};
+
+} // namespace tarvex_toolkit::controls

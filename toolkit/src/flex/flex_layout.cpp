@@ -1,0 +1,391 @@
+#include "flex/flex_layout.hpp"
+
+#include <QWidget>
+#include <QWidgetItem>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvex_toolkit::flex {
+
+namespace {
+
+using element::Alignment;
+using element::Length;
+
+QSizeF hint_of(const QLayoutItem& item) {
+    const QSize hint = item.widget() ? item.widget()->sizeHint() : item.sizeHint();
+    return {static_cast<qreal>(std::max(hint.width(), 0)),
+            static_cast<qreal>(std::max(hint.height(), 0))};
+}
+
+qreal height_for(const QLayoutItem& item, qreal width) {
+    if (!item.hasHeightForWidth()) return hint_of(item).height();
+    return std::max(item.heightForWidth(static_cast<int>(std::lround(width))), 0);
+}
+
+qreal cap(qreal value, float maximum) { return std::min(value, static_cast<qreal>(maximum)); }
+
+qreal offset(Alignment alignment, qreal room) {
+    if (room <= 0) return 0;
+    switch (alignment) {
+    case Alignment::Start:
+        return 0;
+    case Alignment::Center:
+        return room / 2;
+    case Alignment::End:
+        return room;
+    }
+    return 0;
+}
+
+// The size along an axis a child gets when it does not share room: fixed pixels, or `natural`
+// for shrinking and filling lengths alike.
+qreal own_size(Length length, qreal natural) {
+    return length.kind() == Length::Kind::Fixed ? length.value() : natural;
+}
+
+// The size along an axis that is not shared out: filling takes all of `room`, shrinking takes
+// its natural size up to `room`, fixed takes its pixels.
+qreal cross_size(Length length, qreal natural, qreal room, float maximum) {
+    switch (length.kind()) {
+    case Length::Kind::Fill:
+    case Length::Kind::FillPortion:
+        return cap(room, maximum);
+    case Length::Kind::Fixed:
+        return cap(length.value(), maximum);
+    case Length::Kind::Shrink:
+        return cap(std::min(natural, room), maximum);
+    }
+    return 0;
+}
+
+// Sizes along the main axis: fixed and shrinking first, then the rest shared by portion.
+std::vector<qreal> share_main(const std::vector<Length>& lengths,
+                              const std::vector<qreal>& naturals,
+                              const std::vector<float>& maximums, qreal room) {
+    std::vector<qreal> sizes(lengths.size(), 0);
+    qreal used = 0;
+    unsigned portions = 0;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        if (lengths[i].is_fill()) {
+            portions += lengths[i].portion();
+            continue;
+        }
+        sizes[i] = cap(own_size(lengths[i], naturals[i]), maximums[i]);
+        used += sizes[i];
+    }
+    const qreal left = std::max<qreal>(room - used, 0);
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        if (!lengths[i].is_fill()) continue;
+        sizes[i] = cap(left * lengths[i].portion() / portions, maximums[i]);
+    }
+    return sizes;
+}
+
+} // namespace
+
+FlexLayout::FlexLayout(Direction direction, QWidget* parent)
+    : QLayout(parent), direction_(direction) {
+    setSizeConstraint(QLayout::SetNoConstraint);
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(0);
+}
+
+FlexLayout::~FlexLayout() {
+    for (Entry& entry : entries_) {
+        delete entry.item;
+    }
+}
+
+void FlexLayout::set_direction(Direction direction) {
+    if (direction == direction_) return;
+    direction_ = direction;
+    invalidate();
+}
+
+void FlexLayout::set_options(const FlexOptions& options) {
+    if (options == options_) return;
+    options_ = options;
+    invalidate();
+}
+
+void FlexLayout::set_items(std::vector<std::pair<QWidget*, ItemSize>> items) {
+    const bool same =
+        items.size() == entries_.size() &&
+        std::equal(items.begin(), items.end(), entries_.begin(),
+                   [](const auto& item, const Entry& entry) {
+                       return entry.item->widget() == item.first && entry.size == item.second;
+                   });
+    if (same) return;
+    std::vector<Entry> next;
+    next.reserve(items.size());
+    for (auto& [widget, size] : items) {
+        auto kept = std::find_if(entries_.begin(), entries_.end(), [widget](const Entry& entry) {
+            return entry.item && entry.item->widget() == widget;
+        });
+        if (kept != entries_.end()) {
+            next.push_back({kept->item, size});
+            kept->item = nullptr;
+        } else {
+            next.push_back({new QWidgetItemV2(widget), size});
+        }
+    }
+    for (Entry& entry : entries_) {
+        delete entry.item;
+    }
+    entries_ = std::move(next);
+    invalidate();
+}
+
+std::vector<QWidget*> FlexLayout::widgets() const {
+    std::vector<QWidget*> widgets;
+    for (const Entry& entry : entries_) {
+        widgets.push_back(entry.item->widget());
+    }
+    return widgets;
+}
+
+void FlexLayout::addItem(QLayoutItem* item) {
+    entries_.push_back({item, ItemSize{}});
+    invalidate();
+}
+
+QLayoutItem* FlexLayout::itemAt(int index) const {
+    if (index < 0 || index >= static_cast<int>(entries_.size())) return nullptr;
+    return entries_[static_cast<std::size_t>(index)].item;
+}
+
+QLayoutItem* FlexLayout::takeAt(int index) {
+    if (index < 0 || index >= static_cast<int>(entries_.size())) return nullptr;
+    QLayoutItem* item = entries_[static_cast<std::size_t>(index)].item;
+    entries_.erase(entries_.begin() + index);
+    invalidate();
+    return item;
+}
+
+int FlexLayout::count() const { return static_cast<int>(entries_.size()); }
+
+void FlexLayout::invalidate() {
+    hint_.reset();
+    height_for_width_.reset();
+    QLayout::invalidate();
+}
+
+std::vector<const FlexLayout::Entry*> FlexLayout::laid_out() const {
+    std::vector<const Entry*> kept;
+    for (const Entry& entry : entries_) {
+        if (entry.item->isEmpty()) continue; // hidden widgets
+        if (entry.size.width.is_zero() || entry.size.height.is_zero()) continue;
+        kept.push_back(&entry);
+    }
+    return kept;
+}
+
+QSizeF FlexLayout::natural_size() const {
+    const auto entries = laid_out();
+    qreal width = 0;
+    qreal height = 0;
+    for (const Entry* entry : entries) {
+        const QSizeF hint = hint_of(*entry->item);
+        const qreal w = cap(own_size(entry->size.width, hint.width()), entry->size.max_width);
+        const qreal h = cap(own_size(entry->size.height, hint.height()), entry->size.max_height);
+        switch (direction_) {
+        case Direction::Row:
+            width += w;
+            height = std::max(height, h);
+            break;
+        case Direction::Column:
+            width = std::max(width, w);
+            height += h;
+            break;
+        case Direction::Stack:
+            // A stack is as big as its first layer.
+            if (entry == entries.front()) {
+                width = w;
+                height = h;
+            }
+            break;
+        }
+    }
+    const qreal gaps = entries.size() > 1 ? options_.spacing * (entries.size() - 1) : 0;
+    if (direction_ == Direction::Row) width += gaps;
+    if (direction_ == Direction::Column) height += gaps;
+    return {width + options_.padding.horizontal(), height + options_.padding.vertical()};
+}
+
+QSize FlexLayout::sizeHint() const {
+    if (!hint_) {
+        const QSizeF natural = natural_size();
+        hint_ = QSize(static_cast<int>(std::ceil(natural.width())),
+                      static_cast<int>(std::ceil(natural.height())));
+    }
+    return *hint_;
+}
+
+QSize FlexLayout::minimumSize() const { return {0, 0}; }
+
+Qt::Orientations FlexLayout::expandingDirections() const { return {}; }
+
+bool FlexLayout::hasHeightForWidth() const {
+    return std::any_of(entries_.begin(), entries_.end(), [](const Entry& entry) {
+        return !entry.item->isEmpty() && entry.item->hasHeightForWidth();
+    });
+}
+
+int FlexLayout::heightForWidth(int width) const {
+    if (height_for_width_ && height_for_width_->first == width) return height_for_width_->second;
+    const auto entries = laid_out();
+    const qreal inner = std::max<qreal>(width - options_.padding.horizontal(), 0);
+    const qreal gaps = entries.size() > 1 ? options_.spacing * (entries.size() - 1) : 0;
+    qreal height = 0;
+    switch (direction_) {
+    case Direction::Column:
+        for (const Entry* entry : entries) {
+            const qreal w = cross_size(entry->size.width, hint_of(*entry->item).width(), inner,
+                                       entry->size.max_width);
+            height += cap(own_size(entry->size.height, height_for(*entry->item, w)),
+                          entry->size.max_height);
+        }
+        height += gaps;
+        break;
+    case Direction::Row: {
+        std::vector<Length> lengths;
+        std::vector<qreal> naturals;
+        std::vector<float> maximums;
+        for (const Entry* entry : entries) {
+            lengths.push_back(entry->size.width);
+            naturals.push_back(hint_of(*entry->item).width());
+            maximums.push_back(entry->size.max_width);
+        }
+        const auto widths = share_main(lengths, naturals, maximums, inner - gaps);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Entry& entry = *entries[i];
+            height = std::max(height,
+                              cap(own_size(entry.size.height, height_for(*entry.item, widths[i])),
+                                  entry.size.max_height));
+        }
+        break;
+    }
+    case Direction::Stack:
+        if (!entries.empty()) {
+            const Entry& first = *entries.front();
+            const qreal w = cross_size(first.size.width, hint_of(*first.item).width(), inner,
+                                       first.size.max_width);
+            height =
+                cap(own_size(first.size.height, height_for(*first.item, w)), first.size.max_height);
+        }
+        break;
+    }
+    const int result = static_cast<int>(std::ceil(height + options_.padding.vertical()));
+    height_for_width_ = {width, result};
+    return result;
+}
+
+std::vector<FlexLayout::Placed> FlexLayout::arrange(QSizeF area) const {
+    const auto entries = laid_out();
+    const element::Padding& padding = options_.padding;
+    const qreal inner_width = std::max<qreal>(area.width() - padding.horizontal(), 0);
+    const qreal inner_height = std::max<qreal>(area.height() - padding.vertical(), 0);
+    std::vector<Placed> placed;
+    placed.reserve(entries.size());
+    auto index_of = [this](const Entry* entry) {
+        return static_cast<std::size_t>(entry - entries_.data());
+    };
+
+    if (direction_ == Direction::Stack) {
+        for (const Entry* entry : entries) {
+            const QSizeF hint = hint_of(*entry->item);
+            const qreal w =
+                cross_size(entry->size.width, hint.width(), inner_width, entry->size.max_width);
+            const qreal h = cross_size(entry->size.height, height_for(*entry->item, w),
+                                       inner_height, entry->size.max_height);
+            const qreal x = padding.left + offset(options_.cross, inner_width - w);
+            const qreal y = padding.top + offset(options_.main, inner_height - h);
+            placed.push_back({index_of(entry), QRectF(x, y, w, h)});
+        }
+        return placed;
+    }
+
+    const bool row = direction_ == Direction::Row;
+    const qreal main_room = row ? inner_width : inner_height;
+    const qreal cross_room = row ? inner_height : inner_width;
+    const qreal gaps = entries.size() > 1 ? options_.spacing * (entries.size() - 1) : 0;
+
+    std::vector<Length> lengths;
+    std::vector<qreal> naturals;
+    std::vector<float> maximums;
+    std::vector<qreal> crosses;
+    for (const Entry* entry : entries) {
+        const QSizeF hint = hint_of(*entry->item);
+        if (row) {
+            lengths.push_back(entry->size.width);
+            naturals.push_back(hint.width());
+            maximums.push_back(entry->size.max_width);
+        } else {
+            // A column knows each child's width first, so wrapping text can tell its height.
+            const qreal w =
+                cross_size(entry->size.width, hint.width(), cross_room, entry->size.max_width);
+            crosses.push_back(w);
+            lengths.push_back(entry->size.height);
+            naturals.push_back(height_for(*entry->item, w));
+            maximums.push_back(entry->size.max_height);
+        }
+    }
+    const auto mains = share_main(lengths, naturals, maximums, main_room - gaps);
+    if (row) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Entry& entry = *entries[i];
+            crosses.push_back(cross_size(entry.size.height, height_for(*entry.item, mains[i]),
+                                         cross_room, entry.size.max_height));
+        }
+    }
+
+    qreal total = gaps;
+    for (qreal size : mains) {
+        total += size;
+    }
+    qreal position = offset(options_.main, main_room - total);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const qreal across = offset(options_.cross, cross_room - crosses[i]);
+        const QRectF rect =
+            row ? QRectF(padding.left + position, padding.top + across, mains[i], crosses[i])
+                : QRectF(padding.left + across, padding.top + position, crosses[i], mains[i]);
+        placed.push_back({index_of(entries[i]), rect});
+        position += mains[i] + options_.spacing;
+    }
+    return placed;
+}
+
+void FlexLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    const auto arranged = arrange(rect.size());
+    std::vector<bool> shown(entries_.size(), false);
+    for (const Placed& placed : arranged) {
+        shown[placed.entry] = true;
+    }
+    // Children left out still exist; give them no room rather than a stale one.
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        QWidget* widget = entries_[i].item->widget();
+        if (!shown[i] && widget) widget->setGeometry(QRect(rect.topLeft(), QSize(0, 0)));
+    }
+    for (const Placed& placed : arranged) {
+        const QRectF within = placed.rect.translated(rect.topLeft());
+        // Whole pixels: the left and top edges round, the size follows from the right and
+        // bottom edges, so neighbours never overlap or leave a gap.
+        const QPoint top_left(static_cast<int>(std::lround(within.left())),
+                              static_cast<int>(std::lround(within.top())));
+        const QPoint bottom_right(static_cast<int>(std::lround(within.right())),
+                                  static_cast<int>(std::lround(within.bottom())));
+        QLayoutItem* item = entries_[placed.entry].item;
+        const QRect target(top_left,
+                           QSize(bottom_right.x() - top_left.x(), bottom_right.y() - top_left.y()));
+        if (QWidget* widget = item->widget()) {
+            widget->setGeometry(target);
+        } else {
+            item->setGeometry(target);
+        }
+    }
+}
+
+} // namespace tarvex_toolkit::flex

@@ -1,0 +1,535 @@
+#include "reconcile/reconciler.hpp"
+
+#include "controls/button_widget.hpp"
+#include "controls/check_box.hpp"
+#include "controls/line_input.hpp"
+#include "controls/rule_line.hpp"
+#include "controls/scroll_view.hpp"
+#include "controls/surface.hpp"
+#include "controls/text_view.hpp"
+#include "flex/flex_layout.hpp"
+#include "text_position/utf16_position.hpp"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvex_toolkit::reconcile {
+
+namespace {
+
+using element::AnyMessage;
+using element::Kind;
+using element::Node;
+using element::NodePtr;
+using flex::FlexLayout;
+
+/// One element as last built, with the widget made for it.
+struct Mounted {
+    NodePtr node;
+    Mounted* parent = nullptr;
+    /// Owned through Qt's parent chain; null for a map, which has no widget of its own.
+    QWidget* widget = nullptr;
+    std::vector<std::unique_ptr<Mounted>> children;
+    std::vector<QMetaObject::Connection> connections;
+    /// The pass that matched this record, so nothing claims it twice.
+    std::uint64_t pass = 0;
+    /// The pass that kept this whole subtree unchanged (same node), so nothing inside moves.
+    std::uint64_t kept_whole = 0;
+
+    Kind kind() const { return node->kind(); }
+};
+
+QWidget* top_widget(const Mounted& record) {
+    const Mounted* at = &record;
+    while (!at->widget) {
+        if (at->children.empty() || !at->children.front()) return nullptr;
+        at = at->children.front().get();
+    }
+    return at->widget;
+}
+
+FlexLayout* flex_of(QWidget* widget) { return static_cast<FlexLayout*>(widget->layout()); }
+
+QWidget* with_flex(QWidget* widget, FlexLayout::Direction direction) {
+    new FlexLayout(direction, widget);
+    return widget;
+}
+
+/// Moves `widget` under `parent`. Reparenting drops the focus and a text input's selection,
+/// so both are put back.
+void reparent(QWidget& widget, QWidget& parent) {
+    QWidget* focused = widget.window()->focusWidget();
+    const bool inside = focused && (focused == &widget || widget.isAncestorOf(focused));
+    auto* input = inside ? qobject_cast<controls::LineInput*>(focused) : nullptr;
+    const auto selection = input ? input->selection() : controls::LineInput::Selection{};
+    widget.setParent(&parent);
+    widget.show();
+    if (!inside) return;
+    focused->setFocus(Qt::OtherFocusReason);
+    if (input) input->restore(selection);
+}
+
+bool has_children(Kind kind) {
+    switch (kind) {
+    case Kind::Text:
+    case Kind::Space:
+    case Kind::Rule:
+    case Kind::TextInput:
+    case Kind::Checkbox:
+        return false;
+    case Kind::Row:
+    case Kind::Column:
+    case Kind::Container:
+    case Kind::Stack:
+    case Kind::Scrollable:
+    case Kind::Flow:
+    case Kind::Responsive:
+    case Kind::Opaque:
+    case Kind::MouseArea:
+    case Kind::Tooltip:
+    case Kind::Button:
+    case Kind::Map:
+        return true;
+    }
+    return true;
+}
+
+} // namespace
+
+struct Reconciler::State {
+    QWidget& host;
+    Publish publish;
+    std::unique_ptr<Mounted> root;
+    std::unordered_map<std::string, Mounted*> ids;
+    std::vector<std::unique_ptr<Mounted>> graveyard;
+    std::uint64_t pass = 0;
+    Stats stats;
+
+    State(QWidget& host_widget, Publish sink) : host(host_widget), publish(std::move(sink)) {
+        with_flex(&host, FlexLayout::Direction::Stack);
+    }
+
+    ~State() {
+        destroy(std::move(root));
+        for (auto& buried : graveyard) {
+            destroy(std::move(buried));
+        }
+    }
+
+    void run(NodePtr node) {
+        ++pass;
+        stats.patched = 0;
+        root = reconcile(std::move(root), node, nullptr);
+        QWidget* top = top_widget(*root);
+        if (top->parentWidget() != &host) reparent(*top, host);
+        flex_of(&host)->set_items({{top, flex::ItemSize::of(*node)}});
+        for (auto& buried : graveyard) {
+            destroy(std::move(buried));
+        }
+        graveyard.clear();
+    }
+
+    std::unique_ptr<Mounted> reconcile(std::unique_ptr<Mounted> old, const NodePtr& node,
+                                       Mounted* parent) {
+        if (old && old->kind() == node->kind() && old->node->id == node->id) {
+            update(*old, node, parent);
+            return old;
+        }
+        if (!node->id.empty()) {
+            if (std::unique_ptr<Mounted> moved = steal(node->id, node->kind())) {
+                bury(std::move(old));
+                update(*moved, node, parent);
+                return moved;
+            }
+        }
+        bury(std::move(old));
+        return mount(node, parent);
+    }
+
+    /// Takes the live record with `id` out of wherever it sits, when it can be reused.
+    std::unique_ptr<Mounted> steal(const std::string& id, Kind kind) {
+        auto found = ids.find(id);
+        if (found == ids.end()) return nullptr;
+        Mounted* record = found->second;
+        if (record->kind() != kind || record->pass == pass) return nullptr;
+        for (const Mounted* above = record->parent; above; above = above->parent) {
+            if (above->kept_whole == pass) return nullptr;
+        }
+        auto& siblings = record->parent ? record->parent->children : graveyard;
+        for (auto& slot : siblings) {
+            if (slot.get() == record) return std::move(slot);
+        }
+        if (root.get() == record) return std::move(root);
+        return nullptr;
+    }
+
+    void bury(std::unique_ptr<Mounted> record) {
+        if (!record) return;
+        record->parent = nullptr;
+        graveyard.push_back(std::move(record));
+    }
+
+    void destroy(std::unique_ptr<Mounted> record) {
+        if (!record) return;
+        for (auto& child : record->children) {
+            destroy(std::move(child));
+        }
+        if (!record->node->id.empty()) {
+            auto found = ids.find(record->node->id);
+            if (found != ids.end() && found->second == record.get()) ids.erase(found);
+        }
+        for (const auto& connection : record->connections) {
+            QObject::disconnect(connection);
+        }
+        if (record->widget) {
+            ++stats.destroyed;
+            record->widget->hide();
+            record->widget->deleteLater();
+        }
+    }
+
+    std::unique_ptr<Mounted> mount(const NodePtr& node, Mounted* parent) {
+        auto record = std::make_unique<Mounted>();
+        record->node = node;
+        record->parent = parent;
+        record->pass = pass;
+        if (node->kind() != Kind::Map) {
+            record->widget = create(*record);
+            ++stats.created;
+        }
+        if (!node->id.empty()) ids[node->id] = record.get();
+        patch(*record, nullptr, *node);
+        for (const NodePtr& child : node->children) {
+            record->children.push_back(reconcile(nullptr, child, record.get()));
+        }
+        attach(*record);
+        return record;
+    }
+
+    void update(Mounted& record, const NodePtr& node, Mounted* parent) {
+        record.parent = parent;
+        record.pass = pass;
+        ++stats.patched;
+        if (record.node == node) {
+            record.kept_whole = pass;
+            return;
+        }
+        const NodePtr old = std::exchange(record.node, node);
+        if (!node->id.empty()) ids[node->id] = &record;
+        patch(record, old.get(), *node);
+        if (!has_children(node->kind())) return;
+        if (const auto* column = std::get_if<element::ColumnProps>(&node->props);
+            column && !column->keys.empty()) {
+            update_keyed_children(record, *old);
+        } else {
+            update_children(record);
+        }
+        attach(record);
+    }
+
+    void update_children(Mounted& record) {
+        const auto& nodes = record.node->children;
+        std::vector<std::unique_ptr<Mounted>> next(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            std::unique_ptr<Mounted> old =
+                i < record.children.size() ? std::move(record.children[i]) : nullptr;
+            next[i] = reconcile(std::move(old), nodes[i], &record);
+        }
+        for (auto& left : record.children) {
+            bury(std::move(left));
+        }
+        record.children = std::move(next);
+    }
+
+    void update_keyed_children(Mounted& record, const Node& old) {
+        const auto* old_props = std::get_if<element::ColumnProps>(&old.props);
+        const auto& keys = std::get<element::ColumnProps>(record.node->props).keys;
+        std::unordered_map<std::string_view, std::size_t> old_positions;
+        if (old_props) {
+            for (std::size_t i = 0; i < old_props->keys.size() && i < record.children.size(); ++i) {
+                old_positions.emplace(old_props->keys[i], i);
+            }
+        }
+        const auto& nodes = record.node->children;
+        std::vector<std::unique_ptr<Mounted>> next(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            std::unique_ptr<Mounted> old_child;
+            if (i < keys.size()) {
+                auto found = old_positions.find(keys[i]);
+                if (found != old_positions.end()) {
+                    old_child = std::move(record.children[found->second]);
+                    old_positions.erase(found);
+                }
+            }
+            next[i] = reconcile(std::move(old_child), nodes[i], &record);
+        }
+        for (auto& left : record.children) {
+            bury(std::move(left));
+        }
+        record.children = std::move(next);
+    }
+
+    /// Puts the children's widgets under this record's widget, in order.
+    void attach(Mounted& record) {
+        if (!record.widget || record.children.empty()) return;
+        if (record.kind() == Kind::Scrollable) {
+            QWidget* content = top_widget(*record.children.front());
+            auto* view = static_cast<controls::ScrollView*>(record.widget);
+            if (view->widget() == content) return;
+            QWidget* focused = record.widget->window()->focusWidget();
+            view->set_content(content);
+            if (focused && content->isAncestorOf(focused)) focused->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        FlexLayout* layout = flex_of(record.widget);
+        if (!layout) return;
+        std::vector<std::pair<QWidget*, flex::ItemSize>> items;
+        items.reserve(record.children.size());
+        for (const auto& child : record.children) {
+            QWidget* widget = top_widget(*child);
+            if (widget->parentWidget() != record.widget) reparent(*widget, *record.widget);
+            items.emplace_back(widget, flex::ItemSize::of(*child->node));
+        }
+        layout->set_items(std::move(items));
+    }
+
+    void send(Mounted* record, AnyMessage message) {
+        for (const Mounted* above = record->parent; above; above = above->parent) {
+            if (const auto* map = std::get_if<element::MapProps>(&above->node->props)) {
+                message = map->map(std::move(message));
+            }
+        }
+        publish(std::move(message));
+    }
+
+    QWidget* create(Mounted& record);
+    void patch(Mounted& record, const Node* old, const Node& node);
+    std::vector<QWidget*> focus_chain() const;
+};
+
+QWidget* Reconciler::State::create(Mounted& record) {
+    Mounted* at = &record;
+    switch (record.kind()) {
+    case Kind::Row:
+        return with_flex(new QWidget, FlexLayout::Direction::Row);
+    case Kind::Column:
+        return with_flex(new QWidget, FlexLayout::Direction::Column);
+    case Kind::Stack:
+    case Kind::Flow:
+    case Kind::Responsive:
+    case Kind::Opaque:
+    case Kind::MouseArea:
+    case Kind::Tooltip:
+        return with_flex(new QWidget, FlexLayout::Direction::Stack);
+    case Kind::Container:
+        return with_flex(new controls::Surface, FlexLayout::Direction::Column);
+    case Kind::Space: {
+        auto* space = new QWidget;
+        space->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return space;
+    }
+    case Kind::Rule:
+        return new controls::RuleLine;
+    case Kind::Scrollable:
+        return new controls::ScrollView;
+    case Kind::Text:
+        return new controls::TextView;
+    case Kind::Button: {
+        auto* button = new controls::ButtonWidget;
+        with_flex(button, FlexLayout::Direction::Column);
+        record.connections.push_back(
+            QObject::connect(button, &controls::ButtonWidget::clicked, [this, at] {
+                const auto& props = std::get<element::ButtonProps>(at->node->props);
+                if (props.on_press) send(at, *props.on_press);
+            }));
+        return button;
+    }
+    case Kind::TextInput: {
+        auto* input = new controls::LineInput;
+        record.connections.push_back(
+            QObject::connect(input, &QLineEdit::textEdited, [this, at](const QString& text) {
+                const auto& props = std::get<element::TextInputProps>(at->node->props);
+                if (props.on_input) send(at, props.on_input(text.toStdString()));
+            }));
+        record.connections.push_back(
+            QObject::connect(input, &controls::LineInput::submitted, [this, at] {
+                const auto& props = std::get<element::TextInputProps>(at->node->props);
+                if (props.on_submit) send(at, *props.on_submit);
+            }));
+        return input;
+    }
+    case Kind::Checkbox: {
+        auto* box = new controls::CheckBox;
+        record.connections.push_back(
+            QObject::connect(box, &controls::CheckBox::toggled, [this, at](bool checked) {
+                const auto& props = std::get<element::CheckboxProps>(at->node->props);
+                if (props.on_toggle) send(at, props.on_toggle(checked));
+            }));
+        return box;
+    }
+    case Kind::Map:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void Reconciler::State::patch(Mounted& record, const Node* old, const Node& node) {
+    QWidget* widget = record.widget;
+    switch (node.kind()) {
+    case Kind::Row: {
+        const auto& props = std::get<element::RowProps>(node.props);
+        flex_of(widget)->set_options(
+            {.spacing = props.spacing, .padding = props.padding, .cross = props.align_y});
+        return;
+    }
+    case Kind::Column: {
+        const auto& props = std::get<element::ColumnProps>(node.props);
+        flex_of(widget)->set_options(
+            {.spacing = props.spacing, .padding = props.padding, .cross = props.align_x});
+        return;
+    }
+    case Kind::Container: {
+        const auto& props = std::get<element::ContainerProps>(node.props);
+        static_cast<controls::Surface*>(widget)->set_style(props.style);
+        flex_of(widget)->set_options({.spacing = 0,
+                                      .padding = props.padding,
+                                      .main = props.align_y,
+                                      .cross = props.align_x});
+        return;
+    }
+    case Kind::Rule:
+        static_cast<controls::RuleLine*>(widget)->set_props(
+            std::get<element::RuleProps>(node.props));
+        return;
+    case Kind::Scrollable: {
+        const auto& props = std::get<element::ScrollableProps>(node.props);
+        const auto* before = old ? std::get_if<element::ScrollableProps>(&old->props) : nullptr;
+        if (!before || !(*before == props)) {
+            static_cast<controls::ScrollView*>(widget)->set_props(props);
+        }
+        return;
+    }
+    case Kind::Text:
+        static_cast<controls::TextView*>(widget)->set_props(
+            std::get<element::TextProps>(node.props));
+        return;
+    case Kind::Button: {
+        const auto& props = std::get<element::ButtonProps>(node.props);
+        auto* button = static_cast<controls::ButtonWidget*>(widget);
+        button->set_style(props.style);
+        button->set_active(props.on_press.has_value());
+        flex_of(widget)->set_options({.spacing = 0, .padding = props.padding});
+        return;
+    }
+    case Kind::TextInput:
+        static_cast<controls::LineInput*>(widget)->set_props(
+            std::get<element::TextInputProps>(node.props));
+        return;
+    case Kind::Checkbox:
+        static_cast<controls::CheckBox*>(widget)->set_props(
+            std::get<element::CheckboxProps>(node.props));
+        return;
+    case Kind::Stack:
+    case Kind::Space:
+    case Kind::Flow:
+    case Kind::Responsive:
+    case Kind::Opaque:
+    case Kind::MouseArea:
+    case Kind::Tooltip:
+    case Kind::Map:
+        return;
+    }
+}
+
+std::vector<QWidget*> Reconciler::State::focus_chain() const {
+    std::vector<QWidget*> chain;
+    std::vector<const Mounted*> pending;
+    if (root) pending.push_back(root.get());
+    while (!pending.empty()) {
+        const Mounted* record = pending.back();
+        pending.pop_back();
+        QWidget* widget = record->widget;
+        if (widget && (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() &&
+            widget->isVisibleTo(&host)) {
+            chain.push_back(widget);
+        }
+        for (auto child = record->children.rbegin(); child != record->children.rend(); ++child) {
+            if (*child) pending.push_back(child->get());
+        }
+    }
+    return chain;
+}
+
+Reconciler::Reconciler(QWidget& host, Publish publish)
+    : state_(std::make_unique<State>(host, std::move(publish))) {}
+
+Reconciler::~Reconciler() = default;
+
+void Reconciler::reconcile(element::NodePtr root) { state_->run(std::move(root)); }
+
+QWidget* Reconciler::widget_by_id(std::string_view id) const {
+    auto found = state_->ids.find(std::string(id));
+    return found == state_->ids.end() ? nullptr : found->second->widget;
+}
+
+QWidget* Reconciler::root_widget() const {
+    return state_->root ? top_widget(*state_->root) : nullptr;
+}
+
+bool Reconciler::focus(std::string_view id) {
+    QWidget* widget = widget_by_id(id);
+    if (!widget || !(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled()) return false;
+    widget->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+namespace {
+bool move_focus(const std::vector<QWidget*>& chain, QWidget& host, int step) {
+    if (chain.empty()) return false;
+    QWidget* focused = host.window()->focusWidget();
+    const auto at = std::find_if(chain.begin(), chain.end(), [focused](QWidget* widget) {
+        return focused && (widget == focused || widget->isAncestorOf(focused));
+    });
+    const auto count = static_cast<std::ptrdiff_t>(chain.size());
+    std::ptrdiff_t next = step > 0 ? 0 : count - 1;
+    if (at != chain.end()) next = ((at - chain.begin()) + step + count) % count;
+    chain[static_cast<std::size_t>(next)]->setFocus(step > 0 ? Qt::TabFocusReason
+                                                             : Qt::BacktabFocusReason);
+    return true;
+}
+} // namespace
+
+bool Reconciler::focus_next() { return move_focus(state_->focus_chain(), state_->host, 1); }
+
+bool Reconciler::focus_previous() { return move_focus(state_->focus_chain(), state_->host, -1); }
+
+bool Reconciler::select_all(std::string_view id) {
+    auto* input = qobject_cast<controls::LineInput*>(widget_by_id(id));
+    if (!input) return false;
+    input->selectAll();
+    return true;
+}
+
+bool Reconciler::select_range(std::string_view id, std::size_t from, std::size_t to) {
+    auto* input = qobject_cast<controls::LineInput*>(widget_by_id(id));
+    if (!input) return false;
+    const std::string value = input->text().toStdString();
+    const auto start = static_cast<int>(text_position::utf16_index(value, std::min(from, to)));
+    const auto end = static_cast<int>(text_position::utf16_index(value, std::max(from, to)));
+    input->setSelection(start, end - start);
+    return true;
+}
+
+bool Reconciler::is_focused(std::string_view id) const {
+    QWidget* widget = widget_by_id(id);
+    return widget && widget->window()->focusWidget() == widget;
+}
+
+const Reconciler::Stats& Reconciler::stats() const { return state_->stats; }
+
+} // namespace tarvex_toolkit::reconcile
