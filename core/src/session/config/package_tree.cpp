@@ -1,0 +1,182 @@
+#include "session/config/package_tree.hpp"
+
+#include "files/keep_aside.hpp"
+#include "files/read_file.hpp"
+#include "files/update_file.hpp"
+#include "logging/log.hpp"
+#include "models/home_dir.hpp"
+#include "models/quoted_text.hpp"
+#include "session/config/server_folder.hpp"
+#include "text/utf8.hpp"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+namespace tarvex_core::session::config {
+namespace {
+
+namespace files = tarvex_platform::files;
+namespace logging = tarvex_platform::logging;
+using tarvex_platform::Error;
+using tarvex_platform::Result;
+
+constexpr logging::Target kLog{"tarvex_core::session::config"};
+constexpr std::string_view kTreeFileName = "packages.json";
+
+// The folder names of a path, empty pieces dropped.
+std::vector<std::string_view> path_pieces(std::string_view path) {
+    std::vector<std::string_view> pieces;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view piece = path.substr(0, slash);
+        if (!piece.empty()) pieces.push_back(piece);
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return pieces;
+}
+
+// Whether some folder of `tree` lies more than `allowed` levels down; stops looking as soon
+// as one does, so a degenerate tree costs no more than the limit.
+bool deeper_than(const PackageTree& tree, int allowed) {
+    if (tree.empty()) return false;
+    if (allowed == 0) return true;
+    for (const auto& [name, node] : tree) {
+        if (deeper_than(node.children, allowed - 1)) return true;
+    }
+    return false;
+}
+
+bool tree_text_loads(const std::string& text) {
+    return tarvex_platform::text::is_valid_utf8(text) && json::from_text<PackageTree>(text);
+}
+
+Result<void> write_tree_file(const std::filesystem::path& file, std::string text) {
+    return files::update_file_locked(
+        file, [&](std::optional<std::string> current) -> Result<std::optional<std::string>> {
+            if (current && !tree_text_loads(*current)) {
+                auto kept = files::keep_aside(file);
+                if (!kept) return std::unexpected(std::move(kept.error()));
+                logging::warn(kLog, "{} did not load; kept it aside as {} before saving over it",
+                              file.string(), kept->string());
+            }
+            return std::optional<std::string>(std::move(text));
+        });
+}
+
+} // namespace
+
+Result<PackageTree> package_tree_from_json(json::Reader& reader) {
+    PackageTree tree;
+    if (auto read = json::read(reader, tree); !read)
+        return std::unexpected(std::move(read.error()));
+    return tree;
+}
+
+void package_tree_to_json(json::Writer& writer, const PackageTree& tree) {
+    json::write(writer, tree);
+}
+
+Result<std::string> package_tree_to_text(const PackageTree& tree) {
+    if (deeper_than(tree, kMaxPackageTreeDepth)) {
+        return std::unexpected(Error(fmt::format(
+            "the folder tree is nested more than {} folders deep, too deep to be read back",
+            kMaxPackageTreeDepth)));
+    }
+    json::Writer writer;
+    package_tree_to_json(writer, tree);
+    return std::move(writer).finish();
+}
+
+Result<PackageTree> load_server_packages(const std::filesystem::path& home,
+                                         std::string_view server) {
+    const std::string read_message =
+        fmt::format("Failed to read packages.json for server '{}'", server);
+    auto dir = server_dir(home, server);
+    if (!dir) return std::unexpected(std::move(dir.error()).context(read_message));
+    auto text = files::read_text_file_if_exists(*dir / kTreeFileName);
+    if (!text) return std::unexpected(std::move(text.error()).context(read_message));
+    if (!*text) return PackageTree{};
+    auto tree = json::from_text<PackageTree>(**text);
+    if (!tree) {
+        return std::unexpected(
+            std::move(tree.error())
+                .context(fmt::format("Failed to parse packages.json for server '{}'", server)));
+    }
+    return tree;
+}
+
+Result<PackageTree> load_server_packages(std::string_view server) {
+    auto home = models::tarvex_home_dir();
+    if (!home) return std::unexpected(std::move(home.error()));
+    return load_server_packages(*home, server);
+}
+
+Result<void> save_server_packages(const std::filesystem::path& home, std::string_view server,
+                                  const PackageTree& tree) {
+    auto dir = server_dir(home, server);
+    if (!dir) {
+        return std::unexpected(
+            std::move(dir.error())
+                .context(fmt::format("Failed to write packages.json for server '{}'", server)));
+    }
+    std::error_code failure;
+    if (!std::filesystem::is_directory(*dir, failure)) {
+        return std::unexpected(
+            Error("Server directory not found or not a directory: " + models::quoted_path(*dir)));
+    }
+    auto text = package_tree_to_text(tree);
+    if (!text) {
+        return std::unexpected(
+            std::move(text.error())
+                .context(fmt::format("Failed to serialize package tree for server '{}'", server)));
+    }
+    const std::filesystem::path file = *dir / kTreeFileName;
+    return tarvex_platform::with_context(
+        write_tree_file(file, std::move(*text)),
+        fmt::format("Failed to write packages.json for server '{}' at {}", server, file.string()));
+}
+
+Result<void> save_server_packages(std::string_view server, const PackageTree& tree) {
+    auto home = models::tarvex_home_dir();
+    if (!home) return std::unexpected(std::move(home.error()));
+    return save_server_packages(*home, server, tree);
+}
+
+std::optional<PackageNode> package_tree_take_node(PackageTree& tree, std::string_view path) {
+    const std::vector<std::string_view> pieces = path_pieces(path);
+    if (pieces.empty()) return std::nullopt;
+    PackageTree* level = &tree;
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        const auto found = level->find(std::string(pieces[i]));
+        if (found == level->end()) return std::nullopt;
+        level = &found->second.children;
+    }
+    const auto found = level->find(std::string(pieces.back()));
+    if (found == level->end()) return std::nullopt;
+    PackageNode node = std::move(found->second);
+    level->erase(found);
+    return node;
+}
+
+void package_tree_folder_paths(const PackageTree& tree, std::string_view prefix,
+                               std::vector<std::string>& out) {
+    for (const auto& [name, node] : tree) {
+        std::string path = prefix.empty() ? name : fmt::format("{}/{}", prefix, name);
+        out.push_back(path);
+        package_tree_folder_paths(node.children, path, out);
+    }
+}
+
+bool package_tree_path_enabled(std::string_view path, const PackageTree& tree) {
+    const PackageTree* level = &tree;
+    for (std::string_view piece : path_pieces(path)) {
+        const auto found = level->find(std::string(piece));
+        if (found == level->end() || !found->second.enabled) return false;
+        level = &found->second.children;
+    }
+    return true;
+}
+
+} // namespace tarvex_core::session::config
