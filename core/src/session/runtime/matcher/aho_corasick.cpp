@@ -64,81 +64,105 @@ Result<Trie> build_trie(std::span<const std::string> patterns) {
     return trie;
 }
 
+// The trie's edges grouped by parent: those of node `n` are at `[starts[n], starts[n + 1])`,
+// each parent's in ascending byte order.
+struct GroupedEdges {
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint32_t> children;
+};
+
+GroupedEdges group_by_parent(const Trie& trie) {
+    GroupedEdges grouped{.starts = std::vector<std::uint32_t>(trie.node_count + 1, 0),
+                         .bytes = std::vector<std::uint8_t>(trie.edges.size()),
+                         .children = std::vector<std::uint32_t>(trie.edges.size())};
+    for (const Edge& edge : trie.edges)
+        ++grouped.starts[edge.parent + 1];
+    std::partial_sum(grouped.starts.begin(), grouped.starts.end(), grouped.starts.begin());
+    std::vector<std::uint32_t> fill(grouped.starts.begin(), grouped.starts.end() - 1);
+    for (const Edge& edge : trie.edges) {
+        const std::uint32_t slot = fill[edge.parent]++;
+        grouped.bytes[slot] = edge.byte;
+        grouped.children[slot] = edge.child;
+    }
+    return grouped;
+}
+
 } // namespace
 
 Result<AhoCorasick> AhoCorasick::build(std::span<const std::string> patterns) {
     Result<Trie> trie = build_trie(patterns);
     if (!trie) return std::unexpected(std::move(trie.error()));
+    const GroupedEdges grouped = group_by_parent(*trie);
+    trie->edges = {};
     AhoCorasick automaton;
     automaton.pattern_count_ = patterns.size();
-    std::vector<State>& states = automaton.states_;
-    states.resize(trie->node_count);
-
-    // Edges grouped by parent, keeping each parent's ascending byte order.
-    std::vector<std::uint32_t> edge_starts(trie->node_count + 1, 0);
-    for (const Edge& edge : trie->edges)
-        ++edge_starts[edge.parent + 1];
-    std::partial_sum(edge_starts.begin(), edge_starts.end(), edge_starts.begin());
-    std::vector<Edge> grouped(trie->edges.size());
-    std::vector<std::uint32_t> fill(edge_starts.begin(), edge_starts.end() - 1);
-    for (const Edge& edge : trie->edges)
-        grouped[fill[edge.parent]++] = edge;
-    trie->edges.clear();
-
+    automaton.states_.resize(trie->node_count);
     for (std::uint32_t node = 0; node < trie->node_count; ++node) {
-        State& state = states[node];
-        const std::uint32_t begin = edge_starts[node];
-        const std::uint32_t end = edge_starts[node + 1];
-        const bool root = node == 0;
-        if (root || end - begin >= kDenseEdgeCount) {
-            state.dense = true;
-            state.transitions_begin = static_cast<std::uint32_t>(automaton.dense_.size());
-            // The root's missing edges lead back to the root, so a search never leaves it
-            // through a failure link.
-            automaton.dense_.resize(automaton.dense_.size() + kByteValues, root ? 0 : kNone);
-            for (std::uint32_t e = begin; e < end; ++e) {
-                automaton.dense_[state.transitions_begin + grouped[e].byte] = grouped[e].child;
-            }
-            continue;
-        }
-        state.transitions_begin = static_cast<std::uint32_t>(automaton.edge_bytes_.size());
-        state.transition_count = static_cast<std::uint16_t>(end - begin);
-        for (std::uint32_t e = begin; e < end; ++e) {
-            automaton.edge_bytes_.push_back(grouped[e].byte);
-            automaton.edge_targets_.push_back(grouped[e].child);
-        }
+        const std::uint32_t begin = grouped.starts[node];
+        const std::uint32_t count = grouped.starts[node + 1] - begin;
+        automaton.add_transitions(node, std::span(grouped.bytes).subspan(begin, count),
+                                  std::span(grouped.children).subspan(begin, count));
     }
+    automaton.add_outputs(std::move(trie->outputs));
+    automaton.link_failures(grouped.starts, grouped.bytes, grouped.children);
+    return automaton;
+}
 
-    std::sort(trie->outputs.begin(), trie->outputs.end());
-    automaton.outputs_.reserve(trie->outputs.size());
-    for (const auto& [node, pattern] : trie->outputs) {
-        State& state = states[node];
+void AhoCorasick::add_transitions(std::uint32_t node, std::span<const std::uint8_t> bytes,
+                                  std::span<const std::uint32_t> children) {
+    State& state = states_[node];
+    const bool root = node == 0;
+    if (root || bytes.size() >= kDenseEdgeCount) {
+        state.dense = true;
+        state.transitions_begin = static_cast<std::uint32_t>(dense_.size());
+        // The root's missing edges lead back to the root, so a search never leaves it
+        // through a failure link.
+        dense_.resize(dense_.size() + kByteValues, root ? 0 : kNone);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            dense_[state.transitions_begin + bytes[i]] = children[i];
+        }
+        return;
+    }
+    state.transitions_begin = static_cast<std::uint32_t>(edge_bytes_.size());
+    state.transition_count = static_cast<std::uint16_t>(bytes.size());
+    edge_bytes_.insert(edge_bytes_.end(), bytes.begin(), bytes.end());
+    edge_targets_.insert(edge_targets_.end(), children.begin(), children.end());
+}
+
+void AhoCorasick::add_outputs(std::vector<std::pair<std::uint32_t, std::uint32_t>> outputs) {
+    std::sort(outputs.begin(), outputs.end());
+    outputs_.reserve(outputs.size());
+    for (const auto& [node, pattern] : outputs) {
+        State& state = states_[node];
         if (state.outputs_begin == state.outputs_end) {
-            state.outputs_begin = static_cast<std::uint32_t>(automaton.outputs_.size());
+            state.outputs_begin = static_cast<std::uint32_t>(outputs_.size());
         }
-        automaton.outputs_.push_back(pattern);
-        state.outputs_end = static_cast<std::uint32_t>(automaton.outputs_.size());
+        outputs_.push_back(pattern);
+        state.outputs_end = static_cast<std::uint32_t>(outputs_.size());
     }
+}
 
-    // Failure and output links in breadth-first order, so a state's links are set before
-    // its children need them.
+// Breadth-first, so that a state's links are set before its children need them.
+void AhoCorasick::link_failures(std::span<const std::uint32_t> edge_starts,
+                                std::span<const std::uint8_t> edge_bytes,
+                                std::span<const std::uint32_t> edge_children) {
     std::vector<std::uint32_t> queue;
-    queue.reserve(trie->node_count);
+    queue.reserve(states_.size());
     queue.push_back(0);
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const std::uint32_t node = queue[head];
         for (std::uint32_t e = edge_starts[node]; e < edge_starts[node + 1]; ++e) {
-            const std::uint32_t child = grouped[e].child;
+            const std::uint32_t child = edge_children[e];
             const std::uint32_t fail =
-                node == 0 ? 0 : automaton.next_state(states[node].fail, grouped[e].byte);
-            states[child].fail = fail;
-            const State& target = states[fail];
-            states[child].output_link =
+                node == 0 ? 0 : next_state(states_[node].fail, edge_bytes[e]);
+            const State& target = states_[fail];
+            states_[child].fail = fail;
+            states_[child].output_link =
                 target.outputs_begin != target.outputs_end ? fail : target.output_link;
             queue.push_back(child);
         }
     }
-    return automaton;
 }
 
 std::uint32_t AhoCorasick::child(const State& state, std::uint8_t byte) const {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarvex_core::session::runtime::matcher {
@@ -60,6 +61,14 @@ private:
         bool dense = false;
     };
 
+    // Build steps over the trie's edges grouped by parent: node `n` has the edges
+    // `[edge_starts[n], edge_starts[n + 1])` of `edge_bytes` and `edge_children`.
+    void add_transitions(std::uint32_t node, std::span<const std::uint8_t> bytes,
+                         std::span<const std::uint32_t> children);
+    void add_outputs(std::vector<std::pair<std::uint32_t, std::uint32_t>> outputs);
+    void link_failures(std::span<const std::uint32_t> edge_starts,
+                       std::span<const std::uint8_t> edge_bytes,
+                       std::span<const std::uint32_t> edge_children);
     std::uint32_t next_state(std::uint32_t state, std::uint8_t byte) const;
     std::uint32_t child(const State& state, std::uint8_t byte) const;
     void report(std::uint32_t state, AhoCorasickScratch& scratch,

@@ -13,11 +13,13 @@ constexpr std::string_view kMetacharacters = "\\^$.[|()?*+{";
 
 bool is_metacharacter(char c) { return kMetacharacters.find(c) != std::string_view::npos; }
 
+constexpr unsigned char kFirstNonAscii = 0x80;
+
 // A backslash before ASCII punctuation always means that character itself; before a letter,
 // a digit or anything else it may mean something else, so only punctuation is taken.
 bool is_escapable(char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x21 && byte <= 0x7e && !std::isalnum(byte);
+    return byte < kFirstNonAscii && std::ispunct(byte) != 0;
 }
 
 bool ends_with_unescaped_dollar(std::string_view pattern) {

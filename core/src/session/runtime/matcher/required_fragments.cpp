@@ -4,6 +4,7 @@
 #include "text/utf8.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <utility>
 
@@ -48,7 +49,9 @@ ByteSet byte_range(unsigned char first, unsigned char last) {
 
 // Every byte of a non-ASCII character is 0x80 or above; with Unicode classes, `\d`, `\w`
 // and `\s` match such characters too.
-const ByteSet kHighBytes = byte_range(0x80, 0xff);
+constexpr unsigned char kFirstNonAscii = 0x80;
+constexpr unsigned char kLastByte = 0xff;
+const ByteSet kHighBytes = byte_range(kFirstNonAscii, kLastByte);
 const ByteSet kDigitBytes = byte_range('0', '9') | kHighBytes;
 const ByteSet kWordBytes = byte_range('0', '9') | byte_range('A', 'Z') | byte_range('a', 'z') |
                            byte_range('_', '_') | kHighBytes;
@@ -177,6 +180,27 @@ Info alternation(std::vector<Info> branches) {
     return Info{.exact = std::nullopt, .clause = std::move(fragments), .bytes = bytes};
 }
 
+// Escapes that match no text: word boundaries, anchors, the match start reset.
+constexpr std::string_view kZeroWidthEscapes = "bBAZzGK";
+// Escapes that match a character (or, for `\R` and `\X`, a short sequence).
+constexpr std::string_view kCharacterEscapes = "dDwWsShHvVRXCNxocpP";
+
+std::optional<char> control_character(char letter) {
+    struct ControlEscape {
+        char letter;
+        char character;
+    };
+    constexpr std::array<ControlEscape, 6> kControlEscapes = {
+        {{'n', '\n'}, {'t', '\t'}, {'r', '\r'}, {'f', '\f'}, {'e', '\x1b'}, {'a', '\a'}}};
+    for (const ControlEscape& escape : kControlEscapes) {
+        if (escape.letter == letter) return escape.character;
+    }
+    return std::nullopt;
+}
+
+// Repetition counts saturate here, far above any count the engine accepts.
+constexpr std::size_t kCountCap = 1'000'000;
+
 struct Repetition {
     std::size_t min = 0;
     std::optional<std::size_t> max; // nothing: unbounded
@@ -184,10 +208,10 @@ struct Repetition {
 
 bool is_ascii_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+bool is_ascii(char c) { return static_cast<unsigned char>(c) < kFirstNonAscii; }
+// A backslash before these always means the character itself.
 bool is_ascii_punctuation(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte <= 0x7e && std::isalnum(byte) == 0;
+    return c == ' ' || (is_ascii(c) && std::ispunct(static_cast<unsigned char>(c)) != 0);
 }
 
 // Follows a pattern closely enough to be sure what its matches must contain. Whatever it
@@ -306,8 +330,7 @@ private:
         if (!is_ascii_digit(peek())) return std::nullopt;
         std::size_t value = 0;
         while (is_ascii_digit(peek())) {
-            value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(peek() - '0'),
-                                          1'000'000);
+            value = std::min(value * 10 + static_cast<std::size_t>(peek() - '0'), kCountCap);
             ++pos_;
         }
         return value;
@@ -625,77 +648,26 @@ private:
         ++pos_;
         if (is_ascii_punctuation(letter)) {
             items.push_back(exactly({std::string(1, letter)}));
-            return;
-        }
-        if (is_ascii_digit(letter)) {
+        } else if (is_ascii_digit(letter)) {
             // A back reference or an octal character, depending on the groups: either way
             // some text, and dropping the digits after it loses only information.
             while (is_ascii_digit(peek()))
                 ++pos_;
             items.push_back(any_text());
-            return;
-        }
-        switch (letter) {
-        case 'Q':
+        } else if (letter == 'Q') {
             quoted(items);
-            return;
-        case 'n':
-            items.push_back(exactly({"\n"}));
-            return;
-        case 't':
-            items.push_back(exactly({"\t"}));
-            return;
-        case 'r':
-            items.push_back(exactly({"\r"}));
-            return;
-        case 'f':
-            items.push_back(exactly({"\f"}));
-            return;
-        case 'e':
-            items.push_back(exactly({"\x1b"}));
-            return;
-        case 'a':
-            items.push_back(exactly({"\a"}));
-            return;
-        case 'b':
-        case 'B':
-        case 'A':
-        case 'Z':
-        case 'z':
-        case 'G':
-        case 'K':
+        } else if (const std::optional<char> control = control_character(letter)) {
+            items.push_back(exactly({std::string(1, *control)}));
+        } else if (kZeroWidthEscapes.contains(letter)) {
             items.push_back(empty_text());
-            return;
-        case 'd':
-        case 'w':
-        case 's':
-        case 'h':
-        case 'v':
-        case 'R':
-            items.push_back(one_of_bytes(*class_escape_bytes(letter)));
-            return;
-        case 'D':
-        case 'W':
-        case 'S':
-        case 'H':
-        case 'V':
-        case 'X':
-        case 'C':
-        case 'N':
-        case 'x':
-        case 'o':
-        case 'c':
-        case 'p':
-        case 'P':
-            skip_escape_argument(letter);
-            items.push_back(any_text());
-            return;
-        case 'g':
-        case 'k':
+        } else if (letter == 'g' || letter == 'k') {
             reference(letter);
             items.push_back(any_text());
-            return;
-        default:
+        } else if (kCharacterEscapes.contains(letter)) {
+            skip_escape_argument(letter);
+            const std::optional<ByteSet> bytes = class_escape_bytes(letter);
+            items.push_back(bytes ? one_of_bytes(*bytes) : any_text());
+        } else {
             refuse(); // `\E` alone, `\u`, non-ASCII after a backslash, and the unknown
         }
     }
