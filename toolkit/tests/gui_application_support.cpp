@@ -1,26 +1,26 @@
-#include <QApplication>
+#include "runtime/gui_application.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Qt allows one application object per process; every Qt test in this binary shares it.
+// Qt allows one application object per process; every Qt test in this binary shares it. It
+// is the toolkit's own, so key listeners see whether a widget captured a key.
 class GuiApplication : public ::testing::Environment {
 public:
     void SetUp() override {
-        if (QApplication::instance()) return;
+        if (QCoreApplication::instance()) return;
         static int argc = 1;
         static char name[] = "tarvex_toolkit_tests";
         static char* argv[] = {name, nullptr};
-        application_ = std::make_unique<QApplication>(argc, argv);
+        application_ = std::make_unique<tarvex_toolkit::runtime::GuiApplication>(argc, argv);
     }
     void TearDown() override { application_.reset(); }
 
 private:
-    std::unique_ptr<QApplication> application_;
+    std::unique_ptr<tarvex_toolkit::runtime::GuiApplication> application_;
 };
 
-[[maybe_unused]] auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new GuiApplication);
+[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GuiApplication);
 
 } // namespace

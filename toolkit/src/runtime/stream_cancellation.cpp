@@ -1,0 +1,9 @@
+#include "runtime/stream_cancellation.hpp"
+
+namespace tarvex_toolkit::runtime {
+
+void cancel_terminally(boost::asio::cancellation_signal& signal) {
+    signal.emit(boost::asio::cancellation_type::terminal);
+}
+
+} // namespace tarvex_toolkit::runtime

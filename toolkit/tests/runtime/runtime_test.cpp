@@ -1,0 +1,322 @@
+#include "runtime/runtime.hpp"
+
+#include "channel/unbounded.hpp"
+#include "element/element.hpp"
+#include "runtime/application.hpp"
+#include "window/operations.hpp"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tarvex_toolkit::runtime {
+namespace {
+
+using namespace element;
+using window::WindowId;
+using namespace std::chrono_literals;
+
+struct Opened {
+    WindowId id;
+};
+struct OpenAnother {};
+struct Clicked {
+    WindowId id;
+};
+struct ShowPassword {};
+struct Computed {
+    int value;
+};
+struct Compute {};
+struct Tick {};
+struct StartTicking {
+    bool on;
+};
+struct Streamed {
+    int value;
+};
+struct Listen {
+    bool on;
+};
+struct Heard {
+    std::string what;
+    WindowId window;
+    bool captured;
+};
+struct CloseWindow {
+    WindowId id;
+};
+struct Quit {};
+using Message = std::variant<Opened, OpenAnother, Clicked, ShowPassword, Computed, Compute, Tick,
+                             StartTicking, Streamed, Listen, Heard, CloseWindow, Quit>;
+
+struct State {
+    std::vector<WindowId> windows;
+    std::map<WindowId, int> clicks;
+    bool password_shown = false;
+    std::vector<int> computed;
+    int ticks = 0;
+    bool ticking = false;
+    bool listening = false;
+    std::vector<int> streamed;
+    std::vector<Heard> heard;
+};
+
+task::Task<Message> open_window() {
+    window::Settings settings;
+    settings.size = {400, 300};
+    settings.decorations = window::Decorations::None;
+    return window::open(settings, [](WindowId id) { return Message(Opened{id}); }).task;
+}
+
+// A stream of numbers from a channel whose sender the test keeps.
+std::optional<tarvex_platform::channel::MpscReceiver<int>> g_stream_receiver;
+
+task::Task<Message> update(State& state, Message message) {
+    return std::visit(
+        [&](auto& m) -> task::Task<Message> {
+            using T = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<T, Opened>) {
+                state.windows.push_back(m.id);
+            } else if constexpr (std::is_same_v<T, OpenAnother>) {
+                return open_window();
+            } else if constexpr (std::is_same_v<T, Clicked>) {
+                ++state.clicks[m.id];
+            } else if constexpr (std::is_same_v<T, ShowPassword>) {
+                state.password_shown = true;
+                return task::focus("password");
+            } else if constexpr (std::is_same_v<T, Compute>) {
+                return task::perform(
+                    "compute", [] { return 6 * 7; }, [](int v) { return Message(Computed{v}); });
+            } else if constexpr (std::is_same_v<T, Computed>) {
+                state.computed.push_back(m.value);
+            } else if constexpr (std::is_same_v<T, Tick>) {
+                ++state.ticks;
+            } else if constexpr (std::is_same_v<T, StartTicking>) {
+                state.ticking = m.on;
+            } else if constexpr (std::is_same_v<T, Streamed>) {
+                state.streamed.push_back(m.value);
+            } else if constexpr (std::is_same_v<T, Listen>) {
+                state.listening = m.on;
+            } else if constexpr (std::is_same_v<T, Heard>) {
+                state.heard.push_back(m);
+            } else if constexpr (std::is_same_v<T, CloseWindow>) {
+                return window::close(m.id);
+            } else if constexpr (std::is_same_v<T, Quit>) {
+                return task::exit();
+            }
+            return {};
+        },
+        message);
+}
+
+Element<Message> view(const State& state, WindowId id) {
+    auto body = column<Message>({
+        button<Message>(text("Click")).id("click").on_press(Clicked{id}).into(),
+        text("clicks " + std::to_string(state.clicks.contains(id) ? state.clicks.at(id) : 0)),
+        text_input<Message>("name", "").id("name").on_input([](std::string) { return Tick{}; }),
+    });
+    if (state.password_shown) {
+        body.push(
+            text_input<Message>("password", "").id("password").secure().on_input([](std::string) {
+                return Tick{};
+            }));
+    }
+    return body;
+}
+
+subscription::Subscription<Message> subscriptions(const State& state) {
+    std::vector<subscription::Subscription<Message>> all;
+    if (state.ticking) {
+        all.push_back(
+            subscription::every(5ms).map([](subscription::Tick) { return Message(Tick{}); }));
+    }
+    if (state.listening) {
+        all.push_back(subscription::listen([](const event::Event& happened, event::Status status,
+                                              WindowId window) -> std::optional<Message> {
+            const bool captured = status == event::Status::Captured;
+            if (const auto* key = std::get_if<event::KeyPressed>(&happened)) {
+                return Heard{"key " + key->key.value, window, captured};
+            }
+            if (std::holds_alternative<event::WindowClosed>(happened)) {
+                return Heard{"closed", window, captured};
+            }
+            if (std::holds_alternative<event::CloseRequested>(happened)) {
+                return Heard{"close requested", window, captured};
+            }
+            return std::nullopt;
+        }));
+    }
+    if (g_stream_receiver) {
+        all.push_back(subscription::from_channel<int>("numbers", [] {
+                          return std::move(*g_stream_receiver);
+                      }).map([](int value) { return Message(Streamed{value}); }));
+    }
+    return subscription::batch(std::move(all));
+}
+
+Application<State, Message> test_application() {
+    return {.boot = [] { return std::pair(State{}, open_window()); },
+            .update = update,
+            .view = view,
+            .subscription = subscriptions,
+            .title = [](const State&, WindowId id) { return "window " + std::to_string(id.value); },
+            .style = {}};
+}
+
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+class RuntimeTest : public ::testing::Test {
+protected:
+    RuntimeTest() { runner_.start(); }
+
+    const State& state() { return runner_.state(); }
+    void send(Message message) {
+        runner_.runtime().send(std::move(message));
+        runner_.runtime().process_now();
+    }
+    WindowHost& host(WindowId id) { return *runner_.runtime().window(id); }
+    void click(QWidget& widget) {
+        const QPointF centre(widget.width() / 2.0, widget.height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, centre, widget.mapToGlobal(centre),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, centre, widget.mapToGlobal(centre),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &release);
+    }
+
+    Runner<State, Message> runner_{test_application()};
+};
+
+TEST_F(RuntimeTest, BootOpensAFramelessWindowThatRoutesItsMessages) {
+    ASSERT_TRUE(wait_for([&] { return state().windows.size() == 1; }));
+    const WindowId first = state().windows.front();
+    ASSERT_EQ(runner_.runtime().windows(), std::vector<WindowId>{first});
+    WindowHost& window = host(first);
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(window.windowTitle().toStdString(), "window " + std::to_string(first.value));
+
+    QWidget* button = window.reconciler().widget_by_id("click");
+    ASSERT_NE(button, nullptr);
+    click(*button);
+    click(*button);
+    ASSERT_TRUE(wait_for([&] { return state().clicks.contains(first); }));
+    EXPECT_EQ(state().clicks.at(first), 2);
+}
+
+TEST_F(RuntimeTest, EachWindowHasItsOwnViewAndClosesAlone) {
+    send(Listen{true});
+    send(OpenAnother{});
+    ASSERT_TRUE(wait_for([&] { return state().windows.size() == 2; }));
+    const WindowId first = state().windows[0];
+    const WindowId second = state().windows[1];
+    click(*host(second).reconciler().widget_by_id("click"));
+    ASSERT_TRUE(wait_for([&] { return state().clicks.contains(second); }));
+    EXPECT_FALSE(state().clicks.contains(first));
+
+    send(CloseWindow{second});
+    EXPECT_EQ(runner_.runtime().windows(), std::vector<WindowId>{first});
+    ASSERT_TRUE(wait_for([&] { return !state().heard.empty(); }));
+    EXPECT_EQ(state().heard.back().what, "closed");
+    EXPECT_EQ(state().heard.back().window, second);
+
+    // The user closing a window: the request, then the close, both reported.
+    host(first).close();
+    ASSERT_TRUE(wait_for([&] { return state().heard.size() == 3; }));
+    EXPECT_EQ(state().heard[1].what, "close requested");
+    EXPECT_EQ(state().heard[2].what, "closed");
+    EXPECT_TRUE(runner_.runtime().windows().empty());
+}
+
+TEST_F(RuntimeTest, FocusReachesAWidgetMadeByTheSameUpdate) {
+    ASSERT_TRUE(wait_for([&] { return state().windows.size() == 1; }));
+    WindowHost& window = host(state().windows.front());
+    window.activateWindow();
+    send(ShowPassword{});
+    QWidget* password = window.reconciler().widget_by_id("password");
+    ASSERT_NE(password, nullptr);
+    EXPECT_EQ(window.focusWidget(), password);
+}
+
+TEST_F(RuntimeTest, WorkOnThePoolComesBackAsAMessage) {
+    send(Compute{});
+    send(Compute{});
+    ASSERT_TRUE(wait_for([&] { return state().computed.size() == 2; }));
+    EXPECT_EQ(state().computed, (std::vector<int>{42, 42}));
+}
+
+TEST_F(RuntimeTest, SubscriptionsStartAndStopWithTheState) {
+    send(StartTicking{true});
+    ASSERT_TRUE(wait_for([&] { return state().ticks >= 3; }));
+    EXPECT_EQ(runner_.runtime().running_subscriptions().size(), 1u);
+    send(StartTicking{false});
+    EXPECT_TRUE(runner_.runtime().running_subscriptions().empty());
+    const int stopped_at = state().ticks;
+    // A later message round trip shows no tick arrived in between.
+    send(Compute{});
+    ASSERT_TRUE(wait_for([&] { return !state().computed.empty(); }));
+    EXPECT_EQ(state().ticks, stopped_at);
+}
+
+TEST_F(RuntimeTest, StreamItemsArriveInOrderUntilStopped) {
+    auto [sender, receiver] = tarvex_platform::channel::make_unbounded<int>();
+    g_stream_receiver.emplace(std::move(receiver));
+    send(Listen{false}); // any message makes the runtime look at the subscriptions again
+    for (int i = 1; i <= 50; ++i) {
+        ASSERT_TRUE(sender.send(i).has_value());
+    }
+    ASSERT_TRUE(wait_for([&] { return state().streamed.size() == 50; }));
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(state().streamed[static_cast<std::size_t>(i)], i + 1);
+    }
+    g_stream_receiver.reset();
+    send(Listen{false});
+    EXPECT_TRUE(runner_.runtime().running_subscriptions().empty());
+    // The stopped stream dropped its receiver: sending now fails.
+    EXPECT_TRUE(wait_for([&] { return !sender.send(99).has_value(); }));
+}
+
+TEST_F(RuntimeTest, KeyListenersSeeWhetherAWidgetCapturedTheKey) {
+    ASSERT_TRUE(wait_for([&] { return state().windows.size() == 1; }));
+    const WindowId id = state().windows.front();
+    WindowHost& window = host(id);
+    window.activateWindow();
+    send(Listen{true});
+    QWidget* name = window.reconciler().widget_by_id("name");
+    name->setFocus();
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(name, &letter);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(name, &escape);
+    ASSERT_TRUE(wait_for([&] { return state().heard.size() == 2; }));
+    EXPECT_EQ(state().heard[0].what, "key a");
+    EXPECT_TRUE(state().heard[0].captured);
+    EXPECT_EQ(state().heard[1].what, "key Escape");
+    EXPECT_FALSE(state().heard[1].captured);
+    EXPECT_EQ(state().heard[1].window, id);
+}
+
+TEST_F(RuntimeTest, ExitEndsTheRunWithCodeZero) {
+    send(Quit{});
+    EXPECT_TRUE(runner_.runtime().has_exited());
+    EXPECT_EQ(runner_.exec(), 0);
+}
+
+} // namespace
+} // namespace tarvex_toolkit::runtime
