@@ -438,6 +438,8 @@ private:
                 skip_past('>');
             } else if (kind == '#') {
                 skip_past(')');
+                // A repetition after a comment repeats what came before the comment.
+                if (is_quantifier_start(peek())) return refuse();
                 return empty_text();
             } else if (kind == 'P' || kind == '&' || kind == 'R' || kind == '+' || kind == '-' ||
                        is_ascii_digit(kind)) {

@@ -60,6 +60,8 @@ TEST(PatternSet, ReportsEachMatchingPatternOnceInAscendingOrder) {
         {"alternation of fragments misses", {"^(\\w+) (?:tells|says) you"}, "Bob yells you", {}},
         {"multi-byte literal", {"café", "caf"}, "a café here", {0, 1}},
         {"no match at all", {"orc", "^goblin", "(?i)troll"}, "A kobold is here.", {}},
+        {"repetition after a comment", {"xa(?#note)*y"}, "xy", {0}},
+        {"caseless flag carries to later branches", {"(?:a(?i)b|c)d"}, "Cd", {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -109,6 +109,7 @@ TEST(RequiredFragments, RefusesWhatItDoesNotFollow) {
         "a\\Q\\Ebc*",    // an empty quote
         "\\Ebc",         // an unmatched quote end
         "\\uABCD",       // not an escape of this engine
+        "xa(?#note)*y",  // the repetition applies to `a`
         "ab)",           // a stray parenthesis
         "(ab",           // an unclosed group
     };
