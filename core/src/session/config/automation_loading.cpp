@@ -1,0 +1,57 @@
+#include "session/config/automation_loading.hpp"
+
+#include "logging/log.hpp"
+#include "models/home_dir.hpp"
+
+namespace tarvex_core::session::config {
+namespace {
+
+namespace logging = tarvex_platform::logging;
+using tarvex_platform::Result;
+
+constexpr logging::Target kLog{"tarvex_core::session::config"};
+
+constexpr std::string_view kKinds[] = {"hotkeys", "triggers", "aliases"};
+
+void warn_load_failure(std::string_view kind, std::string_view server,
+                       const tarvex_platform::Error& error) {
+    logging::warn(kLog, "Failed to load {} for server {}: {}", kind, server, error.full_text());
+}
+
+template <typename Action, typename Map>
+void append_actions(std::vector<AutomationAction>& out, Result<Map> loaded, std::string_view kind,
+                    std::string_view server) {
+    if (!loaded) {
+        warn_load_failure(kind, server, loaded.error());
+        return;
+    }
+    for (auto& [name, definition] : *loaded) {
+        out.push_back(
+            Action{std::move(definition), models::Creator{}, SharedText(name), std::nullopt});
+    }
+}
+
+} // namespace
+
+std::vector<AutomationAction> load_server_automations(const std::filesystem::path& home,
+                                                      std::string_view server) {
+    std::vector<AutomationAction> actions;
+    append_actions<CreateHotkey>(actions, models::load_server_hotkeys(home, server), kKinds[0],
+                                 server);
+    append_actions<CreateTrigger>(actions, models::load_server_triggers(home, server), kKinds[1],
+                                  server);
+    append_actions<CreateAlias>(actions, models::load_server_aliases(home, server), kKinds[2],
+                                server);
+    return actions;
+}
+
+std::vector<AutomationAction> load_server_automations(std::string_view server) {
+    auto home = models::tarvex_home_dir();
+    if (home) return load_server_automations(*home, server);
+    // Every reader would fail the same way; each kind is reported as its reader's failure.
+    for (std::string_view kind : kKinds)
+        warn_load_failure(kind, server, home.error());
+    return {};
+}
+
+} // namespace tarvex_core::session::config

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "models/aliases.hpp"
+#include "models/creator.hpp"
+#include "models/hotkeys.hpp"
+#include "models/isolate_token.hpp"
+#include "models/triggers.hpp"
+#include "session/shared_text.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// The runtime actions that install a server's saved automations in a new session. They are the
+// same actions scripts send to create automations; the session's dispatcher installs each.
+
+namespace tarvex_core::session::config {
+
+struct CreateHotkey {
+    models::HotkeyDefinition definition;
+    models::Creator creator;
+    /// The name the hotkey is stored under.
+    SharedText name;
+    /// The isolate of the script that asked; none when no script did.
+    std::optional<models::IsolateId> isolate;
+
+    bool operator==(const CreateHotkey&) const = default;
+};
+
+struct CreateTrigger {
+    models::TriggerDefinition definition;
+    models::Creator creator;
+    SharedText name;
+    std::optional<models::IsolateId> isolate;
+
+    bool operator==(const CreateTrigger&) const = default;
+};
+
+struct CreateAlias {
+    models::AliasDefinition definition;
+    models::Creator creator;
+    SharedText name;
+    std::optional<models::IsolateId> isolate;
+
+    bool operator==(const CreateAlias&) const = default;
+};
+
+using AutomationAction = std::variant<CreateHotkey, CreateTrigger, CreateAlias>;
+
+/// One action per automation saved for the server `server` below `home`: its hotkeys, then
+/// its triggers, then its aliases, each created by the user and carried unchanged (disabled
+/// ones too). Never fails: a file that cannot be loaded contributes nothing and is logged as a
+/// warning ("Failed to load triggers for server <name>: <error>"); missing files are silent.
+[[nodiscard]] std::vector<AutomationAction>
+load_server_automations(const std::filesystem::path& home, std::string_view server);
+/// As above, below the program's home folder.
+[[nodiscard]] std::vector<AutomationAction> load_server_automations(std::string_view server);
+
+} // namespace tarvex_core::session::config
