@@ -78,16 +78,18 @@ void throw_convert_error(OpCall& call, const convert::ConvertError& error) {
     throw_type_error(call.isolate(), error.message);
 }
 
-void throw_op_failure(OpCall& call, const tarvex_platform::Error& error) {
-    throw_error(call.isolate(), ErrorClass::Error, error.full_text());
+OpError as_op_error(const tarvex_platform::Error& error) {
+    return OpError{ErrorClass::Error, error.full_text()};
 }
 
-void throw_op_failure(OpCall& call, const OpError& error) {
-    throw_error(call.isolate(), error.error_class, error.message);
+ResultFailure string_too_long_failure() {
+    return ResultFailure{
+        OpError{ErrorClass::TypeError, "failed to allocate string; buffer exceeds maximum length"}};
 }
 
-void throw_string_too_long(OpCall& call) {
-    throw_type_error(call.isolate(), "failed to allocate string; buffer exceeds maximum length");
+ResultFailure convert_failure(const convert::ConvertError& error) {
+    if (error.exception_pending) return ResultFailure{};
+    return ResultFailure{OpError{ErrorClass::TypeError, error.message}};
 }
 
 } // namespace detail

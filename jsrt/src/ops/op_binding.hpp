@@ -19,6 +19,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 // Synchronous ops: a C++ function `R op(OpCall&, Args...)` becomes a script function whose
 // arguments are converted in declaration order before the function runs. The first failed
@@ -73,9 +74,6 @@ namespace detail {
 [[nodiscard]] std::optional<std::string> read_string(OpCall& call, v8::Local<v8::Value> value);
 [[nodiscard]] std::optional<BufferView> read_buffer(OpCall& call, v8::Local<v8::Value> value);
 void throw_convert_error(OpCall& call, const convert::ConvertError& error);
-void throw_op_failure(OpCall& call, const tarvex_platform::Error& error);
-void throw_op_failure(OpCall& call, const OpError& error);
-void throw_string_too_long(OpCall& call);
 
 template <typename T> struct ArgReader {
     // Records, enums, lists and the other kinds of the value converter.
@@ -157,43 +155,68 @@ template <typename T> struct ArgReader<Wrapped<T>> {
 template <typename T> struct IsExpected : std::false_type {};
 template <typename T, typename E> struct IsExpected<std::expected<T, E>> : std::true_type {};
 
+/// Why a result did not become a script value: the error to throw, or nothing when script
+/// threw already and its exception is in flight.
+struct ResultFailure {
+    std::optional<OpError> error;
+};
+using ResultValue = std::expected<v8::Local<v8::Value>, ResultFailure>;
+
+[[nodiscard]] OpError as_op_error(const tarvex_platform::Error& error);
+[[nodiscard]] inline OpError as_op_error(const OpError& error) { return error; }
+[[nodiscard]] ResultFailure string_too_long_failure();
+[[nodiscard]] ResultFailure convert_failure(const convert::ConvertError& error);
+
 // Results: 32-bit values as Numbers, 64-bit ones as Number up to 2^53 - 1 else BigInt,
 // strings (TypeError when too long for V8), handles as they are, the rest by the converter.
-template <typename R> void set_result(OpCall& call, R&& result) {
+// Shared by sync ops (the call's return value) and async ops (the settled promise).
+template <typename R> ResultValue result_value(const convert::Scope& scope, R&& result) {
     using T = std::remove_cvref_t<R>;
-    v8::ReturnValue<v8::Value> out = call.info().GetReturnValue();
-    if constexpr (IsExpected<T>::value) {
-        if (!result) {
-            throw_op_failure(call, result.error());
-            return;
+    v8::Isolate* isolate = scope.isolate;
+    if constexpr (std::is_void_v<T> || std::is_same_v<T, std::monostate>) {
+        return v8::Undefined(isolate);
+    } else if constexpr (IsExpected<T>::value) {
+        if (!result) return std::unexpected(ResultFailure{as_op_error(result.error())});
+        if constexpr (std::is_void_v<typename T::value_type>) {
+            return v8::Undefined(isolate);
+        } else {
+            return result_value(scope, std::move(*result));
         }
-        if constexpr (!std::is_void_v<typename T::value_type>) set_result(call, std::move(*result));
     } else if constexpr (std::is_same_v<T, bool>) {
-        out.Set(result);
-    } else if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint32_t> ||
-                         std::is_same_v<T, double>) {
-        out.Set(result);
+        return v8::Boolean::New(isolate, result);
+    } else if constexpr (std::is_same_v<T, std::int32_t>) {
+        return v8::Integer::New(isolate, result);
+    } else if constexpr (std::is_same_v<T, std::uint32_t>) {
+        return v8::Integer::NewFromUnsigned(isolate, result);
+    } else if constexpr (std::is_same_v<T, double>) {
+        return v8::Number::New(isolate, result);
     } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-        out.Set(convert::write_u64(call.isolate(), result));
+        return convert::write_u64(isolate, result);
     } else if constexpr (std::is_same_v<T, std::int64_t>) {
-        out.Set(convert::write_i64(call.isolate(), result));
+        return convert::write_i64(isolate, result);
     } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
         v8::Local<v8::String> text;
-        if (!convert::make_string(call.isolate(), result).ToLocal(&text)) {
-            throw_string_too_long(call);
-            return;
+        if (!convert::make_string(isolate, result).ToLocal(&text)) {
+            return std::unexpected(string_too_long_failure());
         }
-        out.Set(text);
+        return text;
     } else if constexpr (requires { result.template As<v8::Value>(); }) {
-        out.Set(result);
+        return result.template As<v8::Value>();
     } else {
-        auto written = convert::to_value(call.scope(), result);
-        if (!written) {
-            throw_convert_error(call, written.error());
-            return;
-        }
-        out.Set(*written);
+        auto written = convert::to_value(scope, result);
+        if (!written) return std::unexpected(convert_failure(written.error()));
+        return *written;
     }
+}
+
+template <typename R> void set_result(OpCall& call, R&& result) {
+    ResultValue value = result_value(call.scope(), std::forward<R>(result));
+    if (value) {
+        call.info().GetReturnValue().Set(*value);
+        return;
+    }
+    if (value.error().error)
+        throw_error(call.isolate(), value.error().error->error_class, value.error().error->message);
 }
 
 template <typename F> struct OpSignature;
@@ -203,17 +226,21 @@ template <typename R, typename... Args> struct OpSignature<R (*)(OpCall&, Args..
     static constexpr int kArity = sizeof...(Args);
 };
 
+// Converts the call's arguments in order into `out`; the first refused one throws its error and
+// ends the reading, so later arguments are never touched.
+template <typename... Args, std::size_t... I>
+bool read_arguments(OpCall& call, std::tuple<std::optional<Args>...>& out,
+                    std::index_sequence<I...>) {
+    return (... && (std::get<I>(out) = ArgReader<Args>::read(call, call.info()[I])).has_value());
+}
+
 template <auto Fn, std::size_t... I>
 void invoke(const v8::FunctionCallbackInfo<v8::Value>& info, std::index_sequence<I...>) {
     using Signature = OpSignature<decltype(Fn)>;
     using Arguments = typename Signature::Arguments;
     OpCall call(info);
     std::tuple<std::optional<std::tuple_element_t<I, Arguments>>...> arguments;
-    const bool converted =
-        (... && (std::get<I>(arguments) =
-                     ArgReader<std::tuple_element_t<I, Arguments>>::read(call, info[I]))
-                    .has_value());
-    if (!converted) return;
+    if (!read_arguments(call, arguments, std::index_sequence<I...>{})) return;
     if constexpr (std::is_void_v<typename Signature::Result>) {
         Fn(call, std::move(*std::get<I>(arguments))...);
     } else {

@@ -354,7 +354,8 @@ std::optional<event_loop::ScriptError> Runtime::run_due_timers() {
 }
 
 bool Runtime::has_pending_work() const {
-    return !context_->timers.empty() || context_->modules->has_pending_work();
+    return !context_->timers.empty() || !context_->pending_ops.empty() ||
+           context_->modules->has_pending_work();
 }
 
 std::expected<PollState, event_loop::ScriptError> Runtime::poll(const event_loop::Waker& waker) {
@@ -369,8 +370,10 @@ std::expected<PollState, event_loop::ScriptError> Runtime::poll(const event_loop
     while (v8::platform::PumpMessageLoop(&process::v8_platform(), isolate_)) {
     }
     isolate_->PerformMicrotaskCheckpoint();
+    internals.pending_ops.settle_delivered(isolate_, context);
 
-    std::optional<event_loop::ScriptError> failure = run_due_timers();
+    std::optional<event_loop::ScriptError> failure = termination_error(internals);
+    if (!failure) failure = run_due_timers();
     if (!failure) {
         internals.modules->progress();
         isolate_->PerformMicrotaskCheckpoint();

@@ -51,7 +51,7 @@ struct RuntimeOptions {
 
 /// What a poll found.
 enum class PollState {
-    Pending, ///< timers, loads or imports are still outstanding; the waker will be told
+    Pending, ///< timers, async ops, loads or imports are outstanding; the waker will be told
     Ready,   ///< nothing is left to do
 };
 
@@ -100,10 +100,11 @@ public:
     [[nodiscard]] std::expected<std::string, event_loop::ScriptError>
     execute_script(std::string_view name, std::string_view source);
 
-    /// One turn of the event loop: released handles, foreground platform tasks, due timers,
-    /// module loads and dynamic imports, with a microtask checkpoint after each callback, then
-    /// the unhandled-rejection check. The first script error ends the turn (the runtime stays
-    /// usable; `waker` is woken when work remains). `waker` is kept until the next poll.
+    /// One turn of the event loop: released handles, foreground platform tasks, answers of
+    /// async ops (their promises settle), due timers, module loads and dynamic imports, with a
+    /// microtask checkpoint after each callback, then the unhandled-rejection check. The first
+    /// script error ends the turn (the runtime stays usable; `waker` is woken when work remains).
+    /// `waker` is kept until the next poll.
     [[nodiscard]] std::expected<PollState, event_loop::ScriptError>
     poll(const event_loop::Waker& waker);
 

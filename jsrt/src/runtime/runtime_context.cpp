@@ -12,7 +12,7 @@ RuntimeContext::RuntimeContext(v8::Isolate* isolate_in, v8::Local<v8::Context> c
                                boost::asio::io_context& io_in,
                                std::shared_ptr<event_loop::WakeSlot> wake_in)
     : isolate(isolate_in), io(io_in), wake(std::move(wake_in)), context(isolate_in, context_in),
-      shared_handles(wake), timers(io_in, wake) {}
+      shared_handles(wake), timers(io_in, wake), pending_ops(wake) {}
 
 RuntimeContext& RuntimeContext::of(v8::Isolate* isolate) {
     auto* context = static_cast<RuntimeContext*>(isolate->GetData(process::kRuntimeContextSlot));

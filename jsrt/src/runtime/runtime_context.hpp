@@ -1,5 +1,6 @@
 #pragma once
 
+#include "event_loop/pending_ops.hpp"
 #include "event_loop/rejection_tracker.hpp"
 #include "event_loop/script_error.hpp"
 #include "event_loop/source_map.hpp"
@@ -50,6 +51,8 @@ struct RuntimeContext {
     handles::WrapperRegistry wrappers;
     handles::SharedHandleTable shared_handles;
     event_loop::TimerQueue timers;
+    /// Promises of async ops awaiting their answers; dropping it cancels the ops.
+    event_loop::PendingOps pending_ops;
     event_loop::RejectionTracker rejections;
     /// Exceptions that escaped with no catcher (microtasks), in order, until the next poll.
     std::vector<event_loop::ScriptException> uncaught;
