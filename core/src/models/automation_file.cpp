@@ -1,12 +1,8 @@
 #include "models/automation_file.hpp"
 
-#include "files/keep_aside.hpp"
 #include "files/read_file.hpp"
-#include "files/update_file.hpp"
-#include "logging/log.hpp"
 #include "models/quoted_text.hpp"
 #include "session/config/server_folder.hpp"
-#include "text/utf8.hpp"
 
 #include <fmt/format.h>
 
@@ -16,11 +12,8 @@ namespace tarvex_core::models {
 namespace {
 
 namespace files = tarvex_platform::files;
-namespace logging = tarvex_platform::logging;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
-
-constexpr logging::Target kLog{"tarvex_core::models::automation_file"};
 
 std::string for_server(std::string_view server) { return fmt::format("for server '{}'", server); }
 
@@ -35,17 +28,6 @@ std::string write_message(std::string_view server, const AutomationFile& file) {
 bool is_folder(const std::filesystem::path& folder) {
     std::error_code failure;
     return std::filesystem::is_directory(folder, failure);
-}
-
-// Moves an old file that would not load out of the way, so that the user's text survives.
-Result<void> keep_unloadable_aside(const std::filesystem::path& path, const std::string& current,
-                                   detail::LoadsCleanly loads_cleanly) {
-    if (tarvex_platform::text::is_valid_utf8(current) && loads_cleanly(current)) return {};
-    auto kept = files::keep_aside(path);
-    if (!kept) return std::unexpected(std::move(kept.error()));
-    logging::warn(kLog, "{} did not load; kept it aside as {} before saving over it", path.string(),
-                  kept->string());
-    return {};
 }
 
 } // namespace
@@ -88,15 +70,7 @@ Result<void> write_automation_text(const std::filesystem::path& home, std::strin
                 .context(fmt::format("Failed to serialize {} {}", file.noun, for_server(server))));
     }
     const std::filesystem::path path = folder / file.file_name;
-    auto written = files::update_file_locked(
-        path, [&](std::optional<std::string> current) -> Result<std::optional<std::string>> {
-            if (current) {
-                if (auto kept = keep_unloadable_aside(path, *current, loads_cleanly); !kept) {
-                    return std::unexpected(std::move(kept.error()));
-                }
-            }
-            return std::optional<std::string>(std::move(*text));
-        });
+    auto written = replace_record_file(path, std::move(*text), loads_cleanly);
     return tarvex_platform::with_context(
         std::move(written), fmt::format("{} at {}", write_message(server, file), path.string()));
 }

@@ -2,6 +2,7 @@
 
 #include "error/error.hpp"
 #include "json/codec.hpp"
+#include "models/record_file.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -38,10 +39,6 @@ read_automation_text(const std::filesystem::path& home, std::string_view server,
 [[nodiscard]] tarvex_platform::Error automation_parse_error(std::string_view server,
                                                             const AutomationFile& file,
                                                             tarvex_platform::Error cause);
-
-// Whether text found in the file would load; a file that would not is kept aside before it
-// is replaced.
-using LoadsCleanly = bool (*)(std::string_view text);
 
 [[nodiscard]] tarvex_platform::Result<void>
 write_automation_text(const std::filesystem::path& home, std::string_view server,

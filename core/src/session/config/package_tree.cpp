@@ -1,13 +1,10 @@
 #include "session/config/package_tree.hpp"
 
-#include "files/keep_aside.hpp"
 #include "files/read_file.hpp"
-#include "files/update_file.hpp"
-#include "logging/log.hpp"
 #include "models/home_dir.hpp"
 #include "models/quoted_text.hpp"
+#include "models/record_file.hpp"
 #include "session/config/server_folder.hpp"
-#include "text/utf8.hpp"
 
 #include <fmt/format.h>
 
@@ -17,11 +14,9 @@ namespace tarvex_core::session::config {
 namespace {
 
 namespace files = tarvex_platform::files;
-namespace logging = tarvex_platform::logging;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
 
-constexpr logging::Target kLog{"tarvex_core::session::config"};
 constexpr std::string_view kTreeFileName = "packages.json";
 
 // The folder names of a path, empty pieces dropped.
@@ -48,21 +43,8 @@ bool deeper_than(const PackageTree& tree, int allowed) {
     return false;
 }
 
-bool tree_text_loads(const std::string& text) {
-    return tarvex_platform::text::is_valid_utf8(text) && json::from_text<PackageTree>(text);
-}
-
-Result<void> write_tree_file(const std::filesystem::path& file, std::string text) {
-    return files::update_file_locked(
-        file, [&](std::optional<std::string> current) -> Result<std::optional<std::string>> {
-            if (current && !tree_text_loads(*current)) {
-                auto kept = files::keep_aside(file);
-                if (!kept) return std::unexpected(std::move(kept.error()));
-                logging::warn(kLog, "{} did not load; kept it aside as {} before saving over it",
-                              file.string(), kept->string());
-            }
-            return std::optional<std::string>(std::move(text));
-        });
+bool tree_text_loads(std::string_view text) {
+    return json::from_text<PackageTree>(text).has_value();
 }
 
 } // namespace
@@ -134,7 +116,7 @@ Result<void> save_server_packages(const std::filesystem::path& home, std::string
     }
     const std::filesystem::path file = *dir / kTreeFileName;
     return tarvex_platform::with_context(
-        write_tree_file(file, std::move(*text)),
+        models::replace_record_file(file, std::move(*text), tree_text_loads),
         fmt::format("Failed to write packages.json for server '{}' at {}", server, file.string()));
 }
 

@@ -1,12 +1,10 @@
 #include "session/config/server_config.hpp"
 
-#include "files/keep_aside.hpp"
 #include "files/read_file.hpp"
-#include "files/update_file.hpp"
 #include "json/record.hpp"
-#include "logging/log.hpp"
 #include "models/home_dir.hpp"
 #include "models/quoted_text.hpp"
+#include "models/record_file.hpp"
 #include "session/config/server_folder.hpp"
 #include "text/ascii.hpp"
 #include "text/utf8.hpp"
@@ -21,11 +19,9 @@ namespace tarvex_core::session::config {
 namespace {
 
 namespace files = tarvex_platform::files;
-namespace logging = tarvex_platform::logging;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
 
-constexpr logging::Target kLog{"tarvex_core::session::config"};
 constexpr std::string_view kConfigFileName = "server.json";
 constexpr std::uint16_t kMinPort = 1;
 constexpr std::uint16_t kMaxPort = 65535;
@@ -52,8 +48,7 @@ ServerConfig config_from_fields(ServerConfigFields fields) {
 }
 
 // Whether text found in `server.json` would load, so that replacing it loses nothing.
-bool config_text_loads(const std::string& text) {
-    if (!tarvex_platform::text::is_valid_utf8(text)) return false;
+bool config_text_loads(std::string_view text) {
     auto config = json::from_text<ServerConfig>(text);
     return config && server_config_violations(*config).empty();
 }
@@ -82,19 +77,6 @@ Result<std::filesystem::path> existing_server_dir(const std::filesystem::path& h
                               models::quoted_path(*dir))));
     }
     return dir;
-}
-
-Result<void> write_config_file(const std::filesystem::path& file, std::string text) {
-    return files::update_file_locked(
-        file, [&](std::optional<std::string> current) -> Result<std::optional<std::string>> {
-            if (current && !config_text_loads(*current)) {
-                auto kept = files::keep_aside(file);
-                if (!kept) return std::unexpected(std::move(kept.error()));
-                logging::warn(kLog, "{} did not load; kept it aside as {} before saving over it",
-                              file.string(), kept->string());
-            }
-            return std::optional<std::string>(std::move(text));
-        });
 }
 
 template <typename... Args>
@@ -263,7 +245,8 @@ Result<ServerEntry> update_server_config(const std::filesystem::path& home, std:
                 .context(fmt::format("Failed to serialize updated config for server '{}'", name)));
     }
     const std::filesystem::path file = *dir / kConfigFileName;
-    if (auto written = write_config_file(file, std::move(*text)); !written) {
+    if (auto written = models::replace_record_file(file, std::move(*text), config_text_loads);
+        !written) {
         return std::unexpected(
             std::move(written.error())
                 .context(fmt::format("Failed to write updated server.json for server '{}' at {}",
