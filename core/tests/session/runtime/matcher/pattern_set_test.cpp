@@ -196,9 +196,10 @@ private:
 
     std::string piece(std::size_t depth) {
         static const std::vector<std::string> kAtoms = {
-            ".",      "\\w",      "\\d",       "\\s",       "\\b",    "[ab]",     "[^a]", "[a-c]",
-            "[.é]",   "\\Qa.\\E", "(?=ab)",    "(?!b)",     "(a)\\1", "\\x41",    "^",    "$",
-            "(?i:b)", "(?-i)a",   "(?<n>a|b)", "(?P<p>bc)", "[\\d.]", "(?i)[a-c]"};
+            ".",         "\\w",       "\\d",    "\\s",       "\\b",    "[ab]",
+            "[^a]",      "[a-c]",     "[.é]",   "\\Qa.\\E",  "(?=ab)", "(?!b)",
+            "(a)\\1",    "\\x41",     "^",      "$",         "(?i:b)", "(?-i)a",
+            "(?<n>a|b)", "(?P<p>bc)", "[\\d.]", "(?i)[a-c]", "(?#c)",  "\\Qb\\E"};
         static const std::vector<std::string> kQuantifiers = {"*",   "+",     "?",  "{1,2}",
                                                               "{2}", "{0,1}", "+?", "*+"};
         std::string atom;
@@ -213,10 +214,16 @@ private:
             atom = "(?:" + sequence(1 + pick(2), depth + 1) + "|" +
                    sequence(1 + pick(2), depth + 1) + ")";
         }
-        if (pick(4) == 0 && atom != "^" && atom != "$" && atom != "\\b") {
-            atom = "(?:" + atom + ")" + kQuantifiers[pick(kQuantifiers.size())];
+        // A repetition of the whole atom, or of whatever its last item is; those that do not
+        // compile are skipped by the caller.
+        switch (pick(6)) {
+        case 0:
+            return "(?:" + atom + ")" + kQuantifiers[pick(kQuantifiers.size())];
+        case 1:
+            return atom + kQuantifiers[pick(kQuantifiers.size())];
+        default:
+            return atom;
         }
-        return atom;
     }
 
     std::mt19937 random_;
