@@ -19,9 +19,10 @@ namespace {
 namespace logging = tarvex_platform::logging;
 constexpr logging::Target kLog{"tarvex_jsrt::process"};
 
-// Import assertions let `import data from "./x.json" assert { type: "json" }` parse; the
-// loader decides the module type from the source, so the assertion is only accepted.
-constexpr char kV8Flags[] = "--harmony-import-assertions";
+// Import assertions and attributes let `import data from "./x.json" assert { type: "json" }`
+// and its newer form `with { type: "json" }` (which TypeScript keeps as written) parse; the
+// loader decides the module type from the source, so either is only accepted.
+constexpr char kV8Flags[] = "--harmony-import-assertions --harmony-import-attributes";
 
 std::unique_ptr<v8::Platform>& platform_slot() {
     // Lives until the process ends: isolates on any thread may use it.
