@@ -1,0 +1,137 @@
+#include "models/aliases.hpp"
+#include "models/home_dir.hpp"
+#include "models/hotkeys.hpp"
+#include "models/server_home.hpp"
+#include "models/triggers.hpp"
+#include "session/config/automation_loading.hpp"
+#include "session/config/package_tree.hpp"
+#include "session/config/server_config.hpp"
+#include "session/config/server_folder.hpp"
+#include "testing/matchers.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tarvex_core::session::config {
+namespace {
+
+using namespace models;
+using tarvex_testing::IsOk;
+using Patterns = std::vector<std::string>;
+
+// Everything a server keeps about its automations.
+struct SavedServer {
+    ServerConfig config;
+    Aliases aliases;
+    Triggers triggers;
+    Hotkeys hotkeys;
+    PackageTree folders;
+};
+
+SavedServer example_server() {
+    PackageTree healing;
+    healing.emplace("potions", PackageNode{.enabled = false});
+    PackageTree folders;
+    folders.emplace("combat", PackageNode{.enabled = true, .children = healing});
+    folders.emplace("travel", PackageNode{});
+    return {
+        .config = {"ice.example", 4000, {"wiki.ice.example"}, false},
+        .aliases = {{"heal",
+                     {.pattern = "^h (.+)$", .script = "cast heal $1", .package = "combat"}},
+                    {"go",
+                     {.pattern = "^go$",
+                      .script = "run()",
+                      .enabled = false,
+                      .language = ScriptLang::TS}}},
+        .triggers = {{"hp",
+                      {.patterns = Patterns{"HP: (\\d+)"},
+                       .anti_patterns = Patterns{"dead", "ghost"},
+                       .script = "quaff",
+                       .package = "combat/potions",
+                       .prompt = true}},
+                     {"raw",
+                      {.raw_patterns = Patterns{"\\x1b\\[31m", "!"}, .language = ScriptLang::JS}}},
+        .hotkeys = {{"flee",
+                     {.key = "F1", .modifiers = {"Shift"}, .script = "flee", .package = "travel"}}},
+        .folders = folders,
+    };
+}
+
+class ServerRoundTripTest : public ::testing::Test {
+protected:
+    ServerRoundTripTest() { GTEST_FLAG_SET(death_test_style, "fast"); }
+
+    fixtures::ServerHome home_;
+};
+
+TEST_F(ServerRoundTripTest, ASavedServerLoadsBackEqual) {
+    const SavedServer saved = example_server();
+    const std::filesystem::path home = home_.home();
+
+    // Created the way the connect dialog does it.
+    const auto dir = server_dir(home, "ice");
+    ASSERT_THAT(dir, IsOk());
+    std::filesystem::create_directory(*dir);
+    ASSERT_THAT(ensure_server_subdirs(*dir), IsOk());
+    ASSERT_THAT(update_server_config(home, "ice", saved.config), IsOk());
+    ASSERT_THAT(save_server_aliases(home, "ice", saved.aliases), IsOk());
+    ASSERT_THAT(save_server_triggers(home, "ice", saved.triggers), IsOk());
+    ASSERT_THAT(save_server_hotkeys(home, "ice", saved.hotkeys), IsOk());
+    ASSERT_THAT(save_server_packages(home, "ice", saved.folders), IsOk());
+
+    auto listed = list_server_dirs(home);
+    ASSERT_THAT(listed, IsOk());
+    EXPECT_EQ(*listed, (std::vector<ServerEntry>{{"ice", *dir, saved.config}}));
+    EXPECT_EQ(load_server_config(home, "ice").value().config, saved.config);
+    EXPECT_EQ(load_server_aliases(home, "ice"), saved.aliases);
+    EXPECT_EQ(load_server_triggers(home, "ice"), saved.triggers);
+    EXPECT_EQ(load_server_hotkeys(home, "ice"), saved.hotkeys);
+    const auto folders = load_server_packages(home, "ice");
+    EXPECT_EQ(folders, saved.folders);
+
+    const auto actions = load_server_automations(home, "ice");
+    ASSERT_EQ(actions.size(), 5u);
+    EXPECT_EQ(std::get<CreateHotkey>(actions[0]).definition, saved.hotkeys.at("flee"));
+    EXPECT_EQ(std::get<CreateTrigger>(actions[1]).definition, saved.triggers.at("hp"));
+    EXPECT_EQ(std::get<CreateAlias>(actions[4]).definition, saved.aliases.at("heal"));
+
+    // The folders the automations name say which of them run.
+    EXPECT_TRUE(package_tree_path_enabled("combat", *folders));
+    EXPECT_FALSE(package_tree_path_enabled(*saved.triggers.at("hp").package, *folders));
+    EXPECT_TRUE(package_tree_path_enabled(*saved.hotkeys.at("flee").package, *folders));
+}
+
+TEST_F(ServerRoundTripTest, TheProgramHomeFormsReachTheSameFiles) {
+    const std::filesystem::path home = home_.home() / "data";
+    EXPECT_EXIT(
+        {
+            set_home_dir_override(home);
+            const SavedServer saved = example_server();
+            std::filesystem::create_directories(home / "ice");
+            bool saved_all = update_server_config("ice", saved.config) &&
+                             load_server_config("ice") &&
+                             save_server_aliases("ice", saved.aliases) &&
+                             save_server_triggers("ice", saved.triggers) &&
+                             save_server_hotkeys("ice", saved.hotkeys) &&
+                             save_server_packages("ice", saved.folders);
+            const bool equal = list_server_dirs().value().size() == 1 &&
+                               load_server_aliases("ice") == saved.aliases &&
+                               load_server_triggers("ice") == saved.triggers &&
+                               load_server_hotkeys("ice") == saved.hotkeys &&
+                               load_server_packages("ice") == saved.folders &&
+                               load_server_automations("ice").size() == 5 &&
+                               list_server_modules("ice").value().empty();
+            std::fprintf(stderr, "saved=%d equal=%d\n", saved_all, equal);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^saved=1 equal=1\n$");
+    SavedServer expected = example_server();
+    EXPECT_EQ(load_server_aliases(home, "ice"), expected.aliases);
+    EXPECT_EQ(load_server_packages(home, "ice"), expected.folders);
+}
+
+} // namespace
+} // namespace tarvex_core::session::config
