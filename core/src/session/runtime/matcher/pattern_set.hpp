@@ -24,9 +24,10 @@ struct PatternSource {
 /// An immutable, ordered set of patterns that answers which of them match a text. Each
 /// pattern's number is its position in the build list. Plain literal patterns are found all
 /// at once by one automaton; regular expressions are tried only when the literal fragments
-/// their matches need occur in the text; the few expressions whose fragments cannot be
-/// worked out are tried on every text. How a pattern is found never changes whether it
-/// matches: every pattern means what it means as a `Regex`, searched anywhere in the text.
+/// their matches need occur in the text (or, lacking fragments, a byte they need); the few
+/// expressions whose syntax the prefilter does not follow are tried on every text. How a pattern is
+/// found never changes whether it matches: every pattern means what it means as a `Regex`, searched
+/// anywhere in the text.
 ///
 /// The set owns its parts (compiled expressions are shared with their other holders) and
 /// refers to nothing else. `matches` may be called from several threads at once.
@@ -49,9 +50,10 @@ public:
     [[nodiscard]] const std::vector<std::string>& patterns() const { return patterns_; }
     /// Numbers of the patterns searched as plain literals, ascending.
     [[nodiscard]] const std::vector<std::size_t>& literal_ids() const { return literal_ids_; }
-    /// Numbers of the expressions tried only when their fragments occur, ascending.
+    /// Numbers of the expressions of the prefiltered set, ascending: each is tried when its
+    /// fragments occur in the text, or on every text when it needs none.
     [[nodiscard]] const std::vector<std::size_t>& regex_ids() const { return regex_ids_; }
-    /// Numbers of the expressions tried on every text, ascending.
+    /// Numbers of the expressions the prefilter refused, tried on every text, ascending.
     [[nodiscard]] std::vector<std::size_t> standalone_ids() const;
 
 private:
