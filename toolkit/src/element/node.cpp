@@ -58,6 +58,8 @@ std::string_view kind_name(Kind kind) {
         return "text_input";
     case Kind::Checkbox:
         return "checkbox";
+    case Kind::PaneGrid:
+        return "pane_grid";
     case Kind::Map:
         return "map";
     }

@@ -2,6 +2,8 @@
 
 #include "element/geometry.hpp"
 #include "element/style.hpp"
+#include "pane_grid/events.hpp"
+#include "pane_grid/layout.hpp"
 
 #include <any>
 #include <functional>
@@ -202,15 +204,38 @@ struct CheckboxProps {
     CheckboxStyle style{};
 };
 
+/// Panes arranged by a layout, each with a body and an optional title bar.
+///
+/// Children: for each pane in `panes`, its body, then its title bar when it has one.
+struct PaneGridProps {
+    struct Pane {
+        pane_grid::PaneId id;
+        /// Identity of the pane's widgets across rebuilds (pane ids are fresh each rebuild).
+        std::string key;
+        bool has_title = false;
+    };
+    std::shared_ptr<const pane_grid::Layout> layout;
+    std::vector<Pane> panes;
+    float spacing = 4;
+    float min_size = 50;
+    /// How far from a divider a press still grabs it.
+    float leeway = 8;
+    PaneGridStyle style;
+    Handler<pane_grid::PaneId> on_click;
+    Handler<pane_grid::DragEvent> on_drag;
+    /// Absent: dividers cannot be dragged (e.g. while a pane is maximized).
+    Handler<pane_grid::ResizeEvent> on_resize;
+};
+
 /// Renames a subtree's messages on their way out (see `Element::map`).
 struct MapProps {
     MapFunction map{};
 };
 
-using Props =
-    std::variant<RowProps, ColumnProps, ContainerProps, StackProps, SpaceProps, RuleProps,
-                 ScrollableProps, FlowProps, ResponsiveProps, OpaqueProps, MouseAreaProps,
-                 TooltipProps, TextProps, ButtonProps, TextInputProps, CheckboxProps, MapProps>;
+using Props = std::variant<RowProps, ColumnProps, ContainerProps, StackProps, SpaceProps, RuleProps,
+                           ScrollableProps, FlowProps, ResponsiveProps, OpaqueProps, MouseAreaProps,
+                           TooltipProps, TextProps, ButtonProps, TextInputProps, CheckboxProps,
+                           PaneGridProps, MapProps>;
 
 /// What an element is; in the order of `Props`.
 enum class Kind {
@@ -230,6 +255,7 @@ enum class Kind {
     Button,
     TextInput,
     Checkbox,
+    PaneGrid,
     Map
 };
 

@@ -264,4 +264,14 @@ struct RuleStyle {
     bool operator==(const RuleStyle&) const = default;
 };
 
+struct PaneGridStyle {
+    /// The region a dragged pane would land in.
+    Background hovered_region = Color::rgba(0.3, 0.5, 0.9, 0.25);
+    Border hovered_region_border{.color = Color::rgba(0.3, 0.5, 0.9, 1), .width = 2, .radius = {}};
+    /// A divider under the pointer or being dragged.
+    Color split_color = Color::rgba(0.3, 0.5, 0.9, 1);
+    float split_width = 2;
+    bool operator==(const PaneGridStyle&) const = default;
+};
+
 } // namespace tarvex_toolkit::element

@@ -3,11 +3,13 @@
 #include "controls/button_widget.hpp"
 #include "controls/check_box.hpp"
 #include "controls/line_input.hpp"
+#include "controls/reparent.hpp"
 #include "controls/rule_line.hpp"
 #include "controls/scroll_view.hpp"
 #include "controls/surface.hpp"
 #include "controls/text_view.hpp"
 #include "flex/flex_layout.hpp"
+#include "pane_grid/pane_grid_widget.hpp"
 #include "text_position/utf16_position.hpp"
 
 #include <QPointer>
@@ -60,20 +62,6 @@ QWidget* with_flex(QWidget* widget, FlexLayout::Direction direction) {
     return widget;
 }
 
-/// Moves `widget` under `parent`. Reparenting drops the focus and a text input's selection,
-/// so both are put back.
-void reparent(QWidget& widget, QWidget& parent) {
-    QWidget* focused = widget.window()->focusWidget();
-    const bool inside = focused && (focused == &widget || widget.isAncestorOf(focused));
-    auto* input = inside ? qobject_cast<controls::LineInput*>(focused) : nullptr;
-    const auto selection = input ? input->selection() : controls::LineInput::Selection{};
-    widget.setParent(&parent);
-    widget.show();
-    if (!inside) return;
-    focused->setFocus(Qt::OtherFocusReason);
-    if (input) input->restore(selection);
-}
-
 bool has_children(Kind kind) {
     switch (kind) {
     case Kind::Text:
@@ -93,10 +81,24 @@ bool has_children(Kind kind) {
     case Kind::MouseArea:
     case Kind::Tooltip:
     case Kind::Button:
+    case Kind::PaneGrid:
     case Kind::Map:
         return true;
     }
     return true;
+}
+
+/// Keys matching a node's children across rebuilds; empty when they match by position.
+std::vector<std::string> child_keys(const Node& node) {
+    if (const auto* column = std::get_if<element::ColumnProps>(&node.props)) return column->keys;
+    const auto* grid = std::get_if<element::PaneGridProps>(&node.props);
+    if (!grid) return {};
+    std::vector<std::string> keys;
+    for (const auto& pane : grid->panes) {
+        keys.push_back(pane.key + "/body");
+        if (pane.has_title) keys.push_back(pane.key + "/title");
+    }
+    return keys;
 }
 
 } // namespace
@@ -126,7 +128,7 @@ struct Reconciler::State {
         stats.patched = 0;
         root = reconcile(std::move(root), node, nullptr);
         QWidget* top = top_widget(*root);
-        if (top->parentWidget() != &host) reparent(*top, host);
+        if (top->parentWidget() != &host) controls::reparent(*top, host);
         flex_of(&host)->set_items({{top, flex::ItemSize::of(*node)}});
         for (auto& buried : graveyard) {
             destroy(std::move(buried));
@@ -223,9 +225,8 @@ struct Reconciler::State {
         if (!node->id.empty()) ids[node->id] = &record;
         patch(record, old.get(), *node);
         if (!has_children(node->kind())) return;
-        if (const auto* column = std::get_if<element::ColumnProps>(&node->props);
-            column && !column->keys.empty()) {
-            update_keyed_children(record, *old);
+        if (std::vector<std::string> keys = child_keys(*node); !keys.empty()) {
+            update_keyed_children(record, child_keys(*old), keys);
         } else {
             update_children(record);
         }
@@ -246,14 +247,11 @@ struct Reconciler::State {
         record.children = std::move(next);
     }
 
-    void update_keyed_children(Mounted& record, const Node& old) {
-        const auto* old_props = std::get_if<element::ColumnProps>(&old.props);
-        const auto& keys = std::get<element::ColumnProps>(record.node->props).keys;
+    void update_keyed_children(Mounted& record, const std::vector<std::string>& old_keys,
+                               const std::vector<std::string>& keys) {
         std::unordered_map<std::string_view, std::size_t> old_positions;
-        if (old_props) {
-            for (std::size_t i = 0; i < old_props->keys.size() && i < record.children.size(); ++i) {
-                old_positions.emplace(old_props->keys[i], i);
-            }
+        for (std::size_t i = 0; i < old_keys.size() && i < record.children.size(); ++i) {
+            old_positions.emplace(old_keys[i], i);
         }
         const auto& nodes = record.node->children;
         std::vector<std::unique_ptr<Mounted>> next(nodes.size());
@@ -286,16 +284,34 @@ struct Reconciler::State {
             if (focused && content->isAncestorOf(focused)) focused->setFocus(Qt::OtherFocusReason);
             return;
         }
+        if (record.kind() == Kind::PaneGrid) {
+            attach_panes(record);
+            return;
+        }
         FlexLayout* layout = flex_of(record.widget);
         if (!layout) return;
         std::vector<std::pair<QWidget*, flex::ItemSize>> items;
         items.reserve(record.children.size());
         for (const auto& child : record.children) {
             QWidget* widget = top_widget(*child);
-            if (widget->parentWidget() != record.widget) reparent(*widget, *record.widget);
+            if (widget->parentWidget() != record.widget)
+                controls::reparent(*widget, *record.widget);
             items.emplace_back(widget, flex::ItemSize::of(*child->node));
         }
         layout->set_items(std::move(items));
+    }
+
+    void attach_panes(Mounted& record) {
+        const auto& props = std::get<element::PaneGridProps>(record.node->props);
+        std::vector<pane_grid::PaneWidgets> panes;
+        std::size_t child = 0;
+        for (const auto& pane : props.panes) {
+            pane_grid::PaneWidgets widgets{.id = pane.id};
+            widgets.body = top_widget(*record.children.at(child++));
+            if (pane.has_title) widgets.title = top_widget(*record.children.at(child++));
+            panes.push_back(widgets);
+        }
+        static_cast<pane_grid::PaneGridWidget*>(record.widget)->set_panes(std::move(panes));
     }
 
     void send(Mounted* record, AnyMessage message) {
@@ -372,6 +388,25 @@ QWidget* Reconciler::State::create(Mounted& record) {
             }));
         return box;
     }
+    case Kind::PaneGrid: {
+        auto* grid = new pane_grid::PaneGridWidget;
+        record.connections.push_back(QObject::connect(
+            grid, &pane_grid::PaneGridWidget::clicked, [this, at](pane_grid::PaneId pane) {
+                const auto& props = std::get<element::PaneGridProps>(at->node->props);
+                if (props.on_click) send(at, props.on_click(pane));
+            }));
+        record.connections.push_back(QObject::connect(
+            grid, &pane_grid::PaneGridWidget::dragged, [this, at](const pane_grid::DragEvent& e) {
+                const auto& props = std::get<element::PaneGridProps>(at->node->props);
+                if (props.on_drag) send(at, props.on_drag(e));
+            }));
+        record.connections.push_back(QObject::connect(
+            grid, &pane_grid::PaneGridWidget::resized, [this, at](const pane_grid::ResizeEvent& e) {
+                const auto& props = std::get<element::PaneGridProps>(at->node->props);
+                if (props.on_resize) send(at, props.on_resize(e));
+            }));
+        return grid;
+    }
     case Kind::Map:
         return nullptr;
     }
@@ -434,6 +469,19 @@ void Reconciler::State::patch(Mounted& record, const Node* old, const Node& node
         static_cast<controls::CheckBox*>(widget)->set_props(
             std::get<element::CheckboxProps>(node.props));
         return;
+    case Kind::PaneGrid: {
+        const auto& props = std::get<element::PaneGridProps>(node.props);
+        static_cast<pane_grid::PaneGridWidget*>(widget)->set_settings(
+            {.layout = props.layout,
+             .spacing = props.spacing,
+             .min_size = props.min_size,
+             .leeway = props.leeway,
+             .style = props.style,
+             .clickable = static_cast<bool>(props.on_click),
+             .draggable = static_cast<bool>(props.on_drag),
+             .resizable = static_cast<bool>(props.on_resize)});
+        return;
+    }
     case Kind::Stack:
     case Kind::Space:
     case Kind::Flow:
