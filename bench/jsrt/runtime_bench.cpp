@@ -1,6 +1,8 @@
 #include "runtime/runtime.hpp"
 
+#include "ops/async_op.hpp"
 #include "ops/op_binding.hpp"
+#include "runtime/drive.hpp"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/io_context.hpp>
@@ -12,6 +14,7 @@
 
 namespace {
 
+using tarvex_jsrt::ops::async_op;
 using tarvex_jsrt::ops::OpCall;
 using tarvex_jsrt::ops::sync_op;
 using tarvex_jsrt::runtime::Extension;
@@ -20,6 +23,13 @@ using tarvex_jsrt::runtime::Runtime;
 using tarvex_jsrt::runtime::RuntimeOptions;
 
 std::uint32_t op_add(OpCall&, std::uint32_t a, std::uint32_t b) { return a + b; }
+
+boost::asio::awaitable<std::uint32_t> add_on_loop(std::uint32_t a, std::uint32_t b) {
+    co_return a + b;
+}
+boost::asio::awaitable<std::uint32_t> op_add_async(OpCall&, std::uint32_t a, std::uint32_t b) {
+    return add_on_loop(a, b);
+}
 
 struct SessionCells {
     std::uint32_t session_id = 1;
@@ -112,5 +122,41 @@ void bm_op_call(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(bm_op_call)->Unit(benchmark::kMillisecond);
+
+// One await of an async op whose work finishes at once: promise, spawn on the loop, answer
+// through the inbox, wake, settle in the next poll and resume the awaiting function.
+void bm_async_op_roundtrip(benchmark::State& state) {
+    constexpr int kCallsPerRun = 1000;
+    boost::asio::io_context io;
+    auto runtime = Runtime::create(RuntimeOptions{
+        .extensions = {Extension{
+            .name = "bench",
+            .ops = {async_op<op_add_async>("op_add_async")},
+            .modules = {{"ext:bench/entry.js", "import { op_add_async } from 'ext:core/ops';"
+                                               " globalThis.op_add_async = op_add_async;"}},
+            .entry_module = "ext:bench/entry.js"}},
+        .io = &io});
+    if (!runtime) {
+        state.SkipWithError("runtime not built");
+        return;
+    }
+    const std::string run = fmt::format(
+        "(async () => {{ let sum = 0; for (let i = 0; i < {}; ++i) sum = await op_add_async(sum, "
+        "1); globalThis.sum = sum; }})(); 0",
+        kCallsPerRun);
+    for (auto _ : state) {
+        auto started = (*runtime)->execute_script("", run);
+        auto finished =
+            tarvex_jsrt::runtime::run_event_loop(**runtime, io, std::chrono::seconds(60));
+        if (!started || !finished) {
+            state.SkipWithError("script failed");
+            return;
+        }
+    }
+    state.counters["seconds_per_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kCallsPerRun,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(bm_async_op_roundtrip)->Unit(benchmark::kMillisecond);
 
 } // namespace
