@@ -1,0 +1,369 @@
+#include "session/connection/connection.hpp"
+
+#include "channel/oneshot.hpp"
+#include "channel/unbounded.hpp"
+#include "logging/log.hpp"
+#include "session/connection/raw_log.hpp"
+#include "session/connection/telnet.hpp"
+#include "session/connection/vt_processor.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <fmt/format.h>
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarvex_core::session::connection {
+
+namespace asio = boost::asio;
+namespace channel = tarvex_platform::channel;
+namespace logging = tarvex_platform::logging;
+using asio::ip::tcp;
+using namespace asio::experimental::awaitable_operators;
+
+namespace {
+
+constexpr logging::Target kLog{"tarvex_core::session::connection"};
+constexpr std::size_t kReadBufferBytes = 65536;
+constexpr auto kAsTuple = asio::as_tuple(asio::use_awaitable);
+
+ConnectionGeneration new_generation() {
+    // Process-wide, so generations never repeat even when a session makes a new handle.
+    static std::atomic<std::uint64_t> last{0};
+    return {last.fetch_add(1, std::memory_order_relaxed) + 1};
+}
+
+using ResolveResult = Result<tcp::resolver::results_type>;
+
+// The system resolver cannot be interrupted, so it runs on its own and hands its answer over
+// a one-shot channel, whose receive can lose a race. An answer nobody waits for is dropped.
+asio::awaitable<void> resolve_into(std::string host, std::uint16_t port,
+                                   channel::OneshotSender<ResolveResult> answer) {
+    tcp::resolver resolver(co_await asio::this_coro::executor);
+    auto [error, results] = co_await resolver.async_resolve(host, std::to_string(port), kAsTuple);
+    ResolveResult result = error ? ResolveResult(std::unexpect, Error(error.message()))
+                                 : ResolveResult(std::move(results));
+    (void)std::move(answer).send(std::move(result));
+}
+
+// Tries each resolved address in turn; the error is the last address's.
+asio::awaitable<Result<tcp::socket>> resolve_and_connect(std::string host, std::uint16_t port) {
+    const auto executor = co_await asio::this_coro::executor;
+    auto [answer_tx, answer_rx] = channel::make_oneshot<ResolveResult>();
+    asio::co_spawn(executor, resolve_into(std::move(host), port, std::move(answer_tx)),
+                   asio::detached);
+    auto answer = co_await answer_rx.receive();
+    if (!answer) co_return std::unexpected(Error("name resolution gave no answer"));
+    if (!*answer) co_return std::unexpected(std::move(answer->error()));
+    if (answer->value().empty())
+        co_return std::unexpected(Error("could not resolve to any address"));
+    tcp::socket socket(executor);
+    auto [error, endpoint] = co_await asio::async_connect(socket, answer->value(), kAsTuple);
+    if (error) co_return std::unexpected(Error(error.message()));
+    co_return std::move(socket);
+}
+
+enum class Ending {
+    /// The server closed, or reading or writing failed.
+    Lost,
+    /// The shutdown signal arrived.
+    Closed,
+    /// The runtime no longer receives; nothing more can be reported.
+    RuntimeGone,
+};
+
+// What `connection_spawn` hands to its task; all owned.
+struct TaskStart {
+    std::string host;
+    std::uint16_t port = 0;
+    std::optional<std::filesystem::path> raw_log_path;
+    std::chrono::milliseconds connect_timeout;
+    ConnectionGeneration generation;
+    ConnectionEventSender runtime_tx;
+    std::shared_ptr<const std::atomic<bool>> raw_capture;
+    std::shared_ptr<SocketSlot> socket_slot;
+    OnConnect on_connect;
+    channel::OneshotReceiver<ShutdownSignal> shutdown;
+};
+
+// One connection from resolving to clean-up. Lives in its coroutine's frame; the telnet
+// machine and the VT processor report through it, so it never moves.
+class ConnectionTask {
+public:
+    explicit ConnectionTask(TaskStart start)
+        : ConnectionTask(std::move(start), channel::make_unbounded<OutboundData>()) {}
+    ConnectionTask(const ConnectionTask&) = delete;
+    ConnectionTask& operator=(const ConnectionTask&) = delete;
+    ~ConnectionTask();
+
+    asio::awaitable<void> run();
+
+private:
+    ConnectionTask(
+        TaskStart start,
+        std::pair<channel::UnboundedSender<OutboundData>, channel::MpscReceiver<OutboundData>>
+            outbound);
+
+    bool report(ConnectionAction action);
+    void report_protocol_event(ProtocolEvent event);
+    [[nodiscard]] bool shutdown_requested();
+    asio::awaitable<std::optional<tcp::socket>> connect();
+    bool announce_connected();
+    asio::awaitable<Ending> serve();
+    asio::awaitable<std::optional<Ending>> receive_chunk();
+    asio::awaitable<std::optional<Ending>> write(std::shared_ptr<const std::string> bytes);
+    void finish(Ending ending);
+    void open_raw_log();
+    void write_raw_log(std::string_view chunk);
+    void close_raw_log();
+
+    TaskStart start_;
+    std::string target_;
+    bool runtime_gone_ = false;
+    // The task keeps the only strong sender, so its receiver never reports "closed"; the
+    // socket slot gets a weak one.
+    channel::UnboundedSender<OutboundData> outbound_tx_;
+    channel::MpscReceiver<OutboundData> outbound_rx_;
+    TelnetState telnet_;
+    VtProcessor vt_;
+    std::string replies_;
+    std::vector<char> read_buffer_;
+    std::optional<tcp::socket> socket_;
+    std::optional<RawLog> raw_log_;
+};
+
+ConnectionTask::ConnectionTask(
+    TaskStart start,
+    std::pair<channel::UnboundedSender<OutboundData>, channel::MpscReceiver<OutboundData>> outbound)
+    : start_(std::move(start)), target_(fmt::format("{}:{}", start_.host, start_.port)),
+      outbound_tx_(std::move(outbound.first)), outbound_rx_(std::move(outbound.second)),
+      telnet_([this](ProtocolEvent event) { report_protocol_event(std::move(event)); }),
+      vt_([this](ProtocolEvent event) { report_protocol_event(std::move(event)); },
+          start_.raw_capture),
+      read_buffer_(kReadBufferBytes) {}
+
+ConnectionTask::~ConnectionTask() {
+    {
+        std::unique_lock lock(start_.socket_slot->mutex);
+        start_.socket_slot->outbound.reset();
+    }
+    outbound_rx_.close();
+    close_raw_log();
+}
+
+asio::awaitable<void> ConnectionTask::run() {
+    const std::string connecting = fmt::format("Connecting to {}...", target_);
+    logging::info(kLog, "{}", connecting);
+    if (!report(Echo{connecting})) co_return;
+    auto socket = co_await connect();
+    if (!socket) co_return;
+    socket_ = std::move(*socket);
+    if (!announce_connected()) co_return;
+    finish(co_await serve());
+}
+
+bool ConnectionTask::report(ConnectionAction action) {
+    if (runtime_gone_) return false;
+    if (!start_.runtime_tx(ConnectionEvent{start_.generation, std::move(action)})) {
+        runtime_gone_ = true;
+    }
+    return !runtime_gone_;
+}
+
+void ConnectionTask::report_protocol_event(ProtocolEvent event) {
+    report(std::visit(
+        [](auto&& alternative) -> ConnectionAction {
+            return std::forward<decltype(alternative)>(alternative);
+        },
+        std::move(event)));
+}
+
+bool ConnectionTask::shutdown_requested() {
+    const auto signal = start_.shutdown.try_receive();
+    return signal || signal.error().kind != channel::ChannelError::Kind::Empty;
+}
+
+asio::awaitable<std::optional<tcp::socket>> ConnectionTask::connect() {
+    asio::steady_timer deadline(co_await asio::this_coro::executor, start_.connect_timeout);
+    auto outcome = co_await (resolve_and_connect(start_.host, start_.port) ||
+                             start_.shutdown.receive() || deadline.async_wait(kAsTuple));
+    // Replaced or stopped while connecting, possibly just as the connection was made: give
+    // up without a word, so nothing meant for this connection (an auto-login) reaches
+    // another one.
+    if (outcome.index() == 1 || shutdown_requested()) co_return std::nullopt;
+    if (outcome.index() == 0 && std::get<0>(outcome)) co_return std::move(*std::get<0>(outcome));
+    const std::string reason =
+        outcome.index() == 2 ? "timed out" : std::get<0>(outcome).error().full_text();
+    logging::info(kLog, "connection to {} failed: {}", target_, reason);
+    if (!report(Echo{"Connection failed"})) {
+        logging::warn(kLog, "Error notifying runtime of connection failure; ignoring");
+    }
+    co_return std::nullopt;
+}
+
+bool ConnectionTask::announce_connected() {
+    if (!report(Echo{"Connected."})) return false;
+    boost::system::error_code ignored;
+    // Without no-delay a typed command could wait for an acknowledgement before going out.
+    socket_->set_option(tcp::no_delay(true), ignored);
+    // Reads happen only after a readiness wait; a spurious wake must not block the thread.
+    socket_->non_blocking(true, ignored);
+    logging::info(kLog, "Connected to {}", target_);
+    if (start_.on_connect) std::exchange(start_.on_connect, nullptr)();
+    {
+        std::unique_lock lock(start_.socket_slot->mutex);
+        start_.socket_slot->outbound = outbound_tx_.downgrade();
+    }
+    if (!report(Connected{})) return false;
+    open_raw_log();
+    return true;
+}
+
+asio::awaitable<Ending> ConnectionTask::serve() {
+    for (;;) {
+        auto ready = co_await (socket_->async_wait(tcp::socket::wait_read, kAsTuple) ||
+                               outbound_rx_.receive() || start_.shutdown.receive());
+        std::optional<Ending> ending;
+        switch (ready.index()) {
+        case 0: {
+            // A socket that cannot even be waited on is as good as gone.
+            const auto [error] = std::get<0>(ready);
+            ending = error ? Ending::Lost : co_await receive_chunk();
+            break;
+        }
+        case 1: {
+            auto& item = std::get<1>(ready);
+            ending = item ? co_await write(std::move(item->bytes)) : Ending::Lost;
+            break;
+        }
+        default:
+            co_return Ending::Closed;
+        }
+        if (ending) co_return *ending;
+    }
+}
+
+asio::awaitable<std::optional<Ending>> ConnectionTask::receive_chunk() {
+    boost::system::error_code error;
+    const std::size_t size = socket_->read_some(asio::buffer(read_buffer_), error);
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+        co_return std::nullopt;
+    }
+    if (error || size == 0) co_return Ending::Lost;
+    const std::string_view chunk(read_buffer_.data(), size);
+    write_raw_log(chunk);
+    replies_.clear();
+    telnet_.receive(chunk, vt_, replies_);
+    vt_.end_of_chunk();
+    if (runtime_gone_) co_return Ending::RuntimeGone;
+    if (replies_.empty()) co_return std::nullopt;
+    co_return co_await write(std::make_shared<const std::string>(std::move(replies_)));
+}
+
+asio::awaitable<std::optional<Ending>>
+ConnectionTask::write(std::shared_ptr<const std::string> bytes) {
+    // An empty item would look like a write that accepts nothing, which means a dead peer.
+    if (!bytes || bytes->empty()) co_return std::nullopt;
+    // A server that stops reading must not keep the task from hearing its shutdown.
+    auto outcome = co_await (asio::async_write(*socket_, asio::buffer(*bytes), kAsTuple) ||
+                             start_.shutdown.receive());
+    if (outcome.index() == 1) co_return Ending::Closed;
+    const auto [error, written] = std::get<0>(outcome);
+    if (error || written == 0) co_return Ending::Lost;
+    co_return std::nullopt;
+}
+
+void ConnectionTask::finish(Ending ending) {
+    close_raw_log();
+    boost::system::error_code ignored;
+    socket_->close(ignored);
+    if (ending == Ending::RuntimeGone) return;
+    const bool closed = ending == Ending::Closed;
+    logging::info(kLog, "connection to {} {}", target_, closed ? "closed" : "lost");
+    report(Disconnected{});
+    report(Echo{closed ? "Disconnected." : "Connection lost"});
+}
+
+void ConnectionTask::open_raw_log() {
+    if (!start_.raw_log_path) return;
+    auto log = RawLog::create(*start_.raw_log_path);
+    if (!log) {
+        logging::warn(kLog, "Failed to create raw log {}: {}", start_.raw_log_path->string(),
+                      log.error().full_text());
+        return;
+    }
+    raw_log_.emplace(std::move(*log));
+}
+
+void ConnectionTask::write_raw_log(std::string_view chunk) {
+    if (!raw_log_) return;
+    auto written = raw_log_->write(chunk);
+    if (written) return;
+    logging::warn(kLog, "Raw log write failed; disabling the raw log: {}",
+                  written.error().full_text());
+    (void)raw_log_->close();
+    raw_log_.reset();
+}
+
+void ConnectionTask::close_raw_log() {
+    if (!raw_log_) return;
+    auto closed = raw_log_->close();
+    raw_log_.reset();
+    if (!closed) logging::warn(kLog, "Failed to flush raw log: {}", closed.error().full_text());
+}
+
+asio::awaitable<void> run_connection(TaskStart start) {
+    ConnectionTask task(std::move(start));
+    co_await task.run();
+}
+
+void log_task_failure(std::exception_ptr failure) {
+    if (!failure) return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        logging::error(kLog, "connection task failed: {}", error.what());
+    } catch (...) {
+        logging::error(kLog, "connection task failed");
+    }
+}
+
+} // namespace
+
+void connection_spawn(ConnectionHandle& handle, const asio::any_io_executor& executor,
+                      ConnectRequest request) {
+    handle.signal_shutdown();
+    auto [shutdown_tx, shutdown_rx] = channel::make_oneshot<ShutdownSignal>();
+    handle.shutdown_.emplace(std::move(shutdown_tx));
+    handle.socket_slot_ = std::make_shared<SocketSlot>();
+    handle.generation_ = new_generation();
+    TaskStart start{
+        .host = std::move(request.host),
+        .port = request.port,
+        .raw_log_path = std::move(request.raw_log_path),
+        .connect_timeout = request.connect_timeout,
+        .generation = handle.generation_,
+        .runtime_tx = handle.runtime_tx_,
+        .raw_capture = handle.raw_capture_,
+        .socket_slot = handle.socket_slot_,
+        .on_connect = std::exchange(handle.on_connect_, nullptr),
+        .shutdown = std::move(shutdown_rx),
+    };
+    asio::co_spawn(executor, run_connection(std::move(start)), log_task_failure);
+}
+
+} // namespace tarvex_core::session::connection
