@@ -113,7 +113,7 @@ TEST_F(SettingsFileTest, AcceptedFormsReadAsTheirValues) {
         {R"({"logging": [false], "theme_tweaks": {"Dusk": {"contrast": 0.5, "extra": 1}}})",
          [](const Settings& s) {
              EXPECT_EQ(s.logging, (LoggingSettings{.enabled = false, .log_raw = false}));
-             EXPECT_EQ(s.theme_tweaks.at("Dusk"), ThemeTweaks{.contrast = 0.5F, .overrides = {}});
+             EXPECT_EQ(s.theme_tweaks.at("Dusk"), (ThemeTweaks{.contrast = 0.5F, .overrides = {}}));
          }},
         {R"({"disabled_map_areas": ["{0123ABCD-4567-89EF-0A1B-C2D3E4F5A6B7}"]})",
          [](const Settings& s) {
