@@ -1,0 +1,116 @@
+#include "models/package_cache.hpp"
+
+#include "files/read_file.hpp"
+#include "files/safe_join.hpp"
+#include "json/codec.hpp"
+#include "models/home_dir.hpp"
+#include "models/quoted_text.hpp"
+#include "semver/version.hpp"
+
+#include <algorithm>
+
+namespace tarvex_core::models {
+namespace {
+
+namespace files = tarvex_platform::files;
+namespace json = tarvex_platform::json;
+namespace fs = std::filesystem;
+using tarvex_platform::Error;
+using tarvex_platform::Result;
+
+// A SHA-256 digest in hex: the only form of content hash the service hands out.
+constexpr std::size_t kContentHashDigits = 64;
+// Blobs are spread over two levels of folders named by the hash's leading digits, so that no
+// folder grows to hold every module ever fetched.
+constexpr std::size_t kBlobFolderDigits = 2;
+
+bool is_lower_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+Result<void> check_content_hash(std::string_view hash) {
+    if (hash.size() == kContentHashDigits && std::ranges::all_of(hash, is_lower_hex_digit))
+        return {};
+    return std::unexpected(
+        Error("invalid content hash " + quoted_text(hash) + ": expected 64 lower-case hex digits"));
+}
+
+} // namespace
+
+Result<fs::path> package_cache_dir() {
+    auto home = tarvex_home_dir();
+    if (!home) {
+        return std::unexpected(
+            std::move(home.error()).context("locate tarvex home for package cache"));
+    }
+    return *home / "cache" / "packages";
+}
+
+Result<fs::path> package_blob_cache_path(const fs::path& cache_dir, std::string_view content_hash) {
+    if (auto checked = check_content_hash(content_hash); !checked)
+        return std::unexpected(std::move(checked.error()));
+    return cache_dir / "blobs" / content_hash.substr(0, kBlobFolderDigits) /
+           content_hash.substr(kBlobFolderDigits, kBlobFolderDigits) / content_hash;
+}
+
+Result<fs::path> package_meta_cache_path(const fs::path& cache_dir, std::string_view owner,
+                                         std::string_view name, std::string_view version) {
+    if (auto parsed = tarvex_platform::semver::parse(version); !parsed)
+        return std::unexpected(std::move(parsed.error()));
+    auto owner_dir = files::safe_join(cache_dir / "meta", owner);
+    if (!owner_dir) return owner_dir;
+    auto name_dir = files::safe_join(*owner_dir, name);
+    if (!name_dir) return name_dir;
+    return files::safe_join(*name_dir, std::string(version) + ".json");
+}
+
+std::optional<std::string> package_blob_read(const fs::path& cache_dir,
+                                             std::string_view content_hash) {
+    auto path = package_blob_cache_path(cache_dir, content_hash);
+    if (!path) return std::nullopt;
+    auto text = files::read_text_file(*path);
+    if (!text) return std::nullopt;
+    return std::move(*text);
+}
+
+std::optional<CachedResolution> read_cached_resolution(const fs::path& cache_dir,
+                                                       std::string_view owner,
+                                                       std::string_view name,
+                                                       std::string_view version) {
+    auto path = package_meta_cache_path(cache_dir, owner, name, version);
+    if (!path) return std::nullopt;
+    auto text = files::read_text_file(*path);
+    if (!text) return std::nullopt;
+    auto resolution = json::from_text<CachedResolution>(*text);
+    if (!resolution) return std::nullopt;
+    return std::move(*resolution);
+}
+
+Result<std::vector<CachedModule>> json_read_cached_modules(json::Reader& reader) {
+    std::vector<CachedModule> modules;
+    if (auto read = json::read(reader, modules); !read) return std::unexpected(read.error());
+    return modules;
+}
+
+Result<std::vector<ResolvedDependency>> json_read_resolved_dependencies(json::Reader& reader) {
+    std::vector<ResolvedDependency> dependencies;
+    if (auto read = json::read(reader, dependencies); !read) return std::unexpected(read.error());
+    return dependencies;
+}
+
+void cached_module_to_json(json::Writer& writer, const CachedModule& module) {
+    json::write(writer, module);
+}
+
+void resolved_dependencies_to_json(json::Writer& writer,
+                                   std::span<const ResolvedDependency> dependencies) {
+    writer.write_key("dependencies");
+    writer.begin_array();
+    for (const ResolvedDependency& dependency : dependencies)
+        json::write(writer, dependency);
+    writer.end_array();
+}
+
+Result<std::string> cached_resolution_to_json(const CachedResolution& resolution) {
+    return json::to_text(resolution, {.layout = json::Layout::Compact});
+}
+
+} // namespace tarvex_core::models
