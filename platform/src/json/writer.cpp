@@ -101,11 +101,12 @@ void Writer::write_unsigned(std::uint64_t value) {
 // as the writer's failure.
 bool Writer::accept_float(bool finite, std::string_view shown) {
     if (finite) return true;
-    if (options_.non_finite_floats == NonFiniteFloats::WriteNull) {
-        write_null();
-    } else if (!error_) {
+    if (options_.non_finite_floats == NonFiniteFloats::Refuse && !error_) {
         error_ = Error(fmt::format("cannot write the non-finite float {} as JSON", shown));
     }
+    // A refused float still takes its place, so the document's shape stays whole and the
+    // caller's later end_object or end_array stays valid; `finish` reports the refusal.
+    write_null();
     return false;
 }
 

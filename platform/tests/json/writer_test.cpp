@@ -214,6 +214,16 @@ TEST(JsonWriter, NonFiniteFloatsAreRefusedOrWrittenAsNullByChoice) {
         nulling.write_double(c.value);
         nulling.end_array();
         EXPECT_EQ(std::move(nulling).finish().value(), "[null,null]");
+
+        // As an object member the refusal must leave the object closable.
+        Writer member;
+        member.begin_object();
+        member.write_key("x");
+        member.write_double(c.value);
+        member.write_key("y");
+        member.write_signed(1);
+        member.end_object();
+        EXPECT_FALSE(std::move(member).finish());
     }
 }
 
