@@ -1,0 +1,37 @@
+#include "models/credential_entries.hpp"
+
+#include "models/home_dir.hpp"
+#include "models/keyring_user_override.hpp"
+#include "models/settings.hpp"
+
+#include <fmt/format.h>
+
+namespace tarvex_core::models {
+
+using tarvex_platform::credentials::EntryName;
+
+EntryName profile_password_entry(std::string_view server, std::string_view profile) {
+    return EntryName{std::string(kCredentialService),
+                     fmt::format("profile-password:{}/{}", server, profile),
+                     {std::string(server), std::string(profile)}};
+}
+
+EntryName package_secret_entry(std::string_view server, std::string_view specifier,
+                               std::string_view key) {
+    return EntryName{std::string(kCredentialService),
+                     fmt::format("pkgparam:{}:{}:{}", server, specifier, key),
+                     {std::string(server), std::string(specifier), std::string(key)}};
+}
+
+EntryName cloud_session_entry() {
+    return EntryName{std::string(kCredentialService),
+                     keyring_user_override().value_or(std::string(kCloudSessionUser)),
+                     {}};
+}
+
+SecretContext make_secret_context(tarvex_platform::credentials::CredentialStore& store) {
+    return SecretContext{
+        .store = store, .home = tarvex_home_dir(), .key = settings_load().secret_fallback_key};
+}
+
+} // namespace tarvex_core::models
