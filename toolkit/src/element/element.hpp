@@ -405,6 +405,146 @@ template <typename M> Scrollable<M> scrollable(Element<M> child) {
     return Scrollable<M>(std::move(child));
 }
 
+template <typename M> class Flow : public detail::Typed<M, Flow<M>, FlowProps> {
+public:
+    explicit Flow(std::vector<Element<M>> children = {}) : Flow::Typed(FlowProps{}) {
+        for (Element<M>& child : children) {
+            push(std::move(child));
+        }
+    }
+    Flow& push(Element<M> child) {
+        this->edit().children.push_back(child.shared_node());
+        return *this;
+    }
+    /// Room between children on a line.
+    Flow& spacing(double pixels) {
+        this->props().spacing = sanitize_pixels(pixels);
+        return *this;
+    }
+    /// Room between lines.
+    Flow& line_spacing(double pixels) {
+        this->props().line_spacing = sanitize_pixels(pixels);
+        return *this;
+    }
+};
+
+/// A wrapping row: children at their own size, a new line when the next would not fit.
+template <typename M> Flow<M> flow(std::vector<Element<M>> children = {}) {
+    return Flow<M>(std::move(children));
+}
+
+template <typename M> class Responsive : public detail::Typed<M, Responsive<M>, ResponsiveProps> {
+public:
+    template <typename F>
+    requires std::invocable<const F&, Size>
+    explicit Responsive(F build) : Responsive::Typed(ResponsiveProps{}) {
+        this->props().build = [build = std::move(build)](Size size) -> NodePtr {
+            return Element<M>(build(size)).shared_node();
+        };
+        this->width(fill).height(fill);
+    }
+};
+
+/// An element built from the room it gets, again whenever that room changes.
+template <typename M, typename F> Responsive<M> responsive(F build) {
+    return Responsive<M>(std::move(build));
+}
+
+template <typename M> class Opaque : public detail::Typed<M, Opaque<M>, OpaqueProps> {
+public:
+    explicit Opaque(Element<M> child) : Opaque::Typed(OpaqueProps{}) {
+        this->push_child(child.shared_node());
+    }
+};
+
+/// `child`, taking every pointer event over its bounds so layers below see none.
+template <typename M> Opaque<M> opaque(Element<M> child) { return Opaque<M>(std::move(child)); }
+
+template <typename M> class MouseArea : public detail::Typed<M, MouseArea<M>, MouseAreaProps> {
+public:
+    explicit MouseArea(Element<M> child) : MouseArea::Typed(MouseAreaProps{}) {
+        this->push_child(child.shared_node());
+    }
+    MouseArea& on_press(M message) { return set(&MouseAreaProps::on_press, std::move(message)); }
+    MouseArea& on_release(M message) {
+        return set(&MouseAreaProps::on_release, std::move(message));
+    }
+    /// Sent after the second press's own `on_press`.
+    MouseArea& on_double_click(M message) {
+        return set(&MouseAreaProps::on_double_click, std::move(message));
+    }
+    MouseArea& on_right_press(M message) {
+        return set(&MouseAreaProps::on_right_press, std::move(message));
+    }
+    MouseArea& on_right_release(M message) {
+        return set(&MouseAreaProps::on_right_release, std::move(message));
+    }
+    MouseArea& on_middle_press(M message) {
+        return set(&MouseAreaProps::on_middle_press, std::move(message));
+    }
+    MouseArea& on_middle_release(M message) {
+        return set(&MouseAreaProps::on_middle_release, std::move(message));
+    }
+    MouseArea& on_enter(M message) { return set(&MouseAreaProps::on_enter, std::move(message)); }
+    MouseArea& on_exit(M message) { return set(&MouseAreaProps::on_exit, std::move(message)); }
+    /// `f(point)` with the pointer position inside the area.
+    template <typename F>
+    requires std::invocable<const F&, Point> MouseArea& on_move(F f) {
+        this->props().on_move = detail::make_handler<M, Point>(std::move(f));
+        return *this;
+    }
+    template <typename F>
+    requires std::invocable<const F&, ScrollDelta> MouseArea& on_scroll(F f) {
+        this->props().on_scroll = detail::make_handler<M, ScrollDelta>(std::move(f));
+        return *this;
+    }
+    /// The pointer's shape while over the area.
+    MouseArea& cursor(CursorShape shape) {
+        this->props().cursor = shape;
+        return *this;
+    }
+
+private:
+    MouseArea& set(std::optional<AnyMessage> MouseAreaProps::*field, M message) {
+        this->props().*field = AnyMessage(std::move(message));
+        return *this;
+    }
+};
+
+/// Reports what the pointer does over `child` that `child` itself did not take.
+template <typename M> MouseArea<M> mouse_area(Element<M> child) {
+    return MouseArea<M>(std::move(child));
+}
+
+template <typename M> class Tooltip : public detail::Typed<M, Tooltip<M>, TooltipProps> {
+public:
+    Tooltip(Element<M> content, Element<M> tip, TooltipPosition position)
+        : Tooltip::Typed(TooltipProps{}) {
+        this->props().position = position;
+        this->push_child(content.shared_node());
+        this->edit().children.push_back(tip.shared_node());
+    }
+    Tooltip& gap(double pixels) {
+        this->props().gap = sanitize_pixels(pixels);
+        return *this;
+    }
+    Tooltip& padding(double pixels) {
+        this->props().padding = Padding::all(pixels);
+        return *this;
+    }
+    Tooltip& style(ContainerStyle style) {
+        this->props().style = std::move(style);
+        return *this;
+    }
+};
+
+/// `content` showing `tip` beside it while hovered, kept inside the screen.
+template <typename M>
+Tooltip<M> tooltip(Element<M> content, Element<M> tip,
+                   TooltipPosition position = TooltipPosition::Bottom) {
+    return Tooltip<M>(std::move(content), std::move(tip), position);
+}
+
 template <typename M> class Button : public detail::Typed<M, Button<M>, ButtonProps> {
 public:
     explicit Button(Element<M> content) : Button::Typed(ButtonProps{}) {

@@ -192,6 +192,7 @@ QSizeF FlexLayout::natural_size() const {
         const qreal h = cap(own_size(entry->size.height, hint.height()), entry->size.max_height);
         switch (direction_) {
         case Direction::Row:
+        case Direction::Flow:
             width += w;
             height = std::max(height, h);
             break;
@@ -209,7 +210,7 @@ QSizeF FlexLayout::natural_size() const {
         }
     }
     const qreal gaps = entries.size() > 1 ? options_.spacing * (entries.size() - 1) : 0;
-    if (direction_ == Direction::Row) width += gaps;
+    if (direction_ == Direction::Row || direction_ == Direction::Flow) width += gaps;
     if (direction_ == Direction::Column) height += gaps;
     return {width + options_.padding.horizontal(), height + options_.padding.vertical()};
 }
@@ -228,6 +229,7 @@ QSize FlexLayout::minimumSize() const { return {0, 0}; }
 Qt::Orientations FlexLayout::expandingDirections() const { return {}; }
 
 bool FlexLayout::hasHeightForWidth() const {
+    if (direction_ == Direction::Flow) return true;
     return std::any_of(entries_.begin(), entries_.end(), [](const Entry& entry) {
         return !entry.item->isEmpty() && entry.item->hasHeightForWidth();
     });
@@ -267,6 +269,12 @@ int FlexLayout::heightForWidth(int width) const {
         }
         break;
     }
+    case Direction::Flow: {
+        for (const Placed& placed : arrange_flow(inner)) {
+            height = std::max(height, placed.rect.bottom() - options_.padding.top);
+        }
+        break;
+    }
     case Direction::Stack:
         if (!entries.empty()) {
             const Entry& first = *entries.front();
@@ -293,6 +301,7 @@ std::vector<FlexLayout::Placed> FlexLayout::arrange(QSizeF area) const {
         return static_cast<std::size_t>(entry - entries_.data());
     };
 
+    if (direction_ == Direction::Flow) return arrange_flow(inner_width);
     if (direction_ == Direction::Stack) {
         for (const Entry* entry : entries) {
             const QSizeF hint = hint_of(*entry->item);
@@ -353,6 +362,33 @@ std::vector<FlexLayout::Placed> FlexLayout::arrange(QSizeF area) const {
                 : QRectF(padding.left + across, padding.top + position, crosses[i], mains[i]);
         placed.push_back({index_of(entries[i]), rect});
         position += mains[i] + options_.spacing;
+    }
+    return placed;
+}
+
+std::vector<FlexLayout::Placed> FlexLayout::arrange_flow(qreal width) const {
+    std::vector<Placed> placed;
+    const element::Padding& padding = options_.padding;
+    qreal x = 0;
+    qreal y = 0;
+    qreal line_height = 0;
+    bool line_empty = true;
+    for (const Entry* entry : laid_out()) {
+        const QSizeF hint = hint_of(*entry->item);
+        const qreal w = cap(own_size(entry->size.width, hint.width()), entry->size.max_width);
+        const qreal h = cap(own_size(entry->size.height, hint.height()), entry->size.max_height);
+        // A child that does not fit starts a new line, unless the line is empty: a child
+        // wider than the whole line stands alone on it.
+        if (!line_empty && x + w > width) {
+            x = 0;
+            y += line_height + options_.line_spacing;
+            line_height = 0;
+        }
+        placed.push_back({static_cast<std::size_t>(entry - entries_.data()),
+                          QRectF(padding.left + x, padding.top + y, w, h)});
+        x += w + options_.spacing;
+        line_height = std::max(line_height, h);
+        line_empty = false;
     }
     return placed;
 }

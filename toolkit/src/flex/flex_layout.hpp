@@ -26,7 +26,9 @@ struct ItemSize {
 
 struct FlexOptions {
     float spacing = 0;
-    element::Padding padding;
+    /// Room between the lines of a flow.
+    float line_spacing = 0;
+    element::Padding padding{};
     /// Where children sit along the main axis when they leave room over.
     element::Alignment main = element::Alignment::Start;
     element::Alignment cross = element::Alignment::Start;
@@ -41,7 +43,8 @@ struct FlexOptions {
 /// `set_items` only orders them, so reordering never recreates a widget.
 class FlexLayout final : public QLayout {
 public:
-    enum class Direction { Row, Column, Stack };
+    /// A flow is a row that starts a new line when the next child would not fit.
+    enum class Direction { Row, Column, Stack, Flow };
 
     explicit FlexLayout(Direction direction, QWidget* parent = nullptr);
     ~FlexLayout() override;
@@ -77,6 +80,7 @@ private:
 
     std::vector<const Entry*> laid_out() const;
     std::vector<Placed> arrange(QSizeF area) const;
+    std::vector<Placed> arrange_flow(qreal width) const;
     QSizeF natural_size() const;
 
     Direction direction_;

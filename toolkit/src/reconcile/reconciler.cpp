@@ -3,11 +3,13 @@
 #include "controls/button_widget.hpp"
 #include "controls/check_box.hpp"
 #include "controls/line_input.hpp"
+#include "controls/pointer_layers.hpp"
 #include "controls/reparent.hpp"
 #include "controls/rule_line.hpp"
 #include "controls/scroll_view.hpp"
 #include "controls/surface.hpp"
 #include "controls/text_view.hpp"
+#include "controls/tooltip_widget.hpp"
 #include "flex/flex_layout.hpp"
 #include "pane_grid/pane_grid_widget.hpp"
 #include "text_position/utf16_position.hpp"
@@ -188,6 +190,10 @@ struct Reconciler::State {
         for (const auto& connection : record->connections) {
             QObject::disconnect(connection);
         }
+        if (auto* area = dynamic_cast<controls::MouseAreaWidget*>(record->widget)) area->detach();
+        if (auto* responsive = dynamic_cast<controls::ResponsiveWidget*>(record->widget)) {
+            responsive->set_on_resize(nullptr);
+        }
         if (record->widget) {
             ++stats.destroyed;
             record->widget->hide();
@@ -206,7 +212,7 @@ struct Reconciler::State {
         }
         if (!node->id.empty()) ids[node->id] = record.get();
         patch(*record, nullptr, *node);
-        for (const NodePtr& child : node->children) {
+        for (const NodePtr& child : children_of(*record)) {
             record->children.push_back(reconcile(nullptr, child, record.get()));
         }
         attach(*record);
@@ -233,8 +239,63 @@ struct Reconciler::State {
         attach(record);
     }
 
+    /// The children to build: the element's own, or for a responsive element the one it
+    /// builds from its widget's size.
+    std::vector<NodePtr> children_of(const Mounted& record) const {
+        const auto* responsive = std::get_if<element::ResponsiveProps>(&record.node->props);
+        if (!responsive) return record.node->children;
+        if (!responsive->build) return {};
+        const QSize size = record.widget->size();
+        return {responsive->build(
+            {static_cast<float>(size.width()), static_cast<float>(size.height())})};
+    }
+
+    void rebuild_responsive(Mounted& record) {
+        ++pass;
+        update_children(record);
+        attach(record);
+        for (auto& buried : graveyard) {
+            destroy(std::move(buried));
+        }
+        graveyard.clear();
+    }
+
+    void send_mouse_area(Mounted* record, controls::MouseAreaEvent event, element::Point point,
+                         element::ScrollDelta delta) {
+        const auto& props = std::get<element::MouseAreaProps>(record->node->props);
+        const auto once = [&](const std::optional<AnyMessage>& message) {
+            if (message) send(record, *message);
+        };
+        switch (event) {
+        case controls::MouseAreaEvent::Press:
+            return once(props.on_press);
+        case controls::MouseAreaEvent::Release:
+            return once(props.on_release);
+        case controls::MouseAreaEvent::DoubleClick:
+            return once(props.on_double_click);
+        case controls::MouseAreaEvent::RightPress:
+            return once(props.on_right_press);
+        case controls::MouseAreaEvent::RightRelease:
+            return once(props.on_right_release);
+        case controls::MouseAreaEvent::MiddlePress:
+            return once(props.on_middle_press);
+        case controls::MouseAreaEvent::MiddleRelease:
+            return once(props.on_middle_release);
+        case controls::MouseAreaEvent::Enter:
+            return once(props.on_enter);
+        case controls::MouseAreaEvent::Exit:
+            return once(props.on_exit);
+        case controls::MouseAreaEvent::Move:
+            if (props.on_move) send(record, props.on_move(point));
+            return;
+        case controls::MouseAreaEvent::Scroll:
+            if (props.on_scroll) send(record, props.on_scroll(delta));
+            return;
+        }
+    }
+
     void update_children(Mounted& record) {
-        const auto& nodes = record.node->children;
+        const std::vector<NodePtr> nodes = children_of(record);
         std::vector<std::unique_ptr<Mounted>> next(nodes.size());
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             std::unique_ptr<Mounted> old =
@@ -288,6 +349,15 @@ struct Reconciler::State {
             attach_panes(record);
             return;
         }
+        if (record.kind() == Kind::Tooltip) {
+            auto* tooltip = static_cast<controls::TooltipWidget*>(record.widget);
+            QWidget* content = top_widget(*record.children.front());
+            if (content->parentWidget() != tooltip) controls::reparent(*content, *tooltip);
+            flex_of(tooltip)->set_items(
+                {{content, flex::ItemSize::of(*record.children.front()->node)}});
+            if (record.children.size() > 1) tooltip->set_tip(top_widget(*record.children[1]));
+            return;
+        }
         FlexLayout* layout = flex_of(record.widget);
         if (!layout) return;
         std::vector<std::pair<QWidget*, flex::ItemSize>> items;
@@ -336,12 +406,25 @@ QWidget* Reconciler::State::create(Mounted& record) {
     case Kind::Column:
         return with_flex(new QWidget, FlexLayout::Direction::Column);
     case Kind::Stack:
+        return new controls::StackWidget;
     case Kind::Flow:
-    case Kind::Responsive:
+        return with_flex(new QWidget, FlexLayout::Direction::Flow);
     case Kind::Opaque:
-    case Kind::MouseArea:
+        return new controls::OpaqueWidget;
     case Kind::Tooltip:
-        return with_flex(new QWidget, FlexLayout::Direction::Stack);
+        return new controls::TooltipWidget;
+    case Kind::Responsive: {
+        auto* responsive = new controls::ResponsiveWidget;
+        responsive->set_on_resize([this, at] { rebuild_responsive(*at); });
+        return responsive;
+    }
+    case Kind::MouseArea: {
+        auto* area = new controls::MouseAreaWidget;
+        area->set_report(
+            [this, at](controls::MouseAreaEvent event, element::Point point,
+                       element::ScrollDelta delta) { send_mouse_area(at, event, point, delta); });
+        return area;
+    }
     case Kind::Container:
         return with_flex(new controls::Surface, FlexLayout::Direction::Column);
     case Kind::Space: {
@@ -482,13 +565,24 @@ void Reconciler::State::patch(Mounted& record, const Node* old, const Node& node
              .resizable = static_cast<bool>(props.on_resize)});
         return;
     }
+    case Kind::Flow: {
+        const auto& props = std::get<element::FlowProps>(node.props);
+        flex_of(widget)->set_options(
+            {.spacing = props.spacing, .line_spacing = props.line_spacing});
+        return;
+    }
+    case Kind::MouseArea:
+        static_cast<controls::MouseAreaWidget*>(widget)->set_props(
+            std::get<element::MouseAreaProps>(node.props));
+        return;
+    case Kind::Tooltip:
+        static_cast<controls::TooltipWidget*>(widget)->set_props(
+            std::get<element::TooltipProps>(node.props));
+        return;
     case Kind::Stack:
     case Kind::Space:
-    case Kind::Flow:
     case Kind::Responsive:
     case Kind::Opaque:
-    case Kind::MouseArea:
-    case Kind::Tooltip:
     case Kind::Map:
         return;
     }

@@ -1,0 +1,52 @@
+#include "controls/tooltip_widget.hpp"
+
+#include "controls/text_view.hpp"
+#include "support/reconciled_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+namespace tarvex_toolkit::controls {
+namespace {
+
+using namespace element;
+
+struct Pressed {
+    std::string what;
+};
+using Message = std::variant<Pressed>;
+using Host = testing::ReconciledHost<Message>;
+
+TEST(ResponsiveWidget, RebuildsItsContentWhenItsSizeChanges) {
+    Host host;
+    host.show(responsive<Message>(
+        [](Size size) { return text(std::to_string(static_cast<int>(size.width))).id("size"); }));
+    auto shown = [&] {
+        return static_cast<controls::TextView*>(host.reconciler().widget_by_id("size"))
+            ->props()
+            .content;
+    };
+    EXPECT_EQ(shown(), "400");
+    host.host().resize(250, 300);
+    host.settle();
+    EXPECT_EQ(shown(), "250");
+}
+
+TEST(TooltipWidget, ShowsItsTipWhileHovered) {
+    Host host;
+    host.show(tooltip<Message>(text("hover me"), text("the tip")).id("tip").gap(5).into());
+    auto* tip = static_cast<TooltipWidget*>(host.reconciler().widget_by_id("tip"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_FALSE(tip->tip_shown());
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(tip, &enter);
+    EXPECT_TRUE(tip->tip_shown());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tip, &leave);
+    EXPECT_FALSE(tip->tip_shown());
+}
+
+} // namespace
+} // namespace tarvex_toolkit::controls
