@@ -1,5 +1,6 @@
 #include "session/connection/msdp.hpp"
 
+#include "json/writer.hpp"
 #include "session/connection/limits.hpp"
 #include "session/connection/protocol_numbers.hpp"
 #include "session/utf8_text.hpp"
@@ -123,57 +124,23 @@ MsdpValue parse_value(MsdpCursor& cursor, std::size_t depth) {
     return opens_table ? read_table(cursor, depth) : read_array(cursor, depth);
 }
 
-void append_json_string(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned>(c));
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
-void append_json(std::string& out, const MsdpValue& value) {
+void write_json(tarvex_platform::json::Writer& writer, const MsdpValue& value) {
     if (const auto* text = std::get_if<std::string>(&value.data)) {
-        append_json_string(out, *text);
+        writer.write_string(*text);
     } else if (const auto* table = std::get_if<MsdpTable>(&value.data)) {
-        out += '{';
-        for (std::size_t i = 0; i < table->size(); ++i) {
-            if (i > 0) out += ',';
-            append_json_string(out, (*table)[i].name);
-            out += ':';
-            append_json(out, (*table)[i].value);
+        writer.begin_object();
+        for (const auto& entry : *table) {
+            writer.write_key(entry.name);
+            write_json(writer, entry.value);
         }
-        out += '}';
+        writer.end_object();
     } else if (const auto* array = std::get_if<MsdpArray>(&value.data)) {
-        out += '[';
-        for (std::size_t i = 0; i < array->size(); ++i) {
-            if (i > 0) out += ',';
-            append_json(out, (*array)[i]);
-        }
-        out += ']';
+        writer.begin_array();
+        for (const MsdpValue& element : *array)
+            write_json(writer, element);
+        writer.end_array();
     } else {
-        out += "null";
+        writer.write_null();
     }
 }
 
@@ -206,9 +173,10 @@ std::vector<MsdpVariable> msdp_read_variables(std::string_view payload) {
 }
 
 std::string msdp_json_text(const MsdpValue& value) {
-    std::string out;
-    append_json(out, value);
-    return out;
+    tarvex_platform::json::Writer writer({.layout = tarvex_platform::json::Layout::Compact});
+    write_json(writer, value);
+    // Only floats can make the writer fail, and MSDP values hold none.
+    return std::move(writer).finish().value();
 }
 
 } // namespace tarvex_core::session::connection
