@@ -4,6 +4,7 @@
 #include "files/safe_join.hpp"
 #include "json/codec.hpp"
 #include "models/home_dir.hpp"
+#include "models/package_names.hpp"
 #include "models/quoted_text.hpp"
 #include "semver/version.hpp"
 
@@ -18,20 +19,9 @@ namespace fs = std::filesystem;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
 
-// A SHA-256 digest in hex: the only form of content hash the service hands out.
-constexpr std::size_t kContentHashDigits = 64;
 // Blobs are spread over two levels of folders named by the hash's leading digits, so that no
 // folder grows to hold every module ever fetched.
 constexpr std::size_t kBlobFolderDigits = 2;
-
-bool is_lower_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-
-Result<void> check_content_hash(std::string_view hash) {
-    if (hash.size() == kContentHashDigits && std::ranges::all_of(hash, is_lower_hex_digit))
-        return {};
-    return std::unexpected(
-        Error("invalid content hash " + quoted_text(hash) + ": expected 64 lower-case hex digits"));
-}
 
 } // namespace
 
