@@ -1,0 +1,243 @@
+#include "models/account.hpp"
+
+#include "files/write_file_atomic.hpp"
+#include "models/home_dir.hpp"
+#include "models/keyring_user_override.hpp"
+#include "models/secret_test_support.hpp"
+#include "models/server_home.hpp"
+#include "testing/matchers.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tarvex_core::models {
+namespace {
+
+using fixtures::ServerHome;
+using fixtures::Transcript;
+using tarvex_testing::FakeCredentialStore;
+using tarvex_testing::HasError;
+using tarvex_testing::IsOk;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+using Operation = FakeCredentialStore::Operation;
+
+constexpr std::string_view kUnavailable = "credential store unavailable: broken by the test";
+const std::string kAuth = "WARN tarvex_core::models::auth: ";
+
+class AccountTest : public ::testing::Test {
+protected:
+    std::filesystem::path account_file() const { return home_.home() / "account.json"; }
+    std::filesystem::path token_file() const { return home_.home() / ".cloud-session"; }
+    SecretContext context() { return fixtures::secret_context(store_, home_.home()); }
+    std::optional<std::string> stored_token() const { return store_.stored(cloud_session_entry()); }
+
+    ServerHome home_;
+    FakeCredentialStore store_;
+};
+
+TEST_F(AccountTest, AccountMembersMayBeMissingOrNull) {
+    struct Case {
+        std::string_view text;
+        AccountInfo account;
+    };
+    const Case cases[] = {
+        {"{}", {}},
+        {R"({"user_id": null, "nickname": null, "other": [1]})", {}},
+        {R"({"user_id": "0123ABCD-4567-89EF-0A1B-C2D3E4F5A6B7", "email": "ada@example.org",
+             "nickname": "ada", "email_verified": true, "needs_nickname": true})",
+         {.user_id =
+              tarvex_platform::uuid::parse_uuid("0123abcd-4567-89ef-0a1b-c2d3e4f5a6b7").value(),
+          .email = "ada@example.org",
+          .nickname = "ada",
+          .email_verified = true,
+          .needs_nickname = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ServerHome::write(account_file(), c.text);
+        EXPECT_EQ(account_info_load(home_.home()), c.account);
+    }
+}
+
+TEST_F(AccountTest, AnAccountThatCannotBeUsedIsIgnoredWithAWarning) {
+    const auto lines = fixtures::transcript_of([&](Transcript& transcript) {
+        transcript.note(account_info_load(home_.home()) ? "loaded" : "none");
+        ServerHome::write(account_file(), R"({"user_id": "ada", "email": "a@b"})");
+        transcript.note(account_info_load(home_.home()) ? "loaded" : "none");
+        ServerHome::write(account_file(), R"({"email": 5})");
+        transcript.note(account_info_load(home_.home()) ? "loaded" : "none");
+        std::filesystem::remove(account_file());
+        std::filesystem::create_directories(account_file());
+        transcript.note(account_info_load(home_.home()) ? "loaded" : "none");
+    });
+    const std::string path = account_file().string();
+    ASSERT_EQ(lines.size(), 7U);
+    EXPECT_EQ(lines[0], "none") << "a missing file is not worth a word";
+    EXPECT_THAT(lines[1], StartsWith(kAuth + "Failed to parse " + path +
+                                     ", ignoring it: invalid length: expected 32 hex digits"));
+    EXPECT_EQ(lines[2], "none");
+    EXPECT_THAT(lines[3], StartsWith(kAuth + "Failed to parse " + path +
+                                     ", ignoring it: invalid type: integer `5`"));
+    EXPECT_THAT(lines[5], StartsWith(kAuth + "Failed to read " + path + ", ignoring it: read "));
+    EXPECT_EQ(lines[6], "none");
+}
+
+TEST_F(AccountTest, SavesEveryMemberInOrderAndKeepsAnInvalidFileAside) {
+    ServerHome::write(account_file(), "{\"email\": 5}");
+    const AccountInfo account{.user_id = std::nullopt,
+                              .email = "ada@example.org",
+                              .nickname = std::nullopt,
+                              .email_verified = true};
+    ASSERT_THAT(account_info_save(home_.home(), account), IsOk());
+    EXPECT_EQ(ServerHome::read(account_file()), R"({
+  "user_id": null,
+  "email": "ada@example.org",
+  "nickname": null,
+  "email_verified": true,
+  "needs_nickname": false
+})");
+    EXPECT_EQ(account_info_load(home_.home()), account);
+    const auto names = ServerHome::names_in(home_.home());
+    ASSERT_EQ(names.size(), 2U);
+    EXPECT_THAT(names[1], StartsWith("account.json.invalid-"));
+}
+
+TEST_F(AccountTest, AWorkingStoreKeepsTheTokenAndRemovesAStaleFallbackFile) {
+    ServerHome::write(token_file(), fallback_text_encode("old", FallbackKey()));
+    ASSERT_THAT(cloud_session_token_store(context(), "tok-1"), IsOk());
+    EXPECT_EQ(stored_token(), "tok-1");
+    EXPECT_FALSE(std::filesystem::exists(token_file()));
+    EXPECT_EQ(cloud_session_token_read(context()), "tok-1");
+}
+
+TEST_F(AccountTest, AFailingStoreWritesAnOwnerOnlyFallbackFileAndDropsTheOldEntry) {
+    ASSERT_THAT(cloud_session_token_store(context(), "old"), IsOk());
+    store_.break_operation(Operation::Set);
+    ASSERT_THAT(cloud_session_token_store(context(), "new"), IsOk());
+    EXPECT_EQ(ServerHome::read(token_file()), fallback_text_encode("new", FallbackKey()));
+    EXPECT_EQ(std::filesystem::status(token_file()).permissions(),
+              tarvex_platform::files::kOwnerOnlyMode);
+    EXPECT_EQ(stored_token(), std::nullopt);
+    EXPECT_EQ(cloud_session_token_read(context()), "new");
+
+    ServerHome::write(token_file(), fallback_text_encode("new", FallbackKey()) + "\n");
+    EXPECT_EQ(cloud_session_token_read(context()), "new") << "a trailing newline is trimmed";
+}
+
+TEST_F(AccountTest, UnusableFallbackFilesAreIgnoredWithTheirOwnWarnings) {
+    const auto lines = fixtures::transcript_of([&](Transcript& transcript) {
+        auto context = this->context();
+        ServerHome::write(token_file(), "abc");
+        transcript.note(cloud_session_token_read(context).value_or("<none>"));
+        ServerHome::write(token_file(), hex_encode_lower(std::string(1, 't' ^ '\xff')));
+        transcript.note(cloud_session_token_read(context).value_or("<none>"));
+        store_.break_all();
+        ServerHome::write(token_file(), fallback_text_encode("tok", context.key));
+        transcript.note(cloud_session_token_read(context).value_or("<none>"));
+        std::filesystem::remove(token_file());
+        std::filesystem::create_directories(token_file());
+        transcript.note(cloud_session_token_read(context).value_or("<none>"));
+    });
+    ASSERT_EQ(lines.size(), 9U);
+    EXPECT_EQ(lines[0], kAuth + "Session token fallback file is malformed, ignoring it");
+    EXPECT_EQ(lines[1], "<none>");
+    EXPECT_EQ(lines[2], kAuth + "Session token fallback file did not decode cleanly, ignoring it");
+    EXPECT_EQ(lines[3], "<none>");
+    EXPECT_EQ(lines[4], kAuth + "Failed to read session token from the OS keyring: " +
+                            std::string(kUnavailable));
+    EXPECT_EQ(lines[5], "tok");
+    EXPECT_EQ(lines[6], lines[4]);
+    EXPECT_THAT(lines[7], StartsWith(kAuth + "Failed to read session token fallback file: read "));
+    EXPECT_EQ(lines[8], "<none>");
+}
+
+TEST_F(AccountTest, StoringLogsTheFallbackAndAStaleFileThatStays) {
+    const auto lines = fixtures::transcript_of([&](Transcript& transcript) {
+        auto context = this->context();
+        store_.break_operation(Operation::Set);
+        transcript.note(cloud_session_token_store(context, "s3cret-token") ? "ok" : "failed");
+        store_.repair_all();
+        std::filesystem::remove(token_file());
+        std::filesystem::create_directories(token_file() / "x");
+        transcript.note(cloud_session_token_store(context, "s3cret-token") ? "ok" : "failed");
+    });
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_EQ(lines[0], kAuth +
+                            "OS keyring unavailable for session token storage, falling back "
+                            "to obfuscated file: " +
+                            std::string(kUnavailable));
+    EXPECT_EQ(lines[1], "ok");
+    EXPECT_THAT(lines[2], StartsWith(kAuth +
+                                     "Failed to remove stale session token fallback file: "
+                                     "Failed to delete " +
+                                     token_file().string() + ": "));
+    EXPECT_EQ(lines[3], "ok");
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+}
+
+TEST_F(AccountTest, DeletingReportsTheStoreFirstThenTheFile) {
+    const auto quiet = fixtures::transcript_of([&](Transcript& transcript) {
+        transcript.note(cloud_session_token_delete(context()) ? "ok" : "failed");
+    });
+    EXPECT_THAT(quiet, ElementsAre("ok")) << "nothing stored anywhere is no failure";
+
+    ASSERT_THAT(cloud_session_token_store(context(), "tok"), IsOk());
+    ServerHome::write(token_file(), "stale");
+    ASSERT_THAT(cloud_session_token_delete(context()), IsOk());
+    EXPECT_EQ(store_.size(), 0U);
+    EXPECT_FALSE(std::filesystem::exists(token_file()));
+
+    std::filesystem::create_directories(token_file() / "x");
+    EXPECT_THAT(cloud_session_token_delete(context()),
+                HasError("Failed to delete " + token_file().string() + ": "));
+    store_.break_operation(Operation::Delete);
+    auto deleted = cloud_session_token_delete(context());
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error().full_text(),
+              "Failed to delete session token from the OS keyring: " + std::string(kUnavailable));
+
+    SecretContext homeless{.store = store_,
+                           .home = std::unexpected(tarvex_platform::Error("no home")),
+                           .key = FallbackKey()};
+    EXPECT_THAT(cloud_session_token_delete(homeless), HasError("no home"))
+        << "without a home folder its failure wins";
+}
+
+// The home folder and the keyring user are process-wide settings, so these run in a child.
+TEST_F(AccountTest, TheKeyringUserOverrideNamesTheTokensEntryButNotTheFile) {
+    const auto lines = fixtures::transcript_of([&](Transcript& transcript) {
+        set_keyring_user_override("work");
+        auto context = this->context();
+        (void)cloud_session_token_store(context, "tok");
+        const tarvex_platform::credentials::EntryName entry{"tarvex", "work", {}};
+        transcript.note(store_.stored(entry).value_or("<none>"));
+        store_.break_operation(Operation::Set);
+        (void)cloud_session_token_store(context, "tok2");
+        transcript.note(std::filesystem::exists(token_file()) ? "file" : "no file");
+        transcript.note(cloud_session_token_read(context).value_or("<none>"));
+        transcript.note(cloud_session_token_delete(context) ? "deleted" : "failed");
+    });
+    EXPECT_THAT(lines, ElementsAre("tok", ::testing::HasSubstr("OS keyring unavailable"), "file",
+                                   "tok2", "deleted"));
+}
+
+TEST_F(AccountTest, WithoutAHomeFolderTheAccountIsNoneWithAWarning) {
+    ServerHome::write(home_.home() / "file", "");
+    const auto lines = fixtures::transcript_of([&](Transcript& transcript) {
+        set_home_dir_override(home_.home() / "file" / "home");
+        transcript.note(account_info_load() ? "loaded" : "none");
+    });
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_THAT(lines[0],
+                MatchesRegex(kAuth + "Failed to locate tarvex home directory while loading "
+                                     "account info: Failed to create tarvex directory at "
+                                     ".*/file/home: .*\\(os error 20\\)"));
+    EXPECT_EQ(lines[1], "none");
+}
+
+} // namespace
+} // namespace tarvex_core::models
