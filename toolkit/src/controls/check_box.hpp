@@ -4,16 +4,24 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace tarvex_toolkit::controls {
 
-/// A box with a check mark and an optional label; a click anywhere on it toggles.
+/// A box with a check mark, a radio circle or a switch, with an optional label; a click
+/// anywhere on it asks for the other state.
 class CheckBox : public QWidget {
     Q_OBJECT
 
 public:
+    enum class Shape { Box, Circle, Switch };
+
     explicit CheckBox(QWidget* parent = nullptr);
 
     void set_props(const element::CheckboxProps& props);
+    void set_props(const element::RadioProps& props);
+    void set_props(const element::TogglerProps& props);
+    bool is_checked() const { return props_.checked; }
     element::ToggleStatus status() const;
     QSize sizeHint() const override;
 
@@ -30,8 +38,12 @@ protected:
 
 private:
     QFont label_font() const;
+    void apply(element::CheckboxProps props, Shape shape, bool active);
+    qreal mark_width() const;
+    void paint_mark(QPainter& painter, const QRectF& area, const element::CheckboxLook& look);
 
     element::CheckboxProps props_;
+    Shape shape_ = Shape::Box;
     bool active_ = false;
     bool hovered_ = false;
     bool pressed_ = false;

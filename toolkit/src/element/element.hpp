@@ -2,6 +2,7 @@
 
 #include "element/node.hpp"
 
+#include <algorithm>
 #include <concepts>
 #include <initializer_list>
 #include <type_traits>
@@ -543,6 +544,205 @@ template <typename M>
 Tooltip<M> tooltip(Element<M> content, Element<M> tip,
                    TooltipPosition position = TooltipPosition::Bottom) {
     return Tooltip<M>(std::move(content), std::move(tip), position);
+}
+
+/// One choice of a group: selected when `value == selected`; picking it sends
+/// `f(value)`.
+template <typename M> class Radio : public detail::Typed<M, Radio<M>, RadioProps> {
+public:
+    template <typename V, typename F>
+    requires std::invocable<const F&, V> Radio(std::string label, V value,
+                                               const std::optional<V>& selected, F f)
+        : Radio::Typed(RadioProps{}) {
+        this->props().label = std::move(label);
+        this->props().selected = selected.has_value() && *selected == value;
+        this->props().on_select = AnyMessage(M(f(std::move(value))));
+    }
+    /// Drawn disabled and never sends.
+    Radio& disabled() {
+        this->props().on_select.reset();
+        return *this;
+    }
+    Radio& size(double pixels) {
+        this->props().size = sanitize_pixels(pixels, 16);
+        return *this;
+    }
+    Radio& spacing(double pixels) {
+        this->props().spacing = sanitize_pixels(pixels);
+        return *this;
+    }
+    Radio& text_size(double pixels) {
+        this->props().text_size = sanitize_pixels(pixels);
+        return *this;
+    }
+    Radio& style(CheckboxStyle style) {
+        this->props().style = std::move(style);
+        return *this;
+    }
+};
+
+template <typename M, typename V, typename F>
+Radio<M> radio(std::string label, V value, const std::optional<V>& selected, F f) {
+    return Radio<M>(std::move(label), std::move(value), selected, std::move(f));
+}
+
+template <typename M> class Toggler : public detail::Typed<M, Toggler<M>, TogglerProps> {
+public:
+    Toggler(std::string label, bool toggled) : Toggler::Typed(TogglerProps{}) {
+        this->props().label = std::move(label);
+        this->props().toggled = toggled;
+    }
+    template <typename F>
+    requires std::invocable<const F&, bool> Toggler& on_toggle(F f) {
+        this->props().on_toggle = detail::make_handler<M, bool>(std::move(f));
+        return *this;
+    }
+    Toggler& size(double pixels) {
+        this->props().size = sanitize_pixels(pixels, 20);
+        return *this;
+    }
+    Toggler& spacing(double pixels) {
+        this->props().spacing = sanitize_pixels(pixels);
+        return *this;
+    }
+    Toggler& text_size(double pixels) {
+        this->props().text_size = sanitize_pixels(pixels);
+        return *this;
+    }
+    Toggler& style(CheckboxStyle style) {
+        this->props().style = std::move(style);
+        return *this;
+    }
+};
+
+template <typename M> Toggler<M> toggler(std::string label, bool toggled) {
+    return Toggler<M>(std::move(label), toggled);
+}
+
+template <typename M> class PickList : public detail::Typed<M, PickList<M>, PickListProps> {
+public:
+    PickList(std::vector<std::string> options, std::optional<std::string> selected)
+        : PickList::Typed(PickListProps{}) {
+        this->props().options = std::move(options);
+        this->props().selected = std::move(selected);
+    }
+    /// `f(option)` is sent with the option the user picks.
+    template <typename F>
+    requires std::invocable<const F&, std::string> PickList& on_select(F f) {
+        this->props().on_select = detail::make_handler<M, std::string>(std::move(f));
+        return *this;
+    }
+    PickList& placeholder(std::string text) {
+        this->props().placeholder = std::move(text);
+        return *this;
+    }
+    PickList& text_size(double pixels) {
+        this->props().text_size = sanitize_pixels(pixels);
+        return *this;
+    }
+    PickList& padding(Padding padding) {
+        this->props().padding = padding;
+        return *this;
+    }
+    PickList& font(Font font) {
+        this->props().font = std::move(font);
+        return *this;
+    }
+    PickList& style(PickListStyle style) {
+        this->props().style = std::move(style);
+        return *this;
+    }
+};
+
+template <typename M>
+PickList<M> pick_list(std::vector<std::string> options, std::optional<std::string> selected) {
+    return PickList<M>(std::move(options), std::move(selected));
+}
+
+template <typename M> class Slider : public detail::Typed<M, Slider<M>, SliderProps> {
+public:
+    /// A range whose end lies below its start (or is not finite) holds only its start.
+    Slider(double min, double max, double value) : Slider::Typed(SliderProps{}) {
+        const float low = sanitize_number(min, 0);
+        const float high = std::max(low, sanitize_number(max, low));
+        this->props().min = low;
+        this->props().max = high;
+        this->props().value = std::clamp(sanitize_number(value, low), low, high);
+        this->width(fill).height(Length::fixed(16));
+    }
+    template <typename F>
+    requires std::invocable<const F&, double> Slider& on_change(F f) {
+        this->props().on_change = detail::make_handler<M, double>(std::move(f));
+        return *this;
+    }
+    Slider& on_release(M message) {
+        this->props().on_release = AnyMessage(std::move(message));
+        return *this;
+    }
+    /// Values snap to multiples of `step` from the start; non-positive steps do not snap.
+    Slider& step(double step) {
+        this->props().step = sanitize_number(step, 0);
+        return *this;
+    }
+    Slider& style(SliderStyle style) {
+        this->props().style = std::move(style);
+        return *this;
+    }
+};
+
+template <typename M> Slider<M> slider(double min, double max, double value) {
+    return Slider<M>(min, max, value);
+}
+
+class ProgressBar : public detail::Plain<ProgressBar, ProgressBarProps> {
+public:
+    /// Sanitized like a slider's range; the value is clamped into it.
+    ProgressBar(double min, double max, double value) : Plain(ProgressBarProps{}) {
+        const float low = sanitize_number(min, 0);
+        const float high = std::max(low, sanitize_number(max, low));
+        props().min = low;
+        props().max = high;
+        props().value = std::clamp(sanitize_number(value, low), low, high);
+        width(fill).height(Length::fixed(30));
+    }
+    /// Grows upwards; width and height still mean the size on screen.
+    ProgressBar& vertical(bool vertical = true) {
+        props().vertical = vertical;
+        return *this;
+    }
+    ProgressBar& style(ProgressBarStyle style) {
+        props().style = std::move(style);
+        return *this;
+    }
+};
+
+inline ProgressBar progress_bar(double min, double max, double value) {
+    return ProgressBar(min, max, value);
+}
+
+class VectorImage : public detail::Plain<VectorImage, VectorImageProps> {
+public:
+    explicit VectorImage(std::shared_ptr<const std::string> svg) : Plain(VectorImageProps{}) {
+        props().svg = std::move(svg);
+    }
+    /// Draws every painted pixel in `color`, keeping the picture's alpha.
+    VectorImage& tint(Color color) {
+        props().tint = color;
+        return *this;
+    }
+    VectorImage& rotation(double radians) {
+        props().rotation = sanitize_number(radians, 0);
+        return *this;
+    }
+    VectorImage& opacity(double opacity) {
+        props().opacity = std::clamp(sanitize_number(opacity, 1), 0.0f, 1.0f);
+        return *this;
+    }
+};
+
+/// An SVG picture; share the bytes (`std::make_shared`) across rebuilds.
+inline VectorImage vector_image(std::shared_ptr<const std::string> svg) {
+    return VectorImage(std::move(svg));
 }
 
 template <typename M> class Button : public detail::Typed<M, Button<M>, ButtonProps> {

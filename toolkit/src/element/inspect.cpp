@@ -46,6 +46,11 @@ std::string text_of(const Node& node) {
     if (const auto* text = std::get_if<TextProps>(&node.props)) return text->content;
     if (const auto* input = std::get_if<TextInputProps>(&node.props)) return input->value;
     if (const auto* box = std::get_if<CheckboxProps>(&node.props)) return box->label;
+    if (const auto* radio = std::get_if<RadioProps>(&node.props)) return radio->label;
+    if (const auto* toggler = std::get_if<TogglerProps>(&node.props)) return toggler->label;
+    if (const auto* list = std::get_if<PickListProps>(&node.props)) {
+        return list->selected.value_or(std::string());
+    }
     if (!shows_child_text(node.kind()) || node.children.size() != 1) return {};
     return text_of(*node.children.front());
 }

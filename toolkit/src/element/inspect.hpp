@@ -65,11 +65,31 @@ public:
         if (!input || !input->on_submit) return std::nullopt;
         return deliver(*input->on_submit);
     }
-    /// The message a checkbox sends when the user sets it to `checked`.
+    /// The message a checkbox or toggler sends when the user sets it to `checked`.
     std::optional<M> toggle(bool checked) const {
-        const auto* box = props<CheckboxProps>();
-        if (!box || !box->on_toggle) return std::nullopt;
-        return deliver(box->on_toggle(checked));
+        if (const auto* box = props<CheckboxProps>(); box && box->on_toggle) {
+            return deliver(box->on_toggle(checked));
+        }
+        if (const auto* toggler = props<TogglerProps>(); toggler && toggler->on_toggle) {
+            return deliver(toggler->on_toggle(checked));
+        }
+        return std::nullopt;
+    }
+    /// The message a pick list sends when the user picks `option`, or a radio when picked.
+    std::optional<M> select(std::string option = {}) const {
+        if (const auto* list = props<PickListProps>(); list && list->on_select) {
+            return deliver(list->on_select(std::move(option)));
+        }
+        if (const auto* radio = props<RadioProps>(); radio && radio->on_select) {
+            return deliver(*radio->on_select);
+        }
+        return std::nullopt;
+    }
+    /// The message a slider sends while dragged to `value`.
+    std::optional<M> slide(double value) const {
+        const auto* slider = props<SliderProps>();
+        if (!slider || !slider->on_change) return std::nullopt;
+        return deliver(slider->on_change(value));
     }
 
     /// The children, maps passed through.

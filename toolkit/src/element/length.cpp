@@ -1,5 +1,6 @@
 #include "element/length.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvex_toolkit::element {
@@ -14,6 +15,11 @@ float sanitize_pixels(double pixels, float fallback) {
     if (pixels < 0) return 0;
     if (pixels > kLargestPixels) return static_cast<float>(kLargestPixels);
     return static_cast<float>(pixels);
+}
+
+float sanitize_number(double value, float fallback) {
+    if (!std::isfinite(value)) return fallback;
+    return static_cast<float>(std::clamp(value, -kLargestPixels, kLargestPixels));
 }
 
 Length Length::fixed(double pixels) {

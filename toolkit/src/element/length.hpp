@@ -61,5 +61,7 @@ constexpr Length fill_portion(std::uint16_t portion) { return Length::fill_porti
 /// A pixel count from outside: non-finite becomes `fallback`, negative becomes 0, and the
 /// result stays below a size Qt can hold.
 float sanitize_pixels(double pixels, float fallback = 0);
+/// Any number from outside as a float: non-finite becomes `fallback`, huge values are capped.
+float sanitize_number(double value, float fallback);
 
 } // namespace tarvex_toolkit::element

@@ -58,6 +58,18 @@ std::string_view kind_name(Kind kind) {
         return "text_input";
     case Kind::Checkbox:
         return "checkbox";
+    case Kind::Radio:
+        return "radio";
+    case Kind::Toggler:
+        return "toggler";
+    case Kind::PickList:
+        return "pick_list";
+    case Kind::Slider:
+        return "slider";
+    case Kind::ProgressBar:
+        return "progress_bar";
+    case Kind::VectorImage:
+        return "vector_image";
     case Kind::PaneGrid:
         return "pane_grid";
     case Kind::Map:

@@ -204,6 +204,73 @@ struct CheckboxProps {
     CheckboxStyle style{};
 };
 
+/// One of a group of choices; `on_select` is sent when picked.
+struct RadioProps {
+    std::string label;
+    bool selected = false;
+    std::optional<AnyMessage> on_select; ///< absent: drawn disabled
+    float size = 16;
+    float spacing = 8;
+    std::optional<float> text_size;
+    std::optional<Font> font;
+    CheckboxStyle style;
+};
+
+/// A switch with an optional label.
+struct TogglerProps {
+    std::string label;
+    bool toggled = false;
+    Handler<bool> on_toggle; ///< absent: drawn disabled
+    float size = 20;
+    float spacing = 8;
+    std::optional<float> text_size;
+    std::optional<Font> font;
+    CheckboxStyle style;
+};
+
+struct PickListProps {
+    std::vector<std::string> options;
+    std::optional<std::string> selected;
+    std::string placeholder;
+    Handler<std::string> on_select; ///< absent: drawn disabled
+    std::optional<float> text_size;
+    std::optional<Font> font;
+    Padding padding = Padding::axes(5, 10);
+    PickListStyle style;
+};
+
+/// A value in a range, dragged by a handle. Values from outside are sanitized: a range whose
+/// end lies below its start is empty, the value is clamped for display.
+struct SliderProps {
+    float min = 0;
+    float max = 1;
+    float step = 0.01f;
+    float value = 0;
+    Handler<double> on_change; ///< sent while dragging; absent: drawn disabled
+    std::optional<AnyMessage> on_release;
+    SliderStyle style;
+};
+
+/// Width and height are always the size on screen, vertical or not.
+struct ProgressBarProps {
+    float min = 0;
+    float max = 1;
+    float value = 0;
+    bool vertical = false;
+    ProgressBarStyle style;
+    bool operator==(const ProgressBarProps&) const = default;
+};
+
+/// An SVG picture, drawn in one tint colour when given.
+struct VectorImageProps {
+    /// Shared: the same bytes are parsed once per widget, never per rebuild.
+    std::shared_ptr<const std::string> svg;
+    std::optional<Color> tint;
+    float rotation = 0; ///< radians, clockwise
+    float opacity = 1;
+    bool operator==(const VectorImageProps&) const = default;
+};
+
 /// Panes arranged by a layout, each with a body and an optional title bar.
 ///
 /// Children: for each pane in `panes`, its body, then its title bar when it has one.
@@ -235,7 +302,8 @@ struct MapProps {
 using Props = std::variant<RowProps, ColumnProps, ContainerProps, StackProps, SpaceProps, RuleProps,
                            ScrollableProps, FlowProps, ResponsiveProps, OpaqueProps, MouseAreaProps,
                            TooltipProps, TextProps, ButtonProps, TextInputProps, CheckboxProps,
-                           PaneGridProps, MapProps>;
+                           RadioProps, TogglerProps, PickListProps, SliderProps, ProgressBarProps,
+                           VectorImageProps, PaneGridProps, MapProps>;
 
 /// What an element is; in the order of `Props`.
 enum class Kind {
@@ -255,6 +323,12 @@ enum class Kind {
     Button,
     TextInput,
     Checkbox,
+    Radio,
+    Toggler,
+    PickList,
+    Slider,
+    ProgressBar,
+    VectorImage,
     PaneGrid,
     Map
 };

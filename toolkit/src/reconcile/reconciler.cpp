@@ -3,13 +3,16 @@
 #include "controls/button_widget.hpp"
 #include "controls/check_box.hpp"
 #include "controls/line_input.hpp"
+#include "controls/pick_list_widget.hpp"
 #include "controls/pointer_layers.hpp"
 #include "controls/reparent.hpp"
 #include "controls/rule_line.hpp"
 #include "controls/scroll_view.hpp"
+#include "controls/slider_widget.hpp"
 #include "controls/surface.hpp"
 #include "controls/text_view.hpp"
 #include "controls/tooltip_widget.hpp"
+#include "controls/vector_image_widget.hpp"
 #include "flex/flex_layout.hpp"
 #include "pane_grid/pane_grid_widget.hpp"
 #include "text_position/utf16_position.hpp"
@@ -71,6 +74,12 @@ bool has_children(Kind kind) {
     case Kind::Rule:
     case Kind::TextInput:
     case Kind::Checkbox:
+    case Kind::Radio:
+    case Kind::Toggler:
+    case Kind::PickList:
+    case Kind::Slider:
+    case Kind::ProgressBar:
+    case Kind::VectorImage:
         return false;
     case Kind::Row:
     case Kind::Column:
@@ -471,6 +480,51 @@ QWidget* Reconciler::State::create(Mounted& record) {
             }));
         return box;
     }
+    case Kind::Radio: {
+        auto* radio = new controls::CheckBox;
+        record.connections.push_back(
+            QObject::connect(radio, &controls::CheckBox::toggled, [this, at](bool) {
+                const auto& props = std::get<element::RadioProps>(at->node->props);
+                if (props.on_select) send(at, *props.on_select);
+            }));
+        return radio;
+    }
+    case Kind::Toggler: {
+        auto* toggler = new controls::CheckBox;
+        record.connections.push_back(
+            QObject::connect(toggler, &controls::CheckBox::toggled, [this, at](bool on) {
+                const auto& props = std::get<element::TogglerProps>(at->node->props);
+                if (props.on_toggle) send(at, props.on_toggle(on));
+            }));
+        return toggler;
+    }
+    case Kind::PickList: {
+        auto* list = new controls::PickListWidget;
+        record.connections.push_back(QObject::connect(
+            list, &controls::PickListWidget::picked, [this, at](const QString& option) {
+                const auto& props = std::get<element::PickListProps>(at->node->props);
+                if (props.on_select) send(at, props.on_select(option.toStdString()));
+            }));
+        return list;
+    }
+    case Kind::Slider: {
+        auto* slider = new controls::SliderWidget;
+        record.connections.push_back(
+            QObject::connect(slider, &controls::SliderWidget::changed, [this, at](double value) {
+                const auto& props = std::get<element::SliderProps>(at->node->props);
+                if (props.on_change) send(at, props.on_change(value));
+            }));
+        record.connections.push_back(
+            QObject::connect(slider, &controls::SliderWidget::released, [this, at] {
+                const auto& props = std::get<element::SliderProps>(at->node->props);
+                if (props.on_release) send(at, *props.on_release);
+            }));
+        return slider;
+    }
+    case Kind::ProgressBar:
+        return new controls::ProgressBarWidget;
+    case Kind::VectorImage:
+        return new controls::VectorImageWidget;
     case Kind::PaneGrid: {
         auto* grid = new pane_grid::PaneGridWidget;
         record.connections.push_back(QObject::connect(
@@ -551,6 +605,30 @@ void Reconciler::State::patch(Mounted& record, const Node* old, const Node& node
     case Kind::Checkbox:
         static_cast<controls::CheckBox*>(widget)->set_props(
             std::get<element::CheckboxProps>(node.props));
+        return;
+    case Kind::Radio:
+        static_cast<controls::CheckBox*>(widget)->set_props(
+            std::get<element::RadioProps>(node.props));
+        return;
+    case Kind::Toggler:
+        static_cast<controls::CheckBox*>(widget)->set_props(
+            std::get<element::TogglerProps>(node.props));
+        return;
+    case Kind::PickList:
+        static_cast<controls::PickListWidget*>(widget)->set_props(
+            std::get<element::PickListProps>(node.props));
+        return;
+    case Kind::Slider:
+        static_cast<controls::SliderWidget*>(widget)->set_props(
+            std::get<element::SliderProps>(node.props));
+        return;
+    case Kind::ProgressBar:
+        static_cast<controls::ProgressBarWidget*>(widget)->set_props(
+            std::get<element::ProgressBarProps>(node.props));
+        return;
+    case Kind::VectorImage:
+        static_cast<controls::VectorImageWidget*>(widget)->set_props(
+            std::get<element::VectorImageProps>(node.props));
         return;
     case Kind::PaneGrid: {
         const auto& props = std::get<element::PaneGridProps>(node.props);

@@ -1,0 +1,132 @@
+#include "controls/pick_list_widget.hpp"
+
+#include "controls/painting.hpp"
+
+#include <QAbstractItemView>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace tarvex_toolkit::controls {
+
+namespace {
+constexpr qreal kHandleWidth = 10;
+constexpr qreal kHandleGap = 8;
+} // namespace
+
+PickListWidget::PickListWidget(QWidget* parent) : QComboBox(parent) {
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        const QString option = itemText(index);
+        show_selected();
+        emit picked(option);
+    });
+}
+
+void PickListWidget::set_props(const element::PickListProps& props) {
+    const bool options_changed = props.options != props_.options;
+    const bool resized = options_changed || props.text_size != props_.text_size ||
+                         props.font != props_.font || props.padding != props_.padding ||
+                         props.placeholder != props_.placeholder;
+    props_ = props;
+    setEnabled(static_cast<bool>(props.on_select));
+    if (options_changed) {
+        const QSignalBlocker quiet(this);
+        clear();
+        for (const std::string& option : props.options) {
+            addItem(QString::fromStdString(option));
+        }
+    }
+    if (resized) {
+        setFont(font_for(parentWidget() ? parentWidget()->font() : font(), props.font,
+                         props.text_size));
+        updateGeometry();
+    }
+    show_selected();
+    update();
+}
+
+void PickListWidget::show_selected() {
+    const QSignalBlocker quiet(this);
+    int index = -1;
+    for (std::size_t i = 0; props_.selected && i < props_.options.size(); ++i) {
+        if (props_.options[i] == *props_.selected) index = static_cast<int>(i);
+    }
+    setCurrentIndex(index);
+}
+
+element::PickListStatus PickListWidget::status() const {
+    if (open_) return element::PickListStatus::Open;
+    if (underMouse()) return element::PickListStatus::Hovered;
+    return element::PickListStatus::Idle;
+}
+
+QSize PickListWidget::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    qreal widest = metrics.horizontalAdvance(QString::fromStdString(props_.placeholder));
+    for (const std::string& option : props_.options) {
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(option)));
+    }
+    const qreal width = widest + kHandleGap + kHandleWidth + props_.padding.horizontal();
+    const qreal height = metrics.height() + props_.padding.vertical();
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+}
+
+QSize PickListWidget::minimumSizeHint() const { return {0, 0}; }
+
+void PickListWidget::paintEvent(QPaintEvent*) {
+    const element::PickListLook& look = props_.style.look(status());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint_box(painter, rect(), look.background, look.border);
+    const element::Padding& padding = props_.padding;
+    const QRectF inner =
+        QRectF(rect()).adjusted(padding.left, padding.top, -padding.right, -padding.bottom);
+    const bool chosen = currentIndex() >= 0;
+    painter.setPen(to_qcolor(chosen ? look.text_color : look.placeholder_color));
+    const QString shown = chosen ? currentText() : QString::fromStdString(props_.placeholder);
+    painter.drawText(inner.adjusted(0, 0, -(kHandleWidth + kHandleGap), 0),
+                     Qt::AlignLeft | Qt::AlignVCenter, shown);
+    const QPointF tip(inner.right() - kHandleWidth / 2, inner.center().y() + kHandleWidth / 4);
+    QPainterPath arrow;
+    arrow.moveTo(tip + QPointF(-kHandleWidth / 2, -kHandleWidth / 2));
+    arrow.lineTo(tip + QPointF(kHandleWidth / 2, -kHandleWidth / 2));
+    arrow.lineTo(tip);
+    arrow.closeSubpath();
+    painter.fillPath(arrow, to_qcolor(look.handle_color));
+}
+
+void PickListWidget::showPopup() {
+    open_ = true;
+    const element::MenuStyle& menu = props_.style.menu;
+    QPalette colours = view()->palette();
+    colours.setColor(QPalette::Base,
+                     to_qcolor(std::holds_alternative<element::Color>(menu.background)
+                                   ? std::get<element::Color>(menu.background)
+                                   : element::Color::black()));
+    colours.setColor(QPalette::Text, to_qcolor(menu.text_color));
+    colours.setColor(QPalette::HighlightedText, to_qcolor(menu.selected_text_color));
+    if (const auto* selected = std::get_if<element::Color>(&menu.selected_background)) {
+        colours.setColor(QPalette::Highlight, to_qcolor(*selected));
+    }
+    view()->setPalette(colours);
+    QComboBox::showPopup();
+    update();
+}
+
+void PickListWidget::hidePopup() {
+    QComboBox::hidePopup();
+    open_ = false;
+    update();
+}
+
+void PickListWidget::keyPressEvent(QKeyEvent* event) {
+    // Not focusable; keys that still arrive belong to the window.
+    event->ignore();
+}
+
+} // namespace tarvex_toolkit::controls

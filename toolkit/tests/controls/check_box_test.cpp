@@ -1,0 +1,67 @@
+#include "controls/check_box.hpp"
+
+#include "support/reconciled_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace tarvex_toolkit::controls {
+namespace {
+
+using namespace element;
+
+struct Picked {
+    std::string value;
+};
+struct Toggled {
+    bool on;
+};
+using Message = std::variant<Picked, Toggled>;
+using Host = testing::ReconciledHost<Message>;
+
+Element<Message> choices(const std::optional<std::string>& selected, bool switched) {
+    auto list = column<Message>().spacing(4);
+    for (std::string value : {"north", "south", "east"}) {
+        auto choice = radio<Message>(value, value, selected, [](std::string v) {
+                          return Picked{std::move(v)};
+                      }).id(value);
+        if (value == "east") choice.disabled();
+        list.push(choice);
+    }
+    list.push(toggler<Message>("switch", switched)
+                  .id("switch")
+                  .on_toggle([](bool on) { return Toggled{on}; })
+                  .into());
+    return list;
+}
+
+TEST(CheckBox, RadiosPickTheirValueAndTogglersAskForTheOtherState) {
+    Host host;
+    host.show(choices(std::string("north"), false));
+    auto widget = [&](const char* id) {
+        return static_cast<CheckBox*>(host.reconciler().widget_by_id(id));
+    };
+    EXPECT_TRUE(widget("north")->is_checked());
+    EXPECT_FALSE(widget("south")->is_checked());
+
+    host.click(host.centre_of(*widget("north")));
+    host.click(host.centre_of(*widget("south")));
+    host.click(host.centre_of(*widget("east")));
+    host.click(host.centre_of(*widget("switch")));
+    const auto sent = host.take();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(std::get<Picked>(sent[0]).value, "north");
+    EXPECT_EQ(std::get<Picked>(sent[1]).value, "south");
+    EXPECT_TRUE(std::get<Toggled>(sent[2]).on);
+
+    // None selected is a valid group state.
+    host.show(choices(std::nullopt, true));
+    EXPECT_FALSE(widget("north")->is_checked());
+    EXPECT_TRUE(widget("switch")->is_checked());
+}
+
+} // namespace
+} // namespace tarvex_toolkit::controls
