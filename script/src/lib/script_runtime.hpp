@@ -1,0 +1,98 @@
+#pragma once
+
+#include "error/error.hpp"
+#include "models/permissions.hpp"
+#include "package_provider/package_provider.hpp"
+#include "runtime/extension.hpp"
+#include "runtime/permissions.hpp"
+#include "runtime/runtime.hpp"
+#include "web/console.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvex_script::lib {
+
+/// The URL of every script runtime's main module, also its location.
+inline constexpr std::string_view kMainModuleUrl = "file:///tarvex-main.js";
+/// Name of the extension appended to every runtime's list.
+inline constexpr std::string_view kSnapshotOptionsShimName = "tarvex_snapshot_options_shim";
+
+/// What a runtime says about its own build, kept in its op state: the real engine and machine.
+struct SnapshotOptions {
+    std::string typescript_version = {}; ///< "n/a": runtimes carry no compiler of their own
+    std::string v8_version = {};
+    std::string target = {}; ///< e.g. "x86_64-unknown-linux-gnu"
+};
+
+/// A running developer-tools server for one runtime.
+class InspectorServer {
+public:
+    virtual ~InspectorServer() = default;
+    /// The address the server listens on (the port the system chose when 0 was asked for).
+    [[nodiscard]] virtual boost::asio::ip::tcp::endpoint address() const = 0;
+};
+
+/// Starts an inspector server at an address under a name.
+using InspectorStarter = std::function<tarvex_platform::Result<std::shared_ptr<InspectorServer>>(
+    const boost::asio::ip::tcp::endpoint& address, std::string_view name)>;
+
+struct ScriptRuntimeOptions {
+    /// The caller's extensions, in order; the snapshot-options shim is appended after them.
+    std::vector<tarvex_jsrt::runtime::Extension> extensions = {};
+    std::filesystem::path data_dir;
+    /// Absent: "webstorage" inside `data_dir`.
+    std::optional<std::filesystem::path> webstorage_dir = {};
+    /// Absent: no inspector.
+    std::optional<boost::asio::ip::tcp::endpoint> inspector_address = {};
+    /// The owning thread's loop; the runtime is torn down before this reference is given up.
+    std::shared_ptr<boost::asio::io_context> async_runtime;
+    std::shared_ptr<package_provider::PackageProvider> package_provider = {};
+    /// Absent: everything is granted, which only the user's main runtime may have.
+    std::optional<tarvex_jsrt::runtime::PermissionSet> permission_set = {};
+    bool https_imports = false;
+    tarvex_core::models::ImportMode import_mode = tarvex_core::models::ImportMode::None;
+    tarvex_jsrt::runtime::RuntimeRole role = tarvex_jsrt::runtime::RuntimeRole::UserMain;
+    /// Starts the server `inspector_address` asks for; without one such a request fails.
+    InspectorStarter start_inspector = {};
+    /// Receives `console` output; empty drops it.
+    tarvex_jsrt::web::ConsoleSink console = {};
+};
+
+/// A built script runtime. Members are declared in reverse teardown order: releasing it tears
+/// down the runtime first, then the inspector server, the loop reference and the provider.
+struct ScriptRuntime {
+    std::shared_ptr<package_provider::PackageProvider> package_provider;
+    std::shared_ptr<boost::asio::io_context> async_runtime;
+    std::shared_ptr<InspectorServer> inspector_server;
+    /// Where the started inspector server listens; absent without one.
+    std::optional<boost::asio::ip::tcp::endpoint> inspector_address;
+    std::unique_ptr<tarvex_jsrt::runtime::Runtime> worker;
+};
+
+/// Builds a script runtime on the calling thread, which owns `async_runtime`: creates the data,
+/// web-storage and cache ("cache" in the data folder) folders with missing parents, sets up npm
+/// (its "npm" folder) and the module loader (based on the current folder), starts the inspector
+/// when asked, then the runtime with the caller's extensions and the snapshot-options shim.
+/// Fails with "failed to create script data dir <path>", "... webstorage dir ...", "... cache
+/// dir ...", "failed to create npm cache dir <path>", "failed to get current directory" or
+/// "failed to start script inspector server at <host:port>" (IPv6 hosts in brackets), each with
+/// its cause; folders made before a failure stay, nothing else does.
+[[nodiscard]] tarvex_platform::Result<ScriptRuntime>
+build_script_runtime(ScriptRuntimeOptions options);
+
+/// The shim extension: no ops or modules, only a state initialiser storing `SnapshotOptions`.
+[[nodiscard]] tarvex_jsrt::runtime::Extension snapshot_options_shim();
+
+/// "host:port", with an IPv6 host in brackets.
+[[nodiscard]] std::string address_text(const boost::asio::ip::tcp::endpoint& address);
+
+} // namespace tarvex_script::lib
