@@ -1,6 +1,11 @@
+#include "files/write_file_atomic.hpp"
+#include "json/value.hpp"
 #include "models/aliases.hpp"
 #include "models/home_dir.hpp"
 #include "models/hotkeys.hpp"
+#include "models/package_lock.hpp"
+#include "models/package_params.hpp"
+#include "models/profile.hpp"
 #include "models/server_home.hpp"
 #include "models/triggers.hpp"
 #include "session/config/automation_loading.hpp"
@@ -29,6 +34,9 @@ struct SavedServer {
     Triggers triggers;
     Hotkeys hotkeys;
     PackageTree folders;
+    std::vector<LockedPackage> packages;
+    PackageParamValues parameters;
+    ProfileConfig profile;
 };
 
 SavedServer example_server() {
@@ -57,6 +65,17 @@ SavedServer example_server() {
         .hotkeys = {{"flee",
                      {.key = "F1", .modifiers = {"Shift"}, .script = "flee", .package = "travel"}}},
         .folders = folders,
+        .packages = {{.specifier = "tarvex://ann/mapper",
+                      .mode = PinnedVersion{"1.4.0"},
+                      .last_resolved_version = "1.4.0",
+                      .integrity = "sha256-abc",
+                      .trusted = true},
+                     {.specifier = "tarvex://local/helpers", .enabled = false}},
+        .parameters = {{"tarvex://ann/mapper",
+                        {{"colour", tarvex_platform::json::parse("\"red\"").value()},
+                         {"depth",
+                          tarvex_platform::json::parse("[1, {\"b\": 2, \"a\": 1}]").value()}}}},
+        .profile = {.caption = "Main character", .send_on_connect = "conan\n$PASSWORD"},
     };
 }
 
@@ -81,6 +100,13 @@ TEST_F(ServerRoundTripTest, ASavedServerLoadsBackEqual) {
     ASSERT_THAT(save_server_triggers(home, "ice", saved.triggers), IsOk());
     ASSERT_THAT(save_server_hotkeys(home, "ice", saved.hotkeys), IsOk());
     ASSERT_THAT(save_server_packages(home, "ice", saved.folders), IsOk());
+    ASSERT_THAT(package_lock_save(home, "ice", saved.packages), IsOk());
+    ASSERT_THAT(package_params_save(*dir, saved.parameters), IsOk());
+    const auto profile_dir = *dir / "profiles" / "conan";
+    std::filesystem::create_directories(profile_dir);
+    ASSERT_THAT(tarvex_platform::files::write_file_atomic(profile_dir / "profile.json",
+                                                          profile_config_to_json(saved.profile)),
+                IsOk());
 
     auto listed = list_server_dirs(home);
     ASSERT_THAT(listed, IsOk());
@@ -91,6 +117,11 @@ TEST_F(ServerRoundTripTest, ASavedServerLoadsBackEqual) {
     EXPECT_EQ(load_server_hotkeys(home, "ice"), saved.hotkeys);
     const auto folders = load_server_packages(home, "ice");
     EXPECT_EQ(folders, saved.folders);
+    EXPECT_EQ(package_lock_load(home, "ice").value().packages, saved.packages);
+    EXPECT_EQ(package_params_load(*dir).value(), saved.parameters);
+    const auto profiles = list_server_profiles(home, "ice");
+    ASSERT_THAT(profiles, IsOk());
+    EXPECT_EQ(*profiles, (std::vector<Profile>{{"conan", profile_dir, saved.profile}}));
 
     const auto actions = load_server_automations(home, "ice");
     ASSERT_EQ(actions.size(), 5u);
