@@ -1,0 +1,126 @@
+#include "session/runtime/runtime_action.hpp"
+
+#include <array>
+
+namespace tarvex_core::session::runtime {
+
+namespace {
+
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// In variant order; the static_assert keeps the table and the variant in step.
+constexpr std::array<std::string_view, 61> kActionNames = {
+    "Connect",
+    "Disconnect",
+    "ReceivedLine",
+    "PartialLine",
+    "EndPartialLine",
+    "CommitLine",
+    "CommitPartialLine",
+    "EditLine",
+    "CommandInput",
+    "SendRaw",
+    "SendMasked",
+    "SendUnlessCaptured",
+    "ProcessCommand",
+    "Echo",
+    "EchoStyled",
+    "RunMatchCallback",
+    "CallScriptFunction",
+    "LinkClicked",
+    "RunScriptCallback",
+    "CreateHotkey",
+    "RemoveHotkey",
+    "CreateAlias",
+    "CreateScriptAlias",
+    "CreateTrigger",
+    "CreateScriptTrigger",
+    "SetAliasEnabled",
+    "SetTriggerEnabled",
+    "RemoveAlias",
+    "RemoveTrigger",
+    "HotkeyPressed",
+    "MapRoom",
+    "MapAreaUsed",
+    "MapRescueOffer",
+    "MapAreaNotice",
+    "PaneCreated",
+    "PaneClosed",
+    "PaneChanged",
+    "SweepPanes",
+    "RemotePaneSplit",
+    "RemotePaneClose",
+    "PaneEcho",
+    "PaneEchoStyled",
+    "PaneClear",
+    "SettingsChanged",
+    "FlushOutput",
+    "Connected",
+    "Disconnected",
+    "GmcpReceived",
+    "GmcpEnabled",
+    "GmcpDisabled",
+    "GmcpSend",
+    "GmcpEnableModule",
+    "GmcpDisableModule",
+    "GmcpMergeKeys",
+    "MsdpReceived",
+    "MsdpEnabled",
+    "MsdpDisabled",
+    "Reload",
+    "Close",
+    "Nop",
+    "PasswordMode",
+};
+static_assert(kActionNames.size() == std::variant_size_v<RuntimeAction>);
+
+} // namespace
+
+RuntimeAction runtime_action_from_connection(connection::ConnectionEvent event) {
+    const ConnectionGeneration generation = event.generation;
+    namespace c = connection;
+    return std::visit(
+        Overloaded{
+            [](c::Echo& e) -> RuntimeAction { return action::Echo{SharedText(std::move(e.text))}; },
+            [&](c::Connected&) -> RuntimeAction { return action::Connected{generation}; },
+            [&](c::Disconnected&) -> RuntimeAction { return action::Disconnected{generation}; },
+            [&](c::ReceivedLine& e) -> RuntimeAction {
+                return action::ReceivedLine{std::move(e.line), generation};
+            },
+            [&](c::PartialLine& e) -> RuntimeAction {
+                return action::PartialLine{std::move(e.line), generation};
+            },
+            [&](c::EndPartialLine&) -> RuntimeAction { return action::EndPartialLine{generation}; },
+            [](c::FlushOutput&) -> RuntimeAction { return action::FlushOutput{}; },
+            [](c::GmcpReceived& e) -> RuntimeAction {
+                return action::GmcpReceived{std::move(e.name), std::move(e.data)};
+            },
+            [](c::MsdpReceived& e) -> RuntimeAction {
+                return action::MsdpReceived{std::move(e.payload)};
+            },
+            [](c::GmcpEnabled&) -> RuntimeAction { return action::GmcpEnabled{}; },
+            [](c::GmcpDisabled&) -> RuntimeAction { return action::GmcpDisabled{}; },
+            [](c::MsdpEnabled&) -> RuntimeAction { return action::MsdpEnabled{}; },
+            [](c::MsdpDisabled&) -> RuntimeAction { return action::MsdpDisabled{}; },
+            [&](c::PasswordModeStarted&) -> RuntimeAction {
+                return action::PasswordMode{true, generation};
+            },
+            [&](c::PasswordModeEnded&) -> RuntimeAction {
+                return action::PasswordMode{false, generation};
+            },
+        },
+        event.action);
+}
+
+bool calls_into_scripts(const RuntimeAction& action) {
+    return std::holds_alternative<action::RunMatchCallback>(action) ||
+           std::holds_alternative<action::CallScriptFunction>(action) ||
+           std::holds_alternative<action::RunScriptCallback>(action);
+}
+
+std::string_view runtime_action_name(const RuntimeAction& action) {
+    return kActionNames[action.index()];
+}
+
+} // namespace tarvex_core::session::runtime

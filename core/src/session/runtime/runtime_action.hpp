@@ -1,0 +1,341 @@
+#pragma once
+
+#include "models/creator.hpp"
+#include "models/script_settings.hpp"
+#include "session/config/automation_loading.hpp"
+#include "session/connection/connection_event.hpp"
+#include "session/line_operation.hpp"
+#include "session/runtime/origin.hpp"
+#include "session/runtime/pane_registry.hpp"
+#include "session/shared_text.hpp"
+#include "session/styled_line.hpp"
+#include "uuid/uuid.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tarvex_core::session::runtime {
+
+using connection::ConnectionGeneration;
+
+/// A capture flag shared between an action and the alias or trigger callbacks it runs; owned
+/// jointly by the queued actions that refer to it.
+using SharedFlag = std::shared_ptr<std::atomic<bool>>;
+using SharedTexts = std::shared_ptr<const std::vector<std::string>>;
+using SharedLines = std::shared_ptr<const std::vector<SharedLine>>;
+/// A map area's id.
+using AreaId = tarvex_platform::uuid::Uuid;
+
+/// A script function kept alive by the engine that made it; the id names it in that engine's
+/// callback table.
+struct ScriptFunctionRef {
+    std::uint64_t id = 0;
+    bool operator==(const ScriptFunctionRef&) const = default;
+};
+
+/// A match group or payload item: its text and an optional name.
+using CallbackArgument = std::pair<std::string, std::optional<std::string>>;
+
+enum class SplitDirection : std::uint8_t { Left = 0, Right = 1, Top = 2, Bottom = 3 };
+
+/// A requested pane size, in the GUI's units; each dimension optional.
+struct PaneSize {
+    std::optional<double> width;
+    std::optional<double> height;
+    bool operator==(const PaneSize&) const = default;
+};
+
+/// Where a pane echo or clear goes: a name id, or a name looked up for the isolate's owner.
+struct PaneTarget {
+    std::variant<PaneNameId, SharedText> pane;
+    bool operator==(const PaneTarget&) const = default;
+};
+
+namespace action {
+
+struct Connect {
+    SharedText host;
+    SharedTexts masks;
+    std::optional<SharedText> on_connect;
+    std::uint16_t port = 0;
+};
+struct Disconnect {};
+/// The four actions from a connection carry its generation, so the runtime can drop what a
+/// replaced connection still reports.
+struct ReceivedLine {
+    SharedLine line;
+    ConnectionGeneration generation;
+};
+struct PartialLine {
+    SharedLine line;
+    ConnectionGeneration generation;
+};
+struct EndPartialLine {
+    ConnectionGeneration generation;
+};
+struct CommitLine {
+    SharedLine line;
+};
+struct CommitPartialLine {
+    SharedLine line;
+};
+struct EditLine {
+    LineOperation op;
+    std::uint32_t line_number = 0;
+};
+struct CommandInput {
+    SharedText text;
+};
+struct SendRaw {
+    SharedText text;
+};
+struct SendMasked {
+    SharedText text;
+    SharedTexts masks;
+};
+struct SendUnlessCaptured {
+    SharedFlag captured;
+    SharedText text;
+};
+struct ProcessCommand {
+    SharedText text;
+};
+struct Echo {
+    SharedText text;
+};
+struct EchoStyled {
+    SharedLines lines;
+};
+struct RunMatchCallback {
+    std::shared_ptr<const std::vector<CallbackArgument>> matches;
+    IsolateId isolate;
+    std::uint64_t callback_id = 0;
+    SharedFlag captured;
+    std::uint32_t depth = 0;
+};
+struct CallScriptFunction {
+    SharedTexts args;
+    ScriptFunctionRef function;
+    IsolateId isolate;
+    std::uint64_t token_number = 0;
+};
+struct LinkClicked {
+    IsolateId isolate;
+    std::uint64_t token_number = 0;
+    std::uint64_t callback_id = 0;
+    std::uint32_t session_id = 0;
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+/// As `RunMatchCallback`; the list holds the payload.
+struct RunScriptCallback {
+    std::shared_ptr<const std::vector<CallbackArgument>> payload;
+    IsolateId isolate;
+    std::uint64_t callback_id = 0;
+    SharedFlag captured;
+    std::uint32_t depth = 0;
+};
+using CreateHotkey = config::CreateHotkey;
+struct RemoveHotkey {
+    models::Creator creator;
+    SharedText name;
+    std::optional<IsolateId> isolate;
+};
+using CreateAlias = config::CreateAlias;
+struct CreateScriptAlias {
+    models::Creator creator;
+    SharedText name;
+    SharedTexts patterns;
+    ScriptFunctionRef handler;
+    bool singleton = false;
+    std::optional<std::uint64_t> fire_limit;
+    std::optional<SharedText> source;
+    IsolateId isolate;
+};
+using CreateTrigger = config::CreateTrigger;
+struct CreateScriptTrigger {
+    models::Creator creator;
+    SharedText name;
+    SharedTexts patterns;
+    SharedTexts raw_patterns;
+    SharedTexts anti_patterns;
+    ScriptFunctionRef handler;
+    bool prompt = false;
+    bool enabled = true;
+    bool singleton = false;
+    std::optional<std::uint64_t> fire_limit;
+    std::optional<std::uint64_t> line_limit;
+    std::optional<SharedText> source;
+    IsolateId isolate;
+};
+struct SetAliasEnabled {
+    models::Creator creator;
+    SharedText name;
+    IsolateId isolate;
+    bool enabled = true;
+};
+struct SetTriggerEnabled {
+    models::Creator creator;
+    SharedText name;
+    IsolateId isolate;
+    bool enabled = true;
+};
+struct RemoveAlias {
+    models::Creator creator;
+    SharedText name;
+    IsolateId isolate;
+};
+struct RemoveTrigger {
+    models::Creator creator;
+    SharedText name;
+    IsolateId isolate;
+};
+struct HotkeyPressed {
+    std::uint64_t hotkey_id = 0;
+};
+struct MapRoom {
+    std::optional<std::int32_t> room_number;
+    AreaId area;
+};
+struct MapAreaUsed {
+    AreaId area;
+};
+struct MapRescueOffer {
+    std::optional<SharedText> name;
+    AreaId area;
+    std::optional<AreaId> linked_area;
+};
+struct MapAreaNotice {
+    AreaId area;
+};
+struct PaneCreated {
+    PaneEntry pane;
+    /// 0 when the reference name names no pane.
+    PaneId reference_pane = kMainPaneId;
+    SplitDirection direction = SplitDirection::Right;
+    PaneSize size;
+};
+struct PaneClosed {
+    PaneId pane = kMainPaneId;
+};
+struct PaneChanged {
+    PaneEntry pane;
+};
+struct SweepPanes {};
+struct RemotePaneSplit {
+    PaneOwner owner;
+    SharedText name;
+    PaneKind kind = PaneKind::Terminal;
+    std::optional<TitleBarSpec> title_bar;
+    SharedText reference_pane;
+    SplitDirection direction = SplitDirection::Right;
+    PaneSize size;
+};
+struct RemotePaneClose {
+    SharedText name;
+    IsolateId isolate;
+};
+struct PaneEcho {
+    PaneTarget target;
+    SharedText text;
+    IsolateId isolate;
+};
+struct PaneEchoStyled {
+    SharedLines lines;
+    PaneTarget target;
+    IsolateId isolate;
+};
+struct PaneClear {
+    PaneTarget target;
+};
+struct SettingsChanged {
+    SharedText command_separator;
+    SharedText raw_line_prefix;
+    std::shared_ptr<const models::ScriptSettings> script_settings;
+    bool logging_enabled = true;
+};
+struct FlushOutput {};
+struct Connected {
+    ConnectionGeneration generation;
+};
+struct Disconnected {
+    ConnectionGeneration generation;
+};
+struct GmcpReceived {
+    SharedText package;
+    std::optional<SharedText> data;
+};
+struct GmcpEnabled {};
+struct GmcpDisabled {};
+struct GmcpSend {
+    SharedText package;
+    std::optional<SharedText> data;
+};
+struct GmcpEnableModule {
+    SharedText module;
+    IsolateId isolate;
+    std::uint32_t version = 1;
+};
+struct GmcpDisableModule {
+    SharedText module;
+    IsolateId isolate;
+};
+struct GmcpMergeKeys {
+    SharedTexts keys;
+};
+/// The subnegotiation bytes as received; not necessarily UTF-8.
+struct MsdpReceived {
+    std::shared_ptr<const std::string> data;
+};
+struct MsdpEnabled {};
+struct MsdpDisabled {};
+struct Reload {};
+struct Close {};
+struct Nop {};
+/// The server started (true) or stopped echoing: typed lines are then secrets, neither echoed,
+/// logged nor kept among the recent lines.
+struct PasswordMode {
+    bool on = false;
+    ConnectionGeneration generation;
+};
+
+} // namespace action
+
+/// Everything a session's runtime is asked to do, by the GUI, its connection, its scripts and
+/// other sessions. Positions are stable: new kinds go at the end.
+using RuntimeAction = std::variant<
+    action::Connect, action::Disconnect, action::ReceivedLine, action::PartialLine,
+    action::EndPartialLine, action::CommitLine, action::CommitPartialLine, action::EditLine,
+    action::CommandInput, action::SendRaw, action::SendMasked, action::SendUnlessCaptured,
+    action::ProcessCommand, action::Echo, action::EchoStyled, action::RunMatchCallback,
+    action::CallScriptFunction, action::LinkClicked, action::RunScriptCallback,
+    action::CreateHotkey, action::RemoveHotkey, action::CreateAlias, action::CreateScriptAlias,
+    action::CreateTrigger, action::CreateScriptTrigger, action::SetAliasEnabled,
+    action::SetTriggerEnabled, action::RemoveAlias, action::RemoveTrigger, action::HotkeyPressed,
+    action::MapRoom, action::MapAreaUsed, action::MapRescueOffer, action::MapAreaNotice,
+    action::PaneCreated, action::PaneClosed, action::PaneChanged, action::SweepPanes,
+    action::RemotePaneSplit, action::RemotePaneClose, action::PaneEcho, action::PaneEchoStyled,
+    action::PaneClear, action::SettingsChanged, action::FlushOutput, action::Connected,
+    action::Disconnected, action::GmcpReceived, action::GmcpEnabled, action::GmcpDisabled,
+    action::GmcpSend, action::GmcpEnableModule, action::GmcpDisableModule, action::GmcpMergeKeys,
+    action::MsdpReceived, action::MsdpEnabled, action::MsdpDisabled, action::Reload, action::Close,
+    action::Nop, action::PasswordMode>;
+
+/// The runtime action a connection's event becomes, tagged with its generation where the
+/// runtime checks it.
+[[nodiscard]] RuntimeAction runtime_action_from_connection(connection::ConnectionEvent event);
+
+/// Whether the action calls into the scripts that queued it, so a reload drops it.
+[[nodiscard]] bool calls_into_scripts(const RuntimeAction& action);
+
+/// The action's name, such as "CommandInput"; for log lines.
+[[nodiscard]] std::string_view runtime_action_name(const RuntimeAction& action);
+
+} // namespace tarvex_core::session::runtime
