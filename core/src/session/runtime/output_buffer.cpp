@@ -1,0 +1,134 @@
+#include "session/runtime/output_buffer.hpp"
+
+#include <memory>
+#include <utility>
+
+namespace tarvex_core::session::runtime {
+
+namespace {
+
+constexpr std::string_view kMaskShown = "********";
+
+SharedLine make_line(std::string_view text, Color role) {
+    return std::make_shared<const StyledLine>(styled_line_from_text(text, role));
+}
+
+} // namespace
+
+void OutputBuffer::push(BufferUpdateKind kind, SharedLine line, PaneId pane) {
+    pending_.push_back(BufferUpdate{kind, pane, std::move(line)});
+}
+
+void OutputBuffer::complete_main_line(SharedLine line) {
+    ++line_counter_;
+    recent_lines_.push_back(RecentLine{line_counter_, line});
+    if (recent_lines_.size() > kRecentLines) recent_lines_.pop_front();
+    push(BufferUpdateKind::Append, std::move(line));
+    push(BufferUpdateKind::EndLine);
+}
+
+SharedLine OutputBuffer::joined_with_held(const SharedLine& line) const {
+    if (!held_partial_line_) return line;
+    return std::make_shared<const StyledLine>(styled_line_concat(*held_partial_line_, *line));
+}
+
+void OutputBuffer::echo(std::string_view text, Color role) {
+    if (main_line_open_) {
+        push(BufferUpdateKind::EndLine);
+        ++line_counter_;
+        main_line_open_ = false;
+    }
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        complete_main_line(make_line(text.substr(start, end - start), role));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+}
+
+void OutputBuffer::end_partial_line() {
+    if (main_line_open_) {
+        push(BufferUpdateKind::DropOpenLine);
+        main_line_open_ = false;
+    }
+    held_partial_line_.reset();
+}
+
+void OutputBuffer::commit_line(SharedLine line, const LineRouting& routing,
+                               const PaneRegistry& panes) {
+    if (!routing.is_empty()) {
+        const RoutingTargets routed = line_routing_targets(panes, routing);
+        if (!routed.targets.empty()) {
+            const SharedLine whole = joined_with_held(line);
+            for (const PaneId target : routed.targets) {
+                push(BufferUpdateKind::AppendTo, whole, target);
+            }
+        }
+        if (!routed.show_in_main) {
+            if (main_line_open_) push(BufferUpdateKind::DropOpenLine);
+            main_line_open_ = false;
+            held_partial_line_.reset();
+            return;
+        }
+    }
+    main_line_open_ = false;
+    // The GUI joins this to the open line it already shows, so only the new text goes out.
+    complete_main_line(std::move(line));
+    held_partial_line_.reset();
+}
+
+void OutputBuffer::commit_partial_line(SharedLine line, const LineRouting& routing,
+                                       const PaneRegistry& panes) {
+    if (routing.is_empty()) {
+        // With only the main pane nobody needs the whole line later.
+        held_partial_line_ = panes.size() < 2 ? nullptr : joined_with_held(line);
+        push(BufferUpdateKind::Append, std::move(line));
+        main_line_open_ = true;
+        return;
+    }
+    const SharedLine whole = joined_with_held(line);
+    const RoutingTargets routed = line_routing_targets(panes, routing);
+    for (const PaneId target : routed.targets)
+        push(BufferUpdateKind::AppendTo, whole, target);
+    held_partial_line_ = routed.targets.empty() ? whole : nullptr;
+    if (routed.show_in_main) {
+        push(BufferUpdateKind::Append, std::move(line));
+        main_line_open_ = true;
+    } else if (main_line_open_) {
+        push(BufferUpdateKind::DropOpenLine);
+        main_line_open_ = false;
+    }
+}
+
+void OutputBuffer::echo_sent_line(std::string_view text, std::span<const std::string> masks) {
+    main_line_open_ = false;
+    complete_main_line(make_line(mask_text(text, masks), Color::Output{}));
+}
+
+SharedBufferUpdates OutputBuffer::take_pending() {
+    if (pending_.empty()) return nullptr;
+    return std::make_shared<const std::vector<BufferUpdate>>(std::exchange(pending_, {}));
+}
+
+SharedLine apply_line_operations(std::vector<LineOperation>& queue, SharedLine line) {
+    std::vector<LineOperation> operations = std::exchange(queue, {});
+    for (LineOperation& operation : operations) {
+        line = line_operation_apply(std::move(operation), line);
+    }
+    return line;
+}
+
+std::string mask_text(std::string_view text, std::span<const std::string> masks) {
+    std::string masked(text);
+    for (const std::string& mask : masks) {
+        if (mask.empty()) continue;
+        for (std::size_t at = masked.find(mask); at != std::string::npos;
+             at = masked.find(mask, at + kMaskShown.size())) {
+            masked.replace(at, mask.size(), kMaskShown);
+        }
+    }
+    return masked;
+}
+
+} // namespace tarvex_core::session::runtime

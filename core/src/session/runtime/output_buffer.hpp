@@ -1,0 +1,83 @@
+#pragma once
+
+#include "session/color.hpp"
+#include "session/line_operation.hpp"
+#include "session/runtime/buffer_update.hpp"
+#include "session/runtime/line_routing.hpp"
+#include "session/runtime/pane_registry.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvex_core::session::runtime {
+
+/// How many completed main-pane lines the scripts' buffer API can still read.
+inline constexpr std::size_t kRecentLines = 1000;
+/// Pending updates at which the run loop flushes without waiting to go idle.
+inline constexpr std::size_t kFlushThreshold = 4096;
+
+struct RecentLine {
+    std::uint64_t number = 0;
+    SharedLine line;
+};
+
+/// The output a session's runtime has not yet handed to the GUI, and the main pane's line state:
+/// the open (partial) line, line numbers and the most recent lines. Lives on the session's
+/// runtime thread.
+class OutputBuffer {
+public:
+    /// Ends an open main line, then appends `text` as complete lines in `role`, one per line
+    /// feed ("" gives one empty line).
+    void echo(std::string_view text, Color role);
+    /// Drops the open main line (a carriage return made it start over) and the held partial.
+    void end_partial_line();
+    /// Shows a processed complete line where `routing` sends it, numbering it when it lands on
+    /// the main pane.
+    void commit_line(SharedLine line, const LineRouting& routing, const PaneRegistry& panes);
+    /// Shows a processed partial line as the open line, holding its text while other panes
+    /// exist so they get the whole line once it completes.
+    void commit_partial_line(SharedLine line, const LineRouting& routing,
+                             const PaneRegistry& panes);
+    /// The local echo of a sent command, masked, in the output colour. It continues an open
+    /// prompt line rather than ending it first, so the command shows after the prompt.
+    void echo_sent_line(std::string_view text, std::span<const std::string> masks);
+
+    /// Releases the held partial line (the connection ended).
+    void release_held_partial_line() { held_partial_line_.reset(); }
+    [[nodiscard]] bool should_flush() const { return pending_.size() >= kFlushThreshold; }
+    [[nodiscard]] const std::vector<BufferUpdate>& pending() const { return pending_; }
+    /// Everything pending as one batch, or null when nothing is pending.
+    [[nodiscard]] SharedBufferUpdates take_pending();
+
+    [[nodiscard]] bool is_main_line_open() const { return main_line_open_; }
+    [[nodiscard]] std::uint64_t line_counter() const { return line_counter_; }
+    [[nodiscard]] const std::deque<RecentLine>& recent_lines() const { return recent_lines_; }
+    [[nodiscard]] const SharedLine& held_partial_line() const { return held_partial_line_; }
+
+private:
+    void push(BufferUpdateKind kind, SharedLine line = nullptr, PaneId pane = kMainPaneId);
+    void complete_main_line(SharedLine line);
+    [[nodiscard]] SharedLine joined_with_held(const SharedLine& line) const;
+
+    std::vector<BufferUpdate> pending_;
+    // The GUI shows "Loading session..." as an open line before the runtime exists.
+    bool main_line_open_ = true;
+    SharedLine held_partial_line_;
+    std::uint64_t line_counter_ = 0;
+    std::deque<RecentLine> recent_lines_;
+};
+
+/// `line` with every queued operation applied in order; the queue is empty afterwards.
+[[nodiscard]] SharedLine apply_line_operations(std::vector<LineOperation>& queue, SharedLine line);
+
+/// `text` with every occurrence of each non-empty mask, one mask after the other, shown as
+/// "********".
+[[nodiscard]] std::string mask_text(std::string_view text, std::span<const std::string> masks);
+
+} // namespace tarvex_core::session::runtime
