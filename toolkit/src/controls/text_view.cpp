@@ -12,6 +12,7 @@
 namespace tarvex_toolkit::controls {
 
 namespace {
+constexpr qreal kUnboundedWidth = 1 << 24;
 Qt::Alignment horizontal(element::Alignment alignment) {
     switch (alignment) {
     case element::Alignment::Start:
@@ -82,7 +83,8 @@ const TextView::Lines& TextView::lay_out(qreal width) const {
     const qreal height = line_height();
     layout_.beginLayout();
     for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
-        if (!unbounded) line.setLineWidth(width);
+        // A line is laid out only once given a width; unbounded text gets one it never fills.
+        line.setLineWidth(unbounded ? kUnboundedWidth : width);
         // Each line sits centred in a box of the requested line height.
         line.setPosition(QPointF(0, lines.count * height + (height - line.height()) / 2));
         lines.natural_width = std::max(lines.natural_width, line.naturalTextWidth());

@@ -546,6 +546,54 @@ Tooltip<M> tooltip(Element<M> content, Element<M> tip,
     return Tooltip<M>(std::move(content), std::move(tip), position);
 }
 
+template <typename M> class RichText : public detail::Typed<M, RichText<M>, RichTextProps> {
+public:
+    explicit RichText(std::vector<Span> spans) : RichText::Typed(RichTextProps{}) {
+        this->props().spans = std::move(spans);
+    }
+    /// `f(link)` is sent when a span with a link is clicked.
+    template <typename F>
+    requires std::invocable<const F&, std::string> RichText& on_link(F f) {
+        this->props().on_link = detail::make_handler<M, std::string>(std::move(f));
+        return *this;
+    }
+    RichText& size(double pixels) {
+        this->props().size = sanitize_pixels(pixels);
+        return *this;
+    }
+    RichText& font(Font font) {
+        this->props().font = std::move(font);
+        return *this;
+    }
+    RichText& color(Color color) {
+        this->props().color = color;
+        return *this;
+    }
+    RichText& line_height(LineHeight line_height) {
+        this->props().line_height = line_height;
+        return *this;
+    }
+    RichText& align_x(Alignment alignment) {
+        this->props().align_x = alignment;
+        return *this;
+    }
+    RichText& wrapping(Wrapping wrapping) {
+        this->props().wrapping = wrapping;
+        return *this;
+    }
+};
+
+template <typename M> RichText<M> rich_text(std::vector<Span> spans) {
+    return RichText<M>(std::move(spans));
+}
+
+/// A plain span of `text`.
+inline Span span(std::string text) {
+    Span made;
+    made.text = std::move(text);
+    return made;
+}
+
 /// One choice of a group: selected when `value == selected`; picking it sends
 /// `f(value)`.
 template <typename M> class Radio : public detail::Typed<M, Radio<M>, RadioProps> {

@@ -45,6 +45,13 @@ const std::optional<AnyMessage>* press_message(const Node& node) {
 std::string text_of(const Node& node) {
     if (const auto* text = std::get_if<TextProps>(&node.props)) return text->content;
     if (const auto* input = std::get_if<TextInputProps>(&node.props)) return input->value;
+    if (const auto* rich = std::get_if<RichTextProps>(&node.props)) {
+        std::string joined;
+        for (const Span& span : rich->spans) {
+            joined += span.text;
+        }
+        return joined;
+    }
     if (const auto* box = std::get_if<CheckboxProps>(&node.props)) return box->label;
     if (const auto* radio = std::get_if<RadioProps>(&node.props)) return radio->label;
     if (const auto* toggler = std::get_if<TogglerProps>(&node.props)) return toggler->label;

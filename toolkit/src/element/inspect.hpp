@@ -85,6 +85,12 @@ public:
         }
         return std::nullopt;
     }
+    /// The message a rich text sends when its link `link` is clicked.
+    std::optional<M> follow(std::string link) const {
+        const auto* rich = props<RichTextProps>();
+        if (!rich || !rich->on_link) return std::nullopt;
+        return deliver(rich->on_link(std::move(link)));
+    }
     /// The message a slider sends while dragged to `value`.
     std::optional<M> slide(double value) const {
         const auto* slider = props<SliderProps>();

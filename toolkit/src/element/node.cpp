@@ -52,6 +52,8 @@ std::string_view kind_name(Kind kind) {
         return "tooltip";
     case Kind::Text:
         return "text";
+    case Kind::RichText:
+        return "rich_text";
     case Kind::Button:
         return "button";
     case Kind::TextInput:

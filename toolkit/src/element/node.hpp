@@ -204,6 +204,36 @@ struct CheckboxProps {
     CheckboxStyle style{};
 };
 
+/// A run of text with its own look inside a rich text.
+struct Span {
+    std::string text;
+    std::optional<Color> color;
+    std::optional<float> size;
+    std::optional<Font> font;
+    /// A box behind the run (chips, inline code).
+    std::optional<Background> highlight;
+    Border highlight_border;
+    /// Room kept left and right of the run inside its highlight.
+    float padding_x = 0;
+    bool underline = false;
+    bool strikethrough = false;
+    /// Clicking the run sends the rich text's `on_link` with this value.
+    std::optional<std::string> link;
+    bool operator==(const Span&) const = default;
+};
+
+/// A paragraph of spans, wrapped as one.
+struct RichTextProps {
+    std::vector<Span> spans;
+    std::optional<float> size;
+    std::optional<Font> font;
+    std::optional<Color> color;
+    LineHeight line_height;
+    Alignment align_x = Alignment::Start;
+    Wrapping wrapping = Wrapping::Word;
+    Handler<std::string> on_link;
+};
+
 /// One of a group of choices; `on_select` is sent when picked.
 struct RadioProps {
     std::string label;
@@ -301,9 +331,9 @@ struct MapProps {
 
 using Props = std::variant<RowProps, ColumnProps, ContainerProps, StackProps, SpaceProps, RuleProps,
                            ScrollableProps, FlowProps, ResponsiveProps, OpaqueProps, MouseAreaProps,
-                           TooltipProps, TextProps, ButtonProps, TextInputProps, CheckboxProps,
-                           RadioProps, TogglerProps, PickListProps, SliderProps, ProgressBarProps,
-                           VectorImageProps, PaneGridProps, MapProps>;
+                           TooltipProps, TextProps, RichTextProps, ButtonProps, TextInputProps,
+                           CheckboxProps, RadioProps, TogglerProps, PickListProps, SliderProps,
+                           ProgressBarProps, VectorImageProps, PaneGridProps, MapProps>;
 
 /// What an element is; in the order of `Props`.
 enum class Kind {
@@ -320,6 +350,7 @@ enum class Kind {
     MouseArea,
     Tooltip,
     Text,
+    RichText,
     Button,
     TextInput,
     Checkbox,

@@ -6,6 +6,7 @@
 #include "controls/pick_list_widget.hpp"
 #include "controls/pointer_layers.hpp"
 #include "controls/reparent.hpp"
+#include "controls/rich_text_view.hpp"
 #include "controls/rule_line.hpp"
 #include "controls/scroll_view.hpp"
 #include "controls/slider_widget.hpp"
@@ -70,6 +71,7 @@ QWidget* with_flex(QWidget* widget, FlexLayout::Direction direction) {
 bool has_children(Kind kind) {
     switch (kind) {
     case Kind::Text:
+    case Kind::RichText:
     case Kind::Space:
     case Kind::Rule:
     case Kind::TextInput:
@@ -523,6 +525,15 @@ QWidget* Reconciler::State::create(Mounted& record) {
     }
     case Kind::ProgressBar:
         return new controls::ProgressBarWidget;
+    case Kind::RichText: {
+        auto* paragraph = new controls::RichTextView;
+        record.connections.push_back(QObject::connect(
+            paragraph, &controls::RichTextView::link_clicked, [this, at](const QString& link) {
+                const auto& props = std::get<element::RichTextProps>(at->node->props);
+                if (props.on_link) send(at, props.on_link(link.toStdString()));
+            }));
+        return paragraph;
+    }
     case Kind::VectorImage:
         return new controls::VectorImageWidget;
     case Kind::PaneGrid: {
@@ -605,6 +616,10 @@ void Reconciler::State::patch(Mounted& record, const Node* old, const Node& node
     case Kind::Checkbox:
         static_cast<controls::CheckBox*>(widget)->set_props(
             std::get<element::CheckboxProps>(node.props));
+        return;
+    case Kind::RichText:
+        static_cast<controls::RichTextView*>(widget)->set_props(
+            std::get<element::RichTextProps>(node.props));
         return;
     case Kind::Radio:
         static_cast<controls::CheckBox*>(widget)->set_props(

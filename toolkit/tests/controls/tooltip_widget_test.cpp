@@ -36,7 +36,10 @@ TEST(ResponsiveWidget, RebuildsItsContentWhenItsSizeChanges) {
 
 TEST(TooltipWidget, ShowsItsTipWhileHovered) {
     Host host;
-    host.show(tooltip<Message>(text("hover me"), text("the tip")).id("tip").gap(5).into());
+    // Centred, away from where the pointer rests.
+    host.show(container<Message>(
+                  tooltip<Message>(text("hover me"), text("the tip")).id("tip").gap(5).into())
+                  .center());
     auto* tip = static_cast<TooltipWidget*>(host.reconciler().widget_by_id("tip"));
     ASSERT_NE(tip, nullptr);
     EXPECT_FALSE(tip->tip_shown());

@@ -1,0 +1,214 @@
+#include "controls/rich_text_view.hpp"
+
+#include "controls/painting.hpp"
+
+#include <QEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvex_toolkit::controls {
+
+namespace {
+constexpr qreal kUnboundedWidth = 1 << 24;
+constexpr QChar kHairSpace(0x200A);
+
+Qt::Alignment horizontal(element::Alignment alignment) {
+    switch (alignment) {
+    case element::Alignment::Start:
+        return Qt::AlignLeft;
+    case element::Alignment::Center:
+        return Qt::AlignHCenter;
+    case element::Alignment::End:
+        return Qt::AlignRight;
+    }
+    return Qt::AlignLeft;
+}
+
+QString displayed(const std::string& content) {
+    QString text = QString::fromStdString(content);
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
+
+bool same_text(const element::RichTextProps& a, const element::RichTextProps& b) {
+    return a.spans == b.spans && a.size == b.size && a.font == b.font &&
+           a.line_height == b.line_height && a.wrapping == b.wrapping && a.align_x == b.align_x;
+}
+} // namespace
+
+RichTextView::RichTextView(QWidget* parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void RichTextView::set_props(const element::RichTextProps& props) {
+    const bool reshaped = !same_text(props, props_);
+    const bool recoloured = props.color != props_.color;
+    props_ = props;
+    has_links_ = std::any_of(props.spans.begin(), props.spans.end(),
+                             [](const element::Span& span) { return span.link.has_value(); });
+    setMouseTracking(has_links_);
+    if (reshaped) {
+        rebuild_text();
+        updateGeometry();
+    }
+    if (reshaped || recoloured) update();
+}
+
+QFont RichTextView::base_font() const { return font_for(font(), props_.font, props_.size); }
+
+qreal RichTextView::line_height() const {
+    const float size = props_.size ? *props_.size : QFontInfo(base_font()).pixelSize();
+    return std::max<qreal>(props_.line_height.to_pixels(size), 1);
+}
+
+void RichTextView::rebuild_text() {
+    text_.clear();
+    formats_.clear();
+    ranges_.clear();
+    const QFont base = base_font();
+    for (const element::Span& span : props_.spans) {
+        QTextCharFormat format;
+        const QFont face = font_for(base, span.font, span.size);
+        format.setFont(face);
+        if (span.color) format.setForeground(to_qcolor(*span.color));
+        format.setFontUnderline(span.underline);
+        format.setFontStrikeOut(span.strikethrough);
+        // Side padding inside a highlight: hair spaces in the run's own face.
+        QString pad;
+        if (span.padding_x > 0) {
+            const qreal hair =
+                std::max<qreal>(QFontMetricsF(face).horizontalAdvance(kHairSpace), 1);
+            pad = QString(std::max(1, static_cast<int>(std::lround(span.padding_x / hair))),
+                          kHairSpace);
+        }
+        const int start = static_cast<int>(text_.size());
+        text_ += pad + displayed(span.text) + pad;
+        const int length = static_cast<int>(text_.size()) - start;
+        ranges_.push_back({start, length});
+        formats_.append({start, length, format});
+    }
+    lines_.reset();
+    natural_.reset();
+}
+
+const RichTextView::Lines& RichTextView::lay_out(qreal width) const {
+    const bool unbounded = width < 0;
+    std::optional<Lines>& cached = unbounded ? natural_ : lines_;
+    if (cached && cached->width == width) return *cached;
+    layout_.setText(text_);
+    layout_.setFont(base_font());
+    layout_.setFormats(formats_);
+    QTextOption option(horizontal(props_.align_x));
+    option.setWrapMode(props_.wrapping == element::Wrapping::Word && !unbounded
+                           ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                           : QTextOption::NoWrap);
+    layout_.setTextOption(option);
+    Lines lines{.width = width};
+    const qreal minimum = line_height();
+    layout_.beginLayout();
+    for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
+        // A line is laid out only once given a width; unbounded text gets one it never fills.
+        line.setLineWidth(unbounded ? kUnboundedWidth : width);
+        const qreal box = std::max(minimum, line.height());
+        line.setPosition(QPointF(0, lines.height + (box - line.height()) / 2));
+        lines.height += box;
+        lines.natural_width = std::max(lines.natural_width, line.naturalTextWidth());
+    }
+    layout_.endLayout();
+    lines.height = std::max(lines.height, minimum);
+    if (unbounded) lines_.reset();
+    cached = lines;
+    return *cached;
+}
+
+QSize RichTextView::sizeHint() const {
+    const Lines& natural = lay_out(-1);
+    return {static_cast<int>(std::ceil(natural.natural_width)),
+            static_cast<int>(std::ceil(natural.height))};
+}
+
+QSize RichTextView::minimumSizeHint() const { return {0, 0}; }
+
+bool RichTextView::hasHeightForWidth() const { return props_.wrapping == element::Wrapping::Word; }
+
+int RichTextView::heightForWidth(int width) const {
+    return static_cast<int>(std::ceil(lay_out(width).height));
+}
+
+void RichTextView::paintEvent(QPaintEvent*) {
+    lay_out(width());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Highlights first, one box per line the run touches.
+    for (std::size_t i = 0; i < props_.spans.size(); ++i) {
+        const element::Span& span = props_.spans[i];
+        if (!span.highlight && span.highlight_border.width <= 0) continue;
+        const Range range = ranges_[i];
+        for (int l = 0; l < layout_.lineCount(); ++l) {
+            const QTextLine line = layout_.lineAt(l);
+            const int from = std::max(range.start, line.textStart());
+            const int to =
+                std::min(range.start + range.length, line.textStart() + line.textLength());
+            if (from >= to) continue;
+            const qreal left = line.cursorToX(from);
+            const qreal right = line.cursorToX(to);
+            const QRectF box(std::min(left, right), line.y(), std::abs(right - left),
+                             line.height());
+            paint_box(painter, box, span.highlight, span.highlight_border);
+        }
+    }
+    painter.setPen(props_.color ? to_qcolor(*props_.color) : palette().color(QPalette::WindowText));
+    layout_.draw(&painter, QPointF(0, 0));
+}
+
+std::optional<std::string> RichTextView::link_at(QPointF at) const {
+    if (!has_links_) return std::nullopt;
+    lay_out(width());
+    for (int l = 0; l < layout_.lineCount(); ++l) {
+        const QTextLine line = layout_.lineAt(l);
+        if (at.y() < line.y() || at.y() >= line.y() + line.height()) continue;
+        if (at.x() < line.x() || at.x() > line.x() + line.naturalTextWidth()) return std::nullopt;
+        const int position = line.xToCursor(at.x(), QTextLine::CursorOnCharacter);
+        for (std::size_t i = 0; i < ranges_.size(); ++i) {
+            const Range range = ranges_[i];
+            if (position >= range.start && position < range.start + range.length) {
+                return props_.spans[i].link;
+            }
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void RichTextView::mousePressEvent(QMouseEvent* event) {
+    const auto link = event->button() == Qt::LeftButton ? link_at(event->position()) : std::nullopt;
+    if (!link || !props_.on_link) {
+        event->ignore();
+        return;
+    }
+    emit link_clicked(QString::fromStdString(*link));
+}
+
+void RichTextView::mouseMoveEvent(QMouseEvent* event) {
+    setCursor(link_at(event->position()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    event->ignore();
+}
+
+void RichTextView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        rebuild_text();
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace tarvex_toolkit::controls

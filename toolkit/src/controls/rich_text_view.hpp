@@ -1,0 +1,66 @@
+#pragma once
+
+#include "element/node.hpp"
+
+#include <QTextLayout>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace tarvex_toolkit::controls {
+
+/// A wrapped paragraph of styled spans: colours, sizes, faces, underline, strike-through,
+/// highlight boxes with rounded corners and side padding (chips), and clickable links.
+/// Presses outside links pass through to what lies behind.
+class RichTextView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RichTextView(QWidget* parent = nullptr);
+
+    void set_props(const element::RichTextProps& props);
+    /// The link of the span under `at`, if any.
+    std::optional<std::string> link_at(QPointF at) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+signals:
+    void link_clicked(const QString& link);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Range {
+        int start = 0; ///< UTF-16 index into the laid-out text
+        int length = 0;
+    };
+    struct Lines {
+        qreal width = -1;
+        qreal height = 0;
+        qreal natural_width = 0;
+    };
+
+    void rebuild_text();
+    QFont base_font() const;
+    qreal line_height() const;
+    const Lines& lay_out(qreal width) const;
+
+    element::RichTextProps props_;
+    bool has_links_ = false;
+    QString text_;
+    QList<QTextLayout::FormatRange> formats_;
+    std::vector<Range> ranges_; ///< one per span
+    mutable QTextLayout layout_;
+    mutable std::optional<Lines> lines_;
+    mutable std::optional<Lines> natural_;
+};
+
+} // namespace tarvex_toolkit::controls
