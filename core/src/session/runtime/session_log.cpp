@@ -1,0 +1,164 @@
+#include "session/runtime/session_log.hpp"
+
+#include "files/safe_join.hpp"
+#include "logging/log.hpp"
+
+#include <fcntl.h>
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <utility>
+
+namespace tarvex_core::session::runtime {
+
+namespace {
+
+namespace files = tarvex_platform::files;
+namespace logging = tarvex_platform::logging;
+constexpr logging::Target kLog{"tarvex_core::session::runtime"};
+
+constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr mode_t kPrivateFileMode = 0600;
+constexpr std::chrono::seconds kProvisionalInterval{2};
+// Logs opened in one second beyond this many are refused rather than searched for forever.
+constexpr int kMaxSameSecondLogs = 100;
+
+std::string local_start_text(std::chrono::system_clock::time_point start) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(start);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    return fmt::format("{:%Y-%m-%d_%H-%M-%S}", local);
+}
+
+Error os_error_now() { return tarvex_platform::os_error(files::last_os_error()); }
+
+} // namespace
+
+Result<SessionLog> SessionLog::open(const std::filesystem::path& home, std::string_view server_name,
+                                    std::string_view character_name,
+                                    std::chrono::system_clock::time_point start,
+                                    Clock::time_point now) {
+    auto server_folder = files::safe_join(home, server_name);
+    if (!server_folder) return std::unexpected(std::move(server_folder.error()));
+    const std::filesystem::path logs = *server_folder / "logs";
+    const std::string stem = fmt::format("{}-{}", character_name, local_start_text(start));
+    for (int attempt = 0; attempt < kMaxSameSecondLogs; ++attempt) {
+        const std::string name =
+            attempt == 0 ? stem + ".log" : fmt::format("{}-{}.log", stem, attempt);
+        auto path = files::safe_join(logs, name);
+        if (!path) return std::unexpected(std::move(path.error()));
+        files::FileHandle file(
+            ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode));
+        if (file.is_open()) return SessionLog(std::move(file), std::move(*path), now);
+        if (errno != EEXIST) {
+            return std::unexpected(os_error_now().context(path->string()));
+        }
+    }
+    return std::unexpected(
+        Error(fmt::format("too many session logs named {} in one second", stem)));
+}
+
+SessionLog::SessionLog(files::FileHandle file, std::filesystem::path path, Clock::time_point now)
+    : file_(std::move(file)), path_(std::move(path)), last_flush_(now) {
+    buffer_.reserve(kBufferBytes);
+}
+
+SessionLog::~SessionLog() {
+    if (!file_.is_open()) return;
+    // Nobody is left to report to; the file is closed either way.
+    (void)flush_buffer();
+}
+
+Result<void> SessionLog::flush_buffer() {
+    if (buffer_.empty()) return {};
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer_.data());
+    const std::error_code written = files::write_all(file_, {bytes, buffer_.size()});
+    buffer_.clear();
+    if (written) return std::unexpected(tarvex_platform::os_error(written));
+    return {};
+}
+
+Result<void> SessionLog::append(std::string_view text) {
+    buffer_ += text;
+    if (buffer_.size() < kBufferBytes) return {};
+    return flush_buffer();
+}
+
+Result<void> SessionLog::append_final_line(std::string_view text) {
+    if (auto cut = cut_provisional_line(); !cut) return cut;
+    std::string line(text);
+    line += '\n';
+    if (auto written = append(line); !written) return written;
+    committed_len_ += line.size();
+    return {};
+}
+
+Result<void> SessionLog::cut_provisional_line() {
+    if (!line_provisional_) return {};
+    line_provisional_ = false;
+    if (auto flushed = flush_buffer(); !flushed) return flushed;
+    const auto length = static_cast<off_t>(committed_len_);
+    if (::ftruncate(file_.get(), length) != 0) return std::unexpected(os_error_now());
+    if (::lseek(file_.get(), length, SEEK_SET) < 0) return std::unexpected(os_error_now());
+    return {};
+}
+
+Result<void> SessionLog::write_updates(std::span<const BufferUpdate> updates,
+                                       Clock::time_point now) {
+    for (const BufferUpdate& update : updates) {
+        Result<void> step;
+        switch (update.kind) {
+        case BufferUpdateKind::Append:
+            if (update.line) open_line_ += update.line->text;
+            break;
+        case BufferUpdateKind::EndLine:
+            step = append_final_line(open_line_);
+            open_line_.clear();
+            break;
+        case BufferUpdateKind::AppendTo:
+            step = append_final_line(update.line ? update.line->text : std::string());
+            break;
+        case BufferUpdateKind::DropOpenLine:
+            step = cut_provisional_line();
+            open_line_.clear();
+            break;
+        case BufferUpdateKind::Clear:
+            break;
+        }
+        if (!step) return step;
+    }
+    if (now - last_flush_ < kProvisionalInterval) return {};
+    if (!line_provisional_ && !open_line_.empty()) {
+        if (auto written = append(open_line_); !written) return written;
+        line_provisional_ = true;
+    }
+    if (auto flushed = flush_buffer(); !flushed) return flushed;
+    last_flush_ = now;
+    return {};
+}
+
+void SessionLog::write_open_line(Clock::time_point now) {
+    if (auto cut = cut_provisional_line(); !cut) {
+        logging::warn(kLog, "Failed to rewind the provisional log line: {}",
+                      cut.error().full_text());
+    }
+    if (!open_line_.empty()) {
+        if (auto written = append(open_line_); written) {
+            committed_len_ += open_line_.size();
+        } else {
+            logging::warn(kLog, "Failed to write the open line to the session log: {}",
+                          written.error().full_text());
+        }
+        open_line_.clear();
+    }
+    if (auto flushed = flush_buffer(); !flushed) {
+        logging::warn(kLog, "Failed to flush session log: {}", flushed.error().full_text());
+    }
+    last_flush_ = now;
+}
+
+} // namespace tarvex_core::session::runtime

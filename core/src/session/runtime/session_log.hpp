@@ -1,0 +1,69 @@
+#pragma once
+
+#include "error/error.hpp"
+#include "files/file_handle.hpp"
+#include "session/runtime/buffer_update.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarvex_core::session::runtime {
+
+using tarvex_platform::Error;
+using tarvex_platform::Result;
+
+/// The plain-text log of what a session showed: one line per completed main-pane line and per
+/// line delivered to another pane. The main pane's open line is written provisionally at most
+/// every 2 seconds and replaced by its final form. Written through a 64 KiB buffer; the file is
+/// private to its owner (mode 0600), as it may hold what the server echoed of a login.
+class SessionLog {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    /// Creates "<home>/<server>/logs/<character>-<local start time>.log"; both names go through
+    /// the safe join. A log opened within the same second gets "-1", "-2", ... before ".log"
+    /// rather than replacing the earlier one.
+    [[nodiscard]] static Result<SessionLog> open(const std::filesystem::path& home,
+                                                 std::string_view server_name,
+                                                 std::string_view character_name,
+                                                 std::chrono::system_clock::time_point start,
+                                                 Clock::time_point now);
+
+    SessionLog(SessionLog&&) noexcept = default;
+    SessionLog& operator=(SessionLog&&) noexcept = default;
+    /// Writes out the buffer; an open line never written stays unwritten.
+    ~SessionLog();
+
+    /// Logs a flushed batch in order. An error leaves the log usable; the caller keeps the
+    /// batch and hands it over again.
+    [[nodiscard]] Result<void> write_updates(std::span<const BufferUpdate> updates,
+                                             Clock::time_point now);
+    /// Makes the open line final text without a line end, so text completing it later continues
+    /// the same file line; on disconnect, before a reload and when logging is switched off.
+    /// Failures are logged as warnings.
+    void write_open_line(Clock::time_point now);
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    SessionLog(tarvex_platform::files::FileHandle file, std::filesystem::path path,
+               Clock::time_point now);
+    [[nodiscard]] Result<void> append(std::string_view text);
+    [[nodiscard]] Result<void> append_final_line(std::string_view text);
+    [[nodiscard]] Result<void> flush_buffer();
+    [[nodiscard]] Result<void> cut_provisional_line();
+
+    tarvex_platform::files::FileHandle file_;
+    std::filesystem::path path_;
+    std::string buffer_;
+    std::string open_line_;
+    std::uint64_t committed_len_ = 0;
+    bool line_provisional_ = false;
+    Clock::time_point last_flush_;
+};
+
+} // namespace tarvex_core::session::runtime

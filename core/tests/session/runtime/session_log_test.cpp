@@ -1,0 +1,110 @@
+#include "session/runtime/session_log.hpp"
+
+#include "testing/matchers.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace tarvex_core::session::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = BufferUpdateKind;
+using tarvex_testing::IsOk;
+
+BufferUpdate update(Kind kind, std::string_view text = {}, PaneId pane = 0) {
+    return {kind, pane, std::make_shared<const StyledLine>(StyledLine{.text = std::string(text)})};
+}
+
+std::string read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class SessionLogTest : public testing::Test {
+protected:
+    SessionLogTest() { std::filesystem::create_directories(home_.path() / "Ice" / "logs"); }
+
+    SessionLog open_log() {
+        auto log = SessionLog::open(home_.path(), "Ice", "Hero", start_, t0_);
+        EXPECT_THAT(log, IsOk());
+        return std::move(*log);
+    }
+
+    tarvex_testing::TempDir home_;
+    std::chrono::system_clock::time_point start_ = std::chrono::system_clock::now();
+    SessionLog::Clock::time_point t0_ = SessionLog::Clock::now();
+};
+
+TEST_F(SessionLogTest, WritesCompletedAndOtherPaneLinesPrivately) {
+    SessionLog log = open_log();
+    const std::vector<BufferUpdate> batch = {
+        update(Kind::Append, "one"), update(Kind::EndLine), update(Kind::AppendTo, "chat", 1),
+        update(Kind::Append, "two"), update(Kind::Clear),   update(Kind::EndLine)};
+    ASSERT_THAT(log.write_updates(batch, t0_), IsOk());
+    log.write_open_line(t0_);
+    EXPECT_EQ(read(log.path()), "one\nchat\ntwo\n");
+    EXPECT_EQ(log.path().parent_path(), home_.path() / "Ice" / "logs");
+    EXPECT_TRUE(log.path().filename().string().starts_with("Hero-"));
+    struct stat info {};
+    ASSERT_EQ(::stat(log.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(SessionLogTest, OpenPromptIsProvisionalUntilItCompletesOrIsDropped) {
+    SessionLog log = open_log();
+    const std::vector<BufferUpdate> first = {update(Kind::Append, "a"), update(Kind::EndLine),
+                                             update(Kind::Append, "HP> ")};
+    ASSERT_THAT(log.write_updates(first, t0_ + 1s), IsOk());
+    EXPECT_EQ(read(log.path()), ""); // less than 2 s since the open: nothing flushed yet
+    ASSERT_THAT(log.write_updates({}, t0_ + 2s), IsOk());
+    EXPECT_EQ(read(log.path()), "a\nHP> ");
+
+    const std::vector<BufferUpdate> completed = {update(Kind::Append, "look"),
+                                                 update(Kind::EndLine)};
+    ASSERT_THAT(log.write_updates(completed, t0_ + 5s), IsOk());
+    EXPECT_EQ(read(log.path()), "a\nHP> look\n");
+
+    ASSERT_THAT(log.write_updates(std::vector{update(Kind::Append, "More?")}, t0_ + 8s), IsOk());
+    EXPECT_EQ(read(log.path()), "a\nHP> look\nMore?");
+    ASSERT_THAT(log.write_updates(std::vector{update(Kind::DropOpenLine)}, t0_ + 9s), IsOk());
+    log.write_open_line(t0_ + 9s);
+    EXPECT_EQ(read(log.path()), "a\nHP> look\n");
+}
+
+TEST_F(SessionLogTest, OpenLineWrittenOnDisconnectContinuesOnTheSameFileLine) {
+    SessionLog log = open_log();
+    ASSERT_THAT(log.write_updates(std::vector{update(Kind::Append, "Name: ")}, t0_), IsOk());
+    log.write_open_line(t0_);
+    ASSERT_THAT(
+        log.write_updates(std::vector{update(Kind::Append, "Bob"), update(Kind::EndLine)}, t0_),
+        IsOk());
+    log.write_open_line(t0_);
+    EXPECT_EQ(read(log.path()), "Name: Bob\n");
+}
+
+TEST_F(SessionLogTest, SecondLogInTheSameSecondKeepsTheFirst) {
+    SessionLog first = open_log();
+    ASSERT_THAT(
+        first.write_updates(std::vector{update(Kind::Append, "x"), update(Kind::EndLine)}, t0_),
+        IsOk());
+    first.write_open_line(t0_);
+    SessionLog second = open_log();
+    EXPECT_NE(first.path(), second.path());
+    EXPECT_EQ(read(first.path()), "x\n");
+}
+
+TEST_F(SessionLogTest, RefusesNamesThatWouldLeaveTheLogsFolder) {
+    EXPECT_FALSE(SessionLog::open(home_.path(), "..", "Hero", start_, t0_));
+    EXPECT_FALSE(SessionLog::open(home_.path(), "Ice", "../../evil", start_, t0_));
+}
+
+} // namespace
+} // namespace tarvex_core::session::runtime
