@@ -10,9 +10,9 @@ namespace tarvex_core::session::runtime {
 /// Where scripts want the line under processing to go; reset for every committed line.
 struct LineRouting {
     /// Panes that get the line as well; a pane listed twice gets it once.
-    std::vector<PaneId> copies;
+    std::vector<PaneId> copies{};
     /// The pane that gets the line instead of the main pane; the last call wins.
-    std::optional<PaneId> redirect;
+    std::optional<PaneId> redirect{};
     /// The line is not shown in the main pane.
     bool gag = false;
 
