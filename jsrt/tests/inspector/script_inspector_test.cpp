@@ -297,10 +297,20 @@ TEST_F(ScriptInspectorTest, RefusesRequestsWithAForeignHostOriginOrPath) {
 }
 
 TEST_F(ScriptInspectorTest, ListensOnLoopbackOnly) {
-    for (const char* address : {"0.0.0.0", "192.0.2.1", "::", "not an address"}) {
-        SCOPED_TRACE(address);
-        auto started = ScriptInspector::start(*runtime_, {.listen = {.address = address}});
-        EXPECT_THAT(started, HasError("cannot start the inspector"));
+    struct Case {
+        std::string address;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"0.0.0.0", "the inspector listens on loopback addresses only, not 0.0.0.0"},
+        {"192.0.2.1", "the inspector listens on loopback addresses only, not 192.0.2.1"},
+        {"::", "the inspector listens on loopback addresses only, not ::"},
+        {"localhost", "invalid inspector address `localhost`"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        auto started = ScriptInspector::start(*runtime_, {.listen = {.address = c.address}});
+        EXPECT_THAT(started, HasError("cannot start the inspector: " + c.error));
     }
 }
 
