@@ -3,6 +3,7 @@
 #include "files/read_file.hpp"
 #include "models/home_dir.hpp"
 #include "models/record_file.hpp"
+#include "session/config/settings_reader.hpp"
 
 #include <fmt/format.h>
 
@@ -96,7 +97,11 @@ void write_theme_tweaks(json::Writer& writer, const std::map<std::string, ThemeT
 Settings settings_default() { return Settings{}; }
 
 Result<Settings> settings_from_json(std::string_view text) {
-    return json::from_text<Settings>(text);
+    json::Reader reader(text);
+    auto settings = session::config::settings_visitor(reader);
+    if (!settings) return settings;
+    if (auto end = reader.finish(); !end) return std::unexpected(std::move(end.error()));
+    return settings;
 }
 
 Result<std::string> settings_to_json(const Settings& settings) {
