@@ -557,6 +557,11 @@ public:
         this->props().on_link = detail::make_handler<M, std::string>(std::move(f));
         return *this;
     }
+    /// The same with a handler already untyped (for composite views such as markdown).
+    RichText& on_link_handler(Handler<std::string> handler) {
+        this->props().on_link = std::move(handler);
+        return *this;
+    }
     RichText& size(double pixels) {
         this->props().size = sanitize_pixels(pixels);
         return *this;

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "element/element.hpp"
+#include "markdown/document.hpp"
+#include "markdown/look.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace tarvex_toolkit::markdown {
+
+/// The spans of `content` in `style`: bold, italic, struck, inline code as chips, links
+/// underlined in the link colour and carrying their URL.
+std::vector<element::Span> spans_of(const Inlines& content, const Settings& settings,
+                                    const Style& style, float size);
+
+/// Lets a view draw some items its own way (script markdown draws link chips and code
+/// panels); an empty function keeps the default look.
+template <typename M> struct Viewer {
+    std::function<element::Element<M>(int level, const Inlines&)> heading;
+    std::function<element::Element<M>(const Inlines&)> paragraph;
+    std::function<element::Element<M>(const CodeBlock&)> code_block;
+};
+
+namespace detail {
+/// The built tree of a document for one look, remembered inside the document.
+element::NodePtr cached_view(const Document& document, const Settings& settings, const Style& style,
+                             const std::type_info& link_type,
+                             const std::function<element::NodePtr()>& build);
+} // namespace detail
+
+template <typename M> class View {
+public:
+    View(const Settings& settings, const Style& style, element::Handler<std::string> on_link,
+         const Viewer<M>& viewer)
+        : settings_(settings), style_(style), on_link_(std::move(on_link)), viewer_(viewer) {}
+
+    element::Element<M> blocks(const std::vector<Block>& blocks) const {
+        auto column = element::column<M>().spacing(settings_.spacing).width(element::fill);
+        for (const Block& block : blocks) {
+            column.push(
+                std::visit([this](const auto& item) { return this->item(item); }, block.content));
+        }
+        return column;
+    }
+
+private:
+    element::Element<M> paragraph(const Inlines& content, float size) const {
+        auto text = element::rich_text<M>(spans_of(content, settings_, style_, size))
+                        .size(size)
+                        .font(style_.text_font)
+                        .width(element::fill);
+        if (on_link_) text.on_link_handler(on_link_);
+        return text;
+    }
+
+    element::Element<M> item(const Heading& heading) const {
+        if (viewer_.heading) return viewer_.heading(heading.level, heading.content);
+        const int level = std::clamp(heading.level, 1, 6);
+        return paragraph(heading.content, settings_.heading_sizes[level - 1]);
+    }
+    element::Element<M> item(const Paragraph& paragraph_block) const {
+        if (viewer_.paragraph) return viewer_.paragraph(paragraph_block.content);
+        return paragraph(paragraph_block.content, settings_.text_size);
+    }
+    element::Element<M> item(const CodeBlock& code) const {
+        if (viewer_.code_block) return viewer_.code_block(code);
+        auto lines = element::column<M>();
+        for (const std::string& line : code.lines) {
+            lines.push(element::text(line.empty() ? std::string(" ") : line)
+                           .font(style_.code_font)
+                           .size(settings_.code_size)
+                           .wrapping(element::Wrapping::None));
+        }
+        return element::container<M>(element::scrollable<M>(lines.into())
+                                         .direction(element::ScrollDirection::Horizontal)
+                                         .width(element::fill)
+                                         .into())
+            .padding(settings_.code_size * 0.75)
+            .width(element::fill)
+            .style(style_.code_block);
+    }
+    element::Element<M> item(const List& list) const {
+        auto column = element::column<M>().spacing(settings_.spacing / 2).width(element::fill);
+        unsigned number = list.start;
+        for (const ListItem& entry : list.items) {
+            std::string marker = list.ordered ? std::to_string(number++) + "." : "•";
+            if (entry.done) marker = *entry.done ? "☑" : "☐";
+            column.push(element::row<M>(
+                            {element::text(marker).size(settings_.text_size), blocks(entry.blocks)})
+                            .spacing(settings_.text_size / 2)
+                            .width(element::fill));
+        }
+        return column;
+    }
+    element::Element<M> item(const Quote& quote) const {
+        return element::row<M>({element::vertical_rule(3).style(
+                                    {.color = style_.table_separator, .width = 3, .radius = {}}),
+                                blocks(quote.blocks)})
+            .spacing(settings_.text_size / 2)
+            .width(element::fill);
+    }
+    element::Element<M> item(const Rule&) const {
+        return element::horizontal_rule(1).style(
+            {.color = style_.table_separator, .width = 1, .radius = {}});
+    }
+    element::Element<M> item(const Table& table) const {
+        auto rows = element::column<M>().width(element::fill);
+        auto add_row = [&](const std::vector<Inlines>& cells, bool header) {
+            auto row = element::row<M>().spacing(settings_.text_size).width(element::fill);
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                Inlines content = cells[i];
+                if (header) {
+                    for (Inline& run : content) {
+                        run.strong = true;
+                    }
+                }
+                auto cell =
+                    element::rich_text<M>(spans_of(content, settings_, style_, settings_.text_size))
+                        .size(settings_.text_size)
+                        .width(element::fill_portion(1));
+                if (on_link_) cell.on_link_handler(on_link_);
+                if (i < table.alignments.size()) cell.align_x(table.alignments[i]);
+                row.push(cell);
+            }
+            rows.push(element::container<M>(row.into()).padding(element::Padding::axes(4, 0)));
+            rows.push(element::horizontal_rule(1).style(
+                {.color = style_.table_separator, .width = 1, .radius = {}}));
+        };
+        if (!table.header.empty()) add_row(table.header, true);
+        for (const auto& row : table.rows) {
+            add_row(row, false);
+        }
+        return rows;
+    }
+
+    const Settings& settings_;
+    const Style& style_;
+    element::Handler<std::string> on_link_;
+    const Viewer<M>& viewer_;
+};
+
+/// The document as elements; `on_link(url)` is sent when a link is clicked. Without a
+/// viewer the tree is built once per look and then shared, so the reconciler skips it
+/// whole: `on_link` must then depend on nothing but the URL.
+template <typename M, typename F>
+requires std::invocable<const F&, std::string> element::Element<M>
+view(const Document& document, const Settings& settings, const Style& style, F on_link,
+     const Viewer<M>& viewer = {}) {
+    auto handler = element::detail::make_handler<M, std::string>(on_link);
+    auto build = [&] { return View<M>(settings, style, handler, viewer).blocks(document.blocks); };
+    if (viewer.heading || viewer.paragraph || viewer.code_block) return build();
+    return element::Element<M>(detail::cached_view(document, settings, style, typeid(F),
+                                                   [&] { return build().shared_node(); }));
+}
+
+} // namespace tarvex_toolkit::markdown
