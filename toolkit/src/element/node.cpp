@@ -72,6 +72,8 @@ std::string_view kind_name(Kind kind) {
         return "progress_bar";
     case Kind::VectorImage:
         return "vector_image";
+    case Kind::Canvas:
+        return "canvas";
     case Kind::PaneGrid:
         return "pane_grid";
     case Kind::Map:

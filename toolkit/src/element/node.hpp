@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/erased_program.hpp"
 #include "element/geometry.hpp"
 #include "element/style.hpp"
 #include "pane_grid/events.hpp"
@@ -301,6 +302,11 @@ struct VectorImageProps {
     bool operator==(const VectorImageProps&) const = default;
 };
 
+/// A drawing surface run by a program (see `canvas::Program`).
+struct CanvasProps {
+    std::shared_ptr<const canvas::detail::ErasedProgram> program;
+};
+
 /// Panes arranged by a layout, each with a body and an optional title bar.
 ///
 /// Children: for each pane in `panes`, its body, then its title bar when it has one.
@@ -329,11 +335,12 @@ struct MapProps {
     MapFunction map{};
 };
 
-using Props = std::variant<RowProps, ColumnProps, ContainerProps, StackProps, SpaceProps, RuleProps,
-                           ScrollableProps, FlowProps, ResponsiveProps, OpaqueProps, MouseAreaProps,
-                           TooltipProps, TextProps, RichTextProps, ButtonProps, TextInputProps,
-                           CheckboxProps, RadioProps, TogglerProps, PickListProps, SliderProps,
-                           ProgressBarProps, VectorImageProps, PaneGridProps, MapProps>;
+using Props =
+    std::variant<RowProps, ColumnProps, ContainerProps, StackProps, SpaceProps, RuleProps,
+                 ScrollableProps, FlowProps, ResponsiveProps, OpaqueProps, MouseAreaProps,
+                 TooltipProps, TextProps, RichTextProps, ButtonProps, TextInputProps, CheckboxProps,
+                 RadioProps, TogglerProps, PickListProps, SliderProps, ProgressBarProps,
+                 VectorImageProps, CanvasProps, PaneGridProps, MapProps>;
 
 /// What an element is; in the order of `Props`.
 enum class Kind {
@@ -360,6 +367,7 @@ enum class Kind {
     Slider,
     ProgressBar,
     VectorImage,
+    Canvas,
     PaneGrid,
     Map
 };

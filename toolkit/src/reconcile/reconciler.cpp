@@ -1,5 +1,6 @@
 #include "reconcile/reconciler.hpp"
 
+#include "canvas/canvas_widget.hpp"
 #include "controls/button_widget.hpp"
 #include "controls/check_box.hpp"
 #include "controls/line_input.hpp"
@@ -82,6 +83,7 @@ bool has_children(Kind kind) {
     case Kind::Slider:
     case Kind::ProgressBar:
     case Kind::VectorImage:
+    case Kind::Canvas:
         return false;
     case Kind::Row:
     case Kind::Column:
@@ -202,6 +204,9 @@ struct Reconciler::State {
             QObject::disconnect(connection);
         }
         if (auto* area = dynamic_cast<controls::MouseAreaWidget*>(record->widget)) area->detach();
+        if (auto* canvas = dynamic_cast<canvas::CanvasWidget*>(record->widget)) {
+            canvas->set_report(nullptr);
+        }
         if (auto* responsive = dynamic_cast<controls::ResponsiveWidget*>(record->widget)) {
             responsive->set_on_resize(nullptr);
         }
@@ -536,6 +541,11 @@ QWidget* Reconciler::State::create(Mounted& record) {
     }
     case Kind::VectorImage:
         return new controls::VectorImageWidget;
+    case Kind::Canvas: {
+        auto* canvas = new canvas::CanvasWidget;
+        canvas->set_report([this, at](std::any message) { send(at, std::move(message)); });
+        return canvas;
+    }
     case Kind::PaneGrid: {
         auto* grid = new pane_grid::PaneGridWidget;
         record.connections.push_back(QObject::connect(
@@ -644,6 +654,10 @@ void Reconciler::State::patch(Mounted& record, const Node* old, const Node& node
     case Kind::VectorImage:
         static_cast<controls::VectorImageWidget*>(widget)->set_props(
             std::get<element::VectorImageProps>(node.props));
+        return;
+    case Kind::Canvas:
+        static_cast<canvas::CanvasWidget*>(widget)->set_program(
+            std::get<element::CanvasProps>(node.props).program);
         return;
     case Kind::PaneGrid: {
         const auto& props = std::get<element::PaneGridProps>(node.props);

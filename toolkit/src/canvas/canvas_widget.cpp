@@ -1,0 +1,296 @@
+#include "canvas/canvas_widget.hpp"
+
+#include "controls/painting.hpp"
+#include "keyboard/qt_keys.hpp"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace tarvex_toolkit::canvas {
+
+namespace {
+
+QPointF to_qpoint(element::Point point) { return {point.x, point.y}; }
+
+QPainterPath to_qpath(const Path& path) {
+    QPainterPath out;
+    for (const Path::Segment& segment : path.segments()) {
+        std::visit(
+            [&](const auto& part) {
+                using T = std::decay_t<decltype(part)>;
+                if constexpr (std::is_same_v<T, Path::MoveTo>) {
+                    out.moveTo(to_qpoint(part.to));
+                } else if constexpr (std::is_same_v<T, Path::LineTo>) {
+                    out.lineTo(to_qpoint(part.to));
+                } else if constexpr (std::is_same_v<T, Path::Close>) {
+                    out.closeSubpath();
+                } else if constexpr (std::is_same_v<T, Path::Rect>) {
+                    out.addRect(part.bounds.x, part.bounds.y, part.bounds.width,
+                                part.bounds.height);
+                } else if constexpr (std::is_same_v<T, Path::RoundedRect>) {
+                    out.addPath(controls::rounded_rect(
+                        QRectF(part.bounds.x, part.bounds.y, part.bounds.width, part.bounds.height),
+                        part.radius));
+                } else {
+                    out.addEllipse(to_qpoint(part.center), part.radius, part.radius);
+                }
+            },
+            segment);
+    }
+    return out;
+}
+
+QBrush to_brush(const Paint& paint) {
+    if (const auto* color = std::get_if<element::Color>(&paint)) return controls::to_qcolor(*color);
+    const auto& gradient = std::get<Gradient>(paint);
+    QLinearGradient linear(to_qpoint(gradient.start), to_qpoint(gradient.end));
+    for (const element::GradientStop& stop : gradient.stops) {
+        linear.setColorAt(stop.offset, controls::to_qcolor(stop.color));
+    }
+    return linear;
+}
+
+Qt::PenCapStyle to_cap(LineCap cap) {
+    switch (cap) {
+    case LineCap::Butt:
+        return Qt::FlatCap;
+    case LineCap::Square:
+        return Qt::SquareCap;
+    case LineCap::Round:
+        return Qt::RoundCap;
+    }
+    return Qt::FlatCap;
+}
+
+Qt::PenJoinStyle to_join(LineJoin join) {
+    switch (join) {
+    case LineJoin::Miter:
+        return Qt::MiterJoin;
+    case LineJoin::Round:
+        return Qt::RoundJoin;
+    case LineJoin::Bevel:
+        return Qt::BevelJoin;
+    }
+    return Qt::MiterJoin;
+}
+
+/// Draws a program's frame with a QPainter.
+class PainterFrame : public Frame {
+public:
+    PainterFrame(QPainter& painter, element::Size size) : painter_(painter), size_(size) {}
+
+    element::Size size() const override { return size_; }
+    void push() override { painter_.save(); }
+    void pop() override { painter_.restore(); }
+    void translate(element::Vector by) override { painter_.translate(by.x, by.y); }
+    void rotate(float radians) override {
+        painter_.rotate(static_cast<qreal>(radians) * 180 / M_PI);
+    }
+    void scale(float factor) override { painter_.scale(factor, factor); }
+    void fill(const Path& path, const Paint& paint) override {
+        painter_.fillPath(to_qpath(path), to_brush(paint));
+    }
+    void stroke(const Path& path, const Stroke& stroke) override {
+        QPen pen(to_brush(stroke.paint), stroke.width);
+        // The width is in device pixels whatever the zoom.
+        pen.setCosmetic(true);
+        pen.setCapStyle(to_cap(stroke.cap));
+        pen.setJoinStyle(to_join(stroke.join));
+        if (!stroke.dash.empty() && stroke.width > 0) {
+            // Qt counts dashes in pen widths, and a cosmetic pen's width is in device
+            // pixels; the dashes here are in path units, so convert at the current zoom.
+            const qreal zoom = std::sqrt(std::abs(painter_.worldTransform().determinant()));
+            const qreal unit = zoom / stroke.width;
+            QList<qreal> pattern;
+            for (float length : stroke.dash) {
+                pattern.append(std::max<qreal>(length * unit, 0.01));
+            }
+            if (pattern.size() % 2 == 1) pattern.append(pattern.back());
+            pen.setDashPattern(pattern);
+            pen.setDashOffset(stroke.dash_offset * unit);
+        }
+        painter_.strokePath(to_qpath(path), pen);
+    }
+    void fill_text(const Text& text) override {
+        QFont font = controls::font_for(painter_.font(), text.font, std::nullopt);
+        // Sizes are in path units and may be fractional; points keep the fraction.
+        const qreal dpi = painter_.device()->logicalDpiY();
+        font.setPointSizeF(std::max<qreal>(text.size, 0.1) * 72.0 / dpi);
+        painter_.setFont(font);
+        painter_.setPen(controls::to_qcolor(text.color));
+        const QFontMetricsF metrics(font);
+        const QStringList lines = QString::fromStdString(text.content).split(QLatin1Char('\n'));
+        const qreal line = text.line_height.to_pixels(text.size);
+        const qreal total = line * lines.size();
+        qreal top = text.position.y;
+        if (text.align_y == element::Alignment::Center) top -= total / 2;
+        if (text.align_y == element::Alignment::End) top -= total;
+        for (const QString& content : lines) {
+            const qreal width = metrics.horizontalAdvance(content);
+            qreal left = text.position.x;
+            if (text.align_x == element::Alignment::Center) left -= width / 2;
+            if (text.align_x == element::Alignment::End) left -= width;
+            const qreal baseline = top + (line - metrics.height()) / 2 + metrics.ascent();
+            painter_.drawText(QPointF(left, baseline), content);
+            top += line;
+        }
+    }
+    void set_opacity(float opacity) override {
+        painter_.setOpacity(painter_.opacity() * std::clamp(opacity, 0.0f, 1.0f));
+    }
+
+private:
+    QPainter& painter_;
+    element::Size size_;
+};
+
+MouseButton button_of(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return MouseButton::Left;
+    case Qt::RightButton:
+        return MouseButton::Right;
+    case Qt::MiddleButton:
+        return MouseButton::Middle;
+    default:
+        return MouseButton::Other;
+    }
+}
+
+Qt::CursorShape to_qt(Cursor cursor) {
+    switch (cursor) {
+    case Cursor::Default:
+        return Qt::ArrowCursor;
+    case Cursor::Pointer:
+        return Qt::PointingHandCursor;
+    case Cursor::Crosshair:
+        return Qt::CrossCursor;
+    case Cursor::Grab:
+        return Qt::OpenHandCursor;
+    case Cursor::Grabbing:
+        return Qt::ClosedHandCursor;
+    case Cursor::Move:
+        return Qt::SizeAllCursor;
+    case Cursor::Text:
+        return Qt::IBeamCursor;
+    case Cursor::NotAllowed:
+        return Qt::ForbiddenCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
+element::Point point_of(QPointF at) {
+    return {static_cast<float>(at.x()), static_cast<float>(at.y())};
+}
+
+} // namespace
+
+CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    // A canvas never holds the focus, yet answers keys (Escape, modifiers) of its window.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+void CanvasWidget::set_program(std::shared_ptr<const detail::ErasedProgram> program) {
+    if (program == program_) return;
+    const bool same_state =
+        program_ && program && program_->state_type == program->state_type && state_.has_value();
+    program_ = std::move(program);
+    if (!same_state && program_ && program_->initial_state) state_ = program_->initial_state();
+    update();
+}
+
+element::Rectangle CanvasWidget::bounds() const {
+    return {0, 0, static_cast<float>(width()), static_cast<float>(height())};
+}
+
+void CanvasWidget::paintEvent(QPaintEvent*) {
+    if (!program_ || !program_->draw) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setClipRect(rect());
+    PainterFrame frame(painter, {static_cast<float>(width()), static_cast<float>(height())});
+    program_->draw(state_, frame, bounds(), cursor_);
+}
+
+bool CanvasWidget::deliver(const Event& event) {
+    if (!program_ || !program_->update) return false;
+    detail::ErasedAction action = program_->update(state_, event, bounds(), cursor_);
+    if (action.redraw) update();
+    if (program_->cursor) setCursor(to_qt(program_->cursor(state_, bounds(), cursor_)));
+    if (action.message && report_) report_(std::move(*action.message));
+    return action.capture;
+}
+
+void CanvasWidget::mousePressEvent(QMouseEvent* event) {
+    cursor_ = point_of(event->position());
+    if (!deliver(ButtonPressed{button_of(event->button())})) event->ignore();
+}
+
+void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
+    cursor_ = point_of(event->position());
+    if (!deliver(ButtonReleased{button_of(event->button())})) event->ignore();
+}
+
+void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
+    cursor_ = point_of(event->position());
+    if (!deliver(CursorMoved{*cursor_})) event->ignore();
+}
+
+void CanvasWidget::wheelEvent(QWheelEvent* event) {
+    cursor_ = point_of(event->position());
+    constexpr float kUnitsPerLine = 120;
+    WheelScrolled scrolled;
+    if (!event->pixelDelta().isNull()) {
+        scrolled = {true, static_cast<float>(event->pixelDelta().x()),
+                    static_cast<float>(event->pixelDelta().y())};
+    } else {
+        scrolled = {false, event->angleDelta().x() / kUnitsPerLine,
+                    event->angleDelta().y() / kUnitsPerLine};
+    }
+    if (!deliver(scrolled)) event->ignore();
+}
+
+void CanvasWidget::enterEvent(QEnterEvent* event) {
+    cursor_ = point_of(event->position());
+    deliver(CursorEntered{});
+    QWidget::enterEvent(event);
+}
+
+void CanvasWidget::leaveEvent(QEvent* event) {
+    cursor_.reset();
+    deliver(CursorLeft{});
+    QWidget::leaveEvent(event);
+}
+
+bool CanvasWidget::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    if (!isVisible() || !watched->isWidgetType()) return false;
+    // Qt hands a key to the focused widget (or the window when none has the focus), then to
+    // each parent while ignored; only that first delivery counts.
+    QWidget* top = window();
+    QWidget* first = top->focusWidget() ? top->focusWidget() : top;
+    if (watched != first) return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (type == QEvent::KeyPress) {
+        const event::KeyPressed pressed = keyboard::key_pressed_from(key);
+        deliver(KeyPressed{pressed.key, pressed.modifiers});
+    } else {
+        const event::KeyReleased released = keyboard::key_released_from(key);
+        deliver(KeyReleased{released.key, released.modifiers});
+    }
+    return false;
+}
+
+} // namespace tarvex_toolkit::canvas

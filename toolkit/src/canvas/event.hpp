@@ -1,0 +1,45 @@
+#pragma once
+
+#include "element/geometry.hpp"
+#include "keyboard/key.hpp"
+
+#include <variant>
+
+namespace tarvex_toolkit::canvas {
+
+enum class MouseButton { Left, Right, Middle, Other };
+
+struct ButtonPressed {
+    MouseButton button = MouseButton::Left;
+};
+struct ButtonReleased {
+    MouseButton button = MouseButton::Left;
+};
+struct CursorMoved {
+    element::Point position; ///< relative to the canvas
+};
+struct WheelScrolled {
+    /// Lines, or pixels when the device reports them.
+    bool in_pixels = false;
+    float x = 0;
+    float y = 0;
+};
+struct CursorEntered {};
+struct CursorLeft {};
+/// Keys reach a canvas although it never holds the focus: every key of its window.
+struct KeyPressed {
+    keyboard::Key key;
+    keyboard::Modifiers modifiers;
+};
+struct KeyReleased {
+    keyboard::Key key;
+    keyboard::Modifiers modifiers;
+};
+struct ModifiersChanged {
+    keyboard::Modifiers modifiers;
+};
+
+using Event = std::variant<ButtonPressed, ButtonReleased, CursorMoved, WheelScrolled, CursorEntered,
+                           CursorLeft, KeyPressed, KeyReleased, ModifiersChanged>;
+
+} // namespace tarvex_toolkit::canvas
