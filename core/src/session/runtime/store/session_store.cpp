@@ -139,6 +139,9 @@ std::expected<StoreWritten, StoreBudgetError> store_write(SessionStore& store, c
     store.pending_usage.insert_or_assign(origin, usage);
     store_node_set_path(pending_root(store, origin), path, converted.node);
 
+    auto [writers, first_write] = store.batch_writers.try_emplace(origin, writer);
+    if (!first_write && writers->second && !(*writers->second == writer)) writers->second.reset();
+
     StoreWritten result;
     if (converted.duplicate_keys) {
         result.first_duplicate_keys = store.duplicate_key_warned.insert(origin).second;
@@ -154,6 +157,12 @@ std::expected<StoreWritten, StoreBudgetError> store_write(SessionStore& store, c
 std::optional<StoreNode> store_get_node(const SessionStore& store, const Origin& origin,
                                         std::span<const std::string> path,
                                         const IsolateId& reader) {
+    if (auto writers = store.batch_writers.find(origin);
+        writers != store.batch_writers.end() && writers->second && *writers->second == reader) {
+        const StoreNode* node = store_node_get_path(store.pending.at(origin), path);
+        if (node == nullptr) return std::nullopt;
+        return *node;
+    }
     enum class Found { Unset, Absent, Node };
     Found state = Found::Unset;
     StoreNode result;
@@ -264,6 +273,7 @@ std::vector<StoreWrite> store_commit(SessionStore& store) {
         committed->second = std::move(root);
     }
     store.pending.clear();
+    store.batch_writers.clear();
     for (auto& [origin, usage] : store.pending_usage) {
         store.committed_usage.insert_or_assign(origin, usage);
     }
@@ -281,6 +291,7 @@ void store_reset_for_reload(SessionStore& store) {
     store.bindings_dirty = false;
     store.pending_usage.clear();
     store.pending.clear();
+    store.batch_writers.clear();
     store.duplicate_key_warned.clear();
     store.foreign_write_warned.clear();
 }

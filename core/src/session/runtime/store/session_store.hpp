@@ -91,6 +91,9 @@ struct SessionStore {
     std::uint64_t max_entries = kStoreMaxEntries;
     std::uint64_t max_bytes = kStoreMaxBytes;
     bool bindings_dirty = false;
+    /// Per producer written in the open batch: its only writer, or none when several isolates
+    /// wrote. A sole writer's head read is its pending root, so reads need no journal walk.
+    std::unordered_map<Origin, std::optional<IsolateId>, OriginHash> batch_writers;
 };
 
 /// Writes `value` at `path` of `origin`'s root, or refuses the whole write when it would take

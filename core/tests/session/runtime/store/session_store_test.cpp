@@ -68,6 +68,12 @@ TEST(SessionStore, WriterSeesItsWritesAndOthersSeeTheCommittedState) {
     EXPECT_EQ(read_text(store, {"hp"}, kPackage), "1");
     EXPECT_EQ(store_commit(store).size(), 1u);
     EXPECT_EQ(read_text(store, {"hp"}, kPackage), "2");
+
+    // With two writers in one batch each still sees only its own writes.
+    ASSERT_TRUE(store_write(store, kUser, {"hp"}, json::Value(3), kMain, 0));
+    ASSERT_TRUE(store_write(store, kUser, {"mp"}, json::Value(4), kPackage, 0));
+    EXPECT_EQ(read_text(store, {}, kMain), R"({"hp":3})");
+    EXPECT_EQ(read_text(store, {}, kPackage), R"({"hp":2,"mp":4})");
 }
 
 TEST(SessionStore, WriteBelowAnAbsentPathReadsAsTheWrittenBranchOnlyForTheWriter) {
