@@ -125,6 +125,9 @@ Position Content::clamp(Position position) const {
 }
 
 LineEnding Content::default_ending() const {
+    // A break inside a line takes that line's ending; on the last line, the text's first.
+    const LineEnding own = (*lines_)[cursor_.line].ending;
+    if (own != LineEnding::None) return own;
     for (const Line& line : *lines_) {
         if (line.ending != LineEnding::None) return line.ending;
     }

@@ -50,6 +50,7 @@ struct Insert {
 struct Paste {
     std::string text;
 };
+/// A line break with the current line's ending (on the last line, the text's first one).
 struct Enter {};
 struct Indent {};
 struct Unindent {};
@@ -82,7 +83,9 @@ bool is_edit(const Action& action);
 /// caret and the selection. Copies share the lines until one of them changes.
 class Content {
 public:
-    explicit Content(std::string_view text = {});
+    /// An empty text.
+    Content() : Content(std::string_view()) {}
+    explicit Content(std::string_view text);
 
     /// The whole text, each line followed by its own ending.
     std::string text() const;

@@ -887,6 +887,49 @@ template <typename M> TextInput<M> text_input(std::string placeholder, std::stri
     return TextInput<M>(std::move(placeholder), std::move(value));
 }
 
+template <typename M> class TextEditor : public detail::Typed<M, TextEditor<M>, TextEditorProps> {
+public:
+    explicit TextEditor(editor::Content content) : TextEditor::Typed(TextEditorProps{}) {
+        this->props().content = std::move(content);
+        this->width(fill);
+    }
+    /// `f(action)` is sent for every key, click and drag; apply it to the content.
+    template <typename F>
+    requires std::invocable<const F&, editor::Action> TextEditor& on_action(F f) {
+        this->props().on_action = detail::make_handler<M, editor::Action>(std::move(f));
+        return *this;
+    }
+    TextEditor& placeholder(std::string text) {
+        this->props().placeholder = std::move(text);
+        return *this;
+    }
+    TextEditor& font(Font font) {
+        this->props().font = std::move(font);
+        return *this;
+    }
+    TextEditor& size(double pixels) {
+        this->props().size = sanitize_pixels(pixels);
+        return *this;
+    }
+    TextEditor& line_height(LineHeight line_height) {
+        this->props().line_height = line_height;
+        return *this;
+    }
+    TextEditor& padding(double pixels) {
+        this->props().padding = Padding::all(pixels);
+        return *this;
+    }
+    TextEditor& style(TextInputStyle style) {
+        this->props().style = std::move(style);
+        return *this;
+    }
+};
+
+/// An editor showing `content`; without a fixed height it grows with the text.
+template <typename M> TextEditor<M> text_editor(editor::Content content) {
+    return TextEditor<M>(std::move(content));
+}
+
 template <typename M> class Checkbox : public detail::Typed<M, Checkbox<M>, CheckboxProps> {
 public:
     Checkbox(std::string label, bool checked) : Checkbox::Typed(CheckboxProps{}) {

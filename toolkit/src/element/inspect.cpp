@@ -45,6 +45,9 @@ const std::optional<AnyMessage>* press_message(const Node& node) {
 std::string text_of(const Node& node) {
     if (const auto* text = std::get_if<TextProps>(&node.props)) return text->content;
     if (const auto* input = std::get_if<TextInputProps>(&node.props)) return input->value;
+    if (const auto* editor = std::get_if<TextEditorProps>(&node.props)) {
+        return editor->content.text();
+    }
     if (const auto* rich = std::get_if<RichTextProps>(&node.props)) {
         std::string joined;
         for (const Span& span : rich->spans) {

@@ -91,6 +91,12 @@ public:
         if (!rich || !rich->on_link) return std::nullopt;
         return deliver(rich->on_link(std::move(link)));
     }
+    /// The message a text editor sends for `action`.
+    std::optional<M> act(editor::Action action) const {
+        const auto* editor = props<TextEditorProps>();
+        if (!editor || !editor->on_action) return std::nullopt;
+        return deliver(editor->on_action(std::move(action)));
+    }
     /// The message a slider sends while dragged to `value`.
     std::optional<M> slide(double value) const {
         const auto* slider = props<SliderProps>();

@@ -72,6 +72,8 @@ std::string_view kind_name(Kind kind) {
         return "progress_bar";
     case Kind::VectorImage:
         return "vector_image";
+    case Kind::TextEditor:
+        return "text_editor";
     case Kind::Canvas:
         return "canvas";
     case Kind::PaneGrid:

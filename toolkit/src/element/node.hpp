@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/erased_program.hpp"
+#include "editor/content.hpp"
 #include "element/geometry.hpp"
 #include "element/style.hpp"
 #include "pane_grid/events.hpp"
@@ -302,6 +303,19 @@ struct VectorImageProps {
     bool operator==(const VectorImageProps&) const = default;
 };
 
+/// A multi-line editor of model-owned content: every user interaction is reported as an
+/// action for the update to apply to the content.
+struct TextEditorProps {
+    editor::Content content;
+    std::string placeholder;
+    Handler<editor::Action> on_action; ///< absent: read-only
+    std::optional<Font> font;
+    std::optional<float> size;
+    LineHeight line_height;
+    Padding padding = Padding::all(5);
+    TextInputStyle style;
+};
+
 /// A drawing surface run by a program (see `canvas::Program`).
 struct CanvasProps {
     std::shared_ptr<const canvas::detail::ErasedProgram> program;
@@ -340,7 +354,7 @@ using Props =
                  ScrollableProps, FlowProps, ResponsiveProps, OpaqueProps, MouseAreaProps,
                  TooltipProps, TextProps, RichTextProps, ButtonProps, TextInputProps, CheckboxProps,
                  RadioProps, TogglerProps, PickListProps, SliderProps, ProgressBarProps,
-                 VectorImageProps, CanvasProps, PaneGridProps, MapProps>;
+                 VectorImageProps, TextEditorProps, CanvasProps, PaneGridProps, MapProps>;
 
 /// What an element is; in the order of `Props`.
 enum class Kind {
@@ -367,6 +381,7 @@ enum class Kind {
     Slider,
     ProgressBar,
     VectorImage,
+    TextEditor,
     Canvas,
     PaneGrid,
     Map

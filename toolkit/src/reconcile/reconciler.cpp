@@ -15,6 +15,7 @@
 #include "controls/text_view.hpp"
 #include "controls/tooltip_widget.hpp"
 #include "controls/vector_image_widget.hpp"
+#include "editor/editor_view.hpp"
 #include "flex/flex_layout.hpp"
 #include "pane_grid/pane_grid_widget.hpp"
 #include "text_position/utf16_position.hpp"
@@ -83,6 +84,7 @@ bool has_children(Kind kind) {
     case Kind::Slider:
     case Kind::ProgressBar:
     case Kind::VectorImage:
+    case Kind::TextEditor:
     case Kind::Canvas:
         return false;
     case Kind::Row:
@@ -541,6 +543,15 @@ QWidget* Reconciler::State::create(Mounted& record) {
     }
     case Kind::VectorImage:
         return new controls::VectorImageWidget;
+    case Kind::TextEditor: {
+        auto* view = new editor::EditorView;
+        record.connections.push_back(QObject::connect(
+            view, &editor::EditorView::acted, [this, at](const editor::Action& action) {
+                const auto& props = std::get<element::TextEditorProps>(at->node->props);
+                if (props.on_action) send(at, props.on_action(action));
+            }));
+        return view;
+    }
     case Kind::Canvas: {
         auto* canvas = new canvas::CanvasWidget;
         canvas->set_report([this, at](std::any message) { send(at, std::move(message)); });
@@ -654,6 +665,10 @@ void Reconciler::State::patch(Mounted& record, const Node* old, const Node& node
     case Kind::VectorImage:
         static_cast<controls::VectorImageWidget*>(widget)->set_props(
             std::get<element::VectorImageProps>(node.props));
+        return;
+    case Kind::TextEditor:
+        static_cast<editor::EditorView*>(widget)->set_props(
+            std::get<element::TextEditorProps>(node.props));
         return;
     case Kind::Canvas:
         static_cast<canvas::CanvasWidget*>(widget)->set_program(

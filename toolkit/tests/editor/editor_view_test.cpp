@@ -1,0 +1,88 @@
+#include "editor/editor_view.hpp"
+
+#include "support/reconciled_host.hpp"
+
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <gtest/gtest.h>
+
+#include <variant>
+
+namespace tarvex_toolkit::editor {
+namespace {
+
+using namespace element;
+
+struct Edited {
+    Action action;
+};
+using Message = std::variant<Edited>;
+
+class EditorViewTest : public ::testing::Test {
+protected:
+    void show() {
+        host_.show(text_editor<Message>(content_)
+                       .id("editor")
+                       .size(14)
+                       .on_action([](Action action) { return Edited{std::move(action)}; })
+                       .height(Length::fixed(200)));
+    }
+    EditorView& view() {
+        return *static_cast<EditorView*>(host_.reconciler().widget_by_id("editor"));
+    }
+    // Sends keys to the editor, then applies what it reported, as an update would.
+    void press(int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(&view(), &event);
+        apply();
+    }
+    void apply() {
+        for (const Message& message : host_.take()) {
+            content_.perform(std::get<Edited>(message).action);
+        }
+        show();
+    }
+
+    Content content_{"first\r\nsecond\nthird"};
+    testing::ReconciledHost<Message> host_{QSize(400, 300)};
+};
+
+TEST_F(EditorViewTest, KeysBecomeActionsAndTheModelsContentComesBack) {
+    show();
+    EXPECT_EQ(view().toPlainText(), "first\nsecond\nthird");
+    press(Qt::Key_Down);
+    press(Qt::Key_End);
+    press(Qt::Key_Exclam, "!");
+    press(Qt::Key_Return);
+    press(Qt::Key_Tab);
+    press(Qt::Key_X, "x");
+    EXPECT_EQ(content_.text(), "first\r\nsecond!\n    x\nthird");
+    EXPECT_EQ(view().toPlainText(), "first\nsecond!\n    x\nthird");
+    EXPECT_EQ(view().textCursor().blockNumber(), 2);
+    EXPECT_EQ(view().textCursor().positionInBlock(), 5);
+
+    press(Qt::Key_Home, {}, Qt::ShiftModifier);
+    EXPECT_EQ(view().textCursor().selectedText(), "    x");
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(content_.text(), "first\r\nsecond!\n\nthird");
+}
+
+TEST_F(EditorViewTest, PointerPlacesTheCaretThroughTheModel) {
+    show();
+    const QTextBlock second = view().document()->findBlockByNumber(1);
+    QTextCursor at(second);
+    at.setPosition(second.position() + 3);
+    const QPoint point = view().cursorRect(at).center();
+    EXPECT_EQ(view().position_at(point), (Position{1, 3}));
+
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(point),
+                      view().viewport()->mapToGlobal(QPointF(point)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view().viewport(), &press);
+    apply();
+    EXPECT_EQ(content_.cursor(), (Position{1, 3}));
+    EXPECT_EQ(view().textCursor().positionInBlock(), 3);
+}
+
+} // namespace
+} // namespace tarvex_toolkit::editor
