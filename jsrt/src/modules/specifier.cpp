@@ -1,5 +1,7 @@
 #include "modules/specifier.hpp"
 
+#include "text/percent_decode.hpp"
+
 #include <fmt/format.h>
 
 #include <cctype>
@@ -73,28 +75,6 @@ std::string percent_encode(std::string_view text) {
             out += fmt::format("%{:02X}", byte);
         } else {
             out += c;
-        }
-    }
-    return out;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 &&
-            hex_digit(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
         }
     }
     return out;
@@ -174,7 +154,7 @@ std::expected<std::filesystem::path, LoaderError> path_from_file_url(std::string
             path_start == std::string_view::npos ? std::string_view("/") : rest.substr(path_start);
     }
     rest = rest.substr(0, rest.find_first_of("?#"));
-    const std::string decoded = percent_decode(rest);
+    const std::string decoded = tarvex_platform::text::percent_decode(rest);
     if (!decoded.starts_with('/') || decoded.find('\0') != std::string::npos) {
         return std::unexpected(
             LoaderError{ops::ErrorClass::Error, fmt::format("invalid file URL: {}", url)});

@@ -4,6 +4,7 @@
 #include "session/connection/sgr.hpp"
 #include "session/utf8_text.hpp"
 #include "text/ascii.hpp"
+#include "text/percent_decode.hpp"
 
 #include <algorithm>
 
@@ -22,32 +23,6 @@ constexpr std::string_view kSendScheme = "send:";
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     return tarvex_platform::text::equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "%" and two hexadecimal digits become that byte; any other "%" stays as it is.
-std::string percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_value(text[i + 1]);
-            const int low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
 }
 
 std::string join_target(std::span<const std::string_view> parts) {
@@ -70,8 +45,8 @@ std::optional<LinkTarget> link_for(const std::string& target) {
         return LinkTarget::Url{SharedText(target)};
     }
     if (target.size() >= kShortestSend && starts_with_ignoring_case(target, kSendScheme)) {
-        const std::string command = to_valid_utf8_lossy(
-            percent_decode(std::string_view(target).substr(kSendScheme.size())));
+        const std::string command = to_valid_utf8_lossy(tarvex_platform::text::percent_decode(
+            std::string_view(target).substr(kSendScheme.size())));
         return LinkTarget::ServerCommand{SharedText(command)};
     }
     return std::nullopt;
