@@ -26,7 +26,7 @@ template <typename State, typename Message> struct Application {
     /// May be empty.
     std::function<std::string(const State&, window::WindowId)> title;
     /// May be empty.
-    std::function<WindowStyle(const State&, window::WindowId)> style;
+    std::function<window::WindowStyle(const State&, window::WindowId)> style;
 };
 
 /// An application wired to a runtime: owns the state the runtime updates.

@@ -4,6 +4,7 @@
 #include "logging/log.hpp"
 #include "runtime/gui_application.hpp"
 #include "runtime/stream_cancellation.hpp"
+#include "runtime/window_host.hpp"
 #include "subscription/diff.hpp"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "element/node.hpp"
-#include "runtime/window_host.hpp"
 #include "subscription/subscription.hpp"
 #include "task/action.hpp"
+#include "window/style.hpp"
 #include "window/window_id.hpp"
 
 #include <functional>
@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace tarvex_toolkit::runtime {
+
+class WindowHost;
 
 /// A program as the runtime drives it, with messages untyped (see `Application` for the
 /// typed form). Every function runs on the GUI thread.
@@ -23,7 +25,7 @@ struct Program {
     /// May be empty: windows keep the title they opened with.
     std::function<std::string(window::WindowId)> title;
     /// May be empty: windows keep the default style.
-    std::function<WindowStyle(window::WindowId)> style;
+    std::function<window::WindowStyle(window::WindowId)> style;
 };
 
 struct RuntimeOptions {

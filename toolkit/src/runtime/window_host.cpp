@@ -49,7 +49,7 @@ void WindowHost::set_title(const std::string& title) {
     setWindowTitle(QString::fromStdString(title));
 }
 
-void WindowHost::set_style(const WindowStyle& style) {
+void WindowHost::set_style(const window::WindowStyle& style) {
     if (style_ == style) return;
     style_ = style;
     QPalette colours = palette();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "element/color.hpp"
 #include "element/geometry.hpp"
 #include "reconcile/reconciler.hpp"
 #include "window/settings.hpp"
+#include "window/style.hpp"
 #include "window/window_id.hpp"
 
 #include <QWidget>
@@ -11,13 +11,6 @@
 #include <optional>
 
 namespace tarvex_toolkit::runtime {
-
-/// Colours a window paints under its content, and gives text by default.
-struct WindowStyle {
-    element::Color background = element::Color::from_hex(0x161616);
-    element::Color text = element::Color::from_hex(0xe8e8e8);
-    bool operator==(const WindowStyle&) const = default;
-};
 
 /// One top-level window: its settings, its reconciled content, and the reports the runtime
 /// turns into window events. A close request never closes it directly: the runtime decides.
@@ -39,7 +32,7 @@ public:
     window::WindowId id() const { return id_; }
     reconcile::Reconciler& reconciler() { return reconciler_; }
     void set_title(const std::string& title);
-    void set_style(const WindowStyle& style);
+    void set_style(const window::WindowStyle& style);
     /// The position on screen in logical pixels, where the desktop tells it.
     std::optional<element::Point> position() const;
 
@@ -57,7 +50,7 @@ private:
     Listener& listener_;
     reconcile::Reconciler reconciler_;
     std::string title_;
-    std::optional<WindowStyle> style_;
+    std::optional<window::WindowStyle> style_;
     bool watching_screen_ = false;
 };
 

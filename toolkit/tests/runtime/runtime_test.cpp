@@ -3,6 +3,7 @@
 #include "channel/unbounded.hpp"
 #include "element/element.hpp"
 #include "runtime/application.hpp"
+#include "runtime/window_host.hpp"
 #include "window/operations.hpp"
 
 #include <QApplication>
