@@ -32,8 +32,57 @@ bool ScrollView::scrolls_horizontally() const {
     return props_.direction != element::ScrollDirection::Vertical;
 }
 
+namespace {
+QString rgba(const element::Color& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(static_cast<int>(color.r * 255))
+        .arg(static_cast<int>(color.g * 255))
+        .arg(static_cast<int>(color.b * 255))
+        .arg(static_cast<double>(color.a));
+}
+
+element::Color solid(const std::optional<element::Background>& background) {
+    if (!background) return element::Color::transparent();
+    if (const auto* color = std::get_if<element::Color>(&*background)) return *color;
+    const auto& stops = std::get<element::LinearGradient>(*background).stops;
+    return stops.empty() ? element::Color::transparent() : stops.front().color;
+}
+
+// The bars as a style sheet: the rail, and a scroller narrower than the rail when asked,
+// one look per status.
+QString bar_sheet(const element::ScrollableStyle& style, const element::Scrollbar& bar,
+                  bool vertical) {
+    const QString kind = vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal");
+    const int inset =
+        std::max(0, static_cast<int>(std::lround((bar.width - bar.scroller_width) / 2)));
+    auto handle = [&](const element::ScrollbarLook& look, const QString& state) {
+        return QStringLiteral("QScrollBar::handle:%1%2 { background: %3; border-radius: %4px; "
+                              "margin: %5px; min-%6: 32px; }")
+            .arg(kind, state, rgba(look.scroller))
+            .arg(static_cast<double>(look.scroller_border.radius.top_left))
+            .arg(inset)
+            .arg(vertical ? QStringLiteral("height") : QStringLiteral("width"));
+    };
+    return QStringLiteral("QScrollBar:%1 { background: %2; border: none; margin: %3px; }")
+               .arg(kind, rgba(solid(style.idle.rail)))
+               .arg(static_cast<double>(bar.margin)) +
+           handle(style.idle, {}) + handle(style.hovered, QStringLiteral(":hover")) +
+           handle(style.dragged, QStringLiteral(":pressed")) +
+           QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                          "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
+}
+} // namespace
+
 void ScrollView::set_props(const element::ScrollableProps& props) {
+    const bool restyled = !has_props_ || !(props.style == props_.style) ||
+                          !(props.vertical == props_.vertical) ||
+                          !(props.horizontal == props_.horizontal);
+    has_props_ = true;
     props_ = props;
+    if (restyled) {
+        verticalScrollBar()->setStyleSheet(bar_sheet(props.style, props.vertical, true));
+        horizontalScrollBar()->setStyleSheet(bar_sheet(props.style, props.horizontal, false));
+    }
     setVerticalScrollBarPolicy(scrolls_vertically() ? Qt::ScrollBarAsNeeded
                                                     : Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(scrolls_horizontally() ? Qt::ScrollBarAsNeeded

@@ -35,6 +35,7 @@ private:
 
     element::ScrollableProps props_;
     bool at_end_ = true;
+    bool has_props_ = false;
 };
 
 } // namespace tarvex_toolkit::controls
