@@ -123,7 +123,7 @@ QSize CheckBox::sizeHint() const {
 }
 
 void CheckBox::paintEvent(QPaintEvent*) {
-    const element::CheckboxLook& look = props_.style.look(props_.checked, status());
+    const element::CheckboxLook& look = props_.style->look(props_.checked, status());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal box = mark_width();

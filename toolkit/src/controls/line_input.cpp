@@ -113,7 +113,7 @@ void LineInput::restore(const Selection& selection) {
 }
 
 void LineInput::apply_look() {
-    const element::TextInputLook& look = props_.style.look(status());
+    const element::TextInputLook& look = props_.style->look(status());
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, to_qcolor(look.value));
@@ -161,7 +161,7 @@ void LineInput::keyPressEvent(QKeyEvent* event) {
 
 void LineInput::paintEvent(QPaintEvent* event) {
     {
-        const element::TextInputLook& look = props_.style.look(status());
+        const element::TextInputLook& look = props_.style->look(status());
         QPainter painter(this);
         paint_box(painter, rect(), look.background, look.border);
     }

@@ -79,7 +79,7 @@ QSize PickListWidget::sizeHint() const {
 QSize PickListWidget::minimumSizeHint() const { return {0, 0}; }
 
 void PickListWidget::paintEvent(QPaintEvent*) {
-    const element::PickListLook& look = props_.style.look(status());
+    const element::PickListLook& look = props_.style->look(status());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paint_box(painter, rect(), look.background, look.border);
@@ -102,7 +102,7 @@ void PickListWidget::paintEvent(QPaintEvent*) {
 
 void PickListWidget::showPopup() {
     open_ = true;
-    const element::MenuStyle& menu = props_.style.menu;
+    const element::MenuStyle& menu = props_.style->menu;
     QPalette colours = view()->palette();
     colours.setColor(QPalette::Base,
                      to_qcolor(std::holds_alternative<element::Color>(menu.background)

@@ -80,8 +80,8 @@ void ScrollView::set_props(const element::ScrollableProps& props) {
     has_props_ = true;
     props_ = props;
     if (restyled) {
-        verticalScrollBar()->setStyleSheet(bar_sheet(props.style, props.vertical, true));
-        horizontalScrollBar()->setStyleSheet(bar_sheet(props.style, props.horizontal, false));
+        verticalScrollBar()->setStyleSheet(bar_sheet(*props.style, props.vertical, true));
+        horizontalScrollBar()->setStyleSheet(bar_sheet(*props.style, props.horizontal, false));
     }
     setVerticalScrollBarPolicy(scrolls_vertically() ? Qt::ScrollBarAsNeeded
                                                     : Qt::ScrollBarAlwaysOff);

@@ -30,7 +30,7 @@ element::SliderStatus SliderWidget::status() const {
 }
 
 double SliderWidget::value_at(qreal x) const {
-    const double radius = props_.style.look(status()).handle_radius;
+    const double radius = props_.style->look(status()).handle_radius;
     const double span = std::max(1.0, width() - 2 * radius);
     const double share = std::clamp((x - radius) / span, 0.0, 1.0);
     double value = props_.min + share * (props_.max - props_.min);
@@ -41,12 +41,12 @@ double SliderWidget::value_at(qreal x) const {
 }
 
 QSize SliderWidget::sizeHint() const {
-    const auto& look = props_.style.look(status());
+    const auto& look = props_.style->look(status());
     return {100, static_cast<int>(std::ceil(std::max(2 * look.handle_radius, look.rail_width)))};
 }
 
 void SliderWidget::paintEvent(QPaintEvent*) {
-    const element::SliderLook& look = props_.style.look(status());
+    const element::SliderLook& look = props_.style->look(status());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal radius = look.handle_radius;

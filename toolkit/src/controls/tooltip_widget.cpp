@@ -25,7 +25,7 @@ TooltipWidget::~TooltipWidget() = default;
 
 void TooltipWidget::set_props(const element::TooltipProps& props) {
     props_ = props;
-    popup_->set_style(props.style);
+    popup_->set_style(*props.style);
     static_cast<flex::FlexLayout*>(popup_->layout())->set_options({.padding = props.padding});
     if (popup_->isVisible()) place_tip();
 }

@@ -260,7 +260,7 @@ void EditorView::apply_look() {
     } else if (underMouse()) {
         status = element::InputStatus::Hovered;
     }
-    const element::TextInputLook& look = props_.style.look(status);
+    const element::TextInputLook& look = props_.style->look(status);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, controls::to_qcolor(look.value));
@@ -276,7 +276,7 @@ void EditorView::paintEvent(QPaintEvent* event) {
         element::InputStatus status = element::InputStatus::Active;
         if (!active_) status = element::InputStatus::Disabled;
         if (active_ && hasFocus()) status = element::InputStatus::Focused;
-        const element::TextInputLook& look = props_.style.look(status);
+        const element::TextInputLook& look = props_.style->look(status);
         QPainter painter(viewport());
         painter.translate(-viewport()->pos());
         controls::paint_box(painter, rect(), look.background, look.border);

@@ -324,7 +324,7 @@ public:
         this->props().clip = clip;
         return *this;
     }
-    Container& style(ContainerStyle style) {
+    Container& style(Shared<ContainerStyle> style) {
         this->props().style = std::move(style);
         return *this;
     }
@@ -379,7 +379,7 @@ public:
         this->props().vertical.anchor = Anchor::End;
         return *this;
     }
-    Scrollable& style(ScrollableStyle style) {
+    Scrollable& style(Shared<ScrollableStyle> style) {
         this->props().style = std::move(style);
         return *this;
     }
@@ -533,7 +533,7 @@ public:
         this->props().padding = Padding::all(pixels);
         return *this;
     }
-    Tooltip& style(ContainerStyle style) {
+    Tooltip& style(Shared<ContainerStyle> style) {
         this->props().style = std::move(style);
         return *this;
     }
@@ -628,7 +628,7 @@ public:
         this->props().text_size = sanitize_pixels(pixels);
         return *this;
     }
-    Radio& style(CheckboxStyle style) {
+    Radio& style(Shared<CheckboxStyle> style) {
         this->props().style = std::move(style);
         return *this;
     }
@@ -662,7 +662,7 @@ public:
         this->props().text_size = sanitize_pixels(pixels);
         return *this;
     }
-    Toggler& style(CheckboxStyle style) {
+    Toggler& style(Shared<CheckboxStyle> style) {
         this->props().style = std::move(style);
         return *this;
     }
@@ -701,7 +701,7 @@ public:
         this->props().font = std::move(font);
         return *this;
     }
-    PickList& style(PickListStyle style) {
+    PickList& style(Shared<PickListStyle> style) {
         this->props().style = std::move(style);
         return *this;
     }
@@ -737,7 +737,7 @@ public:
         this->props().step = sanitize_number(step, 0);
         return *this;
     }
-    Slider& style(SliderStyle style) {
+    Slider& style(Shared<SliderStyle> style) {
         this->props().style = std::move(style);
         return *this;
     }
@@ -820,7 +820,7 @@ public:
         return *this;
     }
     Button& padding(double pixels) { return padding(Padding::all(pixels)); }
-    Button& style(ButtonStyle style) {
+    Button& style(Shared<ButtonStyle> style) {
         this->props().style = std::move(style);
         return *this;
     }
@@ -877,7 +877,7 @@ public:
         this->props().line_height = line_height;
         return *this;
     }
-    TextInput& style(TextInputStyle style) {
+    TextInput& style(Shared<TextInputStyle> style) {
         this->props().style = std::move(style);
         return *this;
     }
@@ -919,7 +919,7 @@ public:
         this->props().padding = Padding::all(pixels);
         return *this;
     }
-    TextEditor& style(TextInputStyle style) {
+    TextEditor& style(Shared<TextInputStyle> style) {
         this->props().style = std::move(style);
         return *this;
     }
@@ -958,7 +958,7 @@ public:
         this->props().font = std::move(font);
         return *this;
     }
-    Checkbox& style(CheckboxStyle style) {
+    Checkbox& style(Shared<CheckboxStyle> style) {
         this->props().style = std::move(style);
         return *this;
     }

@@ -3,6 +3,7 @@
 #include "canvas/erased_program.hpp"
 #include "editor/content.hpp"
 #include "element/geometry.hpp"
+#include "element/shared.hpp"
 #include "element/style.hpp"
 #include "pane_grid/events.hpp"
 #include "pane_grid/layout.hpp"
@@ -77,7 +78,7 @@ struct ContainerProps {
     Alignment align_x = Alignment::Start;
     Alignment align_y = Alignment::Start;
     bool clip = false;
-    ContainerStyle style{};
+    Shared<ContainerStyle> style{};
     bool operator==(const ContainerProps&) const = default;
 };
 
@@ -113,7 +114,7 @@ struct ScrollableProps {
     ScrollDirection direction = ScrollDirection::Vertical;
     Scrollbar vertical{};
     Scrollbar horizontal{};
-    ScrollableStyle style{};
+    Shared<ScrollableStyle> style{};
     bool operator==(const ScrollableProps&) const = default;
 };
 
@@ -156,7 +157,7 @@ struct TooltipProps {
     TooltipPosition position = TooltipPosition::Bottom;
     float gap = 0;
     Padding padding = Padding::all(5);
-    ContainerStyle style{};
+    Shared<ContainerStyle> style{};
     bool operator==(const TooltipProps&) const = default;
 };
 
@@ -176,7 +177,7 @@ struct TextProps {
 struct ButtonProps {
     std::optional<AnyMessage> on_press{}; ///< absent: drawn disabled
     Padding padding = Padding::axes(5, 10);
-    ButtonStyle style{};
+    Shared<ButtonStyle> style{};
     bool clip = false;
 };
 
@@ -192,7 +193,7 @@ struct TextInputProps {
     std::optional<float> size{};
     std::optional<Font> font{};
     LineHeight line_height{};
-    TextInputStyle style{};
+    Shared<TextInputStyle> style{};
 };
 
 struct CheckboxProps {
@@ -203,7 +204,7 @@ struct CheckboxProps {
     float spacing = 8;
     std::optional<float> text_size{};
     std::optional<Font> font{};
-    CheckboxStyle style{};
+    Shared<CheckboxStyle> style{};
 };
 
 /// A run of text with its own look inside a rich text.
@@ -245,7 +246,7 @@ struct RadioProps {
     float spacing = 8;
     std::optional<float> text_size;
     std::optional<Font> font;
-    CheckboxStyle style;
+    Shared<CheckboxStyle> style;
 };
 
 /// A switch with an optional label.
@@ -257,7 +258,7 @@ struct TogglerProps {
     float spacing = 8;
     std::optional<float> text_size;
     std::optional<Font> font;
-    CheckboxStyle style;
+    Shared<CheckboxStyle> style;
 };
 
 struct PickListProps {
@@ -268,7 +269,7 @@ struct PickListProps {
     std::optional<float> text_size;
     std::optional<Font> font;
     Padding padding = Padding::axes(5, 10);
-    PickListStyle style;
+    Shared<PickListStyle> style;
 };
 
 /// A value in a range, dragged by a handle. Values from outside are sanitized: a range whose
@@ -280,7 +281,7 @@ struct SliderProps {
     float value = 0;
     Handler<double> on_change; ///< sent while dragging; absent: drawn disabled
     std::optional<AnyMessage> on_release;
-    SliderStyle style;
+    Shared<SliderStyle> style;
 };
 
 /// Width and height are always the size on screen, vertical or not.
@@ -313,7 +314,7 @@ struct TextEditorProps {
     std::optional<float> size;
     LineHeight line_height;
     Padding padding = Padding::all(5);
-    TextInputStyle style;
+    Shared<TextInputStyle> style;
 };
 
 /// A drawing surface run by a program (see `canvas::Program`).

@@ -599,7 +599,7 @@ void Reconciler::State::patch(Mounted& record, const Node* old, const Node& node
     }
     case Kind::Container: {
         const auto& props = std::get<element::ContainerProps>(node.props);
-        static_cast<controls::Surface*>(widget)->set_style(props.style);
+        static_cast<controls::Surface*>(widget)->set_style(*props.style);
         flex_of(widget)->set_options({.spacing = 0,
                                       .padding = props.padding,
                                       .main = props.align_y,
@@ -625,7 +625,7 @@ void Reconciler::State::patch(Mounted& record, const Node* old, const Node& node
     case Kind::Button: {
         const auto& props = std::get<element::ButtonProps>(node.props);
         auto* button = static_cast<controls::ButtonWidget*>(widget);
-        button->set_style(props.style);
+        button->set_style(*props.style);
         button->set_active(props.on_press.has_value());
         flex_of(widget)->set_options({.spacing = 0, .padding = props.padding});
         return;
