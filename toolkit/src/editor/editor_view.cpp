@@ -1,6 +1,7 @@
 #include "editor/editor_view.hpp"
 
 #include "controls/painting.hpp"
+#include "editor/highlight.hpp"
 #include "text_position/utf16_position.hpp"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSyntaxHighlighter>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -54,7 +56,50 @@ std::optional<Motion> motion_of(const QKeyEvent& event) {
 
 } // namespace
 
-EditorView::EditorView(QWidget* parent) : QPlainTextEdit(parent) {
+/// Colours each block by the tokens of its line; multi-line comments and template strings
+/// carry over through the block state.
+class EditorView::Highlighter : public QSyntaxHighlighter {
+public:
+    explicit Highlighter(QTextDocument* document) : QSyntaxHighlighter(document) {}
+
+    void set_language(Language language) {
+        if (language == language_) return;
+        language_ = language;
+        rehighlight();
+    }
+
+protected:
+    void highlightBlock(const QString& text) override {
+        if (language_ == Language::Plain) return;
+        const int previous = previousBlockState();
+        Carry carry = previous < 0 ? Carry::Nothing : static_cast<Carry>(previous);
+        const std::string line = text.toStdString();
+        const std::vector<Token> tokens = tokenize(line, language_, carry);
+        setFormat(0, static_cast<int>(text.size()), format_of(theme_.plain));
+        for (const Token& token : tokens) {
+            const auto start = static_cast<int>(text_position::utf16_index(line, token.start));
+            const auto end =
+                static_cast<int>(text_position::utf16_index(line, token.start + token.length));
+            setFormat(start, end - start, format_of(theme_.look(token.kind)));
+        }
+        setCurrentBlockState(static_cast<int>(carry));
+    }
+
+private:
+    static QTextCharFormat format_of(const TokenLook& look) {
+        QTextCharFormat format;
+        format.setForeground(controls::to_qcolor(look.color));
+        if (look.bold) format.setFontWeight(QFont::Bold);
+        format.setFontItalic(look.italic);
+        return format;
+    }
+
+    Language language_ = Language::Plain;
+    HighlightTheme theme_;
+};
+
+EditorView::EditorView(QWidget* parent)
+    : QPlainTextEdit(parent), highlighter_(new Highlighter(document())) {
     setUndoRedoEnabled(false);
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -85,6 +130,7 @@ void EditorView::set_props(const element::TextEditorProps& props) {
         shown_text_ = props.content.text_identity();
         updateGeometry();
     }
+    highlighter_->set_language(language_of(props.highlight));
     sync_caret(props.content);
 }
 

@@ -43,7 +43,10 @@ private:
     void act(Action action);
     void apply_look();
 
+    class Highlighter;
+
     element::TextEditorProps props_;
+    Highlighter* highlighter_;
     const void* shown_text_ = nullptr;
     bool active_ = false;
     bool dragging_ = false;

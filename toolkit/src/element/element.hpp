@@ -919,6 +919,11 @@ public:
         this->props().padding = Padding::all(pixels);
         return *this;
     }
+    /// Colours the text as `language` ("js", "ts", "txt" or a file extension).
+    TextEditor& highlight(std::string language) {
+        this->props().highlight = std::move(language);
+        return *this;
+    }
     TextEditor& style(Shared<TextInputStyle> style) {
         this->props().style = std::move(style);
         return *this;

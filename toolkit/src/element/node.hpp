@@ -315,6 +315,8 @@ struct TextEditorProps {
     LineHeight line_height;
     Padding padding = Padding::all(5);
     Shared<TextInputStyle> style;
+    /// "txt", "js", "ts" or a file extension; plain text when empty or unknown.
+    std::string highlight;
 };
 
 /// A drawing surface run by a program (see `canvas::Program`).

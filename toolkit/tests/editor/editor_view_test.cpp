@@ -1,9 +1,12 @@
 #include "editor/editor_view.hpp"
 
+#include "controls/painting.hpp"
+#include "editor/highlight.hpp"
 #include "support/reconciled_host.hpp"
 
 #include <QKeyEvent>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include <variant>
@@ -82,6 +85,25 @@ TEST_F(EditorViewTest, PointerPlacesTheCaretThroughTheModel) {
     apply();
     EXPECT_EQ(content_.cursor(), (Position{1, 3}));
     EXPECT_EQ(view().textCursor().positionInBlock(), 3);
+}
+
+TEST_F(EditorViewTest, HighlightsScriptsByLanguage) {
+    content_ = Content("const s = 'x'; /* open\nclosed */ let n = 1;");
+    host_.show(text_editor<Message>(content_).id("editor").highlight("ts"));
+    auto colour_at = [&](int block, int position) -> QColor {
+        const QTextBlock text_block = view().document()->findBlockByNumber(block);
+        for (const QTextLayout::FormatRange& range : text_block.layout()->formats()) {
+            if (position >= range.start && position < range.start + range.length) {
+                return range.format.foreground().color();
+            }
+        }
+        return {};
+    };
+    const HighlightTheme theme;
+    EXPECT_EQ(colour_at(0, 0), controls::to_qcolor(theme.keyword.color));
+    EXPECT_EQ(colour_at(0, 11), controls::to_qcolor(theme.string.color));
+    EXPECT_EQ(colour_at(1, 0), controls::to_qcolor(theme.comment.color)); // carried over
+    EXPECT_EQ(colour_at(1, 10), controls::to_qcolor(theme.keyword.color));
 }
 
 } // namespace
