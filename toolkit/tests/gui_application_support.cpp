@@ -1,4 +1,4 @@
-#include "runtime/gui_application.hpp"
+#include "runner/gui_application.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@ public:
         static int argc = 1;
         static char name[] = "tarvex_toolkit_tests";
         static char* argv[] = {name, nullptr};
-        application_ = std::make_unique<tarvex_toolkit::runtime::GuiApplication>(argc, argv);
+        application_ = std::make_unique<tarvex_toolkit::runner::GuiApplication>(argc, argv);
     }
     void TearDown() override { application_.reset(); }
 
 private:
-    std::unique_ptr<tarvex_toolkit::runtime::GuiApplication> application_;
+    std::unique_ptr<tarvex_toolkit::runner::GuiApplication> application_;
 };
 
 [[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GuiApplication);

@@ -1,9 +1,9 @@
-#include "runtime/stream_cancellation.hpp"
+#include "runner/stream_cancellation.hpp"
 
-namespace tarvex_toolkit::runtime {
+namespace tarvex_toolkit::runner {
 
 void cancel_terminally(boost::asio::cancellation_signal& signal) {
     signal.emit(boost::asio::cancellation_type::terminal);
 }
 
-} // namespace tarvex_toolkit::runtime
+} // namespace tarvex_toolkit::runner

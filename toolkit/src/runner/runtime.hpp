@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvex_toolkit::runtime {
+namespace tarvex_toolkit::runner {
 
 class WindowHost;
 
@@ -69,4 +69,4 @@ private:
     std::unique_ptr<Core> core_;
 };
 
-} // namespace tarvex_toolkit::runtime
+} // namespace tarvex_toolkit::runner

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "element/element.hpp"
-#include "runtime/runtime.hpp"
+#include "runner/runtime.hpp"
 #include "subscription/subscription.hpp"
 #include "task/task.hpp"
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace tarvex_toolkit::runtime {
+namespace tarvex_toolkit::runner {
 
 /// A model-update-view program over `State` and `Message`.
 ///
@@ -82,4 +82,4 @@ int run(Application<State, Message> application, RuntimeOptions options = {}) {
     return runner.exec();
 }
 
-} // namespace tarvex_toolkit::runtime
+} // namespace tarvex_toolkit::runner

@@ -1,10 +1,10 @@
-#include "runtime/runtime.hpp"
+#include "runner/runtime.hpp"
 
 #include "keyboard/qt_keys.hpp"
 #include "logging/log.hpp"
-#include "runtime/gui_application.hpp"
-#include "runtime/stream_cancellation.hpp"
-#include "runtime/window_host.hpp"
+#include "runner/gui_application.hpp"
+#include "runner/stream_cancellation.hpp"
+#include "runner/window_host.hpp"
 #include "subscription/diff.hpp"
 
 #include <QApplication>
@@ -30,12 +30,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace tarvex_toolkit::runtime {
+namespace tarvex_toolkit::runner {
 
 namespace {
 
 namespace logging = tarvex_platform::logging;
-constexpr logging::Target kLog{"tarvex_toolkit::runtime"};
+constexpr logging::Target kLog{"tarvex_toolkit::runner"};
 constexpr std::chrono::milliseconds kFrameInterval{16};
 
 using element::AnyMessage;
@@ -679,4 +679,4 @@ std::vector<std::string> Runtime::running_subscriptions() const {
     return core_->running_subscriptions();
 }
 
-} // namespace tarvex_toolkit::runtime
+} // namespace tarvex_toolkit::runner

@@ -1,9 +1,9 @@
-#include "runtime/runtime.hpp"
+#include "runner/runtime.hpp"
 
 #include "channel/unbounded.hpp"
 #include "element/element.hpp"
-#include "runtime/application.hpp"
-#include "runtime/window_host.hpp"
+#include "runner/application.hpp"
+#include "runner/window_host.hpp"
 #include "window/operations.hpp"
 
 #include <QApplication>
@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-namespace tarvex_toolkit::runtime {
+namespace tarvex_toolkit::runner {
 namespace {
 
 using namespace element;
@@ -320,4 +320,4 @@ TEST_F(RuntimeTest, ExitEndsTheRunWithCodeZero) {
 }
 
 } // namespace
-} // namespace tarvex_toolkit::runtime
+} // namespace tarvex_toolkit::runner

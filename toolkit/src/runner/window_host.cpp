@@ -1,4 +1,4 @@
-#include "runtime/window_host.hpp"
+#include "runner/window_host.hpp"
 
 #include "controls/painting.hpp"
 
@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace tarvex_toolkit::runtime {
+namespace tarvex_toolkit::runner {
 
 namespace {
 QSize to_qsize(element::Size size) {
@@ -105,4 +105,4 @@ bool WindowHost::focusNextPrevChild(bool) {
     return false;
 }
 
-} // namespace tarvex_toolkit::runtime
+} // namespace tarvex_toolkit::runner

@@ -5,7 +5,7 @@
 class QKeyEvent;
 class QMouseEvent;
 
-namespace tarvex_toolkit::runtime {
+namespace tarvex_toolkit::runner {
 
 /// The application object. Qt hands a key to the focused widget and its parents only; this
 /// also reports every key, after that delivery, with whether a widget used it, so
@@ -32,4 +32,4 @@ private:
     int depth_ = 0;
 };
 
-} // namespace tarvex_toolkit::runtime
+} // namespace tarvex_toolkit::runner

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace tarvex_toolkit::runtime {
+namespace tarvex_toolkit::runner {
 
 /// One top-level window: its settings, its reconciled content, and the reports the runtime
 /// turns into window events. A close request never closes it directly: the runtime decides.
@@ -54,4 +54,4 @@ private:
     bool watching_screen_ = false;
 };
 
-} // namespace tarvex_toolkit::runtime
+} // namespace tarvex_toolkit::runner

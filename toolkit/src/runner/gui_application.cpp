@@ -1,10 +1,10 @@
-#include "runtime/gui_application.hpp"
+#include "runner/gui_application.hpp"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
-namespace tarvex_toolkit::runtime {
+namespace tarvex_toolkit::runner {
 
 GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -33,4 +33,4 @@ bool GuiApplication::notify(QObject* receiver, QEvent* event) {
     return result;
 }
 
-} // namespace tarvex_toolkit::runtime
+} // namespace tarvex_toolkit::runner
