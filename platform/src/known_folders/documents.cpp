@@ -72,7 +72,7 @@ std::optional<std::string> environment(const char* name) {
 }
 
 std::filesystem::path user_dirs_file(const std::filesystem::path& home) {
-    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    // XDG base directories must be absolute: a relative XDG_CONFIG_HOME is ignored.
     if (const std::optional<std::string> config = environment("XDG_CONFIG_HOME")) {
         const std::filesystem::path config_home(*config);
         if (config_home.is_absolute()) return config_home / "user-dirs.dirs";
