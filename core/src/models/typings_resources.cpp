@@ -1,21 +1,14 @@
 #include "models/typings_resources.hpp"
 
+#include "resources/embedded_table.hpp"
+
 #include <fmt/format.h>
 
 #include <cstdint>
 #include <vector>
 
-// The table the build generates (cmake/Embed.cmake); the layout must match what it writes.
-extern "C" {
-struct TarvexCoreTypingsEntry {
-    const char* name;
-    std::uint64_t name_size;
-    const unsigned char* data;
-    std::uint64_t size;
-};
-extern const TarvexCoreTypingsEntry tarvex_core_typings[];
-extern const std::uint64_t tarvex_core_typings_count;
-}
+extern "C" const TarvexEmbeddedEntry tarvex_core_typings[];
+extern "C" const std::uint64_t tarvex_core_typings_count;
 
 namespace tarvex_core::models {
 namespace {
@@ -29,10 +22,8 @@ struct TypingsSets {
 // Each embedded name starts with its set ("api/", "runtime/", "node/"); the rest is the path.
 TypingsSets split_embedded_files() {
     TypingsSets sets;
-    for (std::uint64_t i = 0; i < tarvex_core_typings_count; ++i) {
-        const TarvexCoreTypingsEntry& entry = tarvex_core_typings[i];
-        const std::string_view name(entry.name, entry.name_size);
-        const std::string_view contents(reinterpret_cast<const char*>(entry.data), entry.size);
+    for (const auto& [name, contents] : tarvex_platform::resources::embedded_table_files(
+             tarvex_core_typings, tarvex_core_typings_count)) {
         const std::size_t slash = name.find('/');
         const std::string_view set = name.substr(0, slash);
         const TypingsFile file{.path = name.substr(slash + 1), .contents = contents};

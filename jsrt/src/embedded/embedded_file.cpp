@@ -4,31 +4,15 @@
 #include <cstdint>
 #include <vector>
 
-// The table the build generates (cmake/Embed.cmake); the layout must match what it writes.
-extern "C" {
-struct TarvexEmbeddedEntry {
-    const char* name;
-    std::uint64_t name_size;
-    const unsigned char* data;
-    std::uint64_t size;
-};
-extern const TarvexEmbeddedEntry tarvex_jsrt_resources[];
-extern const std::uint64_t tarvex_jsrt_resources_count;
-}
+extern "C" const TarvexEmbeddedEntry tarvex_jsrt_resources[];
+extern "C" const std::uint64_t tarvex_jsrt_resources_count;
 
 namespace tarvex_jsrt::embedded {
 namespace {
 
 std::vector<EmbeddedFile> make_index() {
-    std::vector<EmbeddedFile> files;
-    files.reserve(tarvex_jsrt_resources_count);
-    for (std::uint64_t i = 0; i < tarvex_jsrt_resources_count; ++i) {
-        const TarvexEmbeddedEntry& entry = tarvex_jsrt_resources[i];
-        files.push_back(
-            {.name = std::string_view(entry.name, entry.name_size),
-             .contents = std::string_view(reinterpret_cast<const char*>(entry.data), entry.size)});
-    }
-    return files;
+    return tarvex_platform::resources::embedded_table_files(tarvex_jsrt_resources,
+                                                            tarvex_jsrt_resources_count);
 }
 
 // Sorted by name for lookup; built on first use, read-only afterwards.

@@ -1,17 +1,14 @@
 #pragma once
 
+#include "resources/embedded_table.hpp"
+
 #include <optional>
 #include <span>
 #include <string_view>
 
 namespace tarvex_jsrt::embedded {
 
-/// One file built into the program. Both views point into the program image, so they stay
-/// valid for the life of the process; the contents are followed by a NUL byte.
-struct EmbeddedFile {
-    std::string_view name;
-    std::string_view contents;
-};
+using tarvex_platform::resources::EmbeddedFile;
 
 /// The built-in file called `name` (e.g. "typescript/typescript.js"), or nothing when no
 /// file has that name.

@@ -1,29 +1,20 @@
 #include "lib/dts_scripts.hpp"
 
+#include "resources/embedded_table.hpp"
+
 #include <cassert>
 #include <cstdint>
 
-// The table the build generates (cmake/Embed.cmake); the layout must match what it writes.
-extern "C" {
-struct TarvexScriptEmbeddedEntry {
-    const char* name;
-    std::uint64_t name_size;
-    const unsigned char* data;
-    std::uint64_t size;
-};
-extern const TarvexScriptEmbeddedEntry tarvex_script_resources[];
-extern const std::uint64_t tarvex_script_resources_count;
-}
+extern "C" const TarvexEmbeddedEntry tarvex_script_resources[];
+extern "C" const std::uint64_t tarvex_script_resources_count;
 
 namespace tarvex_script::lib {
 namespace {
 
 std::string_view embedded(std::string_view name) {
-    for (std::uint64_t i = 0; i < tarvex_script_resources_count; ++i) {
-        const TarvexScriptEmbeddedEntry& entry = tarvex_script_resources[i];
-        if (std::string_view(entry.name, entry.name_size) == name) {
-            return {reinterpret_cast<const char*>(entry.data), entry.size};
-        }
+    for (const auto& file : tarvex_platform::resources::embedded_table_files(
+             tarvex_script_resources, tarvex_script_resources_count)) {
+        if (file.name == name) return file.contents;
     }
     assert(false && "a declaration generator script is missing from the build");
     return {};
