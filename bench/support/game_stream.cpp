@@ -1,0 +1,68 @@
+#include "support/game_stream.hpp"
+
+#include <fmt/format.h>
+
+#include <iterator>
+#include <random>
+#include <string_view>
+
+namespace tarvex_bench {
+
+std::string game_stream(const GameStreamOptions& options) {
+    std::mt19937 random(options.seed);
+    const std::string_view words[] = {"the",
+                                      "goblin",
+                                      "caf\xC3\xA9",
+                                      "\xE2\x80\x94",
+                                      "north",
+                                      "sword",
+                                      "\xF0\x9F\x97\xA1",
+                                      "gl\xC3\xB6wing",
+                                      "hits",
+                                      "you",
+                                      "\xE6\x9D\xB1\xE4\xBA\xAC",
+                                      "tavern"};
+    std::string stream;
+    stream.reserve(options.bytes + 1024);
+    while (stream.size() < options.bytes) {
+        switch (random() % 6) {
+        case 0:
+            stream += fmt::format("\x1B[1;3{}m", random() % 8);
+            break;
+        case 1:
+            stream += fmt::format("\x1B[38;5;{}m", random() % 256);
+            break;
+        case 2:
+            stream += fmt::format("\x1B[38;2;{};{};{}m\x1B[48;2;{};{};{}m", random() % 256,
+                                  random() % 256, random() % 256, random() % 64, random() % 64,
+                                  random() % 64);
+            break;
+        case 3:
+            stream += "\x1B]8;;send:look%20north\x1B\\north\x1B]8;;\x1B\\ ";
+            break;
+        case 4:
+            stream += "\x1B]8;;https://example.test/help\x1B\\help\x1B]8;;\x1B\\ ";
+            break;
+        default:
+            stream += "\x1B[0m";
+            break;
+        }
+        const int count = 3 + static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            stream += words[random() % std::size(words)];
+            stream += ' ';
+        }
+        if (random() % 3 == 0) stream += "\r\n";
+        if (random() % 40 == 0) {
+            stream += "\x1B[32m<100hp 50mv>\x1B[0m ";
+            if (options.telnet_commands) stream += "\xFF\xF9";
+        }
+        if (options.telnet_commands && random() % 200 == 0) {
+            stream += "\xFF\xFA\xC9"
+                      "Char.Vitals {\"hp\":100,\"maxhp\":120,\"mv\":50}\xFF\xF0";
+        }
+    }
+    return stream;
+}
+
+} // namespace tarvex_bench
