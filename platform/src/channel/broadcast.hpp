@@ -199,6 +199,12 @@ public:
         return {};
     }
 
+    /// How many receivers are subscribed now; another thread may change it right after.
+    std::size_t receiver_count() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->receivers;
+    }
+
     /// A new receiver that sees every message sent from now on.
     BroadcastReceiver<T> subscribe() const {
         std::lock_guard lock(state_->mutex);

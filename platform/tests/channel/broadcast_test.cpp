@@ -99,6 +99,20 @@ TEST(BroadcastChannel, SendWithoutReceiversFailsAndKeepsNothing) {
     EXPECT_EQ(drain(later), (std::vector<std::string>{"2", "channel empty"}));
 }
 
+TEST(BroadcastChannel, ReceiverCountFollowsSubscriptionsAndDrops) {
+    auto [sender, first] = make_broadcast<int>(4);
+    const BroadcastSender<int> copy = sender;
+    EXPECT_EQ(copy.receiver_count(), 1u);
+    std::optional<BroadcastReceiver<int>> second = sender.subscribe();
+    EXPECT_EQ(sender.receiver_count(), 2u);
+    BroadcastReceiver<int> moved = std::move(*second);
+    second.reset();
+    EXPECT_EQ(sender.receiver_count(), 2u); // a moved-from receiver holds no subscription
+    { auto dropped = std::move(first); }
+    { auto dropped = std::move(moved); }
+    EXPECT_EQ(copy.receiver_count(), 0u);
+}
+
 TEST(BroadcastChannel, AwaitingReceiversGetAnOrderedStreamFromAnotherThread) {
     constexpr int kCount = 5000;
     asio::io_context io;
