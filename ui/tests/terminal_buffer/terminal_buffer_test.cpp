@@ -1,0 +1,255 @@
+#include "terminal_buffer/terminal_buffer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarvex_ui::terminal_buffer {
+namespace {
+
+namespace session = tarvex_core::session;
+namespace element = tarvex_toolkit::element;
+using session::runtime::BufferUpdate;
+using session::runtime::BufferUpdateKind;
+
+session::SharedLine line(std::string text) {
+    return std::make_shared<const session::StyledLine>(
+        session::styled_line_from_text(text, session::Color::DefaultForeground{}));
+}
+
+session::SharedLine linked(std::string text, std::uint64_t start, std::uint64_t end) {
+    session::StyledLine made = session::styled_line_from_text(text, session::Color::Ansi{1});
+    made.links.push_back(
+        {session::LinkTarget::Url{session::SharedText("https://a.test/")}, start, end});
+    return std::make_shared<const session::StyledLine>(std::move(made));
+}
+
+BufferUpdate append(std::string text) { return {BufferUpdateKind::Append, 0, line(text)}; }
+BufferUpdate append_to(std::string text) { return {BufferUpdateKind::AppendTo, 3, line(text)}; }
+const BufferUpdate kEnd{BufferUpdateKind::EndLine, 0, nullptr};
+const BufferUpdate kDrop{BufferUpdateKind::DropOpenLine, 0, nullptr};
+const BufferUpdate kClear{BufferUpdateKind::Clear, 0, nullptr};
+
+std::vector<std::string> texts(const TerminalBuffer& buffer) {
+    std::vector<std::string> out;
+    for (const TerminalRow& row : buffer.rows) {
+        out.push_back(row.line->text);
+    }
+    return out;
+}
+
+TEST(TerminalBuffer, AppliesBatchesOfUpdates) {
+    struct Case {
+        const char* name;
+        std::uint64_t limit;
+        std::vector<BufferUpdate> batch;
+        std::vector<std::string> rows;
+        std::uint64_t total;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"fragments join the open row", 10, {append("ab"), append("cd")}, {"abcd"}, 1, false},
+        {"a line end starts the next row",
+         10,
+         {append("ab"), kEnd, append("cd")},
+         {"ab", "cd"},
+         2,
+         false},
+        {"whole lines for a pane", 10, {append_to("x"), append_to("y")}, {"x", "y"}, 2, true},
+        {"limit keeps the newest rows",
+         3,
+         {append_to("1"), append_to("2"), append_to("3"), append_to("4")},
+         {"2", "3", "4"},
+         4,
+         true},
+        {"dropping the open row frees its index",
+         10,
+         {append("a"), kEnd, append("prompt"), kDrop, append("b")},
+         {"a", "b"},
+         2,
+         false},
+        {"dropping after a line end does nothing", 10, {append("a"), kEnd, kDrop}, {"a"}, 1, true},
+        {"clear keeps the running index",
+         10,
+         {append_to("a"), append_to("b"), kClear, append("c")},
+         {"c"},
+         3,
+         false},
+        {"a zero limit still keeps the open row",
+         0,
+         {append_to("a"), append("b")},
+         {"b"},
+         2,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalBuffer buffer = terminal_buffer_new(c.limit, 0);
+        for (const BufferUpdate& update : c.batch) {
+            apply_buffer_update(buffer, update);
+        }
+        EXPECT_EQ(texts(buffer), c.rows);
+        EXPECT_EQ(buffer.total, c.total);
+        EXPECT_EQ(buffer.complete, c.complete);
+    }
+}
+
+TEST(TerminalBuffer, GrowsOnDemandAndLoweringTheLimitEvictsAtOnce) {
+    TerminalBuffer buffer = terminal_buffer_new(kDefaultScrollbackRows, 0);
+    for (int i = 1; i <= 5; ++i) {
+        apply_buffer_update(buffer, append_to(std::to_string(i)));
+    }
+    EXPECT_EQ(buffer.rows.size(), 5u);
+    set_limit(buffer, 2);
+    EXPECT_EQ(texts(buffer), (std::vector<std::string>{"4", "5"}));
+    EXPECT_EQ(oldest_row_index(buffer), 4u);
+    EXPECT_EQ(find_row(buffer, 3), nullptr);
+    EXPECT_EQ(scrollback_row_limit(0), kDefaultScrollbackRows);
+}
+
+TEST(TerminalBuffer, CountsRowsWithLinksThroughJoinsEditsDropsAndEviction) {
+    TerminalBuffer buffer = terminal_buffer_new(2, 0);
+    terminal_buffer_push(buffer, line("see "));
+    terminal_buffer_push(buffer, linked("here", 0, 4));
+    EXPECT_EQ(buffer.link_rows, 1u);
+    EXPECT_EQ(buffer.rows.back().line->text, "see here");
+    end_line(buffer);
+
+    // Removing the linked text from row 1 leaves no row with a link.
+    terminal_buffer_apply_line_operation(buffer, 1, session::LineOperation::Remove{4, 8});
+    EXPECT_EQ(buffer.rows.front().line->text, "see ");
+    EXPECT_EQ(buffer.link_rows, 0u);
+
+    terminal_buffer_push(buffer, linked("x", 0, 1));
+    EXPECT_EQ(buffer.link_rows, 1u);
+    drop_open_row(buffer);
+    EXPECT_EQ(buffer.link_rows, 0u);
+
+    terminal_buffer_push(buffer, linked("y", 0, 1));
+    end_line(buffer);
+    terminal_buffer_push(buffer, line("z"));
+    end_line(buffer);
+    terminal_buffer_push(buffer, line("w")); // evicts "y" with its link
+    EXPECT_EQ(buffer.link_rows, 0u);
+
+    // An edit for an evicted row is ignored.
+    terminal_buffer_apply_line_operation(buffer, 1, session::LineOperation::Remove{0, 1});
+    EXPECT_EQ(texts(buffer), (std::vector<std::string>{"z", "w"}));
+}
+
+TEST(TerminalBuffer, FindsTheLinkUnderAnOffset) {
+    TerminalBuffer buffer = terminal_buffer_new(10, 0);
+    terminal_buffer_push(buffer, linked("go north", 3, 8));
+    EXPECT_FALSE(terminal_buffer_link_at(buffer, 1, 2));
+    ASSERT_TRUE(terminal_buffer_link_at(buffer, 1, 3));
+    EXPECT_EQ(std::get<session::LinkTarget::Url>(terminal_buffer_link_at(buffer, 1, 7)->value).url,
+              "https://a.test/");
+    EXPECT_FALSE(terminal_buffer_link_at(buffer, 1, 8));
+    EXPECT_FALSE(terminal_buffer_link_at(buffer, 2, 3));
+}
+
+element::Color resolve(const session::Color& color) {
+    if (const auto* ansi = std::get_if<session::Color::Ansi>(&color.value)) {
+        return element::Color::rgb(ansi->index / 10.0, 0, 0);
+    }
+    if (std::holds_alternative<session::Color::DefaultBackground>(color.value)) {
+        return element::Color::transparent();
+    }
+    return element::Color::white();
+}
+
+TEST(TerminalRowSpans, SplitsStyleRunsAtLinksAndTintsLinksWithoutBackground) {
+    // Runs: "ab" red on default, "cdef" colour 2 on colour 4. Link over "bcd".
+    session::StyledLine made;
+    made.text = "abcdef";
+    made.spans = {{{session::Color::Ansi{1}, session::Color::DefaultBackground{}}, 0, 2},
+                  {{session::Color::Ansi{2}, session::Color::Ansi{4}}, 2, 6}};
+    made.links = {{session::LinkTarget::ServerCommand{session::SharedText("look")}, 1, 4}};
+    TerminalRow row{std::make_shared<const session::StyledLine>(made), nullptr};
+
+    const SpanList& spans = terminal_row_spans(row, resolve);
+    struct Piece {
+        std::string text;
+        bool underline;
+        std::optional<element::Color> highlight;
+    };
+    const element::Color red = element::Color::rgb(0.1, 0, 0);
+    const std::vector<Piece> expected = {
+        {"a", false, std::nullopt},
+        {"b", true, element::Color::rgba(red.r, red.g, red.b, 0.14)},
+        {"cd", true, element::Color::rgb(0.4, 0, 0)},
+        {"ef", false, element::Color::rgb(0.4, 0, 0)},
+    };
+    ASSERT_EQ(spans->size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].text);
+        EXPECT_EQ((*spans)[i].text, expected[i].text);
+        EXPECT_EQ((*spans)[i].underline, expected[i].underline);
+        EXPECT_EQ((*spans)[i].highlight.has_value(), expected[i].highlight.has_value());
+        if (expected[i].highlight) {
+            EXPECT_EQ(std::get<element::Color>(*(*spans)[i].highlight), *expected[i].highlight);
+        }
+    }
+    // Built once, then shared until the palette changes.
+    EXPECT_EQ(terminal_row_spans(row, resolve).get(), spans.get());
+}
+
+TEST(TerminalRowSpans, TextOutsideEveryRunIsStillShown) {
+    session::StyledLine made;
+    made.text = "xxabyy";
+    made.spans = {{{session::Color::Ansi{1}, session::Color::DefaultBackground{}}, 2, 4}};
+    TerminalRow row{std::make_shared<const session::StyledLine>(made), nullptr};
+    std::string joined;
+    for (const element::Span& span : *terminal_row_spans(row, resolve)) {
+        joined += span.text;
+    }
+    EXPECT_EQ(joined, "xxabyy");
+}
+
+TEST(TerminalBuffer, RefreshingForANewGenerationDropsSpanLists) {
+    TerminalBuffer buffer = terminal_buffer_new(10, 7);
+    terminal_buffer_push(buffer, line("a"));
+    terminal_row_spans(buffer.rows.front(), resolve);
+    terminal_buffer_refresh_spans(buffer, 7);
+    EXPECT_TRUE(buffer.rows.front().spans);
+    terminal_buffer_refresh_spans(buffer, 8);
+    EXPECT_FALSE(buffer.rows.front().spans);
+    EXPECT_EQ(buffer.stamp, 8u);
+}
+
+TerminalSelection selected(TextPosition start, TextPosition end) {
+    return {TerminalSelection::Selected{start, end}};
+}
+
+TEST(CollectTerminalRows, CopiesTheSelectedSlicesOfKeptRows) {
+    TerminalBuffer buffer = terminal_buffer_new(5, 0);
+    for (const char* text : {"row1", "row2", "row3", "row4", "hello", "middle", "é€x"}) {
+        apply_buffer_update(buffer, append_to(text));
+    }
+    // Kept: rows 3..7 ("row3", "row4", "hello", "middle", "é€x").
+    struct Case {
+        const char* name;
+        TerminalSelection selection;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"none", {}, ""},
+        {"across rows", selected({5, 3}, {7, 2}), "lo\nmiddle\né"},
+        {"empty", selected({5, 2}, {5, 2}), ""},
+        {"inside a multi-byte character snaps to its start", selected({7, 1}, {7, 4}), "é"},
+        {"evicted start copies from the oldest kept row", selected({1, 2}, {3, 2}), "ro"},
+        {"entirely evicted", selected({1, 0}, {2, 4}), ""},
+        {"past the newest", selected({8, 0}, {9, 0}), ""},
+        {"offsets past the end are cut", selected({6, 4}, {6, 99}), "le"},
+        {"while dragging", {TerminalSelection::Selecting{{4, 1}, {4, 1}, {4, 3}}}, "ow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(collect_terminal_rows(buffer, c.selection), c.text);
+    }
+}
+
+} // namespace
+} // namespace tarvex_ui::terminal_buffer
