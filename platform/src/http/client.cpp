@@ -1,0 +1,275 @@
+#include "http/client.hpp"
+
+#include "logging/log.hpp"
+#include "text/ascii.hpp"
+#include "url/url.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <string_view>
+
+namespace tarvex_platform::http {
+namespace {
+
+constexpr logging::Target kLog{"tarvex_platform::http"};
+/// Idle handles kept per client; each keeps its own connections alive for reuse.
+constexpr std::size_t kMaxIdleHandles = 4;
+constexpr unsigned kAsyncWorkerThreads = 4;
+constexpr const char* kAllowedProtocols = "http,https";
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+void initialise_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool is_token_byte(char c) {
+    constexpr std::string_view kTokenSymbols = "!#$%&'*+-.^_`|~";
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           kTokenSymbols.find(c) != std::string_view::npos;
+}
+
+bool is_forbidden_value_byte(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+
+// The value is never part of the message: it may be a credential.
+Result<void> check_header(const Header& header) {
+    if (header.name.empty() || !std::ranges::all_of(header.name, is_token_byte)) {
+        return std::unexpected(Error("invalid header name"));
+    }
+    if (std::ranges::any_of(header.value, is_forbidden_value_byte)) {
+        return std::unexpected(
+            Error(fmt::format("header {} holds a line break or NUL", header.name)));
+    }
+    return {};
+}
+
+/// The request's headers over the defaults: a request header replaces a default of its name.
+std::vector<Header> merged_headers(const std::vector<Header>& defaults,
+                                   const std::vector<Header>& own) {
+    std::vector<Header> merged;
+    for (const Header& header : defaults) {
+        if (!find_header(own, header.name)) merged.push_back(header);
+    }
+    merged.insert(merged.end(), own.begin(), own.end());
+    return merged;
+}
+
+Result<HeaderList> build_header_list(const std::vector<Header>& headers) {
+    HeaderList list;
+    const auto append = [&list](const std::string& line) {
+        curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+        if (!grown) return false;
+        static_cast<void>(list.release());
+        list.reset(grown);
+        return true;
+    };
+    for (const Header& header : headers) {
+        if (auto checked = check_header(header); !checked) {
+            return std::unexpected(std::move(checked.error()));
+        }
+        // libcurl drops "Name:" as a request to remove its own header; "Name;" sends it empty.
+        const std::string line =
+            header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+        if (!append(line)) return std::unexpected(Error("out of memory building headers"));
+    }
+    // No "Expect: 100-continue" round trip; no form content type the caller did not ask for.
+    if (!append("Expect:")) return std::unexpected(Error("out of memory building headers"));
+    if (!find_header(headers, "content-type") && !append("Content-Type:")) {
+        return std::unexpected(Error("out of memory building headers"));
+    }
+    return list;
+}
+
+/// The URL without its query and user info, for log lines.
+std::string loggable_url(const url::Url& url) {
+    const std::string port = url.port ? fmt::format(":{}", *url.port) : std::string();
+    return fmt::format("{}://{}{}{}", url.scheme, url.host, port, url.path);
+}
+
+Result<void> check_credentials_allowed(const url::Url& url, const std::vector<Header>& headers) {
+    if (!find_header(headers, "authorization")) return {};
+    if (url.scheme == "https" || url::is_loopback_host(url.host)) return {};
+    return std::unexpected(
+        Error(fmt::format("refusing to send credentials over plain http to {}", url.host)));
+}
+
+struct BodySink {
+    std::string body;
+    std::size_t limit = 0;
+    bool overflowed = false;
+};
+
+std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& sink = *static_cast<BodySink*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > sink.limit - sink.body.size()) {
+        sink.overflowed = true;
+        return 0;
+    }
+    sink.body.append(data, bytes);
+    return bytes;
+}
+
+std::vector<Header> read_headers(CURL* handle) {
+    std::vector<Header> headers;
+    curl_header* previous = nullptr;
+    // Request -1 is the last answer, the one after any redirects.
+    while (curl_header* header = curl_easy_nextheader(handle, CURLH_HEADER, -1, previous)) {
+        headers.push_back(Header{header->name, header->value});
+        previous = header;
+    }
+    return headers;
+}
+
+void set_method_and_body(CURL* handle, const Request& request) {
+    if (request.method == Method::Head) curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    // POST goes without a custom method so a 303 answer turns the retry into a GET.
+    if (request.method != Method::Get && request.method != Method::Post &&
+        request.method != Method::Head) {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method_name(request.method).data());
+    }
+    if (request.method == Method::Post && !request.body) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "");
+    }
+    if (request.body) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body->size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->data());
+    }
+}
+
+boost::asio::thread_pool& async_pool() {
+    static boost::asio::thread_pool pool(kAsyncWorkerThreads);
+    return pool;
+}
+
+boost::asio::awaitable<Result<Response>> send_here(HttpClient client, Request request) {
+    co_return client.send(request);
+}
+
+} // namespace
+
+struct HttpClient::State {
+    ClientOptions options;
+    std::mutex mutex;
+    std::vector<EasyHandle> idle;
+
+    EasyHandle take_handle() {
+        {
+            const std::lock_guard lock(mutex);
+            if (!idle.empty()) {
+                EasyHandle handle = std::move(idle.back());
+                idle.pop_back();
+                return handle;
+            }
+        }
+        return EasyHandle(curl_easy_init());
+    }
+    void give_back(EasyHandle handle) {
+        curl_easy_reset(handle.get());
+        const std::lock_guard lock(mutex);
+        if (idle.size() < kMaxIdleHandles) idle.push_back(std::move(handle));
+    }
+};
+
+Result<HttpClient> HttpClient::create(ClientOptions options) {
+    for (const Header& header : options.default_headers) {
+        if (auto checked = check_header(header); !checked) {
+            return std::unexpected(std::move(checked.error()).context("invalid default header"));
+        }
+    }
+    initialise_curl_once();
+    auto state = std::make_shared<State>();
+    state->options = std::move(options);
+    return HttpClient(std::move(state));
+}
+
+const ClientOptions& HttpClient::options() const { return state_->options; }
+
+Result<Response> HttpClient::send(const Request& request) const {
+    const ClientOptions& options = state_->options;
+    auto target = url::parse_url(request.url);
+    if (!target) return std::unexpected(std::move(target.error()));
+    if (target->scheme != "http" && target->scheme != "https") {
+        return std::unexpected(Error(fmt::format("unsupported URL scheme {}", target->scheme)));
+    }
+    const std::vector<Header> headers = merged_headers(options.default_headers, request.headers);
+    if (auto allowed = check_credentials_allowed(*target, headers); !allowed) {
+        return std::unexpected(std::move(allowed.error()));
+    }
+    auto header_list = build_header_list(headers);
+    if (!header_list) return std::unexpected(std::move(header_list.error()));
+
+    EasyHandle handle = state_->take_handle();
+    if (!handle) return std::unexpected(Error("cannot create an HTTP transfer"));
+    CURL* easy = handle.get();
+    std::array<char, CURL_ERROR_SIZE> error_text{};
+    BodySink sink{.body = {}, .limit = options.max_body_bytes, .overflowed = false};
+    const auto total = request.total_timeout.value_or(options.total_timeout);
+
+    curl_easy_setopt(easy, CURLOPT_URL, target->text.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(options.max_redirects));
+    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options.connect_timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list->get());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text.data());
+    set_method_and_body(easy, request);
+
+    const std::string_view method = method_name(request.method);
+    logging::debug(kLog, "{} {}", method, loggable_url(*target));
+    const CURLcode code = curl_easy_perform(easy);
+    if (code != CURLE_OK) {
+        std::string reason = sink.overflowed ? fmt::format("response body larger than {} bytes",
+                                                           options.max_body_bytes)
+                                             : std::string(error_text.data());
+        if (reason.empty()) reason = curl_easy_strerror(code);
+        state_->give_back(std::move(handle));
+        return std::unexpected(Error(std::move(reason)));
+    }
+    Response response;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    response.status = static_cast<std::uint16_t>(status);
+    response.headers = read_headers(easy);
+    response.body = std::move(sink.body);
+    char* final_url = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &final_url);
+    response.url = final_url ? final_url : target->text;
+    logging::debug(kLog, "{} {} -> {}", method, loggable_url(*target), response.status);
+    state_->give_back(std::move(handle));
+    return response;
+}
+
+boost::asio::awaitable<Result<Response>> async_send(HttpClient client, Request request) {
+    co_return co_await boost::asio::co_spawn(
+        async_pool(), send_here(std::move(client), std::move(request)), boost::asio::use_awaitable);
+}
+
+} // namespace tarvex_platform::http

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "error/error.hpp"
+#include "http/limits.hpp"
+#include "http/message.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace tarvex_platform::http {
+
+struct ClientOptions {
+    /// Sent with every request (for example the client-version header).
+    std::vector<Header> default_headers{};
+    std::chrono::milliseconds connect_timeout = kDefaultConnectTimeout;
+    std::chrono::milliseconds total_timeout = kDefaultTotalTimeout;
+    /// 0: a redirect answer is returned as it is.
+    int max_redirects = kDefaultMaxRedirects;
+    std::size_t max_body_bytes = kDefaultMaxBodyBytes;
+};
+
+/// An HTTP/1.1 and HTTP/2 client for http and https URLs, over libcurl. Copies are cheap and
+/// share one set of idle connections; every copy may be used from any thread at once.
+///
+/// What it always does: verifies TLS certificates and host names; refuses an "authorization"
+/// header on plain http except to this machine; keeps credentials from another host, port or
+/// scheme reached by a redirect; refuses header names that are not HTTP tokens and values
+/// holding CR, LF or NUL; enforces the connect and total time-outs and the body limit. It
+/// never logs bodies or header values.
+class HttpClient {
+public:
+    /// Fails when a default header is not valid.
+    [[nodiscard]] static Result<HttpClient> create(ClientOptions options = {});
+
+    /// Sends `request` and waits for the whole answer. Blocks the calling thread for up to the
+    /// total time-out: call it from a worker pool or a thread of its own, never from the GUI
+    /// thread or an `io_context` thread (use `async_send` there). Any status is a response;
+    /// an error is a request refused before sending, or a connection, TLS, time-out or
+    /// transfer failure, with libcurl's text.
+    [[nodiscard]] Result<Response> send(const Request& request) const;
+
+    const ClientOptions& options() const;
+
+    struct State;
+
+private:
+    explicit HttpClient(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    // Shared by every copy of this client; guards its own idle-connection list.
+    std::shared_ptr<State> state_;
+};
+
+/// `client.send(request)` on a process-wide pool of HTTP worker threads, resuming the
+/// awaiting coroutine on its own executor. The request holds one worker thread while it runs.
+[[nodiscard]] boost::asio::awaitable<Result<Response>> async_send(HttpClient client,
+                                                                  Request request);
+
+} // namespace tarvex_platform::http

@@ -1,0 +1,167 @@
+#include "testing/http_server.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace tarvex_testing {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using asio::ip::tcp;
+using tarvex_platform::http::Header;
+
+namespace {
+
+constexpr std::size_t kMaxRequestBodyBytes = 64 * 1024 * 1024;
+constexpr std::size_t kScratchBytes = 256;
+constexpr auto kAsTuple = asio::as_tuple(asio::use_awaitable);
+
+RecordedRequest record(const beast::http::request<beast::http::string_body>& request) {
+    RecordedRequest recorded;
+    recorded.method = std::string(request.method_string());
+    recorded.target = std::string(request.target());
+    recorded.path = recorded.target.substr(0, recorded.target.find('?'));
+    for (const auto& field : request) {
+        recorded.headers.push_back(
+            Header{std::string(field.name_string()), std::string(field.value())});
+    }
+    recorded.body = request.body();
+    return recorded;
+}
+
+beast::http::response<beast::http::string_body> build_response(const HttpReply& reply,
+                                                               bool keep_alive) {
+    beast::http::response<beast::http::string_body> response;
+    response.result(reply.status);
+    response.version(11);
+    for (const Header& header : reply.headers) {
+        response.insert(header.name, header.value);
+    }
+    response.body() = reply.body;
+    response.keep_alive(keep_alive);
+    response.prepare_payload();
+    return response;
+}
+
+} // namespace
+
+struct HttpServer::State {
+    asio::io_context io;
+    tcp::acceptor acceptor{io, tcp::endpoint(asio::ip::address_v4::loopback(), 0)};
+    std::thread thread;
+
+    mutable std::mutex mutex;
+    std::map<std::pair<std::string, std::string>, Handler> routes;
+    std::vector<RecordedRequest> requests;
+
+    HttpReply answer(const RecordedRequest& request) {
+        Handler handler;
+        {
+            const std::lock_guard lock(mutex);
+            requests.push_back(request);
+            const auto found = routes.find({request.method, request.path});
+            if (found != routes.end()) handler = found->second;
+        }
+        if (!handler) return HttpReply{.status = 404, .body = "no route"};
+        return handler(request);
+    }
+};
+
+namespace {
+
+// The raw state pointer is safe: the destructor stops and joins the thread running these
+// coroutines before the state goes.
+// g++ 12 pairs Asio's recycling frame allocator (aligned_alloc) with the frame's sized delete
+// and warns about a mismatch that is not there.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+asio::awaitable<void> serve_connection(HttpServer::State* state, tcp::socket socket) {
+    beast::flat_buffer buffer;
+    for (;;) {
+        beast::http::request_parser<beast::http::string_body> parser;
+        parser.body_limit(kMaxRequestBodyBytes);
+        auto [read_error, read_bytes] =
+            co_await beast::http::async_read(socket, buffer, parser, kAsTuple);
+        if (read_error) co_return;
+        const auto& request = parser.get();
+        const HttpReply reply = state->answer(record(request));
+        if (reply.never_answer) {
+            // Reading on keeps the connection open until the client hangs up.
+            std::array<char, kScratchBytes> scratch{};
+            for (;;) {
+                auto [error, bytes] =
+                    co_await socket.async_read_some(asio::buffer(scratch), kAsTuple);
+                if (error) co_return;
+            }
+        }
+        auto response = build_response(reply, request.keep_alive());
+        auto [write_error, written] = co_await beast::http::async_write(socket, response, kAsTuple);
+        if (write_error || !response.keep_alive()) co_return;
+    }
+}
+#pragma GCC diagnostic pop
+
+asio::awaitable<void> accept_loop(HttpServer::State* state) {
+    for (;;) {
+        auto [error, socket] = co_await state->acceptor.async_accept(kAsTuple);
+        if (error) co_return;
+        asio::co_spawn(state->io, serve_connection(state, std::move(socket)), asio::detached);
+    }
+}
+
+} // namespace
+
+HttpReply json_reply(std::uint16_t status, std::string json_text) {
+    return HttpReply{.status = status,
+                     .headers = {{"Content-Type", "application/json"}},
+                     .body = std::move(json_text)};
+}
+
+HttpReply redirect_reply(std::uint16_t status, std::string location) {
+    return HttpReply{.status = status, .headers = {{"Location", std::move(location)}}};
+}
+
+HttpServer::HttpServer() : state_(std::make_shared<State>()) {
+    asio::co_spawn(state_->io, accept_loop(state_.get()), asio::detached);
+    state_->thread = std::thread([state = state_.get()] { state->io.run(); });
+}
+
+HttpServer::~HttpServer() {
+    state_->io.stop();
+    state_->thread.join();
+}
+
+std::uint16_t HttpServer::port() const { return state_->acceptor.local_endpoint().port(); }
+
+std::string HttpServer::url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port()) + std::string(path);
+}
+
+void HttpServer::route(std::string method, std::string path, HttpReply reply) {
+    route(std::move(method), std::move(path),
+          [reply = std::move(reply)](const RecordedRequest&) { return reply; });
+}
+
+void HttpServer::route(std::string method, std::string path, Handler handler) {
+    const std::lock_guard lock(state_->mutex);
+    state_->routes[{std::move(method), std::move(path)}] = std::move(handler);
+}
+
+std::vector<RecordedRequest> HttpServer::requests() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->requests;
+}
+
+} // namespace tarvex_testing
