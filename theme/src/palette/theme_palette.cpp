@@ -1,0 +1,216 @@
+#include "palette/theme_palette.hpp"
+
+#include "text/ascii.hpp"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace tarvex_theme::palette {
+
+namespace {
+
+constexpr Color hex(std::uint32_t rgb) {
+    constexpr double kMax = 255.0;
+    return {static_cast<float>(((rgb >> 16) & 0xff) / kMax),
+            static_cast<float>(((rgb >> 8) & 0xff) / kMax), static_cast<float>((rgb & 0xff) / kMax),
+            1};
+}
+
+enum class Derive { Nothing, Interface };
+
+/// `slots`: foreground, background, echo, warn, output, selection, input background.
+constexpr ThemePalette palette(std::string_view name, const std::array<std::uint32_t, 16>& ansi,
+                               const std::array<std::uint32_t, 7>& slots,
+                               std::optional<Color> accent, Derive derive) {
+    ThemePalette result{.name = name};
+    for (std::size_t i = 0; i < ansi.size(); ++i) {
+        result.ansi[i] = hex(ansi[i]);
+    }
+    result.foreground = hex(slots[0]);
+    result.background = hex(slots[1]);
+    result.echo = hex(slots[2]);
+    result.warn = hex(slots[3]);
+    result.output = hex(slots[4]);
+    result.selection = hex(slots[5]);
+    result.input_background = hex(slots[6]);
+    result.accent = accent;
+    result.derive_interface = derive == Derive::Interface;
+    return result;
+}
+
+// clang-format off
+constexpr std::array kPalettes{
+    palette("Tarvex",
+            {0x000000, 0xaa0000, 0x00aa00, 0xaaaa00, 0x0000aa, 0xaa00aa, 0x00aaaa, 0xcccccc,
+             0x555555, 0xff5555, 0x55ff55, 0xffff55, 0x5555ff, 0xff55ff, 0x55ffff, 0xffffff},
+            {0xcccccc, 0x0f0f0e, 0xc0ffff, 0xffc055, 0xffffc0, 0x3c3c3c, 0x070706}, std::nullopt, Derive::Nothing),
+    palette("Solarized Dark",
+            {0x073642, 0xdc322f, 0x859900, 0xb58900, 0x268bd2, 0xd33682, 0x2aa198, 0xeee8d5,
+             0x002b36, 0xcb4b16, 0x586e75, 0x657b83, 0x839496, 0x6c71c4, 0x93a1a1, 0xfdf6e3},
+            {0x839496, 0x002b36, 0x93a1a1, 0xcb4b16, 0xeee8d5, 0x073642, 0x00212b}, hex(0x268bd2), Derive::Interface),
+    palette("Gruvbox Dark",
+            {0x282828, 0xcc241d, 0x98971a, 0xd79921, 0x458588, 0xb16286, 0x689d6a, 0xa89984,
+             0x928374, 0xfb4934, 0xb8bb26, 0xfabd2f, 0x83a598, 0xd3869b, 0x8ec07c, 0xebdbb2},
+            {0xebdbb2, 0x282828, 0x8ec07c, 0xfabd2f, 0xebdbb2, 0x3c3836, 0x1d2021}, hex(0x83a598), Derive::Interface),
+    palette("Dracula",
+            {0x21222c, 0xff5555, 0x50fa7b, 0xf1fa8c, 0xbd93f9, 0xff79c6, 0x8be9fd, 0xf8f8f2,
+             0x6272a4, 0xff6e6e, 0x69ff94, 0xffffa5, 0xd6acff, 0xff92df, 0xa4ffff, 0xffffff},
+            {0xf8f8f2, 0x282a36, 0x8be9fd, 0xffb86c, 0xf1fa8c, 0x44475a, 0x1e1f29}, hex(0xbd93f9), Derive::Interface),
+    palette("Gruvbox Light",
+            {0xfbf1c7, 0xcc241d, 0x98971a, 0xd79921, 0x458588, 0xb16286, 0x689d6a, 0x7c6f64,
+             0x928374, 0x9d0006, 0x79740e, 0xb57614, 0x076678, 0x8f3f71, 0x427b58, 0x3c3836},
+            {0x3c3836, 0xfbf1c7, 0x427b58, 0xaf3a03, 0xb57614, 0xebdbb2, 0xf2e5bc}, hex(0x076678), Derive::Interface),
+    palette("Solarized Light",
+            {0x073642, 0xdc322f, 0x859900, 0xb58900, 0x268bd2, 0xd33682, 0x2aa198, 0xeee8d5,
+             0x002b36, 0xcb4b16, 0x586e75, 0x657b83, 0x839496, 0x6c71c4, 0x93a1a1, 0xfdf6e3},
+            {0x657b83, 0xfdf6e3, 0x2aa198, 0xcb4b16, 0x586e75, 0xeee8d5, 0xf4ecd8}, hex(0x268bd2), Derive::Interface),
+    palette("Rosé Pine",
+            {0x26233a, 0xeb6f92, 0x31748f, 0xf6c177, 0x9ccfd8, 0xc4a7e7, 0xebbcba, 0xe0def4,
+             0x6e6a86, 0xeb6f92, 0x31748f, 0xf6c177, 0x9ccfd8, 0xc4a7e7, 0xebbcba, 0xe0def4},
+            {0xe0def4, 0x191724, 0x9ccfd8, 0xf6c177, 0xe0def4, 0x403d52, 0x1f1d2e}, hex(0xebbcba), Derive::Interface),
+    palette("Rosé Pine Moon",
+            {0x393552, 0xeb6f92, 0x3e8fb0, 0xf6c177, 0x9ccfd8, 0xc4a7e7, 0xea9a97, 0xe0def4,
+             0x6e6a86, 0xeb6f92, 0x3e8fb0, 0xf6c177, 0x9ccfd8, 0xc4a7e7, 0xea9a97, 0xe0def4},
+            {0xe0def4, 0x232136, 0x9ccfd8, 0xf6c177, 0xe0def4, 0x44415a, 0x2a273f}, hex(0xea9a97), Derive::Interface),
+    palette("Rosé Pine Dawn",
+            {0xf2e9e1, 0xb4637a, 0x286983, 0xea9d34, 0x56949f, 0x907aa9, 0xd7827e, 0x575279,
+             0x9893a5, 0xb4637a, 0x286983, 0xea9d34, 0x56949f, 0x907aa9, 0xd7827e, 0x575279},
+            {0x575279, 0xfaf4ed, 0x56949f, 0xea9d34, 0x575279, 0xdfdad9, 0xf2e9e1}, hex(0xd7827e), Derive::Interface),
+    palette("Catppuccin Mocha",
+            {0x45475a, 0xf38ba8, 0xa6e3a1, 0xf9e2af, 0x89b4fa, 0xf5c2e7, 0x94e2d5, 0xbac2de,
+             0x585b70, 0xf38ba8, 0xa6e3a1, 0xf9e2af, 0x89b4fa, 0xf5c2e7, 0x94e2d5, 0xa6adc8},
+            {0xcdd6f4, 0x1e1e2e, 0x89dceb, 0xfab387, 0xf9e2af, 0x585b70, 0x181825}, hex(0xcba6f7), Derive::Interface),
+    palette("Catppuccin Macchiato",
+            {0x494d64, 0xed8796, 0xa6da95, 0xeed49f, 0x8aadf4, 0xf5bde6, 0x8bd5ca, 0xb8c0e0,
+             0x5b6078, 0xed8796, 0xa6da95, 0xeed49f, 0x8aadf4, 0xf5bde6, 0x8bd5ca, 0xa5adcb},
+            {0xcad3f5, 0x24273a, 0x91d7e3, 0xf5a97f, 0xeed49f, 0x5b6078, 0x1e2030}, hex(0xc6a0f6), Derive::Interface),
+    palette("Catppuccin Frappé",
+            {0x51576d, 0xe78284, 0xa6d189, 0xe5c890, 0x8caaee, 0xf4b8e4, 0x81c8be, 0xb5bfe2,
+             0x626880, 0xe78284, 0xa6d189, 0xe5c890, 0x8caaee, 0xf4b8e4, 0x81c8be, 0xa5adce},
+            {0xc6d0f5, 0x303446, 0x99d1db, 0xef9f76, 0xe5c890, 0x626880, 0x292c3c}, hex(0xca9ee6), Derive::Interface),
+    palette("Catppuccin Latte",
+            {0x5c5f77, 0xd20f39, 0x40a02b, 0xdf8e1d, 0x1e66f5, 0xea76cb, 0x179299, 0xacb0be,
+             0x6c6f85, 0xd20f39, 0x40a02b, 0xdf8e1d, 0x1e66f5, 0xea76cb, 0x179299, 0xbcc0cc},
+            {0x4c4f69, 0xeff1f5, 0x04a5e5, 0xfe640b, 0xdf8e1d, 0xacb0be, 0xe6e9ef}, hex(0x8839ef), Derive::Interface),
+    palette("Tokyo Night",
+            {0x15161e, 0xf7768e, 0x9ece6a, 0xe0af68, 0x7aa2f7, 0xbb9af7, 0x7dcfff, 0xa9b1d6,
+             0x414868, 0xf7768e, 0x9ece6a, 0xe0af68, 0x7aa2f7, 0x9d7cd8, 0x7dcfff, 0xc0caf5},
+            {0xc0caf5, 0x1a1b26, 0x7dcfff, 0xff9e64, 0xe0af68, 0x283457, 0x16161e}, hex(0x7aa2f7), Derive::Interface),
+    palette("Tokyo Night Storm",
+            {0x1d202f, 0xf7768e, 0x9ece6a, 0xe0af68, 0x7aa2f7, 0xbb9af7, 0x7dcfff, 0xa9b1d6,
+             0x414868, 0xf7768e, 0x9ece6a, 0xe0af68, 0x7aa2f7, 0x9d7cd8, 0x7dcfff, 0xc0caf5},
+            {0xc0caf5, 0x24283b, 0x7dcfff, 0xff9e64, 0xe0af68, 0x2e3c64, 0x1f2335}, hex(0x7aa2f7), Derive::Interface),
+    palette("Tokyo Night Day",
+            {0xb4b5b9, 0xf52a65, 0x587539, 0x8c6c3e, 0x2e7de9, 0x9854f1, 0x007197, 0x6172b0,
+             0xa1a6c5, 0xf52a65, 0x587539, 0x8c6c3e, 0x2e7de9, 0x7847bd, 0x007197, 0x3760bf},
+            {0x3760bf, 0xe1e2e7, 0x007197, 0xb15c00, 0x8c6c3e, 0xb7c1e3, 0xc4c8da}, hex(0x2e7de9), Derive::Interface),
+    palette("Nord",
+            {0x3b4252, 0xbf616a, 0xa3be8c, 0xebcb8b, 0x81a1c1, 0xb48ead, 0x88c0d0, 0xe5e9f0,
+             0x4c566a, 0xbf616a, 0xa3be8c, 0xebcb8b, 0x81a1c1, 0xb48ead, 0x8fbcbb, 0xeceff4},
+            {0xd8dee9, 0x2e3440, 0x8fbcbb, 0xd08770, 0xeceff4, 0x434c5e, 0x3b4252}, hex(0x88c0d0), Derive::Interface),
+    palette("Monokai",
+            {0x272822, 0xf92672, 0xa6e22e, 0xe6db74, 0xfd971f, 0xae81ff, 0x66d9ef, 0xfdfff1,
+             0x6e7066, 0xf92672, 0xa6e22e, 0xe6db74, 0xfd971f, 0xae81ff, 0x66d9ef, 0xfdfff1},
+            {0xfdfff1, 0x272822, 0x66d9ef, 0xfd971f, 0xe6db74, 0x57584f, 0x1d1e19}, hex(0xf92672), Derive::Interface),
+    palette("Matcha",
+            {0x1b2224, 0xfc4138, 0x2eb398, 0xddb86f, 0x3498db, 0xad7fa8, 0x6ddac4, 0xabb9b6,
+             0x303b3e, 0xf0544c, 0x35c5a8, 0xecd29a, 0x5dade2, 0xc9a4c9, 0x8fe7d6, 0xccd7d4},
+            {0xccd7d4, 0x222b2e, 0x6ddac4, 0xf27835, 0xecd29a, 0x2eb398, 0x1b2224}, hex(0x2eb398), Derive::Interface),
+    palette("Modus Vivendi",
+            {0x000000, 0xff5f59, 0x44bc44, 0xd0bc00, 0x2fafff, 0xfeacd0, 0x00d3d0, 0xffffff,
+             0x1e1e1e, 0xff5f5f, 0x44df44, 0xefef00, 0x338fff, 0xff66ff, 0x00eff0, 0x989898},
+            {0xffffff, 0x000000, 0x00d3d0, 0xfec43f, 0xefef00, 0x5a5a5a, 0x1e1e1e}, hex(0x2fafff), Derive::Interface),
+    palette("Modus Operandi",
+            {0xffffff, 0xa60000, 0x006800, 0x6f5500, 0x0031a9, 0x721045, 0x005e8b, 0x000000,
+             0xf2f2f2, 0xd00000, 0x008900, 0x808000, 0x0000ff, 0xdd22dd, 0x008899, 0x595959},
+            {0x000000, 0xffffff, 0x005e8b, 0x884900, 0x000000, 0xc2bcb5, 0xf2f2f2}, hex(0x0031a9), Derive::Interface),
+    palette("Apprentice",
+            {0x1c1c1c, 0xaf5f5f, 0x5f875f, 0x87875f, 0x5f87af, 0x5f5f87, 0x5f8787, 0x6c6c6c,
+             0x444444, 0xff8700, 0x87af87, 0xffffaf, 0x87afd7, 0x8787af, 0x5fafaf, 0xffffff},
+            {0xbcbcbc, 0x262626, 0x5fafaf, 0xff8700, 0xffffaf, 0x444444, 0x1c1c1c}, hex(0x5f87af), Derive::Interface),
+    palette("Tomorrow",
+            {0x000000, 0xc82829, 0x718c00, 0xeab700, 0x4271ae, 0x8959a8, 0x3e999f, 0xbfbfbf,
+             0x000000, 0xc82829, 0x718c00, 0xeab700, 0x4271ae, 0x8959a8, 0x3e999f, 0xffffff},
+            {0x4d4d4c, 0xffffff, 0x3e999f, 0xf5871f, 0x4d4d4c, 0xd6d6d6, 0xefefef}, hex(0x4271ae), Derive::Interface),
+    palette("Tomorrow Night",
+            {0x000000, 0xcc6666, 0xb5bd68, 0xf0c674, 0x81a2be, 0xb294bb, 0x8abeb7, 0xffffff,
+             0x4c4c4c, 0xcc6666, 0xb5bd68, 0xf0c674, 0x81a2be, 0xb294bb, 0x8abeb7, 0xffffff},
+            {0xc5c8c6, 0x1d1f21, 0x8abeb7, 0xde935f, 0xf0c674, 0x373b41, 0x282a2e}, hex(0x81a2be), Derive::Interface),
+    palette("Tomorrow Night Eighties",
+            {0x000000, 0xf2777a, 0x99cc99, 0xffcc66, 0x6699cc, 0xcc99cc, 0x66cccc, 0xffffff,
+             0x595959, 0xf2777a, 0x99cc99, 0xffcc66, 0x6699cc, 0xcc99cc, 0x66cccc, 0xffffff},
+            {0xcccccc, 0x2d2d2d, 0x66cccc, 0xf99157, 0xffcc66, 0x515151, 0x393939}, hex(0x6699cc), Derive::Interface),
+    palette("Tomorrow Night Blue",
+            {0x000000, 0xff9da4, 0xd1f1a9, 0xffeead, 0xbbdaff, 0xebbbff, 0x99ffff, 0xffffff,
+             0x4c4c4c, 0xff9da4, 0xd1f1a9, 0xffeead, 0xbbdaff, 0xebbbff, 0x99ffff, 0xffffff},
+            {0xffffff, 0x002451, 0x99ffff, 0xffc58f, 0xffeead, 0x003f8e, 0x00346e}, hex(0xbbdaff), Derive::Interface),
+    palette("Tomorrow Night Bright",
+            {0x000000, 0xd54e53, 0xb9ca4a, 0xe7c547, 0x7aa6da, 0xc397d8, 0x70c0b1, 0xffffff,
+             0x404040, 0xd54e53, 0xb9ca4a, 0xe7c547, 0x7aa6da, 0xc397d8, 0x70c0b1, 0xffffff},
+            {0xeaeaea, 0x000000, 0x70c0b1, 0xe78c45, 0xe7c547, 0x424242, 0x2a2a2a}, hex(0x7aa6da), Derive::Interface),
+};
+// clang-format on
+
+struct NamedSlot {
+    std::string_view name;
+    Color ThemePalette::*member;
+};
+
+constexpr std::array<NamedSlot, 7> kNamedSlots{{
+    {"foreground", &ThemePalette::foreground},
+    {"background", &ThemePalette::background},
+    {"echo", &ThemePalette::echo},
+    {"warn", &ThemePalette::warn},
+    {"output", &ThemePalette::output},
+    {"selection", &ThemePalette::selection},
+    {"input_background", &ThemePalette::input_background},
+}};
+
+/// 0..15 for "ansi0".."ansi15" written without leading zeros; absent otherwise.
+std::optional<std::size_t> ansi_index(std::string_view slot) {
+    constexpr std::string_view kPrefix = "ansi";
+    if (!slot.starts_with(kPrefix)) return std::nullopt;
+    const std::string_view digits = slot.substr(kPrefix.size());
+    if (digits.empty() || digits.size() > 2 || (digits.size() == 2 && digits[0] == '0')) {
+        return std::nullopt;
+    }
+    std::size_t index = 0;
+    for (char digit : digits) {
+        if (digit < '0' || digit > '9') return std::nullopt;
+        index = index * 10 + static_cast<std::size_t>(digit - '0');
+    }
+    if (index >= 16) return std::nullopt;
+    return index;
+}
+
+/// `Palette` is `ThemePalette` or `const ThemePalette`; the result has the same constness.
+template <typename Palette> auto* find_slot(Palette& palette, std::string_view slot) {
+    using Slot = std::conditional_t<std::is_const_v<Palette>, const Color, Color>;
+    for (const NamedSlot& named : kNamedSlots) {
+        if (named.name == slot) return static_cast<Slot*>(&(palette.*named.member));
+    }
+    if (const auto index = ansi_index(slot)) return static_cast<Slot*>(&palette.ansi[*index]);
+    return static_cast<Slot*>(nullptr);
+}
+
+} // namespace
+
+std::span<const ThemePalette> builtin_palettes() { return kPalettes; }
+
+const ThemePalette& default_palette() { return kPalettes.front(); }
+
+const ThemePalette& theme_find(std::string_view name) {
+    for (const ThemePalette& candidate : kPalettes) {
+        if (tarvex_platform::text::equals_ignoring_ascii_case(candidate.name, name))
+            return candidate;
+    }
+    return default_palette();
+}
+
+Color* color_slot(ThemePalette& palette, std::string_view slot) { return find_slot(palette, slot); }
+
+const Color* color_slot(const ThemePalette& palette, std::string_view slot) {
+    return find_slot(palette, slot);
+}
+
+} // namespace tarvex_theme::palette
