@@ -10,7 +10,8 @@ using element::Border;
 using element::Color;
 using element::Radius;
 
-constexpr double kPlaceholderAlpha = 0.4;
+// Placeholders, muted text and a disabled input's value keep this share of the text opacity.
+constexpr double kFadedTextAlpha = 0.4;
 
 Border thin_border(Color color, double radius) {
     return {.color = color, .width = 1, .radius = Radius::all(radius)};
@@ -33,7 +34,7 @@ element::SliderLook slider_look(const look::Theme& theme, double lighten) {
 element::PickListLook pick_list_look(const look::Theme& theme, Color border) {
     constexpr double kRadius = 2;
     return {.text_color = theme.text,
-            .placeholder_color = theme.text.scale_alpha(kPlaceholderAlpha),
+            .placeholder_color = theme.text.scale_alpha(kFadedTextAlpha),
             .handle_color = theme.text,
             .background = theme.surface,
             .border = thin_border(border, kRadius)};
@@ -42,6 +43,28 @@ element::PickListLook pick_list_look(const look::Theme& theme, Color border) {
 } // namespace
 
 element::ContainerStyle container_transparent() { return {.snap = true}; }
+
+element::ContainerStyle container_panel(const look::Theme& theme) {
+    return {.text_color = std::nullopt,
+            .background = theme.panel_background,
+            .border = theme.panel_border,
+            .shadow = {},
+            .snap = true};
+}
+
+element::ContainerStyle container_floating_panel(const look::Theme& theme) {
+    element::ContainerStyle style = container_panel(theme);
+    style.shadow = theme.panel_shadow;
+    return style;
+}
+
+element::ContainerStyle container_header(const look::Theme& theme) {
+    return {.text_color = std::nullopt,
+            .background = theme.header_background,
+            .border = theme.header_border,
+            .shadow = {},
+            .snap = true};
+}
 
 element::ContainerStyle container_code_block(const look::Theme& theme) {
     constexpr double kRadius = 4;
@@ -59,6 +82,10 @@ tarvex_toolkit::markdown::Style markdown_style(const look::Theme& theme) {
     return style;
 }
 
+Color muted_text_color(const look::Theme& theme) { return theme.text.scale_alpha(kFadedTextAlpha); }
+
+Color error_text_color(const look::Theme& theme) { return theme.danger; }
+
 element::RuleStyle rule_style(const look::Theme& theme) {
     return {.color = theme.divider, .width = 1, .radius = {}};
 }
@@ -67,21 +94,21 @@ element::TextInputStyle text_input_style(const look::Theme& theme) {
     constexpr double kRadius = 2;
     const element::TextInputLook active{.background = theme.background,
                                         .border = thin_border(theme.border, kRadius),
-                                        .placeholder = theme.text.scale_alpha(kPlaceholderAlpha),
+                                        .placeholder = theme.text.scale_alpha(kFadedTextAlpha),
                                         .value = theme.primary_button.text,
                                         .selection = theme.accent};
     element::TextInputLook focused = active;
     focused.border.color = theme.accent;
     element::TextInputLook disabled = active;
     disabled.background = theme.disabled_background;
-    disabled.value = theme.text.scale_alpha(kPlaceholderAlpha);
+    disabled.value = theme.text.scale_alpha(kFadedTextAlpha);
     return {.active = active, .hovered = active, .focused = focused, .disabled = disabled};
 }
 
 element::TextInputStyle text_editor_style(const look::Theme& theme) {
     const element::TextInputLook look{.background = theme.surface,
                                       .border = thin_border(theme.border, 0),
-                                      .placeholder = theme.text.scale_alpha(kPlaceholderAlpha),
+                                      .placeholder = theme.text.scale_alpha(kFadedTextAlpha),
                                       .value = theme.text,
                                       .selection = theme.accent};
     return {.active = look, .hovered = look, .focused = look, .disabled = look};

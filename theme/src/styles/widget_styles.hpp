@@ -15,10 +15,21 @@ namespace element = tarvex_toolkit::element;
 
 /// Transparent: no background, text colour, border or shadow; snapped to whole pixels.
 [[nodiscard]] element::ContainerStyle container_transparent();
+/// Framed panels, dialogs and cards: the theme's panel background and border.
+[[nodiscard]] element::ContainerStyle container_panel(const look::Theme& theme);
+/// A panel floating over other content: `container_panel` with the theme's panel shadow.
+[[nodiscard]] element::ContainerStyle container_floating_panel(const look::Theme& theme);
+/// A window's header band.
+[[nodiscard]] element::ContainerStyle container_header(const look::Theme& theme);
 /// A code block of rendered markdown: a recessed surface with a thin rounded border.
 [[nodiscard]] element::ContainerStyle container_code_block(const look::Theme& theme);
 /// Tables get the theme's border colour for separators; code blocks `container_code_block`.
 [[nodiscard]] tarvex_toolkit::markdown::Style markdown_style(const look::Theme& theme);
+
+/// Secondary text: the theme's text colour at 40 % of its opacity.
+[[nodiscard]] element::Color muted_text_color(const look::Theme& theme);
+/// Text reporting a failure.
+[[nodiscard]] element::Color error_text_color(const look::Theme& theme);
 
 [[nodiscard]] element::RuleStyle rule_style(const look::Theme& theme);
 /// Single-line input; focused (hovered or not) takes the accent border.

@@ -2,6 +2,7 @@
 
 #include "color_hex.hpp"
 #include "look/theme.hpp"
+#include "palette/theme_palette.hpp"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,22 @@ TEST(WidgetStyles, SurfacesAndLinesUseTheirThemeRoles) {
 
     EXPECT_EQ(progress_bar_style(theme).track, element::Background(theme.background));
     EXPECT_EQ(progress_bar_style(theme).bar, element::Background(Color::white()));
+}
+
+TEST(WidgetStyles, PanelsAndHeadersUseTheThemesSurfaces) {
+    const look::Theme theme =
+        look::window_theme(look::WindowRole::Main, palette::theme_find("Gruvbox Dark"));
+    const element::ContainerStyle panel = container_panel(theme);
+    EXPECT_EQ(panel.background, theme.panel_background);
+    EXPECT_EQ(panel.border, theme.panel_border);
+    EXPECT_EQ(panel.shadow, element::Shadow{});
+    EXPECT_EQ(container_floating_panel(theme).shadow, theme.panel_shadow);
+    EXPECT_EQ(container_floating_panel(theme).background, panel.background);
+    EXPECT_EQ(container_header(theme).background, theme.header_background);
+    EXPECT_EQ(container_header(theme).border, theme.header_border);
+
+    EXPECT_EQ(muted_text_color(theme), theme.text.scale_alpha(0.4));
+    EXPECT_EQ(rgb_hex(error_text_color(theme)), 0xcc241du); // the palette's ansi1
 }
 
 } // namespace
