@@ -40,16 +40,20 @@ element::PickListLook pick_list_look(const look::Theme& theme, Color border) {
             .border = thin_border(border, kRadius)};
 }
 
+element::ContainerStyle framed(const element::Background& background, const Border& border) {
+    return {.text_color = std::nullopt,
+            .background = background,
+            .border = border,
+            .shadow = {},
+            .snap = true};
+}
+
 } // namespace
 
 element::ContainerStyle container_transparent() { return {.snap = true}; }
 
 element::ContainerStyle container_panel(const look::Theme& theme) {
-    return {.text_color = std::nullopt,
-            .background = theme.panel_background,
-            .border = theme.panel_border,
-            .shadow = {},
-            .snap = true};
+    return framed(theme.panel_background, theme.panel_border);
 }
 
 element::ContainerStyle container_floating_panel(const look::Theme& theme) {
@@ -59,11 +63,7 @@ element::ContainerStyle container_floating_panel(const look::Theme& theme) {
 }
 
 element::ContainerStyle container_header(const look::Theme& theme) {
-    return {.text_color = std::nullopt,
-            .background = theme.header_background,
-            .border = theme.header_border,
-            .shadow = {},
-            .snap = true};
+    return framed(theme.header_background, theme.header_border);
 }
 
 element::ContainerStyle container_code_block(const look::Theme& theme) {
