@@ -45,9 +45,8 @@ public:
 
     const ClientOptions& options() const;
 
-    struct State;
-
 private:
+    struct State;
     explicit HttpClient(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     // Shared by every copy of this client; guards its own idle-connection list.
