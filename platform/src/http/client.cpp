@@ -4,7 +4,11 @@
 #include "text/ascii.hpp"
 #include "url/url.hpp"
 
-#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <curl/curl.h>
@@ -16,6 +20,9 @@
 #include <string_view>
 
 namespace tarvex_platform::http {
+
+namespace asio = boost::asio;
+
 namespace {
 
 constexpr logging::Target kLog{"tarvex_platform::http"};
@@ -155,13 +162,96 @@ void set_method_and_body(CURL* handle, const Request& request) {
     }
 }
 
-boost::asio::thread_pool& async_pool() {
-    static boost::asio::thread_pool pool(kAsyncWorkerThreads);
+/// What one transfer needs to stay alive while libcurl runs it.
+struct Transfer {
+    std::string url;
+    curl_slist* headers = nullptr;
+    BodySink sink;
+    std::array<char, CURL_ERROR_SIZE> error_text{};
+    std::stop_token stop;
+};
+
+int stop_requested(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
+void configure(CURL* easy, const ClientOptions& options, const Request& request,
+               Transfer& transfer) {
+    const auto total = request.total_timeout.value_or(options.total_timeout);
+    curl_easy_setopt(easy, CURLOPT_URL, transfer.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(options.max_redirects));
+    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options.connect_timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.sink);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error_text.data());
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, stop_requested);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer.stop);
+    set_method_and_body(easy, request);
+}
+
+std::string failure_text(CURLcode code, const Transfer& transfer) {
+    if (transfer.sink.overflowed) {
+        return fmt::format("response body larger than {} bytes", transfer.sink.limit);
+    }
+    if (code == CURLE_ABORTED_BY_CALLBACK) return "request cancelled";
+    if (transfer.error_text[0] != '\0') return std::string(transfer.error_text.data());
+    return curl_easy_strerror(code);
+}
+
+Response read_response(CURL* easy, Transfer& transfer) {
+    Response response;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    response.status = static_cast<std::uint16_t>(status);
+    response.headers = read_headers(easy);
+    response.body = std::move(transfer.sink.body);
+    char* final_url = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &final_url);
+    response.url = final_url ? final_url : transfer.url;
+    return response;
+}
+
+asio::thread_pool& async_pool() {
+    static asio::thread_pool pool(kAsyncWorkerThreads);
     return pool;
 }
 
-boost::asio::awaitable<Result<Response>> send_here(HttpClient client, Request request) {
-    co_return client.send(request);
+// A blocking send on the pool, completing on the awaiting side's executor. A cancellation
+// signal from that side requests a stop, which the transfer notices at its next progress call.
+template <typename Token> auto send_on_pool(HttpClient client, Request request, Token&& token) {
+    return asio::async_initiate<Token, void(Result<Response>)>(
+        [](auto handler, HttpClient client, Request request) {
+            std::stop_source stop;
+            auto slot = asio::get_associated_cancellation_slot(handler);
+            if (slot.is_connected()) {
+                slot.assign([stop](asio::cancellation_type) mutable { stop.request_stop(); });
+            }
+            auto home = asio::make_work_guard(asio::get_associated_executor(handler));
+            asio::post(async_pool(), [handler = std::move(handler), client = std::move(client),
+                                      request = std::move(request), stop = std::move(stop),
+                                      home = std::move(home)]() mutable {
+                Result<Response> response = client.send(request, stop.get_token());
+                const auto executor = home.get_executor();
+                asio::post(executor, [handler = std::move(handler),
+                                      response = std::move(response)]() mutable {
+                    // The slot belongs to the awaiting side's thread, where this runs.
+                    asio::get_associated_cancellation_slot(handler).clear();
+                    std::move(handler)(std::move(response));
+                });
+            });
+        },
+        token, std::move(client), std::move(request));
 }
 
 } // namespace
@@ -203,7 +293,7 @@ Result<HttpClient> HttpClient::create(ClientOptions options) {
 
 const ClientOptions& HttpClient::options() const { return state_->options; }
 
-Result<Response> HttpClient::send(const Request& request) const {
+Result<Response> HttpClient::send(const Request& request, std::stop_token stop) const {
     const ClientOptions& options = state_->options;
     auto target = url::parse_url(request.url);
     if (!target) return std::unexpected(std::move(target.error()));
@@ -219,57 +309,27 @@ Result<Response> HttpClient::send(const Request& request) const {
 
     EasyHandle handle = state_->take_handle();
     if (!handle) return std::unexpected(Error("cannot create an HTTP transfer"));
-    CURL* easy = handle.get();
-    std::array<char, CURL_ERROR_SIZE> error_text{};
-    BodySink sink{.body = {}, .limit = options.max_body_bytes, .overflowed = false};
-    const auto total = request.total_timeout.value_or(options.total_timeout);
-
-    curl_easy_setopt(easy, CURLOPT_URL, target->text.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(options.max_redirects));
-    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(options.connect_timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count()));
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list->get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text.data());
-    set_method_and_body(easy, request);
+    Transfer transfer{.url = target->text,
+                      .headers = header_list->get(),
+                      .sink = {.body = {}, .limit = options.max_body_bytes, .overflowed = false},
+                      .error_text = {},
+                      .stop = std::move(stop)};
+    configure(handle.get(), options, request, transfer);
 
     const std::string_view method = method_name(request.method);
     logging::debug(kLog, "{} {}", method, loggable_url(*target));
-    const CURLcode code = curl_easy_perform(easy);
-    if (code != CURLE_OK) {
-        std::string reason = sink.overflowed ? fmt::format("response body larger than {} bytes",
-                                                           options.max_body_bytes)
-                                             : std::string(error_text.data());
-        if (reason.empty()) reason = curl_easy_strerror(code);
-        state_->give_back(std::move(handle));
-        return std::unexpected(Error(std::move(reason)));
-    }
-    Response response;
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    response.status = static_cast<std::uint16_t>(status);
-    response.headers = read_headers(easy);
-    response.body = std::move(sink.body);
-    char* final_url = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &final_url);
-    response.url = final_url ? final_url : target->text;
-    logging::debug(kLog, "{} {} -> {}", method, loggable_url(*target), response.status);
+    const CURLcode code = curl_easy_perform(handle.get());
+    Result<Response> response = code == CURLE_OK
+                                    ? Result<Response>(read_response(handle.get(), transfer))
+                                    : std::unexpected(Error(failure_text(code, transfer)));
     state_->give_back(std::move(handle));
+    if (response)
+        logging::debug(kLog, "{} {} -> {}", method, loggable_url(*target), response->status);
     return response;
 }
 
-boost::asio::awaitable<Result<Response>> async_send(HttpClient client, Request request) {
-    co_return co_await boost::asio::co_spawn(
-        async_pool(), send_here(std::move(client), std::move(request)), boost::asio::use_awaitable);
+asio::awaitable<Result<Response>> async_send(HttpClient client, Request request) {
+    co_return co_await send_on_pool(std::move(client), std::move(request), asio::use_awaitable);
 }
 
 } // namespace tarvex_platform::http

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 namespace tarvex_platform::http {
@@ -40,8 +41,9 @@ public:
     /// total time-out: call it from a worker pool or a thread of its own, never from the GUI
     /// thread or an `io_context` thread (use `async_send` there). Any status is a response;
     /// an error is a request refused before sending, or a connection, TLS, time-out or
-    /// transfer failure, with libcurl's text.
-    [[nodiscard]] Result<Response> send(const Request& request) const;
+    /// transfer failure, with libcurl's text. A stop requested through `stop` abandons the
+    /// transfer within about a second, failing it with "request cancelled".
+    [[nodiscard]] Result<Response> send(const Request& request, std::stop_token stop = {}) const;
 
     const ClientOptions& options() const;
 
@@ -55,6 +57,7 @@ private:
 
 /// `client.send(request)` on a process-wide pool of HTTP worker threads, resuming the
 /// awaiting coroutine on its own executor. The request holds one worker thread while it runs.
+/// Cancelling the await (losing an `||` race with a timer, say) abandons the transfer.
 [[nodiscard]] boost::asio::awaitable<Result<Response>> async_send(HttpClient client,
                                                                   Request request);
 

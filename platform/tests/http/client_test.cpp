@@ -7,7 +7,11 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -17,6 +21,7 @@ namespace tarvex_platform::http {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace boost::asio::experimental::awaitable_operators;
 using tarvex_testing::HasError;
 using tarvex_testing::HttpReply;
 using tarvex_testing::HttpServer;
@@ -245,6 +250,27 @@ TEST_F(HttpClientTest, AsyncSendResumesOnTheCallersExecutor) {
     ASSERT_THAT(*response, IsOk());
     EXPECT_EQ((*response)->body, R"({"data":{}})");
     EXPECT_EQ(resumed_on, std::this_thread::get_id());
+}
+
+boost::asio::awaitable<void> race_with_timer(HttpClient client, std::string url,
+                                             std::optional<std::size_t>* winner) {
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, 100ms);
+    auto outcome = co_await (async_send(std::move(client), get(std::move(url))) ||
+                             timer.async_wait(boost::asio::use_awaitable));
+    winner->emplace(outcome.index());
+}
+
+TEST_F(HttpClientTest, LosingARaceAbandonsTheTransfer) {
+    server_.route("GET", "/silent", HttpReply{.never_answer = true});
+    boost::asio::io_context io;
+    std::optional<std::size_t> winner;
+
+    // The race only ends once both sides have: without the abandon it would last the 30 s.
+    boost::asio::co_spawn(io, race_with_timer(make_client(), server_.url("/silent"), &winner),
+                          boost::asio::detached);
+
+    ASSERT_TRUE(tarvex_testing::run_until(io, 10s, [&] { return winner.has_value(); }));
+    EXPECT_EQ(*winner, 1u);
 }
 
 TEST(ReasonPhrase, NamesStandardStatusesOnly) {
