@@ -35,6 +35,12 @@ struct ScriptInspector::Core {
     bool serving = false;
     /// The front end left while script was paused: the session closes once script has resumed.
     bool disconnect_when_resumed = false;
+    /// The runtime went first: the session and server are gone and nothing may touch it.
+    bool detached = false;
+    /// Kept apart from the server so they stay readable after it has stopped.
+    ListenEndpoint endpoint;
+    std::string websocket_url;
+    std::string discovery_url;
 };
 
 namespace {
@@ -122,7 +128,7 @@ void run_microtasks(Core& core) {
 }
 
 void serve(Core& core, ServeFrom from) {
-    if (core.serving) return;
+    if (core.serving || core.detached) return;
     core.serving = true;
     serve_queued(core);
     core.serving = false;
@@ -151,6 +157,19 @@ void on_interrupt(v8::Isolate* isolate, void* /*data*/) {
         if (found != interrupt_targets.end()) core = found->second.lock();
     }
     if (core) serve(*core, ServeFrom::Interrupt);
+}
+
+// Ends the session and stops the server thread, after which nothing calls into the isolate.
+void detach(Core& core) {
+    if (core.detached) return;
+    core.detached = true;
+    {
+        std::lock_guard lock(interrupt_targets_mutex);
+        interrupt_targets.erase(core.runtime.isolate());
+    }
+    // The session's last messages may still go out; then the server thread stops.
+    core.bridge.reset();
+    core.server.reset();
 }
 
 // Runs on the server thread after each inbox item.
@@ -188,6 +207,13 @@ ScriptInspector::start(runtime::Runtime& runtime, InspectorOptions options) {
         return std::unexpected(std::move(server.error()).context("cannot start the inspector"));
     }
     core->server = std::move(*server);
+    core->endpoint = core->server->endpoint();
+    core->websocket_url = core->server->websocket_url();
+    core->discovery_url = core->server->discovery_url();
+    // Whichever goes first, the runtime or this inspector, the session ends before the isolate.
+    runtime.internals().teardown_hooks.emplace_back([weak = std::weak_ptr<Core>(core)] {
+        if (auto alive = weak.lock()) detach(*alive);
+    });
     {
         std::lock_guard lock(interrupt_targets_mutex);
         interrupt_targets[runtime.isolate()] = core;
@@ -197,20 +223,11 @@ ScriptInspector::start(runtime::Runtime& runtime, InspectorOptions options) {
 
 ScriptInspector::ScriptInspector(std::shared_ptr<Core> core) : core_(std::move(core)) {}
 
-ScriptInspector::~ScriptInspector() {
-    {
-        std::lock_guard lock(interrupt_targets_mutex);
-        interrupt_targets.erase(core_->runtime.isolate());
-    }
-    // The session's last messages may still go out; then the server thread stops, and
-    // nothing calls into the isolate any more.
-    core_->bridge.reset();
-    core_->server.reset();
-}
+ScriptInspector::~ScriptInspector() { detach(*core_); }
 
-const ListenEndpoint& ScriptInspector::endpoint() const { return core_->server->endpoint(); }
-std::string ScriptInspector::websocket_url() const { return core_->server->websocket_url(); }
-std::string ScriptInspector::discovery_url() const { return core_->server->discovery_url(); }
+const ListenEndpoint& ScriptInspector::endpoint() const { return core_->endpoint; }
+std::string ScriptInspector::websocket_url() const { return core_->websocket_url; }
+std::string ScriptInspector::discovery_url() const { return core_->discovery_url; }
 
 bool is_inspector_requested_by_environment() {
     return std::getenv("TARVEX_SCRIPT_INSPECTOR") != nullptr;

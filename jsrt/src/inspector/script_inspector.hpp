@@ -32,7 +32,8 @@ struct InspectorOptions {
 /// `io_context` (when script is idle) and as a V8 interrupt (when script is running). While
 /// script is paused at a breakpoint the runtime's thread serves only the debugger, until it is
 /// resumed or the debugger goes away (which resumes it). Built, used and destroyed on the
-/// runtime's thread; destroy it before the runtime.
+/// runtime's thread. It may outlive the runtime: when the runtime goes first the session ends
+/// and the server stops, and only the addresses stay readable.
 class ScriptInspector {
 public:
     /// Attaches the inspector to `runtime` and starts serving. Fails when the address is not

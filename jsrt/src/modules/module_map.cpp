@@ -4,6 +4,7 @@
 #include "event_loop/exceptions.hpp"
 #include "modules/specifier.hpp"
 #include "process/isolate_slots.hpp"
+#include "typescript/compiler.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <fmt/format.h>
@@ -357,8 +358,14 @@ std::expected<ModuleId, ModuleMap::Failure> ModuleMap::compile(const ModuleSourc
                                            isolate_, url_text, names, &ModuleMap::synthetic_steps));
         return add_record(std::move(record));
     }
-    v8::ScriptOrigin origin(isolate_, url_text, 0, 0, false, -1, v8::Local<v8::Value>(), false,
-                            false, true);
+    // A transpiled module names its map, so the debugger shows the text as it was written.
+    v8::Local<v8::String> source_map_url;
+    if (std::optional<std::string> map = loader_ ? loader_->source_map(url) : std::nullopt) {
+        (void)convert::make_string(isolate_, typescript::source_map_data_url(*map))
+            .ToLocal(&source_map_url);
+    }
+    v8::ScriptOrigin origin(isolate_, url_text, 0, 0, false, -1, source_map_url, false, false,
+                            true);
     v8::ScriptCompiler::Source compile_source(code, origin);
     v8::Local<v8::Module> module;
     if (!v8::ScriptCompiler::CompileModule(isolate_, &compile_source).ToLocal(&module)) {

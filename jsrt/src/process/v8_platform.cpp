@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 namespace tarvex_jsrt::process {
 namespace {
@@ -24,8 +25,111 @@ constexpr logging::Target kLog{"tarvex_jsrt::process"};
 // loader decides the module type from the source, so either is only accepted.
 constexpr char kV8Flags[] = "--harmony-import-assertions --harmony-import-attributes";
 
+std::mutex listeners_mutex;
+std::unordered_map<v8::Isolate*, ForegroundTaskListener> listeners;
+
+void notify_foreground_task(v8::Isolate* isolate, double delay_seconds) {
+    ForegroundTaskListener listener;
+    {
+        std::lock_guard lock(listeners_mutex);
+        auto found = listeners.find(isolate);
+        if (found == listeners.end()) return;
+        listener = found->second;
+    }
+    listener(std::chrono::duration<double>(delay_seconds));
+}
+
+// V8 queues foreground tasks and leaves running them to whoever pumps the isolate's queue;
+// this runner tells the isolate's owner, so a task posted while its thread sleeps is run.
+class WakingTaskRunner : public v8::TaskRunner {
+public:
+    WakingTaskRunner(std::shared_ptr<v8::TaskRunner> inner, v8::Isolate* isolate)
+        : inner_(std::move(inner)), isolate_(isolate) {}
+
+    void PostTask(std::unique_ptr<v8::Task> task) override {
+        inner_->PostTask(std::move(task));
+        notify_foreground_task(isolate_, 0);
+    }
+    void PostNonNestableTask(std::unique_ptr<v8::Task> task) override {
+        inner_->PostNonNestableTask(std::move(task));
+        notify_foreground_task(isolate_, 0);
+    }
+    void PostDelayedTask(std::unique_ptr<v8::Task> task, double delay_in_seconds) override {
+        inner_->PostDelayedTask(std::move(task), delay_in_seconds);
+        notify_foreground_task(isolate_, delay_in_seconds);
+    }
+    void PostNonNestableDelayedTask(std::unique_ptr<v8::Task> task,
+                                    double delay_in_seconds) override {
+        inner_->PostNonNestableDelayedTask(std::move(task), delay_in_seconds);
+        notify_foreground_task(isolate_, delay_in_seconds);
+    }
+    void PostIdleTask(std::unique_ptr<v8::IdleTask> task) override {
+        inner_->PostIdleTask(std::move(task));
+    }
+    bool IdleTasksEnabled() override { return inner_->IdleTasksEnabled(); }
+    bool NonNestableTasksEnabled() const override { return inner_->NonNestableTasksEnabled(); }
+    bool NonNestableDelayedTasksEnabled() const override {
+        return inner_->NonNestableDelayedTasksEnabled();
+    }
+
+private:
+    std::shared_ptr<v8::TaskRunner> inner_;
+    v8::Isolate* isolate_;
+};
+
+// The default platform with waking foreground runners; everything else is the default's.
+class WakingPlatform : public v8::Platform {
+public:
+    explicit WakingPlatform(v8::Platform& inner) : inner_(inner) {}
+
+    v8::PageAllocator* GetPageAllocator() override { return inner_.GetPageAllocator(); }
+    v8::ZoneBackingAllocator* GetZoneBackingAllocator() override {
+        return inner_.GetZoneBackingAllocator();
+    }
+    void OnCriticalMemoryPressure() override { inner_.OnCriticalMemoryPressure(); }
+    bool OnCriticalMemoryPressure(size_t length) override {
+        return inner_.OnCriticalMemoryPressure(length);
+    }
+    int NumberOfWorkerThreads() override { return inner_.NumberOfWorkerThreads(); }
+    std::shared_ptr<v8::TaskRunner> GetForegroundTaskRunner(v8::Isolate* isolate) override {
+        return std::make_shared<WakingTaskRunner>(inner_.GetForegroundTaskRunner(isolate), isolate);
+    }
+    void CallOnWorkerThread(std::unique_ptr<v8::Task> task) override {
+        inner_.CallOnWorkerThread(std::move(task));
+    }
+    void CallBlockingTaskOnWorkerThread(std::unique_ptr<v8::Task> task) override {
+        inner_.CallBlockingTaskOnWorkerThread(std::move(task));
+    }
+    void CallLowPriorityTaskOnWorkerThread(std::unique_ptr<v8::Task> task) override {
+        inner_.CallLowPriorityTaskOnWorkerThread(std::move(task));
+    }
+    void CallDelayedOnWorkerThread(std::unique_ptr<v8::Task> task,
+                                   double delay_in_seconds) override {
+        inner_.CallDelayedOnWorkerThread(std::move(task), delay_in_seconds);
+    }
+    bool IdleTasksEnabled(v8::Isolate* isolate) override {
+        return inner_.IdleTasksEnabled(isolate);
+    }
+    std::unique_ptr<v8::JobHandle> PostJob(v8::TaskPriority priority,
+                                           std::unique_ptr<v8::JobTask> job_task) override {
+        return inner_.PostJob(priority, std::move(job_task));
+    }
+    double MonotonicallyIncreasingTime() override { return inner_.MonotonicallyIncreasingTime(); }
+    double CurrentClockTimeMillis() override { return inner_.CurrentClockTimeMillis(); }
+    StackTracePrinter GetStackTracePrinter() override { return inner_.GetStackTracePrinter(); }
+    v8::TracingController* GetTracingController() override { return inner_.GetTracingController(); }
+    void DumpWithoutCrashing() override { inner_.DumpWithoutCrashing(); }
+
+private:
+    v8::Platform& inner_;
+};
+
+// Both live until the process ends: isolates on any thread may use them.
 std::unique_ptr<v8::Platform>& platform_slot() {
-    // Lives until the process ends: isolates on any thread may use it.
+    static std::unique_ptr<v8::Platform> platform;
+    return platform;
+}
+std::unique_ptr<v8::Platform>& waking_platform_slot() {
     static std::unique_ptr<v8::Platform> platform;
     return platform;
 }
@@ -59,8 +163,9 @@ void initialize_v8_platform() {
     std::call_once(once, [] {
         v8::V8::SetFlagsFromString(kV8Flags);
         platform_slot() = v8::platform::NewDefaultPlatform();
+        waking_platform_slot() = std::make_unique<WakingPlatform>(*platform_slot());
         v8::V8::InitializeICU();
-        v8::V8::InitializePlatform(platform_slot().get());
+        v8::V8::InitializePlatform(waking_platform_slot().get());
         v8::V8::Initialize();
         logging::info(kLog, "v8 {} initialised", v8::V8::GetVersion());
     });
@@ -69,6 +174,20 @@ void initialize_v8_platform() {
 v8::Platform& v8_platform() {
     assert(platform_slot() && "initialize_v8_platform must run first");
     return *platform_slot();
+}
+
+void set_foreground_task_listener(v8::Isolate* isolate, ForegroundTaskListener listener) {
+    std::lock_guard lock(listeners_mutex);
+    listeners[isolate] = std::move(listener);
+}
+
+void clear_foreground_task_listener(v8::Isolate* isolate) {
+    ForegroundTaskListener dropped; // destroyed unlocked
+    std::lock_guard lock(listeners_mutex);
+    auto found = listeners.find(isolate);
+    if (found == listeners.end()) return;
+    dropped = std::move(found->second);
+    listeners.erase(found);
 }
 
 void install_fatal_error_hooks(v8::Isolate* isolate) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
+
 namespace v8 {
 class Isolate;
 class Platform;
@@ -12,8 +15,19 @@ namespace tarvex_jsrt::process {
 /// process-wide and fixed here: import assertions are parsed (JSON modules), nothing else changes.
 void initialize_v8_platform();
 
-/// The process's platform; `initialize_v8_platform` must have run.
+/// The platform's task queues, which `v8::platform::PumpMessageLoop` and
+/// `NotifyIsolateShutdown` take; `initialize_v8_platform` must have run.
 [[nodiscard]] v8::Platform& v8_platform();
+
+/// Told that V8 posted a foreground task for an isolate (finalization cleanup, GC steps,
+/// `Atomics.waitAsync`...), on the posting thread, which may be any. `delay` is zero for a task
+/// that may run now.
+using ForegroundTaskListener = std::function<void(std::chrono::duration<double> delay)>;
+
+/// Routes `isolate`'s foreground task posts to `listener`, which its owner uses to wake the
+/// thread that pumps them. Clear it before the isolate is disposed.
+void set_foreground_task_listener(v8::Isolate* isolate, ForegroundTaskListener listener);
+void clear_foreground_task_listener(v8::Isolate* isolate);
 
 /// Installs the fatal-error and out-of-memory hooks on `isolate`: they log the thread, the
 /// location and the message, flush the log, then abort the process (V8 cannot continue).

@@ -9,11 +9,14 @@
 #include "runtime/runtime_context.hpp"
 #include "web/globals.hpp"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <fmt/format.h>
 #include <libplatform/libplatform.h>
 #include <v8.h>
 
 #include <cassert>
+#include <chrono>
 #include <set>
 
 namespace tarvex_jsrt::runtime {
@@ -119,6 +122,24 @@ with_source_positions(RuntimeContext& runtime, std::expected<T, event_loop::Scri
     return std::unexpected(with_source_positions(runtime, std::move(result.error())));
 }
 
+// V8 posts foreground tasks (finalization callbacks, GC steps) from any thread and leaves
+// running them to the next poll: a task that may run now wakes the owner at once, a delayed
+// one when it falls due.
+process::ForegroundTaskListener
+wake_for_foreground_tasks(boost::asio::io_context& io, std::shared_ptr<event_loop::WakeSlot> wake) {
+    return [&io, wake = std::move(wake)](std::chrono::duration<double> delay) {
+        if (delay <= delay.zero()) {
+            wake->wake();
+            return;
+        }
+        const auto due = std::chrono::ceil<std::chrono::steady_clock::duration>(delay);
+        boost::asio::post(io, [&io, wake, due] {
+            auto timer = std::make_shared<boost::asio::steady_timer>(io, due);
+            timer->async_wait([timer, wake](const boost::system::error_code&) { wake->wake(); });
+        });
+    };
+}
+
 } // namespace
 
 OpState& op_state_of(v8::Isolate* isolate) { return RuntimeContext::of(isolate).op_state; }
@@ -127,6 +148,9 @@ Runtime::Runtime(v8::Isolate* isolate, std::unique_ptr<RuntimeContext> context)
     : isolate_(isolate), context_(std::move(context)) {}
 
 Runtime::~Runtime() {
+    for (auto& hook : context_->teardown_hooks)
+        hook();
+    process::clear_foreground_task_listener(isolate_);
     {
         v8::Isolate::Scope isolate_scope(isolate_);
         v8::HandleScope handles(isolate_);
@@ -161,6 +185,8 @@ Result<std::unique_ptr<Runtime>> Runtime::create(RuntimeOptions options) {
                                                           std::make_shared<event_loop::WakeSlot>());
         isolate->SetData(process::kRuntimeContextSlot, internals.get());
         isolate->AddNearHeapLimitCallback(on_near_heap_limit, internals.get());
+        process::set_foreground_task_listener(
+            isolate, wake_for_foreground_tasks(*options.io, internals->wake));
         runtime.reset(new Runtime(isolate, std::move(internals)));
     }
     auto started = runtime->start(options);

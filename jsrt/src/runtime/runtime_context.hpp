@@ -20,6 +20,7 @@
 #include <v8-script.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,9 @@ struct RuntimeContext {
     bool heap_limit_reached = false;
     /// Parsed source maps by module URL; empty for URLs that have none (or a broken one).
     std::unordered_map<std::string, std::optional<event_loop::SourceMap>> source_maps;
+    /// Run first when the runtime goes, in order: attachments that hold on to the isolate (a
+    /// debugger) let go of it before anything else is dropped, whoever else still owns them.
+    std::vector<std::function<void()>> teardown_hooks;
 };
 
 } // namespace tarvex_jsrt::runtime

@@ -44,7 +44,7 @@ constexpr std::size_t kNativeStackReserve = 256u << 10;
 // Extra heap granted when the limit is near, so the terminated script can unwind.
 constexpr std::size_t kHeapHeadroomBytes = 64u << 20;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kInlineMapPrefix = "//# sourceMappingURL=data:application/json;base64,";
+constexpr std::string_view kInlineMapPrefix = "//# sourceMappingURL=";
 
 // The compiler script lives in the program image for the whole process, so V8 may read it in
 // place instead of copying 9 MB into its heap.
@@ -156,11 +156,32 @@ std::string_view code_cache_use_name(CodeCacheUse use) {
     return "unknown";
 }
 
+// The text the compiler reads: without its byte-order mark, and not beyond the size cap.
+Result<std::string_view> compiler_input(std::string_view file_name, std::string_view text,
+                                        std::string_view doing) {
+    const std::string_view source = without_byte_order_mark(text);
+    if (source.size() <= kMaxSourceBytes) return source;
+    return std::unexpected(
+        Error(fmt::format("{} is too large to {} ({} bytes)", file_name, doing, source.size())));
+}
+
 } // namespace
 
 std::string_view without_byte_order_mark(std::string_view text) {
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     return text;
+}
+
+std::string source_map_data_url(std::string_view map) {
+    return "data:application/json;base64," + base64(map);
+}
+
+bool may_declare_handles(std::string_view source) {
+    constexpr std::array<std::string_view, 4> kFactories = {"createState", "createEvent",
+                                                            "createProcedure", "createDerived"};
+    if (!source.contains("tarvex:core")) return false;
+    return std::ranges::any_of(kFactories,
+                               [source](std::string_view name) { return source.contains(name); });
 }
 
 struct Compiler::State {
@@ -169,6 +190,7 @@ struct Compiler::State {
     v8::Global<v8::Context> context;
     v8::Global<v8::Function> transpile_function;
     v8::Global<v8::Function> parse_function;
+    v8::Global<v8::Function> inject_function;
     std::shared_ptr<const std::vector<std::string>> kind_names;
     CodeCacheUse code_cache_use = CodeCacheUse::Absent;
     std::atomic<bool> out_of_memory{false};
@@ -180,6 +202,7 @@ struct Compiler::State {
         if (isolate == nullptr) return;
         transpile_function.Reset();
         parse_function.Reset();
+        inject_function.Reset();
         context.Reset();
         isolate->Dispose();
     }
@@ -192,6 +215,15 @@ struct Compiler::State {
     }
 
     // Runs `function` with `arguments`; the caller has entered the isolate and the context.
+    // Calls a driver function that takes (source, compile name).
+    Result<v8::Local<v8::Value>> call_on_source(v8::Local<v8::Context> context,
+                                                const v8::Global<v8::Function>& function,
+                                                std::string_view source, MediaType type) {
+        std::array<v8::Local<v8::Value>, 2> arguments = {v8_string(isolate, source),
+                                                         v8_string(isolate, compile_name(type))};
+        return call(context, function, arguments);
+    }
+
     Result<v8::Local<v8::Value>> call(v8::Local<v8::Context> context,
                                       const v8::Global<v8::Function>& function,
                                       std::span<v8::Local<v8::Value>> arguments) {
@@ -268,11 +300,14 @@ Result<void> Compiler::State::load_driver(v8::Local<v8::Context> context) {
     const v8::Local<v8::Value> transpile = property(context, *api, "transpile");
     const v8::Local<v8::Value> parse = property(context, *api, "parse");
     const v8::Local<v8::Value> names = property(context, *api, "kindNames");
-    if (!transpile->IsFunction() || !parse->IsFunction() || !names->IsArray()) {
+    const v8::Local<v8::Value> inject = property(context, *api, "injectHandleNames");
+    if (!transpile->IsFunction() || !parse->IsFunction() || !names->IsArray() ||
+        !inject->IsFunction()) {
         return std::unexpected(Error("the typescript tooling driver is incomplete"));
     }
     transpile_function.Reset(isolate, transpile.As<v8::Function>());
     parse_function.Reset(isolate, parse.As<v8::Function>());
+    inject_function.Reset(isolate, inject.As<v8::Function>());
 
     auto kinds = std::make_shared<std::vector<std::string>>();
     const v8::Local<v8::Array> name_list = names.As<v8::Array>();
@@ -447,11 +482,9 @@ void Compiler::terminate() { state_->isolate->TerminateExecution(); }
 
 Result<TranspiledModule> Compiler::transpile(const TranspileRequest& request, MediaType type) {
     assert(needs_transpile(type));
-    const std::string_view source = without_byte_order_mark(request.source);
-    if (source.size() > kMaxSourceBytes) {
-        return std::unexpected(Error(fmt::format("{} is too large to transpile ({} bytes)",
-                                                 request.file_name, source.size())));
-    }
+    const auto checked = compiler_input(request.file_name, request.source, "transpile");
+    if (!checked) return std::unexpected(checked.error());
+    const std::string_view source = *checked;
     v8::Isolate* isolate = state_->isolate;
     v8::Isolate::Scope isolate_scope(isolate);
     v8::HandleScope handle_scope(isolate);
@@ -482,7 +515,7 @@ Result<TranspiledModule> Compiler::transpile(const TranspileRequest& request, Me
         break;
     case SourceMapMode::Inline:
         module.code += kInlineMapPrefix;
-        module.code += base64(map);
+        module.code += source_map_data_url(map);
         module.code += '\n';
         break;
     case SourceMapMode::Separate:
@@ -492,21 +525,36 @@ Result<TranspiledModule> Compiler::transpile(const TranspileRequest& request, Me
     return module;
 }
 
-Result<SyntaxTree> Compiler::parse(const ParseRequest& request, MediaType type) {
-    const std::string_view source = without_byte_order_mark(request.source);
-    if (source.size() > kMaxSourceBytes) {
-        return std::unexpected(Error(
-            fmt::format("{} is too large to parse ({} bytes)", request.file_name, source.size())));
-    }
+Result<std::optional<std::string>> Compiler::inject_handle_names(const TranspileRequest& request,
+                                                                 MediaType type) {
+    const auto source = compiler_input(request.file_name, request.source, "transpile");
+    if (!source) return std::unexpected(source.error());
     v8::Isolate* isolate = state_->isolate;
     v8::Isolate::Scope isolate_scope(isolate);
     v8::HandleScope handle_scope(isolate);
     const v8::Local<v8::Context> context = state_->context.Get(isolate);
     v8::Context::Scope context_scope(context);
 
-    std::array<v8::Local<v8::Value>, 2> arguments = {v8_string(isolate, source),
-                                                     v8_string(isolate, compile_name(type))};
-    auto result = state_->call(context, state_->parse_function, arguments);
+    auto result = state_->call_on_source(context, state_->inject_function, *source, type);
+    if (!result) {
+        return std::unexpected(
+            std::move(result.error()).context("cannot transpile " + request.file_name));
+    }
+    if (!(*result)->IsString()) return std::nullopt;
+    return to_utf8(isolate, *result);
+}
+
+Result<SyntaxTree> Compiler::parse(const ParseRequest& request, MediaType type) {
+    const auto checked = compiler_input(request.file_name, request.source, "parse");
+    if (!checked) return std::unexpected(checked.error());
+    const std::string_view source = *checked;
+    v8::Isolate* isolate = state_->isolate;
+    v8::Isolate::Scope isolate_scope(isolate);
+    v8::HandleScope handle_scope(isolate);
+    const v8::Local<v8::Context> context = state_->context.Get(isolate);
+    v8::Context::Scope context_scope(context);
+
+    auto result = state_->call_on_source(context, state_->parse_function, source, type);
     if (!result) {
         return std::unexpected(
             std::move(result.error()).context("cannot parse " + request.file_name));

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace v8 {
@@ -51,6 +53,12 @@ public:
     [[nodiscard]] tarvex_platform::Result<TranspiledModule>
     transpile(const TranspileRequest& request, MediaType type);
 
+    /// The text of `request` with interop handle names written into their factory calls
+    /// (`export const hp = createState()` runs as `createState("hp")`), or nothing when no call
+    /// needs one or the text does not parse as a module. `transpile` does this itself.
+    [[nodiscard]] tarvex_platform::Result<std::optional<std::string>>
+    inject_handle_names(const TranspileRequest& request, MediaType type);
+
     /// Parses `request` as `type`. Syntax errors are part of the tree, not a failure.
     [[nodiscard]] tarvex_platform::Result<SyntaxTree> parse(const ParseRequest& request,
                                                             MediaType type);
@@ -72,6 +80,13 @@ private:
 
     std::unique_ptr<State> state_;
 };
+
+/// Whether `source` may declare interop handles: it mentions "tarvex:core" and a handle
+/// factory. Cheap; only such texts are worth parsing for handle names.
+[[nodiscard]] bool may_declare_handles(std::string_view source);
+
+/// A source map as a `data:` URL, for a `sourceMappingURL` comment or a script's origin.
+[[nodiscard]] std::string source_map_data_url(std::string_view map);
 
 /// `text` without a leading UTF-8 byte-order mark.
 [[nodiscard]] std::string_view without_byte_order_mark(std::string_view text);

@@ -34,6 +34,16 @@ constexpr int kNoCodeCacheYet = -1;
 
 Error stopped_error() { return Error("the typescript tooling stopped"); }
 
+// JavaScript needs no transpiling, only the handle names its factory calls lack.
+Result<TranspiledModule> with_handle_names(Compiler& compiler, const TranspileRequest& request,
+                                           MediaType type) {
+    auto injected = compiler.inject_handle_names(request, type);
+    if (!injected) return std::unexpected(std::move(injected.error()));
+    TranspiledModule module;
+    module.code = injected->value_or(std::string(without_byte_order_mark(request.source)));
+    return module;
+}
+
 } // namespace
 
 class Worker;
@@ -104,7 +114,9 @@ public:
 
     void transpile(const TranspileRequest& request, TranspileCallback& done) {
         const MediaType type = request.media_type.value_or(media_type_from_name(request.file_name));
-        if (!needs_transpile(type)) {
+        const bool rewrite = needs_transpile(type) ||
+                             (type != MediaType::Json && may_declare_handles(request.source));
+        if (!rewrite) {
             TranspiledModule unchanged;
             unchanged.code = without_byte_order_mark(request.source);
             done(std::move(unchanged));
@@ -122,7 +134,8 @@ public:
                 std::unexpected(compiler.error().context("cannot transpile " + request.file_name)));
             return;
         }
-        auto result = (*compiler)->transpile(request, type);
+        auto result = needs_transpile(type) ? (*compiler)->transpile(request, type)
+                                            : with_handle_names(**compiler, request, type);
         ++shared_.compiler_runs;
         if (result) {
             if (auto stored = shared_.cache.store(key, *result); !stored) {

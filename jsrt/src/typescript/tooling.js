@@ -36,9 +36,77 @@
         return flat;
     }
 
+    // The interop handle factories of "tarvex:core". A handle is named after the constant it is
+    // assigned to, but the factories need the name as their first argument at run time.
+    const kHandleFactories = ["createState", "createEvent", "createProcedure", "createDerived"];
+
+    function mayDeclareHandles(source) {
+        return source.includes("tarvex:core") && kHandleFactories.some((f) => source.includes(f));
+    }
+
+    // Local names under which the factories are imported (as values) from "tarvex:core".
+    function factoryImports(file) {
+        const locals = new Set();
+        for (const statement of file.statements) {
+            if (!ts.isImportDeclaration(statement)) continue;
+            const from = statement.moduleSpecifier;
+            if (!ts.isStringLiteral(from) || from.text !== "tarvex:core") continue;
+            const clause = statement.importClause;
+            if (!clause || clause.isTypeOnly) continue;
+            const bindings = clause.namedBindings;
+            if (!bindings || !ts.isNamedImports(bindings)) continue;
+            for (const specifier of bindings.elements) {
+                if (specifier.isTypeOnly) continue;
+                const imported = (specifier.propertyName ?? specifier.name).text;
+                if (kHandleFactories.includes(imported)) locals.add(specifier.name.text);
+            }
+        }
+        return locals;
+    }
+
+    // `export const vitals = createState()` runs as `createState("vitals")`: each top-level
+    // constant initialised by a factory call without a string first argument gets its own
+    // name inserted as that argument. Null when nothing changes, the text does not parse or
+    // is no module.
+    function injectHandleNames(source, compileName) {
+        if (!mayDeclareHandles(source)) return null;
+        const file = ts.createSourceFile(compileName, source, ts.ScriptTarget.ESNext, true);
+        if (file.parseDiagnostics.length > 0 || !ts.isExternalModule(file)) return null;
+        const factories = factoryImports(file);
+        if (factories.size === 0) return null;
+        const insertions = [];
+        for (const statement of file.statements) {
+            if (!ts.isVariableStatement(statement)) continue;
+            for (const declaration of statement.declarationList.declarations) {
+                const call = declaration.initializer;
+                if (!ts.isIdentifier(declaration.name) || !call || !ts.isCallExpression(call)) {
+                    continue;
+                }
+                if (!ts.isIdentifier(call.expression) || !factories.has(call.expression.text)) {
+                    continue;
+                }
+                const first = call.arguments[0];
+                if (first && ts.isStringLiteral(first)) continue;
+                const name = JSON.stringify(declaration.name.text);
+                // Before the first argument (a spread's "..." included), else before ")".
+                if (first) insertions.push([first.getStart(file), name + ", "]);
+                else insertions.push([call.end - 1, name]);
+            }
+        }
+        if (insertions.length === 0) return null;
+        insertions.sort((a, b) => a[0] - b[0]);
+        let text = source;
+        for (let i = insertions.length - 1; i >= 0; --i) {
+            const [at, inserted] = insertions[i];
+            text = text.slice(0, at) + inserted + text.slice(at);
+        }
+        return text;
+    }
+
     // `compileName` only tells the compiler the dialect (module.tsx, module.mts...); the map
     // names `fileName` as its one source and has no `file` or `sourceRoot`.
     function transpile(source, fileName, compileName, withSourceMap) {
+        source = injectHandleNames(source, compileName) ?? source;
         const result = ts.transpileModule(source, {
             fileName: compileName,
             reportDiagnostics: true,
@@ -100,5 +168,5 @@
         };
     }
 
-    return { version: ts.version, kindNames, transpile, parse };
+    return { version: ts.version, kindNames, transpile, injectHandleNames, parse };
 })();

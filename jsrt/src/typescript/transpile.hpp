@@ -10,7 +10,9 @@ namespace tarvex_jsrt::typescript {
 /// Where a transpiled module's source map goes.
 enum class SourceMapMode { None, Inline, Separate };
 
-/// A module to rewrite into JavaScript an engine without type syntax or JSX can run: target
+/// A module to rewrite into JavaScript an engine without type syntax or JSX can run. First the
+/// interop handles it declares get their names: a top-level `const hp = createState()` whose
+/// factory is imported from "tarvex:core" runs as `createState("hp")`. Then: target
 /// ES2022, ES module syntax kept, comments kept, JSX through the automatic runtime imported
 /// from "tarvex:widgets/jsx-runtime" (a file's `@jsxImportSource` pragma may name another).
 struct TranspileRequest {
@@ -18,7 +20,8 @@ struct TranspileRequest {
     std::string file_name;
     /// UTF-8; a leading byte-order mark is dropped.
     std::string source;
-    /// Absent: taken from `file_name`. JavaScript and JSON come back unchanged, unparsed.
+    /// Absent: taken from `file_name`. JSON comes back unchanged; so does JavaScript, unless it
+    /// declares interop handles whose names must be written into their factory calls.
     std::optional<MediaType> media_type;
     SourceMapMode source_maps = SourceMapMode::Separate;
 };

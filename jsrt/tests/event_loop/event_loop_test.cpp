@@ -5,6 +5,7 @@
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -96,6 +97,26 @@ TEST_F(EventLoopTest, AFiringTimerWakesTheWakerFromTheLoop) {
     EXPECT_EQ(testing::run(*runtime_, "fired"), "false");
     ASSERT_TRUE(runtime_->poll(waker));
     EXPECT_EQ(testing::run(*runtime_, "fired"), "true");
+}
+
+TEST_F(EventLoopTest, AForegroundTaskV8PostsWakesTheOwnerAndRunsInTheNextPoll) {
+    std::atomic<bool> woken = false;
+    Waker waker([&woken] { woken = true; });
+    testing::run(*runtime_,
+                 "globalThis.cleaned = [];\n"
+                 "globalThis.registry = new FinalizationRegistry((t) => cleaned.push(t));\n"
+                 "(() => { registry.register({}, 'gone'); })();");
+    ASSERT_EQ(runtime_->poll(waker), runtime::PollState::Ready);
+    ASSERT_FALSE(woken);
+    {
+        testing::Entered entered(*runtime_);
+        // A full collection finds the dropped object; V8 posts its cleanup as a task.
+        runtime_->isolate()->LowMemoryNotification();
+    }
+    EXPECT_TRUE(woken);
+    EXPECT_EQ(testing::run(*runtime_, "cleaned.join()"), "");
+    ASSERT_TRUE(runtime_->poll(waker));
+    EXPECT_EQ(testing::run(*runtime_, "cleaned.join()"), "gone");
 }
 
 TEST_F(EventLoopTest, UncaughtErrorsBecomeThePollsErrorAndTheRuntimeGoesOn) {

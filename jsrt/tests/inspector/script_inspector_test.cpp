@@ -2,6 +2,8 @@
 
 #include "harness.hpp"
 #include "json/value.hpp"
+#include "modules/specifier.hpp"
+#include "runtime/drive.hpp"
 #include "testing/matchers.hpp"
 #include "testing/run_until.hpp"
 
@@ -183,8 +185,10 @@ template <typename T> bool is_ready(const std::future<T>& future) {
 
 class ScriptInspectorTest : public ::testing::Test {
 protected:
+    virtual runtime::RuntimeOptions runtime_options() { return {}; }
+
     void SetUp() override {
-        runtime_ = testing::make_runtime(io_);
+        runtime_ = testing::make_runtime(io_, runtime_options());
         ASSERT_TRUE(runtime_);
         auto started = ScriptInspector::start(*runtime_, {.title = "test"});
         ASSERT_THAT(started, IsOk());
@@ -366,6 +370,61 @@ TEST_F(ScriptInspectorTest, ResumesPausedScriptWhenTheDebuggerLeaves) {
     auto left = front_end_.run(leave_when_paused(socket));
     EXPECT_EQ(testing::run(*runtime_, "'ran to the end'"), "ran to the end");
     await(std::move(left));
+}
+
+} // namespace
+} // namespace tarvex_jsrt::inspector
+
+namespace tarvex_jsrt::inspector {
+namespace {
+
+// Serves one module from memory with a source map, as a transpiling loader would.
+class MappedModuleLoader : public modules::ModuleLoader {
+public:
+    modules::ResolveResult resolve(std::string_view specifier, std::string_view referrer,
+                                   modules::ResolutionKind) override {
+        return modules::resolve_relative(specifier, referrer, "file:///");
+    }
+    modules::LoadResponse load(const std::string& url, const std::optional<std::string>&,
+                               bool) override {
+        return modules::LoadResult(modules::ModuleSource{
+            .code = "export const a = 1;\n", .requested_url = url, .found_url = {}});
+    }
+    std::optional<std::string> source_map(std::string_view url) override {
+        if (url != "file:///mapped.js") return std::nullopt;
+        return R"({"version":3,"sources":["file:///mapped.ts"],"mappings":"AAAA"})";
+    }
+};
+
+class MappedModuleInspectorTest : public ScriptInspectorTest {
+protected:
+    runtime::RuntimeOptions runtime_options() override {
+        return {.loader = std::make_shared<MappedModuleLoader>()};
+    }
+};
+
+TEST_F(MappedModuleInspectorTest, TheDebuggerIsToldWhereATranspiledModulesMapIs) {
+    std::shared_ptr<Socket> socket = attach();
+    ASSERT_TRUE(socket);
+    (void)await(front_end_.run(call(socket, 1, "Debugger.enable", "{}")));
+    auto parsed = front_end_.run(read_until(socket, [](const Json& message) {
+        const auto* params = member(message, "params");
+        const auto* url = params ? member(*params, "url") : nullptr;
+        return notification("Debugger.scriptParsed")(message) && url && url->as_string() &&
+               *url->as_string() == "file:///mapped.js";
+    }));
+    auto load = runtime_->load_side_module("file:///mapped.js", std::nullopt);
+    ASSERT_THAT(load, IsOk());
+    ASSERT_TRUE(runtime::wait_for_load(*runtime_, io_, *load, kDeadline));
+
+    const Json message = await(std::move(parsed));
+    const auto* map_url = member(*member(message, "params"), "sourceMapURL");
+    ASSERT_TRUE(map_url && map_url->as_string());
+    // The map itself, base64-encoded.
+    EXPECT_EQ(
+        *map_url->as_string(),
+        "data:application/json;base64,eyJ2ZXJzaW9uIjozLCJzb3VyY2VzIjpbImZpbGU6Ly8vbWFwcGVkLnRz"
+        "Il0sIm1hcHBpbmdzIjoiQUFBQSJ9");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-#include "channel/oneshot.hpp"
 #include "harness.hpp"
 #include "modules/file_loader.hpp"
 #include "modules/specifier.hpp"
+#include "modules/transpile_load.hpp"
 #include "ops/async_op.hpp"
 #include "runtime/drive.hpp"
 #include "runtime/runtime.hpp"
@@ -33,37 +33,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using tarvex_platform::Result;
-namespace channel = tarvex_platform::channel;
 
 constexpr std::chrono::milliseconds kTimeout = 30s;
 
 void write_file(const std::filesystem::path& path, std::string_view text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-using SourceMaps = std::map<std::string, std::string, std::less<>>;
-
-// Hands a module's text to the tooling thread and waits for it without blocking the loop.
-modules::DeferredLoad transpile(std::shared_ptr<typescript::Tooling> tooling,
-                                std::shared_ptr<SourceMaps> maps, modules::ModuleSource source) {
-    auto [sender, receiver] = channel::make_oneshot<Result<typescript::TranspiledModule>>();
-    tooling->transpile(
-        {.file_name = source.requested_url,
-         .source = std::move(source.code),
-         .media_type = std::nullopt,
-         .source_maps = typescript::SourceMapMode::Separate},
-        [sender = std::move(sender)](Result<typescript::TranspiledModule> result) mutable {
-            (void)std::move(sender).send(std::move(result));
-        });
-    auto received = co_await receiver.receive();
-    if (!received || !*received) {
-        co_return std::unexpected(modules::LoaderError{
-            ops::ErrorClass::Error, received ? (*received).error().full_text() : "no answer"});
-    }
-    (*maps)[source.requested_url] = std::move((**received).source_map);
-    source.code = std::move((**received).code);
-    co_return source;
 }
 
 // Local files, TypeScript ones transpiled, their source maps kept by URL.
@@ -85,7 +60,7 @@ public:
             !typescript::needs_transpile(typescript::media_type_from_name(url))) {
             return response;
         }
-        return transpile(tooling_, maps_, std::move(**read));
+        return modules::transpile_module_source(tooling_, maps_, std::move(**read));
     }
 
     std::optional<std::string> source_map(std::string_view url) override {
@@ -97,7 +72,7 @@ public:
 private:
     std::shared_ptr<typescript::Tooling> tooling_;
     modules::FileModuleLoader file_loader_;
-    std::shared_ptr<SourceMaps> maps_ = std::make_shared<SourceMaps>();
+    std::shared_ptr<modules::SourceMapStore> maps_ = std::make_shared<modules::SourceMapStore>();
 };
 
 // The names the async op was asked about, in order.

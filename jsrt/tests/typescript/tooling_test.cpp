@@ -461,6 +461,62 @@ TEST_F(ToolingTest, JavaScriptAndJsonPassThroughUntouched) {
     EXPECT_EQ(tooling_->statistics().compiler_runs, runs_before);
 }
 
+TEST_F(ToolingTest, InteropHandlesGetTheirConstantsNamesAsFirstArgument) {
+    struct Case {
+        const char* label;
+        std::string source;
+        std::string expected;
+    };
+    const std::string imports = "import { createState, createEvent, createProcedure } from "
+                                "\"tarvex:core\";\n";
+    const Case cases[] = {
+        {"no arguments", imports + "export const vitals = createState();\n",
+         imports + "export const vitals = createState(\"vitals\");\n"},
+        {"arguments, spread and template",
+         imports + "const a = createProcedure((x) => x), b = createEvent(...rest), c = "
+                   "createState(`c`);\n",
+         imports + "const a = createProcedure(\"a\", (x) => x), b = createEvent(\"b\", ...rest), "
+                   "c = createState(\"c\", `c`);\n"},
+        {"explicit name, nested and non-handle calls stay",
+         imports +
+             "export const hp = createState(\"HP\");\nfunction f() { const x = createState(); }\n"
+             "export default createEvent();\nconst { d } = createState();\n",
+         imports +
+             "export const hp = createState(\"HP\");\nfunction f() { const x = createState(); }\n"
+             "export default createEvent();\nconst { d } = createState();\n"},
+        {"renamed import, paren after spaces and lines, offsets after non-ASCII",
+         "import { createState as state } from \"tarvex:core\";\nconst \u00e9t\u00e9 = "
+         "\"\u00e9\";\n"
+         "export const s = state(\n  );\n",
+         "import { createState as state } from \"tarvex:core\";\nconst \u00e9t\u00e9 = "
+         "\"\u00e9\";\n"
+         "export const s = state(\n  \"s\");\n"},
+        {"type-only and other modules recognise nothing",
+         "import type { createState } from \"tarvex:core\";\n"
+         "import { createEvent } from \"tarvex:Core\";\nconst a = createState(), b = "
+         "createEvent();\n",
+         "import type { createState } from \"tarvex:core\";\n"
+         "import { createEvent } from \"tarvex:Core\";\nconst a = createState(), b = "
+         "createEvent();\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto module = await(tooling_->transpile(transpile_request("file:///handles.js", c.source)));
+        ASSERT_THAT(module, IsOk());
+        EXPECT_EQ(module->code, c.expected);
+    }
+
+    auto typed = await(tooling_->transpile(transpile_request(
+        "file:///handles.ts", imports + "interface Vitals { hp: number }\n"
+                                        "export const vitals = createState<Vitals>();\n")));
+    ASSERT_THAT(typed, IsOk());
+    EXPECT_TRUE(typed->code.contains("export const vitals = createState(\"vitals\");"))
+        << typed->code;
+    // The map shows the text that was compiled, names included.
+    EXPECT_TRUE(typed->source_map.contains("createState<Vitals>(\\\"vitals\\\")"))
+        << typed->source_map;
+}
+
 TEST_F(ToolingTest, AnswersRequestsFromManyThreads) {
     constexpr int kThreads = 4;
     constexpr int kRequestsEach = 3;

@@ -1,5 +1,6 @@
 #include "lib/script_runtime.hpp"
 
+#include "inspector/script_inspector.hpp"
 #include "module_loader/script_module_loader.hpp"
 #include "npm_resolver/npm_resolver.hpp"
 #include "process/host_info.hpp"
@@ -34,15 +35,34 @@ Result<void> create_folder(const std::filesystem::path& folder, std::string_view
         fmt::format("failed to create script {} dir {}", what, folder.string())));
 }
 
-Result<std::shared_ptr<InspectorServer>> start_inspector(const ScriptRuntimeOptions& options) {
-    const boost::asio::ip::tcp::endpoint& address = *options.inspector_address;
-    const std::string failure =
-        fmt::format("failed to start script inspector server at {}", address_text(address));
-    if (!options.start_inspector) {
-        return std::unexpected(Error(failure, Error("no inspector server is available")));
+// The DevTools inspector as the runtime's inspector server.
+class DevToolsServer : public InspectorServer {
+public:
+    explicit DevToolsServer(std::unique_ptr<tarvex_jsrt::inspector::ScriptInspector> inspector)
+        : inspector_(std::move(inspector)) {}
+
+    boost::asio::ip::tcp::endpoint address() const override {
+        const tarvex_jsrt::inspector::ListenEndpoint& bound = inspector_->endpoint();
+        return {boost::asio::ip::make_address(bound.address), bound.port};
     }
-    auto started = options.start_inspector(address, "tarvex");
-    if (!started) return std::unexpected(std::move(started.error()).context(failure));
+
+private:
+    std::unique_ptr<tarvex_jsrt::inspector::ScriptInspector> inspector_;
+};
+
+Result<std::shared_ptr<InspectorServer>> start_inspector(ScriptRuntimeOptions& options,
+                                                         tarvex_jsrt::runtime::Runtime& runtime) {
+    const boost::asio::ip::tcp::endpoint& address = *options.inspector_address;
+    const InspectorStarter& start = options.start_inspector
+                                        ? options.start_inspector
+                                        : InspectorStarter(start_script_inspector);
+    auto started = start(runtime, address, "tarvex");
+    if (!started) {
+        return std::unexpected(
+            std::move(started.error())
+                .context(fmt::format("failed to start script inspector server at {}",
+                                     address_text(address))));
+    }
     return started;
 }
 
@@ -52,6 +72,22 @@ std::string address_text(const boost::asio::ip::tcp::endpoint& address) {
     const std::string host = address.address().to_string();
     if (address.address().is_v6()) return fmt::format("[{}]:{}", host, address.port());
     return fmt::format("{}:{}", host, address.port());
+}
+
+std::optional<boost::asio::ip::tcp::endpoint> inspector_address_from_environment() {
+    if (!tarvex_jsrt::inspector::is_inspector_requested_by_environment()) return std::nullopt;
+    return boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0);
+}
+
+Result<std::shared_ptr<InspectorServer>>
+start_script_inspector(tarvex_jsrt::runtime::Runtime& runtime,
+                       const boost::asio::ip::tcp::endpoint& address, std::string_view name) {
+    auto inspector = tarvex_jsrt::inspector::ScriptInspector::start(
+        runtime, {.listen = {.address = address.address().to_string(), .port = address.port()},
+                  .title = std::string(name),
+                  .url = std::string(kMainModuleUrl)});
+    if (!inspector) return std::unexpected(std::move(inspector.error()));
+    return std::make_shared<DevToolsServer>(std::move(*inspector));
 }
 
 tarvex_jsrt::runtime::Extension snapshot_options_shim() {
@@ -95,14 +131,8 @@ Result<ScriptRuntime> build_script_runtime(ScriptRuntimeOptions options) {
                                                  .https_imports = options.https_imports,
                                                  .import_mode = options.import_mode,
                                                  .npm_resolver = std::move(*npm),
-                                                 .package_provider = options.package_provider});
-
-    std::shared_ptr<InspectorServer> inspector;
-    if (options.inspector_address) {
-        auto started = start_inspector(options);
-        if (!started) return std::unexpected(std::move(started.error()));
-        inspector = std::move(*started);
-    }
+                                                 .package_provider = options.package_provider,
+                                                 .tooling = std::move(options.tooling)});
 
     options.extensions.push_back(snapshot_options_shim());
     auto worker = tarvex_jsrt::runtime::Runtime::create({
@@ -119,8 +149,14 @@ Result<ScriptRuntime> build_script_runtime(ScriptRuntimeOptions options) {
         return std::unexpected(
             std::move(worker.error()).context("failed to start the script runtime"));
     }
+    std::shared_ptr<InspectorServer> inspector;
     std::optional<boost::asio::ip::tcp::endpoint> inspector_address;
-    if (inspector) inspector_address = inspector->address();
+    if (options.inspector_address) {
+        auto started = start_inspector(options, **worker);
+        if (!started) return std::unexpected(std::move(started.error()));
+        inspector = std::move(*started);
+        inspector_address = inspector->address();
+    }
     return ScriptRuntime{.package_provider = std::move(options.package_provider),
                          .async_runtime = std::move(options.async_runtime),
                          .inspector_server = std::move(inspector),

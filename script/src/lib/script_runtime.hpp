@@ -19,6 +19,10 @@
 #include <string_view>
 #include <vector>
 
+namespace tarvex_jsrt::typescript {
+class Tooling;
+}
+
 namespace tarvex_script::lib {
 
 /// The URL of every script runtime's main module, also its location.
@@ -41,9 +45,10 @@ public:
     [[nodiscard]] virtual boost::asio::ip::tcp::endpoint address() const = 0;
 };
 
-/// Starts an inspector server at an address under a name.
+/// Starts an inspector server for a freshly built runtime at an address under a name.
 using InspectorStarter = std::function<tarvex_platform::Result<std::shared_ptr<InspectorServer>>(
-    const boost::asio::ip::tcp::endpoint& address, std::string_view name)>;
+    tarvex_jsrt::runtime::Runtime& runtime, const boost::asio::ip::tcp::endpoint& address,
+    std::string_view name)>;
 
 struct ScriptRuntimeOptions {
     /// The caller's extensions, in order; the snapshot-options shim is appended after them.
@@ -61,10 +66,13 @@ struct ScriptRuntimeOptions {
     bool https_imports = false;
     tarvex_core::models::ImportMode import_mode = tarvex_core::models::ImportMode::None;
     tarvex_jsrt::runtime::RuntimeRole role = tarvex_jsrt::runtime::RuntimeRole::UserMain;
-    /// Starts the server `inspector_address` asks for; without one such a request fails.
+    /// Starts the server `inspector_address` asks for; empty: the DevTools inspector.
     InspectorStarter start_inspector = {};
     /// Receives `console` output; empty drops it.
     tarvex_jsrt::web::ConsoleSink console = {};
+    /// The process's TypeScript tooling, shared by every runtime; without it TypeScript modules
+    /// are refused.
+    std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling = {};
 };
 
 /// A built script runtime. Members are declared in reverse teardown order: releasing it tears
@@ -82,12 +90,22 @@ struct ScriptRuntime {
 /// web-storage and cache ("cache" in the data folder) folders with missing parents, sets up npm
 /// (its "npm" folder) and the module loader (based on the current folder), starts the inspector
 /// when asked, then the runtime with the caller's extensions and the snapshot-options shim.
+/// The inspector attaches to the built runtime, so a failure to start it drops the runtime.
 /// Fails with "failed to create script data dir <path>", "... webstorage dir ...", "... cache
 /// dir ...", "failed to create npm cache dir <path>", "failed to get current directory" or
 /// "failed to start script inspector server at <host:port>" (IPv6 hosts in brackets), each with
 /// its cause; folders made before a failure stay, nothing else does.
 [[nodiscard]] tarvex_platform::Result<ScriptRuntime>
 build_script_runtime(ScriptRuntimeOptions options);
+
+/// Where the user's main runtime serves its inspector: 127.0.0.1 with a port the system picks
+/// when `TARVEX_SCRIPT_INSPECTOR` is set (to anything), else nothing.
+[[nodiscard]] std::optional<boost::asio::ip::tcp::endpoint> inspector_address_from_environment();
+
+/// The DevTools inspector of `runtime` on a loopback `address` (other addresses are refused).
+[[nodiscard]] tarvex_platform::Result<std::shared_ptr<InspectorServer>>
+start_script_inspector(tarvex_jsrt::runtime::Runtime& runtime,
+                       const boost::asio::ip::tcp::endpoint& address, std::string_view name);
 
 /// The shim extension: no ops or modules, only a state initialiser storing `SnapshotOptions`.
 [[nodiscard]] tarvex_jsrt::runtime::Extension snapshot_options_shim();

@@ -2,6 +2,7 @@
 
 #include "models/permissions.hpp"
 #include "modules/module_loader.hpp"
+#include "modules/transpile_load.hpp"
 #include "npm_resolver/npm_resolver.hpp"
 #include "package_provider/package_provider.hpp"
 
@@ -11,7 +12,15 @@
 #include <string>
 #include <string_view>
 
+namespace tarvex_jsrt::typescript {
+class Tooling;
+}
+
 namespace tarvex_script::module_loader {
+
+/// The public jsr registry's host: the one web host a package with the "registries" import
+/// permission may load code from.
+inline constexpr std::string_view kJsrRegistryHost = "jsr.io";
 
 /// What a script runtime's module loader is built from.
 struct ScriptModuleLoaderOptions {
@@ -22,13 +31,19 @@ struct ScriptModuleLoaderOptions {
     tarvex_core::models::ImportMode import_mode = tarvex_core::models::ImportMode::None;
     std::shared_ptr<npm_resolver::ScriptNpmResolver> npm_resolver = {};
     std::shared_ptr<package_provider::PackageProvider> package_provider = {};
+    /// The process's TypeScript tooling; without it TypeScript modules, and JavaScript ones that
+    /// declare interop handles, are refused.
+    std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling = {};
 };
 
-/// The module loader of a script runtime. Resolves with the host's rules (absolute URLs stand
-/// for themselves, "/", "./" and "../" join onto the referrer or `base_dir`) and loads local
-/// JavaScript and JSON files. Refuses `https:` when web imports are off ("https imports are
-/// disabled: <url>") and every other scheme as unsupported, TypeScript files included: the
-/// package, npm, web and transpiling roads plug in here. Runtime thread only.
+/// The module loader of a script runtime. Resolves "tarvex:core", "tarvex:widgets" and
+/// "tarvex:params" to generated per-creator modules ("tarvex-core:///user", ".../mod?ref=<url>",
+/// ".../pkg/<owner>/<name>/<version>"), "node:" specifiers to themselves, and everything else
+/// with the host's rules (absolute URLs stand for themselves, "/", "./" and "../" join onto the
+/// referrer or `base_dir`), then checks the import permission and the scheme. Loads the
+/// generated modules and local files; TypeScript is transpiled and handle names are injected
+/// on the tooling thread, source maps kept by URL. Package, npm and web modules are refused
+/// until their loaders plug in here. Runtime thread only.
 class ScriptModuleLoader : public tarvex_jsrt::modules::ModuleLoader {
 public:
     explicit ScriptModuleLoader(ScriptModuleLoaderOptions options);
@@ -39,12 +54,22 @@ public:
     tarvex_jsrt::modules::LoadResponse load(const std::string& url,
                                             const std::optional<std::string>& referrer,
                                             bool is_dynamic) override;
+    std::optional<std::string> source_map(std::string_view url) override;
 
     [[nodiscard]] const ScriptModuleLoaderOptions& options() const { return options_; }
 
 private:
+    tarvex_jsrt::modules::LoadResponse load_file(const std::string& url);
+
     ScriptModuleLoaderOptions options_;
     std::string base_url_;
+    std::shared_ptr<tarvex_jsrt::modules::SourceMapStore> source_maps_ =
+        std::make_shared<tarvex_jsrt::modules::SourceMapStore>();
 };
+
+/// Refuses `url` when `mode` forbids downloading its code: "npm:" and "jsr:" need registries or
+/// any, web URLs any (registries: the jsr registry host only). Other schemes always pass.
+[[nodiscard]] std::optional<tarvex_jsrt::modules::LoaderError>
+check_import_permission(std::string_view url, tarvex_core::models::ImportMode mode);
 
 } // namespace tarvex_script::module_loader

@@ -1,15 +1,25 @@
 #include "lib/script_runtime.hpp"
 
+#include "json/value.hpp"
 #include "modules/specifier.hpp"
 #include "process/host_info.hpp"
 #include "runtime/drive.hpp"
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/use_future.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,6 +33,7 @@ using tarvex_platform::Error;
 using tarvex_platform::Result;
 using tarvex_testing::HasError;
 using tarvex_testing::IsOk;
+using ::testing::Not;
 
 constexpr std::chrono::milliseconds kTimeout = 10s;
 
@@ -40,7 +51,7 @@ private:
 
 InspectorStarter listening_starter(boost::asio::io_context& io,
                                    std::shared_ptr<std::vector<std::string>> names) {
-    return [&io, names](const tcp::endpoint& address,
+    return [&io, names](tarvex_jsrt::runtime::Runtime&, const tcp::endpoint& address,
                         std::string_view name) -> Result<std::shared_ptr<InspectorServer>> {
         names->emplace_back(name);
         tcp::acceptor acceptor(io);
@@ -174,12 +185,6 @@ TEST_F(ScriptRuntimeTest, StartsTheInspectorAskedForAndFailsWhenItsPortIsTaken) 
     EXPECT_THAT(build_script_runtime(std::move(second)),
                 HasError("failed to start script inspector server at 127.0.0.1:" +
                          std::to_string(built->inspector_address->port()) + ": "));
-
-    ScriptRuntimeOptions no_server = options(home_.path() / "three");
-    no_server.inspector_address = tcp::endpoint(boost::asio::ip::address_v6::loopback(), 9229);
-    EXPECT_THAT(build_script_runtime(std::move(no_server)),
-                HasError("failed to start script inspector server at [::1]:9229: no inspector "
-                         "server is available"));
 }
 
 TEST_F(ScriptRuntimeTest, TearsDownTheRuntimeBeforeServerLoopAndProvider) {
@@ -190,7 +195,8 @@ TEST_F(ScriptRuntimeTest, TearsDownTheRuntimeBeforeServerLoopAndProvider) {
             state.put(std::make_shared<Witness>(log, "runtime"));
         }});
     witnessed.inspector_address = tcp::endpoint(boost::asio::ip::address_v6::loopback(), 9);
-    witnessed.start_inspector = [log](const tcp::endpoint&, std::string_view) {
+    witnessed.start_inspector = [log](tarvex_jsrt::runtime::Runtime&, const tcp::endpoint&,
+                                      std::string_view) {
         return Result<std::shared_ptr<InspectorServer>>(
             std::make_shared<WitnessedServer>(Witness(log, "inspector server")));
     };
@@ -209,6 +215,76 @@ TEST_F(ScriptRuntimeTest, TearsDownTheRuntimeBeforeServerLoopAndProvider) {
     }
     const std::vector<std::string> expected = {"runtime", "inspector server", "loop", "provider"};
     EXPECT_EQ(*log, expected);
+}
+
+// Asks for the discovery list the way the inspector program does: HTTP/1.0, read to the end.
+Result<std::string> fetch_discovery_list(const tcp::endpoint& server) {
+    namespace http = boost::beast::http;
+    boost::asio::io_context io;
+    auto answer = boost::asio::co_spawn(
+        io,
+        [server]() -> boost::asio::awaitable<std::string> {
+            boost::beast::tcp_stream stream(co_await boost::asio::this_coro::executor);
+            stream.expires_after(kTimeout);
+            co_await stream.async_connect(server, boost::asio::use_awaitable);
+            http::request<http::empty_body> request{http::verb::get, "/json", 10};
+            request.set(http::field::host, fmt::format("127.0.0.1:{}", server.port()));
+            co_await http::async_write(stream, request, boost::asio::use_awaitable);
+            boost::beast::flat_buffer buffer;
+            http::response<http::string_body> response;
+            co_await http::async_read(stream, buffer, response, boost::asio::use_awaitable);
+            co_return response.body();
+        },
+        boost::asio::use_future);
+    io.run_for(kTimeout);
+    try {
+        return answer.get();
+    } catch (const std::exception& failure) {
+        return std::unexpected(Error(failure.what()));
+    }
+}
+
+TEST_F(ScriptRuntimeTest, TheEnvironmentSwitchServesTheInspectorOnLoopback) {
+    ::unsetenv("TARVEX_SCRIPT_INSPECTOR");
+    ScriptRuntimeOptions off = options(home_.path() / "off");
+    off.inspector_address = inspector_address_from_environment();
+    auto quiet = build_script_runtime(std::move(off));
+    ASSERT_THAT(quiet, IsOk());
+    EXPECT_FALSE(quiet->inspector_address);
+    EXPECT_FALSE(quiet->inspector_server);
+
+    ::setenv("TARVEX_SCRIPT_INSPECTOR", "1", 1);
+    ScriptRuntimeOptions on = options(home_.path() / "on");
+    on.inspector_address = inspector_address_from_environment();
+    ::unsetenv("TARVEX_SCRIPT_INSPECTOR");
+    auto served = build_script_runtime(std::move(on));
+    ASSERT_THAT(served, IsOk());
+    ASSERT_TRUE(served->inspector_address);
+    EXPECT_TRUE(served->inspector_address->address().is_loopback());
+    EXPECT_NE(served->inspector_address->port(), 0);
+    auto list = fetch_discovery_list(*served->inspector_address);
+    ASSERT_THAT(list, IsOk());
+    auto targets = tarvex_platform::json::parse(*list);
+    ASSERT_THAT(targets, IsOk());
+    ASSERT_TRUE(targets->as_array() && targets->as_array()->size() == 1) << *list;
+    const auto* target = targets->as_array()->front().as_object();
+    ASSERT_TRUE(target);
+    const auto* socket_url = target->find("webSocketDebuggerUrl");
+    ASSERT_TRUE(socket_url && socket_url->as_string()) << *list;
+    EXPECT_TRUE(socket_url->as_string()->starts_with(
+        fmt::format("ws://127.0.0.1:{}/", served->inspector_address->port())));
+    EXPECT_NE(list->find("tarvex-main.js"), std::string::npos) << *list;
+
+    // The runtime goes before its inspector; the debugger lets go of the isolate first.
+    served->worker.reset();
+    EXPECT_THAT(fetch_discovery_list(*served->inspector_address), Not(IsOk()));
+}
+
+TEST_F(ScriptRuntimeTest, RefusesAnInspectorBeyondLoopback) {
+    ScriptRuntimeOptions exposed = options(home_.path() / "data");
+    exposed.inspector_address = tcp::endpoint(boost::asio::ip::address_v4::any(), 0);
+    EXPECT_THAT(build_script_runtime(std::move(exposed)),
+                HasError("failed to start script inspector server at 0.0.0.0:0: "));
 }
 
 TEST_F(ScriptRuntimeTest, RunsAMainModuleAndTwoRuntimesShareOneDataFolder) {
