@@ -243,8 +243,10 @@ template <typename Token> auto send_on_pool(HttpClient client, Request request, 
                                       home = std::move(home)]() mutable {
                 Result<Response> response = client.send(request, stop.get_token());
                 const auto executor = home.get_executor();
-                asio::post(executor, [handler = std::move(handler),
-                                      response = std::move(response)]() mutable {
+                // The guard travels with the completion: once that has run, the awaiting side
+                // may destroy its io_context, and nothing here may touch it any more.
+                asio::post(executor, [handler = std::move(handler), response = std::move(response),
+                                      home = std::move(home)]() mutable {
                     // The slot belongs to the awaiting side's thread, where this runs.
                     asio::get_associated_cancellation_slot(handler).clear();
                     std::move(handler)(std::move(response));
