@@ -57,7 +57,8 @@ private:
 
 /// `client.send(request)` on a process-wide pool of HTTP worker threads, resuming the
 /// awaiting coroutine on its own executor. The request holds one worker thread while it runs.
-/// Cancelling the await (losing an `||` race with a timer, say) abandons the transfer.
+/// Cancelling the await (losing an `||` race with a timer, say) abandons the transfer. Pass a
+/// named request: g++ 12 may destroy temporaries of a co_await operand twice.
 [[nodiscard]] boost::asio::awaitable<Result<Response>> async_send(HttpClient client,
                                                                   Request request);
 

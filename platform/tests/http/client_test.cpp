@@ -232,7 +232,9 @@ TEST_F(HttpClientTest, StopsAtTheRedirectLimit) {
 boost::asio::awaitable<void> fetch_into(HttpClient client, std::string url,
                                         std::optional<Result<Response>>* out,
                                         std::thread::id* resumed_on) {
-    auto response = co_await async_send(std::move(client), get(std::move(url)));
+    // Named, not a temporary: g++ 12 may destroy temporaries of a co_await operand twice.
+    Request request = get(std::move(url));
+    auto response = co_await async_send(std::move(client), std::move(request));
     *resumed_on = std::this_thread::get_id();
     out->emplace(std::move(response));
 }
@@ -255,7 +257,9 @@ TEST_F(HttpClientTest, AsyncSendResumesOnTheCallersExecutor) {
 boost::asio::awaitable<void> race_with_timer(HttpClient client, std::string url,
                                              std::optional<std::size_t>* winner) {
     boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, 100ms);
-    auto outcome = co_await (async_send(std::move(client), get(std::move(url))) ||
+    // Named, not a temporary: g++ 12 may destroy temporaries of a co_await operand twice.
+    Request request = get(std::move(url));
+    auto outcome = co_await (async_send(std::move(client), std::move(request)) ||
                              timer.async_wait(boost::asio::use_awaitable));
     winner->emplace(outcome.index());
 }

@@ -87,7 +87,9 @@ asio::awaitable<void> serve_once(tcp::acceptor* acceptor, asio::ssl::context* tl
 
 asio::awaitable<void> fetch(HttpClient client, std::string url,
                             std::optional<Result<Response>>* out) {
-    out->emplace(co_await async_send(std::move(client), Request{.url = std::move(url)}));
+    // Named, not a temporary: g++ 12 may destroy temporaries of a co_await operand twice.
+    Request request{.url = std::move(url)};
+    out->emplace(co_await async_send(std::move(client), std::move(request)));
 }
 
 TEST(HttpClientTls, RefusesACertificateNobodyVouchesFor) {
