@@ -1,0 +1,149 @@
+#pragma once
+
+#include "error/error.hpp"
+#include "models/creator.hpp"
+#include "session/runtime/automation/automation_mirror.hpp"
+#include "session/runtime/automation/runtime_automation.hpp"
+#include "session/runtime/matcher/matcher.hpp"
+#include "session/runtime/runtime_action.hpp"
+#include "session/shared_text.hpp"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvex_core::session::runtime::automation {
+
+using tarvex_platform::Result;
+
+/// The session's queue of actions that scripts and the registry fill during a dispatch and the
+/// run loop drains after it. Single-threaded: only the session's runtime thread touches it.
+using ActionQueue = std::deque<RuntimeAction>;
+
+/// Per owner, each name's position in one automation list.
+using AutomationIndex =
+    std::unordered_map<AutomationOwner, std::unordered_map<std::string, std::size_t>,
+                       AutomationOwnerHash>;
+
+/// A session's live aliases and triggers (saved ones, created by `User`, and script-made
+/// ones), their matchers, and the mirror and notices that report them. Lives in the session
+/// runtime's state and is touched only on its runtime thread; a reload builds a new one.
+///
+/// Changes only mark the matchers dirty; the processing entries rebuild them before the next
+/// line, prompt or command. For each kind the index maps every (owner, name) of the list to
+/// its position and nothing else.
+struct AutomationRegistry {
+    /// An empty registry queueing into `queue`, cutting template bodies at `command_separator`.
+    /// `raw_capture` is the flag cell the session's connection reads; a reload hands the old
+    /// registry's cell on, and a fresh one is made when none is given.
+    AutomationRegistry(std::shared_ptr<ActionQueue> queue, SharedText command_separator,
+                       std::shared_ptr<std::atomic<bool>> raw_capture = nullptr);
+
+    /// In firing order.
+    std::vector<RuntimeAutomation> triggers;
+    /// In firing order.
+    std::vector<RuntimeAutomation> aliases;
+    matcher::TriggerMatchers trigger_matchers;
+    matcher::AutomationMatcher alias_matcher;
+    /// Taken, in order, by the runtime's catalogue flush.
+    std::vector<CatalogueNotice> pending_notices;
+    /// Shared with the script operations and the run loop.
+    std::shared_ptr<ActionQueue> action_queue;
+    AutomationIndex trigger_index;
+    AutomationIndex alias_index;
+    SharedText command_separator;
+    /// Shared with the script operations, which read it; only the registry writes it.
+    std::shared_ptr<AutomationMirror> mirror = std::make_shared<AutomationMirror>();
+    /// True exactly while some trigger has a raw pattern; shared with the connection, which
+    /// keeps each line's raw form only then.
+    std::shared_ptr<std::atomic<bool>> raw_capture;
+    bool triggers_dirty = true;
+    bool aliases_dirty = true;
+    /// The last rebuild of the kind's matchers failed (a size limit): they match nothing and
+    /// are not rebuilt again until the kind changes, since a failing rebuild of a large set
+    /// is slow and would repeat on every line.
+    bool trigger_rebuild_failed = false;
+    bool alias_rebuild_failed = false;
+    /// Someone listens to the catalogue: record notices. Set by the catalogue flush.
+    bool notices_enabled = false;
+};
+
+/// What creating a trigger takes. Null pattern lists are empty.
+struct TriggerPayload {
+    AutomationBody body{};
+    IsolateId isolate{};
+    models::Creator creator{};
+    SharedText name{};
+    SharedTexts patterns{};
+    SharedTexts raw_patterns{};
+    SharedTexts anti_patterns{};
+    std::optional<std::uint64_t> fire_limit{};
+    std::optional<std::uint64_t> line_limit{};
+    bool prompt = false;
+    bool enabled = true;
+    std::optional<SharedText> display_source{};
+};
+
+/// What creating an alias takes besides its body. A null pattern list is empty.
+struct AliasPayload {
+    IsolateId isolate{};
+    models::Creator creator{};
+    SharedText name{};
+    SharedTexts patterns{};
+    std::optional<std::uint64_t> fire_limit{};
+};
+
+/// Inserts the trigger, or replaces the owner's trigger of that name in its place (counts
+/// start again at 0). Fails with the first pattern, raw pattern or anti-pattern that does not
+/// compile, changing nothing.
+[[nodiscard]] Result<void> registry_insert_trigger(AutomationRegistry& registry,
+                                                   const TriggerPayload& payload);
+
+/// Inserts or replaces an alias whose body is the command template `body`. Fails with the
+/// first pattern that does not compile, changing nothing.
+[[nodiscard]] Result<void> registry_add_text_alias(AutomationRegistry& registry,
+                                                   const AliasPayload& payload, SharedText body);
+/// As above, for a body the owning isolate compiled as number `body_id`; `script` is shown.
+[[nodiscard]] Result<void> registry_add_script_alias(AutomationRegistry& registry,
+                                                     const AliasPayload& payload,
+                                                     std::uint64_t body_id, SharedText script);
+/// As above, for the owning isolate's script function number `function_id`.
+[[nodiscard]] Result<void> registry_add_function_alias(AutomationRegistry& registry,
+                                                       const AliasPayload& payload,
+                                                       std::uint64_t function_id,
+                                                       std::optional<SharedText> display_source);
+/// Inserts a built alias, or replaces the owner's alias of that name in its place; whether
+/// one was replaced.
+bool registry_insert_alias(AutomationRegistry& registry, RuntimeAutomation alias);
+
+/// Removes the owner's automation of that name; nothing when there is none.
+void registry_remove_alias(AutomationRegistry& registry, const AutomationOwner& owner,
+                           std::string_view name);
+void registry_remove_trigger(AutomationRegistry& registry, const AutomationOwner& owner,
+                             std::string_view name);
+
+/// Enables or disables the owner's automation of that name; nothing when there is none. The
+/// matchers stay as they are: a disabled automation is skipped when it matches.
+void registry_set_alias_enabled(AutomationRegistry& registry, const AutomationOwner& owner,
+                                std::string_view name, bool enabled);
+void registry_set_trigger_enabled(AutomationRegistry& registry, const AutomationOwner& owner,
+                                  std::string_view name, bool enabled);
+
+/// The separator at which later template bodies are cut.
+void registry_set_settings(AutomationRegistry& registry, SharedText command_separator);
+
+/// The live automation of that kind, owner and name, or null. The pointer is valid until the
+/// next change to the registry.
+[[nodiscard]] const RuntimeAutomation* registry_find(const AutomationRegistry& registry,
+                                                     AutomationKind kind,
+                                                     const AutomationOwner& owner,
+                                                     std::string_view name);
+
+} // namespace tarvex_core::session::runtime::automation
