@@ -52,7 +52,12 @@ bool is_token_byte(char c) {
            kTokenSymbols.find(c) != std::string_view::npos;
 }
 
-bool is_forbidden_value_byte(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+// Field values are visible bytes, blanks and tabs; a CR or LF would end the header early and
+// let the rest of the value pose as headers of its own.
+bool is_forbidden_value_byte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t') || byte == 0x7F;
+}
 
 // The value is never part of the message: it may be a credential.
 Result<void> check_header(const Header& header) {
@@ -61,7 +66,7 @@ Result<void> check_header(const Header& header) {
     }
     if (std::ranges::any_of(header.value, is_forbidden_value_byte)) {
         return std::unexpected(
-            Error(fmt::format("header {} holds a line break or NUL", header.name)));
+            Error(fmt::format("header {} holds a control character", header.name)));
     }
     return {};
 }

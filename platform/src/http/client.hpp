@@ -30,8 +30,8 @@ struct ClientOptions {
 /// What it always does: verifies TLS certificates and host names; refuses an "authorization"
 /// header on plain http except to this machine; keeps credentials from another host, port or
 /// scheme reached by a redirect; refuses header names that are not HTTP tokens and values
-/// holding CR, LF or NUL; enforces the connect and total time-outs and the body limit. It
-/// never logs bodies or header values.
+/// holding control characters (CR and LF above all; tabs are fine); enforces the connect and total
+/// time-outs and the body limit. It never logs bodies or header values.
 class HttpClient {
 public:
     /// Fails when a default header is not valid.

@@ -37,6 +37,9 @@ void append_form_encoded(std::string& out, std::string_view text) {
 } // namespace
 
 std::string encode_path_segment(std::string_view text) {
+    // A literal "." or ".." segment would be removed as a dot segment, moving the request up
+    // the path; escaped, it stays data.
+    if (text == "." || text == "..") return text.size() == 1 ? "%2E" : "%2E%2E";
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {

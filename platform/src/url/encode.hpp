@@ -13,7 +13,7 @@ struct QueryPair {
 
 /// `text` as one path segment: every byte except ASCII letters, digits and "-._~" is written
 /// as "%" and two upper-case hexadecimal digits, so "/", "?", "#" and "%" cannot change what
-/// the path means.
+/// the path means; the segments "." and ".." are escaped whole, so they are not dot segments.
 [[nodiscard]] std::string encode_path_segment(std::string_view text);
 
 /// The pairs as an application/x-www-form-urlencoded query, without the "?": names and

@@ -76,6 +76,7 @@ TEST_F(HttpClientTest, SendsMethodsHeadersAndJsonBodies) {
         json_request(Method::Put, server_.url("/me/area-prefs/1?x=1"), R"({"disabled":true})");
     request.headers.push_back({"accept", "application/json"});
     request.headers.push_back({"authorization", "Bearer secret"});
+    request.headers.push_back({"x-tabbed", "a\tb"});
 
     const Result<Response> response = client.send(request);
 
@@ -92,6 +93,7 @@ TEST_F(HttpClientTest, SendsMethodsHeadersAndJsonBodies) {
     // The request's own header replaces the default of the same name.
     EXPECT_EQ(seen[0].header("accept"), "application/json");
     EXPECT_EQ(seen[0].header("expect"), std::nullopt);
+    EXPECT_EQ(seen[0].header("x-tabbed"), "a\tb");
 }
 
 TEST_F(HttpClientTest, UsesEachMethodAsItsOwnWord) {
@@ -165,7 +167,9 @@ TEST_F(HttpClientTest, RefusesUnsafeRequestsBeforeSendingAnything) {
     const std::string url = server_.url("/x");
     const Case kCases[] = {
         {"line break in a value", Request{.url = url, .headers = {{"x-evil", "a\r\nInjected: 1"}}},
-         "header x-evil holds a line break"},
+         "header x-evil holds a control character"},
+        {"NUL in a value", Request{.url = url, .headers = {{"x-evil", std::string("a\0b", 3)}}},
+         "header x-evil holds a control character"},
         {"bad name", Request{.url = url, .headers = {{"bad name", "v"}}}, "invalid header name"},
         {"bearer over plain http",
          Request{.url = "http://cloud.example/me", .headers = {{"Authorization", "Bearer t"}}},

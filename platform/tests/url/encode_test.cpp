@@ -10,7 +10,10 @@ namespace {
 TEST(EncodePathSegment, EscapesEverythingThatCouldChangeThePath) {
     EXPECT_EQ(encode_path_segment("Abc-1._~"), "Abc-1._~");
     EXPECT_EQ(encode_path_segment("a/b?c#d%e f"), "a%2Fb%3Fc%23d%25e%20f");
-    EXPECT_EQ(encode_path_segment(".."), "..");
+    EXPECT_EQ(encode_path_segment(".."), "%2E%2E");
+    EXPECT_EQ(encode_path_segment("."), "%2E");
+    EXPECT_EQ(encode_path_segment("..."), "...");
+    EXPECT_EQ(encode_path_segment("a..b"), "a..b");
     EXPECT_EQ(encode_path_segment("\xC3\xA9"), "%C3%A9");
 }
 
