@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <string_view>
 
@@ -176,8 +177,13 @@ struct Transfer {
     std::stop_token stop;
 };
 
+/// Set while the process ends, so transfers on the shared pool give up instead of holding
+/// the exit for their whole time-out.
+std::atomic<bool> pool_closing{false};
+
 int stop_requested(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+    const bool stop = static_cast<const std::stop_token*>(user)->stop_requested();
+    return stop || pool_closing.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
 void configure(CURL* easy, const ClientOptions& options, const Request& request,
@@ -227,9 +233,17 @@ Response read_response(CURL* easy, Transfer& transfer) {
     return response;
 }
 
+struct AsyncPool {
+    asio::thread_pool threads{kAsyncWorkerThreads};
+    ~AsyncPool() {
+        pool_closing.store(true, std::memory_order_relaxed);
+        threads.join();
+    }
+};
+
 asio::thread_pool& async_pool() {
-    static asio::thread_pool pool(kAsyncWorkerThreads);
-    return pool;
+    static AsyncPool pool;
+    return pool.threads;
 }
 
 // A blocking send on the pool, completing on the awaiting side's executor. A cancellation
