@@ -148,9 +148,9 @@ Result<void> add_alias(AutomationRegistry& registry, const AliasPayload& payload
 
 } // namespace
 
-AutomationRegistry::AutomationRegistry(std::shared_ptr<ActionQueue> queue, SharedText separator,
+AutomationRegistry::AutomationRegistry(SharedText separator,
                                        std::shared_ptr<std::atomic<bool>> raw_capture_cell)
-    : action_queue(std::move(queue)), command_separator(std::move(separator)),
+    : command_separator(std::move(separator)),
       raw_capture(raw_capture_cell ? std::move(raw_capture_cell)
                                    : std::make_shared<std::atomic<bool>>(false)) {
     raw_capture->store(false);

@@ -23,8 +23,8 @@ namespace tarvex_core::session::runtime::automation {
 
 using tarvex_platform::Result;
 
-/// The session's queue of actions that scripts and the registry fill during a dispatch and the
-/// run loop drains after it. Single-threaded: only the session's runtime thread touches it.
+/// The session's queue of actions that scripts and the automations fill during a dispatch and
+/// the run loop drains after it. Single-threaded: only the session's runtime thread touches it.
 using ActionQueue = std::deque<RuntimeAction>;
 
 /// Per owner, each name's position in one automation list.
@@ -40,11 +40,11 @@ using AutomationIndex =
 /// line, prompt or command. For each kind the index maps every (owner, name) of the list to
 /// its position and nothing else.
 struct AutomationRegistry {
-    /// An empty registry queueing into `queue`, cutting template bodies at `command_separator`.
-    /// `raw_capture` is the flag cell the session's connection reads; a reload hands the old
-    /// registry's cell on, and a fresh one is made when none is given.
-    AutomationRegistry(std::shared_ptr<ActionQueue> queue, SharedText command_separator,
-                       std::shared_ptr<std::atomic<bool>> raw_capture = nullptr);
+    /// An empty registry cutting template bodies at `command_separator`. `raw_capture` is the
+    /// flag cell the session's connection reads; a reload hands the old registry's cell on,
+    /// and a fresh one is made when none is given.
+    explicit AutomationRegistry(SharedText command_separator,
+                                std::shared_ptr<std::atomic<bool>> raw_capture = nullptr);
 
     /// In firing order.
     std::vector<RuntimeAutomation> triggers;
@@ -54,8 +54,6 @@ struct AutomationRegistry {
     matcher::AutomationMatcher alias_matcher;
     /// Taken, in order, by the runtime's catalogue flush.
     std::vector<CatalogueNotice> pending_notices;
-    /// Shared with the script operations and the run loop.
-    std::shared_ptr<ActionQueue> action_queue;
     AutomationIndex trigger_index;
     AutomationIndex alias_index;
     SharedText command_separator;

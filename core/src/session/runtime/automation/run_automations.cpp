@@ -23,22 +23,17 @@ template <typename Registry> auto& list_of(Registry& registry, AutomationKind ki
     return kind == AutomationKind::Alias ? registry.aliases : registry.triggers;
 }
 
-void queue(AutomationRegistry& registry, RuntimeAction action) {
-    registry.action_queue->push_back(std::move(action));
-}
-
 // A failed rebuild is told to the user once; until the kind changes again its matchers match
 // nothing, since the old ones number automations that may be gone.
-void report_rebuild_failure(AutomationRegistry& registry, std::string_view what,
-                            const Error& error) {
+void report_rebuild_failure(ActionQueue& actions, std::string_view what, const Error& error) {
     logging::warn(kLog, "rebuilding the {} matcher failed: {}", what, error.full_text());
-    queue(registry,
-          action::Echo{.text = SharedText("Error rebuilding the " + std::string(what) +
-                                          " matcher, " + std::string(what) +
-                                          "es are off until they change: " + error.short_text())});
+    actions.push_back(
+        action::Echo{.text = SharedText("Error rebuilding the " + std::string(what) + " matcher, " +
+                                        std::string(what) +
+                                        "es are off until they change: " + error.short_text())});
 }
 
-void refresh_trigger_matchers(AutomationRegistry& registry) {
+void refresh_trigger_matchers(AutomationRegistry& registry, ActionQueue& actions) {
     if (!registry.triggers_dirty || registry.trigger_rebuild_failed) return;
     std::vector<matcher::TriggerPatterns> views;
     views.reserve(registry.triggers.size());
@@ -52,14 +47,14 @@ void refresh_trigger_matchers(AutomationRegistry& registry) {
     if (!built) {
         registry.trigger_matchers = {};
         registry.trigger_rebuild_failed = true;
-        report_rebuild_failure(registry, "trigger", built.error());
+        report_rebuild_failure(actions, "trigger", built.error());
         return;
     }
     registry.trigger_matchers = std::move(*built);
     registry.triggers_dirty = false;
 }
 
-void refresh_alias_matcher(AutomationRegistry& registry) {
+void refresh_alias_matcher(AutomationRegistry& registry, ActionQueue& actions) {
     if (!registry.aliases_dirty || registry.alias_rebuild_failed) return;
     std::vector<std::span<const Regex>> views;
     views.reserve(registry.aliases.size());
@@ -69,23 +64,23 @@ void refresh_alias_matcher(AutomationRegistry& registry) {
     if (!built) {
         registry.alias_matcher = {};
         registry.alias_rebuild_failed = true;
-        report_rebuild_failure(registry, "alias", built.error());
+        report_rebuild_failure(actions, "alias", built.error());
         return;
     }
     registry.alias_matcher = std::move(*built);
     registry.aliases_dirty = false;
 }
 
-void queue_removal(AutomationRegistry& registry, const RuntimeAutomation& automation) {
+void queue_removal(ActionQueue& actions, const RuntimeAutomation& automation) {
     if (automation.is_alias) {
-        queue(registry, action::RemoveAlias{.creator = automation.creator,
-                                            .name = SharedText(automation.name),
-                                            .isolate = automation.isolate});
+        actions.push_back(action::RemoveAlias{.creator = automation.creator,
+                                              .name = SharedText(automation.name),
+                                              .isolate = automation.isolate});
         return;
     }
-    queue(registry, action::RemoveTrigger{.creator = automation.creator,
-                                          .name = SharedText(automation.name),
-                                          .isolate = automation.isolate});
+    actions.push_back(action::RemoveTrigger{.creator = automation.creator,
+                                            .name = SharedText(automation.name),
+                                            .isolate = automation.isolate});
 }
 
 CaptureList capture_list(std::vector<matcher::CaptureGroup> groups) {
@@ -97,46 +92,48 @@ CaptureList capture_list(std::vector<matcher::CaptureGroup> groups) {
     return list;
 }
 
-Result<void> run_template(AutomationRegistry& registry, const AutomationBody::Template& body,
-                          const CaptureList& captures, const AutomationPass& pass) {
+Result<void> run_template(AutomationRegistry& registry, ActionQueue& actions,
+                          const AutomationBody::Template& body, const CaptureList& captures,
+                          const AutomationPass& pass) {
     // The separator may change between passes, never during one: take it now.
     const SharedText separator = registry.command_separator;
     const std::vector<std::string> commands =
         template_commands(body.text.view(), *captures, separator.view());
     if (pass.captured) pass.captured->store(true);
     for (const std::string& command : commands) {
-        Result<void> ran = registry_process_command(registry, command, pass.depth + 1);
+        Result<void> ran = registry_process_command(registry, actions, command, pass.depth + 1);
         if (!ran) return ran;
     }
     return {};
 }
 
-Result<void> run_body(AutomationRegistry& registry, const RuntimeAutomation& automation,
-                      const CaptureList& captures, const AutomationPass& pass) {
+Result<void> run_body(AutomationRegistry& registry, ActionQueue& actions,
+                      const RuntimeAutomation& automation, const CaptureList& captures,
+                      const AutomationPass& pass) {
     const AutomationBody::Variant& body = automation.body.value;
     if (const auto* text = std::get_if<AutomationBody::Template>(&body)) {
-        return run_template(registry, *text, captures, pass);
+        return run_template(registry, actions, *text, captures, pass);
     }
     if (const auto* script = std::get_if<AutomationBody::CompiledScript>(&body)) {
-        queue(registry, action::RunMatchCallback{.matches = captures,
-                                                 .isolate = automation.isolate,
-                                                 .callback_id = script->id,
-                                                 .captured = pass.captured,
-                                                 .depth = pass.depth + 1});
+        actions.push_back(action::RunMatchCallback{.matches = captures,
+                                                   .isolate = automation.isolate,
+                                                   .callback_id = script->id,
+                                                   .captured = pass.captured,
+                                                   .depth = pass.depth + 1});
         return {};
     }
     const auto& handler = std::get<AutomationBody::Handler>(body);
-    queue(registry, action::RunScriptCallback{.payload = captures,
-                                              .isolate = automation.isolate,
-                                              .callback_id = handler.id,
-                                              .captured = pass.captured,
-                                              .depth = pass.depth + 1});
+    actions.push_back(action::RunScriptCallback{.payload = captures,
+                                                .isolate = automation.isolate,
+                                                .callback_id = handler.id,
+                                                .captured = pass.captured,
+                                                .depth = pass.depth + 1});
     return {};
 }
 
 // Fires `automation`, whose pattern at `position` matched the pass's text.
-Result<void> fire(AutomationRegistry& registry, RuntimeAutomation& automation, std::size_t position,
-                  const AutomationPass& pass) {
+Result<void> fire(AutomationRegistry& registry, ActionQueue& actions, RuntimeAutomation& automation,
+                  std::size_t position, const AutomationPass& pass) {
     if (!automation.enabled) return {};
     const auto anti_matches = [&](const Regex& anti) { return anti.is_match(pass.text); };
     if (std::ranges::any_of(automation.anti_patterns, anti_matches)) return {};
@@ -146,16 +143,17 @@ Result<void> fire(AutomationRegistry& registry, RuntimeAutomation& automation, s
         patterns[position].captures(pass.text);
     // The set found it; a second run can still hit a match limit, which counts as no match.
     if (!groups) return {};
-    Result<void> ran = run_body(registry, automation, capture_list(std::move(*groups)), pass);
+    Result<void> ran =
+        run_body(registry, actions, automation, capture_list(std::move(*groups)), pass);
     if (!ran) return ran;
     ++automation.fire_count;
     if (automation.fire_limit && automation.fire_count >= *automation.fire_limit) {
-        queue_removal(registry, automation);
+        queue_removal(actions, automation);
     }
     return {};
 }
 
-void count_line_limits(AutomationRegistry& registry) {
+void count_line_limits(AutomationRegistry& registry, ActionQueue& actions) {
     for (std::size_t index : registry.trigger_matchers.line_limit_triggers) {
         RuntimeAutomation& trigger = registry.triggers[index];
         if (!trigger.line_limit || !trigger.enabled) continue;
@@ -163,25 +161,28 @@ void count_line_limits(AutomationRegistry& registry) {
         const bool fire_limit_reached =
             trigger.fire_limit && trigger.fire_count >= *trigger.fire_limit;
         if (trigger.line_count >= *trigger.line_limit && !fire_limit_reached) {
-            queue_removal(registry, trigger);
+            queue_removal(actions, trigger);
         }
     }
 }
 
-Result<void> run_trigger_passes(AutomationRegistry& registry, const StyledLine& line,
+Result<void> run_trigger_passes(AutomationRegistry& registry, ActionQueue& actions,
+                                const StyledLine& line,
                                 const matcher::AutomationMatcher& raw_matcher,
                                 const matcher::AutomationMatcher& plain_matcher) {
     if (line.raw) {
         Result<void> raw = process_line_automations(
-            registry, {.text = *line.raw, .matcher = &raw_matcher, .form = LineForm::Raw});
+            registry, actions, {.text = *line.raw, .matcher = &raw_matcher, .form = LineForm::Raw});
         if (!raw) return raw;
     }
-    return process_line_automations(registry, {.text = line.text, .matcher = &plain_matcher});
+    return process_line_automations(registry, actions,
+                                    {.text = line.text, .matcher = &plain_matcher});
 }
 
 } // namespace
 
-Result<void> process_line_automations(AutomationRegistry& registry, const AutomationPass& pass) {
+Result<void> process_line_automations(AutomationRegistry& registry, ActionQueue& actions,
+                                      const AutomationPass& pass) {
     if (pass.depth > kMaxAutomationDepth) return std::unexpected(Error(std::string(kDepthMessage)));
     const matcher::AutomationMatcher& matcher = *pass.matcher;
     const std::vector<std::size_t> numbers = matcher.set.matches(pass.text);
@@ -194,47 +195,52 @@ Result<void> process_line_automations(AutomationRegistry& registry, const Automa
         const std::size_t owner = matcher.pattern_owners[first];
         while (at < numbers.size() && matcher.pattern_owners[numbers[at]] == owner)
             ++at;
-        Result<void> fired = fire(registry, list[owner], matcher.pattern_positions[first], pass);
+        Result<void> fired =
+            fire(registry, actions, list[owner], matcher.pattern_positions[first], pass);
         if (!fired) return fired;
     }
     return {};
 }
 
-Result<void> registry_process_line(AutomationRegistry& registry, const SharedLine& line) {
-    refresh_trigger_matchers(registry);
+Result<void> registry_process_line(AutomationRegistry& registry, ActionQueue& actions,
+                                   const SharedLine& line) {
+    refresh_trigger_matchers(registry, actions);
     const matcher::TriggerMatchers& matchers = registry.trigger_matchers;
-    Result<void> ran = run_trigger_passes(registry, *line, matchers.raw, matchers.plain);
+    Result<void> ran = run_trigger_passes(registry, actions, *line, matchers.raw, matchers.plain);
     if (!ran) return ran;
-    count_line_limits(registry);
+    count_line_limits(registry, actions);
     return {};
 }
 
-Result<void> registry_process_partial_line(AutomationRegistry& registry, const SharedLine& line) {
-    refresh_trigger_matchers(registry);
+Result<void> registry_process_partial_line(AutomationRegistry& registry, ActionQueue& actions,
+                                           const SharedLine& line) {
+    refresh_trigger_matchers(registry, actions);
     const matcher::TriggerMatchers& matchers = registry.trigger_matchers;
-    Result<void> ran = run_trigger_passes(registry, *line, matchers.prompt_raw, matchers.prompt);
+    Result<void> ran =
+        run_trigger_passes(registry, actions, *line, matchers.prompt_raw, matchers.prompt);
     if (!ran) return ran;
-    queue(registry, action::CommitPartialLine{.line = line});
+    actions.push_back(action::CommitPartialLine{.line = line});
     return {};
 }
 
-Result<void> registry_process_command_input(AutomationRegistry& registry,
+Result<void> registry_process_command_input(AutomationRegistry& registry, ActionQueue& actions,
                                             std::string_view command) {
-    return registry_process_command(registry, command, 0);
+    return registry_process_command(registry, actions, command, 0);
 }
 
-Result<void> registry_process_command(AutomationRegistry& registry, std::string_view command,
-                                      std::uint32_t depth) {
-    refresh_alias_matcher(registry);
+Result<void> registry_process_command(AutomationRegistry& registry, ActionQueue& actions,
+                                      std::string_view command, std::uint32_t depth) {
+    refresh_alias_matcher(registry, actions);
     SharedFlag captured = std::make_shared<std::atomic<bool>>(false);
-    Result<void> ran = process_line_automations(registry, {.text = command,
-                                                           .depth = depth,
-                                                           .matcher = &registry.alias_matcher,
-                                                           .kind = AutomationKind::Alias,
-                                                           .captured = captured});
+    Result<void> ran = process_line_automations(registry, actions,
+                                                {.text = command,
+                                                 .depth = depth,
+                                                 .matcher = &registry.alias_matcher,
+                                                 .kind = AutomationKind::Alias,
+                                                 .captured = captured});
     if (!ran) return ran;
-    queue(registry,
-          action::SendUnlessCaptured{.captured = std::move(captured), .text = SharedText(command)});
+    actions.push_back(
+        action::SendUnlessCaptured{.captured = std::move(captured), .text = SharedText(command)});
     return {};
 }
 

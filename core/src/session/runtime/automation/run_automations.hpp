@@ -12,7 +12,7 @@
 #include <vector>
 
 // Running received lines, prompts and commands through a session's automations. Everything a
-// firing does besides running template commands is queued on the registry's action queue, in
+// firing does besides running template commands is queued on the session's `ActionQueue`, in
 // this order of kinds: script bodies as `RunMatchCallback` (compiled bodies) or
 // `RunScriptCallback` (handlers), limit removals as `RemoveAlias`/`RemoveTrigger`, each
 // command as `SendUnlessCaptured`, and prompts as `CommitPartialLine`. Script code never
@@ -47,26 +47,30 @@ struct AutomationPass {
 /// the limit, or with the first failure of a template command, which stops the pass there
 /// (actions already queued stay queued).
 [[nodiscard]] Result<void> process_line_automations(AutomationRegistry& registry,
+                                                    ActionQueue& actions,
                                                     const AutomationPass& pass);
 
 /// Runs a received line through the triggers: its raw form (when it has one), then its
 /// displayed text, then counts it towards line limits. A failing pass ends it.
-[[nodiscard]] Result<void> registry_process_line(AutomationRegistry& registry,
+[[nodiscard]] Result<void> registry_process_line(AutomationRegistry& registry, ActionQueue& actions,
                                                  const SharedLine& line);
 
 /// Runs a prompt through the prompt triggers, then queues its commit; nothing is queued after
 /// a failure. Prompts do not count towards line limits.
 [[nodiscard]] Result<void> registry_process_partial_line(AutomationRegistry& registry,
+                                                         ActionQueue& actions,
                                                          const SharedLine& line);
 
 /// `registry_process_command` at depth 0: a command the user typed or a script sent.
 [[nodiscard]] Result<void> registry_process_command_input(AutomationRegistry& registry,
+                                                          ActionQueue& actions,
                                                           std::string_view command);
 
 /// Runs a command through the aliases with a new capture cell, then queues its
 /// `SendUnlessCaptured`, so it is sent after its aliases' callbacks unless one captured it.
 /// After a failure nothing is queued for it.
 [[nodiscard]] Result<void> registry_process_command(AutomationRegistry& registry,
-                                                    std::string_view command, std::uint32_t depth);
+                                                    ActionQueue& actions, std::string_view command,
+                                                    std::uint32_t depth);
 
 } // namespace tarvex_core::session::runtime::automation

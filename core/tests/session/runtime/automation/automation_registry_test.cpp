@@ -204,7 +204,7 @@ TEST(AutomationRegistry, RawCaptureIsOnExactlyWhileATriggerHasARawPattern) {
 
     // A reload's registry takes over the cell, with no triggers: off.
     cell->store(true);
-    AutomationRegistry reloaded(registry.action_queue, SharedText(";"), cell);
+    AutomationRegistry reloaded(SharedText(";"), cell);
     EXPECT_EQ(reloaded.raw_capture, cell);
     EXPECT_FALSE(cell->load());
 }

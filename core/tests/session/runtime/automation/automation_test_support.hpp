@@ -16,7 +16,7 @@
 namespace tarvex_core::session::runtime::automation::testing_support {
 
 inline AutomationRegistry make_registry(std::string_view separator = ";") {
-    return AutomationRegistry(std::make_shared<ActionQueue>(), SharedText(separator));
+    return AutomationRegistry(SharedText(separator));
 }
 
 inline SharedTexts texts(std::initializer_list<std::string> items) {
@@ -61,9 +61,9 @@ inline std::string joined_captures(const std::vector<CallbackArgument>& captures
 /// Each queued action as a short text, emptying the queue: "send look" (or "send! look" when
 /// its cell is set), "remove trigger t", "body 7 depth 1: orc|x", "handler 7 depth 1: ...",
 /// "commit prompt", "echo ...".
-inline std::vector<std::string> take_actions(AutomationRegistry& registry) {
+inline std::vector<std::string> take_actions(ActionQueue& actions) {
     std::vector<std::string> described;
-    for (const RuntimeAction& queued : *registry.action_queue) {
+    for (const RuntimeAction& queued : actions) {
         if (const auto* send = std::get_if<action::SendUnlessCaptured>(&queued)) {
             described.push_back((send->captured->load() ? "send! " : "send ") + send->text.str());
         } else if (const auto* body = std::get_if<action::RunMatchCallback>(&queued)) {
@@ -86,7 +86,7 @@ inline std::vector<std::string> take_actions(AutomationRegistry& registry) {
             described.push_back(std::string(runtime_action_name(queued)));
         }
     }
-    registry.action_queue->clear();
+    actions.clear();
     return described;
 }
 
