@@ -1,7 +1,6 @@
 #include "http/client.hpp"
 
 #include "logging/log.hpp"
-#include "text/ascii.hpp"
 #include "url/url.hpp"
 
 #include <boost/asio/associated_cancellation_slot.hpp>
@@ -116,7 +115,7 @@ std::string loggable_url(const url::Url& url) {
 }
 
 Result<void> check_credentials_allowed(const url::Url& url, const std::vector<Header>& headers) {
-    if (!find_header(headers, "authorization")) return {};
+    if (!url.has_user_info && !find_header(headers, "authorization")) return {};
     if (url.scheme == "https" || url::is_loopback_host(url.host)) return {};
     return std::unexpected(
         Error(fmt::format("refusing to send credentials over plain http to {}", url.host)));
@@ -152,9 +151,10 @@ std::vector<Header> read_headers(CURL* handle) {
 
 void set_method_and_body(CURL* handle, const Request& request) {
     if (request.method == Method::Head) curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-    // POST goes without a custom method so a 303 answer turns the retry into a GET.
-    if (request.method != Method::Get && request.method != Method::Post &&
-        request.method != Method::Head) {
+    // POST goes without a custom method so a 303 answer turns the retry into a GET; any other
+    // method with a body needs one, or libcurl would send the body as a POST.
+    const bool plain_method = request.method == Method::Get || request.method == Method::Head;
+    if (request.method != Method::Post && (request.body || !plain_method)) {
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method_name(request.method).data());
     }
     if (request.method == Method::Post && !request.body) {

@@ -28,10 +28,10 @@ struct ClientOptions {
 /// share one set of idle connections; every copy may be used from any thread at once.
 ///
 /// What it always does: verifies TLS certificates and host names; refuses an "authorization"
-/// header on plain http except to this machine; keeps credentials from another host, port or
-/// scheme reached by a redirect; refuses header names that are not HTTP tokens and values
-/// holding control characters (CR and LF above all; tabs are fine); enforces the connect and total
-/// time-outs and the body limit. It never logs bodies or header values.
+/// header or a user name in the URL on plain http except to this machine; keeps credentials from
+/// another host, port or scheme reached by a redirect; refuses header names that are not HTTP
+/// tokens and values holding control characters (CR and LF above all; tabs are fine); enforces the
+/// connect and total time-outs and the body limit. It never logs bodies or header values.
 class HttpClient {
 public:
     /// Fails when a default header is not valid.

@@ -96,20 +96,27 @@ TEST_F(HttpClientTest, SendsMethodsHeadersAndJsonBodies) {
     EXPECT_EQ(seen[0].header("x-tabbed"), "a\tb");
 }
 
-TEST_F(HttpClientTest, UsesEachMethodAsItsOwnWord) {
+TEST_F(HttpClientTest, UsesEachMethodAsItsOwnWordWithOrWithoutABody) {
     const HttpClient client = make_client();
     for (const Method method :
          {Method::Get, Method::Head, Method::Post, Method::Put, Method::Patch, Method::Delete}) {
         const std::string_view name = method_name(method);
         SCOPED_TRACE(name);
         server_.route(std::string(name), "/m", HttpReply{.status = 202, .body = "x"});
+        ASSERT_THAT(client.send(Request{.method = method, .url = server_.url("/m")}), IsOk());
+        RecordedRequest seen = server_.requests().back();
+        EXPECT_EQ(seen.method, name);
+        // A body-less POST carries no content type of the client's own making.
+        EXPECT_EQ(seen.header("content-type"), std::nullopt);
+        if (method == Method::Head) continue;
+
         const Result<Response> response =
-            client.send(Request{.method = method, .url = server_.url("/m")});
+            client.send(Request{.method = method, .url = server_.url("/m"), .body = "b"});
         ASSERT_THAT(response, IsOk());
         EXPECT_EQ(response->status, 202);
-        EXPECT_EQ(server_.requests().back().method, name);
-        // A body-less POST carries no content type of the client's own making.
-        EXPECT_EQ(server_.requests().back().header("content-type"), std::nullopt);
+        seen = server_.requests().back();
+        EXPECT_EQ(seen.method, name);
+        EXPECT_EQ(seen.body, "b");
     }
 }
 
@@ -173,6 +180,8 @@ TEST_F(HttpClientTest, RefusesUnsafeRequestsBeforeSendingAnything) {
         {"bad name", Request{.url = url, .headers = {{"bad name", "v"}}}, "invalid header name"},
         {"bearer over plain http",
          Request{.url = "http://cloud.example/me", .headers = {{"Authorization", "Bearer t"}}},
+         "refusing to send credentials over plain http to cloud.example"},
+        {"password over plain http", Request{.url = "http://user:pw@cloud.example/"},
          "refusing to send credentials over plain http to cloud.example"},
         {"other scheme", Request{.url = "ftp://127.0.0.1/"}, "unsupported URL scheme ftp"},
         {"backslash", Request{.url = "http://127.0.0.1\\@evil/"}, "backslash"},
