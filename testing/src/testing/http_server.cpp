@@ -41,8 +41,11 @@ RecordedRequest record(const beast::http::request<beast::http::string_body>& req
     return recorded;
 }
 
-beast::http::response<beast::http::string_body> build_response(const HttpReply& reply,
-                                                               bool keep_alive) {
+// An answer to HEAD announces the body's length but carries none, or the client would read
+// the body as the start of the next answer on the connection.
+beast::http::response<beast::http::string_body>
+build_response(const HttpReply& reply,
+               const beast::http::request<beast::http::string_body>& request) {
     beast::http::response<beast::http::string_body> response;
     response.result(reply.status);
     response.version(11);
@@ -50,8 +53,9 @@ beast::http::response<beast::http::string_body> build_response(const HttpReply& 
         response.insert(header.name, header.value);
     }
     response.body() = reply.body;
-    response.keep_alive(keep_alive);
+    response.keep_alive(request.keep_alive());
     response.prepare_payload();
+    if (request.method() == beast::http::verb::head) response.body().clear();
     return response;
 }
 
@@ -106,7 +110,7 @@ asio::awaitable<void> serve_connection(HttpServer::State* state, tcp::socket soc
                 if (error) co_return;
             }
         }
-        auto response = build_response(reply, request.keep_alive());
+        auto response = build_response(reply, request);
         auto [write_error, written] = co_await beast::http::async_write(socket, response, kAsTuple);
         if (write_error || !response.keep_alive()) co_return;
     }
