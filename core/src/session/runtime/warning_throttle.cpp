@@ -1,0 +1,27 @@
+#include "session/runtime/warning_throttle.hpp"
+
+#include <fmt/format.h>
+
+namespace tarvex_core::session::runtime {
+
+WarningThrottle::Admission WarningThrottle::admit(Clock::time_point now) {
+    if (!window_start_ || now - *window_start_ >= kWindow) {
+        window_start_ = now;
+        admitted_in_window_ = 0;
+    }
+    if (admitted_in_window_ == kBurst) {
+        ++suppressed_;
+        return {};
+    }
+    ++admitted_in_window_;
+    const Admission admission{.log = true, .suppressed = suppressed_};
+    suppressed_ = 0;
+    return admission;
+}
+
+std::string suppressed_suffix(const WarningThrottle::Admission& admission) {
+    if (admission.suppressed == 0) return {};
+    return fmt::format(" ({} similar warnings suppressed)", admission.suppressed);
+}
+
+} // namespace tarvex_core::session::runtime

@@ -1,0 +1,25 @@
+#include "session/runtime/warning_throttle.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tarvex_core::session::runtime {
+namespace {
+
+TEST(WarningThrottle, LetsABurstThroughPerWindowAndCountsTheRest) {
+    WarningThrottle throttle;
+    const WarningThrottle::Clock::time_point start{};
+    for (std::uint32_t i = 0; i < WarningThrottle::kBurst; ++i)
+        EXPECT_TRUE(throttle.admit(start).log);
+    EXPECT_FALSE(throttle.admit(start).log);
+    EXPECT_FALSE(throttle.admit(start + WarningThrottle::kWindow / 2).log);
+
+    const WarningThrottle::Admission next = throttle.admit(start + WarningThrottle::kWindow);
+    EXPECT_TRUE(next.log);
+    EXPECT_EQ(next.suppressed, 2u);
+    EXPECT_EQ(suppressed_suffix(next), " (2 similar warnings suppressed)");
+    EXPECT_EQ(throttle.admit(start + WarningThrottle::kWindow).suppressed, 0u);
+    EXPECT_EQ(suppressed_suffix({.log = true, .suppressed = 0}), "");
+}
+
+} // namespace
+} // namespace tarvex_core::session::runtime
