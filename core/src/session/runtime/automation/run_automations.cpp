@@ -92,63 +92,69 @@ CaptureList capture_list(std::vector<matcher::CaptureGroup> groups) {
     return list;
 }
 
-Result<void> run_template(AutomationRegistry& registry, ActionQueue& actions,
-                          const AutomationBody::Template& body, const CaptureList& captures,
-                          const AutomationPass& pass) {
+// One pass at work: the registry it reads, the queue it fills and the text it matches.
+struct PassContext {
+    AutomationRegistry& registry;
+    ActionQueue& actions;
+    const AutomationPass& pass;
+};
+
+Result<void> run_template(const PassContext& context, const AutomationBody::Template& body,
+                          const CaptureList& captures) {
+    const AutomationPass& pass = context.pass;
     // The separator may change between passes, never during one: take it now.
-    const SharedText separator = registry.command_separator;
+    const SharedText separator = context.registry.command_separator;
     const std::vector<std::string> commands =
         template_commands(body.text.view(), *captures, separator.view());
     if (pass.captured) pass.captured->store(true);
     for (const std::string& command : commands) {
-        Result<void> ran = registry_process_command(registry, actions, command, pass.depth + 1);
+        Result<void> ran =
+            registry_process_command(context.registry, context.actions, command, pass.depth + 1);
         if (!ran) return ran;
     }
     return {};
 }
 
-Result<void> run_body(AutomationRegistry& registry, ActionQueue& actions,
-                      const RuntimeAutomation& automation, const CaptureList& captures,
-                      const AutomationPass& pass) {
+Result<void> run_body(const PassContext& context, const RuntimeAutomation& automation,
+                      const CaptureList& captures) {
+    const AutomationPass& pass = context.pass;
     const AutomationBody::Variant& body = automation.body.value;
     if (const auto* text = std::get_if<AutomationBody::Template>(&body)) {
-        return run_template(registry, actions, *text, captures, pass);
+        return run_template(context, *text, captures);
     }
     if (const auto* script = std::get_if<AutomationBody::CompiledScript>(&body)) {
-        actions.push_back(action::RunMatchCallback{.matches = captures,
-                                                   .isolate = automation.isolate,
-                                                   .callback_id = script->id,
-                                                   .captured = pass.captured,
-                                                   .depth = pass.depth + 1});
+        context.actions.push_back(action::RunMatchCallback{.matches = captures,
+                                                           .isolate = automation.isolate,
+                                                           .callback_id = script->id,
+                                                           .captured = pass.captured,
+                                                           .depth = pass.depth + 1});
         return {};
     }
     const auto& handler = std::get<AutomationBody::Handler>(body);
-    actions.push_back(action::RunScriptCallback{.payload = captures,
-                                                .isolate = automation.isolate,
-                                                .callback_id = handler.id,
-                                                .captured = pass.captured,
-                                                .depth = pass.depth + 1});
+    context.actions.push_back(action::RunScriptCallback{.payload = captures,
+                                                        .isolate = automation.isolate,
+                                                        .callback_id = handler.id,
+                                                        .captured = pass.captured,
+                                                        .depth = pass.depth + 1});
     return {};
 }
 
 // Fires `automation`, whose pattern at `position` matched the pass's text.
-Result<void> fire(AutomationRegistry& registry, ActionQueue& actions, RuntimeAutomation& automation,
-                  std::size_t position, const AutomationPass& pass) {
+Result<void> fire(const PassContext& context, RuntimeAutomation& automation, std::size_t position) {
+    const std::string_view text = context.pass.text;
     if (!automation.enabled) return {};
-    const auto anti_matches = [&](const Regex& anti) { return anti.is_match(pass.text); };
+    const auto anti_matches = [&](const Regex& anti) { return anti.is_match(text); };
     if (std::ranges::any_of(automation.anti_patterns, anti_matches)) return {};
     const std::vector<Regex>& patterns =
-        pass.form == LineForm::Raw ? automation.raw_patterns : automation.patterns;
-    std::optional<std::vector<matcher::CaptureGroup>> groups =
-        patterns[position].captures(pass.text);
+        context.pass.form == LineForm::Raw ? automation.raw_patterns : automation.patterns;
+    std::optional<std::vector<matcher::CaptureGroup>> groups = patterns[position].captures(text);
     // The set found it; a second run can still hit a match limit, which counts as no match.
     if (!groups) return {};
-    Result<void> ran =
-        run_body(registry, actions, automation, capture_list(std::move(*groups)), pass);
+    Result<void> ran = run_body(context, automation, capture_list(std::move(*groups)));
     if (!ran) return ran;
     ++automation.fire_count;
     if (automation.fire_limit && automation.fire_count >= *automation.fire_limit) {
-        queue_removal(actions, automation);
+        queue_removal(context.actions, automation);
     }
     return {};
 }
@@ -187,6 +193,7 @@ Result<void> process_line_automations(AutomationRegistry& registry, ActionQueue&
     const matcher::AutomationMatcher& matcher = *pass.matcher;
     const std::vector<std::size_t> numbers = matcher.set.matches(pass.text);
     std::vector<RuntimeAutomation>& list = list_of(registry, pass.kind);
+    const PassContext context{.registry = registry, .actions = actions, .pass = pass};
     // Numbers ascend and each automation's patterns are numbered together, so each run of
     // numbers with one owner is one automation, met in registry order, led by its
     // lowest-numbered matching pattern.
@@ -195,8 +202,7 @@ Result<void> process_line_automations(AutomationRegistry& registry, ActionQueue&
         const std::size_t owner = matcher.pattern_owners[first];
         while (at < numbers.size() && matcher.pattern_owners[numbers[at]] == owner)
             ++at;
-        Result<void> fired =
-            fire(registry, actions, list[owner], matcher.pattern_positions[first], pass);
+        Result<void> fired = fire(context, list[owner], matcher.pattern_positions[first]);
         if (!fired) return fired;
     }
     return {};
