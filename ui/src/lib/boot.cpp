@@ -1,0 +1,129 @@
+#include "lib/app.hpp"
+#include "lib/appearance.hpp"
+#include "logging/log.hpp"
+#include "models/account.hpp"
+#include "models/credential_entries.hpp"
+#include "models/home_dir.hpp"
+#include "models/map_scopes.hpp"
+#include "models/settings.hpp"
+#include "session_store/local_map_migration.hpp"
+#include "window/operations.hpp"
+
+namespace tarvex_ui::lib {
+namespace {
+
+namespace models = tarvex_core::models;
+namespace task = tarvex_toolkit::task;
+namespace window = tarvex_toolkit::window;
+using models::MapAreaPref;
+
+std::map<AreaId, MapAreaPref> area_prefs_of(const models::Settings& settings) {
+    std::map<AreaId, MapAreaPref> prefs;
+    if (!settings.map_area_prefs.empty()) {
+        for (const MapAreaPref& pref : settings.map_area_prefs) {
+            prefs.insert_or_assign(pref.area_id, pref);
+        }
+        return prefs;
+    }
+    // Older settings kept only the disabled areas; they count as disabled since the epoch.
+    for (const AreaId& area : settings.disabled_map_areas) {
+        prefs.insert_or_assign(area,
+                               MapAreaPref{area, true, tarvex_platform::date_time::UtcTime{}});
+    }
+    return prefs;
+}
+
+std::optional<std::string> restore_token(const BootOptions& options,
+                                         const std::optional<std::filesystem::path>& home,
+                                         const models::Settings& settings) {
+    if (!options.credential_store) return std::nullopt;
+    tarvex_platform::Result<std::filesystem::path> home_result =
+        home ? tarvex_platform::Result<std::filesystem::path>(*home)
+             : std::unexpected(tarvex_platform::Error("no home folder"));
+    const models::SecretContext context{.store = *options.credential_store,
+                                        .home = std::move(home_result),
+                                        .key = settings.secret_fallback_key};
+    return models::cloud_session_token_read(context);
+}
+
+AppTask cloud_event(cloud_account::Task<cloud_account::CloudAccountEvent> task) {
+    return std::move(task).map([](cloud_account::CloudAccountEvent event) {
+        return AppMessage(message::CloudAccount{std::move(event)});
+    });
+}
+
+} // namespace
+
+std::pair<AppState, AppTask> app_boot(BootOptions options) {
+    AppTask open_first = window::open(main_window_settings(), [](WindowId id) {
+                             return AppMessage(message::MainWindowOpened{id});
+                         }).task;
+
+    std::optional<std::filesystem::path> home = options.home;
+    if (!home) {
+        if (auto found = models::tarvex_home_dir()) home = std::move(*found);
+    }
+    const models::Settings settings =
+        home ? models::settings_load(*home) : models::settings_default();
+    publish_appearance_prefs(settings);
+
+    AppState state{
+        .cloud = {},
+        .sessions = {},
+        .window_order = {},
+        .window_geometry = {},
+        .pane_drag = {},
+        .disabled_areas = {},
+        .area_prefs = area_prefs_of(settings),
+        .missing_areas = {},
+        .map_scopes = home ? models::map_scopes_load(*home) : models::MapScopes{},
+        .layout_windows = {},
+        .main_windows = {},
+        .automations_windows = {},
+        .map_editor_windows = {},
+        .settings_windows = {},
+        .services = {.home = home, .now = [] { return std::chrono::system_clock::now(); }}};
+    for (const auto& [area, pref] : state.area_prefs) {
+        if (pref.disabled) state.disabled_areas.insert(area);
+    }
+    if (home) session_store::migrate_local_map_store(*home);
+
+    // The migration may have changed nothing the settings hold, but boot reads the cloud
+    // address afresh in case the file changed while it ran.
+    const models::Settings current = home ? models::settings_load(*home) : settings;
+    const std::string base_url =
+        current.api_base_url.value_or(std::string(cloud_account::kDefaultApiBaseUrl));
+    const std::optional<std::string> token = restore_token(options, home, current);
+    cloud_account::CredentialSlot slot(token ? std::optional(cloud_account::CloudCredential{*token})
+                                             : std::nullopt);
+    auto service =
+        options.cloud_service ? options.cloud_service : cloud_account::offline_cloud_service();
+    auto client =
+        std::make_shared<const cloud_account::CloudApiClient>(base_url, slot, std::move(service));
+    const std::optional<models::AccountInfo> stored =
+        home ? models::account_info_load(*home) : std::nullopt;
+    state.cloud = cloud_account::CloudAccountState{
+        .handle = {.client = std::move(client),
+                   .account = cloud_account::AccountCell(
+                       cloud_account::initial_snapshot(token.has_value(), stored))},
+        .dismissed_upgrade_version = settings.dismissed_upgrade_version,
+        .upgrade_banner_closed = false,
+        .upgrade_prompt_allowed = settings.auto_check_for_updates};
+
+    std::vector<AppTask> tasks;
+    tasks.push_back(std::move(open_first));
+    if (token) {
+        tasks.push_back(cloud_event(cloud_account::start_session_refresh_task(state.cloud.handle)));
+        tasks.push_back(cloud_event(cloud_account::start_fetch_me_task(state.cloud.handle)));
+    }
+    tasks.push_back(cloud_account::start_area_prefs_fetch(state.cloud.handle)
+                        .map([](cloud_account::CloudResult<std::vector<MapAreaPref>> result) {
+                            return AppMessage(message::AreaPrefsFetched{std::move(result)});
+                        }));
+    if (settings.auto_check_for_updates) {
+        tasks.push_back(cloud_event(cloud_account::start_health_check_task(state.cloud.handle)));
+    }
+    return {std::move(state), task::batch(std::move(tasks))};
+}
+
+} // namespace tarvex_ui::lib

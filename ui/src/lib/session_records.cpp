@@ -1,0 +1,52 @@
+#include "lib/session_records.hpp"
+
+#include "logging/log.hpp"
+
+namespace tarvex_ui::lib {
+namespace {
+
+namespace logging = tarvex_platform::logging;
+namespace action = tarvex_core::session::runtime::action;
+using tarvex_core::session::runtime::RuntimeAction;
+
+constexpr logging::Target kLog{"tarvex_ui::session_store"};
+
+void send_to_runtime(const SessionRecord& record, RuntimeAction action) {
+    if (!record.runtime_tx) {
+        logging::warn(kLog, "dropping runtime action for session {}: runtime not ready", record.id);
+        return;
+    }
+    if (!record.runtime_tx->send(std::move(action))) {
+        logging::error(kLog, "failed to send runtime action to session {}: channel closed",
+                       record.id);
+    }
+}
+
+} // namespace
+
+tarvex_toolkit::task::Task<SessionStoreMessage> session_store_update(SessionRecord& record,
+                                                                     SessionStoreMessage message) {
+    if (auto* runtime = std::get_if<store_message::Runtime>(&message)) {
+        if (auto* ready =
+                std::get_if<tarvex_core::session::runtime::event::RuntimeReady>(&runtime->event)) {
+            record.runtime_tx = std::move(ready->runtime_tx);
+        }
+        return {};
+    }
+    if (std::holds_alternative<store_message::Reload>(message)) {
+        send_to_runtime(record, action::Reload{});
+    }
+    return {};
+}
+
+bool session_store_remove(SessionStore& store, SessionId id) {
+    auto node = store.extract(id);
+    if (node.empty()) return false;
+    if (node.mapped().runtime_tx) {
+        // The runtime may already be gone; then there is nothing left to close.
+        (void)node.mapped().runtime_tx->send(action::Close{});
+    }
+    return true;
+}
+
+} // namespace tarvex_ui::lib

@@ -1,0 +1,746 @@
+#include "lib/app.hpp"
+#include "lib/overloaded.hpp"
+#include "logging/log.hpp"
+#include "window/operations.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace tarvex_ui::lib {
+namespace {
+
+namespace logging = tarvex_platform::logging;
+namespace task = tarvex_toolkit::task;
+namespace window = tarvex_toolkit::window;
+namespace tarvex_window = windows::tarvex_window;
+namespace automations = windows::automations;
+namespace map_editor = windows::map_editor;
+namespace settings_window = windows::settings_window;
+namespace store_message = lib::store_message;
+namespace runtime_event = tarvex_core::session::runtime::event;
+using tarvex_core::models::MapAreaPref;
+
+constexpr logging::Target kLog{"tarvex_ui"};
+
+/// The product's download page.
+constexpr std::string_view kDownloadPage = "https://tarvex.app/download";
+
+AppTask none() { return {}; }
+
+// Runs on its own short-lived thread: starting the browser may take a while.
+void open_download_page() {
+    const std::string url(kDownloadPage);
+    char program[] = "xdg-open";
+    std::vector<char> address(url.begin(), url.end());
+    address.push_back('\0');
+    char* argv[] = {program, address.data(), nullptr};
+    pid_t child = 0;
+    const int failed = posix_spawnp(&child, program, nullptr, nullptr, argv, environ);
+    if (failed != 0) {
+        logging::error(kLog, "failed to open the download page ({}): {}", url,
+                       std::error_code(failed, std::generic_category()).message());
+        return;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+AppTask batch(std::vector<AppTask> tasks) { return task::batch(std::move(tasks)); }
+
+AppTask send(AppMessage message) { return task::done(std::move(message)); }
+
+void warn_unknown_window(WindowId id) {
+    logging::warn(kLog, "Received message for unknown window index: {}", id.value);
+}
+
+AppTask to_session(task::Task<SessionStoreMessage> task, SessionId session) {
+    return std::move(task).map([session](SessionStoreMessage message) {
+        return AppMessage(message::SessionStore{std::move(message), session});
+    });
+}
+
+AppTask persist_in_background(std::string what,
+                              std::function<tarvex_platform::Result<void>()> write) {
+    return task::perform(
+        "persist " + what, std::move(write),
+        [what](tarvex_platform::Result<void> written) {
+            return AppMessage(message::Persisted{
+                what, written ? std::nullopt : std::optional(written.error().full_text())});
+        },
+        task::Pool::Blocking);
+}
+
+AppTask write_map_scopes(const AppState& state) {
+    if (!state.services.home) return none();
+    return persist_in_background("map-scopes.json",
+                                 [home = *state.services.home, scopes = state.map_scopes] {
+                                     return tarvex_core::models::write_map_scopes(home, scopes);
+                                 });
+}
+
+// Loads settings.json, puts the area preferences in, and saves, off the GUI thread.
+AppTask persist_map_area_prefs(const AppState& state) {
+    if (!state.services.home) return none();
+    std::vector<MapAreaPref> prefs;
+    std::vector<AreaId> disabled;
+    for (const auto& [area, pref] : state.area_prefs) {
+        prefs.push_back(pref);
+        if (pref.disabled) disabled.push_back(area);
+    }
+    return persist_in_background(
+        "map area prefs",
+        [home = *state.services.home, prefs = std::move(prefs), disabled = std::move(disabled)] {
+            tarvex_core::models::Settings settings = tarvex_core::models::settings_load(home);
+            settings.map_area_prefs = prefs;
+            settings.disabled_map_areas = disabled;
+            return tarvex_core::models::settings_save(home, settings);
+        });
+}
+
+void apply_disabled_areas(const AppState& state) {
+    for (const auto& [id, editor] : state.map_editor_windows) {
+        if (editor.mapper) editor.mapper->set_disabled_areas(state.disabled_areas);
+    }
+}
+
+AppTask push_area_prefs(const AppState& state,
+                        const std::vector<std::pair<AreaId, bool>>& changes) {
+    std::vector<AppTask> pushes;
+    for (const auto& change : changes) {
+        const auto found = state.area_prefs.find(change.first);
+        if (found == state.area_prefs.end()) continue;
+        pushes.push_back(task::perform(
+            "push_area_pref",
+            [client = state.cloud.handle.client, pref = found->second] {
+                return client->push_area_pref(pref);
+            },
+            [area = change.first](cloud_account::CloudResult<MapAreaPref> result) {
+                return AppMessage(message::AreaPrefPushed{std::move(result), area});
+            }));
+    }
+    return batch(std::move(pushes));
+}
+
+template <typename Map> const typename Map::mapped_type* first_window(const Map& windows) {
+    return windows.empty() ? nullptr : &windows.begin()->second;
+}
+
+// Requests from windows.
+
+AppTask main_window_request(AppState& state, WindowId source,
+                            tarvex_window::MainWindowRequest request) {
+    namespace request_kind = tarvex_window::request;
+    return std::visit(
+        Overloaded{
+            [](request_kind::OpenAutomations open) {
+                return send(
+                    message::OpenAutomationsWindow{std::move(open.server_name), open.session});
+            },
+            [](request_kind::OpenMapEditor open) {
+                return send(message::OpenMapEditorWindow{std::move(open.mapper),
+                                                         std::move(open.server_name)});
+            },
+            [](request_kind::ShowLocation location) {
+                return send(message::CurrentLocation{location.room_number, location.area});
+            },
+            [&](request_kind::CloseSession close) { return close_session(state, close.session); },
+            [&](request_kind::StartPaneDrag drag) {
+                state.pane_drag = PaneDrag{.source_window = source,
+                                           .source_handle = drag.source_handle,
+                                           .pane = drag.pane,
+                                           .phase = PaneDragPhase::AwaitingCursor,
+                                           .cursor = {0, 0}};
+                std::vector<AppTask> queries;
+                for (const auto& [id, main] : state.main_windows) {
+                    queries.push_back(window::position(id, [id](std::optional<Point> at) {
+                        return AppMessage(message::WindowEvent{id, window_event::Position{at}});
+                    }));
+                }
+                return batch(std::move(queries));
+            },
+            [&](request_kind::CancelPaneDrag) {
+                state.pane_drag.phase = PaneDragPhase::None;
+                return none();
+            },
+            [&](request_kind::DropPane drop) {
+                // Moving the pane between layouts comes with the pane layouts; the drag ends
+                // here whether or not it was armed for this window.
+                const bool armed = state.pane_drag.phase != PaneDragPhase::None &&
+                                   state.pane_drag.source_window == source &&
+                                   state.pane_drag.source_handle == drop.source_handle;
+                state.pane_drag.phase = PaneDragPhase::None;
+                if (armed) {
+                    logging::debug(kLog, "pane of session {} dropped in window {}",
+                                   state.pane_drag.pane.session, source.value);
+                }
+                return none();
+            },
+            [](request_kind::OpenSettings) { return send(message::OpenSettingsWindow{}); },
+            [](request_kind::OpenDownloadPage) {
+                logging::info(kLog, "opening the download page ({})", kDownloadPage);
+                std::thread(open_download_page).detach();
+                return none();
+            },
+            [&](request_kind::CloseUpgradeBanner) {
+                state.cloud.upgrade_banner_closed = true;
+                auto snapshot = *state.cloud.handle.account.load();
+                snapshot.offered_upgrade_version.reset();
+                state.cloud.handle.account.publish(std::move(snapshot));
+                return none();
+            },
+            [&](request_kind::DismissUpgrade) {
+                const auto offered = state.cloud.handle.account.load()->offered_upgrade_version;
+                if (!offered || !state.services.home) return none();
+                state.cloud.dismissed_upgrade_version = offered;
+                auto snapshot = *state.cloud.handle.account.load();
+                snapshot.dismissed_upgrade_version = offered;
+                snapshot.offered_upgrade_version.reset();
+                state.cloud.handle.account.publish(std::move(snapshot));
+                return persist_in_background(
+                    "dismissed upgrade version", [home = *state.services.home, offered] {
+                        auto settings = tarvex_core::models::settings_load(home);
+                        settings.dismissed_upgrade_version = offered;
+                        return tarvex_core::models::settings_save(home, settings);
+                    });
+            },
+        },
+        std::move(request));
+}
+
+AppTask handle_automations_request(AppState& state, const automations::AutomationsRequest& server) {
+    std::vector<AppTask> reloads;
+    for (const auto& [id, record] : state.sessions) {
+        if (record.server_name.view() != server) continue;
+        reloads.push_back(send(message::SessionStore{store_message::Reload{}, id}));
+    }
+    return batch(std::move(reloads));
+}
+
+AppTask map_editor_request(AppState& state, map_editor::MapEditorRequest request) {
+    namespace request_kind = map_editor::request;
+    return std::visit(
+        Overloaded{
+            [&](request_kind::OpenAccountSettings) {
+                std::vector<AppTask> tasks;
+                if (!state.settings_windows.empty()) {
+                    const WindowId settings = state.settings_windows.begin()->first;
+                    tasks.push_back(send(message::SettingsWindow{
+                        settings_window::SelectSection{settings_window::Section::Account},
+                        settings}));
+                }
+                tasks.push_back(send(message::OpenSettingsWindow{}));
+                return batch(std::move(tasks));
+            },
+            [&](request_kind::SetDisabledAreas areas) {
+                const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(
+                    state.services.now ? state.services.now() : std::chrono::system_clock::now());
+                const auto changes = update_area_prefs(state.area_prefs, areas.areas, now);
+                for (const auto& change : changes) {
+                    state.missing_areas.erase(change.first);
+                }
+                state.disabled_areas = std::move(areas.areas);
+                AppTask persist = persist_map_area_prefs(state);
+                apply_disabled_areas(state);
+                if (!state.cloud.handle.account.load()->signed_in) return persist;
+                return batch({std::move(persist), push_area_prefs(state, changes)});
+            },
+            [&](request_kind::ChangeMapScopes changes) {
+                for (const auto& change : changes.changes) {
+                    tarvex_core::models::map_scopes_apply_change(state.map_scopes, change);
+                }
+                return write_map_scopes(state);
+            },
+        },
+        std::move(request));
+}
+
+// Window messages.
+
+AppTask route(AppState& state, message::MainWindow routed) {
+    auto found = state.main_windows.find(routed.id);
+    if (found == state.main_windows.end()) {
+        warn_unknown_window(routed.id);
+        return none();
+    }
+    const WindowId id = routed.id;
+    tarvex_window::Update result =
+        tarvex_window::main_window_update(found->second, std::move(routed.message), state.sessions);
+    AppTask own = std::move(result.task).map([id](tarvex_window::Message message) {
+        return AppMessage(message::MainWindow{std::move(message), id});
+    });
+    if (!result.request) return own;
+    return batch({std::move(own), main_window_request(state, id, std::move(*result.request))});
+}
+
+AppTask route(AppState& state, message::Automations routed) {
+    auto found = state.automations_windows.find(routed.id);
+    if (found == state.automations_windows.end()) {
+        warn_unknown_window(routed.id);
+        return none();
+    }
+    const WindowId id = routed.id;
+    automations::Update result =
+        automations::automations_window_update(found->second, std::move(routed.message));
+    AppTask own = std::move(result.task).map([id](automations::Message message) {
+        return AppMessage(message::Automations{id, std::move(message)});
+    });
+    if (!result.request) return own;
+    return batch({std::move(own), handle_automations_request(state, *result.request)});
+}
+
+AppTask route(AppState& state, message::MapEditor routed) {
+    auto found = state.map_editor_windows.find(routed.id);
+    if (found == state.map_editor_windows.end()) {
+        warn_unknown_window(routed.id);
+        return none();
+    }
+    const WindowId id = routed.id;
+    map_editor::Update result =
+        map_editor::map_editor_update(found->second, std::move(routed.message));
+    AppTask own = std::move(result.task).map([id](map_editor::Message message) {
+        return AppMessage(message::MapEditor{std::move(message), id});
+    });
+    if (!result.request) return own;
+    return batch({std::move(own), map_editor_request(state, std::move(*result.request))});
+}
+
+AppTask route(AppState& state, message::SettingsWindow routed) {
+    auto found = state.settings_windows.find(routed.id);
+    if (found == state.settings_windows.end()) {
+        warn_unknown_window(routed.id);
+        return none();
+    }
+    settings_window::settings_window_update(found->second, std::move(routed.message));
+    return none();
+}
+
+// Window lifecycle.
+
+AppTask open_main_window() {
+    return window::open(main_window_settings(),
+                        [](WindowId id) { return AppMessage(message::MainWindowOpened{id}); })
+        .task;
+}
+
+AppTask handle(AppState& state, message::MainWindowOpened opened) {
+    const WindowId id = opened.id;
+    if (!state.main_windows.contains(id)) {
+        state.main_windows.emplace(id, tarvex_window::make_state(id, state.cloud.handle));
+    }
+    return batch({
+        send(message::WindowHandleReady{id}),
+        window::position(
+            id,
+            [id](std::optional<Point> at) {
+                return AppMessage(message::WindowEvent{id, window_event::Position{at}});
+            }),
+        window::size(id,
+                     [id](Size size) {
+                         return AppMessage(message::WindowEvent{id, window_event::Resized{size}});
+                     }),
+        window::scale_factor(
+            id,
+            [id](float scale) {
+                return AppMessage(message::WindowEvent{id, window_event::Rescaled{scale}});
+            }),
+    });
+}
+
+AppTask handle(AppState&, message::OpenAutomationsWindow open) {
+    return window::open(
+               automations_window_settings(),
+               [server = std::move(open.server_name), session = open.session](WindowId id) {
+                   return AppMessage(message::AutomationsWindowOpened{server, id, session});
+               })
+        .task;
+}
+
+AppTask handle(AppState& state, message::AutomationsWindowOpened opened) {
+    const WindowId id = opened.id;
+    automations::State window{.id = id,
+                              .server_name = opened.server_name.str(),
+                              .session = opened.session,
+                              .cloud = state.cloud.handle,
+                              .config = std::nullopt,
+                              .advanced_scripting_features = false,
+                              .loaded = false};
+    if (state.services.home) {
+        if (auto entry = tarvex_core::session::config::load_server_config(*state.services.home,
+                                                                          window.server_name)) {
+            window.config = entry->config;
+        }
+        window.advanced_scripting_features =
+            tarvex_core::models::settings_load(*state.services.home).advanced_scripting_features;
+    }
+    automations::Message first = automations::automations_window_load(window);
+    state.automations_windows.insert_or_assign(id, std::move(window));
+    std::vector<AppTask> messages;
+    messages.push_back(send(message::Automations{id, std::move(first)}));
+    for (automations::Message& startup : automations::startup_messages()) {
+        messages.push_back(send(message::Automations{id, std::move(startup)}));
+    }
+    return batch(std::move(messages));
+}
+
+AppTask handle(AppState&, message::OpenMapEditorWindow open) {
+    return window::open(map_editor_window_settings(),
+                        [mapper = std::move(open.mapper),
+                         server = std::move(open.server_name)](WindowId id) {
+                            return AppMessage(message::MapEditorWindowOpened{mapper, server, id});
+                        })
+        .task;
+}
+
+AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
+    const std::string server = opened.server_name.str();
+    if (opened.mapper) {
+        opened.mapper->set_disabled_areas(state.disabled_areas);
+        std::set<AreaId> areas;
+        for (const auto& [area, association] : state.map_scopes.areas) {
+            if (association.entries.contains(server)) areas.insert(area);
+        }
+        std::set<tarvex_core::models::AtlasId> atlases;
+        for (const auto& [atlas, association] : state.map_scopes.atlases) {
+            if (association.entries.contains(server)) atlases.insert(atlas);
+        }
+        opened.mapper->set_map_scopes(std::move(areas), std::move(atlases));
+    }
+    std::optional<std::string> dismissed;
+    if (state.services.home) {
+        dismissed = tarvex_core::models::settings_load(*state.services.home)
+                        .dismissed_signin_banner_version;
+    }
+    state.map_editor_windows.insert_or_assign(
+        opened.id, map_editor::State{.id = opened.id,
+                                     .mapper = std::move(opened.mapper),
+                                     .cloud = state.cloud.handle,
+                                     .server_name = server,
+                                     .map_scopes = state.map_scopes,
+                                     .panes = map_editor::initial_panes(),
+                                     .signin_banner_dismissed = dismissed == kProgramVersion,
+                                     .copy_denied = false,
+                                     .dialog = std::nullopt,
+                                     .room_number = std::nullopt,
+                                     .area = std::nullopt});
+    return none();
+}
+
+AppTask handle(AppState& state, message::WindowClosed closed) {
+    const WindowId id = closed.id;
+    state.window_geometry.erase(id);
+    std::erase(state.window_order, id);
+    state.layout_windows.erase(id);
+    if (state.pane_drag.phase != PaneDragPhase::None && state.pane_drag.source_window == id) {
+        state.pane_drag.phase = PaneDragPhase::None;
+    }
+    auto main = state.main_windows.extract(id);
+    if (!main.empty()) {
+        const std::vector<SessionPaneId> leaves = tarvex_window::collect_leaves(main.mapped());
+        std::vector<SessionId> to_close;
+        for (const SessionPaneId& leaf : leaves) {
+            if (leaf.pane == tarvex_core::session::runtime::kMainPaneId) {
+                to_close.push_back(leaf.session);
+            }
+        }
+        std::sort(to_close.begin(), to_close.end());
+        to_close.erase(std::unique(to_close.begin(), to_close.end()), to_close.end());
+        for (SessionId session : to_close) {
+            (void)session_store_remove(state.sessions, session);
+        }
+        AppTask layouts = sync_pane_layouts(state, to_close);
+        for (const SessionPaneId& leaf : leaves) {
+            if (leaf.pane == tarvex_core::session::runtime::kMainPaneId) continue;
+            if (!state.sessions.contains(leaf.session)) continue;
+            show_session_pane(state, leaf.session, leaf.pane,
+                              tarvex_core::session::runtime::kMainPaneId);
+        }
+        if (!state.main_windows.empty()) return layouts;
+        logging::info(kLog, "last main window closed; ending the application");
+        return batch({std::move(layouts), AppTask(task::exit())});
+    }
+    if (state.automations_windows.erase(id) > 0) return none();
+    if (state.settings_windows.erase(id) > 0) return none();
+    state.map_editor_windows.erase(id);
+    return none();
+}
+
+// Window events and the settings window.
+
+AppTask handle(AppState& state, message::WindowEvent happened) {
+    WindowGeometry& geometry = state.window_geometry[happened.id];
+    std::visit(Overloaded{
+                   [&](window_event::Position& at) {
+                       if (at.position) geometry.position = at.position;
+                   },
+                   [&](window_event::Opened& opened) {
+                       if (opened.position) geometry.position = opened.position;
+                       geometry.size = opened.size;
+                   },
+                   [&](window_event::Moved& moved) { geometry.position = moved.position; },
+                   [&](window_event::Resized& resized) { geometry.size = resized.size; },
+                   [&](window_event::Rescaled& rescaled) {
+                       geometry.scale_factor = rescaled.scale_factor;
+                   },
+                   [&](window_event::Focused&) {
+                       std::erase(state.window_order, happened.id);
+                       state.window_order.insert(state.window_order.begin(), happened.id);
+                   },
+                   [&](window_event::CursorMoved& moved) {
+                       geometry.cursor = moved.position;
+                       PaneDrag& drag = state.pane_drag;
+                       if (drag.phase == PaneDragPhase::AwaitingCursor &&
+                           drag.source_window == happened.id) {
+                           drag.cursor = moved.position;
+                           drag.phase = PaneDragPhase::CursorKnown;
+                       }
+                   },
+               },
+               happened.kind);
+    return none();
+}
+
+AppTask handle(AppState& state, message::OpenSettingsWindow) {
+    if (!state.settings_windows.empty()) {
+        return window::gain_focus(state.settings_windows.begin()->first);
+    }
+    return window::open(settings_window_settings(),
+                        [](WindowId id) { return AppMessage(message::SettingsWindowOpened{id}); })
+        .task;
+}
+
+AppTask handle(AppState& state, message::SettingsWindowOpened opened) {
+    state.settings_windows.insert_or_assign(opened.id, settings_window::make_state(opened.id));
+    return none();
+}
+
+// Session traffic.
+
+AppTask forward_to_session(AppState& state, SessionId session, SessionStoreMessage message) {
+    auto found = state.sessions.find(session);
+    if (found == state.sessions.end()) return none();
+    return to_session(session_store_update(found->second, std::move(message)), session);
+}
+
+AppTask handle(AppState& state, message::Session traffic) {
+    const SessionId session = traffic.session;
+    std::optional<std::pair<PaneId, PaneId>> opened;
+    std::optional<PaneId> removed;
+    if (const auto* pane = std::get_if<runtime_event::PaneOpened>(&traffic.event)) {
+        opened = std::pair(pane->pane.id, pane->reference_pane);
+    }
+    if (const auto* pane = std::get_if<runtime_event::PaneRemoved>(&traffic.event)) {
+        removed = pane->pane;
+    }
+    if (!state.sessions.contains(session)) return none();
+    AppTask forwarded =
+        forward_to_session(state, session, store_message::Runtime{std::move(traffic.event)});
+    if (removed)
+        return batch({std::move(forwarded), remove_session_pane(state, session, *removed)});
+    if (opened) show_session_pane(state, session, opened->first, opened->second);
+    return forwarded;
+}
+
+AppTask handle(AppState& state, message::SessionStore traffic) {
+    const SessionId session = traffic.session;
+    if (std::holds_alternative<store_message::Close>(traffic.message)) {
+        return close_session(state, session);
+    }
+    if (std::holds_alternative<store_message::MapScopeAnswer>(traffic.message)) {
+        // The pending question and its answer live with the map scopes of the session.
+        return none();
+    }
+    AppTask location;
+    if (const auto* at = std::get_if<store_message::Location>(&traffic.message)) {
+        location = send(message::CurrentLocation{at->room_number, at->area});
+    }
+    if (!state.sessions.contains(session)) return none();
+    return batch(
+        {forward_to_session(state, session, std::move(traffic.message)), std::move(location)});
+}
+
+AppTask handle(AppState& state, message::CurrentLocation location) {
+    std::vector<AppTask> tasks;
+    for (const auto& [id, editor] : state.map_editor_windows) {
+        tasks.push_back(route(
+            state, message::MapEditor{
+                       map_editor::CurrentLocation{location.room_number, location.area}, id}));
+    }
+    return batch(std::move(tasks));
+}
+
+// Cloud and map preferences.
+
+AppTask handle(AppState&, message::CloudAccount result) {
+    std::visit(Overloaded{
+                   [](const cloud_account::ProfileProbed& probed) {
+                       if (!probed.result) {
+                           logging::warn(kLog, "cloud profile probe failed: {}",
+                                         probed.result.error().message);
+                       }
+                   },
+                   [](const cloud_account::SessionRefreshed& refreshed) {
+                       if (!refreshed.result) {
+                           logging::warn(kLog, "cloud session refresh failed: {}",
+                                         refreshed.result.error().message);
+                       }
+                   },
+                   [](const cloud_account::UpdateChecked& checked) {
+                       if (!checked.result) {
+                           logging::warn(kLog, "update check failed: {}",
+                                         checked.result.error().message);
+                       }
+                   },
+               },
+               result.event);
+    return none();
+}
+
+AppTask handle(AppState& state, message::RefreshSessionTick) {
+    return cloud_account::start_session_refresh_task(state.cloud.handle)
+        .map([](cloud_account::CloudAccountEvent event) {
+            return AppMessage(message::CloudAccount{std::move(event)});
+        });
+}
+
+AppTask handle(AppState& state, message::HealthCheckTick) {
+    return cloud_account::start_health_check_task(state.cloud.handle)
+        .map([](cloud_account::CloudAccountEvent event) {
+            return AppMessage(message::CloudAccount{std::move(event)});
+        });
+}
+
+AppTask handle(AppState& state, message::FetchAreaPrefs) {
+    return cloud_account::start_area_prefs_fetch(state.cloud.handle)
+        .map([](cloud_account::CloudResult<std::vector<MapAreaPref>> result) {
+            return AppMessage(message::AreaPrefsFetched{std::move(result)});
+        });
+}
+
+AppTask handle(AppState&, message::AreaPrefsFetched fetched) {
+    if (!fetched.result) {
+        logging::warn(kLog, "fetching map area prefs failed: {}", fetched.result.error().message);
+    }
+    return none();
+}
+
+AppTask handle(AppState&, message::AreaPrefPushed pushed) {
+    if (!pushed.result) {
+        logging::warn(kLog, "pushing the map area pref failed: {}", pushed.result.error().message);
+    }
+    return none();
+}
+
+AppTask handle(AppState&, message::Persisted persisted) {
+    if (persisted.error)
+        logging::error(kLog, "failed to persist {}: {}", persisted.what, *persisted.error);
+    return none();
+}
+
+AppTask handle(AppState&, message::WindowHandleReady) {
+    // The desktop session's end is caught process-wide by the program entry.
+    return none();
+}
+
+AppTask handle(AppState&, message::OpenMainWindow) { return open_main_window(); }
+
+AppTask handle(AppState& state, message::MainWindow routed) {
+    return route(state, std::move(routed));
+}
+AppTask handle(AppState& state, message::Automations routed) {
+    return route(state, std::move(routed));
+}
+AppTask handle(AppState& state, message::MapEditor routed) {
+    return route(state, std::move(routed));
+}
+AppTask handle(AppState& state, message::SettingsWindow routed) {
+    return route(state, std::move(routed));
+}
+
+} // namespace
+
+AppTask handle_main_window_request(AppState& state, WindowId source,
+                                   tarvex_window::MainWindowRequest request) {
+    return main_window_request(state, source, std::move(request));
+}
+
+AppTask handle_map_editor_request(AppState& state, map_editor::MapEditorRequest request) {
+    return map_editor_request(state, std::move(request));
+}
+
+AppTask app_update(AppState& state, AppMessage message) {
+    return std::visit([&](auto& inner) { return handle(state, std::move(inner)); }, message);
+}
+
+AppTask close_session(AppState& state, SessionId session) {
+    if (!session_store_remove(state.sessions, session)) return none();
+    logging::info(kLog, "Closed session {}", session);
+    const SessionId closed[] = {session};
+    return sync_pane_layouts(state, closed);
+}
+
+AppTask sync_pane_layouts(AppState& state, std::span<const SessionId> sessions) {
+    for (auto& [id, main] : state.main_windows) {
+        std::erase_if(main.panes, [&](const SessionPaneId& leaf) {
+            return std::find(sessions.begin(), sessions.end(), leaf.session) != sessions.end() &&
+                   !state.sessions.contains(leaf.session);
+        });
+    }
+    return none();
+}
+
+void show_session_pane(AppState& state, SessionId session, PaneId pane, PaneId reference) {
+    const auto shows = [](const tarvex_window::State& main, SessionPaneId leaf) {
+        return std::find(main.panes.begin(), main.panes.end(), leaf) != main.panes.end();
+    };
+    tarvex_window::State* target = nullptr;
+    for (const SessionPaneId wanted :
+         {SessionPaneId{session, reference},
+          SessionPaneId{session, tarvex_core::session::runtime::kMainPaneId}}) {
+        for (auto& [id, main] : state.main_windows) {
+            if (shows(main, wanted)) {
+                target = &main;
+                break;
+            }
+        }
+        if (target) break;
+    }
+    if (!target && !state.main_windows.empty()) target = &state.main_windows.begin()->second;
+    if (!target || shows(*target, SessionPaneId{session, pane})) return;
+    target->panes.push_back(SessionPaneId{session, pane});
+}
+
+AppTask remove_session_pane(AppState& state, SessionId session, PaneId pane) {
+    for (auto& [id, main] : state.main_windows) {
+        std::erase(main.panes, SessionPaneId{session, pane});
+    }
+    return none();
+}
+
+std::vector<std::pair<AreaId, bool>> update_area_prefs(std::map<AreaId, MapAreaPref>& prefs,
+                                                       const std::set<AreaId>& disabled,
+                                                       tarvex_platform::date_time::UtcTime now) {
+    std::vector<std::pair<AreaId, bool>> changes;
+    for (const AreaId& area : disabled) {
+        auto [pref, added] = prefs.try_emplace(area, MapAreaPref{area, false, now});
+        if (pref->second.disabled) continue;
+        pref->second.disabled = true;
+        pref->second.updated_at = now;
+        changes.emplace_back(area, true);
+    }
+    for (auto& [area, pref] : prefs) {
+        if (!pref.disabled || disabled.contains(area)) continue;
+        pref.disabled = false;
+        pref.updated_at = now;
+        changes.emplace_back(area, false);
+    }
+    return changes;
+}
+
+} // namespace tarvex_ui::lib

@@ -1,0 +1,106 @@
+#include "windows/map_editor/map_editor_window.hpp"
+
+#include "lib/overloaded.hpp"
+#include "models/settings.hpp"
+#include "task/task.hpp"
+
+namespace tarvex_ui::windows::map_editor {
+namespace {
+
+namespace element = tarvex_toolkit::element;
+namespace pane_grid = tarvex_toolkit::pane_grid;
+namespace task = tarvex_toolkit::task;
+using element::Element;
+
+// The area list takes this share of the width, the map this share of what remains.
+constexpr float kAreaListRatio = 0.18F;
+constexpr float kMapRatio = 0.72F;
+
+Element<Message> placeholder(std::string title, std::string detail) {
+    return element::container<Message>(
+               element::column<Message>({element::text(std::move(title)).size(16),
+                                         element::text(std::move(detail)).size(13)})
+                   .spacing(6))
+        .padding(12)
+        .width(element::fill)
+        .height(element::fill);
+}
+
+} // namespace
+
+pane_grid::State<PaneKind> initial_panes() {
+    using Configuration = pane_grid::Configuration<PaneKind>;
+    return pane_grid::State<PaneKind>(Configuration::split(
+        pane_grid::SplitAxis::Vertical, kAreaListRatio, Configuration::leaf(PaneKind::AreaList),
+        Configuration::split(pane_grid::SplitAxis::Vertical, kMapRatio,
+                             Configuration::leaf(PaneKind::Map),
+                             Configuration::leaf(PaneKind::Inspector))));
+}
+
+Update map_editor_update(State& state, Message message) {
+    return std::visit(
+        lib::Overloaded{
+            [](SignInPressed) {
+                return Update{.task = {},
+                              .request = MapEditorRequest(request::OpenAccountSettings{})};
+            },
+            [&](DismissSigninBanner) {
+                state.signin_banner_dismissed = true;
+                return Update{.task = task::perform(
+                                  "dismiss_signin_banner",
+                                  [] { return tarvex_core::models::dismiss_signin_banner(); },
+                                  [](tarvex_platform::Result<void> saved) {
+                                      if (saved) return Message(SigninBannerSaved{});
+                                      return Message(SigninBannerSaved{saved.error().full_text()});
+                                  },
+                                  task::Pool::Blocking),
+                              .request = {}};
+            },
+            [](SigninBannerSaved) { return Update{}; },
+            [&](CloseDialog) {
+                state.dialog.reset();
+                return Update{};
+            },
+            [&](PaneResized resized) {
+                state.panes.resize(resized.split, resized.ratio);
+                return Update{};
+            },
+            [&](CurrentLocation location) {
+                state.room_number = location.room_number;
+                state.area = location.area;
+                return Update{};
+            },
+        },
+        std::move(message));
+}
+
+Element<Message> map_editor_toolbar_view(const State& state) {
+    return element::container<Message>(element::text("Map editor - " + state.server_name).size(14))
+        .padding(element::Padding::axes(8, 12))
+        .width(element::fill);
+}
+
+Element<Message> area_list_view(const State&) {
+    return placeholder("Areas", "The areas of this server's maps will be listed here.");
+}
+
+Element<Message> map_view(const State& state) {
+    return placeholder("Map", state.room_number
+                                  ? "Current room " + std::to_string(*state.room_number)
+                                  : "No current location.");
+}
+
+Element<Message> area_inspector_view(const State&) {
+    return placeholder("Inspector", "The selected area's details will show here.");
+}
+
+Element<Message> dialog_view(const State& state) {
+    return element::container<Message>(element::text(state.dialog.value_or("")).size(16))
+        .padding(16);
+}
+
+tarvex_toolkit::subscription::Subscription<Message> map_editor_subscription(const State&) {
+    return {};
+}
+
+} // namespace tarvex_ui::windows::map_editor

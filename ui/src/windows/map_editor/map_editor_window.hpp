@@ -1,0 +1,93 @@
+#pragma once
+
+#include "cloud_account/account.hpp"
+#include "element/element.hpp"
+#include "models/map_scopes.hpp"
+#include "pane_grid/state.hpp"
+#include "subscription/subscription.hpp"
+#include "window/window_id.hpp"
+#include "windows/map_editor/mapper.hpp"
+#include "windows/window_update.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tarvex_ui::windows::map_editor {
+
+using tarvex_toolkit::window::WindowId;
+
+/// The three panes of the editor.
+enum class PaneKind { AreaList, Map, Inspector };
+
+/// A map editor window on one session's mapper. The map canvas, area list and inspectors
+/// come later; the frame (notices, sign-in banner, panes, dialog overlay) is the shell's.
+struct State {
+    WindowId id{};
+    SharedMapper mapper;
+    cloud_account::CloudAccountHandle cloud;
+    std::string server_name;
+    tarvex_core::models::MapScopes map_scopes;
+    tarvex_toolkit::pane_grid::State<PaneKind> panes;
+    bool signin_banner_dismissed = false;
+    /// Set while the "copying not allowed" notice shows.
+    bool copy_denied = false;
+    /// The title of the open dialog, if one is open.
+    std::optional<std::string> dialog;
+    /// The last location the sessions reported.
+    std::optional<std::int32_t> room_number;
+    std::optional<AreaId> area;
+};
+
+struct SignInPressed {};
+struct DismissSigninBanner {};
+struct SigninBannerSaved {
+    std::optional<std::string> error;
+};
+struct CloseDialog {};
+struct PaneResized {
+    tarvex_toolkit::pane_grid::SplitId split{};
+    double ratio = 0.5;
+};
+/// The current map location of a session.
+struct CurrentLocation {
+    std::optional<std::int32_t> room_number;
+    AreaId area;
+};
+
+using Message = std::variant<SignInPressed, DismissSigninBanner, SigninBannerSaved, CloseDialog,
+                             PaneResized, CurrentLocation>;
+
+namespace request {
+struct OpenAccountSettings {};
+struct SetDisabledAreas {
+    std::set<AreaId> areas;
+};
+struct ChangeMapScopes {
+    std::vector<tarvex_core::models::MapScopeChange> changes;
+};
+} // namespace request
+
+using MapEditorRequest =
+    std::variant<request::OpenAccountSettings, request::SetDisabledAreas, request::ChangeMapScopes>;
+
+using Update = WindowUpdate<Message, MapEditorRequest>;
+
+/// The pane grid a new editor starts with: area list, map and inspector side by side.
+[[nodiscard]] tarvex_toolkit::pane_grid::State<PaneKind> initial_panes();
+
+[[nodiscard]] Update map_editor_update(State& state, Message message);
+
+[[nodiscard]] tarvex_toolkit::element::Element<Message> map_editor_toolbar_view(const State& state);
+[[nodiscard]] tarvex_toolkit::element::Element<Message> area_list_view(const State& state);
+[[nodiscard]] tarvex_toolkit::element::Element<Message> map_view(const State& state);
+[[nodiscard]] tarvex_toolkit::element::Element<Message> area_inspector_view(const State& state);
+[[nodiscard]] tarvex_toolkit::element::Element<Message> dialog_view(const State& state);
+
+[[nodiscard]] tarvex_toolkit::subscription::Subscription<Message>
+map_editor_subscription(const State& state);
+
+} // namespace tarvex_ui::windows::map_editor

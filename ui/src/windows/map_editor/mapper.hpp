@@ -1,0 +1,25 @@
+#pragma once
+
+#include "models/map_scopes.hpp"
+
+#include <memory>
+#include <set>
+
+namespace tarvex_ui::windows::map_editor {
+
+using tarvex_core::models::AreaId;
+using tarvex_core::models::AtlasId;
+
+/// What the shell tells a session's mapper of the user's map choices. The mapper service
+/// implements it; calls come from the GUI thread and must not block.
+class Mapper {
+public:
+    virtual ~Mapper() = default;
+    virtual void set_disabled_areas(std::set<AreaId> areas) = 0;
+    /// The server's area and atlas scope sets.
+    virtual void set_map_scopes(std::set<AreaId> areas, std::set<AtlasId> atlases) = 0;
+};
+
+using SharedMapper = std::shared_ptr<Mapper>;
+
+} // namespace tarvex_ui::windows::map_editor

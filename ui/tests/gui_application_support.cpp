@@ -1,0 +1,25 @@
+#include "runner/gui_application.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Qt allows one application object per process; every Qt test in this binary shares it.
+class GuiApplication : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (QCoreApplication::instance()) return;
+        static int argc = 1;
+        static char name[] = "tarvex_ui_tests";
+        static char* argv[] = {name, nullptr};
+        application_ = std::make_unique<tarvex_toolkit::runner::GuiApplication>(argc, argv);
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    std::unique_ptr<tarvex_toolkit::runner::GuiApplication> application_;
+};
+
+[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GuiApplication);
+
+} // namespace

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "lib/app.hpp"
+
+#include <optional>
+#include <string>
+
+namespace tarvex_ui::testing {
+
+/// A cloud account handle on the offline service, signed in or not.
+inline cloud_account::CloudAccountHandle cloud_handle(bool signed_in = false) {
+    cloud_account::CredentialSlot slot(
+        signed_in ? std::optional(cloud_account::CloudCredential{"token"}) : std::nullopt);
+    auto client = std::make_shared<const cloud_account::CloudApiClient>(
+        "https://cloud.example", slot, cloud_account::offline_cloud_service());
+    cloud_account::CloudAccountSnapshot snapshot;
+    snapshot.signed_in = signed_in;
+    return cloud_account::CloudAccountHandle{.client = std::move(client),
+                                             .account = cloud_account::AccountCell(snapshot)};
+}
+
+/// An application state as after boot, with no home folder: nothing is read or written.
+inline lib::AppState app_state(bool signed_in = false) {
+    lib::AppState state;
+    state.cloud.handle = cloud_handle(signed_in);
+    state.cloud.upgrade_prompt_allowed = true;
+    return state;
+}
+
+inline tarvex_toolkit::window::WindowId window_id(std::uint64_t value) {
+    return tarvex_toolkit::window::WindowId{value};
+}
+
+/// Adds a main window showing `panes`.
+inline void add_main_window(lib::AppState& state, std::uint64_t id,
+                            std::vector<lib::SessionPaneId> panes = {}) {
+    auto window = windows::tarvex_window::make_state(window_id(id), state.cloud.handle);
+    window.panes = std::move(panes);
+    state.main_windows.emplace(window_id(id), std::move(window));
+}
+
+inline void add_session(lib::AppState& state, lib::SessionId id, std::string server) {
+    state.sessions.emplace(id, lib::SessionRecord{.id = id,
+                                                  .server_name = lib::SharedText(std::move(server)),
+                                                  .runtime_tx = std::nullopt,
+                                                  .stream = {}});
+}
+
+} // namespace tarvex_ui::testing
