@@ -285,7 +285,7 @@ bool CanvasWidget::eventFilter(QObject* watched, QEvent* event) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     if (type == QEvent::KeyPress) {
         const event::KeyPressed pressed = keyboard::key_pressed_from(key);
-        deliver(KeyPressed{pressed.key, pressed.modifiers});
+        deliver(KeyPressed{pressed.key, pressed.modifiers, pressed.physical});
     } else {
         const event::KeyReleased released = keyboard::key_released_from(key);
         deliver(KeyReleased{released.key, released.modifiers});

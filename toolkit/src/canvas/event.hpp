@@ -3,6 +3,7 @@
 #include "element/geometry.hpp"
 #include "keyboard/key.hpp"
 
+#include <string>
 #include <variant>
 
 namespace tarvex_toolkit::canvas {
@@ -30,6 +31,8 @@ struct CursorLeft {};
 struct KeyPressed {
     keyboard::Key key;
     keyboard::Modifiers modifiers;
+    /// The key's W3C code ("KeyA"), empty if unknown.
+    std::string physical{};
 };
 struct KeyReleased {
     keyboard::Key key;

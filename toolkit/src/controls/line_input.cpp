@@ -139,6 +139,11 @@ bool LineInput::event(QEvent* event) {
     // Tab normally moves the focus before key handling; here the window decides.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // The owner's key bindings come first, Tab included.
+        if (key_hook && key_hook(*key)) {
+            event->accept();
+            return true;
+        }
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             event->ignore();
             return false;
@@ -176,6 +181,7 @@ void LineInput::focusInEvent(QFocusEvent* event) {
 void LineInput::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     apply_look();
+    emit blurred();
 }
 
 } // namespace tarvex_toolkit::controls

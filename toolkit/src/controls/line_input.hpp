@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 
+#include <functional>
+
 namespace tarvex_toolkit::controls {
 
 /// A one-line text input whose value the model owns.
@@ -31,8 +33,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    /// Offered each key press first; answering true swallows it.
+    std::function<bool(const QKeyEvent&)> key_hook;
+
 signals:
     void submitted();
+    /// The focus left the input, also by the window losing activation.
+    void blurred();
 
 protected:
     bool event(QEvent* event) override;

@@ -850,6 +850,23 @@ public:
         this->props().on_submit = AnyMessage(std::move(message));
         return *this;
     }
+    /// `f(press)` sees key presses first while the input has the focus; a message it returns
+    /// swallows the key (for hotkeys and keys bound by the owner).
+    template <typename F>
+    requires std::invocable<const F&, const event::KeyPressed&> TextInput& on_key_press(F f) {
+        this->props().on_key_press =
+            [f = std::move(f)](const event::KeyPressed& press) -> std::optional<AnyMessage> {
+            std::optional<M> message = f(press);
+            if (!message) return std::nullopt;
+            return AnyMessage(std::move(*message));
+        };
+        return *this;
+    }
+    /// Sent when the input loses the focus or its window is deactivated.
+    TextInput& on_blur(M message) {
+        this->props().on_blur = AnyMessage(std::move(message));
+        return *this;
+    }
     /// Read-only, yet focusable and selectable (for text the user must copy).
     TextInput& selectable(bool selectable = true) {
         this->props().selectable = selectable;

@@ -5,6 +5,7 @@
 #include "element/geometry.hpp"
 #include "element/shared.hpp"
 #include "element/style.hpp"
+#include "event/event.hpp"
 #include "pane_grid/events.hpp"
 #include "pane_grid/layout.hpp"
 
@@ -189,6 +190,11 @@ struct TextInputProps {
     /// Without `on_input`: read-only but focusable and selectable instead of disabled.
     bool selectable = false;
     bool secure = false;
+    /// Sees each key press while the input has the focus, before the input does; a message
+    /// swallows the key (not typed, not left to listeners) and is sent.
+    std::function<std::optional<AnyMessage>(const event::KeyPressed&)> on_key_press{};
+    /// Sent when the input loses the focus, also when its window is deactivated.
+    std::optional<AnyMessage> on_blur{};
     Padding padding = Padding::all(5);
     std::optional<float> size{};
     std::optional<Font> font{};

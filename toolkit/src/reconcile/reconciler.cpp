@@ -17,9 +17,11 @@
 #include "controls/vector_image_widget.hpp"
 #include "editor/editor_view.hpp"
 #include "flex/flex_layout.hpp"
+#include "keyboard/qt_keys.hpp"
 #include "pane_grid/pane_grid_widget.hpp"
 #include "text_position/utf16_position.hpp"
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -478,6 +480,20 @@ QWidget* Reconciler::State::create(Mounted& record) {
                 const auto& props = std::get<element::TextInputProps>(at->node->props);
                 if (props.on_submit) send(at, *props.on_submit);
             }));
+        record.connections.push_back(
+            QObject::connect(input, &controls::LineInput::blurred, [this, at] {
+                const auto& props = std::get<element::TextInputProps>(at->node->props);
+                if (props.on_blur) send(at, *props.on_blur);
+            }));
+        input->key_hook = [this, at](const QKeyEvent& event) {
+            const auto& props = std::get<element::TextInputProps>(at->node->props);
+            if (!props.on_key_press) return false;
+            std::optional<element::AnyMessage> message =
+                props.on_key_press(keyboard::key_pressed_from(event));
+            if (!message) return false;
+            send(at, std::move(*message));
+            return true;
+        };
         return input;
     }
     case Kind::Checkbox: {
