@@ -1,6 +1,8 @@
 #include "entry/run.hpp"
 
 #include "entry/flags.hpp"
+#include "entry/gui.hpp"
+#include "entry/session_end.hpp"
 #include "logging/log.hpp"
 #include "models/home_dir.hpp"
 #include "models/keyring_user_override.hpp"
@@ -8,12 +10,21 @@
 #include "process/v8_platform.hpp"
 #include "threads/thread_identity.hpp"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
 namespace tarvex_app::entry {
 namespace {
 
 namespace logging = tarvex_platform::logging;
 
 constexpr logging::Target kLog{"tarvex_app::entry"};
+constexpr logging::Target kUiLog{"tarvex_ui"};
+
+// Session runtimes get this long to end once told to close; a runtime stuck in a script must
+// not keep the program from exiting.
+constexpr std::chrono::seconds kJoinDeadline{10};
 
 void log_home_dir() {
     if (!logging::enabled(logging::Level::Debug)) return;
@@ -26,6 +37,7 @@ void log_home_dir() {
 } // namespace
 
 int run(std::span<const std::string> arguments) {
+    catch_session_end();
     tarvex_platform::threads::set_current_thread_name("main");
     CommandLine command_line = parse_command_line(arguments);
     if (command_line.data_dir) {
@@ -37,6 +49,17 @@ int run(std::span<const std::string> arguments) {
     tarvex_core::models::init_logging();
     log_home_dir();
     tarvex_jsrt::process::initialize_v8_platform();
+    if (auto ran = run_gui(); !ran) {
+        std::fprintf(stderr, "Error: %s\n", ran.error().full_text().c_str());
+        return 1;
+    }
+    logging::info(kUiLog, "Application closing");
+    if (!close_sessions_and_join(kJoinDeadline)) {
+        logging::error(kLog, "session runtime threads still running after {} s; exiting anyway",
+                       kJoinDeadline.count());
+        logging::flush();
+        std::_Exit(0);
+    }
     return 0;
 }
 

@@ -6,10 +6,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -32,10 +36,14 @@ std::string read_file(const std::filesystem::path& path) {
     return std::move(text).str();
 }
 
+using Ready = std::function<bool()>;
+
 // Runs the built program with `arguments` and TARVEX_LOG set to `level` (or removed), its
-// standard error captured in a file under `scratch`.
+// standard error captured in a file under `scratch`. Once `ready` holds, the program is sent
+// SIGTERM, as when the desktop session ends, which closes its windows.
 Outcome run_program(const std::vector<std::string>& arguments,
-                    const std::optional<std::string>& level, const std::filesystem::path& scratch) {
+                    const std::optional<std::string>& level, const std::filesystem::path& scratch,
+                    const Ready& ready) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (!std::string_view(*entry).starts_with("TARVEX_LOG=")) environment.emplace_back(*entry);
@@ -63,7 +71,20 @@ Outcome run_program(const std::vector<std::string>& arguments,
     Outcome outcome;
     if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
-        waitpid(child, &status, 0);
+        bool signalled = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            if (!signalled && ready()) {
+                kill(child, SIGTERM);
+                signalled = true;
+            }
+            std::this_thread::yield();
+        }
         if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -75,9 +96,17 @@ constexpr std::string_view kStartLine = "[INFO] tarvex started; version ";
 
 class ProgramTest : public ::testing::Test {
 protected:
+    // Runs the program until its log file `log` exists (or something was reported on
+    // standard error), then ends its desktop session.
     Outcome run(const std::vector<std::string>& arguments,
-                const std::optional<std::string>& level = std::nullopt) const {
-        return run_program(arguments, level, dir_.path());
+                const std::optional<std::string>& level = std::nullopt,
+                const std::optional<std::filesystem::path>& log = std::nullopt) const {
+        const std::filesystem::path error_file = dir_.path() / "stderr.txt";
+        return run_program(arguments, level, dir_.path(), [log, error_file] {
+            std::error_code error;
+            if (std::filesystem::file_size(error_file, error) > 0 && !error) return true;
+            return log && std::filesystem::exists(*log);
+        });
     }
 
     tarvex_testing::TempDir dir_;
@@ -85,11 +114,12 @@ protected:
 
 TEST_F(ProgramTest, StartsInTheDataDirWithItsMissingParentsAndWritesTheStartLine) {
     const std::filesystem::path home = dir_.path() / "a" / "b" / "home";
-    const Outcome outcome = run({"--data-dir", home.string()});
+    const Outcome outcome = run({"--data-dir", home.string()}, std::nullopt, home / "tarvex.log");
     EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
     EXPECT_EQ(outcome.standard_error, "");
     const std::string log = read_file(home / "tarvex.log");
     EXPECT_THAT(log, HasSubstr(kStartLine));
+    EXPECT_THAT(log, HasSubstr("[INFO] Application closing"));
     EXPECT_THAT(log, ::testing::ContainsRegex("\\[DEBUG\\] \\(1\\) tarvex_app::entry: home "
                                               "directory " +
                                               home.string()));
@@ -99,7 +129,8 @@ TEST_F(ProgramTest, FirstDataDirWinsAndUnknownArgumentsAreSkipped) {
     const std::filesystem::path first = dir_.path() / "first";
     const std::filesystem::path second = dir_.path() / "second";
     const Outcome outcome =
-        run({"--verbose", "--data-dir=" + first.string(), "extra", "--data-dir", second.string()});
+        run({"--verbose", "--data-dir=" + first.string(), "extra", "--data-dir", second.string()},
+            std::nullopt, first / "tarvex.log");
     EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
     EXPECT_EQ(outcome.standard_error, "");
     EXPECT_THAT(read_file(first / "tarvex.log"), HasSubstr(kStartLine));
@@ -139,7 +170,8 @@ TEST_F(ProgramTest, TarvexLogChoosesWhatReachesTheLog) {
     const std::filesystem::path home = dir_.path() / "home";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level.value_or("<unset>"));
-        const Outcome outcome = run({"--data-dir", home.string()}, c.level);
+        std::filesystem::remove(home / "tarvex.log");
+        const Outcome outcome = run({"--data-dir", home.string()}, c.level, home / "tarvex.log");
         EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
         const std::string log = read_file(home / "tarvex.log");
         EXPECT_EQ(log.find(kStartLine) != std::string::npos, c.start_line) << log;
@@ -151,9 +183,11 @@ TEST_F(ProgramTest, EmptiesTheLogOfTheRunBefore) {
     const std::filesystem::path home = dir_.path() / "home";
     std::filesystem::create_directories(home);
     std::ofstream(home / "tarvex.log") << "09:00:00 [INFO] from yesterday\n";
-    const Outcome outcome = run({"--data-dir", home.string()}, "warn");
+    const std::filesystem::path log = home / "tarvex.log";
+    const Outcome outcome = run_program({"--data-dir", home.string()}, "warn", dir_.path(),
+                                        [log] { return std::filesystem::file_size(log) == 0; });
     EXPECT_EQ(outcome.exit_code, 0) << outcome.standard_error;
-    EXPECT_EQ(read_file(home / "tarvex.log"), "");
+    EXPECT_THAT(read_file(log), Not(HasSubstr("from yesterday")));
 }
 
 TEST_F(ProgramTest, ReportsALogThatCannotBeSetUpAndRunsOn) {
