@@ -1,5 +1,6 @@
 #include "session/runtime/output_buffer.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -32,12 +33,15 @@ SharedLine OutputBuffer::joined_with_held(const SharedLine& line) const {
     return std::make_shared<const StyledLine>(styled_line_concat(*held_partial_line_, *line));
 }
 
+void OutputBuffer::end_main_line() {
+    if (!main_line_open_) return;
+    push(BufferUpdateKind::EndLine);
+    ++line_counter_;
+    main_line_open_ = false;
+}
+
 void OutputBuffer::echo(std::string_view text, Color role) {
-    if (main_line_open_) {
-        push(BufferUpdateKind::EndLine);
-        ++line_counter_;
-        main_line_open_ = false;
-    }
+    end_main_line();
     std::size_t start = 0;
     while (true) {
         const std::size_t end = text.find('\n', start);
@@ -45,6 +49,22 @@ void OutputBuffer::echo(std::string_view text, Color role) {
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
+}
+
+void OutputBuffer::echo_lines(std::span<const SharedLine> lines) {
+    end_main_line();
+    for (const SharedLine& line : lines)
+        complete_main_line(line);
+}
+
+bool OutputBuffer::edit_recent_line(std::uint64_t number, LineOperation op) {
+    // Numbers ascend but may skip (a closed prompt is counted, not kept).
+    const auto entry = std::lower_bound(
+        recent_lines_.begin(), recent_lines_.end(), number,
+        [](const RecentLine& recent, std::uint64_t wanted) { return recent.number < wanted; });
+    if (entry == recent_lines_.end() || entry->number != number) return false;
+    entry->line = line_operation_apply(std::move(op), entry->line);
+    return true;
 }
 
 void OutputBuffer::end_partial_line() {

@@ -35,6 +35,8 @@ public:
     /// Ends an open main line, then appends `text` as complete lines in `role`, one per line
     /// feed ("" gives one empty line).
     void echo(std::string_view text, Color role);
+    /// Ends an open main line, then appends each line, unchanged, as a complete line.
+    void echo_lines(std::span<const SharedLine> lines);
     /// Drops the open main line (a carriage return made it start over) and the held partial.
     void end_partial_line();
     /// Shows a processed complete line where `routing` sends it, numbering it when it lands on
@@ -47,6 +49,9 @@ public:
     /// The local echo of a sent command, masked, in the output colour. It continues an open
     /// prompt line rather than ending it first, so the command shows after the prompt.
     void echo_sent_line(std::string_view text, std::span<const std::string> masks);
+
+    /// Applies `op` to the recent line numbered `number`; false when it is no longer kept.
+    bool edit_recent_line(std::uint64_t number, LineOperation op);
 
     /// Releases the held partial line (the connection ended).
     void release_held_partial_line() { held_partial_line_.reset(); }
@@ -63,6 +68,7 @@ public:
 private:
     void push(BufferUpdateKind kind, SharedLine line = nullptr, PaneId pane = kMainPaneId);
     void complete_main_line(SharedLine line);
+    void end_main_line();
     [[nodiscard]] SharedLine joined_with_held(const SharedLine& line) const;
 
     std::vector<BufferUpdate> pending_;

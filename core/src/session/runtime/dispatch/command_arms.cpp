@@ -1,0 +1,95 @@
+#include "session/runtime/dispatch/command_arms.hpp"
+
+#include "session/runtime/automation/command_pieces.hpp"
+#include "session/runtime/dispatch/dispatch_steps.hpp"
+#include "session/runtime/runtime_output.hpp"
+
+#include <span>
+#include <utility>
+
+namespace tarvex_core::session::runtime::dispatch {
+
+namespace {
+
+// Each line goes out with its own flush, so the GUI shows the echo of a line before the
+// next line is written.
+boost::asio::awaitable<DispatchOutcome>
+send_lines(SessionRuntimeState& state, std::string_view text, std::span<const std::string> masks) {
+    // An empty separator cuts at line feeds alone.
+    const std::vector<std::string_view> lines = automation::split_input_commands(text, "");
+    for (const std::string_view line : lines) {
+        runtime_send_line(state, line, masks);
+        if (auto delivered = co_await flush_and_deliver(state); !delivered) {
+            co_return outcome_of(std::move(delivered));
+        }
+    }
+    co_return DispatchOutcome{};
+}
+
+DispatchOutcome command_error(const Error& error) {
+    return {DispatchOutcome::Echo{SharedText("Error processing command " + error.short_text())}};
+}
+
+} // namespace
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::CommandInput input) {
+    const std::string_view text = input.text.view();
+    const std::string_view prefix = state.raw_line_prefix.view();
+    if (!prefix.empty() && text.starts_with(prefix)) {
+        co_return co_await send_lines(state, text.substr(prefix.size()), {});
+    }
+    if (text.starts_with('=')) {
+        auto processed =
+            state.automations->process_command(SharedText(text.substr(1)), state.script_actions);
+        if (!processed) co_return command_error(processed.error());
+        co_return DispatchOutcome{};
+    }
+    DispatchOutcome::FollowUps commands;
+    for (const std::string_view command :
+         automation::split_input_commands(text, state.command_separator.view())) {
+        commands.actions.emplace_back(action::ProcessCommand{SharedText(command)});
+    }
+    co_return DispatchOutcome{std::move(commands)};
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::ProcessCommand command) {
+    state.scripts->set_capture(IsolateId{}, false);
+    auto processed = state.automations->process_command(command.text, state.script_actions);
+    if (!processed) co_return command_error(processed.error());
+    co_return raise_script_event(state, "sys:send",
+                                 json_text_object("command", command.text.view()));
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::SendUnlessCaptured send) {
+    if (send.captured && send.captured->load()) co_return DispatchOutcome{};
+    co_return co_await send_lines(state, send.text.view(), {});
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::SendRaw send) {
+    co_return co_await send_lines(state, send.text.view(), {});
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::SendMasked send) {
+    std::span<const std::string> masks;
+    if (send.masks) masks = *send.masks;
+    co_return co_await send_lines(state, send.text.view(), masks);
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::Echo echo) {
+    runtime_echo_text(state, echo.text.view());
+    co_return DispatchOutcome{};
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::EchoStyled echo) {
+    if (echo.lines) state.output.echo_lines(*echo.lines);
+    co_return DispatchOutcome{};
+}
+
+} // namespace tarvex_core::session::runtime::dispatch

@@ -1,0 +1,73 @@
+#include "session/runtime/dispatch/dispatcher.hpp"
+
+#include "logging/log.hpp"
+#include "session/runtime/dispatch/command_arms.hpp"
+#include "session/runtime/dispatch/connect_and_line_arms.hpp"
+#include "session/runtime/dispatch/lifecycle_arms.hpp"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <utility>
+
+namespace tarvex_core::session::runtime {
+
+namespace dispatch {
+
+// Chosen only for kinds whose handler is not built yet: every built arm is a non-template
+// overload, which overload resolution prefers.
+template <typename Action>
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& /*state*/,
+                                                        Action action) {
+    const std::string_view name = runtime_action_name(RuntimeAction(std::move(action)));
+    co_return DispatchOutcome{
+        DispatchOutcome::Error{Error(fmt::format("{} actions are not handled yet", name))}};
+}
+
+} // namespace dispatch
+
+namespace {
+
+namespace logging = tarvex_platform::logging;
+constexpr logging::Target kLog{"tarvex_core::session::runtime::dispatch"};
+
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+
+std::optional<connection::ConnectionGeneration> generation_of(const RuntimeAction& action) {
+    return std::visit(
+        Overloaded{
+            [](const action::ReceivedLine& a) { return std::optional(a.generation); },
+            [](const action::PartialLine& a) { return std::optional(a.generation); },
+            [](const action::EndPartialLine& a) { return std::optional(a.generation); },
+            [](const action::Connected& a) { return std::optional(a.generation); },
+            [](const action::Disconnected& a) { return std::optional(a.generation); },
+            [](const action::PasswordMode& a) { return std::optional(a.generation); },
+            [](const auto&) { return std::optional<connection::ConnectionGeneration>(); },
+        },
+        action);
+}
+
+bool is_superseded(const SessionRuntimeState& state, const RuntimeAction& action) {
+    const auto generation = generation_of(action);
+    if (!generation) return false;
+    return !state.connection || state.connection->generation() != *generation;
+}
+
+} // namespace
+
+boost::asio::awaitable<DispatchOutcome> dispatch_runtime_message(SessionRuntimeState& state,
+                                                                 RuntimeAction action) {
+    if (is_superseded(state, action)) {
+        logging::debug(kLog, "session {}: dropping {} of a replaced connection", state.id,
+                       runtime_action_name(action));
+        co_return DispatchOutcome{};
+    }
+    co_return co_await std::visit(
+        [&state](auto& alternative) {
+            return dispatch::dispatch_action(state, std::move(alternative));
+        },
+        action);
+}
+
+} // namespace tarvex_core::session::runtime

@@ -1,0 +1,85 @@
+#include "session/runtime/dispatch/lifecycle_arms.hpp"
+
+#include "session/runtime/dispatch/dispatch_steps.hpp"
+#include "session/runtime/runtime_output.hpp"
+
+#include <utility>
+
+namespace tarvex_core::session::runtime::dispatch {
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::Connected /*connected*/) {
+    state.connected = true;
+    SessionEvent connected = event::Connected{};
+    if (auto delivered = co_await deliver_event(state, std::move(connected)); !delivered) {
+        co_return outcome_of(std::move(delivered));
+    }
+    co_return raise_script_event(state, "sys:connect", std::string(kEmptyPayload));
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::Disconnected /*disconnected*/) {
+    state.connected = false;
+    state.password_mode = false;
+    session_log_write_open_line(state);
+    state.output.release_held_partial_line();
+    SessionEvent disconnected = event::Disconnected{};
+    if (auto delivered = co_await deliver_event(state, std::move(disconnected)); !delivered) {
+        co_return outcome_of(std::move(delivered));
+    }
+    co_return raise_script_event(state, "sys:disconnect", std::string(kEmptyPayload));
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::PasswordMode mode) {
+    state.password_mode = mode.on;
+    co_return DispatchOutcome{};
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::FlushOutput /*flush*/) {
+    co_return outcome_of(co_await flush_and_deliver(state));
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::SettingsChanged settings) {
+    state.automations->set_command_separator(settings.command_separator.view());
+    state.command_separator = std::move(settings.command_separator);
+    state.raw_line_prefix = std::move(settings.raw_line_prefix);
+    session_log_set_enabled(state, settings.logging_enabled);
+    if (settings.script_settings) *state.script_settings = *settings.script_settings;
+    co_return DispatchOutcome{};
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::SweepPanes /*sweep*/) {
+    const std::vector<PaneId> removed = state.panes.sweep_unclaimed();
+    if (removed.empty()) co_return DispatchOutcome{};
+    if (auto delivered = co_await flush_and_deliver(state); !delivered) {
+        co_return outcome_of(std::move(delivered));
+    }
+    for (const PaneId pane : removed) {
+        SessionEvent pane_removed = event::PaneRemoved{pane};
+        if (auto delivered = co_await deliver_event(state, std::move(pane_removed)); !delivered) {
+            co_return outcome_of(std::move(delivered));
+        }
+    }
+    co_return DispatchOutcome{};
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& /*state*/,
+                                                        action::Reload /*reload*/) {
+    co_return DispatchOutcome{DispatchOutcome::Reload{}};
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& /*state*/,
+                                                        action::Close /*close*/) {
+    co_return DispatchOutcome{DispatchOutcome::Close{}};
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& /*state*/,
+                                                        action::Nop /*nop*/) {
+    co_return DispatchOutcome{};
+}
+
+} // namespace tarvex_core::session::runtime::dispatch

@@ -1,0 +1,277 @@
+#include "session/runtime/run_loop.hpp"
+
+#include "channel/channel_error.hpp"
+#include "logging/log.hpp"
+#include "session/runtime/dispatch/dispatcher.hpp"
+#include "session/runtime/runtime_output.hpp"
+#include "session/runtime/store/store_watch.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace tarvex_core::session::runtime {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace channel = tarvex_platform::channel;
+namespace logging = tarvex_platform::logging;
+constexpr logging::Target kLog{"tarvex_core::session::runtime"};
+
+using Clock = std::chrono::steady_clock;
+/// A tick seen this late or less keeps its rhythm; a later one restarts it from now, so missed
+/// ticks never arrive in a burst.
+constexpr std::chrono::milliseconds kTickLateness{5};
+
+std::string session_label(const SessionRuntimeState& state) {
+    return fmt::format("Session [{}, {} - {}]", state.id, state.server_name.view(),
+                       state.character_name.view());
+}
+
+class Tick {
+public:
+    explicit Tick(const asio::any_io_executor& executor) : timer_(executor), due_(Clock::now()) {}
+
+    /// Completes at the next tick; cancelled, the same tick stays due.
+    asio::awaitable<void> wait() {
+        timer_.expires_at(due_);
+        auto [error] = co_await timer_.async_wait(asio::as_tuple(asio::use_awaitable));
+        if (error) co_return;
+        const Clock::time_point observed = Clock::now();
+        due_ = (observed - due_ <= kTickLateness ? due_ : observed) + kRunLoopTick;
+    }
+
+private:
+    asio::steady_timer timer_;
+    Clock::time_point due_;
+};
+
+asio::awaitable<void> sleep_until(std::optional<Clock::time_point> deadline) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    timer.expires_at(deadline.value_or(Clock::time_point::max()));
+    co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+}
+
+// Moves what arrives on the runtime channel into the inbox, everything available at once. The
+// idle wait races timers against the inbox's wake-up, never against a receive, so losing a race
+// cannot lose an action. Runs until the channel closes or the io_context is destroyed; the state
+// outlives every resumption, as the io_context is not run after the state is gone.
+asio::awaitable<void> pump_runtime_channel(SessionRuntimeState& state) {
+    while (true) {
+        auto received = co_await state.runtime_rx.receive();
+        if (!received) co_return;
+        state.inbox.push_back(std::move(*received));
+        while (auto more = state.runtime_rx.try_receive())
+            state.inbox.push_back(std::move(*more));
+        state.inbox_wake->notify();
+    }
+}
+
+std::optional<RuntimeAction> take_from_inbox(SessionRuntimeState& state) {
+    if (state.inbox.empty()) return std::nullopt;
+    RuntimeAction action = std::move(state.inbox.front());
+    state.inbox.pop_front();
+    return action;
+}
+
+void report_poll_error(SessionRuntimeState& state, const Error& error) {
+    logging::warn(kLog, "Error in script engine event loop: {}", error.full_text());
+    runtime_echo_warning(state, state.scripts->format_exception(error));
+}
+
+void pump_script_event_loop(SessionRuntimeState& state, int& turn_counter) {
+    while (true) {
+        EventLoopPoll poll = state.scripts->poll_event_loop();
+        if (poll.state == EventLoopPoll::State::Pending) return;
+        if (poll.error) {
+            report_poll_error(state, *poll.error);
+            return;
+        }
+        if (++turn_counter >= kMaxPollsPerTurn) return;
+    }
+}
+
+// At start-up an error does not stop the polling: the scripts are still loading.
+void pump_script_event_loop_initial(SessionRuntimeState& state) {
+    for (int progressed = 0; progressed < kMaxPollsPerTurn; ++progressed) {
+        EventLoopPoll poll = state.scripts->poll_event_loop();
+        if (poll.state == EventLoopPoll::State::Pending) return;
+        if (poll.error) report_poll_error(state, *poll.error);
+    }
+}
+
+void forward_to_runtime_channel(SessionRuntimeState& state, RuntimeAction action) {
+    if (state.runtime_tx.send(std::move(action))) return;
+    logging::warn(kLog, "Dropping async script action: runtime channel closed");
+}
+
+void forward_script_actions(SessionRuntimeState& state) {
+    for (RuntimeAction& action : std::exchange(state.script_actions, {}))
+        forward_to_runtime_channel(state, std::move(action));
+}
+
+asio::awaitable<void> deliver_store_watches(SessionRuntimeState& state) {
+    store::StoreDeliveryBatch batch = store::store_deliver_watches(state.store);
+    for (store::StoreDelivery& delivery : batch.deliveries) {
+        auto payload = std::make_shared<std::vector<CallbackArgument>>();
+        for (const store::DeliveryField& field : *delivery.fields)
+            payload->emplace_back(field.value, field.name);
+        forward_to_runtime_channel(state, action::RunScriptCallback{
+                                              .payload = std::move(payload),
+                                              .isolate = std::move(delivery.watcher),
+                                              .callback_id = delivery.callback_id,
+                                              .captured = nullptr,
+                                              .depth = delivery.depth,
+                                          });
+    }
+    if (!batch.offer_store_changed) co_return;
+    SessionOutput changed{state.id, event::StoreChanged{}};
+    auto sent = co_await state.output_tx.send(std::move(changed));
+    if (!sent)
+        logging::warn(kLog, "Dropping store change: {}", channel::to_text(sent.error().error));
+}
+
+// `failure` names the moment of the flush in the warning; a failed flush is retried later.
+asio::awaitable<void> flush_reporting(SessionRuntimeState& state, std::string_view failure) {
+    auto flushed = runtime_flush_output(state);
+    if (!flushed) {
+        logging::warn(kLog, "{}{}", failure, flushed.error().full_text());
+        co_return;
+    }
+    if (!*flushed) co_return;
+    auto sent = co_await state.output_tx.send(std::move(**flushed));
+    if (!sent) logging::warn(kLog, "{}{}", failure, channel::to_text(sent.error().error));
+}
+
+// The idle wait: an action from the runtime channel, or none when the scripts became ready,
+// the catalogue's deadline passed or the tick came.
+asio::awaitable<std::optional<RuntimeAction>> session_run_select(SessionRuntimeState& state,
+                                                                 Tick& tick) {
+    using namespace asio::experimental::awaitable_operators;
+    while (true) {
+        auto woken = co_await (state.inbox_wake->wait() || state.script_wake->wait() ||
+                               sleep_until(state.catalogue_deadline) || tick.wait());
+        if (woken.index() == 0) {
+            if (auto action = take_from_inbox(state)) co_return action;
+            continue;
+        }
+        if (woken.index() != 1) co_return std::nullopt;
+        if (state.scripts->poll_event_loop().state == EventLoopPoll::State::Pending) continue;
+        co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+        co_return std::nullopt;
+    }
+}
+
+enum class RunEnd { Reload, Close };
+
+// Acts on what the dispatcher answered; collects its follow-ups behind the queued actions.
+std::optional<RunEnd> apply_outcome(SessionRuntimeState& state, DispatchOutcome outcome,
+                                    ActionQueue& collected) {
+    auto& value = outcome.value;
+    if (std::holds_alternative<DispatchOutcome::Reload>(value)) return RunEnd::Reload;
+    if (std::holds_alternative<DispatchOutcome::Close>(value)) {
+        logging::info(kLog, "{} Closing", session_label(state));
+        return RunEnd::Close;
+    }
+    if (auto* echo = std::get_if<DispatchOutcome::Echo>(&value)) {
+        runtime_echo_text(state, echo->text.view());
+    } else if (auto* follow_ups = std::get_if<DispatchOutcome::FollowUps>(&value)) {
+        for (RuntimeAction& action : follow_ups->actions)
+            collected.push_back(std::move(action));
+    } else if (auto* failure = std::get_if<DispatchOutcome::Error>(&value)) {
+        const std::string text = "Error in runtime: " + failure->error.short_text();
+        logging::warn(kLog, "{}", text);
+        runtime_echo_text(state, text);
+    }
+    return std::nullopt;
+}
+
+// The follow-ups run next, before whatever was pending; the action stack never needs more
+// than one frame for that.
+void place_collected(std::optional<ActionQueue>& frame, ActionQueue collected) {
+    if (collected.empty()) return;
+    if (!frame) {
+        frame = std::move(collected);
+        return;
+    }
+    frame->insert(frame->begin(), std::make_move_iterator(collected.begin()),
+                  std::make_move_iterator(collected.end()));
+}
+
+void start_pump(SessionRuntimeState& state, const asio::any_io_executor& executor) {
+    if (!state.script_wake) state.script_wake = std::make_shared<WakeSignal>(executor);
+    if (state.inbox_pumped) return;
+    state.inbox_wake = std::make_shared<WakeSignal>(executor);
+    state.inbox_pumped = true;
+    asio::co_spawn(executor, pump_runtime_channel(state), asio::detached);
+}
+
+asio::awaitable<void> start_run(SessionRuntimeState& state) {
+    if (state.logging_enabled) session_log_open(state);
+    logging::info(kLog, "{} Started", session_label(state));
+    pump_script_event_loop_initial(state);
+    co_await flush_reporting(state, "Failed to flush start-up buffer updates: ");
+    SessionOutput ready_event{state.id, event::RuntimeReady{state.runtime_tx}};
+    auto ready = co_await state.output_tx.send(std::move(ready_event));
+    if (!ready) {
+        logging::error(kLog, "Failed to send runtime ready event: {}",
+                       channel::to_text(ready.error().error));
+    }
+    logging::info(kLog, "Starting session event loop");
+}
+
+} // namespace
+
+asio::awaitable<bool> session_run(SessionRuntimeState& state) {
+    const asio::any_io_executor executor = co_await asio::this_coro::executor;
+    start_pump(state, executor);
+    Tick tick(executor);
+    std::optional<ActionQueue> frame;
+    co_await start_run(state);
+    while (true) {
+        int turn_counter = 0;
+        pump_script_event_loop(state, turn_counter);
+        forward_script_actions(state);
+        co_await deliver_store_watches(state);
+
+        std::optional<RuntimeAction> next;
+        if (frame) {
+            if (frame->empty()) {
+                frame.reset();
+                continue;
+            }
+            next = std::move(frame->front());
+            frame->pop_front();
+        } else {
+            next = take_from_inbox(state);
+        }
+        if (!next) {
+            co_await flush_reporting(state, "Failed to flush buffered output before idle: ");
+            next = co_await session_run_select(state, tick);
+            if (!next) continue;
+        }
+
+        DispatchOutcome outcome = co_await dispatch_runtime_message(state, std::move(*next));
+        ActionQueue collected = std::exchange(state.script_actions, {});
+        if (const auto end = apply_outcome(state, std::move(outcome), collected)) {
+            co_return *end == RunEnd::Reload;
+        }
+        if (state.output.should_flush()) {
+            co_await flush_reporting(state, "Failed to flush storm-threshold buffer updates: ");
+        }
+        place_collected(frame, std::move(collected));
+    }
+}
+
+} // namespace tarvex_core::session::runtime

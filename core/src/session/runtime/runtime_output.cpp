@@ -1,0 +1,97 @@
+#include "session/runtime/runtime_output.hpp"
+
+#include "channel/channel_error.hpp"
+#include "logging/log.hpp"
+#include "session/color.hpp"
+#include "session/connection/outbound_data.hpp"
+
+#include <boost/asio/use_awaitable.hpp>
+
+#include <chrono>
+#include <utility>
+
+namespace tarvex_core::session::runtime {
+
+namespace {
+
+namespace logging = tarvex_platform::logging;
+constexpr logging::Target kLog{"tarvex_core::session::runtime"};
+constexpr std::string_view kNotConnected = "Not connected; command not sent";
+
+} // namespace
+
+Result<std::optional<SessionOutput>> runtime_flush_output(SessionRuntimeState& state) {
+    if (state.output.pending().empty()) return std::nullopt;
+    if (state.session_log) {
+        auto written =
+            state.session_log->write_updates(state.output.pending(), SessionLog::Clock::now());
+        if (!written) return std::unexpected(std::move(written.error()));
+    }
+    return SessionOutput{state.id, event::OutputBatch{state.output.take_pending()}};
+}
+
+boost::asio::awaitable<Result<void>> deliver_event(SessionRuntimeState& state, SessionEvent event) {
+    // Named, not a temporary: g++ 12 may destroy temporaries of a co_await operand twice.
+    SessionOutput output{state.id, std::move(event)};
+    auto sent = co_await state.output_tx.send(std::move(output));
+    if (!sent)
+        co_return std::unexpected(Error(tarvex_platform::channel::to_text(sent.error().error)));
+    co_return Result<void>{};
+}
+
+boost::asio::awaitable<Result<void>> flush_and_deliver(SessionRuntimeState& state) {
+    auto flushed = runtime_flush_output(state);
+    if (!flushed) co_return std::unexpected(std::move(flushed.error()));
+    if (!*flushed) co_return Result<void>{};
+    SessionEvent batch = std::move((*flushed)->event);
+    co_return co_await deliver_event(state, std::move(batch));
+}
+
+void runtime_echo_text(SessionRuntimeState& state, std::string_view text) {
+    state.output.echo(text, Color::Echo{});
+}
+
+void runtime_echo_warning(SessionRuntimeState& state, std::string_view text) {
+    state.output.echo(text, Color::Warn{});
+}
+
+void runtime_send_line(SessionRuntimeState& state, std::string_view text,
+                       std::span<const std::string> masks) {
+    if (!state.connection || !state.connected) {
+        runtime_echo_warning(state, kNotConnected);
+        return;
+    }
+    if (!state.password_mode) state.output.echo_sent_line(text, masks);
+    auto sent = connection::connection_socket_send(*state.connection,
+                                                   connection::OutboundData::command(text));
+    if (sent) return;
+    logging::warn(kLog, "Error writing to connection: {}", sent.error().full_text());
+    runtime_echo_warning(state, "Send error: " + sent.error().short_text());
+}
+
+void session_log_open(SessionRuntimeState& state) {
+    auto log = SessionLog::open(state.home, state.server_name.view(), state.character_name.view(),
+                                std::chrono::system_clock::now(), SessionLog::Clock::now());
+    if (!log) {
+        logging::warn(kLog, "Failed to start session logging: {}", log.error().full_text());
+        return;
+    }
+    state.session_log = std::move(*log);
+}
+
+void session_log_set_enabled(SessionRuntimeState& state, bool enabled) {
+    if (enabled == state.logging_enabled) return;
+    state.logging_enabled = enabled;
+    if (enabled) {
+        session_log_open(state);
+        return;
+    }
+    session_log_write_open_line(state);
+    state.session_log.reset();
+}
+
+void session_log_write_open_line(SessionRuntimeState& state) {
+    if (state.session_log) state.session_log->write_open_line(SessionLog::Clock::now());
+}
+
+} // namespace tarvex_core::session::runtime

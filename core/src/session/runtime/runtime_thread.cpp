@@ -1,0 +1,153 @@
+#include "session/runtime/runtime_thread.hpp"
+
+#include "logging/log.hpp"
+#include "models/home_dir.hpp"
+#include "models/settings.hpp"
+#include "session/registry/session_registry.hpp"
+#include "session/runtime/run_loop.hpp"
+#include "session/runtime/runtime_output.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace tarvex_core::session::runtime {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace logging = tarvex_platform::logging;
+constexpr logging::Target kLog{"tarvex_core::session::runtime"};
+
+// Runs `task` to its end on this thread, running the session's other tasks (the connection,
+// script timers) whenever it waits.
+template <typename T> T block_on(asio::io_context& io, asio::awaitable<T> task) {
+    std::optional<T> result;
+    std::exception_ptr failure;
+    asio::co_spawn(io, std::move(task), [&](std::exception_ptr error, T value) {
+        failure = error;
+        result = std::move(value);
+    });
+    while (!result && !failure) {
+        if (io.stopped()) io.restart();
+        io.run_one();
+    }
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
+}
+
+std::filesystem::path resolve_home(const RuntimeThreadStart& start) {
+    if (start.home) return *start.home;
+    auto home = models::tarvex_home_dir();
+    if (home) return std::move(*home);
+    // Settings fall back to their defaults and the session log reports its own failure.
+    logging::warn(kLog, "session {}: no home folder: {}", start.id, home.error().full_text());
+    return {};
+}
+
+// The parts of the state that come from the user's settings, read afresh. The script settings
+// cell is changed in place: every script holds it.
+void apply_settings(SessionRuntimeState& state) {
+    const models::Settings settings = models::settings_load(state.home);
+    state.command_separator = SharedText(settings.command_separator);
+    state.raw_line_prefix = SharedText(settings.raw_line_prefix);
+    state.logging_enabled = settings.logging.enabled;
+    *state.script_settings = models::script_settings_from_settings(settings);
+}
+
+// One generation of scripts and automations; the scripts see the settings file as it stands.
+void build_generation(SessionRuntimeState& state, const RuntimeThreadStart& start) {
+    if (start.widgets_reset_hook) start.widgets_reset_hook();
+    if (start.build_scripts) {
+        std::weak_ptr<WakeSignal> wake = state.script_wake;
+        state.scripts = start.build_scripts(state, [wake] {
+            if (auto signal = wake.lock()) signal->notify();
+        });
+    } else {
+        state.scripts = std::make_unique<NoScriptEngine>();
+    }
+    apply_settings(state);
+    state.automations = start.build_automations ? start.build_automations(state)
+                                                : std::make_unique<NoAutomations>();
+    state.automations->set_command_separator(state.command_separator.view());
+}
+
+// Actions waiting in the channel survive the reload, in order, behind anything sent since;
+// those that call into the old scripts cannot.
+void requeue_waiting_actions(asio::io_context& io, SessionRuntimeState& state) {
+    io.poll(); // lets the channel's pump take what has arrived
+    ActionQueue waiting = std::exchange(state.inbox, {});
+    while (auto action = state.runtime_rx.try_receive())
+        waiting.push_back(std::move(*action));
+    for (RuntimeAction& action : waiting) {
+        if (calls_into_scripts(action)) continue;
+        if (state.runtime_tx.send(std::move(action))) continue;
+        logging::warn(kLog, "Dropping preserved action on reload: runtime channel closed");
+    }
+}
+
+void reload(asio::io_context& io, SessionRuntimeState& state, const RuntimeThreadStart& start) {
+    logging::info(kLog, "Reloading session runtime...");
+    runtime_echo_text(state, "Reloading scripts...");
+    // Nobody to tell when this fails: the GUI is gone or the log is broken.
+    (void)block_on(io, flush_and_deliver(state));
+    session_log_write_open_line(state);
+    requeue_waiting_actions(io, state);
+
+    state.scripts.reset();
+    state.automations.reset();
+    state.script_actions.clear();
+    state.session_log.reset();
+    state.catalogue_deadline.reset();
+    store::store_reset_for_reload(state.store);
+    state.panes.raise_claim_generation();
+    build_generation(state, start);
+    // Runs after what the new scripts queued while loading, so panes they split again stay.
+    state.script_actions.push_back(action::SweepPanes{});
+    logging::info(kLog, "Session runtime reloaded successfully");
+}
+
+} // namespace
+
+Result<void> session_runtime_thread_main(RuntimeThreadStart start) {
+    asio::io_context io(1);
+    // Dropped before `io`, so nothing of the session outlives its io_context.
+    std::optional<SessionRuntimeState> state_cell(SessionRuntimeState{
+        .id = start.id,
+        .server_name = start.server_name,
+        .character_name = start.character_name,
+        .home = resolve_home(start),
+        .runtime_rx = std::move(start.runtime_rx),
+        .runtime_tx = start.runtime_tx,
+        .output_tx = start.output_tx,
+        .executor = io.get_executor(),
+    });
+    SessionRuntimeState& state = *state_cell;
+    state.script_wake = std::make_shared<WakeSignal>(io.get_executor());
+    *state.script_settings =
+        models::script_settings_from_settings(models::settings_load(state.home));
+    build_generation(state, start);
+
+    while (block_on(io, session_run(state))) {
+        reload(io, state, start);
+    }
+
+    logging::info(kLog, "Dropping inner");
+    // The connection, the scripts and the session log end here, before the io_context.
+    state_cell.reset();
+    logging::info(kLog, "Unregistering session");
+    registry::session_registry_unregister(start.id);
+    logging::info(kLog, "Runtime thread shutting down");
+    return {};
+}
+
+registry::RuntimeThreadHandle spawn_session_runtime_thread(RuntimeThreadStart start) {
+    auto owned = std::make_shared<RuntimeThreadStart>(std::move(start));
+    return registry::start_runtime_thread(
+        [owned] { return session_runtime_thread_main(std::move(*owned)); });
+}
+
+} // namespace tarvex_core::session::runtime

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "error/error.hpp"
+#include "session/registry/runtime_thread_list.hpp"
+#include "session/runtime/session_runtime_state.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarvex_core::session::runtime {
+
+/// Builds one generation of the session's scripts. It may keep references into `state` (the
+/// shared records scripts work on) and must call `wake` on the runtime thread whenever one of
+/// its isolates becomes ready.
+using ScriptEngineFactory = std::function<std::unique_ptr<ScriptEngine>(
+    SessionRuntimeState& state, std::function<void()> wake)>;
+/// Builds one generation of the session's aliases and triggers.
+using AutomationRunnerFactory =
+    std::function<std::unique_ptr<AutomationRunner>(SessionRuntimeState& state)>;
+
+/// What the GUI's session set-up hands a new runtime thread; kept for the thread's life.
+struct RuntimeThreadStart {
+    OutputSender output_tx;
+    SharedText server_name{};
+    SharedText character_name{};
+    RuntimeReceiver runtime_rx;
+    /// A sender of the same channel; queues preserved actions again on reload.
+    RuntimeSender runtime_tx;
+    /// Called right before every script build; the GUI empties the session's widget trees.
+    std::function<void()> widgets_reset_hook{};
+    SessionId id = 0;
+    /// The program's home folder; none to look it up.
+    std::optional<std::filesystem::path> home{};
+    /// None for a session without scripts.
+    ScriptEngineFactory build_scripts{};
+    /// None for a session without aliases and triggers.
+    AutomationRunnerFactory build_automations{};
+};
+
+/// The body of a session's runtime thread: builds the session's state and scripts, runs the
+/// run loop on the thread's own `io_context`, rebuilds the scripts on every reload and, when
+/// the session closes, drops everything (its connection included), unregisters the session
+/// and returns. Nothing of the session runs after it returns. A failure to start is the error.
+[[nodiscard]] Result<void> session_runtime_thread_main(RuntimeThreadStart start);
+
+/// Starts `session_runtime_thread_main` on a new thread; the caller lists the handle for
+/// joining at exit.
+[[nodiscard]] registry::RuntimeThreadHandle spawn_session_runtime_thread(RuntimeThreadStart start);
+
+} // namespace tarvex_core::session::runtime

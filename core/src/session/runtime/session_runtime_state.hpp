@@ -1,0 +1,95 @@
+#pragma once
+
+#include "channel/bounded.hpp"
+#include "channel/mpsc.hpp"
+#include "models/script_settings.hpp"
+#include "session/connection/connection_handle.hpp"
+#include "session/line_operation.hpp"
+#include "session/runtime/action_queue.hpp"
+#include "session/runtime/automation_runner.hpp"
+#include "session/runtime/line_routing.hpp"
+#include "session/runtime/output_buffer.hpp"
+#include "session/runtime/pane_registry.hpp"
+#include "session/runtime/script_engine.hpp"
+#include "session/runtime/session_event.hpp"
+#include "session/runtime/session_log.hpp"
+#include "session/runtime/store/session_store.hpp"
+#include "session/runtime/wake_signal.hpp"
+#include "session/shared_text.hpp"
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvex_core::session::runtime {
+
+using RuntimeReceiver = tarvex_platform::channel::MpscReceiver<RuntimeAction>;
+using OutputSender = tarvex_platform::channel::BoundedSender<SessionOutput>;
+
+/// Everything a session's run loop and dispatcher work on. Owned by the session's runtime thread
+/// for the whole session and touched only there; a script reload keeps it and replaces only
+/// what belongs to the scripts (the engine, the automations, the session log).
+struct SessionRuntimeState {
+    SessionId id = 0;
+    SharedText server_name{};
+    SharedText character_name{};
+    /// The program's home folder: session logs, raw logs and settings live below it.
+    std::filesystem::path home{};
+
+    /// The session's own inbound channel: read only by the run loop's pump, which moves what
+    /// arrives into `inbox`.
+    RuntimeReceiver runtime_rx;
+    /// Actions taken off the runtime channel, in arrival order, not yet dispatched.
+    ActionQueue inbox{};
+    /// Given by the pump when it put actions into `inbox`.
+    std::shared_ptr<WakeSignal> inbox_wake{};
+    /// The pump runs; it lives as long as the session's io_context.
+    bool inbox_pumped = false;
+    /// A sender of the same channel: keeps it open while the runtime lives, and is cloned into
+    /// every connection and into `RuntimeReady`.
+    RuntimeSender runtime_tx;
+    OutputSender output_tx;
+    /// The session's runtime thread; connection tasks run on it.
+    boost::asio::any_io_executor executor{};
+
+    /// The current connection, kept from one `Connect` to the next (and across reloads).
+    std::optional<connection::ConnectionHandle> connection{};
+    /// The current connection reported `Connected` and has not ended since.
+    bool connected = false;
+    /// The server echoes for us: typed lines are secrets.
+    bool password_mode = false;
+    /// Whether received lines keep their raw form; the automations decide, the connection reads.
+    std::shared_ptr<std::atomic<bool>> raw_capture = std::make_shared<std::atomic<bool>>(false);
+
+    OutputBuffer output{};
+    std::optional<SessionLog> session_log{};
+    bool logging_enabled = true;
+    /// Edits scripts queued for the line under processing.
+    std::vector<LineOperation> line_operations{};
+    /// Where scripts want the line under processing to go.
+    LineRouting line_routing{};
+    PaneRegistry panes{};
+    store::SessionStore store{};
+    ActionQueue script_actions{};
+
+    SharedText command_separator{};
+    SharedText raw_line_prefix{};
+    /// Shared with the scripts, which read it; replaced in place so every holder sees changes.
+    std::shared_ptr<models::ScriptSettings> script_settings =
+        std::make_shared<models::ScriptSettings>();
+
+    std::unique_ptr<ScriptEngine> scripts = std::make_unique<NoScriptEngine>();
+    std::unique_ptr<AutomationRunner> automations = std::make_unique<NoAutomations>();
+    /// Given by the script engine when an isolate became ready; wakes an idle run loop. Shared
+    /// by the state and the engine's notifier.
+    std::shared_ptr<WakeSignal> script_wake{};
+    /// When the catalogue notices want to run again; the idle wait wakes for it.
+    std::optional<std::chrono::steady_clock::time_point> catalogue_deadline{};
+};
+
+} // namespace tarvex_core::session::runtime

@@ -1,0 +1,273 @@
+#include "session/runtime/runtime_thread.hpp"
+
+#include "channel/bounded.hpp"
+#include "channel/unbounded.hpp"
+#include "session/connection/protocol_numbers.hpp"
+#include "session/registry/session_registry.hpp"
+#include "testing/mud_server.hpp"
+#include "testing/run_until.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvex_core::session::runtime {
+namespace {
+
+namespace channel = tarvex_platform::channel;
+using namespace std::chrono_literals;
+using tarvex_testing::MudServer;
+using tarvex_testing::TelnetCommand;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr auto kWait = 10s;
+constexpr std::size_t kOutputCapacity = 64;
+constexpr SessionId kSession = 7;
+
+// The main pane as the GUI keeps it, rebuilt from the batches.
+struct MainPane {
+    std::vector<std::string> lines{"Loading session..."};
+    bool open = true;
+
+    void apply(const BufferUpdate& update) {
+        switch (update.kind) {
+        case BufferUpdateKind::Append:
+            if (!open) lines.emplace_back();
+            lines.back() += update.line->text;
+            open = true;
+            break;
+        case BufferUpdateKind::EndLine:
+            open = false;
+            break;
+        case BufferUpdateKind::DropOpenLine:
+            if (open) lines.pop_back();
+            open = false;
+            break;
+        case BufferUpdateKind::AppendTo:
+        case BufferUpdateKind::Clear:
+            break;
+        }
+    }
+    [[nodiscard]] bool shows(std::string_view line) const {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+};
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A session runtime thread with a temporary home, driven like the GUI drives it, and a
+// scripted game server run by this test's io_context.
+class RuntimeThreadTest : public ::testing::Test {
+protected:
+    RuntimeThreadTest() {
+        std::filesystem::create_directories(home_.path() / "ice" / "logs");
+        auto [output_tx, output_rx] = channel::make_bounded<SessionOutput>(kOutputCapacity);
+        auto [runtime_tx, runtime_rx] = channel::make_unbounded<RuntimeAction>();
+        output_rx_.emplace(std::move(output_rx));
+        runtime_tx_.emplace(runtime_tx);
+        start_.emplace(RuntimeThreadStart{
+            .output_tx = std::move(output_tx),
+            .server_name = SharedText("ice"),
+            .character_name = SharedText("Ayla"),
+            .runtime_rx = std::move(runtime_rx),
+            .runtime_tx = std::move(runtime_tx),
+            .id = kSession,
+            .home = home_.path(),
+        });
+        registry::session_registry_register(
+            kSession, std::make_shared<const registry::SessionHandle>(
+                          registry::SessionHandle{.server_name = SharedText("ice"),
+                                                  .character_name = SharedText("Ayla"),
+                                                  .character_subtext = SharedText(),
+                                                  .runtime_tx = *runtime_tx_,
+                                                  .output_tx = start_->output_tx,
+                                                  .id = kSession}));
+    }
+
+    ~RuntimeThreadTest() override {
+        if (!thread_) return;
+        (void)runtime_tx_->send(action::Close{});
+        thread_->thread.join();
+    }
+
+    void start() { thread_ = spawn_session_runtime_thread(std::move(*start_)); }
+
+    void send(RuntimeAction action) { ASSERT_TRUE(runtime_tx_->send(std::move(action))); }
+    void connect() {
+        send(action::Connect{.host = SharedText("127.0.0.1"),
+                             .masks = {},
+                             .on_connect = {},
+                             .port = server_.port()});
+    }
+
+    bool run_until(const std::function<bool()>& done) {
+        return tarvex_testing::run_until(io_, kWait, [&] {
+            drain();
+            return done();
+        });
+    }
+
+    void drain() {
+        while (true) {
+            auto output = output_rx_->try_receive();
+            if (!output) return;
+            EXPECT_EQ(output->session, kSession);
+            if (auto* batch = std::get_if<event::OutputBatch>(&output->event)) {
+                batches_.push_back(batch->updates);
+                for (const BufferUpdate& update : *batch->updates)
+                    main_.apply(update);
+            }
+            if (std::holds_alternative<event::RuntimeReady>(output->event)) ++ready_events_;
+            if (std::holds_alternative<event::Connected>(output->event)) ++connected_events_;
+        }
+    }
+
+    [[nodiscard]] std::string session_log() const {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(home_.path() / "ice" / "logs"))
+            text += read_file(entry.path());
+        return text;
+    }
+
+    bool joins_within_deadline() {
+        if (!tarvex_testing::wait_until(
+                kWait, [&] { return !registry::session_registry_get(kSession).has_value(); })) {
+            return false;
+        }
+        thread_->thread.join();
+        thread_.reset();
+        return true;
+    }
+
+    boost::asio::io_context io_;
+    MudServer server_{io_};
+    tarvex_testing::TempDir home_;
+    std::optional<RuntimeThreadStart> start_;
+    std::optional<channel::MpscReceiver<SessionOutput>> output_rx_;
+    std::optional<RuntimeSender> runtime_tx_;
+    std::optional<registry::RuntimeThreadHandle> thread_;
+    MainPane main_;
+    std::vector<SharedBufferUpdates> batches_;
+    int ready_events_ = 0;
+    int connected_events_ = 0;
+};
+
+TEST_F(RuntimeThreadTest, CommandsSentBeforeConnectingAreRefusedWithAWarning) {
+    start();
+    send(action::CommandInput{SharedText("look")});
+    ASSERT_TRUE(run_until([&] { return main_.shows("Not connected; command not sent"); }));
+    EXPECT_FALSE(main_.shows("look"));
+    EXPECT_EQ(ready_events_, 1);
+}
+
+TEST_F(RuntimeThreadTest, LinesSplitAcrossWritesArriveWholeAndCommandsAreSentAndEchoed) {
+    start();
+    connect();
+    server_.send_line("Welcome to Ice");
+    for (const std::string_view piece : {"Hel", "lo wo", "rld\r", "\n"})
+        server_.send(piece);
+    server_.send_prompt("HP 10> ");
+    ASSERT_TRUE(run_until([&] { return server_.script_done() && main_.shows("HP 10> "); }));
+
+    send(action::CommandInput{SharedText("look;smile")});
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() == 2; }));
+    EXPECT_THAT(server_.lines(), ElementsAre("look", "smile"));
+    ASSERT_TRUE(run_until([&] { return main_.shows("smile"); }));
+
+    // The echo of a command typed at a prompt continues the prompt's line.
+    EXPECT_THAT(main_.lines, Contains("Welcome to Ice"));
+    EXPECT_THAT(main_.lines, Contains("Hello world"));
+    EXPECT_THAT(main_.lines, Contains("HP 10> look"));
+    for (const std::string& line : main_.lines)
+        EXPECT_THAT(line, Not(HasSubstr("Hel\n")));
+    EXPECT_THAT(main_.lines, Not(Contains("Hel")));
+    EXPECT_EQ(connected_events_, 1);
+
+    // Closing writes out the log: one line per shown line, the split one whole.
+    send(action::Close{});
+    ASSERT_TRUE(joins_within_deadline());
+    EXPECT_THAT(session_log(), HasSubstr("Welcome to Ice\nHello world\nHP 10> look\nsmile\n"));
+}
+
+TEST_F(RuntimeThreadTest, TypedLinesAreNeitherEchoedNorLoggedWhileTheServerEchoes) {
+    start();
+    connect();
+    server_.negotiate(TelnetCommand::Will, connection::kOptionEcho);
+    server_.send_prompt("Password: ");
+    ASSERT_TRUE(run_until([&] { return main_.shows("Password: "); }));
+    ASSERT_TRUE(run_until(
+        [&] { return server_.received_negotiation(TelnetCommand::Do, connection::kOptionEcho); }));
+
+    send(action::CommandInput{SharedText("hunter2")});
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() == 1; }));
+    server_.send_line("");
+    server_.negotiate(TelnetCommand::Wont, connection::kOptionEcho);
+    server_.send_prompt("> ");
+    ASSERT_TRUE(run_until([&] { return server_.script_done() && main_.shows("> "); }));
+    send(action::CommandInput{SharedText("who")});
+    ASSERT_TRUE(run_until([&] { return main_.shows("> who") && server_.lines().size() == 2; }));
+
+    EXPECT_THAT(server_.lines(), ElementsAre("hunter2", "who"));
+    for (const std::string& line : main_.lines)
+        EXPECT_THAT(line, Not(HasSubstr("hunter2")));
+    send(action::Close{});
+    ASSERT_TRUE(joins_within_deadline());
+    const std::string log = session_log();
+    EXPECT_THAT(log, Not(HasSubstr("hunter2")));
+    EXPECT_THAT(log, HasSubstr("> who\n"));
+}
+
+TEST_F(RuntimeThreadTest, ClosingEndsTheThreadAndTheConnection) {
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return connected_events_ == 1; }));
+    send(action::Close{});
+    ASSERT_TRUE(joins_within_deadline());
+    EXPECT_FALSE(thread_.has_value());
+    EXPECT_TRUE(run_until([&] { return server_.client_closed(); }));
+}
+
+TEST_F(RuntimeThreadTest, AReloadKeepsTheConnectionAndRunsWaitingCommandsInOrder) {
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return connected_events_ == 1 && ready_events_ == 1; }));
+    // Sent together, so the commands are waiting in the channel when the reload drains it.
+    send(action::Reload{});
+    send(action::CommandInput{SharedText("one")});
+    send(action::CommandInput{SharedText("two")});
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() == 2; }));
+    EXPECT_THAT(server_.lines(), ElementsAre("one", "two"));
+    EXPECT_EQ(ready_events_, 2);
+    EXPECT_TRUE(main_.shows("Reloading scripts..."));
+    EXPECT_FALSE(server_.client_closed());
+}
+
+TEST_F(RuntimeThreadTest, PendingOutputIsFlushedOnceItReachesTheStormThreshold) {
+    // Queued before the loop starts, so it never goes idle between them: the first echo also
+    // ends the open "Loading session..." line, so 2048 echoes leave 4097 updates pending.
+    for (int echo = 0; echo < 2049; ++echo)
+        send(action::Echo{SharedText("x")});
+    start();
+    ASSERT_TRUE(run_until([&] { return main_.lines.size() == 2050; }));
+    ASSERT_EQ(batches_.size(), 2U);
+    EXPECT_EQ(batches_[0]->size(), 4097U);
+    EXPECT_EQ(batches_[1]->size(), 2U);
+}
+
+} // namespace
+} // namespace tarvex_core::session::runtime
