@@ -4,6 +4,8 @@
 #include "session/runtime/automation/limits.hpp"
 #include "session/runtime/automation/template_body.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -25,12 +27,13 @@ template <typename Registry> auto& list_of(Registry& registry, AutomationKind ki
 
 // A failed rebuild is told to the user once; until the kind changes again its matchers match
 // nothing, since the old ones number automations that may be gone.
-void report_rebuild_failure(ActionQueue& actions, std::string_view what, const Error& error) {
-    logging::warn(kLog, "rebuilding the {} matcher failed: {}", what, error.full_text());
-    actions.push_back(
-        action::Echo{.text = SharedText("Error rebuilding the " + std::string(what) + " matcher, " +
-                                        std::string(what) +
-                                        "es are off until they change: " + error.short_text())});
+// `kind` names the automations in the plural ("triggers", "aliases").
+void report_rebuild_failure(ActionQueue& actions, std::string_view kind, const Error& error) {
+    logging::warn(kLog, "rebuilding the {} matcher failed: {}", kind, error.full_text());
+    actions.push_back(action::Echo{
+        .text = SharedText(fmt::format("Error rebuilding the {} matcher; {} are off until they "
+                                       "change: {}",
+                                       kind, kind, error.short_text()))});
 }
 
 void refresh_trigger_matchers(AutomationRegistry& registry, ActionQueue& actions) {
@@ -47,7 +50,7 @@ void refresh_trigger_matchers(AutomationRegistry& registry, ActionQueue& actions
     if (!built) {
         registry.trigger_matchers = {};
         registry.trigger_rebuild_failed = true;
-        report_rebuild_failure(actions, "trigger", built.error());
+        report_rebuild_failure(actions, "triggers", built.error());
         return;
     }
     registry.trigger_matchers = std::move(*built);
@@ -64,7 +67,7 @@ void refresh_alias_matcher(AutomationRegistry& registry, ActionQueue& actions) {
     if (!built) {
         registry.alias_matcher = {};
         registry.alias_rebuild_failed = true;
-        report_rebuild_failure(actions, "alias", built.error());
+        report_rebuild_failure(actions, "aliases", built.error());
         return;
     }
     registry.alias_matcher = std::move(*built);

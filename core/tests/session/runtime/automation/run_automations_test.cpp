@@ -294,7 +294,8 @@ TEST(RunAutomations, FailedRebuildIsReportedOnceAndRetriedOnlyAfterAChange) {
 
     const Actions first = line_actions(registry, actions, "orc");
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_THAT(first[0], testing::StartsWith("echo Error rebuilding the trigger matcher"));
+    EXPECT_THAT(first[0], testing::StartsWith(
+                              "echo Error rebuilding the triggers matcher; triggers are off"));
     EXPECT_TRUE(registry.trigger_rebuild_failed);
     EXPECT_EQ(line_actions(registry, actions, "orc"), Actions{});
     // Enabling changes no list, so the failed set is not tried again.
