@@ -1,0 +1,71 @@
+#pragma once
+
+#include "models/profile.hpp"
+#include "session/config/server_config.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tarvex_ui::components::modal::connect {
+
+using ServerEntry = tarvex_core::session::config::ServerEntry;
+using ProfileEntry = tarvex_core::models::Profile;
+
+/// What a form is doing: creating, editing the named record, or waiting for the user to
+/// confirm that the named record goes.
+struct CrudCreate {
+    bool operator==(const CrudCreate&) const = default;
+};
+struct CrudEdit {
+    std::string name;
+    bool operator==(const CrudEdit&) const = default;
+};
+struct CrudConfirmDelete {
+    std::string name;
+    bool operator==(const CrudConfirmDelete&) const = default;
+};
+using ServerCrudAction = std::variant<CrudCreate, CrudEdit, CrudConfirmDelete>;
+using ProfileCrudAction = std::variant<CrudCreate, CrudEdit, CrudConfirmDelete>;
+
+/// The texts of the server form's inputs.
+struct ServerForm {
+    std::string name;
+    std::string host;
+    std::string port;
+    bool operator==(const ServerForm&) const = default;
+};
+
+/// Where the last saved auto-login password went. The dialog tells the user the truth about
+/// it instead of assuming the operating system's credential store took it.
+enum class PasswordStorage {
+    CredentialStore, ///< the credential store holds it
+    FallbackFile,    ///< the store was unusable: a scrambled file in the profile's folder
+};
+
+/// The connect dialog: the server list, the selected server's profiles and the two forms.
+struct ConnectModal {
+    std::optional<ServerCrudAction> server_action;
+    std::optional<ProfileCrudAction> profile_action;
+    std::vector<ServerEntry> servers;
+    ServerForm server_form;
+    std::string profile_name;
+    std::string profile_description;
+    /// Never written to `profile.json`.
+    std::string password;
+    std::optional<std::string> selected_server;
+    std::optional<std::string> loading_profiles_for;
+    std::optional<std::string> server_error;
+    std::optional<std::string> profile_error;
+    /// Per server, its profiles sorted by name; no entry: not loaded (or the load failed).
+    std::map<std::string, std::vector<ProfileEntry>> profiles;
+    std::string auto_login;
+    bool has_saved_password = false;
+    bool editing_password = false;
+    /// Set when a password was saved while this dialog was open.
+    std::optional<PasswordStorage> password_storage;
+};
+
+} // namespace tarvex_ui::components::modal::connect
