@@ -1,0 +1,256 @@
+#include "widgets/split_terminal_pane/split_terminal_pane.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace tarvex_ui::widgets::split_terminal_pane {
+
+namespace {
+
+namespace element = tarvex_toolkit::element;
+namespace canvas = tarvex_toolkit::canvas;
+namespace tb = terminal_buffer;
+using element::Point;
+using element::Rectangle;
+using terminal_pane::PaneOutcome;
+using terminal_pane::TerminalPane;
+
+/// Longest step of one auto-scroll frame, so a stalled frame does not jump far.
+constexpr double kMaxAutoscrollStep = 0.1;
+constexpr float kAutoscrollBaseRowsPerSecond = 2;
+constexpr float kAutoscrollRowsPerLine = 3;
+constexpr float kAutoscrollMaxRowsPerSecond = 60;
+/// Pixels of touchpad scrolling per row, at most one row per event.
+constexpr float kPixelsPerRow = 10;
+
+float oldest_anchor(const tb::TerminalBuffer& buffer) {
+    return static_cast<float>(buffer.total - buffer.rows.size());
+}
+
+float current_anchor(const tb::TerminalBuffer& buffer, const SplitState& state) {
+    return state.split ? state.anchor : static_cast<float>(buffer.total);
+}
+
+void set_anchor(const tb::TerminalBuffer& buffer, SplitState& state, float anchor) {
+    state.anchor = std::clamp(anchor, oldest_anchor(buffer), static_cast<float>(buffer.total));
+    state.split = static_cast<float>(buffer.total) > state.anchor;
+}
+
+std::uint64_t anchor_row(float anchor) {
+    return anchor <= 0 ? 0 : static_cast<std::uint64_t>(anchor);
+}
+
+TerminalPane scrollback_view(const SplitPaneInput& input, const SplitState& state) {
+    return {.scrolled = true,
+            .anchor = anchor_row(state.anchor),
+            .buffer = *input.buffer,
+            .selection = *input.selection,
+            .look = input.look,
+            .links = input.links};
+}
+
+TerminalPane live_view(const SplitPaneInput& input) {
+    return {.scrolled = false,
+            .anchor = 0,
+            .buffer = *input.buffer,
+            .selection = *input.selection,
+            .look = input.look,
+            .links = input.links};
+}
+
+Rectangle moved(Rectangle rect, Point by) {
+    return {rect.x + by.x, rect.y + by.y, rect.width, rect.height};
+}
+
+Point scrollbar_origin(const SplitState& state, Rectangle bounds) {
+    return {bounds.x + std::max(state.size.width - kScrollbarWidth, 0.0f), bounds.y};
+}
+
+/// Moves the anchor toward the pointer held above or below the pane, then stretches the
+/// selection to the row edge the pointer is beyond. True when anything changed.
+bool autoscroll(const SplitPaneInput& input, SplitState& state, Rectangle bounds, Point cursor,
+                double now) {
+    const tb::TerminalBuffer& buffer = *input.buffer;
+    const bool above = cursor.y < bounds.y;
+    const double elapsed =
+        state.last_autoscroll ? std::min(now - *state.last_autoscroll, kMaxAutoscrollStep) : 0;
+    state.last_autoscroll = now;
+    const float distance = above ? cursor.y - bounds.y : cursor.y - (bounds.y + bounds.height);
+    const float line_height = std::max(1.0f, input.look.line_height);
+    const float speed = std::min(std::abs(distance) / line_height * kAutoscrollRowsPerLine +
+                                     kAutoscrollBaseRowsPerSecond,
+                                 kAutoscrollMaxRowsPerSecond);
+    state.fraction += static_cast<float>(elapsed) * std::copysign(speed, distance);
+    const float whole = std::trunc(state.fraction);
+    state.fraction -= whole;
+    const bool was_split = state.split;
+    const float before = current_anchor(buffer, state);
+    set_anchor(buffer, state, before + whole);
+    const bool anchor_changed = current_anchor(buffer, state) != before;
+
+    const bool from_scrollback = above && was_split;
+    const terminal_pane::TerminalPaneState& view = from_scrollback ? state.scrollback : state.live;
+    const Rectangle view_bounds =
+        moved(from_scrollback ? state.scrollback_bounds : state.live_bounds, {bounds.x, bounds.y});
+    const float y = above ? 0 : view_bounds.height - 0.5f;
+    const float x = std::clamp(cursor.x - view_bounds.x, 0.0f, view_bounds.width);
+    const auto at = terminal_pane::terminal_pane_hit_test(view, view_bounds.height, {x, y});
+    const tb::TerminalSelection before_selection = *input.selection;
+    if (at) {
+        const auto& selecting = std::get<tb::TerminalSelection::Selecting>(input.selection->state);
+        tb::extend_selection(*input.selection, selecting.anchor, *at);
+    }
+    return anchor_changed || *input.selection != before_selection;
+}
+
+SplitOutcome wheel(const SplitPaneInput& input, SplitState& state,
+                   const canvas::WheelScrolled& scrolled) {
+    const tb::TerminalBuffer& buffer = *input.buffer;
+    const float delta =
+        scrolled.in_pixels ? std::clamp(scrolled.y / kPixelsPerRow, -1.0f, 1.0f) : scrolled.y;
+    set_anchor(buffer, state, current_anchor(buffer, state) - delta);
+    return {.capture = true, .redraw = true};
+}
+
+std::optional<PointerEvent> pointer_event(const canvas::Event& event) {
+    if (const auto* pressed = std::get_if<canvas::ButtonPressed>(&event)) {
+        if (pressed->button == canvas::MouseButton::Left) return PointerEvent::Pressed;
+    }
+    if (const auto* released = std::get_if<canvas::ButtonReleased>(&event)) {
+        if (released->button == canvas::MouseButton::Left) return PointerEvent::Released;
+    }
+    if (std::holds_alternative<canvas::CursorMoved>(event)) return PointerEvent::Moved;
+    return std::nullopt;
+}
+
+void merge(SplitOutcome& out, const PaneOutcome& pane) {
+    if (pane.link) out.link = pane.link;
+    if (pane.copy) out.copy = pane.copy;
+    out.capture = out.capture || pane.capture;
+    out.redraw = out.redraw || pane.redraw || pane.relayout;
+}
+
+} // namespace
+
+SplitScrollbar split_pane_scrollbar(const tb::TerminalBuffer& buffer, const SplitState& state) {
+    return {.start = oldest_anchor(buffer),
+            .end = static_cast<float>(buffer.total),
+            .page = state.visible_rows,
+            .value = current_anchor(buffer, state)};
+}
+
+void split_pane_scroll_to(const tb::TerminalBuffer& buffer, SplitState& state, float value) {
+    const auto total = static_cast<float>(buffer.total);
+    state.anchor = total < state.visible_rows ? total : value;
+    state.split = total > state.anchor;
+}
+
+void split_pane_layout(const SplitPaneInput& input, SplitState& state, element::Size size) {
+    const float width = std::max(size.width - kScrollbarWidth, 0.0f);
+    const float height = std::max(size.height, 0.0f);
+    state.size = {std::max(size.width, 0.0f), height};
+    if (state.split) {
+        const float live_height = std::min(height, kLiveStripHeight);
+        const float scrollback_height = std::max(height - live_height, 0.0f);
+        terminal_pane::terminal_pane_layout(live_view(input), state.live, {width, live_height});
+        terminal_pane::terminal_pane_layout(scrollback_view(input, state), state.scrollback,
+                                            {width, scrollback_height});
+        state.scrollback_bounds = {0, 0, width, scrollback_height};
+        state.live_bounds = {0, scrollback_height, width, live_height};
+    } else {
+        terminal_pane::terminal_pane_layout(live_view(input), state.live, {width, height});
+        state.scrollback = {};
+        state.scrollback_bounds = {};
+        state.live_bounds = {0, 0, width, height};
+    }
+    state.visible_rows = height / std::max(1.0f, input.look.line_height);
+    layout_scrollbar(split_pane_scrollbar(*input.buffer, state), state.scrollbar, height);
+    state.laid_out = true;
+}
+
+SplitOutcome split_pane_update(const SplitPaneInput& input, SplitState& state,
+                               const canvas::Event& event, Rectangle bounds,
+                               std::optional<Point> cursor, double now) {
+    if (!state.laid_out || state.size != element::Size{bounds.width, bounds.height}) {
+        split_pane_layout(input, state, {bounds.width, bounds.height});
+    }
+    if (const auto* scrolled = std::get_if<canvas::WheelScrolled>(&event)) {
+        if (cursor && bounds.contains(*cursor)) return wheel(input, state, *scrolled);
+    }
+    SplitOutcome out;
+    if (tb::is_selecting(*input.selection)) {
+        const bool outside =
+            cursor && (cursor->y < bounds.y || cursor->y > bounds.y + bounds.height);
+        if (!outside) {
+            state.last_autoscroll.reset();
+            state.fraction = 0;
+        } else if (std::holds_alternative<canvas::CursorMoved>(event)) {
+            // Without frame ticks from the canvas, each pointer move is one scrolling step.
+            autoscroll(input, state, bounds, *cursor, now);
+            out.redraw = true;
+        }
+    }
+    const Point origin{bounds.x, bounds.y};
+    if (state.split) {
+        merge(out, terminal_pane::terminal_pane_update(
+                       scrollback_view(input, state), state.scrollback, event,
+                       moved(state.scrollback_bounds, origin), cursor));
+    }
+    merge(out, terminal_pane::terminal_pane_update(live_view(input), state.live, event,
+                                                   moved(state.live_bounds, origin), cursor));
+    if (const auto pointer = pointer_event(event)) {
+        const SplitScrollbar bar = split_pane_scrollbar(*input.buffer, state);
+        const ScrollbarOutcome scrolled =
+            scrollbar_update(bar, state.scrollbar, *pointer, scrollbar_origin(state, bounds),
+                             state.size.height, cursor);
+        if (scrolled.scroll_to) {
+            split_pane_scroll_to(*input.buffer, state, *scrolled.scroll_to);
+            out.redraw = true;
+        }
+        out.capture = out.capture || scrolled.capture;
+    }
+    return out;
+}
+
+void split_pane_draw(const SplitPaneInput& input, SplitState& state, canvas::Frame& frame,
+                     Rectangle bounds, std::optional<Point> cursor) {
+    split_pane_layout(input, state, {bounds.width, bounds.height});
+    const Point origin{bounds.x, bounds.y};
+    if (state.split) {
+        terminal_pane::terminal_pane_draw(scrollback_view(input, state), state.scrollback, frame,
+                                          moved(state.scrollback_bounds, origin), bounds);
+    }
+    terminal_pane::terminal_pane_draw(live_view(input), state.live, frame,
+                                      moved(state.live_bounds, origin), bounds);
+    draw_scrollbar(state.scrollbar, frame, scrollbar_origin(state, bounds), cursor);
+}
+
+canvas::Cursor split_pane_cursor(const SplitPaneInput& input, const SplitState& state,
+                                 std::optional<Point> cursor) {
+    if (state.split) {
+        const canvas::Cursor shape = terminal_pane::terminal_pane_cursor(
+            scrollback_view(input, state), state.scrollback, state.scrollback_bounds, cursor);
+        if (shape != canvas::Cursor::Default) return shape;
+    }
+    return terminal_pane::terminal_pane_cursor(live_view(input), state.live, state.live_bounds,
+                                               cursor);
+}
+
+double split_pane_clock() {
+    using Seconds = std::chrono::duration<double>;
+    return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void copy_to_clipboard(const std::string& text) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(QString::fromStdString(text));
+    }
+}
+
+} // namespace tarvex_ui::widgets::split_terminal_pane

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "canvas/program.hpp"
+#include "terminal_buffer/terminal_buffer.hpp"
+#include "terminal_buffer/terminal_selection.hpp"
+#include "widgets/split_terminal_pane/split_scrollbar.hpp"
+#include "widgets/terminal_pane/terminal_look.hpp"
+#include "widgets/terminal_pane/terminal_pane.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tarvex_ui::widgets::split_terminal_pane {
+
+using terminal_pane::TerminalLinkClick;
+
+/// Height of the live strip under a scrolled-back view.
+inline constexpr float kLiveStripHeight = 200;
+
+/// What one session pane's terminal shows: its buffer and selection (owned by the session
+/// record, shared with this view) and the look. Lives for one call.
+struct SplitPaneInput {
+    std::shared_ptr<terminal_buffer::TerminalBuffer> buffer;
+    std::shared_ptr<terminal_buffer::TerminalSelection> selection;
+    terminal_pane::TerminalLook look;
+    /// Clicks on links are reported.
+    bool links = false;
+};
+
+/// The scroll position and both views' state, kept by the widget across rebuilds. While
+/// `split` is false one live view fills the pane; scrolling back freezes a scrollback view
+/// at `anchor` above a live strip that keeps following the newest rows.
+struct SplitState {
+    /// Clock reading (seconds) of the last auto-scroll step.
+    std::optional<double> last_autoscroll;
+    float visible_rows = 0;
+    /// Row shown at the bottom of the scrollback view.
+    float anchor = 0;
+    /// Part of a row carried between auto-scroll steps.
+    float fraction = 0;
+    bool split = false;
+
+    terminal_pane::TerminalPaneState scrollback;
+    terminal_pane::TerminalPaneState live;
+    ScrollbarState scrollbar;
+    /// Geometry of the last layout, relative to the widget.
+    tarvex_toolkit::element::Size size;
+    tarvex_toolkit::element::Rectangle scrollback_bounds;
+    tarvex_toolkit::element::Rectangle live_bounds;
+    bool laid_out = false;
+};
+
+/// What an event did to the widget.
+struct SplitOutcome {
+    std::optional<TerminalLinkClick> link{};
+    std::optional<std::string> copy{};
+    bool capture = false;
+    bool redraw = false;
+};
+
+/// The scrollbar of the current state.
+[[nodiscard]] SplitScrollbar split_pane_scrollbar(const terminal_buffer::TerminalBuffer& buffer,
+                                                  const SplitState& state);
+/// Scrolls so that row `value` is at the bottom; a buffer shorter than the pane stays live.
+void split_pane_scroll_to(const terminal_buffer::TerminalBuffer& buffer, SplitState& state,
+                          float value);
+
+void split_pane_layout(const SplitPaneInput& input, SplitState& state,
+                       tarvex_toolkit::element::Size size);
+/// Handles one event at `now` (seconds of a steady clock) over the widget's `bounds`.
+SplitOutcome split_pane_update(const SplitPaneInput& input, SplitState& state,
+                               const tarvex_toolkit::canvas::Event& event,
+                               tarvex_toolkit::element::Rectangle bounds,
+                               std::optional<tarvex_toolkit::element::Point> cursor, double now);
+/// Lays out for `bounds`, then draws the views and the scrollbar.
+void split_pane_draw(const SplitPaneInput& input, SplitState& state,
+                     tarvex_toolkit::canvas::Frame& frame,
+                     tarvex_toolkit::element::Rectangle bounds,
+                     std::optional<tarvex_toolkit::element::Point> cursor);
+[[nodiscard]] tarvex_toolkit::canvas::Cursor
+split_pane_cursor(const SplitPaneInput& input, const SplitState& state,
+                  std::optional<tarvex_toolkit::element::Point> cursor);
+
+/// Seconds of the steady clock, for auto-scroll steps.
+[[nodiscard]] double split_pane_clock();
+/// Puts `text` on the system clipboard.
+void copy_to_clipboard(const std::string& text);
+
+/// The widget's state as the canvas keeps it: one cell shared by the copies Qt's state
+/// holder makes, fresh for every new widget.
+struct SplitPaneCell {
+    std::shared_ptr<SplitState> state = std::make_shared<SplitState>();
+};
+
+/// A session pane's terminal as an element.
+template <typename M> struct SplitTerminalPane {
+    std::shared_ptr<terminal_buffer::TerminalBuffer> buffer;
+    std::shared_ptr<terminal_buffer::TerminalSelection> selection;
+    terminal_pane::TerminalLook look;
+    /// The message for a click on a link; without it links are not clickable.
+    std::function<M(TerminalLinkClick)> on_link;
+};
+
+/// The terminal of `pane`, filling its room. Its scroll position and layout cache stay
+/// with the widget across rebuilds.
+template <typename M>
+tarvex_toolkit::canvas::Canvas<M> split_terminal_pane(SplitTerminalPane<M> pane) {
+    namespace canvas = tarvex_toolkit::canvas;
+    namespace element = tarvex_toolkit::element;
+    auto input = std::make_shared<const SplitPaneInput>(
+        SplitPaneInput{.buffer = std::move(pane.buffer),
+                       .selection = std::move(pane.selection),
+                       .look = std::move(pane.look),
+                       .links = static_cast<bool>(pane.on_link)});
+    canvas::Program<M, SplitPaneCell> program;
+    program.draw = [input](const SplitPaneCell& cell, canvas::Frame& frame,
+                           element::Rectangle bounds, std::optional<element::Point> cursor) {
+        split_pane_draw(*input, *cell.state, frame, bounds, cursor);
+    };
+    program.update = [input, on_link = std::move(pane.on_link)](
+                         SplitPaneCell& cell, const canvas::Event& event, element::Rectangle bounds,
+                         std::optional<element::Point> cursor) -> canvas::Action<M> {
+        SplitOutcome outcome =
+            split_pane_update(*input, *cell.state, event, bounds, cursor, split_pane_clock());
+        if (outcome.copy) copy_to_clipboard(*outcome.copy);
+        canvas::Action<M> action{
+            .message = std::nullopt, .redraw = outcome.redraw, .capture = outcome.capture};
+        if (outcome.link && on_link) action.message = on_link(std::move(*outcome.link));
+        return action;
+    };
+    program.cursor = [input](const SplitPaneCell& cell, element::Rectangle,
+                             std::optional<element::Point> cursor) {
+        return split_pane_cursor(*input, *cell.state, cursor);
+    };
+    return canvas::Canvas<M>(std::move(program));
+}
+
+} // namespace tarvex_ui::widgets::split_terminal_pane

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "element/color.hpp"
+#include "element/style.hpp"
+#include "terminal_buffer/terminal_buffer.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace tarvex_ui::widgets::terminal_pane {
+
+/// What terminal panes are drawn with, taken from the appearance settings by the view.
+struct TerminalLook {
+    tarvex_toolkit::element::Font font = tarvex_toolkit::element::Font::with_family("Geist Mono");
+    float font_size = 14;
+    /// Height of one visual line, in pixels.
+    float line_height = 18;
+    /// Wrap at this many characters when the pane is wider.
+    std::optional<std::uint16_t> line_length;
+    /// Raised whenever anything above or the palette changes; keys every cache.
+    std::uint64_t generation = 0;
+    terminal_buffer::ResolveColor resolve;
+    tarvex_toolkit::element::Color selection =
+        tarvex_toolkit::element::Color::rgb(0.24, 0.24, 0.24);
+};
+
+} // namespace tarvex_ui::widgets::terminal_pane

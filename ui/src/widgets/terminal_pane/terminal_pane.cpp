@@ -1,0 +1,299 @@
+#include "widgets/terminal_pane/terminal_pane.hpp"
+
+#include "widgets/terminal_pane/spans/selection_spans.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+namespace tarvex_ui::widgets::terminal_pane {
+
+namespace {
+
+namespace element = tarvex_toolkit::element;
+namespace canvas = tarvex_toolkit::canvas;
+namespace tb = terminal_buffer;
+using element::Point;
+using element::Rectangle;
+using tb::TextPosition;
+
+constexpr std::uint64_t kToRowEnd = std::numeric_limits<std::uint64_t>::max();
+using Range = std::pair<std::uint64_t, std::uint64_t>;
+
+float wrap_width(const TerminalLook& look, TerminalPaneState& state, float max_width) {
+    if (!look.line_length) return max_width;
+    if (!state.char_width || state.char_width->first != look.generation) {
+        state.char_width = std::pair{look.generation, measure_char_width(look)};
+    }
+    const float limit = static_cast<float>(*look.line_length) * state.char_width->second;
+    return std::isnan(limit) ? max_width : std::min(max_width, limit);
+}
+
+std::optional<Range> row_range(const tb::TerminalSelection& selection, std::uint64_t row) {
+    const auto bounds = tb::selection_bounds(selection);
+    if (!bounds || row < bounds->first.row || row > bounds->second.row) return std::nullopt;
+    return Range{row == bounds->first.row ? bounds->first.offset : 0,
+                 row == bounds->second.row ? bounds->second.offset : kToRowEnd};
+}
+
+RowLayout new_row_layout(const tb::SpanList& base, std::optional<Range> range,
+                         const TerminalLook& look, float width) {
+    RowLayout row{
+        .selected = range, .base_spans = base, .generation = look.generation, .width = width};
+    tb::SpanList shown = base;
+    if (range && *range == Range{0, kToRowEnd}) {
+        for (std::size_t i = 0; i < base->size(); ++i) {
+            row.selected_spans.push_back(i);
+        }
+    } else if (range) {
+        spans::SelectionSpans cut = spans::build_terminal_spans(base, range->first, range->second);
+        row.split_spans = cut.spans;
+        row.selected_spans = std::move(cut.selected);
+        shown = std::move(cut.spans);
+    }
+    row.paragraph = std::make_shared<TerminalParagraph>(std::move(shown), look, width);
+    return row;
+}
+
+bool inside(Rectangle bounds, std::optional<Point> cursor) {
+    return cursor && bounds.contains(*cursor);
+}
+
+Point relative(Rectangle bounds, Point point) { return {point.x - bounds.x, point.y - bounds.y}; }
+
+std::optional<TextPosition> hit(const TerminalPaneState& state, Rectangle bounds,
+                                std::optional<Point> cursor) {
+    if (!cursor) return std::nullopt;
+    return terminal_pane_hit_test(state, bounds.height, relative(bounds, *cursor));
+}
+
+std::optional<Rectangle> intersect(Rectangle a, Rectangle b) {
+    const float left = std::max(a.x, b.x);
+    const float top = std::max(a.y, b.y);
+    const float right = std::min(a.x + a.width, b.x + b.width);
+    const float bottom = std::min(a.y + a.height, b.y + b.height);
+    if (right <= left || bottom <= top) return std::nullopt;
+    return Rectangle{left, top, right - left, bottom - top};
+}
+
+void fill(canvas::Frame& frame, Rectangle rect, Rectangle visible, element::Color color) {
+    if (const auto cut = intersect(rect, visible)) {
+        frame.fill(canvas::Path::rectangle(*cut), color);
+    }
+}
+
+PaneOutcome press(const TerminalPane& pane, TerminalPaneState& state, Rectangle bounds,
+                  std::optional<Point> cursor) {
+    state.focused = inside(bounds, cursor);
+    if (!state.focused) return {};
+    // Taking the press keeps the pointer grab, so the drag that follows reaches this pane.
+    PaneOutcome out{.capture = true};
+    const auto at = hit(state, bounds, cursor);
+    if (!at) return out;
+    state.pressed = at;
+    pane.selection.state = tb::TerminalSelection::Selecting{*at, *at, *at};
+    out.relayout = true;
+    out.redraw = true;
+    return out;
+}
+
+PaneOutcome release(const TerminalPane& pane, TerminalPaneState& state, Rectangle bounds,
+                    std::optional<Point> cursor) {
+    PaneOutcome out;
+    const auto pressed = std::exchange(state.pressed, std::nullopt);
+    if (pressed && pane.links && pane.buffer.link_rows != 0 && inside(bounds, cursor) &&
+        hit(state, bounds, cursor) == pressed) {
+        if (auto link = tb::terminal_buffer_link_at(pane.buffer, pressed->row, pressed->offset)) {
+            out.link = TerminalLinkClick{.link = std::move(*link),
+                                         .shift = state.modifiers.shift,
+                                         .ctrl = state.modifiers.control,
+                                         .alt = state.modifiers.alt};
+            out.relayout = true;
+        }
+    }
+    if (const auto* selecting =
+            std::get_if<tb::TerminalSelection::Selecting>(&pane.selection.state)) {
+        pane.selection.state = tb::TerminalSelection::Selected{selecting->start, selecting->end};
+        out.relayout = true;
+        out.redraw = true;
+    }
+    return out;
+}
+
+PaneOutcome move(const TerminalPane& pane, TerminalPaneState& state, Rectangle bounds,
+                 std::optional<Point> cursor) {
+    PaneOutcome out;
+    if (state.pressed && hit(state, bounds, cursor) != state.pressed) state.pressed.reset();
+    const auto* selecting = std::get_if<tb::TerminalSelection::Selecting>(&pane.selection.state);
+    if (!selecting || !cursor) return out;
+    const auto at = hit(state, bounds, cursor);
+    if (!at) return out;
+    tb::extend_selection(pane.selection, selecting->anchor, *at);
+    out.relayout = true;
+    out.capture = true;
+    out.redraw = true;
+    return out;
+}
+
+PaneOutcome key(const TerminalPane& pane, TerminalPaneState& state,
+                const canvas::KeyPressed& pressed) {
+    state.modifiers = pressed.modifiers;
+    const bool copy_key = pressed.key.kind == tarvex_toolkit::keyboard::Key::Kind::Character &&
+                          pressed.key.value == "c" && pressed.modifiers.control;
+    if (!state.focused || !copy_key) return {};
+    PaneOutcome out{.capture = true};
+    std::string text = tb::collect_terminal_rows(pane.buffer, pane.selection);
+    if (!text.empty()) out.copy = std::move(text);
+    return out;
+}
+
+} // namespace
+
+element::Size terminal_pane_layout(const TerminalPane& pane, TerminalPaneState& state,
+                                   element::Size max) {
+    tb::TerminalBuffer& buffer = pane.buffer;
+    tb::terminal_buffer_refresh_spans(buffer, pane.look.generation);
+    const float width = wrap_width(pane.look, state, max.width);
+    state.bottom_index = pane.scrolled ? std::min(pane.anchor, buffer.total) : buffer.total;
+
+    // Rows move up as output arrives, so earlier layouts are found by their span list.
+    std::vector<RowLayout> previous = std::move(state.rows);
+    std::unordered_map<const void*, std::size_t> by_spans;
+    for (std::size_t i = 0; i < previous.size(); ++i) {
+        if (!previous[i].split_spans) by_spans.emplace(previous[i].base_spans.get(), i);
+    }
+    state.rows.clear();
+    float remaining = max.height;
+    const std::uint64_t oldest = tb::oldest_row_index(buffer);
+    for (std::uint64_t index = state.bottom_index; index >= oldest && index > 0; --index) {
+        if (remaining < 0) break;
+        const tb::SpanList& spans =
+            tb::terminal_row_spans(*tb::find_row(buffer, index), pane.look.resolve);
+        const std::optional<Range> range = row_range(pane.selection, index);
+        const auto found = by_spans.find(spans.get());
+        const bool reusable =
+            found != by_spans.end() && !(range && *range != Range{0, kToRowEnd}) &&
+            previous[found->second].generation == pane.look.generation &&
+            previous[found->second].selected == range && previous[found->second].paragraph;
+        if (reusable) {
+            RowLayout& kept = previous[found->second];
+            if (width > kept.width || width < kept.paragraph->min_width()) {
+                kept.paragraph->relayout(width);
+            }
+            kept.width = width;
+            state.rows.push_back(std::move(kept));
+            by_spans.erase(found);
+        } else {
+            state.rows.push_back(new_row_layout(spans, range, pane.look, width));
+        }
+        remaining -= state.rows.back().paragraph->height();
+    }
+    return max;
+}
+
+std::optional<TextPosition> terminal_pane_hit_test(const TerminalPaneState& state,
+                                                   float pane_height, Point point) {
+    float bottom = pane_height;
+    for (std::size_t k = 0; k < state.rows.size(); ++k) {
+        const TerminalParagraph& paragraph = *state.rows[k].paragraph;
+        const float top = bottom - paragraph.height();
+        if (point.y < top || point.y >= bottom) {
+            bottom = top;
+            continue;
+        }
+        const std::uint64_t row = state.bottom_index - k;
+        const Point local{point.x, point.y - top};
+        if (const auto offset = paragraph.offset_at(local)) return TextPosition{row, *offset};
+        if (point.x < 0) return TextPosition{row, 0};
+        const auto line = static_cast<std::size_t>(local.y / paragraph.line_height());
+        const bool has_text = std::any_of(paragraph.pieces().begin(), paragraph.pieces().end(),
+                                          [&](const auto& piece) { return piece.line == line; });
+        if (!has_text) return std::nullopt;
+        return TextPosition{row, paragraph.line_end_offset(line)};
+    }
+    return std::nullopt;
+}
+
+PaneOutcome terminal_pane_update(const TerminalPane& pane, TerminalPaneState& state,
+                                 const canvas::Event& event, Rectangle bounds,
+                                 std::optional<Point> cursor) {
+    if (const auto* pressed = std::get_if<canvas::KeyPressed>(&event)) {
+        return key(pane, state, *pressed);
+    }
+    if (const auto* changed = std::get_if<canvas::ModifiersChanged>(&event)) {
+        state.modifiers = changed->modifiers;
+        return {};
+    }
+    if (std::holds_alternative<canvas::CursorMoved>(event))
+        return move(pane, state, bounds, cursor);
+    if (const auto* down = std::get_if<canvas::ButtonPressed>(&event)) {
+        if (down->button == canvas::MouseButton::Left) return press(pane, state, bounds, cursor);
+        return {};
+    }
+    if (const auto* up = std::get_if<canvas::ButtonReleased>(&event)) {
+        if (up->button == canvas::MouseButton::Left) return release(pane, state, bounds, cursor);
+    }
+    return {};
+}
+
+canvas::Cursor terminal_pane_cursor(const TerminalPane& pane, const TerminalPaneState& state,
+                                    Rectangle bounds, std::optional<Point> cursor) {
+    if (!inside(bounds, cursor)) return canvas::Cursor::Default;
+    if (!pane.links || pane.buffer.link_rows == 0) return canvas::Cursor::Text;
+    const auto at = hit(state, bounds, cursor);
+    if (!at || !tb::terminal_buffer_link_at(pane.buffer, at->row, at->offset)) {
+        return canvas::Cursor::Text;
+    }
+    return canvas::Cursor::Pointer;
+}
+
+void terminal_pane_draw(const TerminalPane& pane, const TerminalPaneState& state,
+                        canvas::Frame& frame, Rectangle bounds, Rectangle viewport) {
+    const auto visible = intersect(bounds, viewport);
+    if (!visible) return;
+    constexpr float kSlack = 0.5f;
+    constexpr float kUnderlineDrop = 0.08f;
+    const TerminalLook& look = pane.look;
+    const float size = terminal_pixel_size(look);
+    const float line_height = std::max(1.0f, look.line_height);
+    const float underline_y = (line_height - size) * 0.5f + size - size * kUnderlineDrop;
+    const auto shown = [&](float top) {
+        return top >= visible->y - kSlack &&
+               top + line_height <= visible->y + visible->height + kSlack;
+    };
+    float bottom = bounds.y + bounds.height;
+    for (const RowLayout& row : state.rows) {
+        const TerminalParagraph& paragraph = *row.paragraph;
+        const Point origin{bounds.x, bottom - paragraph.height()};
+        bottom = origin.y;
+        const auto& spans = *paragraph.spans();
+        for (const TerminalParagraph::Piece& piece : paragraph.pieces()) {
+            const Rectangle box{origin.x + piece.bounds.x, origin.y + piece.bounds.y,
+                                piece.bounds.width, piece.bounds.height};
+            if (!shown(box.y)) continue;
+            const element::Span& span = spans[piece.span];
+            const element::Color text_color = span.color.value_or(element::Color::white());
+            if (span.highlight) {
+                if (const auto* color = std::get_if<element::Color>(&*span.highlight)) {
+                    fill(frame, box, *visible, *color);
+                }
+            }
+            if (span.underline) {
+                fill(frame, {box.x, box.y + underline_y, box.width, 1}, *visible, text_color);
+            }
+        }
+        for (const TerminalParagraph::Piece& piece : paragraph.pieces()) {
+            const Rectangle box{origin.x + piece.bounds.x, origin.y + piece.bounds.y,
+                                piece.bounds.width, piece.bounds.height};
+            if (!shown(box.y) || !std::binary_search(row.selected_spans.begin(),
+                                                     row.selected_spans.end(), piece.span)) {
+                continue;
+            }
+            fill(frame, box, *visible, look.selection);
+        }
+        draw_paragraph_text(paragraph, look, frame, origin, *visible);
+    }
+}
+
+} // namespace tarvex_ui::widgets::terminal_pane

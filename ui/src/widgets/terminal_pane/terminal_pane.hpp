@@ -1,0 +1,116 @@
+#pragma once
+
+#include "canvas/erased_program.hpp"
+#include "canvas/event.hpp"
+#include "canvas/frame.hpp"
+#include "element/geometry.hpp"
+#include "keyboard/key.hpp"
+#include "session/link_target.hpp"
+#include "terminal_buffer/terminal_buffer.hpp"
+#include "terminal_buffer/terminal_selection.hpp"
+#include "widgets/terminal_pane/paragraph.hpp"
+#include "widgets/terminal_pane/terminal_look.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvex_ui::widgets::terminal_pane {
+
+/// What a click on linked terminal text hands on, with the modifiers held at the time.
+struct TerminalLinkClick {
+    tarvex_core::session::LinkTarget link;
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool operator==(const TerminalLinkClick&) const = default;
+};
+
+/// One laid-out row of a pane.
+struct RowLayout {
+    /// Byte range of the selection within this row; the end is the largest value when the
+    /// selection goes on past the row.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> selected{};
+    /// Indices into the spans the paragraph was built from that lie inside the selection.
+    std::vector<std::size_t> selected_spans{};
+    terminal_buffer::SpanList base_spans{};
+    /// The base spans cut at the selection; only for a row with a partial selection.
+    terminal_buffer::SpanList split_spans{};
+    std::shared_ptr<TerminalParagraph> paragraph{};
+    std::uint64_t generation = 0;
+    float width = 0;
+};
+
+/// What a pane keeps between frames: the last layout and the pointer and key state.
+struct TerminalPaneState {
+    /// (appearance generation, width of one character).
+    std::optional<std::pair<std::uint64_t, float>> char_width;
+    /// Where the left button went down, while it stays on that position.
+    std::optional<terminal_buffer::TextPosition> pressed;
+    /// The last layout, bottom row first.
+    std::vector<RowLayout> rows;
+    std::uint64_t bottom_index = 0;
+    tarvex_toolkit::keyboard::Modifiers modifiers;
+    /// The last left press fell inside this pane, so Ctrl+C copies here.
+    bool focused = false;
+};
+
+/// One view of a pane's buffer, newest row at the bottom: the live view, or a scrollback
+/// view frozen with row `anchor` at the bottom. Borrows everything for one call.
+struct TerminalPane {
+    bool scrolled = false;
+    std::uint64_t anchor = 0;
+    terminal_buffer::TerminalBuffer& buffer;
+    terminal_buffer::TerminalSelection& selection;
+    const TerminalLook& look;
+    /// Clicks on links are reported.
+    bool links = false;
+};
+
+/// What an event did to a pane.
+struct PaneOutcome {
+    std::optional<TerminalLinkClick> link{};
+    /// Text for the clipboard.
+    std::optional<std::string> copy{};
+    bool capture = false;
+    bool redraw = false;
+    bool relayout = false;
+};
+
+/// Lays out the rows that fit in `max` from the bottom up, reusing the paragraphs of rows
+/// that did not change; returns the pane's size.
+tarvex_toolkit::element::Size terminal_pane_layout(const TerminalPane& pane,
+                                                   TerminalPaneState& state,
+                                                   tarvex_toolkit::element::Size max);
+
+/// The (row, byte offset) under `point`, relative to the pane's top-left corner, by the
+/// last layout. Left of a row gives its start, right of a visual line that line's end.
+[[nodiscard]] std::optional<terminal_buffer::TextPosition>
+terminal_pane_hit_test(const TerminalPaneState& state, float pane_height,
+                       tarvex_toolkit::element::Point point);
+
+/// Selection, link clicks and Ctrl+C for a pane at `bounds`; `cursor` is in the same
+/// coordinates.
+PaneOutcome terminal_pane_update(const TerminalPane& pane, TerminalPaneState& state,
+                                 const tarvex_toolkit::canvas::Event& event,
+                                 tarvex_toolkit::element::Rectangle bounds,
+                                 std::optional<tarvex_toolkit::element::Point> cursor);
+
+/// The pointer over the pane: a hand over a link, a text cursor over rows, else none.
+[[nodiscard]] tarvex_toolkit::canvas::Cursor
+terminal_pane_cursor(const TerminalPane& pane, const TerminalPaneState& state,
+                     tarvex_toolkit::element::Rectangle bounds,
+                     std::optional<tarvex_toolkit::element::Point> cursor);
+
+/// Highlights, link underlines, the selection, then the text of the last layout; only
+/// visual lines wholly inside `bounds` and `viewport` are drawn.
+void terminal_pane_draw(const TerminalPane& pane, const TerminalPaneState& state,
+                        tarvex_toolkit::canvas::Frame& frame,
+                        tarvex_toolkit::element::Rectangle bounds,
+                        tarvex_toolkit::element::Rectangle viewport);
+
+} // namespace tarvex_ui::widgets::terminal_pane

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "session/styled_line.hpp"
+#include "terminal_buffer/terminal_buffer.hpp"
+#include "widgets/terminal_pane/terminal_look.hpp"
+
+#include <QApplication>
+
+#include <memory>
+#include <string>
+
+namespace tarvex_ui::testing {
+
+/// Makes the process's Qt application when no test environment has made one yet.
+inline void ensure_gui_application() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "tarvex_ui_tests";
+    static char* argv[] = {name, nullptr};
+    static const auto application = std::make_unique<QApplication>(argc, argv);
+}
+
+/// A monospace look with a 20-pixel line; ANSI red and blue resolve to pure colours.
+inline widgets::terminal_pane::TerminalLook terminal_test_look() {
+    namespace element = tarvex_toolkit::element;
+    namespace session = tarvex_core::session;
+    widgets::terminal_pane::TerminalLook look;
+    look.font = element::Font::with_family("DejaVu Sans Mono");
+    look.font_size = 14;
+    look.line_height = 20;
+    look.selection = element::Color::rgb(0, 1, 0);
+    look.resolve = [](const session::Color& color) {
+        if (const auto* ansi = std::get_if<session::Color::Ansi>(&color.value)) {
+            if (ansi->index == 1) return element::Color::rgb(1, 0, 0);
+            if (ansi->index == 4) return element::Color::rgb(0, 0, 1);
+        }
+        if (std::holds_alternative<session::Color::DefaultBackground>(color.value)) {
+            return element::Color::transparent();
+        }
+        return element::Color::white();
+    };
+    return look;
+}
+
+inline tarvex_core::session::SharedLine terminal_line(std::string text) {
+    return std::make_shared<const tarvex_core::session::StyledLine>(
+        tarvex_core::session::styled_line_from_text(
+            text, tarvex_core::session::Color::DefaultForeground{}));
+}
+
+/// `text` with a URL link over bytes [start, end).
+inline tarvex_core::session::SharedLine terminal_link_line(std::string text, std::uint64_t start,
+                                                           std::uint64_t end) {
+    namespace session = tarvex_core::session;
+    session::StyledLine made =
+        session::styled_line_from_text(text, session::Color::DefaultForeground{});
+    made.links.push_back(
+        {session::LinkTarget::Url{session::SharedText("https://a.test/")}, start, end});
+    return std::make_shared<const session::StyledLine>(std::move(made));
+}
+
+/// A buffer of whole rows.
+inline std::shared_ptr<terminal_buffer::TerminalBuffer>
+terminal_rows(std::initializer_list<tarvex_core::session::SharedLine> lines,
+              std::uint64_t limit = 1000) {
+    auto buffer = std::make_shared<terminal_buffer::TerminalBuffer>(
+        terminal_buffer::terminal_buffer_new(limit, 0));
+    for (const auto& line : lines) {
+        terminal_buffer::terminal_buffer_push(*buffer, line);
+        terminal_buffer::end_line(*buffer);
+    }
+    return buffer;
+}
+
+} // namespace tarvex_ui::testing

@@ -1,0 +1,248 @@
+#include "widgets/terminal_pane/terminal_pane.hpp"
+
+#include "widgets/terminal_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace tarvex_ui::widgets::terminal_pane {
+namespace {
+
+namespace element = tarvex_toolkit::element;
+namespace canvas = tarvex_toolkit::canvas;
+namespace tb = terminal_buffer;
+using element::Point;
+using element::Rectangle;
+using tb::TextPosition;
+
+constexpr Rectangle kBounds{0, 0, 400, 200};
+
+class TerminalPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::ensure_gui_application();
+        char_width_ = measure_char_width(look_);
+    }
+
+    TerminalPane pane(bool links = true) {
+        return {.scrolled = false,
+                .anchor = 0,
+                .buffer = *buffer_,
+                .selection = selection_,
+                .look = look_,
+                .links = links};
+    }
+    void lay_out(Rectangle bounds = kBounds) {
+        terminal_pane_layout(pane(), state_, {bounds.width, bounds.height});
+    }
+    /// The middle of character `column` on the visual line whose top is `top`.
+    Point at(float column, float top) const {
+        return {(column + 0.5f) * char_width_, top + look_.line_height / 2};
+    }
+    PaneOutcome send(const canvas::Event& event, std::optional<Point> cursor = std::nullopt,
+                     bool links = true) {
+        return terminal_pane_update(pane(links), state_, event, kBounds, cursor);
+    }
+
+    TerminalLook look_ = testing::terminal_test_look();
+    std::shared_ptr<tb::TerminalBuffer> buffer_;
+    tb::TerminalSelection selection_;
+    TerminalPaneState state_;
+    float char_width_ = 0;
+};
+
+TEST_F(TerminalPaneTest, FewerRowsThanFitSitAtTheBottom) {
+    buffer_ =
+        testing::terminal_rows({testing::terminal_line("one"), testing::terminal_line("two")});
+    lay_out();
+    EXPECT_EQ(terminal_pane_hit_test(state_, 200, at(0, 180)), (TextPosition{2, 0}));
+    EXPECT_EQ(terminal_pane_hit_test(state_, 200, at(0, 160)), (TextPosition{1, 0}));
+    EXPECT_EQ(terminal_pane_hit_test(state_, 200, at(0, 100)), std::nullopt);
+
+    canvas::RecordingFrame frame({400, 200});
+    terminal_pane_draw(pane(), state_, frame, kBounds, kBounds);
+    std::vector<std::pair<std::string, float>> drawn;
+    for (const auto& command : frame.commands()) {
+        if (const auto* text = std::get_if<canvas::RecordingFrame::TextCall>(&command)) {
+            drawn.emplace_back(text->text.content, text->text.position.y);
+        }
+    }
+    EXPECT_EQ(drawn, (std::vector<std::pair<std::string, float>>{{"two", 180}, {"one", 160}}));
+}
+
+TEST_F(TerminalPaneTest, WrapsAtTheLineLengthOrThePaneWidth) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint16_t> line_length;
+        float pane_columns;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"line length narrower than the pane", 10, 40, 3},
+        {"pane narrower than the line length", 80, 5.5f, 5},
+        {"no line length", std::nullopt, 12.5f, 3},
+    };
+    buffer_ = testing::terminal_rows({testing::terminal_line(std::string(25, 'x'))});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        look_.line_length = c.line_length;
+        ++look_.generation;
+        state_ = {};
+        terminal_pane_layout(pane(), state_, {c.pane_columns * char_width_, 200});
+        ASSERT_EQ(state_.rows.size(), 1u);
+        EXPECT_EQ(state_.rows[0].paragraph->line_count(), c.lines);
+    }
+}
+
+TEST_F(TerminalPaneTest, HitTestsTextEdgesAndWrappedLines) {
+    // "héllo " then "world" on the second visual line; é is two bytes.
+    buffer_ = testing::terminal_rows({testing::terminal_line("héllo world")});
+    look_.line_length = 6;
+    lay_out();
+    struct Case {
+        const char* name;
+        Point point;
+        std::optional<TextPosition> hit;
+    };
+    const float first = 160;
+    const float second = 180;
+    const Case cases[] = {
+        {"before the second character", {1.2f * char_width_, first + 5}, TextPosition{1, 1}},
+        {"after the multi-byte character", {1.8f * char_width_, first + 5}, TextPosition{1, 3}},
+        {"left of the row", {-4, second + 5}, TextPosition{1, 0}},
+        {"right of the first visual line", {300, first + 5}, TextPosition{1, 7}},
+        {"right of the second visual line", {300, second + 5}, TextPosition{1, 12}},
+        {"above the top row", {10, first - 5}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(terminal_pane_hit_test(state_, 200, c.point), c.hit);
+    }
+}
+
+TEST_F(TerminalPaneTest, ClickOnALinkReportsItOnceAndAMoveToAnotherCharacterCancelsIt) {
+    buffer_ = testing::terminal_rows({testing::terminal_link_line("go north", 3, 8)});
+    lay_out();
+    // Both points lie nearer the start of character 4 than its end.
+    const Point on_link{4.1f * char_width_, 185};
+    const Point nudged{4.3f * char_width_, 188};
+
+    send(canvas::ButtonPressed{canvas::MouseButton::Left}, on_link);
+    send(canvas::CursorMoved{nudged}, nudged);
+    const PaneOutcome clicked = send(canvas::ButtonReleased{canvas::MouseButton::Left}, nudged);
+    ASSERT_TRUE(clicked.link);
+    EXPECT_EQ(std::get<tarvex_core::session::LinkTarget::Url>(clicked.link->link.value).url,
+              "https://a.test/");
+    EXPECT_TRUE(std::holds_alternative<tb::TerminalSelection::Selected>(selection_.state));
+
+    send(canvas::ButtonPressed{canvas::MouseButton::Left}, on_link);
+    send(canvas::CursorMoved{at(6, 180)}, at(6, 180));
+    EXPECT_FALSE(send(canvas::ButtonReleased{canvas::MouseButton::Left}, on_link).link);
+
+    send(canvas::ButtonPressed{canvas::MouseButton::Left}, on_link);
+    EXPECT_FALSE(
+        send(canvas::ButtonReleased{canvas::MouseButton::Left}, on_link, /*links=*/false).link);
+}
+
+TEST_F(TerminalPaneTest, CtrlCCopiesTheSelectionOnlyInThePaneLastPressed) {
+    namespace keyboard = tarvex_toolkit::keyboard;
+    buffer_ =
+        testing::terminal_rows({testing::terminal_line("alpha"), testing::terminal_line("beta")});
+    lay_out();
+    struct Case {
+        const char* name;
+        bool focused;
+        tb::TerminalSelection selection;
+        keyboard::Key key;
+        keyboard::Modifiers modifiers;
+        std::optional<std::string> copied;
+        bool captured;
+    };
+    const tb::TerminalSelection across{tb::TerminalSelection::Selected{{1, 2}, {2, 2}}};
+    const Case cases[] = {
+        {"ctrl+c", true, across, keyboard::Key::character("c"), {.control = true}, "pha\nbe", true},
+        {"ctrl+shift+c",
+         true,
+         across,
+         keyboard::Key::character("C"),
+         {.shift = true, .control = true},
+         std::nullopt,
+         false},
+        {"another pane was pressed last",
+         false,
+         across,
+         keyboard::Key::character("c"),
+         {.control = true},
+         std::nullopt,
+         false},
+        {"empty selection",
+         true,
+         tb::TerminalSelection{tb::TerminalSelection::Selected{{1, 2}, {1, 2}}},
+         keyboard::Key::character("c"),
+         {.control = true},
+         std::nullopt,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_.focused = c.focused;
+        selection_ = c.selection;
+        const PaneOutcome out = send(canvas::KeyPressed{c.key, c.modifiers});
+        EXPECT_EQ(out.copy, c.copied);
+        EXPECT_EQ(out.capture, c.captured);
+    }
+}
+
+TEST_F(TerminalPaneTest, DraggingUpwardKeepsThePressPointAsTheEnd) {
+    buffer_ =
+        testing::terminal_rows({testing::terminal_line("first"), testing::terminal_line("second")});
+    lay_out();
+    EXPECT_TRUE(send(canvas::ButtonPressed{canvas::MouseButton::Left}, at(3, 180)).capture);
+    const PaneOutcome dragged = send(canvas::CursorMoved{at(1, 160)}, at(1, 160));
+    EXPECT_TRUE(dragged.relayout);
+    EXPECT_EQ(selection_, (tb::TerminalSelection{tb::TerminalSelection::Selecting{
+                              .anchor = {2, 3}, .start = {1, 1}, .end = {2, 3}}}));
+    send(canvas::ButtonReleased{canvas::MouseButton::Left}, at(1, 160));
+    EXPECT_EQ(tb::collect_terminal_rows(*buffer_, selection_), "irst\nsec");
+}
+
+TEST_F(TerminalPaneTest, DrawsTheSelectionOverTheSelectedTextAndUnderlinesLinks) {
+    buffer_ = testing::terminal_rows({testing::terminal_link_line("abcdef", 0, 2)});
+    selection_.state = tb::TerminalSelection::Selected{{1, 2}, {1, 4}};
+    lay_out();
+    canvas::RecordingFrame frame({400, 200});
+    terminal_pane_draw(pane(), state_, frame, kBounds, kBounds);
+    std::vector<Rectangle> selection_quads;
+    std::vector<Rectangle> thin_quads;
+    for (const auto& command : frame.commands()) {
+        const auto* fill = std::get_if<canvas::RecordingFrame::Fill>(&command);
+        if (!fill) continue;
+        const auto& segment = std::get<canvas::Path::Rect>(fill->path.segments().front());
+        if (std::get<element::Color>(fill->paint) == look_.selection) {
+            selection_quads.push_back(segment.bounds);
+        }
+        if (segment.bounds.height == 1) thin_quads.push_back(segment.bounds);
+    }
+    ASSERT_EQ(selection_quads.size(), 1u);
+    EXPECT_NEAR(selection_quads[0].x, 2 * char_width_, 0.5);
+    EXPECT_NEAR(selection_quads[0].width, 2 * char_width_, 0.5);
+    EXPECT_EQ(selection_quads[0].y, 180);
+    // One underline under "ab", at the baseline offset of a 14-pixel font in a 20-pixel line.
+    ASSERT_EQ(thin_quads.size(), 1u);
+    EXPECT_NEAR(thin_quads[0].y, 180 + 3 + 14 - 14 * 0.08, 0.01);
+    EXPECT_NEAR(thin_quads[0].width, 2 * char_width_, 0.5);
+}
+
+TEST_F(TerminalPaneTest, KeepsParagraphsOfUnchangedRowsAsOutputArrives) {
+    buffer_ = testing::terminal_rows({testing::terminal_line("old")});
+    lay_out();
+    const TerminalParagraph* kept = state_.rows[0].paragraph.get();
+    tb::terminal_buffer_push(*buffer_, testing::terminal_line("new"));
+    lay_out();
+    ASSERT_EQ(state_.rows.size(), 2u);
+    EXPECT_EQ(state_.rows[1].paragraph.get(), kept);
+}
+
+} // namespace
+} // namespace tarvex_ui::widgets::terminal_pane
