@@ -1,17 +1,12 @@
+#include "desktop/launcher.hpp"
 #include "lib/app.hpp"
 #include "lib/overloaded.hpp"
 #include "logging/log.hpp"
+#include "url/web_link.hpp"
 #include "window/operations.hpp"
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <string>
-#include <system_error>
-#include <thread>
-
-extern char** environ;
 
 namespace tarvex_ui::lib {
 namespace {
@@ -34,22 +29,14 @@ constexpr std::string_view kDownloadPage = "https://tarvex.app/download";
 
 AppTask none() { return {}; }
 
-// Runs on its own short-lived thread: starting the browser may take a while.
 void open_download_page() {
-    const std::string url(kDownloadPage);
-    char program[] = "xdg-open";
-    std::vector<char> address(url.begin(), url.end());
-    address.push_back('\0');
-    char* argv[] = {program, address.data(), nullptr};
-    pid_t child = 0;
-    const int failed = posix_spawnp(&child, program, nullptr, nullptr, argv, environ);
-    if (failed != 0) {
-        logging::error(kLog, "failed to open the download page ({}): {}", url,
-                       std::error_code(failed, std::generic_category()).message());
-        return;
+    auto link = tarvex_platform::url::check_web_link(kDownloadPage);
+    auto opened = link ? tarvex_toolkit::desktop::open_web_link(*link)
+                       : tarvex_platform::Result<void>(std::unexpected(link.error()));
+    if (!opened) {
+        logging::error(kLog, "failed to open the download page ({}): {}", kDownloadPage,
+                       opened.error().full_text());
     }
-    int status = 0;
-    waitpid(child, &status, 0);
 }
 
 AppTask batch(std::vector<AppTask> tasks) { return task::batch(std::move(tasks)); }
@@ -185,7 +172,7 @@ AppTask main_window_request(AppState& state, WindowId source,
             [](request_kind::OpenSettings) { return send(message::OpenSettingsWindow{}); },
             [](request_kind::OpenDownloadPage) {
                 logging::info(kLog, "opening the download page ({})", kDownloadPage);
-                std::thread(open_download_page).detach();
+                open_download_page();
                 return none();
             },
             [&](request_kind::CloseUpgradeBanner) {
