@@ -4,14 +4,15 @@
 
 namespace {
 
-// Qt allows one application object per process; every Qt test in this binary shares it. It
-// is the toolkit's own, so key listeners see whether a widget captured a key.
+// Qt allows one application object per process; every Qt test in a binary shares it. It is
+// the toolkit's own, so key listeners see whether a widget captured a key. The ui tests use
+// this file too.
 class GuiApplication : public ::testing::Environment {
 public:
     void SetUp() override {
         if (QCoreApplication::instance()) return;
         static int argc = 1;
-        static char name[] = "tarvex_toolkit_tests";
+        static char name[] = "tarvex_gui_tests";
         static char* argv[] = {name, nullptr};
         application_ = std::make_unique<tarvex_toolkit::runner::GuiApplication>(argc, argv);
     }

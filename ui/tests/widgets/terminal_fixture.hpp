@@ -4,21 +4,10 @@
 #include "terminal_buffer/terminal_buffer.hpp"
 #include "widgets/terminal_pane/terminal_look.hpp"
 
-#include <QApplication>
-
 #include <memory>
 #include <string>
 
 namespace tarvex_ui::testing {
-
-/// Makes the process's Qt application when no test environment has made one yet.
-inline void ensure_gui_application() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "tarvex_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static const auto application = std::make_unique<QApplication>(argc, argv);
-}
 
 /// A monospace look with a 20-pixel line; ANSI red and blue resolve to pure colours.
 inline widgets::terminal_pane::TerminalLook terminal_test_look() {

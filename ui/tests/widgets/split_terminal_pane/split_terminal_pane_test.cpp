@@ -4,6 +4,7 @@
 #include "reconcile/reconciler.hpp"
 #include "widgets/terminal_fixture.hpp"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -40,8 +41,6 @@ std::shared_ptr<tb::TerminalBuffer> numbered_rows(int count) {
 
 class SplitTerminalPaneTest : public ::testing::Test {
 protected:
-    void SetUp() override { testing::ensure_gui_application(); }
-
     void use(std::shared_ptr<tb::TerminalBuffer> buffer) {
         input_ = {.buffer = std::move(buffer),
                   .selection = std::make_shared<tb::TerminalSelection>(),

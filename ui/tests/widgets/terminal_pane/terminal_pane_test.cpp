@@ -20,10 +20,7 @@ constexpr Rectangle kBounds{0, 0, 400, 200};
 
 class TerminalPaneTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        testing::ensure_gui_application();
-        char_width_ = measure_char_width(look_);
-    }
+    void SetUp() override { char_width_ = measure_char_width(look_); }
 
     TerminalPane pane(bool links = true) {
         return {.scrolled = false,
