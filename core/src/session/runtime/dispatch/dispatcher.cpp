@@ -1,9 +1,14 @@
 #include "session/runtime/dispatch/dispatcher.hpp"
 
 #include "logging/log.hpp"
+#include "session/runtime/dispatch/automation_arms.hpp"
 #include "session/runtime/dispatch/command_arms.hpp"
 #include "session/runtime/dispatch/connect_and_line_arms.hpp"
 #include "session/runtime/dispatch/lifecycle_arms.hpp"
+#include "session/runtime/dispatch/map_arms.hpp"
+#include "session/runtime/dispatch/pane_arms.hpp"
+#include "session/runtime/dispatch/protocol_arms.hpp"
+#include "session/runtime/dispatch/script_arms.hpp"
 
 #include <fmt/format.h>
 
