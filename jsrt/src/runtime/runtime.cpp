@@ -200,6 +200,7 @@ Result<void> Runtime::start(RuntimeOptions& options) {
     internals.permissions = std::move(options.permissions);
     internals.console = std::move(options.console);
     internals.webstorage_dir = std::move(options.webstorage_dir);
+    internals.location = options.bootstrap.location;
 
     v8::Isolate::Scope isolate_scope(isolate_);
     v8::HandleScope handles(isolate_);
@@ -212,6 +213,7 @@ Result<void> Runtime::start(RuntimeOptions& options) {
     web::install_globals(context);
 
     internals.op_state.put(process::host_info());
+    internals.op_state.put(std::move(options.bootstrap));
     for (const Extension& extension : options.extensions) {
         if (extension.initialise_state) extension.initialise_state(internals.op_state);
     }

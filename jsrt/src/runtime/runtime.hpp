@@ -32,6 +32,15 @@ namespace tarvex_jsrt::runtime {
 
 struct RuntimeContext;
 
+/// What the host tells a runtime's scripts about their start, kept in its op state so the
+/// extensions' ops can read it.
+struct BootstrapInfo {
+    /// The URL scripts read as `location`; absent: they have none.
+    std::optional<std::string> location;
+    /// Whether a debugger server was started for the runtime.
+    bool inspector_attached = false;
+};
+
 struct RuntimeOptions {
     RuntimeRole role = RuntimeRole::UserMain;
     /// Absent: everything is granted. Only `may_run_unrestricted` roles may leave it absent.
@@ -47,6 +56,8 @@ struct RuntimeOptions {
     web::ConsoleSink console = {};
     /// Heap size at which running script is terminated and the poll reports an error.
     std::optional<std::size_t> heap_limit_bytes = {};
+    /// The global `location` and whether an inspector is attached; see `BootstrapInfo`.
+    BootstrapInfo bootstrap = {};
 };
 
 /// What a poll found.

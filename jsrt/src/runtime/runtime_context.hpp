@@ -46,6 +46,8 @@ struct RuntimeContext {
     std::optional<PermissionSet> permissions;
     web::ConsoleSink console;
     std::optional<std::filesystem::path> webstorage_dir;
+    /// What scripts read as `location`; absent: no such global.
+    std::optional<std::string> location;
 
     v8::Global<v8::Context> context;
     OpState op_state;

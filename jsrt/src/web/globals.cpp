@@ -3,6 +3,7 @@
 #include "convert/strings.hpp"
 #include "web/console.hpp"
 #include "web/local_storage_api.hpp"
+#include "web/location.hpp"
 #include "web/microtasks.hpp"
 #include "web/structured_clone.hpp"
 #include "web/timers.hpp"
@@ -37,6 +38,7 @@ void install_globals(v8::Local<v8::Context> context) {
     install_queue_microtask(context);
     install_structured_clone(context);
     install_local_storage(context);
+    install_location(context);
 }
 
 } // namespace tarvex_jsrt::web

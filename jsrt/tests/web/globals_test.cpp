@@ -76,6 +76,37 @@ TEST(StructuredClone, CopiesDeeplyAndRefusesWhatCannotBeCopied) {
     }
 }
 
+TEST(Location, ShowsTheRuntimesUrlAndCannotBeReplaced) {
+    boost::asio::io_context io;
+    auto runtime = testing::make_runtime(
+        io, {.bootstrap = {.location = "https://example.org:8443/app/main.js?x=1#top"}});
+    ASSERT_TRUE(runtime);
+    constexpr Case kCases[] = {
+        {"location.href", "https://example.org:8443/app/main.js?x=1#top"},
+        {"String(location)", "https://example.org:8443/app/main.js?x=1#top"},
+        {"[location.origin, location.protocol, location.host, location.hostname, location.port]"
+         ".join(' ')",
+         "https://example.org:8443 https: example.org:8443 example.org 8443"},
+        {"[location.pathname, location.search, location.hash].join(' ')", "/app/main.js ?x=1 #top"},
+        {"location.href = 'https://elsewhere/'; globalThis.location = 1; delete "
+         "globalThis.location;"
+         " location.href",
+         "https://example.org:8443/app/main.js?x=1#top"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(testing::run(*runtime, c.expression), c.expected);
+    }
+
+    auto file = testing::make_runtime(io, {.bootstrap = {.location = "file:///main.js"}});
+    ASSERT_TRUE(file);
+    EXPECT_EQ(testing::run(*file, "[location.origin, location.protocol, location.pathname].join()"),
+              "null,file:,/main.js");
+    auto without = testing::make_runtime(io);
+    ASSERT_TRUE(without);
+    EXPECT_EQ(testing::run(*without, "typeof location"), "undefined");
+}
+
 class LocalStorageTest : public ::testing::Test {
 protected:
     std::unique_ptr<runtime::Runtime> storage_runtime(boost::asio::io_context& io) {

@@ -144,6 +144,10 @@ Result<ScriptRuntime> build_script_runtime(ScriptRuntimeOptions options) {
         .webstorage_dir = webstorage_dir,
         .console = std::move(options.console),
         .heap_limit_bytes = std::nullopt,
+        // The inspector attaches once the runtime exists; when it cannot start, the runtime
+        // goes with the failure, so the flag never outlives a server that is not there.
+        .bootstrap = {.location = std::string(kMainModuleUrl),
+                      .inspector_attached = options.inspector_address.has_value()},
     });
     if (!worker) {
         return std::unexpected(

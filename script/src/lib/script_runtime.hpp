@@ -56,22 +56,34 @@ struct ScriptRuntimeOptions {
     std::filesystem::path data_dir;
     /// Absent: "webstorage" inside `data_dir`.
     std::optional<std::filesystem::path> webstorage_dir = {};
-    /// Absent: no inspector.
+    /// Where to serve the DevTools inspector for this runtime; absent: none, and scripts are
+    /// told no inspector is attached. Only the user's main runtime asks for one:
+    /// `inspector_address_from_environment()`, or 127.0.0.1 port 0 when the user's settings
+    /// turn it on. Only loopback addresses are served; the bound address (the port the system
+    /// picked for 0) comes back in `ScriptRuntime::inspector_address`.
     std::optional<boost::asio::ip::tcp::endpoint> inspector_address = {};
     /// The owning thread's loop; the runtime is torn down before this reference is given up.
     std::shared_ptr<boost::asio::io_context> async_runtime;
     std::shared_ptr<package_provider::PackageProvider> package_provider = {};
-    /// Absent: everything is granted, which only the user's main runtime may have.
+    /// Absent: everything is granted, which only the user's main runtime and the declaration
+    /// generator may have (asserted by `role`).
     std::optional<tarvex_jsrt::runtime::PermissionSet> permission_set = {};
+    /// Whether `http:`/`https:` modules may be loaded at all.
     bool https_imports = false;
+    /// What outside code (npm, jsr, the web) this runtime may import.
     tarvex_core::models::ImportMode import_mode = tarvex_core::models::ImportMode::None;
+    /// Who the runtime is for: the user's main runtime, a sandboxed package's or the
+    /// declaration generator's.
     tarvex_jsrt::runtime::RuntimeRole role = tarvex_jsrt::runtime::RuntimeRole::UserMain;
     /// Starts the server `inspector_address` asks for; empty: the DevTools inspector.
     InspectorStarter start_inspector = {};
     /// Receives `console` output; empty drops it.
     tarvex_jsrt::web::ConsoleSink console = {};
-    /// The process's TypeScript tooling, shared by every runtime; without it TypeScript modules
-    /// are refused.
+    /// The process's one TypeScript tooling (`tarvex_jsrt::typescript::Tooling::start`, kept
+    /// by the caller for the life of the process and shared by every runtime it builds). The
+    /// module loader transpiles `.ts`, `.tsx` and `.jsx` modules and injects handle names on
+    /// its thread; without it those modules, and JavaScript ones that declare interop
+    /// handles, are refused when loaded.
     std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling = {};
 };
 

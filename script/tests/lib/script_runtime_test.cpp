@@ -165,6 +165,13 @@ TEST_F(ScriptRuntimeTest, TheShimIsLastAndRecordsTheRealEngine) {
     EXPECT_TRUE(bare->worker->op_state().has<SnapshotOptions>());
     EXPECT_FALSE(bare->inspector_address);
     EXPECT_FALSE(bare->inspector_server);
+    auto bootstrap = bare->worker->op_state().borrow<tarvex_jsrt::runtime::BootstrapInfo>();
+    ASSERT_THAT(bootstrap, IsOk());
+    EXPECT_FALSE((*bootstrap)->inspector_attached);
+    EXPECT_EQ((*bootstrap)->location, std::string(kMainModuleUrl));
+    auto location = bare->worker->execute_script("", "location.href");
+    ASSERT_TRUE(location);
+    EXPECT_EQ(*location, kMainModuleUrl);
 }
 
 TEST_F(ScriptRuntimeTest, StartsTheInspectorAskedForAndFailsWhenItsPortIsTaken) {
@@ -178,6 +185,9 @@ TEST_F(ScriptRuntimeTest, StartsTheInspectorAskedForAndFailsWhenItsPortIsTaken) 
     ASSERT_TRUE(built->inspector_server);
     EXPECT_NE(built->inspector_address->port(), 0);
     EXPECT_EQ(*names, std::vector<std::string>{"tarvex"});
+    auto bootstrap = built->worker->op_state().borrow<tarvex_jsrt::runtime::BootstrapInfo>();
+    ASSERT_THAT(bootstrap, IsOk());
+    EXPECT_TRUE((*bootstrap)->inspector_attached);
 
     ScriptRuntimeOptions second = options(home_.path() / "two");
     second.inspector_address = built->inspector_address;
