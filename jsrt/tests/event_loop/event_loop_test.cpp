@@ -1,6 +1,7 @@
 #include "harness.hpp"
 #include "runtime/drive.hpp"
 #include "runtime/runtime.hpp"
+#include "testing/run_until.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
@@ -117,6 +118,23 @@ TEST_F(EventLoopTest, AForegroundTaskV8PostsWakesTheOwnerAndRunsInTheNextPoll) {
     EXPECT_EQ(testing::run(*runtime_, "cleaned.join()"), "");
     ASSERT_TRUE(runtime_->poll(waker));
     EXPECT_EQ(testing::run(*runtime_, "cleaned.join()"), "gone");
+}
+
+TEST_F(EventLoopTest, ADelayedForegroundTaskWakesTheOwnerOnlyWhenItFallsDue) {
+    std::atomic<bool> woken = false;
+    Waker waker([&woken] { woken = true; });
+    // The wait's time-out is a delayed task V8 posts for the isolate; nothing else is pending,
+    // so only the loop's own timer for that task can wake the owner.
+    testing::run(*runtime_,
+                 "globalThis.outcome = 'waiting';\n"
+                 "const cell = new Int32Array(new SharedArrayBuffer(4));\n"
+                 "Atomics.waitAsync(cell, 0, 0, 20).value.then((v) => { outcome = v; });");
+    ASSERT_EQ(runtime_->poll(waker), runtime::PollState::Ready);
+    EXPECT_FALSE(woken);
+    ASSERT_TRUE(tarvex_testing::run_until(io_, kTimeout, [&woken] { return woken.load(); }));
+    EXPECT_EQ(testing::run(*runtime_, "outcome"), "waiting");
+    ASSERT_TRUE(runtime_->poll(waker));
+    EXPECT_EQ(testing::run(*runtime_, "outcome"), "timed-out");
 }
 
 TEST_F(EventLoopTest, UncaughtErrorsBecomeThePollsErrorAndTheRuntimeGoesOn) {
