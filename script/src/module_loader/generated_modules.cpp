@@ -1,7 +1,10 @@
 #include "module_loader/generated_modules.hpp"
 
 #include "json/writer.hpp"
-#include "text/percent_decode.hpp"
+#include "models/path_pieces.hpp"
+#include "module_loader/module_url.hpp"
+#include "module_loader/package_specifier.hpp"
+#include "url/encode.hpp"
 
 #include <fmt/format.h>
 
@@ -16,8 +19,6 @@ namespace {
 namespace modules = tarvex_jsrt::modules;
 namespace json = tarvex_platform::json;
 using tarvex_jsrt::ops::ErrorClass;
-
-constexpr std::string_view kPackageModulePrefix = "tarvex-pkg:///";
 
 // The members of the scripting API object, re-exported by name.
 constexpr std::array<std::string_view, 35> kCoreExports = {"createAlias",
@@ -70,100 +71,6 @@ constexpr std::string_view kJsxRuntime =
     "export const jsxs = __w.jsxs;\n"
     "export const Fragment = __w.Fragment;\n";
 
-struct UrlParts {
-    std::string_view path;
-    std::optional<std::string_view> query;
-};
-
-// The path and query of "scheme://host/path?query#fragment".
-UrlParts url_parts(std::string_view url) {
-    const std::size_t colon = url.find(':');
-    std::string_view rest = colon == std::string_view::npos ? url : url.substr(colon + 1);
-    if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
-        rest = rest.substr(0, hash);
-    }
-    std::optional<std::string_view> query;
-    if (const std::size_t mark = rest.find('?'); mark != std::string_view::npos) {
-        query = rest.substr(mark + 1);
-        rest = rest.substr(0, mark);
-    }
-    if (rest.starts_with("//")) {
-        rest.remove_prefix(2);
-        const std::size_t slash = rest.find('/');
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-    }
-    return {rest, query};
-}
-
-// Path segments, empty ones dropped.
-std::vector<std::string_view> path_segments(std::string_view path) {
-    std::vector<std::string_view> segments;
-    for (const auto segment : path | std::views::split('/')) {
-        if (!segment.empty()) segments.emplace_back(segment.begin(), segment.end());
-    }
-    return segments;
-}
-
-// The first value of `name` in a form-encoded query, decoded.
-std::optional<std::string> query_value(std::string_view query, std::string_view name) {
-    while (!query.empty()) {
-        const std::size_t amp = query.find('&');
-        const std::string_view pair = query.substr(0, amp);
-        const std::size_t equals = pair.find('=');
-        if (pair.substr(0, equals) == name) {
-            std::string value(equals == std::string_view::npos ? "" : pair.substr(equals + 1));
-            std::ranges::replace(value, '+', ' ');
-            return tarvex_platform::text::percent_decode(value);
-        }
-        if (amp == std::string_view::npos) break;
-        query.remove_prefix(amp + 1);
-    }
-    return std::nullopt;
-}
-
-struct PackageVersion {
-    std::string_view owner;
-    std::string_view name;
-    std::string_view version;
-};
-
-// The package version a "tarvex-pkg:///owner/name/version/subpath" module belongs to; the
-// parts as they stand in the path.
-std::optional<PackageVersion> package_of_module(std::string_view referrer) {
-    if (!referrer.starts_with(kPackageModulePrefix)) return std::nullopt;
-    const std::vector<std::string_view> segments = path_segments(url_parts(referrer).path);
-    if (segments.size() < 4) return std::nullopt;
-    return PackageVersion{segments[0], segments[1], segments[2]};
-}
-
-// application/x-www-form-urlencoded: the bytes a query value keeps, space as "+".
-std::string form_encode(std::string_view text) {
-    constexpr std::string_view kHex = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool alphanumeric =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (alphanumeric || c == '*' || c == '-' || c == '.' || c == '_') {
-            out += c;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        }
-    }
-    return out;
-}
-
-std::string json_string(std::string_view text) {
-    json::Writer writer({.layout = json::Layout::Compact});
-    writer.write_string(text);
-    // Strings cannot fail; only non-finite floats can.
-    return std::move(writer).finish().value_or("\"\"");
-}
-
 modules::LoadResult invalid(std::string_view what, const std::string& url) {
     return std::unexpected(
         modules::LoaderError{ErrorClass::Error, fmt::format("invalid {} url {}", what, url)});
@@ -192,18 +99,20 @@ std::string api_module_code(std::string_view creator, std::string_view object,
 } // namespace
 
 std::string api_module_url(std::string_view scheme, std::string_view referrer) {
-    if (auto package = package_of_module(referrer)) {
+    if (auto package = parse_canonical_package_url(referrer)) {
         return fmt::format("{}:///pkg/{}/{}/{}", scheme, package->owner, package->name,
                            package->version);
     }
     if (referrer.starts_with("file://")) {
-        return fmt::format("{}:///mod?ref={}", scheme, form_encode(referrer));
+        const std::array<tarvex_platform::url::QueryPair, 1> ref = {
+            {{"ref", std::string(referrer)}}};
+        return fmt::format("{}:///mod?{}", scheme, tarvex_platform::url::encode_query(ref));
     }
     return fmt::format("{}:///user", scheme);
 }
 
 std::string params_module_url(std::string_view referrer) {
-    if (auto package = package_of_module(referrer)) {
+    if (auto package = parse_canonical_package_url(referrer)) {
         return fmt::format("tarvex-params:///{}/{}", package->owner, package->name);
     }
     return "tarvex-params:///";
@@ -211,7 +120,7 @@ std::string params_module_url(std::string_view referrer) {
 
 std::optional<std::string> creator_json_from_url(std::string_view url) {
     const UrlParts parts = url_parts(url);
-    const std::vector<std::string_view> segments = path_segments(parts.path);
+    const std::vector<std::string_view> segments = tarvex_core::models::path_pieces(parts.path);
     json::Writer writer({.layout = json::Layout::Compact});
     writer.begin_object();
     writer.write_key("kind");
@@ -257,7 +166,7 @@ modules::LoadResult load_widgets_module(const std::string& url) {
 modules::LoadResult load_params_module(const std::string& url) {
     const std::string_view path = url_parts(url).path;
     if (!path.starts_with('/')) return invalid("tarvex:params", url);
-    const std::vector<std::string_view> segments = path_segments(path);
+    const std::vector<std::string_view> segments = tarvex_core::models::path_pieces(path);
     std::string spec;
     if (segments.size() == 2) {
         spec = fmt::format("tarvex://{}/{}", segments[0], segments[1]);
@@ -270,7 +179,7 @@ modules::LoadResult load_params_module(const std::string& url) {
                     "  return __spec ? globalThis.__tarvex_param_get(__spec, key) : undefined;\n"
                     "}}\n"
                     "export default {{ get }};\n",
-                    json_string(spec)),
+                    json_string_literal(spec)),
         url);
 }
 

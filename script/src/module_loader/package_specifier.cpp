@@ -1,11 +1,58 @@
 #include "module_loader/package_specifier.hpp"
 
+#include "url/encode.hpp"
+
+#include <array>
+
 namespace tarvex_script::module_loader {
 namespace {
 
 constexpr std::string_view kScheme = "tarvex://";
 
 template <class... Fs> struct Overloaded : Fs... { using Fs::operator()...; };
+
+constexpr std::string_view kCanonicalPrefix = "tarvex-pkg:///";
+
+// The bytes a URL path cannot hold as they are: controls, space, non-ASCII and the characters
+// that would end the path or that parsers escape themselves.
+bool needs_path_escape(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F) return true;
+    constexpr std::string_view kEscaped = "\"#<>?`{}";
+    return kEscaped.find(c) != std::string_view::npos;
+}
+
+void append_path_text(std::string& out, std::string_view text) {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    for (const char c : text) {
+        if (!needs_path_escape(c)) {
+            out += c;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        out += '%';
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+    }
+}
+
+// A dependency entry: not a package one (nothing), or its owner, name and range.
+std::optional<DependencySpec> parse_dependency_spec(std::string_view text) {
+    if (!text.starts_with(kScheme)) return std::nullopt;
+    std::string_view specifier = text;
+    std::optional<std::string> range;
+    if (const std::size_t at = text.rfind('@');
+        at != std::string_view::npos && at + 1 < text.size()) {
+        range = std::string(text.substr(at + 1));
+        specifier = text.substr(0, at);
+    }
+    auto parsed = parse_package_specifier(specifier);
+    auto* package = std::get_if<PackageSpecifier>(&parsed);
+    if (!package) return std::nullopt;
+    return DependencySpec{.owner = std::move(package->owner),
+                          .name = std::move(package->name),
+                          .range = std::move(range)};
+}
 
 bool is_refused_subpath(std::string_view subpath) {
     return subpath.find("..") != std::string_view::npos ||
@@ -47,6 +94,65 @@ std::string package_specifier_error_text(const PackageSpecifierError& error) {
 
 PackageRef package_ref_clone(const PackageSpecifier& specifier) {
     return PackageRef{.owner = specifier.owner, .name = specifier.name};
+}
+
+std::string package_specifier_text(const PackageSpecifier& specifier) {
+    std::string text = std::string(kScheme) + specifier.owner + "/" + specifier.name;
+    if (specifier.subpath) text += "/" + *specifier.subpath;
+    return text;
+}
+
+PackageSpecifier package_specifier_with_referrer(PackageSpecifier specifier,
+                                                 const PackageRef& package, std::string version) {
+    specifier.referrer = PackageReferrer{
+        .owner = package.owner, .name = package.name, .version = std::move(version)};
+    return specifier;
+}
+
+std::vector<DependencySpec> parse_dependency_list(std::span<const std::string> texts) {
+    std::vector<DependencySpec> specs;
+    for (const std::string& text : texts) {
+        if (auto spec = parse_dependency_spec(text)) specs.push_back(std::move(*spec));
+    }
+    return specs;
+}
+
+std::optional<CanonicalPackageUrl> parse_canonical_package_url(std::string_view url) {
+    if (!url.starts_with(kCanonicalPrefix)) return std::nullopt;
+    std::string_view path = url.substr(kCanonicalPrefix.size());
+    path = path.substr(0, path.find_first_of("?#"));
+    std::array<std::string_view, 3> parts;
+    for (std::string_view& part : parts) {
+        const std::size_t slash = path.find('/');
+        if (slash == std::string_view::npos) return std::nullopt;
+        part = path.substr(0, slash);
+        path.remove_prefix(slash + 1);
+    }
+    if (parts[0].empty() || parts[1].empty() || parts[2].empty() || path.empty()) {
+        return std::nullopt;
+    }
+    return CanonicalPackageUrl{.owner = std::string(parts[0]),
+                               .name = std::string(parts[1]),
+                               .version = std::string(parts[2]),
+                               .subpath = std::string(path)};
+}
+
+std::string package_marker_url(const PackageSpecifier& specifier) {
+    std::string url = "tarvex:///";
+    append_path_text(url, specifier.owner);
+    url += '/';
+    append_path_text(url, specifier.name);
+    if (specifier.subpath) {
+        url += '/';
+        append_path_text(url, *specifier.subpath);
+    }
+    if (specifier.referrer) {
+        const PackageReferrer& referrer = *specifier.referrer;
+        const std::array<tarvex_platform::url::QueryPair, 1> pair = {
+            {{"referrer", referrer.owner + "/" + referrer.name + "@" + referrer.version}}};
+        url = tarvex_platform::url::append_query(url, pair);
+    }
+    return url;
 }
 
 } // namespace tarvex_script::module_loader

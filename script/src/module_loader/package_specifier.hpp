@@ -1,9 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace tarvex_script::module_loader {
 
@@ -14,12 +16,21 @@ struct PackageRef {
     auto operator<=>(const PackageRef&) const = default;
 };
 
+/// The package version whose module imports another package.
+struct PackageReferrer {
+    std::string owner;
+    std::string name;
+    std::string version;
+    bool operator==(const PackageReferrer&) const = default;
+};
+
 /// `tarvex://owner/name[/subpath]` taken apart. Owner and name keep the case and characters of
-/// the text (anything but "/").
+/// the text (anything but "/"). Parsing never sets `referrer`.
 struct PackageSpecifier {
     std::string owner;
     std::string name;
     std::optional<std::string> subpath;
+    std::optional<PackageReferrer> referrer = {};
     bool operator==(const PackageSpecifier&) const = default;
 };
 
@@ -48,5 +59,44 @@ parse_package_specifier(std::string_view text);
 
 /// The (owner, name) reference of a parsed specifier, as owned copies.
 [[nodiscard]] PackageRef package_ref_clone(const PackageSpecifier& specifier);
+
+/// "tarvex://owner/name[/subpath]"; the referrer is not written.
+[[nodiscard]] std::string package_specifier_text(const PackageSpecifier& specifier);
+
+/// `specifier` imported from `package` at `version`, replacing any referrer it had.
+[[nodiscard]] PackageSpecifier package_specifier_with_referrer(PackageSpecifier specifier,
+                                                               const PackageRef& package,
+                                                               std::string version);
+
+/// One entry of a manifest's "dependencies" or "requires": `tarvex://owner/name[@range]`; a
+/// sub-path written in the entry is not kept.
+struct DependencySpec {
+    std::string owner;
+    std::string name;
+    std::optional<std::string> range;
+    bool operator==(const DependencySpec&) const = default;
+};
+
+/// The package entries of a dependency list, in order; texts that name no package, or name one
+/// badly, are skipped.
+[[nodiscard]] std::vector<DependencySpec> parse_dependency_list(std::span<const std::string> texts);
+
+/// The module of a package version that a "tarvex-pkg:///owner/name/version/subpath" URL
+/// names; the parts as they stand in the URL's path.
+struct CanonicalPackageUrl {
+    std::string owner;
+    std::string name;
+    std::string version;
+    std::string subpath;
+    bool operator==(const CanonicalPackageUrl&) const = default;
+};
+
+/// Reads a canonical package module URL; nothing unless every part is non-empty.
+[[nodiscard]] std::optional<CanonicalPackageUrl> parse_canonical_package_url(std::string_view url);
+
+/// The URL a `tarvex://` import resolves to: "tarvex:///owner/name[/subpath]", with the query
+/// "referrer=<owner>%2F<name>%40<version>" when the specifier has a referrer. Characters a URL
+/// path cannot hold as they are (space, quotes, "#", "?", non-ASCII...) are percent-encoded.
+[[nodiscard]] std::string package_marker_url(const PackageSpecifier& specifier);
 
 } // namespace tarvex_script::module_loader

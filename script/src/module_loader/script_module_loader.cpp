@@ -1,6 +1,7 @@
 #include "module_loader/script_module_loader.hpp"
 
 #include "module_loader/generated_modules.hpp"
+#include "module_loader/interop_modules.hpp"
 #include "modules/file_loader.hpp"
 #include "modules/specifier.hpp"
 #include "text/ascii.hpp"
@@ -24,6 +25,13 @@ using tarvex_jsrt::ops::ErrorClass;
 // "tarvex:" specifiers that resolve to them.
 constexpr std::array<std::string_view, 7> kImportableSchemes = {
     "npm", "file", "http", "https", "node", "tarvex", "tarvex-pkg"};
+
+// The generated module that loads a session's packages; its package imports are the session's
+// own, not a user's code import.
+constexpr std::string_view kModuleSetUrl = "file:///tarvex-modules.js";
+
+// Named in the refusal of a "node:" import that nothing served.
+constexpr std::string_view kNodeLayerName = "the node compatibility layer";
 
 modules::LoaderError loader_error(std::string message) {
     return modules::LoaderError{ErrorClass::Error, std::move(message)};
@@ -94,6 +102,11 @@ modules::ResolveResult ScriptModuleLoader::resolve(std::string_view specifier,
     if (specifier == "tarvex:widgets/jsx-runtime")
         return std::string("tarvex-widgets:///jsx-runtime");
     if (specifier == "tarvex:params") return params_module_url(referrer);
+    if (auto kind = kind_specifier(specifier)) return resolve_consumer(*kind, referrer);
+    if (auto misspelt = misspelt_module_error(specifier)) {
+        return std::unexpected(std::move(*misspelt));
+    }
+    if (specifier.starts_with("tarvex://")) return resolve_package_import(specifier, referrer);
 
     auto url = modules::resolve_relative(specifier, referrer, base_url_);
     if (!url) return url;
@@ -109,21 +122,102 @@ modules::ResolveResult ScriptModuleLoader::resolve(std::string_view specifier,
     return url;
 }
 
+modules::ResolveResult ScriptModuleLoader::resolve_consumer(const KindSpecifier& specifier,
+                                                            std::string_view referrer) {
+    auto target = resolve_kind_scheme(specifier.kind, specifier.rest);
+    if (!target) return std::unexpected(std::move(target.error()));
+    if (target->producer) {
+        const PackageSpecifier producer{
+            .owner = target->producer->owner, .name = target->producer->name, .subpath = {}};
+        if (auto refused = check_declared_package(producer, referrer, PackageUse::Consume)) {
+            return std::unexpected(std::move(*refused));
+        }
+    }
+    return std::move(target->url);
+}
+
+modules::ResolveResult ScriptModuleLoader::resolve_package_import(std::string_view specifier,
+                                                                  std::string_view referrer) {
+    auto parsed = parse_package_specifier(specifier);
+    if (auto* failure = std::get_if<PackageSpecifierError>(&parsed)) {
+        return std::unexpected(loader_error(fmt::format(
+            "invalid tarvex specifier {}: {}", specifier, package_specifier_error_text(*failure))));
+    }
+    auto& package = std::get<PackageSpecifier>(parsed);
+    if (auto refused = check_declared_package(package, referrer, PackageUse::CodeImport)) {
+        return std::unexpected(std::move(*refused));
+    }
+    if (referrer.starts_with("file:") && referrer != kModuleSetUrl && options_.package_provider) {
+        options_.package_provider->record_local_code_import(package_ref_clone(package));
+    }
+    if (auto importer = parse_canonical_package_url(referrer)) {
+        package = package_specifier_with_referrer(
+            std::move(package), PackageRef{.owner = importer->owner, .name = importer->name},
+            importer->version);
+    }
+    return package_marker_url(package);
+}
+
+std::optional<modules::LoaderError>
+ScriptModuleLoader::check_declared_package(const PackageSpecifier& target,
+                                           std::string_view referrer, PackageUse use) const {
+    // Only package code is held to its manifest; user code and local modules may reach any
+    // package, and a package may always reach itself.
+    const std::optional<CanonicalPackageUrl> importer = parse_canonical_package_url(referrer);
+    if (!importer) return std::nullopt;
+    if (importer->owner == target.owner && importer->name == target.name) return std::nullopt;
+    if (!options_.package_provider) return std::nullopt;
+    const auto package = options_.package_provider->package_at_version(
+        PackageRef{.owner = importer->owner, .name = importer->name}, importer->version);
+    if (!package) return std::nullopt;
+    const auto declares = [&target](const std::vector<std::string>& list) {
+        return std::ranges::any_of(parse_dependency_list(list), [&target](const auto& entry) {
+            return entry.owner == target.owner && entry.name == target.name;
+        });
+    };
+    if (declares(package->manifest.dependencies)) return std::nullopt;
+    if (use == PackageUse::Consume && declares(package->manifest.requires_packages)) {
+        return std::nullopt;
+    }
+    if (use == PackageUse::CodeImport) {
+        return loader_error(fmt::format("package {} imports undeclared tarvex:// dependency {} — "
+                                        "add it to the package manifest's \"dependencies\"",
+                                        importer->name, package_specifier_text(target)));
+    }
+    return loader_error(fmt::format(
+        "package {} consumes undeclared tarvex:// package {} — add it to the package manifest's "
+        "\"requires\" (or \"dependencies\" if you also import its code)",
+        importer->name, package_specifier_text(target)));
+}
+
 modules::LoadResponse ScriptModuleLoader::load(const std::string& url,
                                                const std::optional<std::string>&, bool) {
     const std::string_view scheme = modules::url_scheme(url);
-    if (scheme == "file") return load_file(url);
+    const bool has_provider = options_.package_provider != nullptr;
+    if (scheme == "npm") return refuse("loading npm packages is not supported yet: " + url);
+    if (scheme == "tarvex") {
+        if (!has_provider)
+            return refuse("tarvex package import requires a package provider: " + url);
+        return refuse("loading tarvex packages is not supported yet: " + url);
+    }
+    if (scheme == "tarvex-params") return load_params_module(url);
     if (scheme == "tarvex-core") return load_core_module(url);
     if (scheme == "tarvex-widgets") return load_widgets_module(url);
-    if (scheme == "tarvex-params") return load_params_module(url);
-    if (scheme == "tarvex" && !options_.package_provider) {
-        return refuse("tarvex package import requires a package provider: " + url);
+    if (scheme == "tarvex-state" || scheme == "tarvex-events" || scheme == "tarvex-procedures") {
+        return load_interop_consumer_module(url, has_provider);
     }
-    if (scheme == "tarvex-pkg" && !options_.package_provider) {
-        return refuse("tarvex package module requires a package provider: " + url);
+    if (scheme == "tarvex-pkg") {
+        if (!has_provider)
+            return refuse("tarvex package module requires a package provider: " + url);
+        return refuse("loading tarvex packages is not supported yet: " + url);
     }
-    if (is_web_scheme(scheme) && !options_.https_imports) {
-        return refuse("https imports are disabled: " + url);
+    if (is_web_scheme(scheme)) {
+        if (!options_.https_imports) return refuse("https imports are disabled: " + url);
+        return refuse("loading web modules is not supported yet: " + url);
+    }
+    if (scheme == "file") return load_file(url);
+    if (scheme == "node") {
+        return refuse(fmt::format("node builtin {} was not handled by {}", url, kNodeLayerName));
     }
     return modules::LoadResult(std::unexpected(modules::unsupported_scheme(url)));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "models/permissions.hpp"
+#include "module_loader/interop_modules.hpp"
+#include "module_loader/package_specifier.hpp"
 #include "modules/module_loader.hpp"
 #include "modules/transpile_load.hpp"
 #include "npm_resolver/npm_resolver.hpp"
@@ -38,12 +40,16 @@ struct ScriptModuleLoaderOptions {
 
 /// The module loader of a script runtime. Resolves "tarvex:core", "tarvex:widgets" and
 /// "tarvex:params" to generated per-creator modules ("tarvex-core:///user", ".../mod?ref=<url>",
-/// ".../pkg/<owner>/<name>/<version>"), "node:" specifiers to themselves, and everything else
+/// ".../pkg/<owner>/<name>/<version>"); "tarvex:state/", "tarvex:events/" and
+/// "tarvex:procedures/" to consumer modules of a producer; "tarvex://" imports to package
+/// marker URLs ("tarvex:///owner/name[/subpath][?referrer=...]"), package code being held to
+/// the packages its manifest declares; "node:" specifiers to themselves; and everything else
 /// with the host's rules (absolute URLs stand for themselves, "/", "./" and "../" join onto the
 /// referrer or `base_dir`), then checks the import permission and the scheme. Loads the
-/// generated modules and local files; TypeScript is transpiled and handle names are injected
-/// on the tooling thread, source maps kept by URL. Package, npm and web modules are refused
-/// until their loaders plug in here. Runtime thread only.
+/// generated modules (the platform's consumer modules among them) and local files; TypeScript
+/// is transpiled and handle names are injected on the tooling thread, source maps kept by URL.
+/// Package, npm and web modules are refused with a plain message until their loaders plug in
+/// here. Runtime thread only.
 class ScriptModuleLoader : public tarvex_jsrt::modules::ModuleLoader {
 public:
     explicit ScriptModuleLoader(ScriptModuleLoaderOptions options);
@@ -59,6 +65,18 @@ public:
     [[nodiscard]] const ScriptModuleLoaderOptions& options() const { return options_; }
 
 private:
+    enum class PackageUse { CodeImport, Consume };
+
+    tarvex_jsrt::modules::ResolveResult resolve_consumer(const KindSpecifier& specifier,
+                                                         std::string_view referrer);
+    tarvex_jsrt::modules::ResolveResult resolve_package_import(std::string_view specifier,
+                                                               std::string_view referrer);
+    /// Refuses package code reaching `target` unless its manifest lists it: under
+    /// "dependencies" for a code import, "requires" or "dependencies" for a consume. Passes
+    /// everything from code that is not package code, or whose package the provider lacks.
+    [[nodiscard]] std::optional<tarvex_jsrt::modules::LoaderError>
+    check_declared_package(const PackageSpecifier& target, std::string_view referrer,
+                           PackageUse use) const;
     tarvex_jsrt::modules::LoadResponse load_file(const std::string& url);
 
     ScriptModuleLoaderOptions options_;

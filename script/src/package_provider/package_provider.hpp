@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,15 @@ public:
     /// resolved or not fetched. Changes nothing.
     [[nodiscard]] virtual std::shared_ptr<const ProvidedPackage>
     provided_package(const module_loader::PackageRef& package) const = 0;
+
+    /// The package fetched for the session at exactly `version`, or null. Starts no fetch.
+    [[nodiscard]] virtual std::shared_ptr<const ProvidedPackage>
+    package_at_version(const module_loader::PackageRef& package,
+                       std::string_view version) const = 0;
+
+    /// Notes that a user script or local module imported `package`'s code (kept once), so the
+    /// session can warn about writes published in the package's name.
+    virtual void record_local_code_import(const module_loader::PackageRef& package) = 0;
 };
 
 } // namespace tarvex_script::package_provider

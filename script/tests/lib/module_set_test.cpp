@@ -1,5 +1,7 @@
 #include "lib/module_set.hpp"
 
+#include "fake_provider.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,18 +13,7 @@ namespace {
 using module_loader::PackageRef;
 using package_provider::ProvidedPackage;
 
-class FakeProvider : public package_provider::PackageProvider {
-public:
-    std::shared_ptr<const ProvidedPackage>
-    provided_package(const PackageRef& package) const override {
-        ++lookups;
-        auto found = packages.find(package);
-        return found == packages.end() ? nullptr : found->second;
-    }
-
-    std::map<PackageRef, std::shared_ptr<const ProvidedPackage>> packages;
-    mutable int lookups = 0;
-};
+using testing::FakeProvider;
 
 std::shared_ptr<const ProvidedPackage> kit_package() {
     ProvidedPackage package{.owner = "alice", .name = "kit", .version = "1.4.0"};

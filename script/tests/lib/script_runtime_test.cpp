@@ -1,5 +1,6 @@
 #include "lib/script_runtime.hpp"
 
+#include "fake_provider.hpp"
 #include "json/value.hpp"
 #include "modules/specifier.hpp"
 #include "process/host_info.hpp"
@@ -76,13 +77,9 @@ struct Witness {
     }
 };
 
-class WitnessedProvider : public package_provider::PackageProvider {
+class WitnessedProvider : public testing::FakeProvider {
 public:
     explicit WitnessedProvider(Witness w) : witness(std::move(w)) {}
-    std::shared_ptr<const package_provider::ProvidedPackage>
-    provided_package(const module_loader::PackageRef&) const override {
-        return nullptr;
-    }
     Witness witness;
 };
 

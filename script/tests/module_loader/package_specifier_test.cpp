@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvex_script::module_loader {
 namespace {
@@ -45,6 +46,36 @@ TEST(PackageSpecifier, ParsesOwnerNameAndSubpathOrSaysWhyNot) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parsed_text(c.text), c.expected);
+    }
+}
+
+TEST(PackageSpecifier, ReadsDependencyListsSkippingWhatNamesNoPackage) {
+    const std::vector<std::string> texts = {"tarvex://a/b",  "npm:x",
+                                            "tarvex://c",    "tarvex://d/e@2",
+                                            "tarvex://f/g@", "tarvex://h/i/lib@^1.2"};
+    const std::vector<DependencySpec> expected = {
+        {"a", "b", std::nullopt}, {"d", "e", "2"}, {"f", "g@", std::nullopt}, {"h", "i", "^1.2"}};
+    EXPECT_EQ(parse_dependency_list(texts), expected);
+}
+
+TEST(PackageSpecifier, BuildsAndReadsBackModuleUrls) {
+    PackageSpecifier lib{.owner = "alice", .name = "kit", .subpath = "lib"};
+    EXPECT_EQ(package_marker_url(lib), "tarvex:///alice/kit/lib");
+    EXPECT_EQ(package_specifier_text(lib), "tarvex://alice/kit/lib");
+    const PackageSpecifier imported =
+        package_specifier_with_referrer(lib, PackageRef{.owner = "bob", .name = "tools"}, "1.0.0");
+    EXPECT_EQ(package_marker_url(imported), "tarvex:///alice/kit/lib?referrer=bob%2Ftools%401.0.0");
+    EXPECT_EQ(package_specifier_text(imported), "tarvex://alice/kit/lib");
+    EXPECT_EQ(package_marker_url({.owner = "al ice", .name = "k#t", .subpath = "a?b"}),
+              "tarvex:///al%20ice/k%23t/a%3Fb");
+
+    EXPECT_EQ(parse_canonical_package_url("tarvex-pkg:///alice/kit/1.2.0/lib/util.ts"),
+              (CanonicalPackageUrl{"alice", "kit", "1.2.0", "lib/util.ts"}));
+    for (std::string_view refused :
+         {"tarvex-pkg:///alice/kit/1.2.0/", "tarvex-pkg:///alice/kit",
+          "tarvex-pkg:///alice//1.2.0/a.ts", "tarvex:///alice/kit/1/a"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(parse_canonical_package_url(refused));
     }
 }
 

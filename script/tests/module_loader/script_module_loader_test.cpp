@@ -1,5 +1,6 @@
 #include "module_loader/script_module_loader.hpp"
 
+#include "fake_provider.hpp"
 #include "modules/specifier.hpp"
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
@@ -186,6 +187,182 @@ TEST(ScriptModuleLoader, LoadsLocalFilesTranspilingTypeScriptAndKeepingItsMap) {
     EXPECT_TRUE(map->contains("export const a: number = 1;")) << *map;
     EXPECT_TRUE(
         load_text(loader, base + "/missing.ts").starts_with("error: failed to load module "));
+}
+
+TEST(ScriptModuleLoader, ResolvesConsumerModulesAndTellsNearMissesTheRightForm) {
+    tarvex_testing::TempDir home;
+    ScriptModuleLoader loader({.base_dir = home.path(), .import_mode = ImportMode::Any});
+    struct Case {
+        std::string_view specifier;
+        std::string_view expected;
+    };
+    constexpr Case kCases[] = {
+        {"tarvex:state/GMCP", "tarvex-state:///host/gmcp"},
+        {"tarvex:events/sys/connect", "tarvex-events:///host/sys?h=connect"},
+        {"tarvex:procedures/Alice/Kit/Heal", "tarvex-procedures:///pkg/alice/kit?h=heal"},
+        {"tarvex:state//alice//kit/", "tarvex-state:///pkg/alice/kit"},
+        {"tarvex:state/", "error: tarvex:state/ needs a producer: import from "
+                          "tarvex:state/<owner>/<package>"},
+        {"tarvex:state//", "error: tarvex:state/ needs a producer: import from "
+                           "tarvex:state/<owner>/<package>"},
+        {"tarvex:events", "error: tarvex:events needs a producer: import from "
+                          "tarvex:events/<owner>/<package>"},
+        {"tarvex:events/alice", "error: tarvex:events/alice is incomplete: import from "
+                                "tarvex:events/<owner>/<package>"},
+        {"tarvex:events/alice/kit/a/b", "error: tarvex:events/alice/kit/a/b has too many segments: "
+                                        "tarvex:events/<owner>/<package>[/<handle>]"},
+        {"tarvex:state/gmcp/a/b",
+         "error: tarvex:state/gmcp/a/b has too many segments for the platform producer gmcp"},
+        {"tarvex:event/x", "error: unknown module tarvex:event/x — did you mean tarvex:events/…?"},
+        {"tarvex:states", "error: unknown module tarvex:states — did you mean tarvex:state/…?"},
+        {"tarvex:procedure/heal",
+         "error: unknown module tarvex:procedure/heal — did you mean tarvex:procedures/…?"},
+        {"tarvex:messages/x", "error: unknown module tarvex:messages/x — messages are procedures "
+                              "now; import from tarvex:procedures/…"},
+        {"tarvex:message", "error: unknown module tarvex:message — messages are procedures now; "
+                           "import from tarvex:procedures/…"},
+        {"tarvex:stateX", "tarvex:stateX"},
+        {"tarvex://alice/kit", "tarvex:///alice/kit"},
+        {"tarvex:///kit", "error: invalid tarvex specifier tarvex:///kit: empty owner"},
+        {"tarvex://alice/kit/../x",
+         "error: invalid tarvex specifier tarvex://alice/kit/../x: invalid subpath: ../x"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.specifier);
+        EXPECT_EQ(resolved(loader, c.specifier, "file:///a.ts"), c.expected);
+    }
+}
+
+TEST(ScriptModuleLoader, HoldsPackageCodeToThePackagesItsManifestDeclares) {
+    tarvex_testing::TempDir home;
+    auto provider = std::make_shared<testing::FakeProvider>();
+    package_provider::ProvidedPackage kit{.owner = "alice", .name = "kit", .version = "1.2.0"};
+    kit.manifest.dependencies = {"tarvex://bob/tools@^1", "npm:left-pad"};
+    kit.manifest.requires_packages = {"tarvex://dave/feeds"};
+    provider->add(std::move(kit));
+    ScriptModuleLoader loader({.base_dir = home.path(), .package_provider = provider});
+
+    const std::string_view kit_module = "tarvex-pkg:///alice/kit/1.2.0/lib/a.ts";
+    const std::string undeclared_import =
+        "error: package kit imports undeclared tarvex:// dependency ";
+    const std::string declare_it = " — add it to the package manifest's \"dependencies\"";
+    struct Case {
+        std::string_view specifier;
+        std::string_view referrer;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"tarvex://bob/tools/x", kit_module, "tarvex:///bob/tools/x?referrer=alice%2Fkit%401.2.0"},
+        {"tarvex://alice/kit/other", kit_module,
+         "tarvex:///alice/kit/other?referrer=alice%2Fkit%401.2.0"},
+        {"tarvex://carol/lib", kit_module, undeclared_import + "tarvex://carol/lib" + declare_it},
+        {"tarvex://dave/feeds/x", kit_module,
+         undeclared_import + "tarvex://dave/feeds/x" + declare_it},
+        {"tarvex:state/bob/tools", kit_module, "tarvex-state:///pkg/bob/tools"},
+        {"tarvex:events/Dave/Feeds/news", kit_module, "tarvex-events:///pkg/dave/feeds?h=news"},
+        {"tarvex:state/carol/lib", kit_module,
+         "error: package kit consumes undeclared tarvex:// package tarvex://carol/lib — add it to "
+         "the package manifest's \"requires\" (or \"dependencies\" if you also import its code)"},
+        // A version the provider never fetched, and code outside packages, are not checked.
+        {"tarvex://carol/lib", "tarvex-pkg:///alice/kit/9.9.9/a.ts",
+         "tarvex:///carol/lib?referrer=alice%2Fkit%409.9.9"},
+        {"tarvex:state/carol/lib", "https://example.org/a.js", "tarvex-state:///pkg/carol/lib"},
+        {"tarvex://carol/lib", "file:///tarvex-modules.js", "tarvex:///carol/lib"},
+        {"tarvex://bob/tools", "file:///mud/a.ts", "tarvex:///bob/tools"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.specifier) + " from " + std::string(c.referrer));
+        EXPECT_EQ(resolved(loader, c.specifier, c.referrer), c.expected);
+    }
+    // Only the local module's import is the user's own code import of a package.
+    const std::vector<PackageRef> recorded = {{"bob", "tools"}};
+    EXPECT_EQ(provider->local_code_imports, recorded);
+}
+
+TEST(ScriptModuleLoader, GeneratesThePlatformsConsumerModules) {
+    tarvex_testing::TempDir home;
+    ScriptModuleLoader loader({.base_dir = home.path()});
+    struct Case {
+        std::string_view url;
+        std::string_view expected;
+    };
+    constexpr Case kCases[] = {
+        {"tarvex-state:///host/gmcp",
+         "js: const __c = globalThis.__tarvex_interop_consumer(\"gmcp\");\n"
+         "const __h0 = __c.state(\"\");\nexport { __h0 as gmcp };\nexport default __h0;\n"},
+        {"tarvex-events:///host/sys",
+         "js: const __c = globalThis.__tarvex_interop_consumer(\"sys\");\n"
+         "const __h0 = __c.event(\"connect\");\nexport { __h0 as \"connect\" };\n"
+         "const __h1 = __c.event(\"disconnect\");\nexport { __h1 as \"disconnect\" };\n"
+         "const __h2 = __c.event(\"send\");\nexport { __h2 as \"send\" };\n"
+         "const __h3 = __c.event(\"receive\");\nexport { __h3 as \"receive\" };\n"},
+        {"tarvex-events:///host/sys?h=send",
+         "js: const __c = globalThis.__tarvex_interop_consumer(\"sys\");\n"
+         "const __h2 = __c.event(\"send\");\nexport { __h2 as \"send\" };\n"
+         "export default __h2;\n"},
+        {"tarvex-events:///host/msdp?h=ready",
+         "js: const __c = globalThis.__tarvex_interop_consumer(\"msdp\");\n"
+         "const __h0 = __c.event(\"ready\");\nexport { __h0 as \"ready\" };\n"
+         "export default __h0;\n"},
+        {"tarvex-events:///host/map?h=exit",
+         "error: map declares no event handle named exit (declared: room)"},
+        {"tarvex-state:///host/gmcp?h=char",
+         "error: tarvex:state/gmcp exports a single handle over the whole gmcp tree; import it "
+         "bare: import gmcp from \"tarvex:state/gmcp\""},
+        {"tarvex-procedures:///host/sys", "error: tarvex:procedures/sys does not exist — sys "
+                                          "publishes events; import from tarvex:events/sys"},
+        {"tarvex-procedures:///host/gmcp",
+         "error: tarvex:procedures/gmcp does not exist — gmcp publishes state and events; import "
+         "from tarvex:state/gmcp or tarvex:events/gmcp"},
+        {"tarvex-state:///host/user",
+         "error: tarvex:state/user is reserved for the platform but not published in this build"},
+        {"tarvex-events:///host/weather", "error: tarvex:events/weather is reserved for the "
+                                          "platform but not published in this build"},
+        {"tarvex-state:///pkg/alice/kit",
+         "error: consuming tarvex:state/alice/kit requires a package provider"},
+        {"tarvex-state:///alice", "error: invalid kind-scheme url tarvex-state:///alice"},
+        {"node:fs", "error: node builtin node:fs was not handled by the node compatibility layer"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(load_text(loader, std::string(c.url)), c.expected);
+    }
+}
+
+TEST(ConsumerModuleCode, ExportsHandlesUnderTheirNamesAndSaysWhereAMissingOneLives) {
+    constexpr std::string_view kState[] = {"HP", "mana"};
+    constexpr std::string_view kEvents[] = {"died"};
+    const DeclaredHandles handles{.state = kState, .events = kEvents, .procedures = {}};
+    const std::string first_line =
+        "const __c = globalThis.__tarvex_interop_consumer(\"tarvex://o/p\");\n";
+    const std::string hp = "const __h0 = __c.state(\"HP\");\nexport { __h0 as \"HP\" };\n"
+                           "export { __h0 as \"hp\" };\n";
+    EXPECT_EQ(consumer_module_code("tarvex://o/p", InteropKind::State, handles, std::nullopt),
+              first_line + hp +
+                  "const __h1 = __c.state(\"mana\");\nexport { __h1 as \"mana\" };\n");
+    EXPECT_EQ(consumer_module_code("tarvex://o/p", InteropKind::State, handles, "hp"),
+              first_line + hp + "export default __h0;\n");
+    EXPECT_EQ(consumer_module_code("tarvex://o/p", InteropKind::Procedures, handles, std::nullopt),
+              first_line);
+    struct Case {
+        InteropKind kind;
+        std::string requested;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {InteropKind::State, "HP",
+         "tarvex://o/p declares no state handle named HP (declared: HP, mana)"},
+        {InteropKind::State, "died",
+         "tarvex://o/p declares no state handle named died — it is "
+         "declared as a event handle; import it from tarvex:events/…"},
+        {InteropKind::Procedures, "heal", "tarvex://o/p declares no procedure handle named heal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requested);
+        auto code = consumer_module_code("tarvex://o/p", c.kind, handles, c.requested);
+        ASSERT_FALSE(code);
+        EXPECT_EQ(code.error(), c.expected);
+    }
 }
 
 } // namespace
