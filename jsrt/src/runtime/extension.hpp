@@ -26,7 +26,9 @@ struct OpDecl {
 /// A module that belongs to an extension, reachable only from other extension modules.
 struct ExtensionModule {
     std::string specifier; ///< "ext:<extension>/<file>"
-    std::string source;    ///< JavaScript text
+    /// JavaScript text; modules written in TypeScript are turned into it while building
+    /// (`tarvex_embed_typescript`, jsrt/src/embedded/typescript_modules.cmake).
+    std::string source;
 };
 
 /// A named set of ops with its modules and state. Entry modules import the ops of every

@@ -3,6 +3,7 @@
 #include "harness.hpp"
 #include "ops/op_binding.hpp"
 #include "process/host_info.hpp"
+#include "resources/embedded_table.hpp"
 #include "runtime/runtime_context.hpp"
 #include "testing/matchers.hpp"
 
@@ -11,9 +12,13 @@
 #include <sys/utsname.h>
 #include <v8.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
+
+extern "C" const TarvexEmbeddedEntry tarvex_jsrt_test_modules[];
+extern "C" const std::uint64_t tarvex_jsrt_test_modules_count;
 
 namespace tarvex_jsrt::runtime {
 namespace {
@@ -76,6 +81,24 @@ TEST(Runtime, InitialisesStateThenEvaluatesEntryModulesInExtensionOrder) {
     EXPECT_EQ((*journal)->entries,
               (std::vector<std::string>{"initialise first", "initialise second",
                                         "evaluate first first!", "evaluate second second!"}));
+}
+
+TEST(Runtime, RunsAnEntryModuleWrittenInTypeScriptAndBuiltIntoTheProgram) {
+    const auto files = tarvex_platform::resources::embedded_table_files(
+        tarvex_jsrt_test_modules, tarvex_jsrt_test_modules_count);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string source(files[0].contents);
+    EXPECT_EQ(source.find("interface"), std::string::npos) << source;
+    Extension typed{.name = "typed",
+                    .modules = {{"ext:typed/entry.js", source}},
+                    .entry_module = "ext:typed/entry.js",
+                    .initialise_state = [](OpState& state) { state.put(Journal{}); }};
+    boost::asio::io_context io;
+    auto runtime = testing::make_runtime(io, {.extensions = {note_ops(), typed}});
+    ASSERT_TRUE(runtime);
+    auto journal = runtime->op_state().borrow<Journal>();
+    ASSERT_THAT(journal, tarvex_testing::IsOk());
+    EXPECT_EQ((*journal)->entries, std::vector<std::string>{"hihi (loud)"});
 }
 
 TEST(Runtime, RefusesABrokenExtensionAndUserCodeCannotReachExtensionModules) {
