@@ -4,6 +4,7 @@
 #include "models/home_dir.hpp"
 #include "models/settings.hpp"
 #include "session/registry/session_registry.hpp"
+#include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/run_loop.hpp"
 #include "session/runtime/runtime_output.hpp"
 
@@ -71,7 +72,7 @@ void build_generation(SessionRuntimeState& state, const RuntimeThreadStart& star
     }
     apply_settings(state);
     state.automations = start.build_automations ? start.build_automations(state)
-                                                : std::make_unique<NoAutomations>();
+                                                : automation::make_registry_runner(state);
     state.automations->set_command_separator(state.command_separator.view());
 }
 

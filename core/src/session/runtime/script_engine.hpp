@@ -1,14 +1,18 @@
 #pragma once
 
 #include "error/error.hpp"
+#include "session/runtime/dispatch_outcome.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "session/styled_line.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace tarvex_core::session::runtime {
@@ -24,6 +28,40 @@ struct EventLoopPoll {
     State state = State::Pending;
     /// With `Ready` only: the first error of this poll; later ones of the same poll are dropped.
     std::optional<tarvex_platform::Error> error;
+};
+
+/// One call of an automation's script body or of a script function.
+struct ScriptCall {
+    IsolateId isolate{};
+    /// The body's number in the isolate's compiled bodies, or the function's in its functions.
+    std::uint64_t index = 0;
+    /// What the script sees as `matches`: group 0 first, or the named items of a delivery.
+    std::shared_ptr<const std::vector<CallbackArgument>> matches{};
+    /// How deep the chain of callbacks is; events the call emits are one deeper.
+    std::uint32_t depth = 0;
+};
+
+/// How a script call that ran ended.
+struct ScriptCallEnd {
+    /// Returned something other than a string primitive.
+    struct Finished {};
+    /// Returned a string: a command the caller runs through the aliases one level deeper.
+    struct ReturnedText {
+        std::string text;
+    };
+    /// Threw: the thrown value as the script language turns it into a string, or
+    /// "[unknown error]" when that fails.
+    struct Threw {
+        std::string text;
+    };
+    std::variant<Finished, ReturnedText, Threw> value = Finished{};
+};
+
+/// The modifier keys held at a link click.
+struct LinkModifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
 };
 
 /// The session's scripts as the run loop and the dispatcher see them. One engine serves one
@@ -52,7 +90,36 @@ public:
     virtual void set_current_line(std::weak_ptr<const StyledLine> line) = 0;
     /// Sets the capture flag of `isolate`'s operation state; nothing when it is gone.
     virtual void set_capture(const IsolateId& isolate, bool captured) = 0;
+    /// The capture flag of `isolate`'s operation state; false when it is gone or never set.
+    [[nodiscard]] virtual bool capture(const IsolateId& isolate) const = 0;
+
+    /// Compiles `body` in `isolate` with the user API in scope; the number of the compiled
+    /// body, or the compile error.
+    [[nodiscard]] virtual tarvex_platform::Result<std::uint64_t>
+    add_script(const IsolateId& isolate, std::string_view body) = 0;
+    /// Runs a compiled body with the captures as the global `matches`. Fails with "Isolate {}
+    /// not found" or "Script {} not found"; a thrown exception is an end, not a failure.
+    [[nodiscard]] virtual tarvex_platform::Result<ScriptCallEnd>
+    run_compiled_body(const ScriptCall& call) = 0;
+    /// Calls a script function with the captures as its one argument. Fails with "Isolate {}
+    /// not found" or "Function {} not found".
+    [[nodiscard]] virtual tarvex_platform::Result<ScriptCallEnd>
+    call_function(const ScriptCall& call) = 0;
+    /// Calls a widget's callback with `args` when `instance` is the isolate's live instance
+    /// (otherwise `Continue` and a logged warning); `Error` when the isolate does not exist.
+    [[nodiscard]] virtual DispatchOutcome
+    call_widget_callback(const IsolateId& isolate, std::uint64_t callback, std::uint64_t instance,
+                         std::span<const std::string> args) = 0;
+    /// Calls a link's callback with the modifiers; `Echo` with the thrown text, otherwise
+    /// `Continue` (also, with a logged warning, when the isolate is gone or was rebuilt).
+    [[nodiscard]] virtual DispatchOutcome call_link_callback(const IsolateId& isolate,
+                                                             std::uint64_t instance,
+                                                             std::uint64_t callback,
+                                                             LinkModifiers modifiers) = 0;
 };
+
+/// The failure of a call into an isolate the engine does not have.
+[[nodiscard]] tarvex_platform::Error isolate_not_found(const IsolateId& isolate);
 
 /// A session without scripts: nothing listens, nothing is ever ready.
 class NoScriptEngine final : public ScriptEngine {
@@ -68,6 +135,28 @@ public:
     }
     void set_current_line(std::weak_ptr<const StyledLine> /*line*/) override {}
     void set_capture(const IsolateId& /*isolate*/, bool /*captured*/) override {}
+    [[nodiscard]] bool capture(const IsolateId& /*isolate*/) const override { return false; }
+    [[nodiscard]] tarvex_platform::Result<std::uint64_t>
+    add_script(const IsolateId& isolate, std::string_view /*body*/) override {
+        return std::unexpected(isolate_not_found(isolate));
+    }
+    [[nodiscard]] tarvex_platform::Result<ScriptCallEnd>
+    run_compiled_body(const ScriptCall& call) override {
+        return std::unexpected(isolate_not_found(call.isolate));
+    }
+    [[nodiscard]] tarvex_platform::Result<ScriptCallEnd>
+    call_function(const ScriptCall& call) override {
+        return std::unexpected(isolate_not_found(call.isolate));
+    }
+    [[nodiscard]] DispatchOutcome
+    call_widget_callback(const IsolateId& isolate, std::uint64_t /*callback*/,
+                         std::uint64_t /*instance*/,
+                         std::span<const std::string> /*args*/) override {
+        return {DispatchOutcome::Error{isolate_not_found(isolate)}};
+    }
+    [[nodiscard]] DispatchOutcome call_link_callback(const IsolateId& isolate,
+                                                     std::uint64_t instance, std::uint64_t callback,
+                                                     LinkModifiers modifiers) override;
 };
 
 } // namespace tarvex_core::session::runtime

@@ -31,6 +31,8 @@ struct OutputBatch {
 struct HotkeysCleared {};
 struct HotkeyAdded {
     models::HotkeyDefinition definition;
+    /// What the GUI's `HotkeyPressed` names the hotkey by.
+    std::uint64_t hotkey_id = 0;
 };
 struct HotkeyRemoved {
     std::uint64_t hotkey_id = 0;

@@ -6,8 +6,10 @@
 #include "session/connection/connection_handle.hpp"
 #include "session/line_operation.hpp"
 #include "session/runtime/action_queue.hpp"
+#include "session/runtime/automation/hotkey_table.hpp"
 #include "session/runtime/automation_runner.hpp"
 #include "session/runtime/line_routing.hpp"
+#include "session/runtime/mapper.hpp"
 #include "session/runtime/output_buffer.hpp"
 #include "session/runtime/pane_registry.hpp"
 #include "session/runtime/script_engine.hpp"
@@ -85,6 +87,10 @@ struct SessionRuntimeState {
 
     std::unique_ptr<ScriptEngine> scripts = std::make_unique<NoScriptEngine>();
     std::unique_ptr<AutomationRunner> automations = std::make_unique<NoAutomations>();
+    /// The hotkeys the GUI presses by id; they outlive a reload, which creates them again.
+    automation::HotkeyTable hotkeys{};
+    /// The player's location as the scripts last set it; none until they do.
+    std::optional<MapLocation> current_location{};
     /// Given by the script engine when an isolate became ready; wakes an idle run loop. Shared
     /// by the state and the engine's notifier.
     std::shared_ptr<WakeSignal> script_wake{};

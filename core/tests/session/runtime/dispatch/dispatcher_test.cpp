@@ -203,10 +203,10 @@ TEST_F(DispatcherTest, EditsReachTheGuiEvenForLinesNoLongerKept) {
 }
 
 TEST_F(DispatcherTest, ActionsWithoutAHandlerYetSayWhichOne) {
-    const DispatchOutcome outcome = dispatch(action::HotkeyPressed{.hotkey_id = 4});
+    const DispatchOutcome outcome = dispatch(action::GmcpMergeKeys{});
     const auto* failure = std::get_if<DispatchOutcome::Error>(&outcome.value);
     ASSERT_NE(failure, nullptr);
-    EXPECT_EQ(failure->error.short_text(), "HotkeyPressed actions are not handled yet");
+    EXPECT_EQ(failure->error.short_text(), "GmcpMergeKeys actions are not handled yet");
 }
 
 } // namespace

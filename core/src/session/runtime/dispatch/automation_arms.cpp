@@ -1,0 +1,282 @@
+#include "session/runtime/dispatch/automation_arms.hpp"
+
+#include "session/runtime/automation/command_pieces.hpp"
+#include "session/runtime/automation/registry_runner.hpp"
+#include "session/runtime/dispatch/dispatch_steps.hpp"
+#include "session/runtime/dispatch/script_arms.hpp"
+#include "session/runtime/runtime_output.hpp"
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvex_core::session::runtime::dispatch {
+
+namespace {
+
+using automation::AutomationBody;
+using automation::AutomationOwner;
+using automation::AutomationRegistry;
+using automation::HotkeyBody;
+
+template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+
+bool is_script(models::ScriptLang language) { return language != models::ScriptLang::Plaintext; }
+
+SharedTexts shared_list(std::optional<std::vector<std::string>> texts) {
+    return std::make_shared<const std::vector<std::string>>(
+        std::move(texts).value_or(std::vector<std::string>{}));
+}
+
+// Runs `change` on the session's registry, answering its failure as the outcome.
+template <typename Change>
+DispatchOutcome change_registry(SessionRuntimeState& state, Change change) {
+    AutomationRegistry* registry = automation::find_registry(state);
+    if (!registry) {
+        return {DispatchOutcome::Error{Error("this session keeps no aliases or triggers")}};
+    }
+    return outcome_of(change(*registry));
+}
+
+// A change that cannot fail, to the owner's automation of the action's name; a missing one is
+// left to `change` to ignore.
+template <typename Action, typename Change>
+DispatchOutcome change_named(SessionRuntimeState& state, const Action& action, Change change) {
+    return change_registry(state, [&](AutomationRegistry& registry) -> Result<void> {
+        change(registry, AutomationOwner{.isolate = action.isolate, .creator = action.creator},
+               action.name.view());
+        return {};
+    });
+}
+
+DispatchOutcome create_alias(SessionRuntimeState& state, action::CreateAlias create) {
+    const IsolateId isolate = create.isolate.value_or(IsolateId{});
+    const models::AliasDefinition& definition = create.definition;
+    const automation::AliasPayload payload{
+        .isolate = isolate,
+        .creator = create.creator,
+        .name = create.name,
+        .patterns = shared_list(std::vector<std::string>{definition.pattern}),
+    };
+    const SharedText body(definition.script.value_or(""));
+    return change_registry(state, [&](AutomationRegistry& registry) -> Result<void> {
+        Result<void> added;
+        if (is_script(definition.language)) {
+            auto compiled = state.scripts->add_script(isolate, body.view());
+            if (!compiled) return std::unexpected(std::move(compiled.error()));
+            added = automation::registry_add_script_alias(registry, payload, *compiled, body);
+        } else {
+            added = automation::registry_add_text_alias(registry, payload, body);
+        }
+        if (!added) return added;
+        // A saved alias the user switched off stays off.
+        if (!definition.enabled) {
+            automation::registry_set_alias_enabled(registry,
+                                                   {.isolate = isolate, .creator = create.creator},
+                                                   create.name.view(), false);
+        }
+        return {};
+    });
+}
+
+DispatchOutcome create_trigger(SessionRuntimeState& state, action::CreateTrigger create) {
+    const IsolateId isolate = create.isolate.value_or(IsolateId{});
+    models::TriggerDefinition& definition = create.definition;
+    automation::TriggerPayload payload{
+        .isolate = isolate,
+        .creator = create.creator,
+        .name = create.name,
+        .patterns = shared_list(std::move(definition.patterns)),
+        .raw_patterns = shared_list(std::move(definition.raw_patterns)),
+        .anti_patterns = shared_list(std::move(definition.anti_patterns)),
+        .prompt = definition.prompt,
+        .enabled = definition.enabled,
+    };
+    const SharedText body(definition.script.value_or(""));
+    return change_registry(state, [&](AutomationRegistry& registry) -> Result<void> {
+        if (is_script(definition.language)) {
+            auto compiled = state.scripts->add_script(isolate, body.view());
+            if (!compiled) return std::unexpected(std::move(compiled.error()));
+            payload.body = {AutomationBody::CompiledScript{*compiled}};
+            payload.display_source = body;
+        } else {
+            payload.body = {AutomationBody::Template{body}};
+        }
+        return automation::registry_insert_trigger(registry, payload);
+    });
+}
+
+AutomationOwner hotkey_owner(const models::Creator& creator,
+                             const std::optional<IsolateId>& isolate) {
+    return {.isolate = isolate.value_or(IsolateId{}), .creator = creator};
+}
+
+boost::asio::awaitable<Result<void>> remove_hotkey(SessionRuntimeState& state,
+                                                   AutomationOwner owner, SharedText name) {
+    const std::optional<std::uint64_t> removed = state.hotkeys.remove(owner, name.view());
+    if (!removed) co_return Result<void>{};
+    // Named, not a temporary in the co_await: g++ 12 can free such a temporary too early.
+    SessionEvent told = event::HotkeyRemoved{.hotkey_id = *removed};
+    co_return co_await deliver_event(state, std::move(told));
+}
+
+// The body a new hotkey runs. A script that does not compile is reported in the main pane and
+// leaves a hotkey that does nothing; only a failure to report it is an error.
+boost::asio::awaitable<Result<HotkeyBody>> hotkey_body(SessionRuntimeState& state,
+                                                       std::optional<std::string> text,
+                                                       models::ScriptLang language,
+                                                       IsolateId isolate) {
+    const std::string script = std::move(text).value_or("");
+    if (!is_script(language)) {
+        co_return HotkeyBody{HotkeyBody::CommandText{SharedText(script)}};
+    }
+    auto compiled = state.scripts->add_script(isolate, script);
+    if (compiled) co_return HotkeyBody{HotkeyBody::CompiledScript{*compiled}};
+    runtime_echo_warning(state, "Error adding script: " + compiled.error().short_text());
+    auto delivered = co_await flush_and_deliver(state);
+    if (!delivered) co_return std::unexpected(std::move(delivered.error()));
+    co_return HotkeyBody{HotkeyBody::Nothing{}};
+}
+
+DispatchOutcome press(SessionRuntimeState& state, const automation::RuntimeHotkey& hotkey) {
+    const auto script_call = [&](std::uint64_t index) {
+        return ScriptCall{.isolate = hotkey.isolate,
+                          .index = index,
+                          .matches = std::make_shared<const std::vector<CallbackArgument>>(),
+                          .depth = 0};
+    };
+    return std::visit(
+        Overloaded{
+            [&](const HotkeyBody::CommandText& commands) {
+                DispatchOutcome::FollowUps runs;
+                for (const std::string_view command : automation::split_input_commands(
+                         commands.text.view(), state.command_separator.view())) {
+                    runs.actions.emplace_back(action::ProcessCommand{SharedText(command)});
+                }
+                return DispatchOutcome{std::move(runs)};
+            },
+            [&](const HotkeyBody::CompiledScript& body) {
+                return finish_script_call(state,
+                                          state.scripts->run_compiled_body(script_call(body.id)), 0,
+                                          "Error in Javascript Function: ");
+            },
+            [&](const HotkeyBody::Handler& handler) {
+                return finish_script_call(state,
+                                          state.scripts->call_function(script_call(handler.id)), 0,
+                                          "Error calling Javascript Function: ");
+            },
+            [](const HotkeyBody::Nothing&) { return DispatchOutcome{}; },
+        },
+        hotkey.body.value);
+}
+
+} // namespace
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::CreateAlias create) {
+    co_return create_alias(state, std::move(create));
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::CreateScriptAlias create) {
+    co_return change_registry(state, [&](AutomationRegistry& registry) {
+        return automation::registry_add_function_alias(registry,
+                                                       {.isolate = create.isolate,
+                                                        .creator = create.creator,
+                                                        .name = create.name,
+                                                        .patterns = create.patterns,
+                                                        .fire_limit = create.fire_limit},
+                                                       create.handler.id, create.source);
+    });
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::CreateTrigger create) {
+    co_return create_trigger(state, std::move(create));
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::CreateScriptTrigger create) {
+    co_return change_registry(state, [&](AutomationRegistry& registry) {
+        return automation::registry_insert_trigger(
+            registry, {.body = {AutomationBody::Handler{create.handler.id}},
+                       .isolate = create.isolate,
+                       .creator = create.creator,
+                       .name = create.name,
+                       .patterns = create.patterns,
+                       .raw_patterns = create.raw_patterns,
+                       .anti_patterns = create.anti_patterns,
+                       .fire_limit = create.fire_limit,
+                       .line_limit = create.line_limit,
+                       .prompt = create.prompt,
+                       .enabled = create.enabled,
+                       .display_source = create.source});
+    });
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::SetAliasEnabled change) {
+    co_return change_named(state, change, [&](auto& registry, const auto& owner, auto name) {
+        automation::registry_set_alias_enabled(registry, owner, name, change.enabled);
+    });
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::SetTriggerEnabled change) {
+    co_return change_named(state, change, [&](auto& registry, const auto& owner, auto name) {
+        automation::registry_set_trigger_enabled(registry, owner, name, change.enabled);
+    });
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::RemoveAlias remove) {
+    co_return change_named(state, remove, automation::registry_remove_alias);
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::RemoveTrigger remove) {
+    co_return change_named(state, remove, automation::registry_remove_trigger);
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::CreateHotkey create) {
+    const AutomationOwner owner = hotkey_owner(create.creator, create.isolate);
+    if (auto removed = co_await remove_hotkey(state, owner, create.name); !removed) {
+        co_return outcome_of(std::move(removed));
+    }
+    auto body = co_await hotkey_body(state, create.definition.script, create.definition.language,
+                                     owner.isolate);
+    if (!body) co_return DispatchOutcome{DispatchOutcome::Error{std::move(body.error())}};
+    const std::uint64_t id = state.hotkeys.insert(
+        owner, create.name.view(),
+        {.isolate = owner.isolate, .body = std::move(*body), .enabled = create.definition.enabled});
+    SessionEvent added =
+        event::HotkeyAdded{.definition = std::move(create.definition), .hotkey_id = id};
+    co_return outcome_of(co_await deliver_event(state, std::move(added)));
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::RemoveHotkey remove) {
+    co_return outcome_of(
+        co_await remove_hotkey(state, hotkey_owner(remove.creator, remove.isolate), remove.name));
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::HotkeyPressed pressed) {
+    const automation::RuntimeHotkey* found = state.hotkeys.find(pressed.hotkey_id);
+    if (!found) {
+        co_return DispatchOutcome{
+            DispatchOutcome::Error{Error(fmt::format("Hotkey {} not found", pressed.hotkey_id))}};
+    }
+    if (!found->enabled) co_return DispatchOutcome{};
+    // A copy: the script it runs may change the table.
+    const automation::RuntimeHotkey hotkey = *found;
+    co_return press(state, hotkey);
+}
+
+} // namespace tarvex_core::session::runtime::dispatch

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "channel/bounded.hpp"
+#include "channel/unbounded.hpp"
+#include "session/runtime/automation/registry_runner.hpp"
+#include "session/runtime/dispatch/dispatcher.hpp"
+#include "session/runtime/dispatch/test_script_engine.hpp"
+#include "testing/run_until.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvex_core::session::runtime::testing_support {
+
+// A session's runtime state with the registry runner and a test script engine, dispatched on
+// this test's io_context; the GUI's end of the output channel is kept here.
+class ArmsTest : public ::testing::Test {
+protected:
+    ArmsTest() : state_(make_state()) {
+        auto engine = std::make_unique<TestScriptEngine>();
+        engine_ = engine.get();
+        state_.scripts = std::move(engine);
+        state_.automations = automation::make_registry_runner(state_);
+    }
+
+    SessionRuntimeState make_state() {
+        auto [output_tx, output_rx] = tarvex_platform::channel::make_bounded<SessionOutput>(64);
+        auto [runtime_tx, runtime_rx] = tarvex_platform::channel::make_unbounded<RuntimeAction>();
+        output_rx_.emplace(std::move(output_rx));
+        return SessionRuntimeState{
+            .id = 3,
+            .server_name = SharedText("ice"),
+            .character_name = SharedText("Ayla"),
+            .home = home_.path(),
+            .runtime_rx = std::move(runtime_rx),
+            .runtime_tx = std::move(runtime_tx),
+            .output_tx = std::move(output_tx),
+            .executor = io_.get_executor(),
+            .logging_enabled = false,
+            .command_separator = SharedText(";"),
+            .raw_line_prefix = SharedText("\\"),
+        };
+    }
+
+    DispatchOutcome dispatch(RuntimeAction action) {
+        std::optional<DispatchOutcome> outcome;
+        boost::asio::co_spawn(io_, dispatch_runtime_message(state_, std::move(action)),
+                              [&](std::exception_ptr failure, DispatchOutcome answer) {
+                                  if (failure) std::rethrow_exception(failure);
+                                  outcome = std::move(answer);
+                              });
+        EXPECT_TRUE(tarvex_testing::run_until(io_, std::chrono::seconds(10),
+                                              [&] { return outcome.has_value(); }));
+        return std::move(*outcome);
+    }
+
+    /// What the GUI was told since the last call.
+    std::vector<SessionEvent> events() {
+        std::vector<SessionEvent> told;
+        while (auto output = output_rx_->try_receive())
+            told.push_back(std::move(output->event));
+        return told;
+    }
+
+    automation::AutomationRegistry& registry() { return *automation::find_registry(state_); }
+
+    boost::asio::io_context io_;
+    tarvex_testing::TempDir home_;
+    std::optional<tarvex_platform::channel::MpscReceiver<SessionOutput>> output_rx_;
+    SessionRuntimeState state_;
+    TestScriptEngine* engine_ = nullptr;
+};
+
+/// An outcome as a short text: "continue", "echo <text>", "error <text>", "follow-ups N".
+inline std::string describe(const DispatchOutcome& outcome) {
+    if (const auto* echo = std::get_if<DispatchOutcome::Echo>(&outcome.value))
+        return "echo " + echo->text.str();
+    if (const auto* error = std::get_if<DispatchOutcome::Error>(&outcome.value))
+        return "error " + error->error.short_text();
+    if (const auto* follow = std::get_if<DispatchOutcome::FollowUps>(&outcome.value))
+        return "follow-ups " + std::to_string(follow->actions.size());
+    if (std::holds_alternative<DispatchOutcome::Continue>(outcome.value)) return "continue";
+    return "other";
+}
+
+} // namespace tarvex_core::session::runtime::testing_support
