@@ -1,0 +1,47 @@
+#include "session/runtime/dispatch/command_arms.hpp"
+
+#include "session/runtime/dispatch/arms_fixture.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tarvex_core::session::runtime {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing_support::describe;
+
+using ArmsTest = testing_support::ArmsTest;
+
+TEST_F(ArmsTest, EveryCommandThatPassesTheAliasesRaisesSysSendButEscapedInputDoesNot) {
+    engine_->listened.insert("sys:send");
+    // A script alias that consumes its command: "sys:send" is raised all the same.
+    ASSERT_TRUE(automation::registry_add_function_alias(
+        registry(),
+        {.name = SharedText("eat"),
+         .patterns =
+             std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"^eat$"})},
+        1, std::nullopt));
+    engine_->set_capture({}, true);
+
+    EXPECT_EQ(describe(dispatch(action::ProcessCommand{SharedText("say \"hi\"")})), "follow-ups 1");
+    EXPECT_FALSE(engine_->capture({})); // each command starts uncaptured
+    EXPECT_EQ(describe(dispatch(action::ProcessCommand{SharedText("eat")})), "follow-ups 1");
+    EXPECT_EQ(describe(dispatch(action::CommandInput{SharedText("=eat")})), "continue");
+    EXPECT_THAT(engine_->raised, ElementsAre(R"(sys:send {"command":"say \"hi\""})",
+                                             R"(sys:send {"command":"eat"})"));
+}
+
+TEST_F(ArmsTest, RawInputSkipsAliasesAndScripts) {
+    engine_->listened.insert("sys:send");
+    EXPECT_EQ(describe(dispatch(action::CommandInput{SharedText("\\eat;drink")})), "continue");
+    EXPECT_THAT(engine_->raised, IsEmpty());
+    EXPECT_THAT(state_.script_actions, IsEmpty());
+}
+
+} // namespace
+} // namespace tarvex_core::session::runtime

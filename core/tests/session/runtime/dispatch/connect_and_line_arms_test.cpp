@@ -1,0 +1,91 @@
+#include "session/runtime/dispatch/connect_and_line_arms.hpp"
+
+#include "session/runtime/automation/automation_registry.hpp"
+#include "session/runtime/dispatch/arms_fixture.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace tarvex_core::session::runtime {
+namespace {
+
+using ::testing::ElementsAre;
+using testing_support::describe;
+
+using ArmsTest = testing_support::ArmsTest;
+
+SharedLine line(std::string text) {
+    return std::make_shared<const StyledLine>(StyledLine{.text = std::move(text)});
+}
+
+// Received lines count only from the session's current connection; this one never ran a task,
+// so its lines carry the first generation.
+void give_connection(SessionRuntimeState& state) {
+    state.connection.emplace([](connection::ConnectionEvent) { return false; }, state.raw_capture);
+}
+
+SharedTexts texts(std::vector<std::string> items) {
+    return std::make_shared<const std::vector<std::string>>(std::move(items));
+}
+
+// The queue as short texts: "send <command>", "commit <line>", or the action's name.
+std::vector<std::string> take_queue(ActionQueue& queue) {
+    std::vector<std::string> described;
+    for (const RuntimeAction& queued : queue) {
+        if (const auto* send = std::get_if<action::SendUnlessCaptured>(&queued)) {
+            described.push_back("send " + send->text.str());
+        } else if (const auto* commit = std::get_if<action::CommitLine>(&queued)) {
+            described.push_back("commit " + commit->line->text);
+        } else if (const auto* echo = std::get_if<action::Echo>(&queued)) {
+            described.push_back("echo " + echo->text.str());
+        } else {
+            described.emplace_back(runtime_action_name(queued));
+        }
+    }
+    queue.clear();
+    return described;
+}
+
+TEST_F(ArmsTest, AReceivedLineRunsTriggersThenListenersAndQueuesItsCommitLast) {
+    ASSERT_TRUE(automation::registry_insert_trigger(
+        registry(), {.body = {automation::AutomationBody::Template{SharedText("flee")}},
+                     .name = SharedText("t"),
+                     .patterns = texts({"^A dragon"})}));
+    engine_->listened.insert("sys:receive");
+    give_connection(state_);
+    const SharedLine dragon = line("A dragon \"roars\"");
+
+    EXPECT_EQ(describe(dispatch(action::ReceivedLine{dragon, {}})), "continue");
+    EXPECT_EQ(engine_->current_line.lock(), dragon);
+    EXPECT_THAT(engine_->raised, ElementsAre(R"(sys:receive {"text":"A dragon \"roars\""})"));
+    EXPECT_THAT(take_queue(state_.script_actions),
+                ElementsAre("send flee", "echo heard sys:receive", "commit A dragon \"roars\""));
+}
+
+TEST_F(ArmsTest, AFailingTriggerRunIsEchoedAndTheLineIsStillCommitted) {
+    // A template trigger whose command runs into an alias that calls itself.
+    ASSERT_TRUE(automation::registry_add_text_alias(
+        registry(), {.name = SharedText("loop"), .patterns = texts({"^go$"})}, SharedText("go")));
+    ASSERT_TRUE(automation::registry_insert_trigger(
+        registry(), {.body = {automation::AutomationBody::Template{SharedText("go")}},
+                     .name = SharedText("t"),
+                     .patterns = texts({"^Exit"})}));
+    engine_->listened.insert("sys:receive");
+    give_connection(state_);
+
+    EXPECT_EQ(describe(dispatch(action::ReceivedLine{line("Exits: north"), {}})),
+              "echo Error processing line Script processor bailing, depth limit reached. Do you "
+              "have an alias that triggers itself?");
+    EXPECT_TRUE(engine_->raised.empty());
+    const std::vector<std::string> queued = take_queue(state_.script_actions);
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.back(), "commit Exits: north");
+    EXPECT_EQ(std::count(queued.begin(), queued.end(), "send go"), 0);
+}
+
+} // namespace
+} // namespace tarvex_core::session::runtime
