@@ -5,26 +5,10 @@
 namespace tarvex_ui::cloud_account {
 namespace {
 
-class OfflineCloudService : public CloudService {
-public:
-    CloudResult<RefreshedSession> refresh_session(const CloudCredential&) override {
-        return unavailable();
-    }
-    CloudResult<AccountInfo> fetch_me(const CloudCredential&) override { return unavailable(); }
-    CloudResult<HealthInfo> check_health() override { return unavailable(); }
-    CloudResult<std::vector<MapAreaPref>> fetch_area_prefs(const CloudCredential&) override {
-        return unavailable();
-    }
-    CloudResult<MapAreaPref> push_area_pref(const CloudCredential&, const MapAreaPref&) override {
-        return unavailable();
-    }
-
-private:
-    static std::unexpected<CloudError> unavailable() {
-        return std::unexpected(
-            CloudError{CloudErrorKind::Unavailable, "the cloud service cannot be reached"});
-    }
-};
+std::unexpected<CloudError> unavailable() {
+    return std::unexpected(
+        CloudError{CloudErrorKind::Unavailable, "the cloud service cannot be reached"});
+}
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -54,8 +38,10 @@ bool is_loopback_host(std::string_view host) {
            host.find_first_not_of("0123456789.") == std::string_view::npos;
 }
 
-std::unexpected<CloudError> refused(std::string message) {
-    return std::unexpected(CloudError{CloudErrorKind::Refused, std::move(message)});
+std::unexpected<CloudError> refused_token_transport(const std::string& base_url) {
+    return std::unexpected(CloudError{
+        CloudErrorKind::Refused,
+        "the session token is sent only over https (or http to this machine), not to " + base_url});
 }
 
 } // namespace
@@ -88,9 +74,47 @@ void AccountCell::publish(CloudAccountSnapshot snapshot) const {
     cell_->store(std::make_shared<const CloudAccountSnapshot>(std::move(snapshot)));
 }
 
-std::shared_ptr<CloudService> offline_cloud_service() {
-    return std::make_shared<OfflineCloudService>();
+std::string cloud_error_text(const CloudError& error) { return error.message; }
+
+CloudResult<RefreshedSession> CloudService::refresh_session(const CloudCredential&) {
+    return unavailable();
 }
+CloudResult<AccountInfo> CloudService::fetch_me(const CloudCredential&) { return unavailable(); }
+CloudResult<HealthInfo> CloudService::check_health() { return unavailable(); }
+CloudResult<std::vector<MapAreaPref>> CloudService::fetch_area_prefs(const CloudCredential&) {
+    return unavailable();
+}
+CloudResult<MapAreaPref> CloudService::push_area_pref(const CloudCredential&, const MapAreaPref&) {
+    return unavailable();
+}
+CloudResult<void> CloudService::email_login_code(const std::string&) { return unavailable(); }
+CloudResult<AuthSession> CloudService::verify_email(const std::string&, const std::string&) {
+    return unavailable();
+}
+CloudResult<void> CloudService::resend_login_code(const std::string&) { return unavailable(); }
+CloudResult<UserProfile> CloudService::save_nickname(const CloudCredential&, const std::string&) {
+    return unavailable();
+}
+CloudResult<std::vector<ApiKeyInfo>> CloudService::list_api_keys(const CloudCredential&) {
+    return unavailable();
+}
+CloudResult<CreatedApiKey> CloudService::create_api_key(const CloudCredential&) {
+    return unavailable();
+}
+CloudResult<void> CloudService::revoke_api_key(const CloudCredential&, const Uuid&) {
+    return unavailable();
+}
+CloudResult<std::vector<SessionInfo>> CloudService::list_sessions(const CloudCredential&) {
+    return unavailable();
+}
+CloudResult<void> CloudService::revoke_session(const CloudCredential&, const Uuid&) {
+    return unavailable();
+}
+CloudResult<void> CloudService::sign_out(const CloudCredential&, SignOutScope) {
+    return unavailable();
+}
+
+std::shared_ptr<CloudService> offline_cloud_service() { return std::make_shared<CloudService>(); }
 
 bool may_carry_token(std::string_view base_url) {
     if (starts_with_ignoring_case(base_url, "https://"))
@@ -111,42 +135,95 @@ CloudApiClient::CloudApiClient(std::string base_url, CredentialSlot slot,
 }
 
 CloudResult<std::shared_ptr<const CloudCredential>> CloudApiClient::credential() const {
-    if (!may_carry_token(*base_url_)) {
-        return refused("the session token is sent only over https (or http to this machine), "
-                       "not to " +
-                       *base_url_);
-    }
+    if (!may_carry_token(*base_url_)) return refused_token_transport(*base_url_);
     auto credential = slot_.credential();
     if (!credential) {
-        return std::unexpected(CloudError{CloudErrorKind::Unauthorized, "not signed in"});
+        return std::unexpected(CloudError{CloudErrorKind::NotSignedIn, "not signed in"});
     }
     return credential;
 }
 
 CloudResult<RefreshedSession> CloudApiClient::refresh_session() const {
-    auto credential = this->credential();
-    if (!credential) return std::unexpected(std::move(credential.error()));
-    return service_->refresh_session(**credential);
+    return with_credential([](CloudService& service, const CloudCredential& credential) {
+        return service.refresh_session(credential);
+    });
 }
 
 CloudResult<AccountInfo> CloudApiClient::fetch_me() const {
-    auto credential = this->credential();
-    if (!credential) return std::unexpected(std::move(credential.error()));
-    return service_->fetch_me(**credential);
+    return with_credential([](CloudService& service, const CloudCredential& credential) {
+        return service.fetch_me(credential);
+    });
 }
 
 CloudResult<HealthInfo> CloudApiClient::check_health() const { return service_->check_health(); }
 
 CloudResult<std::vector<MapAreaPref>> CloudApiClient::fetch_area_prefs() const {
-    auto credential = this->credential();
-    if (!credential) return std::unexpected(std::move(credential.error()));
-    return service_->fetch_area_prefs(**credential);
+    return with_credential([](CloudService& service, const CloudCredential& credential) {
+        return service.fetch_area_prefs(credential);
+    });
 }
 
 CloudResult<MapAreaPref> CloudApiClient::push_area_pref(const MapAreaPref& pref) const {
-    auto credential = this->credential();
-    if (!credential) return std::unexpected(std::move(credential.error()));
-    return service_->push_area_pref(**credential, pref);
+    return with_credential([&](CloudService& service, const CloudCredential& credential) {
+        return service.push_area_pref(credential, pref);
+    });
+}
+
+CloudResult<void> CloudApiClient::email_login_code(const std::string& address) const {
+    return service_->email_login_code(address);
+}
+
+CloudResult<AuthSession> CloudApiClient::verify_email(const std::string& address,
+                                                      const std::string& code) const {
+    // The answer carries a token, so it is asked for only where one may travel.
+    if (!may_carry_token(*base_url_)) return refused_token_transport(*base_url_);
+    return service_->verify_email(address, code);
+}
+
+CloudResult<void> CloudApiClient::resend_login_code(const std::string& address) const {
+    return service_->resend_login_code(address);
+}
+
+CloudResult<UserProfile> CloudApiClient::save_nickname(const std::string& nickname) const {
+    return with_credential([&](CloudService& service, const CloudCredential& credential) {
+        return service.save_nickname(credential, nickname);
+    });
+}
+
+CloudResult<std::vector<ApiKeyInfo>> CloudApiClient::list_api_keys() const {
+    return with_credential([](CloudService& service, const CloudCredential& credential) {
+        return service.list_api_keys(credential);
+    });
+}
+
+CloudResult<CreatedApiKey> CloudApiClient::create_api_key() const {
+    return with_credential([](CloudService& service, const CloudCredential& credential) {
+        return service.create_api_key(credential);
+    });
+}
+
+CloudResult<void> CloudApiClient::revoke_api_key(const Uuid& id) const {
+    return with_credential([&](CloudService& service, const CloudCredential& credential) {
+        return service.revoke_api_key(credential, id);
+    });
+}
+
+CloudResult<std::vector<SessionInfo>> CloudApiClient::list_sessions() const {
+    return with_credential([](CloudService& service, const CloudCredential& credential) {
+        return service.list_sessions(credential);
+    });
+}
+
+CloudResult<void> CloudApiClient::revoke_session(const Uuid& id) const {
+    return with_credential([&](CloudService& service, const CloudCredential& credential) {
+        return service.revoke_session(credential, id);
+    });
+}
+
+CloudResult<void> CloudApiClient::sign_out(const CloudCredential& credential,
+                                           SignOutScope scope) const {
+    if (!may_carry_token(*base_url_)) return refused_token_transport(*base_url_);
+    return service_->sign_out(credential, scope);
 }
 
 CloudAccountSnapshot initial_snapshot(bool token_restored,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cloud_account/records.hpp"
+#include "cloud_account/token_store.hpp"
 #include "models/account.hpp"
 #include "models/settings.hpp"
 
@@ -77,6 +79,7 @@ enum class CloudErrorKind {
     Unavailable,     ///< no client to reach the service with
     Refused,         ///< this program would not send the request (e.g. a token over http)
     Unauthorized,    ///< the credential was rejected
+    NotSignedIn,     ///< the call needs a signed-in session, and there is none
     NotFound,        ///< the resource does not exist
     ClientOutOfDate, ///< the service no longer serves this version
     Network,         ///< the service could not be reached in time
@@ -92,6 +95,8 @@ struct CloudError {
 
 template <typename T> using CloudResult = std::expected<T, CloudError>;
 
+enum class SignOutScope { ThisSession, Everywhere };
+
 /// The answer of the session refresh.
 struct RefreshedSession {
     std::string session_token;
@@ -103,22 +108,42 @@ struct HealthInfo {
     std::optional<std::string> latest_version;
 };
 
+/// The text a person is shown for `error`.
+[[nodiscard]] std::string cloud_error_text(const CloudError& error);
+
+using tarvex_platform::uuid::Uuid;
+
 /// The cloud service's endpoints, one blocking call each; called on worker threads only.
-/// The HTTP implementation sits behind this so the shell runs, and is tested, without one.
+/// Every call answers `Unavailable` unless overridden, so the shell runs, and is tested,
+/// without the HTTP implementation.
 class CloudService {
 public:
     virtual ~CloudService() = default;
-    virtual CloudResult<RefreshedSession> refresh_session(const CloudCredential& credential) = 0;
-    virtual CloudResult<AccountInfo> fetch_me(const CloudCredential& credential) = 0;
-    virtual CloudResult<HealthInfo> check_health() = 0;
+    virtual CloudResult<RefreshedSession> refresh_session(const CloudCredential& credential);
+    virtual CloudResult<AccountInfo> fetch_me(const CloudCredential& credential);
+    virtual CloudResult<HealthInfo> check_health();
     virtual CloudResult<std::vector<MapAreaPref>>
-    fetch_area_prefs(const CloudCredential& credential) = 0;
+    fetch_area_prefs(const CloudCredential& credential);
     virtual CloudResult<MapAreaPref> push_area_pref(const CloudCredential& credential,
-                                                    const MapAreaPref& pref) = 0;
+                                                    const MapAreaPref& pref);
+
+    /// Asks the service to e-mail a sign-in code to `address`.
+    virtual CloudResult<void> email_login_code(const std::string& address);
+    virtual CloudResult<AuthSession> verify_email(const std::string& address,
+                                                  const std::string& code);
+    virtual CloudResult<void> resend_login_code(const std::string& address);
+    virtual CloudResult<UserProfile> save_nickname(const CloudCredential& credential,
+                                                   const std::string& nickname);
+    virtual CloudResult<std::vector<ApiKeyInfo>> list_api_keys(const CloudCredential& credential);
+    virtual CloudResult<CreatedApiKey> create_api_key(const CloudCredential& credential);
+    virtual CloudResult<void> revoke_api_key(const CloudCredential& credential, const Uuid& id);
+    virtual CloudResult<std::vector<SessionInfo>> list_sessions(const CloudCredential& credential);
+    virtual CloudResult<void> revoke_session(const CloudCredential& credential, const Uuid& id);
+    /// Ends the credential's session at the service, or every session of the account.
+    virtual CloudResult<void> sign_out(const CloudCredential& credential, SignOutScope scope);
 };
 
-/// A service that answers every call with `Unavailable`: the program's service until it
-/// has an HTTP client.
+/// A service that answers every call with `Unavailable`.
 std::shared_ptr<CloudService> offline_cloud_service();
 
 /// Whether a session token may be sent to `base_url`: https, or http to a loopback host.
@@ -140,9 +165,28 @@ public:
     CloudResult<HealthInfo> check_health() const;
     CloudResult<std::vector<MapAreaPref>> fetch_area_prefs() const;
     CloudResult<MapAreaPref> push_area_pref(const MapAreaPref& pref) const;
+    CloudResult<void> email_login_code(const std::string& address) const;
+    CloudResult<AuthSession> verify_email(const std::string& address,
+                                          const std::string& code) const;
+    CloudResult<void> resend_login_code(const std::string& address) const;
+    CloudResult<UserProfile> save_nickname(const std::string& nickname) const;
+    CloudResult<std::vector<ApiKeyInfo>> list_api_keys() const;
+    CloudResult<CreatedApiKey> create_api_key() const;
+    CloudResult<void> revoke_api_key(const Uuid& id) const;
+    CloudResult<std::vector<SessionInfo>> list_sessions() const;
+    CloudResult<void> revoke_session(const Uuid& id) const;
+    CloudResult<void> sign_out(const CloudCredential& credential, SignOutScope scope) const;
 
 private:
     CloudResult<std::shared_ptr<const CloudCredential>> credential() const;
+    /// Calls `call(service, credential)` when a credential may be sent; the refusal otherwise.
+    template <typename Call>
+    auto with_credential(Call call) const
+        -> decltype(call(std::declval<CloudService&>(), std::declval<const CloudCredential&>())) {
+        auto held = credential();
+        if (!held) return std::unexpected(std::move(held.error()));
+        return call(*service_, **held);
+    }
 
     std::shared_ptr<const std::string> base_url_;
     CredentialSlot slot_;
@@ -166,6 +210,10 @@ struct CloudAccountState {
     bool upgrade_banner_closed = false;
     /// The automatic update check setting, which also allows the upgrade prompt.
     bool upgrade_prompt_allowed = true;
+    /// The newest client version the service last announced.
+    std::optional<std::string> upgrade_notice;
+    /// Where sign-ins keep their token and sign-outs remove it.
+    TokenStore tokens;
 };
 
 /// The snapshot boot starts from: signed in (and refreshing) exactly when a token was

@@ -29,8 +29,11 @@ window::Settings settings_window_settings() {
     return settings_of({640, 480}, window::Decorations::System);
 }
 
-tarvex_toolkit::runner::Application<AppState, AppMessage> application(BootOptions options) {
-    return {.boot = [options = std::move(options)] { return app_boot(options); },
+tarvex_toolkit::runner::Application<AppState, AppMessage>
+application(BootOptions options,
+            std::shared_ptr<tarvex_platform::credentials::CredentialStore> secrets) {
+    return {.boot = [options = std::move(options),
+                     secrets = std::move(secrets)] { return app_boot(options, secrets); },
             .update = app_update,
             .view = app_view,
             .subscription = app_subscription,

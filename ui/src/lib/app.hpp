@@ -26,7 +26,7 @@ inline constexpr std::string_view kProgramVersion = "0.4.1";
 struct BootOptions {
     /// Where the token restore looks first; borrowed for the boot only.
     tarvex_platform::credentials::CredentialStore* credential_store = nullptr;
-    /// The cloud service's endpoints.
+    /// The cloud service's endpoints; none: the service over HTTP at the settings' address.
     std::shared_ptr<cloud_account::CloudService> cloud_service;
     /// The home folder; none: the program's home folder.
     std::optional<std::filesystem::path> home;
@@ -42,7 +42,11 @@ struct BootOptions {
 /// store, restores the cloud session, and returns the tasks that open the first main window
 /// and start the cloud calls the restored session allows. Runs on the GUI thread before any
 /// window exists; never fails.
-[[nodiscard]] std::pair<AppState, AppTask> app_boot(BootOptions options);
+/// `secrets` is the credential store that sign-ins and sign-outs use after boot; when given, the
+/// token restore uses it too. Without one, tokens live only in the fallback file.
+[[nodiscard]] std::pair<AppState, AppTask>
+app_boot(BootOptions options,
+         std::shared_ptr<tarvex_platform::credentials::CredentialStore> secrets = nullptr);
 
 /// Handles one message: routes window messages to their window, opens and closes windows,
 /// and carries session traffic. Pure apart from `state`: effects are returned as tasks.
@@ -61,7 +65,8 @@ app_subscription(const AppState& state);
 
 /// The application as the toolkit's runner drives it.
 [[nodiscard]] tarvex_toolkit::runner::Application<AppState, AppMessage>
-application(BootOptions options);
+application(BootOptions options,
+            std::shared_ptr<tarvex_platform::credentials::CredentialStore> secrets = nullptr);
 
 /// What the application does with a main window's request; the request's task.
 [[nodiscard]] AppTask handle_main_window_request(AppState& state, WindowId source,

@@ -1,3 +1,4 @@
+#include "cloud_account/http_service.hpp"
 #include "lib/app.hpp"
 #include "lib/appearance.hpp"
 #include "logging/log.hpp"
@@ -13,6 +14,9 @@ namespace tarvex_ui::lib {
 namespace {
 
 namespace models = tarvex_core::models;
+namespace logging = tarvex_platform::logging;
+
+constexpr logging::Target kLog{"tarvex_ui"};
 namespace task = tarvex_toolkit::task;
 namespace window = tarvex_toolkit::window;
 using models::MapAreaPref;
@@ -34,16 +38,25 @@ std::map<AreaId, MapAreaPref> area_prefs_of(const models::Settings& settings) {
 }
 
 std::optional<std::string> restore_token(const BootOptions& options,
+                                         tarvex_platform::credentials::CredentialStore* secrets,
                                          const std::optional<std::filesystem::path>& home,
                                          const models::Settings& settings) {
-    if (!options.credential_store) return std::nullopt;
+    tarvex_platform::credentials::CredentialStore* store =
+        secrets ? secrets : options.credential_store;
+    if (!store) return std::nullopt;
     tarvex_platform::Result<std::filesystem::path> home_result =
         home ? tarvex_platform::Result<std::filesystem::path>(*home)
              : std::unexpected(tarvex_platform::Error("no home folder"));
-    const models::SecretContext context{.store = *options.credential_store,
-                                        .home = std::move(home_result),
-                                        .key = settings.secret_fallback_key};
+    const models::SecretContext context{
+        .store = *store, .home = std::move(home_result), .key = settings.secret_fallback_key};
     return models::cloud_session_token_read(context);
+}
+
+std::shared_ptr<cloud_account::CloudService> cloud_service_at(const std::string& base_url) {
+    auto service = cloud_account::http_cloud_service(base_url, kProgramVersion);
+    if (service) return std::move(*service);
+    logging::error(kLog, "the cloud service is unavailable: {}", service.error().full_text());
+    return cloud_account::offline_cloud_service();
 }
 
 AppTask cloud_event(cloud_account::Task<cloud_account::CloudAccountEvent> task) {
@@ -54,7 +67,9 @@ AppTask cloud_event(cloud_account::Task<cloud_account::CloudAccountEvent> task) 
 
 } // namespace
 
-std::pair<AppState, AppTask> app_boot(BootOptions options) {
+std::pair<AppState, AppTask>
+app_boot(BootOptions options,
+         std::shared_ptr<tarvex_platform::credentials::CredentialStore> secrets) {
     AppTask open_first = window::open(main_window_settings(), [](WindowId id) {
                              return AppMessage(message::MainWindowOpened{id});
                          }).task;
@@ -77,6 +92,7 @@ std::pair<AppState, AppTask> app_boot(BootOptions options) {
         .area_prefs = area_prefs_of(settings),
         .missing_areas = {},
         .map_scopes = home ? models::map_scopes_load(*home) : models::MapScopes{},
+        .settings = settings,
         .layout_windows = {},
         .main_windows = {},
         .automations_windows = {},
@@ -91,13 +107,13 @@ std::pair<AppState, AppTask> app_boot(BootOptions options) {
     // The migration may have changed nothing the settings hold, but boot reads the cloud
     // address afresh in case the file changed while it ran.
     const models::Settings current = home ? models::settings_load(*home) : settings;
+    state.settings = current;
     const std::string base_url =
         current.api_base_url.value_or(std::string(cloud_account::kDefaultApiBaseUrl));
-    const std::optional<std::string> token = restore_token(options, home, current);
+    const std::optional<std::string> token = restore_token(options, secrets.get(), home, current);
     cloud_account::CredentialSlot slot(token ? std::optional(cloud_account::CloudCredential{*token})
                                              : std::nullopt);
-    auto service =
-        options.cloud_service ? options.cloud_service : cloud_account::offline_cloud_service();
+    auto service = options.cloud_service ? options.cloud_service : cloud_service_at(base_url);
     auto client =
         std::make_shared<const cloud_account::CloudApiClient>(base_url, slot, std::move(service));
     const std::optional<models::AccountInfo> stored =
@@ -108,7 +124,9 @@ std::pair<AppState, AppTask> app_boot(BootOptions options) {
                        cloud_account::initial_snapshot(token.has_value(), stored))},
         .dismissed_upgrade_version = settings.dismissed_upgrade_version,
         .upgrade_banner_closed = false,
-        .upgrade_prompt_allowed = settings.auto_check_for_updates};
+        .upgrade_prompt_allowed = settings.auto_check_for_updates,
+        .upgrade_notice = std::nullopt,
+        .tokens = {.store = secrets, .home = home, .key = current.secret_fallback_key}};
 
     std::vector<AppTask> tasks;
     tasks.push_back(std::move(open_first));

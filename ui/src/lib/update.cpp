@@ -1,6 +1,9 @@
 #include "desktop/launcher.hpp"
 #include "lib/app.hpp"
+#include "lib/cloud_results.hpp"
 #include "lib/overloaded.hpp"
+#include "lib/persist.hpp"
+#include "lib/settings_outcome.hpp"
 #include "logging/log.hpp"
 #include "url/web_link.hpp"
 #include "window/operations.hpp"
@@ -53,17 +56,6 @@ AppTask to_session(task::Task<SessionStoreMessage> task, SessionId session) {
     });
 }
 
-AppTask persist_in_background(std::string what,
-                              std::function<tarvex_platform::Result<void>()> write) {
-    return task::perform(
-        "persist " + what, std::move(write),
-        [what](tarvex_platform::Result<void> written) {
-            return AppMessage(message::Persisted{
-                what, written ? std::nullopt : std::optional(written.error().full_text())});
-        },
-        task::Pool::Blocking);
-}
-
 AppTask write_map_scopes(const AppState& state) {
     if (!state.services.home) return none();
     return persist_in_background("map-scopes.json",
@@ -72,24 +64,8 @@ AppTask write_map_scopes(const AppState& state) {
                                  });
 }
 
-// Loads settings.json, puts the area preferences in, and saves, off the GUI thread.
-AppTask persist_map_area_prefs(const AppState& state) {
-    if (!state.services.home) return none();
-    std::vector<MapAreaPref> prefs;
-    std::vector<AreaId> disabled;
-    for (const auto& [area, pref] : state.area_prefs) {
-        prefs.push_back(pref);
-        if (pref.disabled) disabled.push_back(area);
-    }
-    return persist_in_background(
-        "map area prefs",
-        [home = *state.services.home, prefs = std::move(prefs), disabled = std::move(disabled)] {
-            tarvex_core::models::Settings settings = tarvex_core::models::settings_load(home);
-            settings.map_area_prefs = prefs;
-            settings.disabled_map_areas = disabled;
-            return tarvex_core::models::settings_save(home, settings);
-        });
-}
+// The area preferences live in the settings file.
+AppTask persist_map_area_prefs(AppState& state) { return save_settings(state); }
 
 void apply_disabled_areas(const AppState& state) {
     for (const auto& [id, editor] : state.map_editor_windows) {
@@ -177,25 +153,16 @@ AppTask main_window_request(AppState& state, WindowId source,
             },
             [&](request_kind::CloseUpgradeBanner) {
                 state.cloud.upgrade_banner_closed = true;
-                auto snapshot = *state.cloud.handle.account.load();
-                snapshot.offered_upgrade_version.reset();
-                state.cloud.handle.account.publish(std::move(snapshot));
+                refresh_upgrade_prompt(state);
                 return none();
             },
             [&](request_kind::DismissUpgrade) {
                 const auto offered = state.cloud.handle.account.load()->offered_upgrade_version;
-                if (!offered || !state.services.home) return none();
+                if (!offered) return none();
                 state.cloud.dismissed_upgrade_version = offered;
-                auto snapshot = *state.cloud.handle.account.load();
-                snapshot.dismissed_upgrade_version = offered;
-                snapshot.offered_upgrade_version.reset();
-                state.cloud.handle.account.publish(std::move(snapshot));
-                return persist_in_background(
-                    "dismissed upgrade version", [home = *state.services.home, offered] {
-                        auto settings = tarvex_core::models::settings_load(home);
-                        settings.dismissed_upgrade_version = offered;
-                        return tarvex_core::models::settings_save(home, settings);
-                    });
+                refresh_upgrade_prompt(state);
+                state.settings.dismissed_upgrade_version = offered;
+                return save_settings(state);
             },
         },
         std::move(request));
@@ -304,8 +271,13 @@ AppTask route(AppState& state, message::SettingsWindow routed) {
         warn_unknown_window(routed.id);
         return none();
     }
-    settings_window::settings_window_update(found->second, std::move(routed.message));
-    return none();
+    const WindowId id = routed.id;
+    settings_window::Update result =
+        settings_window::settings_window_update(found->second, std::move(routed.message));
+    AppTask own = std::move(result.task).map([id](settings_window::Message message) {
+        return AppMessage(message::SettingsWindow{std::move(message), id});
+    });
+    return batch({std::move(own), act_on_settings_outcome(state, id, std::move(result.outcome))});
 }
 
 // Window lifecycle.
@@ -503,7 +475,8 @@ AppTask handle(AppState& state, message::OpenSettingsWindow) {
 }
 
 AppTask handle(AppState& state, message::SettingsWindowOpened opened) {
-    state.settings_windows.insert_or_assign(opened.id, settings_window::make_state(opened.id));
+    state.settings_windows.insert_or_assign(
+        opened.id, settings_window::make_state(opened.id, state.cloud.handle, state.settings));
     return none();
 }
 
@@ -564,29 +537,8 @@ AppTask handle(AppState& state, message::CurrentLocation location) {
 
 // Cloud and map preferences.
 
-AppTask handle(AppState&, message::CloudAccount result) {
-    std::visit(Overloaded{
-                   [](const cloud_account::ProfileProbed& probed) {
-                       if (!probed.result) {
-                           logging::warn(kLog, "cloud profile probe failed: {}",
-                                         probed.result.error().message);
-                       }
-                   },
-                   [](const cloud_account::SessionRefreshed& refreshed) {
-                       if (!refreshed.result) {
-                           logging::warn(kLog, "cloud session refresh failed: {}",
-                                         refreshed.result.error().message);
-                       }
-                   },
-                   [](const cloud_account::UpdateChecked& checked) {
-                       if (!checked.result) {
-                           logging::warn(kLog, "update check failed: {}",
-                                         checked.result.error().message);
-                       }
-                   },
-               },
-               result.event);
-    return none();
+AppTask handle(AppState& state, message::CloudAccount result) {
+    return handle_cloud_account_event(state, std::move(result.event));
 }
 
 AppTask handle(AppState& state, message::RefreshSessionTick) {
@@ -610,17 +562,54 @@ AppTask handle(AppState& state, message::FetchAreaPrefs) {
         });
 }
 
-AppTask handle(AppState&, message::AreaPrefsFetched fetched) {
+// Merges the cloud's preferences into ours by change time; the local changes the cloud lacks
+// go back to it.
+AppTask handle(AppState& state, message::AreaPrefsFetched fetched) {
     if (!fetched.result) {
-        logging::warn(kLog, "fetching map area prefs failed: {}", fetched.result.error().message);
+        logging::warn(kLog, "area-prefs fetch failed: {}",
+                      cloud_account::cloud_error_text(fetched.result.error()));
+        return none();
     }
-    return none();
+    std::set<AreaId> remote;
+    std::vector<std::pair<AreaId, bool>> pushes;
+    for (const MapAreaPref& record : *fetched.result) {
+        remote.insert(record.area_id);
+        auto [local, added] = state.area_prefs.try_emplace(record.area_id, record);
+        if (added) continue;
+        if (local->second.updated_at > record.updated_at) {
+            if (local->second.disabled != record.disabled) {
+                pushes.emplace_back(record.area_id, local->second.disabled);
+            }
+            continue;
+        }
+        local->second = record;
+    }
+    for (const auto& [area, pref] : state.area_prefs) {
+        if (pref.disabled && !remote.contains(area) && !state.missing_areas.contains(area)) {
+            pushes.emplace_back(area, true);
+        }
+    }
+    state.disabled_areas.clear();
+    for (const auto& [area, pref] : state.area_prefs) {
+        if (pref.disabled) state.disabled_areas.insert(area);
+    }
+    AppTask persist = persist_map_area_prefs(state);
+    apply_disabled_areas(state);
+    return batch({std::move(persist), push_area_prefs(state, pushes)});
 }
 
-AppTask handle(AppState&, message::AreaPrefPushed pushed) {
-    if (!pushed.result) {
-        logging::warn(kLog, "pushing the map area pref failed: {}", pushed.result.error().message);
+AppTask handle(AppState& state, message::AreaPrefPushed pushed) {
+    if (pushed.result) {
+        state.area_prefs.insert_or_assign(pushed.area, *pushed.result);
+        return persist_map_area_prefs(state);
     }
+    if (pushed.result.error().kind == cloud_account::CloudErrorKind::NotFound) {
+        state.missing_areas.insert(pushed.area);
+        return none();
+    }
+    logging::warn(kLog, "area-prefs push for {} failed: {}",
+                  tarvex_platform::uuid::format_uuid(pushed.area),
+                  cloud_account::cloud_error_text(pushed.result.error()));
     return none();
 }
 

@@ -62,7 +62,7 @@ TEST(CloudAccount, TheClientWithholdsTheTokenFromAPlainHttpServiceAndWithoutASig
 
     const CredentialSlot slot;
     const CloudApiClient secure("https://cloud.example", slot, service);
-    EXPECT_EQ(secure.refresh_session().error().kind, CloudErrorKind::Unauthorized);
+    EXPECT_EQ(secure.refresh_session().error().kind, CloudErrorKind::NotSignedIn);
     slot.publish(CloudCredential{"abc"});
     EXPECT_EQ(slot.generation(), 1U);
     EXPECT_EQ(secure.refresh_session()->session_token, "abc-new");

@@ -144,7 +144,8 @@ TEST(AppUpdate, ClosingTheLastMainWindowEndsTheApplicationWhateverElseIsOpen) {
     AppState state = app_state();
     add_main_window(state, 1);
     add_map_editor(state, 2);
-    state.settings_windows.emplace(window_id(3), settings_window::make_state(window_id(3)));
+    state.settings_windows.emplace(
+        window_id(3), settings_window::make_state(window_id(3), state.cloud.handle, {}));
 
     EXPECT_TRUE(app_update(state, message::WindowClosed{window_id(2)}).is_none());
     EXPECT_TRUE(app_update(state, message::WindowClosed{window_id(3)}).is_none());
@@ -336,7 +337,7 @@ TEST(AppUpdate, AMapEditorAsksForTheAccountSection) {
     ASSERT_EQ(messages.size(), 1U);
     EXPECT_NE(as<message::OpenSettingsWindow>(messages[0]), nullptr);
 
-    auto settings = settings_window::make_state(window_id(7));
+    auto settings = settings_window::make_state(window_id(7), state.cloud.handle, {});
     settings.section = settings_window::Section::Security;
     state.settings_windows.emplace(window_id(7), settings);
     messages = sign_in();
@@ -379,15 +380,76 @@ TEST(AppUpdate, SetDisabledAreasAppliesToEditorsAndPushesOnlyWhenSignedIn) {
         EXPECT_EQ(state.disabled_areas, (std::set<AreaId>{area(1), area(2)}));
         EXPECT_EQ(state.missing_areas, std::set<AreaId>{area(9)});
         EXPECT_EQ(mapper->disabled.back(), (std::set<AreaId>{area(1), area(2)}));
-        std::vector<std::string> expected = {"persist map area prefs"};
+        std::vector<std::string> expected = {"persist settings"};
         if (signed_in) expected.insert(expected.end(), {"push_area_pref", "push_area_pref"});
         EXPECT_EQ(task.names(), expected);
 
         // The same set again changes nothing, so nothing is pushed.
         const AppTask again = handle_map_editor_request(
             state, map_editor::request::SetDisabledAreas{{area(1), area(2)}});
-        EXPECT_THAT(again.names(), ElementsAre("persist map area prefs"));
+        EXPECT_THAT(again.names(), ElementsAre("persist settings"));
     }
+}
+
+TEST(AppUpdate, FetchedAreaPrefsMergeByChangeTimeAndPushWhatTheCloudLacks) {
+    using tarvex_core::models::MapAreaPref;
+    const auto t = [](int hours) {
+        return tarvex_platform::date_time::UtcTime{} + std::chrono::hours(hours);
+    };
+    AppState state = app_state(/*signed_in=*/true);
+    auto mapper = std::make_shared<RecordingMapper>();
+    add_map_editor(state, 2, mapper);
+    state.area_prefs = {
+        {area(1), {area(1), true, t(10)}},  // newer here, differs: pushed
+        {area(2), {area(2), false, t(5)}},  // newer there: taken
+        {area(3), {area(3), true, t(10)}},  // same time: the cloud's wins
+        {area(5), {area(5), true, t(1)}},   // disabled, unknown there: pushed
+        {area(6), {area(6), true, t(1)}},   // disabled, known missing: kept here
+        {area(7), {area(7), false, t(1)}},  // enabled, unknown there: never pushed
+        {area(8), {area(8), false, t(10)}}, // newer here, same value: nothing
+    };
+    state.missing_areas = {area(6)};
+    const std::vector<MapAreaPref> remote = {
+        {area(1), false, t(5)}, {area(2), true, t(10)}, {area(3), false, t(10)},
+        {area(4), true, t(2)},  {area(8), false, t(3)},
+    };
+
+    const AppTask task = app_update(state, message::AreaPrefsFetched{remote});
+
+    EXPECT_EQ(state.area_prefs.at(area(1)), (MapAreaPref{area(1), true, t(10)}));
+    EXPECT_EQ(state.area_prefs.at(area(2)), (MapAreaPref{area(2), true, t(10)}));
+    EXPECT_EQ(state.area_prefs.at(area(3)), (MapAreaPref{area(3), false, t(10)}));
+    EXPECT_EQ(state.area_prefs.at(area(4)), (MapAreaPref{area(4), true, t(2)}));
+    const std::set<AreaId> disabled = {area(1), area(2), area(4), area(5), area(6)};
+    EXPECT_EQ(state.disabled_areas, disabled);
+    EXPECT_EQ(mapper->disabled.back(), disabled);
+    std::vector<AreaId> pushed;
+    for (std::size_t i = 0; i < task.actions().size(); ++i) {
+        if (auto result = task.run_work(i))
+            pushed.push_back(as<message::AreaPrefPushed>(*result)->area);
+    }
+    EXPECT_THAT(pushed, ElementsAre(area(1), area(5)));
+}
+
+TEST(AppUpdate, PushAnswersStoreTheCloudsRecordOrRememberMissingAreas) {
+    AppState state = app_state(/*signed_in=*/true);
+    const tarvex_core::models::MapAreaPref stored{area(1), true,
+                                                  tarvex_platform::date_time::UtcTime{}};
+    (void)testing::take_log_lines();
+    (void)app_update(state, message::AreaPrefPushed{stored, area(1)});
+    (void)app_update(state, message::AreaPrefPushed{std::unexpected(cloud_account::CloudError{
+                                                        cloud_account::CloudErrorKind::NotFound,
+                                                        "Not found or no access"}),
+                                                    area(2)});
+    (void)app_update(
+        state, message::AreaPrefPushed{std::unexpected(cloud_account::CloudError{
+                                           cloud_account::CloudErrorKind::Network, "no route"}),
+                                       area(3)});
+    EXPECT_EQ(state.area_prefs.at(area(1)), stored);
+    EXPECT_EQ(state.missing_areas, std::set<AreaId>{area(2)});
+    EXPECT_THAT(testing::take_log_lines(),
+                ElementsAre("WARN tarvex_ui: area-prefs push for "
+                            "00000000-0000-0000-0000-000000000003 failed: no route"));
 }
 
 TEST(AppUpdate, StartingAPaneDragAsksEveryMainWindowForItsPosition) {

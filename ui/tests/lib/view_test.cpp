@@ -96,7 +96,8 @@ TEST(AppView, TheCopyNoticeSitsAboveTheBannerAndADialogCoversTheEditor) {
 
 TEST(AppView, SettingsSectionsSendTheirSelection) {
     AppState state = app_state();
-    state.settings_windows.emplace(window_id(9), settings_window::make_state(window_id(9)));
+    state.settings_windows.emplace(
+        window_id(9), settings_window::make_state(window_id(9), state.cloud.handle, {}));
     const auto tree = app_view(state, window_id(9));
     const auto picked_message = element::find_by_id(tree, "section-Security").message();
     const auto* picked = as<message::SettingsWindow>(picked_message);

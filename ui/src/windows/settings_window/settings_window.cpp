@@ -1,11 +1,55 @@
 #include "windows/settings_window/settings_window.hpp"
 
+#include "font_list/system_fonts.hpp"
+#include "json/float_text.hpp"
+#include "windows/settings_window/account.hpp"
+#include "windows/settings_window/preferences.hpp"
+
 #include <string>
 
 namespace tarvex_ui::windows::settings_window {
 namespace {
 
-namespace element = tarvex_toolkit::element;
+namespace task = tarvex_toolkit::task;
+
+task::Task<Message> load_system_fonts() {
+    return task::perform("system_fonts", tarvex_toolkit::font_list::system_font_families,
+                         [](std::vector<std::string> families) {
+                             return Message(SystemFontsLoaded{std::move(families)});
+                         });
+}
+
+Update select_section(State& state, Section section) {
+    state.section = section;
+    switch (section) {
+    case Section::Preferences:
+        if (!state.system_fonts) return {load_system_fonts(), std::monostate{}};
+        break;
+    case Section::Security:
+        if (!state.api_keys) return {reload_security(state), std::monostate{}};
+        break;
+    case Section::Account:
+    case Section::Friends:
+    case Section::Licenses:
+        break;
+    }
+    return {};
+}
+
+// The account and security messages are declared together, from the pending address to the
+// revoked session.
+bool is_account_message(const Message& message) {
+    static const std::size_t first = Message(SetPendingAddress{}).index();
+    static const std::size_t last = Message(SessionRevoked{}).index();
+    return message.index() >= first && message.index() <= last;
+}
+
+std::string font_size_text(float size) {
+    std::string text;
+    tarvex_platform::json::append_float(text, size);
+    if (text.ends_with(".0")) text.resize(text.size() - 2);
+    return text;
+}
 
 } // namespace
 
@@ -25,31 +69,32 @@ std::string_view section_title(Section section) {
     return "Account";
 }
 
-State make_state(WindowId id) { return State{.id = id, .section = Section::Account}; }
-
-void settings_window_update(State& state, Message message) {
-    state.section = std::get<SelectSection>(message).section;
+State make_state(WindowId id, cloud::CloudAccountHandle cloud, Settings settings) {
+    State state;
+    state.id = id;
+    const auto snapshot = cloud.account.load();
+    if (snapshot->account && snapshot->account->nickname) {
+        state.nickname = *snapshot->account->nickname;
+    }
+    state.cloud = std::move(cloud);
+    state.font_size_text = font_size_text(settings.terminal_font_size);
+    state.line_length_text =
+        settings.terminal_line_length ? std::to_string(*settings.terminal_line_length) : "";
+    state.scrollback_text = std::to_string(settings.scrollback_length);
+    state.separator_text = settings.command_separator;
+    state.prefix_text = settings.raw_line_prefix;
+    state.working = std::move(settings);
+    return state;
 }
 
-element::Element<Message> settings_window_view(const State& state) {
-    auto sections = element::column<Message>().spacing(4);
-    for (Section section : kSections) {
-        sections.push(element::button<Message>(element::text(std::string(section_title(section))))
-                          .id("section-" + std::string(section_title(section)))
-                          .width(element::fill)
-                          .on_press(SelectSection{section}));
+Update settings_window_update(State& state, Message message) {
+    if (const auto* select = std::get_if<SelectSection>(&message)) {
+        return select_section(state, select->section);
     }
-    return element::row<Message>(
-               {element::container<Message>(sections.into())
-                    .width(element::Length::fixed(180))
-                    .padding(12),
-                element::container<Message>(
-                    element::text("Settings: " + std::string(section_title(state.section)))
-                        .size(22))
-                    .padding(12)
-                    .width(element::fill)})
-        .width(element::fill)
-        .height(element::fill);
+    if (is_account_message(message) || std::holds_alternative<SignOutFinished>(message)) {
+        return update_account(state, std::move(message));
+    }
+    return update_preferences(state, std::move(message));
 }
 
 } // namespace tarvex_ui::windows::settings_window

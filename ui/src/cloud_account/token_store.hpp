@@ -1,0 +1,30 @@
+#pragma once
+
+#include "credentials/credential_store.hpp"
+#include "models/secret_fallback.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvex_ui::cloud_account {
+
+/// Where the session token is kept between runs: the credential store, else a scrambled
+/// fallback file in the home folder. Copies share the store. Every call blocks on the store:
+/// worker threads only.
+struct TokenStore {
+    /// None: no store answers, so only the fallback file is used.
+    std::shared_ptr<tarvex_platform::credentials::CredentialStore> store;
+    std::optional<std::filesystem::path> home;
+    tarvex_core::models::FallbackKey key;
+
+    /// Stores the token of a new sign-in.
+    [[nodiscard]] tarvex_platform::Result<void> save(std::string_view token) const;
+    /// Removes the stored token, trying once more when the first attempt fails, so a token
+    /// the user signed out of is not silently kept.
+    [[nodiscard]] tarvex_platform::Result<void> remove() const;
+};
+
+} // namespace tarvex_ui::cloud_account

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "lib/app_message.hpp"
+#include "lib/app_state.hpp"
+#include "task/task.hpp"
+
+namespace tarvex_ui::lib {
+
+/// What the application does with the settings window's outcome: stores a new sign-in, signs
+/// out, keeps a changed profile, refreshes it, or applies a settings edit to the current
+/// settings and saves them. `window` is the settings window, which hears how a sign-out at
+/// the service went.
+[[nodiscard]] tarvex_toolkit::task::Task<AppMessage>
+act_on_settings_outcome(AppState& state, WindowId window,
+                        windows::settings_window::Outcome outcome);
+
+/// Saves the current settings, with the area preferences the application holds, in the
+/// background.
+[[nodiscard]] tarvex_toolkit::task::Task<AppMessage> save_settings(AppState& state);
+
+} // namespace tarvex_ui::lib

@@ -1,0 +1,214 @@
+#include "windows/settings_window/preferences.hpp"
+
+#include "lib/overloaded.hpp"
+#include "palette/theme_palette.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tarvex_ui::windows::settings_window {
+namespace {
+
+using lib::Overloaded;
+using tarvex_core::models::ThemeTweaks;
+
+constexpr float kMinFontSize = 8.0F;
+constexpr float kMaxFontSize = 40.0F;
+constexpr std::uint16_t kMinLineLength = 20;
+constexpr std::uint16_t kMaxLineLength = 1000;
+constexpr std::uint64_t kMinScrollback = 100;
+constexpr std::uint64_t kMaxScrollback = 10'000'000;
+constexpr std::size_t kMaxSeparatorCharacters = 4;
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The whole text as a number of type T, or none.
+template <typename T> std::optional<T> parse_number(std::string_view text) {
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint64_t> parse_u64_text(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
+    return parse_number<std::uint64_t>(text);
+}
+
+// The first `count` characters of UTF-8 `text`.
+std::string first_characters(std::string_view text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < text.size() && seen < count; ++seen) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+    }
+    return std::string(text.substr(0, end));
+}
+
+Update apply(State& state, SettingsEdit edit, bool delete_seed = false) {
+    edit(state.working);
+    return {{}, outcome::SettingsChanged{std::move(edit), delete_seed}};
+}
+
+Update unchanged() { return {{}, std::monostate{}}; }
+
+// Keyed by the theme's name as the theme table writes it, whatever case the user typed.
+std::string tweaks_key(const Settings& settings) {
+    return std::string(tarvex_theme::palette::theme_find(settings.theme).name);
+}
+
+ThemeTweaks& current_tweaks(Settings& settings) {
+    return settings.theme_tweaks[tweaks_key(settings)];
+}
+
+// Hands the application the working theme's whole tweak record.
+Update apply_appearance(State& state) {
+    const ThemeTweaks tweaks = current_tweaks(state.working);
+    return apply(state, [key = tweaks_key(state.working), tweaks](Settings& settings) {
+        settings.theme_tweaks[key] = tweaks;
+    });
+}
+
+Update commit_font_size(State& state) {
+    const auto size = parse_number<float>(trimmed(state.font_size_text));
+    if (!size || !std::isfinite(*size) || *size < kMinFontSize || *size > kMaxFontSize) {
+        return unchanged();
+    }
+    return apply(state, [size = *size](Settings& settings) { settings.terminal_font_size = size; });
+}
+
+Update commit_line_length(State& state) {
+    const std::string_view text = trimmed(state.line_length_text);
+    if (text.empty()) {
+        return apply(state, [](Settings& settings) { settings.terminal_line_length.reset(); });
+    }
+    const auto length = parse_number<std::uint16_t>(text);
+    if (!length || *length < kMinLineLength || *length > kMaxLineLength) return unchanged();
+    return apply(
+        state, [length = *length](Settings& settings) { settings.terminal_line_length = length; });
+}
+
+Update commit_scrollback(State& state) {
+    const auto lines = parse_u64_text(trimmed(state.scrollback_text));
+    if (!lines || *lines < kMinScrollback || *lines > kMaxScrollback) return unchanged();
+    return apply(state,
+                 [lines = *lines](Settings& settings) { settings.scrollback_length = lines; });
+}
+
+template <typename T> Update set_field(State& state, T Settings::*field, T value) {
+    return apply(
+        state, [field, value = std::move(value)](Settings& settings) { settings.*field = value; });
+}
+
+float& tweak_field(ThemeTweaks& tweaks, Tweak which) {
+    switch (which) {
+    case Tweak::Brightness:
+        return tweaks.brightness;
+    case Tweak::Contrast:
+        return tweaks.contrast;
+    case Tweak::Saturation:
+        return tweaks.saturation;
+    case Tweak::Background:
+        return tweaks.background;
+    }
+    return tweaks.brightness;
+}
+
+} // namespace
+
+Update update_preferences(State& state, Message message) {
+    return std::visit(
+        Overloaded{
+            [&](FontFamilySelected& selected) {
+                return set_field(state, &Settings::terminal_font_family,
+                                 std::move(selected.family));
+            },
+            [&](FontSizeInput& input) {
+                state.font_size_text = std::move(input.text);
+                return unchanged();
+            },
+            [&](FontSizeCommit&) { return commit_font_size(state); },
+            [&](LineLengthInput& input) {
+                state.line_length_text = std::move(input.text);
+                return unchanged();
+            },
+            [&](LineLengthCommit&) { return commit_line_length(state); },
+            [&](ThemeSelected& selected) {
+                return set_field(state, &Settings::theme, std::move(selected.theme));
+            },
+            [&](ScrollbackInput& input) {
+                state.scrollback_text = std::move(input.text);
+                return unchanged();
+            },
+            [&](ScrollbackCommit&) { return commit_scrollback(state); },
+            [&](SeparatorInput& input) {
+                state.separator_text = first_characters(input.text, kMaxSeparatorCharacters);
+                return set_field(state, &Settings::command_separator, state.separator_text);
+            },
+            [&](SeparatorCommit&) {
+                return set_field(state, &Settings::command_separator, state.separator_text);
+            },
+            [&](PrefixInput& input) {
+                state.prefix_text = std::move(input.text);
+                return set_field(state, &Settings::raw_line_prefix, state.prefix_text);
+            },
+            [&](PrefixCommit&) {
+                return set_field(state, &Settings::raw_line_prefix, state.prefix_text);
+            },
+            [&](InputBehaviorSelected& selected) {
+                return set_field(state, &Settings::command_input_behavior, selected.behavior);
+            },
+            [&](HidePaneHeadersToggled& toggled) {
+                return set_field(state, &Settings::hide_pane_headers, toggled.on);
+            },
+            [&](LoggingToggled& toggled) {
+                return apply(state, [on = toggled.on](Settings& s) { s.logging.enabled = on; });
+            },
+            [&](LogRawToggled& toggled) {
+                return apply(state, [on = toggled.on](Settings& s) { s.logging.log_raw = on; });
+            },
+            [&](AdvancedScriptingToggled& toggled) {
+                return set_field(state, &Settings::advanced_scripting_features, toggled.on);
+            },
+            [&](AutoUpdateCheckToggled& toggled) {
+                return apply(
+                    state, [on = toggled.on](Settings& s) { s.auto_check_for_updates = on; },
+                    /*delete_seed=*/true);
+            },
+            [&](SystemFontsLoaded& loaded) {
+                state.system_fonts = std::move(loaded.families);
+                return unchanged();
+            },
+            [&](AdjustColorsToggled& toggled) {
+                state.colors_expanded = toggled.on;
+                return unchanged();
+            },
+            [&](TweakChanged& changed) {
+                if (std::isfinite(changed.value)) {
+                    tweak_field(current_tweaks(state.working), changed.which) = changed.value;
+                }
+                return unchanged();
+            },
+            [&](TweakCommitted&) { return apply_appearance(state); },
+            [&](TweaksReset&) {
+                ThemeTweaks& tweaks = current_tweaks(state.working);
+                for (Tweak which :
+                     {Tweak::Brightness, Tweak::Contrast, Tweak::Saturation, Tweak::Background}) {
+                    tweak_field(tweaks, which) = 0;
+                }
+                return apply_appearance(state);
+            },
+            [](auto&) { return unchanged(); },
+        },
+        message);
+}
+
+} // namespace tarvex_ui::windows::settings_window

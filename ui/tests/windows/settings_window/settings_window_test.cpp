@@ -1,0 +1,258 @@
+#include "windows/settings_window/settings_window.hpp"
+
+#include "cloud_account/http_service.hpp"
+#include "element/inspect.hpp"
+#include "support/app_fixture.hpp"
+#include "testing/http_server.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tarvex_ui::windows::settings_window {
+namespace {
+
+using tarvex_core::models::Settings;
+using ::testing::ElementsAre;
+
+State window_state(bool signed_in = false) {
+    return make_state(testing::window_id(5), testing::cloud_handle(signed_in), Settings{});
+}
+
+// The settings an outcome's edit gives when applied to `base`; none when it is no edit.
+std::optional<Settings> edited(const Outcome& outcome, Settings base = {}) {
+    const auto* changed = std::get_if<outcome::SettingsChanged>(&outcome);
+    if (!changed) return std::nullopt;
+    changed->edit(base);
+    return base;
+}
+
+TEST(SettingsWindow, NumericInputsCommitOnlyValuesInTheirRange) {
+    struct Case {
+        Message input;
+        Message commit;
+        std::function<bool(const Settings&)> holds;
+    };
+    const auto font = [](float size) {
+        return [size](const Settings& s) { return s.terminal_font_size == size; };
+    };
+    const auto line = [](std::optional<std::uint16_t> length) {
+        return [length](const Settings& s) { return s.terminal_line_length == length; };
+    };
+    const auto scrollback = [](std::uint64_t lines) {
+        return [lines](const Settings& s) { return s.scrollback_length == lines; };
+    };
+    const Case cases[] = {
+        {FontSizeInput{"7.5"}, FontSizeCommit{}, nullptr},
+        {FontSizeInput{"41"}, FontSizeCommit{}, nullptr},
+        {FontSizeInput{"big"}, FontSizeCommit{}, nullptr},
+        {FontSizeInput{" 8 "}, FontSizeCommit{}, font(8)},
+        {FontSizeInput{"40"}, FontSizeCommit{}, font(40)},
+        {LineLengthInput{"19"}, LineLengthCommit{}, nullptr},
+        {LineLengthInput{"1001"}, LineLengthCommit{}, nullptr},
+        {LineLengthInput{"20"}, LineLengthCommit{}, line(20)},
+        {LineLengthInput{"1000"}, LineLengthCommit{}, line(1000)},
+        {LineLengthInput{"  "}, LineLengthCommit{}, line(std::nullopt)},
+        {ScrollbackInput{"99"}, ScrollbackCommit{}, nullptr},
+        {ScrollbackInput{"10000001"}, ScrollbackCommit{}, nullptr},
+        {ScrollbackInput{"-100"}, ScrollbackCommit{}, nullptr},
+        {ScrollbackInput{"100"}, ScrollbackCommit{}, scrollback(100)},
+        {ScrollbackInput{"+10000000"}, ScrollbackCommit{}, scrollback(10'000'000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        State state = window_state();
+        state.working.terminal_line_length = 80;
+        const Settings before = state.working;
+        (void)settings_window_update(state, c.input);
+        const Update update = settings_window_update(state, c.commit);
+        if (!c.holds) {
+            EXPECT_TRUE(std::holds_alternative<std::monostate>(update.outcome));
+            EXPECT_EQ(state.working, before);
+            continue;
+        }
+        EXPECT_TRUE(c.holds(state.working));
+        // The edit touches its own field only when the application applies it.
+        Settings elsewhere;
+        elsewhere.theme = "Changed elsewhere";
+        elsewhere.terminal_line_length = 80;
+        const auto applied = edited(update.outcome, elsewhere);
+        ASSERT_TRUE(applied.has_value());
+        EXPECT_TRUE(c.holds(*applied));
+        EXPECT_EQ(applied->theme, "Changed elsewhere");
+    }
+}
+
+TEST(SettingsWindow, SeparatorKeepsFourCharactersAndTogglesApplyAtOnce) {
+    State state = window_state();
+    const Update separator = settings_window_update(state, SeparatorInput{"ab→de"});
+    EXPECT_EQ(state.separator_text, "ab→d");
+    EXPECT_EQ(edited(separator.outcome)->command_separator, "ab→d");
+
+    const Update toggled = settings_window_update(state, AutoUpdateCheckToggled{false});
+    EXPECT_FALSE(edited(toggled.outcome)->auto_check_for_updates);
+    EXPECT_TRUE(std::get<outcome::SettingsChanged>(toggled.outcome).delete_update_check_seed);
+}
+
+TEST(SettingsWindow, ThemeTweaksApplyOnCommitUnderTheThemesTableName) {
+    State state = window_state();
+    (void)settings_window_update(state, ThemeSelected{"nord"});
+    const Update moved = settings_window_update(state, TweakChanged{0.25F, Tweak::Contrast});
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(moved.outcome));
+
+    const Update committed = settings_window_update(state, TweakCommitted{});
+    const auto applied = edited(committed.outcome);
+    ASSERT_TRUE(applied.has_value());
+    EXPECT_EQ(applied->theme_tweaks.at("Nord").contrast, 0.25F);
+
+    const Update reset = settings_window_update(state, TweaksReset{});
+    EXPECT_EQ(edited(reset.outcome)->theme_tweaks.at("Nord").contrast, 0.0F);
+}
+
+TEST(SettingsWindow, NicknamesAreCheckedBeforeTheyAreSent) {
+    struct Case {
+        std::string nickname;
+        std::optional<std::string> error;
+    };
+    const std::string rule = "Nickname must be 3-24 characters: letters, digits, '-' or '_'.";
+    const Case cases[] = {
+        {"  ", "Enter a nickname."},
+        {"ab", rule},
+        {std::string(25, 'a'), rule},
+        {"a b c", rule},
+        {"é-abc", rule},
+        {"a-1_Z", std::nullopt},
+        {std::string(24, 'z'), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nickname);
+        EXPECT_EQ(validate_nickname(c.nickname), c.error);
+    }
+}
+
+TEST(SettingsWindow, AccountRequestsAreCheckedAndOneRunsAtATime) {
+    State state = window_state();
+    (void)settings_window_update(state, EmailInput{"no-at-sign"});
+    EXPECT_TRUE(settings_window_update(state, EmailCodeRequested{}).task.is_none());
+    EXPECT_EQ(state.error, std::optional<std::string>("Enter a valid email address."));
+
+    (void)settings_window_update(state, EmailInput{" someone@ "});
+    EXPECT_EQ(settings_window_update(state, EmailCodeRequested{}).task.name(), "email_login_code");
+    EXPECT_EQ(state.busy, std::optional<std::string_view>("Emailing you a code…"));
+    EXPECT_TRUE(settings_window_update(state, EmailCodeRequested{}).task.is_none());
+
+    (void)settings_window_update(state, EmailCodeSent{{}});
+    EXPECT_EQ(state.pending_address, std::optional<std::string>("someone@"));
+    (void)settings_window_update(state, CodeInput{"abc"});
+    EXPECT_TRUE(settings_window_update(state, VerifyRequested{}).task.is_none());
+    EXPECT_EQ(state.error, std::optional<std::string>("Paste the code from the email."));
+}
+
+TEST(SettingsWindow, VerifyAnswersSignInOrExplainTheFailure) {
+    State state = window_state();
+    state.busy = "Verifying…";
+    const Update invalid = settings_window_update(
+        state, Verified{std::unexpected(cloud::CloudError{cloud::CloudErrorKind::NotFound, "x"})});
+    EXPECT_EQ(state.error,
+              std::optional<std::string>("That code is invalid or expired — request a new one."));
+    EXPECT_FALSE(state.busy.has_value());
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(invalid.outcome));
+
+    state.pending_address = "a@b.c";
+    state.api_keys.emplace();
+    const Update ok = settings_window_update(
+        state,
+        Verified{cloud::AuthSession{.session_token = "t", .user = {}, .needs_nickname = true}});
+    EXPECT_EQ(state.info,
+              std::optional<std::string>("Signed in! Choose a nickname to claim your handle."));
+    EXPECT_FALSE(state.pending_address.has_value());
+    EXPECT_FALSE(state.api_keys.has_value());
+    EXPECT_EQ(std::get<outcome::SignedIn>(ok.outcome).session.session_token, "t");
+}
+
+TEST(SettingsWindow, SecurityAnswersShowErrorsAndRevocationsReloadTheLists) {
+    State state = window_state(/*signed_in=*/true);
+    (void)settings_window_update(
+        state,
+        ApiKeyCreated{std::unexpected(cloud::CloudError{cloud::CloudErrorKind::NotSignedIn, "x"})});
+    EXPECT_EQ(state.security_error,
+              std::optional<std::string>(
+                  "Creating API keys requires being logged in (not just an API key)."));
+
+    const Update revoked = settings_window_update(
+        state, ApiKeyRevoked{std::unexpected(
+                   cloud::CloudError{cloud::CloudErrorKind::NotFound, "Not found or no access"})});
+    EXPECT_EQ(state.security_error, std::optional<std::string>("Not found or no access"));
+    EXPECT_THAT(revoked.task.names(), ElementsAre("list_api_keys", "list_sessions"));
+
+    // The lists load once, on the first visit.
+    State fresh = window_state(/*signed_in=*/true);
+    EXPECT_EQ(settings_window_update(fresh, SelectSection{Section::Security}).task.names().size(),
+              2U);
+    fresh.api_keys.emplace();
+    EXPECT_TRUE(settings_window_update(fresh, SelectSection{Section::Security}).task.is_none());
+}
+
+TEST(SettingsWindow, CreatedKeyIsShownOnceReadOnlyAndSelectable) {
+    State state = window_state(/*signed_in=*/true);
+    state.section = Section::Security;
+    state.created_key = cloud::CreatedApiKey{{}, "tvx_secret"};
+    const auto view = settings_window_view(state);
+    const auto key = tarvex_toolkit::element::find_by_id(view, "settings-created-key");
+    ASSERT_TRUE(key);
+    const auto* props = key.props<tarvex_toolkit::element::TextInputProps>();
+    ASSERT_NE(props, nullptr);
+    EXPECT_EQ(props->value, "tvx_secret");
+    EXPECT_TRUE(props->selectable);
+    EXPECT_FALSE(key.input("edited").has_value());
+}
+
+class SettingsWindowCloudTest : public ::testing::Test {
+protected:
+    State signed_in_state(std::string email) {
+        cloud::CredentialSlot slot(cloud::CloudCredential{"token"});
+        auto service = cloud::http_cloud_service(server_.url(""), "1.0.0");
+        auto client =
+            std::make_shared<const cloud::CloudApiClient>(server_.url(""), slot, *service);
+        cloud::CloudAccountSnapshot snapshot;
+        snapshot.signed_in = true;
+        snapshot.account = cloud::UserProfile{.user_id = std::nullopt,
+                                              .email = std::move(email),
+                                              .nickname = std::nullopt,
+                                              .email_verified = true,
+                                              .needs_nickname = false};
+        return make_state(testing::window_id(5),
+                          {.client = std::move(client), .account = cloud::AccountCell(snapshot)},
+                          Settings{});
+    }
+    tarvex_testing::HttpServer server_;
+};
+
+TEST_F(SettingsWindowCloudTest, PastedCodesSendTheirDigitsAndResendUsesTheAccountsAddress) {
+    server_.route("POST", "/auth/email/verify",
+                  tarvex_testing::json_reply(200, R"({"session_token":"s","user":{}})"));
+    server_.route("POST", "/auth/email/resend", tarvex_testing::HttpReply{.status = 204});
+    State state = signed_in_state("me@example.com");
+
+    (void)settings_window_update(state, CodeInput{" 12 34-56 "});
+    const Update verify = settings_window_update(state, VerifyRequested{});
+    auto answer = verify.task.run_work(0);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(std::get<Verified>(*answer).result.has_value());
+    (void)settings_window_update(state, std::move(*answer));
+
+    const Update resend = settings_window_update(state, ResendRequested{});
+    auto resent = resend.task.run_work(0);
+    ASSERT_TRUE(resent.has_value());
+    (void)settings_window_update(state, std::move(*resent));
+    EXPECT_EQ(state.info, std::optional<std::string>("If that address has an account, a fresh "
+                                                     "code is on its way (it replaces any earlier "
+                                                     "one)."));
+
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_EQ(requests[0].body, R"({"email":"me@example.com","code":"123456"})");
+    EXPECT_EQ(requests[1].body, R"({"email":"me@example.com"})");
+}
+
+} // namespace
+} // namespace tarvex_ui::windows::settings_window
