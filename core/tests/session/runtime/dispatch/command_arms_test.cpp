@@ -43,5 +43,39 @@ TEST_F(ArmsTest, RawInputSkipsAliasesAndScripts) {
     EXPECT_THAT(state_.script_actions, IsEmpty());
 }
 
+TEST_F(ArmsTest, NewSettingsApplyToTheNextInputAndToTemplateBodies) {
+    ASSERT_TRUE(automation::registry_add_text_alias(
+        registry(),
+        {.name = SharedText("go"),
+         .patterns =
+             std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"^go$"})},
+        SharedText("north|south;east")));
+    (void)dispatch(
+        action::SettingsChanged{.command_separator = SharedText("|"),
+                                .raw_line_prefix = SharedText("#"),
+                                .script_settings = std::make_shared<const models::ScriptSettings>(),
+                                .logging_enabled = false});
+
+    const DispatchOutcome split = dispatch(action::CommandInput{SharedText("go|look;x")});
+    const auto* commands = std::get_if<DispatchOutcome::FollowUps>(&split.value);
+    ASSERT_NE(commands, nullptr);
+    std::vector<std::string> texts;
+    for (const RuntimeAction& command : commands->actions)
+        texts.push_back(std::get<action::ProcessCommand>(command).text.str());
+    EXPECT_THAT(texts, ElementsAre("go", "look;x"));
+
+    (void)dispatch(commands->actions.front());
+    std::vector<std::string> sends;
+    for (const RuntimeAction& queued : state_.script_actions) {
+        const auto& send = std::get<action::SendUnlessCaptured>(queued);
+        sends.push_back((send.captured->load() ? "captured " : "") + send.text.str());
+    }
+    EXPECT_THAT(sends, ElementsAre("north", "south;east", "captured go"));
+    state_.script_actions.clear();
+
+    EXPECT_EQ(describe(dispatch(action::CommandInput{SharedText("#go|x")})), "continue");
+    EXPECT_THAT(state_.script_actions, IsEmpty());
+}
+
 } // namespace
 } // namespace tarvex_core::session::runtime
