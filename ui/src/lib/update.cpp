@@ -56,7 +56,26 @@ AppTask to_session(task::Task<SessionStoreMessage> task, SessionId session) {
     });
 }
 
-AppTask write_map_scopes(const AppState& state) {
+// Gives `mapper` the areas and atlases scoped to `server`.
+void hand_map_scopes(map_editor::Mapper& mapper, const tarvex_core::models::MapScopes& scopes,
+                     const std::string& server) {
+    std::set<AreaId> areas;
+    for (const auto& [area, association] : scopes.areas) {
+        if (association.entries.contains(server)) areas.insert(area);
+    }
+    std::set<tarvex_core::models::AtlasId> atlases;
+    for (const auto& [atlas, association] : scopes.atlases) {
+        if (association.entries.contains(server)) atlases.insert(atlas);
+    }
+    mapper.set_map_scopes(std::move(areas), std::move(atlases));
+}
+
+// Every map editor sees the changed scopes at once, whether or not the file write succeeds.
+AppTask write_map_scopes(AppState& state) {
+    for (auto& [id, editor] : state.map_editor_windows) {
+        editor.map_scopes = state.map_scopes;
+        if (editor.mapper) hand_map_scopes(*editor.mapper, state.map_scopes, editor.server_name);
+    }
     if (!state.services.home) return none();
     return persist_in_background("map-scopes.json",
                                  [home = *state.services.home, scopes = state.map_scopes] {
@@ -361,15 +380,7 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
     const std::string server = opened.server_name.str();
     if (opened.mapper) {
         opened.mapper->set_disabled_areas(state.disabled_areas);
-        std::set<AreaId> areas;
-        for (const auto& [area, association] : state.map_scopes.areas) {
-            if (association.entries.contains(server)) areas.insert(area);
-        }
-        std::set<tarvex_core::models::AtlasId> atlases;
-        for (const auto& [atlas, association] : state.map_scopes.atlases) {
-            if (association.entries.contains(server)) atlases.insert(atlas);
-        }
-        opened.mapper->set_map_scopes(std::move(areas), std::move(atlases));
+        hand_map_scopes(*opened.mapper, state.map_scopes, server);
     }
     std::optional<std::string> dismissed;
     if (state.services.home) {

@@ -1,6 +1,7 @@
 #include "lib/app.hpp"
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
+#include "testing/temp_dir.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -450,6 +451,26 @@ TEST(AppUpdate, PushAnswersStoreTheCloudsRecordOrRememberMissingAreas) {
     EXPECT_THAT(testing::take_log_lines(),
                 ElementsAre("WARN tarvex_ui: area-prefs push for "
                             "00000000-0000-0000-0000-000000000003 failed: no route"));
+}
+
+TEST(AppUpdate, ScopeChangesReachEveryEditorAndTheScopesFile) {
+    tarvex_testing::TempDir home;
+    AppState state = app_state();
+    state.services.home = home.path();
+    auto mapper = std::make_shared<RecordingMapper>();
+    add_map_editor(state, 2, mapper);
+    add_map_editor(state, 3);
+
+    const AppTask task = handle_map_editor_request(
+        state, map_editor::request::ChangeMapScopes{
+                   {tarvex_core::models::SetAreaServer{area(1), "ice", true},
+                    tarvex_core::models::SetAreaServer{area(2), "fire", true}}});
+
+    EXPECT_EQ(mapper->scoped_areas, std::set<AreaId>{area(1)});
+    EXPECT_EQ(state.map_editor_windows.at(window_id(3)).map_scopes, state.map_scopes);
+    ASSERT_THAT(task.names(), ElementsAre("persist map-scopes.json"));
+    ASSERT_TRUE(task.run_work(0).has_value());
+    EXPECT_EQ(tarvex_core::models::map_scopes_load(home.path()), state.map_scopes);
 }
 
 TEST(AppUpdate, StartingAPaneDragAsksEveryMainWindowForItsPosition) {
