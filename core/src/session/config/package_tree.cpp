@@ -2,6 +2,7 @@
 
 #include "files/read_file.hpp"
 #include "models/home_dir.hpp"
+#include "models/path_pieces.hpp"
 #include "models/quoted_text.hpp"
 #include "models/record_file.hpp"
 #include "session/config/server_folder.hpp"
@@ -18,19 +19,6 @@ using tarvex_platform::Error;
 using tarvex_platform::Result;
 
 constexpr std::string_view kTreeFileName = "packages.json";
-
-// The folder names of a path, empty pieces dropped.
-std::vector<std::string_view> path_pieces(std::string_view path) {
-    std::vector<std::string_view> pieces;
-    while (!path.empty()) {
-        const std::size_t slash = path.find('/');
-        const std::string_view piece = path.substr(0, slash);
-        if (!piece.empty()) pieces.push_back(piece);
-        if (slash == std::string_view::npos) break;
-        path.remove_prefix(slash + 1);
-    }
-    return pieces;
-}
 
 // Whether some folder of `tree` lies more than `allowed` levels down; stops looking as soon
 // as one does, so a degenerate tree costs no more than the limit.
@@ -127,7 +115,7 @@ Result<void> save_server_packages(std::string_view server, const PackageTree& tr
 }
 
 std::optional<PackageNode> package_tree_take_node(PackageTree& tree, std::string_view path) {
-    const std::vector<std::string_view> pieces = path_pieces(path);
+    const std::vector<std::string_view> pieces = models::path_pieces(path);
     if (pieces.empty()) return std::nullopt;
     PackageTree* level = &tree;
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
@@ -153,7 +141,7 @@ void package_tree_folder_paths(const PackageTree& tree, std::string_view prefix,
 
 bool package_tree_path_enabled(std::string_view path, const PackageTree& tree) {
     const PackageTree* level = &tree;
-    for (std::string_view piece : path_pieces(path)) {
+    for (std::string_view piece : models::path_pieces(path)) {
         const auto found = level->find(std::string(piece));
         if (found == level->end() || !found->second.enabled) return false;
         level = &found->second.children;
