@@ -113,6 +113,10 @@ modules::ResolveResult ScriptModuleLoader::resolve(std::string_view specifier,
     if (auto refused = check_import_permission(*url, options_.import_mode)) {
         return std::unexpected(std::move(*refused));
     }
+    // The jsr resolver answers every "jsr:" import once it exists.
+    if (modules::url_scheme(*url) == "jsr") {
+        return std::unexpected(loader_error("loading jsr packages is not supported yet: " + *url));
+    }
     if (std::ranges::find(kImportableSchemes, modules::url_scheme(*url)) ==
         kImportableSchemes.end()) {
         auto refused = modules::unsupported_scheme(*url);

@@ -83,6 +83,11 @@ TEST(ScriptModuleLoader, ResolvesApiModulesPerCreatorAndChecksWhatElseMayBeImpor
          std::string("error: import of npm:kit") + web_refusal_end +
              "npm (raise its \"import\" permission in the package manifest)"},
         {ImportMode::Registries, "npm:kit", "file:///a.ts", "npm:kit"},
+        {ImportMode::None, "jsr:@scope/lib", "file:///a.ts",
+         std::string("error: import of jsr:@scope/lib") + web_refusal_end +
+             "jsr (raise its \"import\" permission in the package manifest)"},
+        {ImportMode::Registries, "jsr:@scope/lib", "file:///a.ts",
+         "error: loading jsr packages is not supported yet: jsr:@scope/lib"},
         {ImportMode::Registries, "https://JSR.io/@a/b/mod.ts", "file:///a.ts",
          "https://JSR.io/@a/b/mod.ts"},
         {ImportMode::Registries, "https://example.org/x.js", "file:///a.ts",
@@ -322,6 +327,7 @@ TEST(ScriptModuleLoader, GeneratesThePlatformsConsumerModules) {
          "error: consuming tarvex:state/alice/kit requires a package provider"},
         {"tarvex-state:///alice", "error: invalid kind-scheme url tarvex-state:///alice"},
         {"node:fs", "error: node builtin node:fs was not handled by the node compatibility layer"},
+        {"npm:kit", "error: loading npm packages is not supported yet: npm:kit"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.url);
