@@ -1,6 +1,7 @@
 #include "lib/session_records.hpp"
 
 #include "logging/log.hpp"
+#include "sessions/session_update.hpp"
 
 namespace tarvex_ui::lib {
 namespace {
@@ -26,12 +27,18 @@ void send_to_runtime(const SessionRecord& record, RuntimeAction action) {
 
 tarvex_toolkit::task::Task<SessionStoreMessage> session_store_update(SessionRecord& record,
                                                                      SessionStoreMessage message) {
+    // The session's own messages and its runtime's events are the session update's.
+    std::optional<sessions::SessionMessage> own;
     if (auto* runtime = std::get_if<store_message::Runtime>(&message)) {
-        if (auto* ready =
-                std::get_if<tarvex_core::session::runtime::event::RuntimeReady>(&runtime->event)) {
-            record.runtime_tx = std::move(ready->runtime_tx);
-        }
-        return {};
+        own = sessions::session_message::Runtime{std::move(runtime->event)};
+    } else if (auto* session = std::get_if<store_message::Session>(&message)) {
+        own = std::move(session->message);
+    }
+    if (own) {
+        return sessions::session_update(record, std::move(*own))
+            .map([](sessions::SessionMessage next) {
+                return SessionStoreMessage(store_message::Session{std::move(next)});
+            });
     }
     if (std::holds_alternative<store_message::Reload>(message)) {
         send_to_runtime(record, action::Reload{});

@@ -4,6 +4,8 @@
 #include "session/runtime/pane_registry.hpp"
 #include "session/runtime/session_event.hpp"
 #include "session/shared_text.hpp"
+#include "sessions/session_data.hpp"
+#include "sessions/session_message.hpp"
 #include "subscription/subscription.hpp"
 #include "task/task.hpp"
 
@@ -42,6 +44,8 @@ struct SessionRecord {
     std::optional<RuntimeSender> runtime_tx;
     /// The session's event stream; empty while the session has none.
     SessionStream stream;
+    /// Buffers, input line, connection state and prompts of an opened session.
+    sessions::SessionData data{};
 };
 
 /// Every open session, by id.
@@ -67,12 +71,17 @@ struct MapScopeAnswer {
 };
 /// Something the session shows changed; the views are rebuilt.
 struct Redraw {};
+/// A message of the session's own views and tasks.
+struct Session {
+    sessions::SessionMessage message;
+};
 } // namespace store_message
 
 /// A message of one session in the GUI.
 using SessionStoreMessage =
     std::variant<store_message::Close, store_message::Runtime, store_message::Location,
-                 store_message::Reload, store_message::MapScopeAnswer, store_message::Redraw>;
+                 store_message::Reload, store_message::MapScopeAnswer, store_message::Redraw,
+                 store_message::Session>;
 
 /// Applies one message to the session's record; the task's messages are for the same session.
 /// A ready runtime gives the record its sender; a reload is sent to the runtime (dropped with

@@ -322,7 +322,12 @@ TEST(AppUpdate, ARuntimeReadyEventGivesTheSessionItsRuntimeAndReloadsReachIt) {
         (void)app_update(state, sent);
     }
     EXPECT_THAT(reloaded, ElementsAre(1, 3));
+    // The ready runtime was sent the settings first.
     auto action = receiver.try_receive();
+    ASSERT_TRUE(action.has_value());
+    EXPECT_TRUE(
+        std::holds_alternative<tarvex_core::session::runtime::action::SettingsChanged>(*action));
+    action = receiver.try_receive();
     ASSERT_TRUE(action.has_value());
     EXPECT_TRUE(std::holds_alternative<tarvex_core::session::runtime::action::Reload>(*action));
 }

@@ -3,6 +3,8 @@
 #include "cloud_account/account.hpp"
 #include "element/element.hpp"
 #include "lib/session_records.hpp"
+#include "sessions/open_session.hpp"
+#include "sessions/session_message.hpp"
 #include "subscription/subscription.hpp"
 #include "window/window_id.hpp"
 #include "windows/window_update.hpp"
@@ -27,6 +29,13 @@ struct State {
     cloud_account::CloudAccountHandle cloud;
     /// The session panes the window shows, in layout order.
     std::vector<lib::SessionPaneId> panes;
+    /// The session whose input line the window focuses.
+    std::optional<lib::SessionId> active_session;
+    /// The active session before the last change.
+    std::optional<lib::SessionId> previous_session;
+    /// How sessions are opened: the id counter, settings and credential store all windows
+    /// share.
+    std::shared_ptr<sessions::SessionServices> services = sessions::shared_session_services();
     bool maximized = false;
 };
 
@@ -43,8 +52,29 @@ struct MaximizedChanged {
     bool maximized = false;
 };
 
+/// A message of one of the window's sessions, from its pane or its own tasks.
+struct Session {
+    lib::SessionId session = 0;
+    sessions::SessionMessage message;
+};
+/// Make the session the window's active one, focusing its input line when it is shown here.
+struct FocusSession {
+    lib::SessionId session = 0;
+};
+/// The user chose a server and profile to connect to, or to open offline.
+struct OpenSession {
+    std::string server;
+    std::string profile;
+    bool connect = false;
+};
+/// The files of a session to open were read.
+struct SessionPrepared {
+    sessions::PreparedSession prepared;
+};
+
 using Message = std::variant<TitleBarPressed, MinimizePressed, MaximizePressed, ClosePressed,
-                             SettingsPressed, WindowResized, MaximizedChanged>;
+                             SettingsPressed, WindowResized, MaximizedChanged, Session,
+                             FocusSession, OpenSession, SessionPrepared>;
 
 /// What a main window asks of the application.
 namespace request {

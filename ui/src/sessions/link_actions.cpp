@@ -1,0 +1,121 @@
+#include "sessions/link_actions.hpp"
+
+#include "desktop/launcher.hpp"
+#include "logging/log.hpp"
+#include "models/isolate_token.hpp"
+#include "text/ascii.hpp"
+#include "url/web_link.hpp"
+
+#include <algorithm>
+
+namespace tarvex_ui::sessions {
+namespace {
+
+namespace logging = tarvex_platform::logging;
+namespace runtime = tarvex_core::session::runtime;
+namespace url = tarvex_platform::url;
+
+constexpr logging::Target kLog{"tarvex_ui::session_store"};
+
+void send(const LinkContext& context, runtime::RuntimeAction action) {
+    if (!context.runtime || !context.runtime->send(std::move(action))) {
+        logging::error(kLog, "Failed to send link action to session runtime: {}", "channel closed");
+    }
+}
+
+std::string bare_host(const url::WebLink& link) {
+    std::string host = link.host();
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    return host;
+}
+
+} // namespace
+
+std::optional<std::string> link_trust_host(std::string_view address) {
+    auto link = url::check_web_link(address);
+    if (!link) return std::nullopt;
+    std::string host = bare_host(*link);
+    if (host.empty()) return std::nullopt;
+    return host;
+}
+
+void send_link_action(const LinkContext& context, const TerminalLinkClick& click) {
+    using tarvex_core::session::LinkTarget;
+    const LinkTarget::Variant& target = click.link.value;
+    if (const auto* command = std::get_if<LinkTarget::ScriptCommand>(&target)) {
+        send(context, runtime::action::CommandInput{command->command});
+    } else if (const auto* command = std::get_if<LinkTarget::ServerCommand>(&target)) {
+        if (context.server_config.trust_all_links) {
+            send(context, runtime::action::CommandInput{command->command});
+            return;
+        }
+        context.pending_consent = LinkConsent{.prompt_text = command->command.str(),
+                                              .host = std::nullopt,
+                                              .action = click.link,
+                                              .trust_host = false,
+                                              .trust_all = false};
+    } else if (const auto* address = std::get_if<LinkTarget::Url>(&target)) {
+        auto link = url::check_web_link(address->url.view());
+        if (!link) {
+            logging::error(kLog, "Refused link {}: {}", address->url.view(),
+                           link.error().full_text());
+            return;
+        }
+        const std::string host = bare_host(*link);
+        const std::optional<std::string_view> checked =
+            host.empty() ? std::nullopt : std::optional<std::string_view>(host);
+        if (tarvex_core::session::config::server_config_trusts_link_host(context.server_config,
+                                                                         checked)) {
+            open_in_browser(link->text());
+            return;
+        }
+        // The prompt shows, and acceptance opens, the normalised form that was checked.
+        context.pending_consent =
+            LinkConsent{.prompt_text = link->text(),
+                        .host = host.empty() ? std::nullopt : std::optional<std::string>(host),
+                        .action = LinkTarget::Url{tarvex_core::session::SharedText(link->text())},
+                        .trust_host = false,
+                        .trust_all = false};
+    } else if (const auto* callback = std::get_if<LinkTarget::ScriptCallback>(&target)) {
+        auto token = tarvex_core::models::parse_isolate_token(callback->isolate_token.view());
+        if (!token) {
+            logging::error(kLog, "Refused callback link with a malformed isolate token");
+            return;
+        }
+        send(context, runtime::action::LinkClicked{.isolate = token->isolate,
+                                                   .token_number = token->instance,
+                                                   .callback_id = callback->callback_id,
+                                                   .session_id = callback->session_id,
+                                                   .shift = click.shift,
+                                                   .ctrl = click.ctrl,
+                                                   .alt = click.alt});
+    }
+}
+
+void grant_link_trust(tarvex_core::session::config::ServerConfig& config, bool trust_all,
+                      const std::optional<std::string>& host) {
+    if (trust_all) config.trust_all_links = true;
+    if (!host) return;
+    const bool listed =
+        std::ranges::any_of(config.trusted_link_hosts, [&](const std::string& entry) {
+            return tarvex_platform::text::equals_ignoring_ascii_case(entry, *host);
+        });
+    if (!listed) config.trusted_link_hosts.push_back(*host);
+}
+
+void open_in_browser(std::string_view address) {
+    auto link = url::check_web_link(address);
+    if (!link) {
+        logging::error(kLog, "Failed to open {} in the browser: {}", address,
+                       link.error().full_text());
+        return;
+    }
+    if (auto opened = tarvex_toolkit::desktop::open_web_link(*link); !opened) {
+        logging::error(kLog, "Failed to open {} in the browser: {}", link->text(),
+                       opened.error().full_text());
+    }
+}
+
+} // namespace tarvex_ui::sessions

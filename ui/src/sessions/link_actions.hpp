@@ -1,0 +1,43 @@
+#pragma once
+
+#include "session/config/server_config.hpp"
+#include "sessions/session_data.hpp"
+#include "widgets/terminal_pane/terminal_pane.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvex_ui::sessions {
+
+using widgets::terminal_pane::TerminalLinkClick;
+
+/// What a link click needs of its session.
+struct LinkContext {
+    SessionId session = 0;
+    const tarvex_core::session::config::ServerConfig& server_config;
+    std::optional<LinkConsent>& pending_consent;
+    /// None while the runtime is not ready: command and callback links then do nothing.
+    const std::optional<RuntimeSender>& runtime;
+};
+
+/// Carries out a click: a script's command or callback goes to the runtime at once; a
+/// server's command or web link goes ahead only when the server's links are trusted, else
+/// it waits in `pending_consent` (replacing any earlier prompt). A web link that the URL
+/// parser refuses, or that is not http or https, is dropped with an error in the log.
+void send_link_action(const LinkContext& context, const TerminalLinkClick& click);
+
+/// The host a web link's trust is checked against: lower case, without user, port or IPv6
+/// brackets; none when the address does not parse as an http or https link.
+[[nodiscard]] std::optional<std::string> link_trust_host(std::string_view address);
+
+/// Adds the user's grants to `config`: all links, and `host` unless an entry equal to it
+/// ignoring ASCII case is already listed.
+void grant_link_trust(tarvex_core::session::config::ServerConfig& config, bool trust_all,
+                      const std::optional<std::string>& host);
+
+/// Opens the checked form of `address` in the default browser; a refused address or a
+/// browser that does not start is logged as an error.
+void open_in_browser(std::string_view address);
+
+} // namespace tarvex_ui::sessions

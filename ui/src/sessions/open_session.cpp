@@ -1,0 +1,150 @@
+#include "sessions/open_session.hpp"
+
+#include "logging/log.hpp"
+#include "models/home_dir.hpp"
+#include "models/profile.hpp"
+#include "sessions/session_stream.hpp"
+#include "text/ascii.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace tarvex_ui::sessions {
+namespace {
+
+namespace fs = std::filesystem;
+namespace logging = tarvex_platform::logging;
+namespace models = tarvex_core::models;
+namespace config = tarvex_core::session::config;
+namespace tb = terminal_buffer;
+
+// A new folder only this user can enter, so no one else can plant or read cache files.
+std::optional<fs::path> private_temp_folder() {
+    std::error_code error;
+    const fs::path base = fs::temp_directory_path(error);
+    if (error) return std::nullopt;
+    std::string pattern = (base / "tarvex-maps-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
+    return fs::path(pattern);
+}
+
+// Cache files of the old layout were JSON files directly in the cache folder.
+void remove_legacy_cache_files(const fs::path& folder) {
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error) return;
+    for (const fs::directory_entry& entry : entries) {
+        std::error_code status_error;
+        if (!entry.is_regular_file(status_error) || status_error) continue;
+        const std::string extension = entry.path().extension().string();
+        if (!tarvex_platform::text::equals_ignoring_ascii_case(extension, ".json")) continue;
+        std::error_code removed;
+        fs::remove(entry.path(), removed);
+        if (removed) {
+            logging::warn(logging::Target{"tarvex_cloud::backends::cached"},
+                          "Failed to remove legacy cache file {}: {}", entry.path().string(),
+                          removed.message());
+        }
+    }
+}
+
+std::string input_id_of(lib::SessionId id) { return "session-input-" + std::to_string(id); }
+
+} // namespace
+
+std::shared_ptr<SessionServices> shared_session_services() {
+    static const auto services = std::make_shared<SessionServices>();
+    return services;
+}
+
+PreparedSession prepare_session(std::optional<fs::path> home, std::string server,
+                                std::string profile, bool connect) {
+    PreparedSession prepared{.server = std::move(server),
+                             .profile = std::move(profile),
+                             .caption = {},
+                             .server_config = {},
+                             .map_cache_dir = {},
+                             .home = std::move(home),
+                             .connect = connect};
+    tarvex_platform::Result<fs::path> found_home =
+        prepared.home ? tarvex_platform::Result<fs::path>(*prepared.home)
+                      : models::tarvex_home_dir();
+    if (found_home) {
+        if (auto loaded = models::profile_load(*found_home, prepared.server, prepared.profile)) {
+            prepared.caption = loaded->config.caption;
+        }
+        if (auto entry = config::load_server_config(*found_home, prepared.server)) {
+            prepared.server_config = entry->config;
+        }
+        prepared.map_cache_dir = *found_home / "maps";
+        std::error_code error;
+        fs::create_directories(prepared.map_cache_dir, error);
+        if (error) {
+            logging::warn(logging::Target{"tarvex_cloud::mapper"},
+                          "Failed to create mapper cache directory {}: {}",
+                          prepared.map_cache_dir.string(), error.message());
+        }
+    } else if (auto temp = private_temp_folder()) {
+        prepared.map_cache_dir = *temp;
+    } else {
+        logging::warn(logging::Target{"tarvex_cloud::mapper"},
+                      "Failed to create a private mapper cache directory");
+    }
+    if (!prepared.map_cache_dir.empty()) remove_legacy_cache_files(prepared.map_cache_dir);
+    return prepared;
+}
+
+OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
+    const lib::SessionId id = app.next_session_id;
+    app.next_session_id = id + 1;
+    const models::Settings defaults{};
+    const models::Settings& settings = app.settings ? *app.settings : defaults;
+
+    auto params = std::make_shared<const SessionParams>(SessionParams{
+        .server_name = SharedText(prepared.server),
+        .profile_name = SharedText(prepared.profile),
+        .profile_caption = SharedText(prepared.caption),
+        .home = prepared.home,
+        .map_cache_dir = prepared.map_cache_dir,
+        .clear_widgets = {},
+        .id = id,
+    });
+    auto main_buffer = std::make_shared<TerminalBuffer>(
+        tb::terminal_buffer_new(tb::scrollback_row_limit(settings.scrollback_length), 0));
+
+    WidgetVersion widget_version = make_widget_version();
+    lib::SessionRecord record{
+        .id = id,
+        .server_name = params->server_name,
+        .runtime_tx = std::nullopt,
+        // The runtime's events, and a redraw whenever the scripts' widgets change.
+        .stream =
+            [params, widget_version](lib::SessionId session) {
+                auto events = session_subscription(params);
+                events.append(
+                    script_widget_subscription(session, widget_version).map([](lib::SessionId) {
+                        return SessionEvent(tarvex_core::session::runtime::event::StoreChanged{});
+                    }));
+                return events;
+            },
+        .data = {},
+    };
+    SessionData& data = record.data;
+    data.profile_name = params->profile_name;
+    data.params = params;
+    data.settings = app.settings ? app.settings : std::make_shared<const models::Settings>();
+    data.credentials = std::move(app.credentials);
+    data.main_buffer = main_buffer;
+    data.widget_version = std::move(widget_version);
+    data.input = components::session_input::make_session_input(input_id_of(id), main_buffer);
+    data.server_config = std::make_shared<config::ServerConfig>(std::move(prepared.server_config));
+    data.wants_connection = prepared.connect;
+
+    std::string focus_id = data.input.input_id;
+    // A record left under a reused id is replaced without a close: its runtime is long gone.
+    app.sessions.insert_or_assign(id, std::move(record));
+    return OpenedSession{.id = id, .focus = tarvex_toolkit::task::focus(std::move(focus_id))};
+}
+
+} // namespace tarvex_ui::sessions

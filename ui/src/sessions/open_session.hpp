@@ -1,0 +1,76 @@
+#pragma once
+
+#include "credentials/credential_store.hpp"
+#include "lib/session_records.hpp"
+#include "models/settings.hpp"
+#include "session/config/server_config.hpp"
+#include "task/task.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tarvex_ui::sessions {
+
+/// What opening a session reads from disk, read off the GUI thread before it opens.
+struct PreparedSession {
+    std::string server;
+    std::string profile;
+    /// The profile's caption; empty when the profile could not be read.
+    std::string caption;
+    /// The server's configuration; the defaults when it could not be read.
+    tarvex_core::session::config::ServerConfig server_config;
+    /// The folder the session's map cache lives in, made already.
+    std::filesystem::path map_cache_dir;
+    /// The home folder the session works below; none for the program's.
+    std::optional<std::filesystem::path> home;
+    /// The user asked to connect rather than to open the server offline.
+    bool connect = false;
+};
+
+/// Reads the profile's caption and the server's configuration and makes the map cache
+/// folder: "maps" in the home folder, or, without a home folder, a new private (0700)
+/// temporary folder. Leftover ".json" files of the old cache layout are removed. Blocking:
+/// run it off the GUI thread.
+[[nodiscard]] PreparedSession prepare_session(std::optional<std::filesystem::path> home,
+                                              std::string server, std::string profile,
+                                              bool connect);
+
+/// What every main window opens sessions with; one instance shared by all of them.
+struct SessionServices {
+    lib::SessionId next_session_id = 1;
+    /// The application's settings as they are now; none for the defaults.
+    std::shared_ptr<const tarvex_core::models::Settings> settings;
+    /// Where profile passwords are read from; none: auto-login without "$PASSWORD" only.
+    std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
+    /// The home folder sessions work below; none for the program's.
+    std::optional<std::filesystem::path> home;
+};
+
+/// The process's one `SessionServices`.
+[[nodiscard]] std::shared_ptr<SessionServices> shared_session_services();
+
+/// The application's part in opening a session.
+struct SessionOpening {
+    lib::SessionStore& sessions;
+    /// The next id to hand out; advanced, wrapping.
+    lib::SessionId& next_session_id;
+    /// The application's settings as they are now.
+    std::shared_ptr<const tarvex_core::models::Settings> settings;
+    std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
+};
+
+/// A session just opened: its id and the task focusing its input line.
+struct OpenedSession {
+    lib::SessionId id = 0;
+    tarvex_toolkit::task::Command focus;
+};
+
+/// Adds the session's record: an empty main buffer sized by the scrollback setting, an
+/// empty input line, and the parameters whose subscription starts the session's runtime.
+/// Reads no file. The record asks for a connection when `prepared.connect` is set; it is
+/// made once the runtime is ready.
+[[nodiscard]] OpenedSession open_session(SessionOpening app, PreparedSession prepared);
+
+} // namespace tarvex_ui::sessions

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "session/runtime/session_event.hpp"
+#include "session/shared_text.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarvex_ui::sessions {
+
+using tarvex_core::session::SharedText;
+using tarvex_core::session::runtime::SessionId;
+
+/// What a session's runtime is started with. Immutable once built: the GUI record and the
+/// session's subscription share it, and the subscription is known by it.
+struct SessionParams {
+    SharedText server_name;
+    SharedText profile_name;
+    /// The profile's caption; empty when the profile could not be read.
+    SharedText profile_caption;
+    /// The program's home folder; none to look it up.
+    std::optional<std::filesystem::path> home;
+    /// Where the session's mapper keeps its cache.
+    std::filesystem::path map_cache_dir;
+    /// Withdraws every widget the session's scripts published; may be empty.
+    std::function<void()> clear_widgets;
+    SessionId id = 0;
+};
+
+using SharedSessionParams = std::shared_ptr<const SessionParams>;
+
+} // namespace tarvex_ui::sessions

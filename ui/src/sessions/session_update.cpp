@@ -1,0 +1,430 @@
+#include "sessions/session_update.hpp"
+
+#include "lib/overloaded.hpp"
+#include "logging/log.hpp"
+#include "models/credential_entries.hpp"
+#include "models/home_dir.hpp"
+#include "models/profile.hpp"
+#include "models/script_settings.hpp"
+#include "session/config/automation_loading.hpp"
+#include "session_store/hotkey_bindings.hpp"
+#include "sessions/link_actions.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+namespace tarvex_ui::sessions {
+namespace {
+
+namespace logging = tarvex_platform::logging;
+namespace runtime = tarvex_core::session::runtime;
+namespace config = tarvex_core::session::config;
+namespace models = tarvex_core::models;
+namespace task = tarvex_toolkit::task;
+namespace tb = terminal_buffer;
+namespace sm = session_message;
+using runtime::BufferUpdateKind;
+using runtime::RuntimeAction;
+using Task = task::Task<SessionMessage>;
+
+constexpr logging::Target kLog{"tarvex_ui::session_store"};
+
+const models::Settings& settings_of(const SessionData& data) {
+    static const models::Settings kDefaults{};
+    return data.settings ? *data.settings : kDefaults;
+}
+
+// The session's home folder: the one it was opened with, else the program's.
+tarvex_platform::Result<std::filesystem::path> home_of(const SessionData& data) {
+    if (data.params && data.params->home) return *data.params->home;
+    return models::tarvex_home_dir();
+}
+
+std::string_view profile_of(const lib::SessionRecord& record) {
+    return record.data.profile_name.view();
+}
+
+TerminalBuffer* pane_buffer(SessionData& data, PaneId pane) {
+    auto found = data.panes.find(pane);
+    if (found == data.panes.end() || !found->second.buffer) return nullptr;
+    return found->second.buffer.get();
+}
+
+void apply_output(SessionData& data, const std::vector<runtime::BufferUpdate>& batch);
+
+Task on_ready(lib::SessionRecord& record, RuntimeSender sender) {
+    SessionData& data = record.data;
+    logging::info(kLog, "Loading automations for server: {}", record.server_name.view());
+    if (!sender.send(runtime_settings(settings_of(data)))) {
+        logging::error(kLog, "Failed to send settings to runtime: {}", "channel closed");
+    }
+    record.runtime_tx = std::move(sender);
+    data.automations_pending = true;
+    const std::uint64_t generation = ++data.ready_generation;
+    auto home = home_of(data);
+    if (!home) {
+        logging::error(kLog, "Failed to load automations for server {}: {}",
+                       record.server_name.view(), home.error().short_text());
+        return task::done(SessionMessage(sm::AutomationsLoaded{generation, {}}));
+    }
+    return task::perform(
+        "load-server-automations",
+        [home = *home, server = record.server_name.str()] {
+            std::vector<RuntimeAction> actions;
+            for (config::AutomationAction& action : config::load_server_automations(home, server)) {
+                std::visit([&](auto& create) { actions.emplace_back(std::move(create)); }, action);
+            }
+            return actions;
+        },
+        [generation](std::vector<RuntimeAction> actions) {
+            return SessionMessage(sm::AutomationsLoaded{generation, std::move(actions)});
+        });
+}
+
+Task on_automations(lib::SessionRecord& record, sm::AutomationsLoaded loaded) {
+    SessionData& data = record.data;
+    // A reload since the read started: its own read is under way.
+    if (loaded.generation != data.ready_generation || !record.runtime_tx) return {};
+    for (RuntimeAction& action : loaded.actions) {
+        if (!record.runtime_tx->send(std::move(action))) {
+            logging::error(kLog, "Failed to send automation to runtime: {}", "channel closed");
+        }
+    }
+    data.automations_pending = false;
+    components::session_input::send_queued_input(data.input, record.id, *record.runtime_tx);
+    if (data.wants_connection && !data.connected) {
+        return task::done(SessionMessage(sm::Connect{}));
+    }
+    if (loaded.generation == 1 && !data.wants_connection) {
+        session_send_runtime_message(record, runtime::action::Echo{SharedText(kOfflineEcho)});
+    }
+    return {};
+}
+
+Task on_pane_opened(SessionData& data, const runtime::PaneEntry& pane) {
+    if (data.panes.contains(pane.id)) return {};
+    PaneBuffer entry{
+        .buffer = nullptr, .selection = std::make_shared<TerminalSelection>(), .record = pane};
+    if (pane.kind != models::PaneKind::Widgets) {
+        entry.buffer = std::make_shared<TerminalBuffer>(
+            tb::terminal_buffer_new(tb::scrollback_row_limit(settings_of(data).scrollback_length),
+                                    data.main_buffer ? data.main_buffer->stamp : 0));
+    }
+    data.panes.emplace(pane.id, std::move(entry));
+    return {};
+}
+
+void on_pane_updated(SessionData& data, const runtime::PaneEntry& pane) {
+    if (pane.is_main || pane.id == runtime::kMainPaneId) {
+        data.main_header_forced = pane.title_bar == runtime::TitleBarSpec::AlwaysShow;
+    }
+    if (auto found = data.panes.find(pane.id); found != data.panes.end()) {
+        found->second.record = pane;
+    }
+}
+
+Task on_runtime(lib::SessionRecord& record, runtime::SessionEvent event) {
+    SessionData& data = record.data;
+    return std::visit(
+        lib::Overloaded{
+            [&](runtime::event::RuntimeReady& ready) {
+                return on_ready(record, std::move(ready.runtime_tx));
+            },
+            [&](runtime::event::Connected) {
+                data.connected = true;
+                data.ever_connected = true;
+                return Task{};
+            },
+            [&](runtime::event::Disconnected) {
+                data.connected = false;
+                return Task{};
+            },
+            [&](runtime::event::OutputBatch& batch) {
+                if (batch.updates) apply_output(data, *batch.updates);
+                return Task{};
+            },
+            [&](runtime::event::HotkeysCleared) {
+                session_store::clear_hotkeys(*data.input.hotkeys);
+                return Task{};
+            },
+            [&](runtime::event::HotkeyAdded& added) {
+                session_store::register_hotkey(*data.input.hotkeys, added.hotkey_id,
+                                               added.definition);
+                return Task{};
+            },
+            [&](runtime::event::HotkeyRemoved removed) {
+                session_store::remove_hotkey(*data.input.hotkeys, removed.hotkey_id);
+                return Task{};
+            },
+            [&](runtime::event::LineEdited& edited) {
+                if (data.main_buffer) {
+                    tb::terminal_buffer_apply_line_operation(*data.main_buffer, edited.line_number,
+                                                             edited.op);
+                }
+                return Task{};
+            },
+            [&](runtime::event::PaneOpened& opened) { return on_pane_opened(data, opened.pane); },
+            [&](runtime::event::PaneRemoved removed) {
+                data.panes.erase(removed.pane);
+                return Task{};
+            },
+            [&](runtime::event::PaneUpdated& updated) {
+                on_pane_updated(data, updated.pane);
+                return Task{};
+            },
+            // Map events are the application's; a store change only asks for a redraw.
+            [&](auto&) { return Task{}; },
+        },
+        event);
+}
+
+Task on_connect(lib::SessionRecord& record) {
+    SessionData& data = record.data;
+    logging::info(kLog, "Connecting to server");
+    data.wants_connection = true;
+    auto home = home_of(data);
+    if (!home) {
+        logging::error(kLog, "Failed to load connection config: {}", home.error().short_text());
+        return {};
+    }
+    return task::perform(
+        "prepare-connect",
+        [home = *home, server = record.server_name.str(), profile = std::string(profile_of(record)),
+         credentials = data.credentials,
+         key = settings_of(data).secret_fallback_key]() -> sm::ConnectPrepared {
+            auto loaded = models::profile_load(home, server, profile);
+            if (!loaded) return {std::nullopt, "Failed to load profile config"};
+            auto entry = config::load_server_config(home, server);
+            if (!entry) return {std::nullopt, "Failed to load server config"};
+            runtime::action::Connect connect{.host = SharedText(entry->config.host),
+                                             .masks = std::make_shared<std::vector<std::string>>(),
+                                             .on_connect = std::nullopt,
+                                             .port = entry->config.port};
+            std::optional<models::AutoLogin> login;
+            if (credentials) {
+                const models::SecretContext secrets{
+                    .store = *credentials, .home = home, .key = key};
+                login = models::auto_login_text(secrets, server, profile,
+                                                loaded->config.send_on_connect);
+            } else if (!loaded->config.send_on_connect.empty() &&
+                       loaded->config.send_on_connect.find("$PASSWORD") == std::string::npos) {
+                login = models::AutoLogin{loaded->config.send_on_connect, {}};
+            }
+            if (login) {
+                connect.on_connect = SharedText(std::move(login->text));
+                connect.masks =
+                    std::make_shared<std::vector<std::string>>(std::move(login->secrets));
+            }
+            return {std::move(connect), {}};
+        },
+        [](sm::ConnectPrepared prepared) { return SessionMessage(std::move(prepared)); });
+}
+
+Task on_focus_input(const lib::SessionRecord& record) {
+    const TerminalSelection& selection = *record.data.main_selection;
+    if (tb::is_selecting(selection)) return {};
+    if (const auto* selected = std::get_if<TerminalSelection::Selected>(&selection.state);
+        selected && selected->start != selected->end) {
+        return {};
+    }
+    return task::focus(record.data.input.input_id);
+}
+
+void on_settings(lib::SessionRecord& record, models::Settings settings) {
+    SessionData& data = record.data;
+    const std::uint64_t limit = tb::scrollback_row_limit(settings.scrollback_length);
+    if (data.main_buffer) tb::set_limit(*data.main_buffer, limit);
+    for (auto& [id, pane] : data.panes) {
+        if (pane.buffer) tb::set_limit(*pane.buffer, limit);
+    }
+    session_send_runtime_message(record, runtime_settings(settings));
+    data.settings = std::make_shared<const models::Settings>(std::move(settings));
+}
+
+Task on_consent_accept(lib::SessionRecord& record) {
+    SessionData& data = record.data;
+    if (!data.pending_consent->has_value()) return {};
+    LinkConsent consent = std::move(**data.pending_consent);
+    data.pending_consent->reset();
+    Task persist;
+    if (consent.trust_host || consent.trust_all) {
+        const std::optional<std::string> host =
+            consent.trust_host ? consent.host : std::optional<std::string>();
+        // The grant holds for the session at once, written or not.
+        grant_link_trust(*data.server_config, consent.trust_all, host);
+        if (auto home = home_of(data); !home) {
+            logging::error(kLog, "Failed to persist link-trust grants for '{}': {}",
+                           record.server_name.view(), home.error().short_text());
+        } else {
+            persist = task::perform(
+                "persist-link-trust",
+                [home = *home, server = record.server_name.str(), fallback = *data.server_config,
+                 trust_all = consent.trust_all, host]() -> std::optional<std::string> {
+                    // Start from the file, so other changes to it are kept.
+                    auto entry = config::load_server_config(home, server);
+                    config::ServerConfig updated = entry ? entry->config : fallback;
+                    grant_link_trust(updated, trust_all, host);
+                    auto written = config::update_server_config(home, server, updated);
+                    if (!written) return written.error().full_text();
+                    return std::nullopt;
+                },
+                [](std::optional<std::string> error) {
+                    return SessionMessage(sm::TrustPersisted{std::move(error)});
+                });
+        }
+    }
+    if (const auto* url = std::get_if<LinkTarget::Url>(&consent.action.value)) {
+        open_in_browser(url->url.view());
+    } else if (const auto* command =
+                   std::get_if<LinkTarget::ServerCommand>(&consent.action.value)) {
+        session_send_runtime_message(record, runtime::action::CommandInput{command->command});
+    }
+    return persist;
+}
+
+void apply_output(SessionData& data, const std::vector<runtime::BufferUpdate>& batch) {
+    for (const runtime::BufferUpdate& update : batch) {
+        switch (update.kind) {
+        case BufferUpdateKind::Append:
+        case BufferUpdateKind::EndLine:
+        case BufferUpdateKind::DropOpenLine:
+            if (data.main_buffer) tb::apply_buffer_update(*data.main_buffer, update);
+            break;
+        case BufferUpdateKind::AppendTo:
+            // The main pane has no entry: a whole line for it is dropped like any unknown pane.
+            if (TerminalBuffer* buffer = pane_buffer(data, update.pane_id)) {
+                tb::apply_buffer_update(*buffer, update);
+            } else {
+                logging::warn(kLog, "Dropping AppendTo for unknown or bufferless {}",
+                              update.pane_id);
+            }
+            break;
+        case BufferUpdateKind::Clear:
+            if (update.pane_id == runtime::kMainPaneId) {
+                if (data.main_buffer) tb::terminal_buffer_clear(*data.main_buffer);
+            } else if (TerminalBuffer* buffer = pane_buffer(data, update.pane_id)) {
+                tb::terminal_buffer_clear(*buffer);
+            } else {
+                logging::warn(kLog, "Dropping Clear for unknown {}", update.pane_id);
+            }
+            break;
+        }
+    }
+}
+
+} // namespace
+
+runtime::action::SettingsChanged runtime_settings(const models::Settings& settings) {
+    return runtime::action::SettingsChanged{
+        .command_separator = SharedText(settings.command_separator),
+        .raw_line_prefix = SharedText(settings.raw_line_prefix),
+        .script_settings = std::make_shared<const models::ScriptSettings>(
+            models::script_settings_from_settings(settings)),
+        .logging_enabled = settings.logging.enabled,
+    };
+}
+
+void session_send_runtime_message(const lib::SessionRecord& record, RuntimeAction action) {
+    if (!record.runtime_tx) {
+        logging::warn(kLog, "Session {}: dropping runtime action: session runtime not ready",
+                      record.id);
+        return;
+    }
+    if (!record.runtime_tx->send(std::move(action))) {
+        logging::error(kLog, "Session {}: failed to send action to session runtime: {}", record.id,
+                       "channel closed");
+    }
+}
+
+Task session_update(lib::SessionRecord& record, SessionMessage message) {
+    SessionData& data = record.data;
+    return std::visit(
+        lib::Overloaded{
+            [&](sm::Redraw) { return Task{}; },
+            [&](sm::Close) { return Task{}; },
+            [&](sm::Input& input) -> Task {
+                // Commands wait while the server's automations are still on their way.
+                static const std::optional<RuntimeSender> kNotYet;
+                const components::session_input::InputContext context{
+                    .session = record.id,
+                    .runtime = data.automations_pending ? kNotYet : record.runtime_tx,
+                    .behavior = settings_of(data).command_input_behavior,
+                };
+                return components::session_input::session_input_update(
+                    data.input, std::move(input.message), context);
+            },
+            [&](sm::Runtime& runtime_event) {
+                return on_runtime(record, std::move(runtime_event.event));
+            },
+            [&](sm::Reload) {
+                session_store::clear_hotkeys(*data.input.hotkeys);
+                if (record.runtime_tx) (void)record.runtime_tx->send(runtime::action::Reload{});
+                return Task{};
+            },
+            [&](sm::Connect) { return on_connect(record); },
+            [&](sm::Disconnect) {
+                logging::info(kLog, "Disconnecting from server");
+                data.wants_connection = false;
+                session_send_runtime_message(record, runtime::action::Disconnect{});
+                return Task{};
+            },
+            [&](sm::FocusInput) { return on_focus_input(record); },
+            [&](sm::SettingsChanged& changed) {
+                on_settings(record, std::move(changed.settings));
+                return Task{};
+            },
+            [&](sm::ConsentTrustHost choice) {
+                if (data.pending_consent->has_value())
+                    (*data.pending_consent)->trust_host = choice.trust;
+                return Task{};
+            },
+            [&](sm::ConsentTrustAll choice) {
+                if (data.pending_consent->has_value())
+                    (*data.pending_consent)->trust_all = choice.trust;
+                return Task{};
+            },
+            [&](sm::ConsentAccept) { return on_consent_accept(record); },
+            [&](sm::ConsentCancel) {
+                data.pending_consent->reset();
+                return Task{};
+            },
+            [&](sm::ExpireNotice expire) {
+                if (expire.generation == data.notice_generation) data.notice.reset();
+                return Task{};
+            },
+            [&](sm::DismissNotice) {
+                data.notice.reset();
+                return Task{};
+            },
+            [&](sm::AutomationsLoaded& loaded) {
+                return on_automations(record, std::move(loaded));
+            },
+            [&](sm::ConnectPrepared& prepared) {
+                if (!prepared.connect) {
+                    logging::error(kLog, "Failed to load connection config: {}", prepared.error);
+                    return Task{};
+                }
+                session_send_runtime_message(record, std::move(*prepared.connect));
+                return Task{};
+            },
+            [&](sm::LinkClicked& clicked) {
+                send_link_action(LinkContext{.session = record.id,
+                                             .server_config = *data.server_config,
+                                             .pending_consent = *data.pending_consent,
+                                             .runtime = record.runtime_tx},
+                                 clicked.click);
+                return Task{};
+            },
+            [&](sm::TrustPersisted& persisted) {
+                if (persisted.error) {
+                    logging::error(kLog, "Failed to persist link-trust grants for '{}': {}",
+                                   record.server_name.view(), *persisted.error);
+                }
+                return Task{};
+            },
+        },
+        message);
+}
+
+} // namespace tarvex_ui::sessions

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "element/element.hpp"
+#include "lib/appearance.hpp"
+#include "lib/session_records.hpp"
+#include "sessions/session_message.hpp"
+#include "widgets/terminal_pane/terminal_look.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvex_ui::sessions {
+
+/// `text` with every control character shown as its visible symbol (U+2400 to U+241F, and
+/// U+2421 for DEL), so nothing the server sent can hide in the prompt.
+[[nodiscard]] std::string with_visible_controls(std::string_view text);
+
+/// What a consent prompt shows of the command: each piece that will be sent, split at the
+/// command separator (the whole text when it is empty), control characters made visible.
+[[nodiscard]] std::vector<std::string> consent_pieces(std::string_view command,
+                                                      std::string_view separator);
+
+/// How the session's terminals look with `appearance`: its font and its theme's colours.
+[[nodiscard]] widgets::terminal_pane::TerminalLook
+terminal_look_of(const lib::Appearance& appearance);
+
+/// The main pane's body: the terminal (links clickable once the runtime is ready), the input
+/// line with its hotkeys and history keys, the notice bar and the consent prompt. Pure.
+[[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
+session_content_view(const lib::SessionRecord& record, const lib::Appearance& appearance);
+
+/// A pane of the session in a main window: a title bar with the session's name and its
+/// connect and close buttons on the main pane, over the main pane's body or another pane's
+/// terminal.
+[[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
+session_pane_view(const lib::SessionRecord& record, PaneId pane, bool active,
+                  const lib::Appearance& appearance);
+
+} // namespace tarvex_ui::sessions

@@ -1,0 +1,146 @@
+#include "sessions/link_actions.hpp"
+
+#include "channel/unbounded.hpp"
+#include "models/isolate_token.hpp"
+#include "support/log_lines.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tarvex_ui::sessions {
+namespace {
+
+namespace channel = tarvex_platform::channel;
+namespace runtime = tarvex_core::session::runtime;
+using tarvex_core::session::config::ServerConfig;
+using ::testing::ElementsAre;
+
+TEST(LinkTrustHost, IsTheParsedHostWithoutUserPortOrBrackets) {
+    struct Case {
+        const char* address;
+        std::optional<std::string> host;
+    };
+    const std::vector<Case> cases{
+        {"https://Wiki.Example.COM/page", "wiki.example.com"},
+        {"http://someone@Example.org:8080/x?y#z", "example.org"},
+        {"http://[::1]:8080/", "::1"},
+        {"http://example.org\\@evil.example/", std::nullopt},
+        {"http://exa\tmple.org/", std::nullopt},
+        {"ftp://example.org/file", std::nullopt},
+        {"no address at all", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(link_trust_host(c.address), c.host);
+    }
+}
+
+struct Clicks {
+    ServerConfig config;
+    std::optional<LinkConsent> consent;
+    std::optional<RuntimeSender> runtime;
+    channel::MpscReceiver<runtime::RuntimeAction> received;
+
+    Clicks() : Clicks(channel::make_unbounded<runtime::RuntimeAction>()) {}
+    explicit Clicks(std::pair<RuntimeSender, channel::MpscReceiver<runtime::RuntimeAction>> ends)
+        : runtime(std::move(ends.first)), received(std::move(ends.second)) {
+        (void)testing::take_log_lines();
+    }
+
+    void click(LinkTarget target, bool shift = false) {
+        send_link_action(LinkContext{.session = 2,
+                                     .server_config = config,
+                                     .pending_consent = consent,
+                                     .runtime = runtime},
+                         TerminalLinkClick{.link = std::move(target), .shift = shift});
+    }
+    std::vector<runtime::RuntimeAction> sent() {
+        std::vector<runtime::RuntimeAction> actions;
+        while (auto action = received.try_receive())
+            actions.push_back(std::move(*action));
+        return actions;
+    }
+};
+
+std::string command_of(const runtime::RuntimeAction& action) {
+    return std::get<runtime::action::CommandInput>(action).text.str();
+}
+
+TEST(SendLinkAction, ScriptCommandsGoAtOnceAndServerCommandsOnlyWhenTrusted) {
+    Clicks clicks;
+    clicks.click(LinkTarget::ScriptCommand{SharedText("kill rat")});
+    clicks.click(LinkTarget::ServerCommand{SharedText("buy sword")});
+    auto sent = clicks.sent();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(command_of(sent[0]), "kill rat");
+    ASSERT_TRUE(clicks.consent.has_value());
+    EXPECT_EQ(clicks.consent->prompt_text, "buy sword");
+    EXPECT_FALSE(clicks.consent->host.has_value());
+
+    clicks.consent.reset();
+    clicks.config.trust_all_links = true;
+    clicks.click(LinkTarget::ServerCommand{SharedText("buy sword")});
+    sent = clicks.sent();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(command_of(sent[0]), "buy sword");
+    EXPECT_FALSE(clicks.consent.has_value());
+}
+
+TEST(SendLinkAction, UntrustedWebLinksWaitForConsentAndTheNewestPromptWins) {
+    Clicks clicks;
+    clicks.config.trusted_link_hosts = {"other.example"};
+    clicks.click(LinkTarget::Url{SharedText("https://First.Example/a")});
+    clicks.click(LinkTarget::Url{SharedText("https://user@Second.Example:8443/b")});
+    ASSERT_TRUE(clicks.consent.has_value());
+    EXPECT_EQ(clicks.consent->host, "second.example");
+    EXPECT_THAT(clicks.consent->prompt_text, ::testing::HasSubstr("second.example:8443/b"));
+    EXPECT_TRUE(std::holds_alternative<LinkTarget::Url>(clicks.consent->action.value));
+
+    // A link the parser refuses is not offered at all.
+    clicks.consent.reset();
+    clicks.click(LinkTarget::Url{SharedText("http://a.example\\@b.example/")});
+    EXPECT_FALSE(clicks.consent.has_value());
+    EXPECT_THAT(testing::take_log_lines(),
+                ElementsAre(::testing::StartsWith(
+                    "ERROR tarvex_ui::session_store: Refused link http://a.example\\@b.example/")));
+}
+
+TEST(SendLinkAction, CallbacksGoToThisRuntimeWithTheLinksSessionAndModifiers) {
+    Clicks clicks;
+    const std::string token =
+        tarvex_core::models::isolate_token_text({.instance = 9, .isolate = {}});
+    clicks.click(LinkTarget::ScriptCallback{.session_id = 7,
+                                            .callback_id = 3,
+                                            .isolate_token = SharedText(token)},
+                 true);
+    const auto sent = clicks.sent();
+    ASSERT_EQ(sent.size(), 1U);
+    const auto& clicked = std::get<runtime::action::LinkClicked>(sent[0]);
+    EXPECT_EQ(clicked.session_id, 7U);
+    EXPECT_EQ(clicked.callback_id, 3U);
+    EXPECT_EQ(clicked.token_number, 9U);
+    EXPECT_TRUE(clicked.shift);
+    EXPECT_FALSE(clicked.ctrl);
+}
+
+TEST(SendLinkAction, AClosedRuntimeChannelIsLogged) {
+    Clicks clicks;
+    clicks.received = channel::make_unbounded<runtime::RuntimeAction>().second;
+    clicks.click(LinkTarget::ScriptCommand{SharedText("kill rat")});
+    EXPECT_THAT(testing::take_log_lines(),
+                ElementsAre("ERROR tarvex_ui::session_store: Failed to send link action to "
+                            "session runtime: channel closed"));
+}
+
+TEST(GrantLinkTrust, AddsAHostOnceIgnoringCase) {
+    ServerConfig config{
+        .host = "h", .port = 1, .trusted_link_hosts = {"Wiki.Example"}, .trust_all_links = false};
+    grant_link_trust(config, false, "wiki.example");
+    grant_link_trust(config, false, "maps.example");
+    grant_link_trust(config, true, std::nullopt);
+    EXPECT_THAT(config.trusted_link_hosts, ElementsAre("Wiki.Example", "maps.example"));
+    EXPECT_TRUE(config.trust_all_links);
+}
+
+} // namespace
+} // namespace tarvex_ui::sessions

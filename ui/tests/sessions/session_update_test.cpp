@@ -1,0 +1,377 @@
+#include "sessions/session_update.hpp"
+
+#include "channel/unbounded.hpp"
+#include "session/config/server_config.hpp"
+#include "session/styled_line.hpp"
+#include "sessions/link_actions.hpp"
+#include "support/log_lines.hpp"
+#include "testing/matchers.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tarvex_ui::sessions {
+namespace {
+
+namespace channel = tarvex_platform::channel;
+namespace runtime = tarvex_core::session::runtime;
+namespace sm = session_message;
+namespace tb = terminal_buffer;
+using runtime::BufferUpdate;
+using runtime::BufferUpdateKind;
+using runtime::RuntimeAction;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+BufferUpdate fragment(std::string text, BufferUpdateKind kind = BufferUpdateKind::Append,
+                      runtime::PaneId pane = 0) {
+    return BufferUpdate{.kind = kind,
+                        .pane_id = pane,
+                        .line = std::make_shared<const tarvex_core::session::StyledLine>(
+                            tarvex_core::session::styled_line_from_text(
+                                text, tarvex_core::session::Color::DefaultForeground{}))};
+}
+runtime::event::PaneOpened pane_opened(const runtime::PaneEntry& pane) {
+    runtime::event::PaneOpened opened;
+    opened.pane = pane;
+    return opened;
+}
+BufferUpdate marker(BufferUpdateKind kind, runtime::PaneId pane = 0) {
+    return BufferUpdate{.kind = kind, .pane_id = pane, .line = nullptr};
+}
+
+// A session record as opening makes it, below a temporary home, with a runtime channel the
+// test reads from.
+struct Session {
+    tarvex_testing::TempDir home;
+    lib::SessionRecord record;
+    channel::UnboundedSender<RuntimeAction> runtime_tx;
+    channel::MpscReceiver<RuntimeAction> runtime_rx;
+
+    Session() : Session(channel::make_unbounded<RuntimeAction>()) {}
+    explicit Session(
+        std::pair<channel::UnboundedSender<RuntimeAction>, channel::MpscReceiver<RuntimeAction>>
+            ends)
+        : runtime_tx(std::move(ends.first)), runtime_rx(std::move(ends.second)) {
+        record.id = 5;
+        record.server_name = SharedText("ice");
+        record.data.profile_name = SharedText("Ayla");
+        record.data.params =
+            std::make_shared<const SessionParams>(SessionParams{.server_name = SharedText("ice"),
+                                                                .profile_name = SharedText("Ayla"),
+                                                                .profile_caption = {},
+                                                                .home = home.path(),
+                                                                .map_cache_dir = {},
+                                                                .clear_widgets = {},
+                                                                .id = 5});
+        record.data.main_buffer = std::make_shared<TerminalBuffer>(tb::terminal_buffer_new(100, 0));
+        record.data.input = components::session_input::make_session_input("session-input-5",
+                                                                          record.data.main_buffer);
+        std::filesystem::create_directories(home.path() / "ice");
+        (void)testing::take_log_lines();
+    }
+
+    // Applies the message and runs its tasks at once, feeding their messages back.
+    void apply(SessionMessage message) { run(session_update(record, std::move(message))); }
+    void run(const tarvex_toolkit::task::Task<SessionMessage>& work) {
+        for (std::size_t index = 0; index < work.actions().size(); ++index) {
+            if (auto message = work.run_work(index)) apply(std::move(*message));
+        }
+        for (SessionMessage& message : work.ready_messages())
+            apply(std::move(message));
+    }
+    void ready() { apply(sm::Runtime{runtime::event::RuntimeReady{runtime_tx}}); }
+    void output(std::vector<BufferUpdate> updates) {
+        apply(sm::Runtime{runtime::event::OutputBatch{
+            std::make_shared<const std::vector<BufferUpdate>>(std::move(updates))}});
+    }
+
+    std::vector<RuntimeAction> sent() {
+        std::vector<RuntimeAction> actions;
+        while (auto action = runtime_rx.try_receive())
+            actions.push_back(std::move(*action));
+        return actions;
+    }
+    std::vector<std::string> rows(const TerminalBuffer& buffer) const {
+        std::vector<std::string> texts;
+        for (const auto& row : buffer.rows)
+            texts.push_back(row.line->text);
+        return texts;
+    }
+};
+
+template <typename A> int count_of(const std::vector<RuntimeAction>& actions) {
+    return static_cast<int>(std::count_if(actions.begin(), actions.end(), [](const auto& action) {
+        return std::holds_alternative<A>(action);
+    }));
+}
+
+TEST(SessionUpdateOutput, RoutesEachUpdateToItsPane) {
+    struct Case {
+        const char* name;
+        std::vector<BufferUpdate> batch;
+        std::vector<std::string> main_rows;
+        std::vector<std::string> logged;
+    };
+    const std::vector<Case> cases{
+        {"two fragments and a line end make one row",
+         {fragment("Hello, "), fragment("world"), marker(BufferUpdateKind::EndLine)},
+         {"Hello, world"},
+         {}},
+        {"a dropped open line leaves nothing",
+         {fragment("prompt> "), marker(BufferUpdateKind::DropOpenLine)},
+         {},
+         {}},
+        {"a drop after a line end removes nothing",
+         {fragment("done"), marker(BufferUpdateKind::EndLine),
+          marker(BufferUpdateKind::DropOpenLine)},
+         {"done"},
+         {}},
+        {"a whole line for pane 0 is dropped",
+         {fragment("elsewhere", BufferUpdateKind::AppendTo, 0)},
+         {},
+         {"WARN tarvex_ui::session_store: Dropping AppendTo for unknown or bufferless 0"}},
+        {"clearing pane 0 clears the main pane",
+         {fragment("old"), marker(BufferUpdateKind::EndLine), marker(BufferUpdateKind::Clear, 0)},
+         {},
+         {}},
+        {"clearing an unknown pane is dropped",
+         {marker(BufferUpdateKind::Clear, 9)},
+         {},
+         {"WARN tarvex_ui::session_store: Dropping Clear for unknown 9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        session.output(c.batch);
+        EXPECT_EQ(session.rows(*session.record.data.main_buffer), c.main_rows);
+        EXPECT_EQ(testing::take_log_lines(), c.logged);
+    }
+}
+
+TEST(SessionUpdateOutput, PanesAreAddedOnceRemovedAndFedWholeLines) {
+    Session session;
+    runtime::PaneEntry pane{};
+    pane.id = 3;
+    pane.name = SharedText("Chat");
+    session.apply(sm::Runtime{pane_opened(pane)});
+    session.output({fragment("[chat] hi", BufferUpdateKind::AppendTo, 3)});
+    auto second = pane;
+    second.kind = tarvex_core::models::PaneKind::Widgets;
+    session.apply(sm::Runtime{pane_opened(second)});
+    ASSERT_TRUE(session.record.data.panes.contains(3));
+    ASSERT_NE(session.record.data.panes.at(3).buffer, nullptr);
+    EXPECT_THAT(session.rows(*session.record.data.panes.at(3).buffer), ElementsAre("[chat] hi"));
+
+    session.apply(sm::Runtime{runtime::event::PaneRemoved{.pane = 8}});
+    EXPECT_EQ(session.record.data.panes.size(), 1U);
+    session.apply(sm::Runtime{runtime::event::PaneRemoved{.pane = 3}});
+    EXPECT_TRUE(session.record.data.panes.empty());
+}
+
+TEST(SessionUpdateReady, SettingsThenAutomationsThenQueuedCommandsThenTheOfflineNoticeOnce) {
+    Session session;
+    // Typed before the runtime was ready: waits for it.
+    session.apply(sm::Input{components::session_input::input_message::TextChanged{"look"}});
+    session.apply(sm::Input{components::session_input::input_message::Submit{}});
+    session.ready();
+    const auto first = session.sent();
+    ASSERT_GE(first.size(), 3U);
+    EXPECT_TRUE(std::holds_alternative<runtime::action::SettingsChanged>(first.front()));
+    const auto* command = std::get_if<runtime::action::CommandInput>(&first[first.size() - 2]);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->text, "look");
+    const auto* echo = std::get_if<runtime::action::Echo>(&first.back());
+    ASSERT_NE(echo, nullptr);
+    EXPECT_EQ(echo->text, kOfflineEcho);
+    EXPECT_TRUE(session.record.runtime_tx.has_value());
+
+    session.apply(sm::Reload{});
+    session.ready();
+    const auto again = session.sent();
+    EXPECT_EQ(count_of<runtime::action::Reload>(again), 1);
+    EXPECT_EQ(count_of<runtime::action::Echo>(again), 0);
+    EXPECT_EQ(count_of<runtime::action::SettingsChanged>(again), 1);
+}
+
+TEST(SessionUpdateConnect, AFailedConnectIsRetriedAtTheNextReadyReport) {
+    Session session;
+    session.ready();
+    (void)session.sent();
+    (void)testing::take_log_lines();
+    session.apply(sm::Connect{});
+    EXPECT_TRUE(session.record.data.wants_connection);
+    EXPECT_EQ(count_of<runtime::action::Connect>(session.sent()), 0);
+    EXPECT_THAT(testing::take_log_lines(),
+                ElementsAre("INFO tarvex_ui::session_store: Connecting to server",
+                            "ERROR tarvex_ui::session_store: Failed to load connection config: "
+                            "Failed to load profile config"));
+
+    // The profile and the server appear; the runtime reloads and reports ready again.
+    std::filesystem::create_directories(session.home.path() / "ice" / "profiles" / "Ayla");
+    std::ofstream(session.home.path() / "ice" / "profiles" / "Ayla" / "profile.json")
+        << R"({"caption": "", "send_on_connect": "connect Ayla"})";
+    ASSERT_THAT(tarvex_core::session::config::update_server_config(session.home.path(), "ice",
+                                                                   {.host = "mud.example",
+                                                                    .port = 4000,
+                                                                    .trusted_link_hosts = {},
+                                                                    .trust_all_links = false}),
+                tarvex_testing::IsOk());
+    session.apply(sm::Reload{});
+    session.ready();
+    const auto actions = session.sent();
+    ASSERT_EQ(count_of<runtime::action::Connect>(actions), 1);
+    const auto connect = std::find_if(actions.begin(), actions.end(), [](const auto& action) {
+        return std::holds_alternative<runtime::action::Connect>(action);
+    });
+    EXPECT_EQ(std::get<runtime::action::Connect>(*connect).host, "mud.example");
+    EXPECT_EQ(std::get<runtime::action::Connect>(*connect).port, 4000);
+    ASSERT_TRUE(std::get<runtime::action::Connect>(*connect).on_connect.has_value());
+    EXPECT_EQ(*std::get<runtime::action::Connect>(*connect).on_connect, "connect Ayla");
+    EXPECT_TRUE(std::get<runtime::action::Connect>(*connect).masks->empty());
+}
+
+TEST(SessionUpdateSend, ActionsBeforeReadyAndAfterTheRuntimeEndedAreDroppedWithALogLine) {
+    Session session;
+    session.apply(sm::Disconnect{});
+    EXPECT_THAT(testing::take_log_lines(),
+                ElementsAre("INFO tarvex_ui::session_store: Disconnecting from server",
+                            "WARN tarvex_ui::session_store: Session 5: dropping runtime action: "
+                            "session runtime not ready"));
+    session.ready();
+    session.runtime_rx = channel::make_unbounded<RuntimeAction>().second;
+    (void)testing::take_log_lines();
+    session_send_runtime_message(session.record, runtime::action::Disconnect{});
+    EXPECT_THAT(testing::take_log_lines(),
+                ElementsAre("ERROR tarvex_ui::session_store: Session 5: failed to send action to "
+                            "session runtime: channel closed"));
+    EXPECT_TRUE(session.record.runtime_tx.has_value());
+}
+
+TEST(SessionUpdateHotkeys, TheRuntimesHotkeysBindTheirIdsForTheInputLine) {
+    Session session;
+    tarvex_core::models::HotkeyDefinition f1{.key = "F1",
+                                             .modifiers = {"SHIFT"},
+                                             .script = "flee",
+                                             .package = {},
+                                             .language = {},
+                                             .enabled = true};
+    session.apply(sm::Runtime{runtime::event::HotkeyAdded{f1, 17}});
+    session.apply(sm::Runtime{runtime::event::HotkeyAdded{f1, 18}});
+    EXPECT_THAT(session.record.data.input.hotkeys->hotkey_keys, ::testing::SizeIs(2));
+    session.apply(sm::Runtime{runtime::event::HotkeyRemoved{17}});
+    EXPECT_FALSE(session.record.data.input.hotkeys->hotkey_keys.contains(17));
+    session.apply(sm::Runtime{runtime::event::HotkeysCleared{}});
+    EXPECT_THAT(session.record.data.input.hotkeys->hotkey_bindings, IsEmpty());
+}
+
+TEST(SessionUpdateFocus, TheInputLineTakesTheFocusUnlessTextIsBeingSelected) {
+    using Selection = TerminalSelection;
+    const tb::TextPosition a{1, 0};
+    const tb::TextPosition b{1, 4};
+    struct Case {
+        const char* name;
+        Selection selection;
+        std::string task;
+    };
+    const std::vector<Case> cases{
+        {"no selection", Selection{}, "focus"},
+        {"an empty selection", Selection{Selection::Selected{a, a}}, "focus"},
+        {"a drag under way", Selection{Selection::Selecting{a, a, b}}, "none"},
+        {"selected text", Selection{Selection::Selected{a, b}}, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        *session.record.data.main_selection = c.selection;
+        EXPECT_EQ(session_update(session.record, sm::FocusInput{}).name(), c.task);
+    }
+}
+
+TEST(SessionUpdateNotice, OnlyTheCurrentNoticeExpires) {
+    Session session;
+    session.record.data.notice = Notice{"Map hidden", "Undo"};
+    session.record.data.notice_generation = 4;
+    session.apply(sm::ExpireNotice{3});
+    EXPECT_TRUE(session.record.data.notice.has_value());
+    session.apply(sm::ExpireNotice{4});
+    EXPECT_FALSE(session.record.data.notice.has_value());
+}
+
+TEST(SessionUpdateSettings, AScrollbackOfZeroKeepsTheDefaultAndTheRuntimeHearsOfIt) {
+    Session session;
+    session.ready();
+    (void)session.sent();
+    runtime::PaneEntry pane{};
+    pane.id = 2;
+    session.apply(sm::Runtime{pane_opened(pane)});
+    tarvex_core::models::Settings settings;
+    settings.scrollback_length = 0;
+    settings.command_separator = "|";
+    session.apply(sm::SettingsChanged{settings});
+    EXPECT_EQ(session.record.data.main_buffer->limit, tb::kDefaultScrollbackRows);
+    EXPECT_EQ(session.record.data.panes.at(2).buffer->limit, tb::kDefaultScrollbackRows);
+    const auto actions = session.sent();
+    ASSERT_EQ(actions.size(), 1U);
+    EXPECT_EQ(std::get<runtime::action::SettingsChanged>(actions[0]).command_separator, "|");
+}
+
+TEST(SessionUpdateConsent, AcceptingSendsTheCommandAndKeepsTheGrantOnceInAnyCase) {
+    Session session;
+    ASSERT_THAT(
+        tarvex_core::session::config::update_server_config(session.home.path(), "ice",
+                                                           {.host = "mud.example",
+                                                            .port = 4000,
+                                                            .trusted_link_hosts = {"Wiki.Example"},
+                                                            .trust_all_links = false}),
+        tarvex_testing::IsOk());
+    *session.record.data.server_config = {.host = "mud.example",
+                                          .port = 4000,
+                                          .trusted_link_hosts = {"Wiki.Example"},
+                                          .trust_all_links = false};
+    session.ready();
+    (void)session.sent();
+    *session.record.data.pending_consent =
+        LinkConsent{.prompt_text = "buy sword",
+                    .host = "wiki.example",
+                    .action = LinkTarget::ServerCommand{SharedText("buy sword")},
+                    .trust_host = false,
+                    .trust_all = false};
+    session.apply(sm::ConsentTrustHost{true});
+    session.apply(sm::ConsentAccept{});
+    EXPECT_FALSE(session.record.data.pending_consent->has_value());
+    const auto actions = session.sent();
+    ASSERT_EQ(actions.size(), 1U);
+    EXPECT_EQ(std::get<runtime::action::CommandInput>(actions[0]).text, "buy sword");
+    EXPECT_THAT(session.record.data.server_config->trusted_link_hosts, ElementsAre("Wiki.Example"));
+    auto stored = tarvex_core::session::config::load_server_config(session.home.path(), "ice");
+    ASSERT_THAT(stored, tarvex_testing::IsOk());
+    EXPECT_THAT(stored->config.trusted_link_hosts, ElementsAre("Wiki.Example"));
+
+    session.apply(sm::ConsentTrustAll{true});
+    EXPECT_FALSE(session.record.data.pending_consent->has_value());
+}
+
+TEST(SessionUpdateConsent, AGrantThatCannotBeWrittenStillHoldsForTheSession) {
+    Session session;
+    std::filesystem::remove_all(session.home.path() / "ice");
+    *session.record.data.pending_consent =
+        LinkConsent{.prompt_text = "buy sword",
+                    .host = std::nullopt,
+                    .action = LinkTarget::ServerCommand{SharedText("buy sword")},
+                    .trust_host = false,
+                    .trust_all = true};
+    session.apply(sm::ConsentAccept{});
+    EXPECT_TRUE(session.record.data.server_config->trust_all_links);
+    const auto logged = testing::take_log_lines();
+    EXPECT_THAT(logged, ::testing::Contains(::testing::HasSubstr(
+                            "ERROR tarvex_ui::session_store: Failed to persist link-trust grants "
+                            "for 'ice': ")));
+}
+
+} // namespace
+} // namespace tarvex_ui::sessions

@@ -1,0 +1,135 @@
+#include "sessions/session_view.hpp"
+
+#include "element/inspect.hpp"
+#include "terminal_buffer/terminal_buffer.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tarvex_ui::sessions {
+namespace {
+
+namespace element = tarvex_toolkit::element;
+namespace sm = session_message;
+using ::testing::ElementsAre;
+
+TEST(ConsentPieces, ShowEveryPieceThatWillBeSentWithControlsVisible) {
+    struct Case {
+        const char* name;
+        std::string command;
+        std::string separator;
+        std::vector<std::string> pieces;
+    };
+    const std::vector<Case> cases{
+        {"one command", "buy sword", ";", {"buy sword"}},
+        {"split at the separator",
+         "buy sword;wield sword;;",
+         ";",
+         {"buy sword", "wield sword", "", ""}},
+        {"control characters shown",
+         "say hi\r\nquit\x1b[2J\x7f",
+         ";",
+         {"say hi\u240d\u240aquit\u241b[2J\u2421"}},
+        {"no separator set", "a;b", "", {"a;b"}},
+        {"a long command is not cut",
+         std::string(400, 'x') + "END",
+         ";",
+         {std::string(400, 'x') + "END"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(consent_pieces(c.command, c.separator), c.pieces);
+    }
+}
+
+lib::SessionRecord record_with(std::optional<LinkConsent> consent, std::optional<Notice> notice) {
+    lib::SessionRecord record;
+    record.id = 4;
+    record.server_name = SharedText("ice");
+    record.data.main_buffer =
+        std::make_shared<TerminalBuffer>(terminal_buffer::terminal_buffer_new(10, 0));
+    record.data.input.input_id = "session-input-4";
+    *record.data.pending_consent = std::move(consent);
+    record.data.notice = std::move(notice);
+    return record;
+}
+
+TEST(SessionContentView, TheConsentPromptOffersTheHostOnlyForLinksThatHaveOne) {
+    struct Case {
+        const char* name;
+        LinkConsent consent;
+        std::string heading;
+        std::string accept;
+        bool host_box;
+    };
+    const std::vector<Case> cases{
+        {"web link with a host",
+         {"https://wiki.example/a", "wiki.example",
+          LinkTarget::Url{SharedText("https://wiki.example/a")}},
+         "The server wants to open a link in your browser",
+         "Open",
+         true},
+        {"command",
+         {"buy sword;wield", std::nullopt,
+          LinkTarget::ServerCommand{SharedText("buy sword;wield")}},
+         "The server wants to send a command as you",
+         "Send",
+         false},
+    };
+    const lib::Appearance appearance;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto record = record_with(c.consent, std::nullopt);
+        const auto tree = session_content_view(record, appearance);
+        EXPECT_TRUE(element::find_by_text(tree, c.heading));
+        EXPECT_EQ(element::find_by_id(tree, "consent-accept").text(), c.accept);
+        EXPECT_EQ(static_cast<bool>(element::find_by_id(tree, "consent-trust-host")), c.host_box);
+        EXPECT_TRUE(element::find_by_id(tree, "consent-trust-all"));
+        const auto cancel = element::find_by_id(tree, "consent-backdrop").message();
+        ASSERT_TRUE(cancel.has_value());
+        EXPECT_TRUE(std::holds_alternative<sm::ConsentCancel>(*cancel));
+        const auto accept = element::find_by_id(tree, "consent-accept").message();
+        ASSERT_TRUE(accept.has_value());
+        EXPECT_TRUE(std::holds_alternative<sm::ConsentAccept>(*accept));
+    }
+    // The command's pieces are shown one per line.
+    const auto record = record_with(cases[1].consent, std::nullopt);
+    const auto tree = session_content_view(record, appearance);
+    EXPECT_TRUE(element::find_by_text(tree, "buy sword"));
+    EXPECT_TRUE(element::find_by_text(tree, "wield"));
+}
+
+TEST(SessionContentView, ANoticeShowsItsButtonOnlyWhenItHasOne) {
+    const lib::Appearance appearance;
+    const auto plain =
+        session_content_view(record_with(std::nullopt, Notice{"Map hidden", {}}), appearance);
+    EXPECT_TRUE(element::find_by_text(plain, "Map hidden"));
+    EXPECT_FALSE(element::find_by_id(plain, "notice-button"));
+    const auto with_button =
+        session_content_view(record_with(std::nullopt, Notice{"Map hidden", "Undo"}), appearance);
+    const auto button = element::find_by_id(with_button, "notice-button");
+    EXPECT_EQ(button.text(), "Undo");
+    ASSERT_TRUE(button.message().has_value());
+    EXPECT_TRUE(std::holds_alternative<sm::DismissNotice>(*button.message()));
+    EXPECT_FALSE(element::find_by_id(with_button, "consent-card"));
+}
+
+TEST(SessionContentView, ReleasingOverTheTerminalFocusesTheInputAndTypingIsAnInputMessage) {
+    const auto record = record_with(std::nullopt, std::nullopt);
+    const auto tree = session_content_view(record, lib::Appearance{});
+    const auto* area =
+        element::find_by_id(tree, "session-terminal").props<element::MouseAreaProps>();
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(area->on_release.has_value());
+    const auto typed = element::find_by_id(tree, "session-input-4").input("look");
+    ASSERT_TRUE(typed.has_value());
+    const auto* input = std::get_if<sm::Input>(&*typed);
+    ASSERT_NE(input, nullptr);
+    const auto* changed =
+        std::get_if<components::session_input::input_message::TextChanged>(&input->message);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->text, "look");
+}
+
+} // namespace
+} // namespace tarvex_ui::sessions
