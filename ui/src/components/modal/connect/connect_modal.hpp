@@ -1,9 +1,14 @@
 #pragma once
 
+#include "credentials/credential_store.hpp"
+#include "editor/content.hpp"
 #include "models/profile.hpp"
+#include "models/secret_fallback.hpp"
 #include "session/config/server_config.hpp"
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -38,11 +43,22 @@ struct ServerForm {
     bool operator==(const ServerForm&) const = default;
 };
 
-/// Where the last saved auto-login password went. The dialog tells the user the truth about
-/// it instead of assuming the operating system's credential store took it.
+/// Where an auto-login password is kept. The dialog tells the user the truth about it instead
+/// of assuming the operating system's credential store takes it.
 enum class PasswordStorage {
     CredentialStore, ///< the credential store holds it
     FallbackFile,    ///< the store was unusable: a scrambled file in the profile's folder
+};
+
+/// What the dialog's background tasks work with. Copied into every task.
+struct ConnectServices {
+    /// The folder holding the servers; none: the program's home folder, looked up by each task.
+    std::optional<std::filesystem::path> home;
+    /// Shared by the application, which made it, and every task still running, since a task
+    /// may outlive the dialog. Never called on the GUI thread.
+    std::shared_ptr<tarvex_platform::credentials::CredentialStore> store;
+    /// The key of the scrambled password files, from the application's settings.
+    tarvex_core::models::FallbackKey key;
 };
 
 /// The connect dialog: the server list, the selected server's profiles and the two forms.
@@ -61,11 +77,14 @@ struct ConnectModal {
     std::optional<std::string> profile_error;
     /// Per server, its profiles sorted by name; no entry: not loaded (or the load failed).
     std::map<std::string, std::vector<ProfileEntry>> profiles;
-    std::string auto_login;
+    /// The auto-login text, saved as the profile's `send_on_connect`.
+    tarvex_toolkit::editor::Content auto_login;
     bool has_saved_password = false;
     bool editing_password = false;
-    /// Set when a password was saved while this dialog was open.
+    /// Where a password typed now would go, or where the edited profile's saved one is; none
+    /// until known. Only `FallbackFile` changes what the dialog says.
     std::optional<PasswordStorage> password_storage;
+    ConnectServices services;
 };
 
 } // namespace tarvex_ui::components::modal::connect

@@ -26,14 +26,12 @@ struct PasswordFixture : ::testing::Test {
     models::SecretContext context{store, home.path(), models::FallbackKey{}};
     fs::path profile_dir = home.path() / "mud" / "profiles" / "hero";
     fs::path fallback = profile_dir / ".password";
-    ConnectModal modal;
 
     PasswordFixture() { fs::create_directories(profile_dir); }
 
-    void type(std::string password) {
-        modal.password = std::move(password);
-        modal.has_saved_password = true;
-        modal.editing_password = true;
+    std::optional<PasswordStorage> save(std::string_view password,
+                                        std::string_view auto_login = kAutoLogin) {
+        return store_profile_password(context, "mud", "hero", password, auto_login);
     }
     std::optional<std::string> in_store() const {
         return store.stored(models::profile_password_entry("mud", "hero"));
@@ -42,64 +40,48 @@ struct PasswordFixture : ::testing::Test {
         ASSERT_TRUE(store.set_password(models::profile_password_entry("mud", "hero"), password));
         std::ofstream(fallback) << "stale";
     }
-    void expect_input_cleared() const {
-        EXPECT_EQ(modal.password, "");
-        EXPECT_FALSE(modal.has_saved_password);
-        EXPECT_FALSE(modal.editing_password);
-    }
 };
 
 TEST_F(PasswordFixture, TypedPasswordGoesToTheStoreAndReplacesAFallbackFile) {
     std::ofstream(fallback) << "stale";
-    type(" secret ");
-    store_profile_password(modal, context, "mud", "hero", kAutoLogin);
+    EXPECT_EQ(save(" secret "), PasswordStorage::CredentialStore);
     EXPECT_EQ(in_store(), " secret ");
     EXPECT_FALSE(fs::exists(fallback));
-    EXPECT_EQ(modal.password_storage, PasswordStorage::CredentialStore);
-    expect_input_cleared();
 }
 
 TEST_F(PasswordFixture, UnusableStoreFallsBackToAScrambledFileAndSaysSo) {
     store.break_all();
     // Longer than the key, so the key is cycled.
     const std::string password = "0123456789abcdefghijklmnopqrstuvwxyz-ü";
-    type(password);
-    store_profile_password(modal, context, "mud", "hero", kAutoLogin);
+    EXPECT_EQ(save(password), PasswordStorage::FallbackFile);
     ASSERT_TRUE(fs::exists(fallback));
     EXPECT_EQ(fs::file_size(fallback), 2 * password.size());
     EXPECT_EQ(models::profile_password_load(context, "mud", "hero"), password);
-    EXPECT_EQ(modal.password_storage, PasswordStorage::FallbackFile);
-    expect_input_cleared();
+    EXPECT_EQ(saved_password_storage(context, "mud", "hero"), PasswordStorage::FallbackFile);
 }
 
 TEST_F(PasswordFixture, FailedFallbackWriteStoresNothingAndClaimsNothing) {
     store.break_all();
     fs::remove_all(profile_dir);
-    type("secret");
-    store_profile_password(modal, context, "mud", "hero", kAutoLogin);
+    EXPECT_EQ(save("secret"), std::nullopt);
     EXPECT_FALSE(fs::exists(fallback));
-    EXPECT_EQ(modal.password_storage, std::nullopt);
-    expect_input_cleared();
 }
 
 TEST_F(PasswordFixture, BlankInputKeepsTheStoredPassword) {
     seed("old");
-    type("   ");
-    store_profile_password(modal, context, "mud", "hero", kAutoLogin);
+    EXPECT_EQ(save("   "), std::nullopt);
     EXPECT_EQ(in_store(), "old");
     EXPECT_TRUE(fs::exists(fallback));
-    EXPECT_EQ(modal.password_storage, std::nullopt);
-    expect_input_cleared();
+    EXPECT_EQ(saved_password_storage(context, "mud", "hero"), PasswordStorage::CredentialStore);
 }
 
 TEST_F(PasswordFixture, TextWithoutPlaceholderDropsTheStoredPassword) {
     seed("old");
-    type("typed but unused");
     // Case matters: this is not the placeholder.
-    store_profile_password(modal, context, "mud", "hero", "hero\n$password\n");
+    EXPECT_EQ(save("typed but unused", "hero\n$password\n"), std::nullopt);
     EXPECT_EQ(in_store(), std::nullopt);
     EXPECT_FALSE(fs::exists(fallback));
-    expect_input_cleared();
+    EXPECT_EQ(saved_password_storage(context, "mud", "hero"), std::nullopt);
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#include "components/modal/connect/form_parts.hpp"
+
+#include "components/modal/connect/styles.hpp"
+
+namespace tarvex_ui::components::modal::connect {
+namespace {
+
+constexpr double kFormButtonPaddingVertical = 8;
+constexpr double kFormButtonPaddingHorizontal = 18;
+
+} // namespace
+
+element::Text form_label_text(std::string text) {
+    return element::text(std::move(text)).size(kLabelTextSize).color(connect_styles()->muted_text);
+}
+
+ConnectElement error_line(const std::optional<std::string>& error) {
+    // A shrinking height, not a fixed 0, so the column keeps its place and spacing.
+    if (!error) return element::horizontal_space();
+    return element::text(*error).color(connect_styles()->error_text);
+}
+
+ConnectElement form_button(std::string label, FormButton kind, ConnectMessage message) {
+    const auto styles = connect_styles();
+    return element::button<ConnectMessage>(element::text(std::move(label)))
+        .padding(element::Padding::axes(kFormButtonPaddingVertical, kFormButtonPaddingHorizontal))
+        .style(kind == FormButton::Primary ? styles->primary : styles->secondary)
+        .on_press(std::move(message));
+}
+
+} // namespace tarvex_ui::components::modal::connect
