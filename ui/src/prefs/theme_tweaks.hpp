@@ -1,0 +1,31 @@
+#pragma once
+
+#include "models/script_settings.hpp"
+#include "models/settings.hpp"
+#include "prefs/terminal_themes.hpp"
+
+#include <optional>
+#include <string_view>
+
+namespace tarvex_ui::prefs {
+
+/// `base` with the user's adjustments: the surfaces shifted toward light or dark, every text
+/// colour's brightness, saturation and contrast against the background changed, then single
+/// slots replaced by the overrides that parse ("accent" and unknown keys are skipped).
+/// Slider values outside -1..1 act as the nearest end.
+[[nodiscard]] TerminalPalette theme_apply_tweaks(const TerminalPalette& base,
+                                                 const tarvex_core::models::ThemeTweaks& tweaks);
+
+/// The chosen theme (the default for an unknown name) with the tweaks stored under its table
+/// name; a neutral entry (all zero, no overrides) leaves the theme as it is.
+[[nodiscard]] TerminalPalette effective_palette(const tarvex_core::models::Settings& settings);
+
+/// The effective palette as "#rrggbb" texts for scripts; `accent` only when the theme has one.
+[[nodiscard]] tarvex_core::models::ScriptPalette
+theme_palette_hex_list(const tarvex_core::models::Settings& settings);
+
+/// A colour text of an override: "#rgb", "#rrggbb" or "#rrggbbaa" (hexadecimal digits in
+/// either case); none for anything else.
+[[nodiscard]] std::optional<Color> parse_hex_color(std::string_view text);
+
+} // namespace tarvex_ui::prefs
