@@ -1,5 +1,7 @@
 // Before any Qt header: Qt defines `emit` as a macro, which the decoder uses as a name.
+// clang-format off
 #include "session/connection/vt_processor.hpp"
+// clang-format on
 
 #include "terminal_buffer/terminal_buffer.hpp"
 
