@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel/bounded.hpp"
+#include "session/runtime/catalogue/catalogue_notice.hpp"
 #include "session/runtime/session_event.hpp"
 #include "session/shared_text.hpp"
 
@@ -22,6 +23,10 @@ struct SessionHandle {
     SharedText character_name;
     SharedText character_subtext;
     runtime::RuntimeSender runtime_tx;
+    /// A window shows the session's automations and catalogue by subscribing to these two;
+    /// none when the session's set-up made no catalogue channels.
+    std::optional<runtime::catalogue::CatalogueNoticeSender> catalogue_notice_tx{};
+    std::optional<runtime::catalogue::CatalogueSnapshotSender> catalogue_snapshot_tx{};
     tarvex_platform::channel::BoundedSender<runtime::SessionOutput> output_tx;
     SessionId id = 0;
 };

@@ -14,6 +14,17 @@ SharedLine make_line(std::string_view text, Color role) {
     return std::make_shared<const StyledLine>(styled_line_from_text(text, role));
 }
 
+// One line per line feed: a final line feed gives a final empty line, "" one empty line.
+template <typename Visit> void for_each_line(std::string_view text, Visit visit) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        visit(text.substr(start, end - start));
+        if (end == std::string_view::npos) return;
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 void OutputBuffer::push(BufferUpdateKind kind, SharedLine line, PaneId pane) {
@@ -42,13 +53,27 @@ void OutputBuffer::end_main_line() {
 
 void OutputBuffer::echo(std::string_view text, Color role) {
     end_main_line();
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find('\n', start);
-        complete_main_line(make_line(text.substr(start, end - start), role));
-        if (end == std::string_view::npos) break;
-        start = end + 1;
+    for_each_line(text,
+                  [&](std::string_view piece) { complete_main_line(make_line(piece, role)); });
+}
+
+void OutputBuffer::echo_to_pane(PaneId pane, std::string_view text, Color role) {
+    for_each_line(text, [&](std::string_view piece) {
+        push(BufferUpdateKind::AppendTo, make_line(piece, role), pane);
+    });
+}
+
+void OutputBuffer::echo_lines_to_pane(PaneId pane, std::span<const SharedLine> lines) {
+    for (const SharedLine& line : lines)
+        push(BufferUpdateKind::AppendTo, line, pane);
+}
+
+void OutputBuffer::clear_pane(PaneId pane) {
+    if (pane == kMainPaneId && main_line_open_) {
+        ++line_counter_;
+        main_line_open_ = false;
     }
+    push(BufferUpdateKind::Clear, nullptr, pane);
 }
 
 void OutputBuffer::echo_lines(std::span<const SharedLine> lines) {

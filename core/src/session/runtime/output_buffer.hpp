@@ -37,6 +37,14 @@ public:
     void echo(std::string_view text, Color role);
     /// Ends an open main line, then appends each line, unchanged, as a complete line.
     void echo_lines(std::span<const SharedLine> lines);
+    /// Appends `text` to the terminal pane `pane`, which is not the main pane, as lines in
+    /// `role`, one per line feed; they are neither numbered nor kept among the recent lines.
+    void echo_to_pane(PaneId pane, std::string_view text, Color role);
+    /// Appends each line, unchanged, to the terminal pane `pane`, which is not the main pane.
+    void echo_lines_to_pane(PaneId pane, std::span<const SharedLine> lines);
+    /// Clears `pane`. Clearing the main pane while a prompt is open counts the prompt as a
+    /// finished line, without a line end of its own.
+    void clear_pane(PaneId pane);
     /// Drops the open main line (a carriage return made it start over) and the held partial.
     void end_partial_line();
     /// Shows a processed complete line where `routing` sends it, numbering it when it lands on

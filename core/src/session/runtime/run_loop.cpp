@@ -2,6 +2,8 @@
 
 #include "channel/channel_error.hpp"
 #include "logging/log.hpp"
+#include "session/runtime/automation/registry_runner.hpp"
+#include "session/runtime/catalogue/catalogue_notice.hpp"
 #include "session/runtime/dispatch/dispatcher.hpp"
 #include "session/runtime/runtime_output.hpp"
 #include "session/runtime/store/store_watch.hpp"
@@ -142,6 +144,19 @@ asio::awaitable<void> deliver_store_watches(SessionRuntimeState& state) {
         logging::warn(kLog, "Dropping store change: {}", channel::to_text(sent.error().error));
 }
 
+// Runs on turns that take no follow-up, after the non-waiting receive: what the automations
+// window hears, the catalogue's diagnostics, and when the notices want to run again.
+void run_catalogue_notices(SessionRuntimeState& state) {
+    catalogue::runtime_catalogue_notice(
+        state.catalogue_notices,
+        {.channels = state.catalogue_channels ? &*state.catalogue_channels : nullptr,
+         .automations = automation::find_registry(state),
+         .catalogue = state.catalogue,
+         .store = state.store,
+         .runtime_tx = state.runtime_tx},
+        Clock::now());
+}
+
 // `failure` names the moment of the flush in the warning; a failed flush is retried later.
 asio::awaitable<void> flush_reporting(SessionRuntimeState& state, std::string_view failure) {
     auto flushed = runtime_flush_output(state);
@@ -160,8 +175,9 @@ asio::awaitable<std::optional<RuntimeAction>> session_run_select(SessionRuntimeS
                                                                  Tick& tick) {
     using namespace asio::experimental::awaitable_operators;
     while (true) {
-        auto woken = co_await (state.inbox_wake->wait() || state.script_wake->wait() ||
-                               sleep_until(state.catalogue_deadline) || tick.wait());
+        auto woken =
+            co_await (state.inbox_wake->wait() || state.script_wake->wait() ||
+                      sleep_until(state.catalogue_notices.catalogue_deadline) || tick.wait());
         if (woken.index() == 0) {
             if (auto action = take_from_inbox(state)) co_return action;
             continue;
@@ -255,6 +271,7 @@ asio::awaitable<bool> session_run(SessionRuntimeState& state) {
             frame->pop_front();
         } else {
             next = take_from_inbox(state);
+            run_catalogue_notices(state);
         }
         if (!next) {
             co_await flush_reporting(state, "Failed to flush buffered output before idle: ");

@@ -82,7 +82,9 @@ RuntimeAction runtime_action_from_connection(connection::ConnectionEvent event) 
     namespace c = connection;
     return std::visit(
         Overloaded{
-            [](c::Echo& e) -> RuntimeAction { return action::Echo{SharedText(std::move(e.text))}; },
+            [&](c::Echo& e) -> RuntimeAction {
+                return action::Echo{SharedText(std::move(e.text)), generation};
+            },
             [&](c::Connected&) -> RuntimeAction { return action::Connected{generation}; },
             [&](c::Disconnected&) -> RuntimeAction { return action::Disconnected{generation}; },
             [&](c::ReceivedLine& e) -> RuntimeAction {

@@ -108,6 +108,9 @@ struct ProcessCommand {
 };
 struct Echo {
     SharedText text;
+    /// Set for a connection's own status lines, which go with the rest of a replaced
+    /// connection's actions.
+    std::optional<ConnectionGeneration> generation{};
 };
 struct EchoStyled {
     SharedLines lines;

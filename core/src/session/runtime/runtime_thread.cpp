@@ -102,8 +102,12 @@ void reload(asio::io_context& io, SessionRuntimeState& state, const RuntimeThrea
     state.automations.reset();
     state.script_actions.clear();
     state.session_log.reset();
-    state.catalogue_deadline.reset();
     store::store_reset_for_reload(state.store);
+    // The new scripts enable their GMCP modules and declare their handles afresh; what the
+    // server sent stays. An open automations window gets full snapshots from the next run.
+    gmcp::gmcp_state_reset_for_reload(state.gmcp);
+    catalogue::catalogue_reset_declarations(state.catalogue);
+    state.catalogue_notices = {};
     state.panes.raise_claim_generation();
     build_generation(state, start);
     // Runs after what the new scripts queued while loading, so panes they split again stay.
@@ -125,6 +129,7 @@ Result<void> session_runtime_thread_main(RuntimeThreadStart start) {
         .runtime_tx = start.runtime_tx,
         .output_tx = start.output_tx,
         .executor = io.get_executor(),
+        .catalogue_channels = start.catalogue_channels,
     });
     SessionRuntimeState& state = *state_cell;
     state.script_wake = std::make_shared<WakeSignal>(io.get_executor());

@@ -33,6 +33,9 @@ struct RuntimeThreadStart {
     SessionId id = 0;
     /// The program's home folder; none to look it up.
     std::optional<std::filesystem::path> home{};
+    /// The two broadcast channels the automations window subscribes to; none when the GUI
+    /// made none, and then nothing is published.
+    std::optional<catalogue::CatalogueChannels> catalogue_channels{};
     /// None for a session without scripts.
     ScriptEngineFactory build_scripts{};
     /// None for a session without aliases and triggers.

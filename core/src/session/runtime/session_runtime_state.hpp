@@ -8,8 +8,12 @@
 #include "session/runtime/action_queue.hpp"
 #include "session/runtime/automation/hotkey_table.hpp"
 #include "session/runtime/automation_runner.hpp"
+#include "session/runtime/catalogue/catalogue_notice.hpp"
+#include "session/runtime/catalogue/runtime_catalogue.hpp"
+#include "session/runtime/gmcp/gmcp_state.hpp"
 #include "session/runtime/line_routing.hpp"
 #include "session/runtime/mapper.hpp"
+#include "session/runtime/msdp/msdp_state.hpp"
 #include "session/runtime/output_buffer.hpp"
 #include "session/runtime/pane_registry.hpp"
 #include "session/runtime/script_engine.hpp"
@@ -94,8 +98,17 @@ struct SessionRuntimeState {
     /// Given by the script engine when an isolate became ready; wakes an idle run loop. Shared
     /// by the state and the engine's notifier.
     std::shared_ptr<WakeSignal> script_wake{};
-    /// When the catalogue notices want to run again; the idle wait wakes for it.
-    std::optional<std::chrono::steady_clock::time_point> catalogue_deadline{};
+
+    /// GMCP and MSDP of the current connection; kept across reloads.
+    gmcp::GmcpState gmcp = gmcp::gmcp_runtime_state_new(gmcp::SharedGmcpEnabled{});
+    msdp::MsdpState msdp{};
+    /// The interop names in use; kept across reloads.
+    catalogue::RuntimeCatalogue catalogue{};
+    /// The catalogue notices' schedule; its deadline wakes the idle wait. Starts afresh with
+    /// every run.
+    catalogue::CatalogueNoticeState catalogue_notices{};
+    /// The GUI's two catalogue broadcast channels; none when it made none (tests, tools).
+    std::optional<catalogue::CatalogueChannels> catalogue_channels{};
 };
 
 } // namespace tarvex_core::session::runtime

@@ -13,9 +13,12 @@ namespace channel = tarvex_platform::channel;
 SharedSessionHandle make_handle(SessionId id, std::string_view server,
                                 runtime::RuntimeSender runtime_tx) {
     auto [output_tx, output_rx] = channel::make_bounded<runtime::SessionOutput>(4);
-    return std::make_shared<const SessionHandle>(
-        SessionHandle{SharedText(server), SharedText("hero"), SharedText(""), std::move(runtime_tx),
-                      std::move(output_tx), id});
+    return std::make_shared<const SessionHandle>(SessionHandle{.server_name = SharedText(server),
+                                                               .character_name = SharedText("hero"),
+                                                               .character_subtext = SharedText(""),
+                                                               .runtime_tx = std::move(runtime_tx),
+                                                               .output_tx = std::move(output_tx),
+                                                               .id = id});
 }
 
 TEST(SessionRegistry, RegisteringAgainReplacesTheHandle) {

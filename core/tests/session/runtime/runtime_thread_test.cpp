@@ -269,5 +269,30 @@ TEST_F(RuntimeThreadTest, PendingOutputIsFlushedOnceItReachesTheStormThreshold) 
     EXPECT_EQ(batches_[1]->size(), 2U);
 }
 
+TEST_F(RuntimeThreadTest, AListeningCatalogueWindowGetsSnapshotsOfWhatTheServerPublishes) {
+    const catalogue::CatalogueChannels channels = catalogue::make_catalogue_channels();
+    auto snapshots = channels.snapshot_tx.subscribe();
+    start_->catalogue_channels = channels;
+    start();
+    send(action::GmcpReceived{SharedText("Char.Vitals"), SharedText(R"({"hp":10})")});
+
+    std::vector<catalogue::SharedCatalogueSnapshot> seen;
+    const auto vitals_seen = [&] {
+        while (auto snapshot = snapshots.try_receive())
+            seen.push_back(*snapshot);
+        return !seen.empty() && !seen.back()->entries.empty();
+    };
+    ASSERT_TRUE(run_until(vitals_seen));
+    // The listener was there before anything was published: its first snapshot is empty.
+    EXPECT_TRUE(seen.front()->entries.empty());
+    const catalogue::CatalogueEntryView& vitals = seen.back()->entries.front();
+    EXPECT_EQ(vitals.producer, "gmcp");
+    EXPECT_EQ(vitals.name, "Char.Vitals");
+    EXPECT_EQ(vitals.count, 1U);
+    EXPECT_EQ(vitals.shape_text, "{ hp: number }");
+    ASSERT_EQ(seen.back()->published.size(), 1U);
+    EXPECT_EQ(seen.back()->published.front().first, "gmcp");
+}
+
 } // namespace
 } // namespace tarvex_core::session::runtime

@@ -36,15 +36,16 @@ std::vector<CatalogueNotice> live_automations(const automation::AutomationRegist
 }
 
 void publish_automation_notices(CatalogueNoticeState& state, const CatalogueNoticeInputs& in) {
-    const std::uint64_t receivers = in.channels.notice_tx.receiver_count();
+    if (!in.channels || !in.automations) return;
+    const std::uint64_t receivers = in.channels->notice_tx.receiver_count();
     if (receivers > state.notice_receivers) {
-        send_batch(in.channels.notice_tx, CatalogueNoticeBatch::Kind::Snapshot,
-                   live_automations(in.automations));
+        send_batch(in.channels->notice_tx, CatalogueNoticeBatch::Kind::Snapshot,
+                   live_automations(*in.automations));
     }
     state.notice_receivers = receivers;
 
-    std::vector<CatalogueNotice> pending = std::exchange(in.automations.pending_notices, {});
-    bool& heard = in.automations.notices_enabled;
+    std::vector<CatalogueNotice> pending = std::exchange(in.automations->pending_notices, {});
+    bool& heard = in.automations->notices_enabled;
     // The last listener left: what it would have heard is dropped, not kept for later, since a
     // new listener starts from a full snapshot.
     if (receivers == 0 && heard) {
@@ -53,7 +54,7 @@ void publish_automation_notices(CatalogueNoticeState& state, const CatalogueNoti
     }
     heard = receivers != 0;
     if (!pending.empty()) {
-        send_batch(in.channels.notice_tx, CatalogueNoticeBatch::Kind::Delta, std::move(pending));
+        send_batch(in.channels->notice_tx, CatalogueNoticeBatch::Kind::Delta, std::move(pending));
     }
 }
 
@@ -96,6 +97,16 @@ CatalogueEntryView entry_view(const std::string& producer, CatalogueKind kind,
 
 } // namespace
 
+CatalogueChannels make_catalogue_channels() {
+    // The first receivers are dropped: a window subscribes through the senders when it opens.
+    return {.notice_tx = tarvex_platform::channel::make_broadcast<CatalogueNoticeBatch>(
+                             kCatalogueChannelCapacity)
+                             .first,
+            .snapshot_tx = tarvex_platform::channel::make_broadcast<SharedCatalogueSnapshot>(
+                               kCatalogueChannelCapacity)
+                               .first};
+}
+
 SharedCatalogueSnapshot build_catalogue_snapshot(RuntimeCatalogue& catalogue,
                                                  const store::SessionStore& store) {
     auto snapshot = std::make_shared<CatalogueSnapshot>();
@@ -117,7 +128,8 @@ void runtime_catalogue_notice(CatalogueNoticeState& state, const CatalogueNotice
                               Clock::time_point now) {
     publish_automation_notices(state, inputs);
 
-    const std::uint64_t receivers = inputs.channels.snapshot_tx.receiver_count();
+    const std::uint64_t receivers =
+        inputs.channels ? inputs.channels->snapshot_tx.receiver_count() : 0;
     const std::uint64_t old_receivers = std::exchange(state.snapshot_receivers, receivers);
     inputs.catalogue.inference_on = receivers != 0;
     const bool dirty = inputs.catalogue.dirty;
@@ -133,7 +145,7 @@ void runtime_catalogue_notice(CatalogueNoticeState& state, const CatalogueNotice
     case SnapshotDue::Now:
         inputs.catalogue.dirty = false;
         // Dropped when the listener left in the meantime.
-        (void)inputs.channels.snapshot_tx.send(
+        (void)inputs.channels->snapshot_tx.send(
             build_catalogue_snapshot(inputs.catalogue, inputs.store));
         state.last_snapshot_at = now;
         state.catalogue_deadline.reset();

@@ -79,11 +79,17 @@ struct CatalogueChannels {
     CatalogueSnapshotSender snapshot_tx;
 };
 
+/// A session's two catalogue channels, `kCatalogueChannelCapacity` each, with nobody listening
+/// yet.
+[[nodiscard]] CatalogueChannels make_catalogue_channels();
+
 /// Everything one run reads and changes besides its own state; borrowed for the call.
 struct CatalogueNoticeInputs {
-    const CatalogueChannels& channels;
+    /// None when the session has no catalogue channels: nobody ever listens.
+    const CatalogueChannels* channels;
     /// Its pending notices are taken; its `notices_enabled` is the notice channel's "heard".
-    automation::AutomationRegistry& automations;
+    /// None for a session without a registry of aliases and triggers.
+    automation::AutomationRegistry* automations;
     RuntimeCatalogue& catalogue;
     store::SessionStore& store;
     /// The session's own runtime channel, on which the catalogue's diagnostics go as echoes.

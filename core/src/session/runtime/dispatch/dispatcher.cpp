@@ -42,6 +42,7 @@ template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 std::optional<connection::ConnectionGeneration> generation_of(const RuntimeAction& action) {
     return std::visit(
         Overloaded{
+            [](const action::Echo& a) { return a.generation; },
             [](const action::ReceivedLine& a) { return std::optional(a.generation); },
             [](const action::PartialLine& a) { return std::optional(a.generation); },
             [](const action::EndPartialLine& a) { return std::optional(a.generation); },

@@ -1,6 +1,7 @@
 #include "session/runtime/dispatch/lifecycle_arms.hpp"
 
 #include "session/runtime/dispatch/dispatch_steps.hpp"
+#include "session/runtime/dispatch/protocol_arms.hpp"
 #include "session/runtime/runtime_output.hpp"
 
 #include <utility>
@@ -27,7 +28,13 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
     if (auto delivered = co_await deliver_event(state, std::move(disconnected)); !delivered) {
         co_return outcome_of(std::move(delivered));
     }
-    co_return raise_script_event(state, "sys:disconnect", std::string(kEmptyPayload));
+    // Listeners run in this order: "sys:disconnect", "gmcp:closed", "msdp:closed".
+    std::vector<RuntimeAction> deliveries =
+        state.scripts->raise_event("sys:disconnect", std::string(kEmptyPayload));
+    for (RuntimeAction& closed : close_protocols(state))
+        deliveries.push_back(std::move(closed));
+    if (deliveries.empty()) co_return DispatchOutcome{};
+    co_return DispatchOutcome{DispatchOutcome::FollowUps{std::move(deliveries)}};
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,

@@ -10,7 +10,8 @@ namespace tarvex_core::session::runtime::dispatch {
 /// Tells the GUI, then raises "sys:connect".
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::Connected connected);
-/// Finishes the log's open line, tells the GUI, then raises "sys:disconnect".
+/// Finishes the log's open line, tells the GUI, raises "sys:disconnect", then turns GMCP and
+/// MSDP off ("gmcp:closed", "msdp:closed" for those that were on).
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::Disconnected disconnected);
 /// Typed lines stop (or start again) being echoed, logged and kept.

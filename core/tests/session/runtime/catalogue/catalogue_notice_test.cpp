@@ -58,8 +58,8 @@ protected:
 
     void run(std::chrono::milliseconds at) {
         runtime_catalogue_notice(state_,
-                                 {.channels = *channels_,
-                                  .automations = automations_,
+                                 {.channels = &*channels_,
+                                  .automations = &automations_,
                                   .catalogue = catalogue_,
                                   .store = store_,
                                   .runtime_tx = *runtime_tx_},
