@@ -124,7 +124,6 @@ struct PaintFixture {
     static constexpr int kRows = 100;
 
     PaintFixture() {
-        application();
         for (const BufferUpdate& update : session_updates(1024 * 1024)) {
             tb::apply_buffer_update(*buffer, update);
         }
@@ -144,6 +143,8 @@ struct PaintFixture {
         widget.render(&painter);
     }
 
+    // First: the widget below needs the application before it is made.
+    QApplication& app = application();
     std::shared_ptr<tb::TerminalBuffer> buffer =
         std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(kScrollbackRows, 0));
     std::shared_ptr<tb::TerminalSelection> selection = std::make_shared<tb::TerminalSelection>();
