@@ -98,15 +98,13 @@ tarvex_platform::Result<void> run_gui() {
     load_fonts();
     quit_on_session_end(gui);
 
-    auto store = tarvex_platform::credentials::make_system_credential_store();
-    tarvex_ui::lib::BootOptions options{.credential_store = store.get(),
-                                        .cloud_service =
-                                            tarvex_ui::cloud_account::offline_cloud_service(),
-                                        .home = std::nullopt};
-    tarvex_toolkit::runner::Runner runner(tarvex_ui::lib::application(std::move(options)));
+    // Shared with the application: sign-ins and sign-outs after boot reach the keyring too.
+    std::shared_ptr<tarvex_platform::credentials::CredentialStore> store =
+        tarvex_platform::credentials::make_system_credential_store();
+    tarvex_ui::lib::BootOptions options{.credential_store = store.get(), .home = std::nullopt};
+    tarvex_toolkit::runner::Runner runner(
+        tarvex_ui::lib::application(std::move(options), std::move(store)));
     runner.start();
-    // The store is only used while booting: the token restore runs before the first window.
-    store.reset();
     const int code = runner.exec();
     if (code != 0)
         return std::unexpected(Error("the GUI event loop ended with code " + std::to_string(code)));

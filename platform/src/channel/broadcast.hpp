@@ -30,7 +30,7 @@ template <typename T> struct BroadcastState {
 
     explicit BroadcastState(std::size_t capacity) : capacity(capacity) {}
 
-    std::uint64_t end() const { return first + slots.size(); }
+    std::uint64_t end() const { return first + ring.size(); }
 
     /// The message numbered `next` for one receiver, advancing `next`: "lagged" once when it
     /// was overwritten (then `next` moves to the oldest kept), "closed" when drained and no
@@ -45,7 +45,7 @@ template <typename T> struct BroadcastState {
             if (senders == 0) return ReceiveResult<T>(std::unexpect, ChannelError::closed());
             return std::nullopt;
         }
-        Slot& slot = slots[next - first];
+        Slot& slot = ring[next - first];
         ++next;
         std::optional<ReceiveResult<T>> message;
         if (--slot.unread == 0) {
@@ -61,21 +61,21 @@ template <typename T> struct BroadcastState {
     void unsubscribe(std::uint64_t next) {
         --receivers;
         for (std::uint64_t number = std::max(next, first); number < end(); ++number) {
-            --slots[number - first].unread;
+            --ring[number - first].unread;
         }
         drop_read_slots();
     }
 
     void drop_read_slots() {
-        while (!slots.empty() && slots.front().unread == 0) {
-            slots.pop_front();
+        while (!ring.empty() && ring.front().unread == 0) {
+            ring.pop_front();
             ++first;
         }
     }
 
     std::mutex mutex;
-    std::deque<Slot> slots;
-    /// The number of `slots.front()`.
+    std::deque<Slot> ring;
+    /// The number of `ring.front()`.
     std::uint64_t first = 0;
     const std::size_t capacity;
     std::size_t senders = 0;
@@ -189,12 +189,12 @@ public:
         if (state_->receivers == 0) {
             return std::unexpected(SendError<T>{ChannelError::closed(), std::move(value)});
         }
-        if (state_->slots.size() == state_->capacity) {
-            overwritten.emplace(std::move(state_->slots.front().value));
-            state_->slots.pop_front();
+        if (state_->ring.size() == state_->capacity) {
+            overwritten.emplace(std::move(state_->ring.front().value));
+            state_->ring.pop_front();
             ++state_->first;
         }
-        state_->slots.push_back({std::move(value), state_->receivers});
+        state_->ring.push_back({std::move(value), state_->receivers});
         state_->receiving.wake_all();
         return {};
     }
