@@ -20,6 +20,11 @@ void ConnectionHandle::signal_shutdown() {
     (void)std::move(sender).send(ShutdownSignal{});
 }
 
+bool ConnectionHandle::socket_ready() const {
+    std::shared_lock lock(socket_slot_->mutex);
+    return socket_slot_->outbound.has_value();
+}
+
 Result<void> connection_socket_send(const ConnectionHandle& handle, OutboundData data) {
     std::shared_lock lock(handle.socket_slot_->mutex);
     if (!handle.socket_slot_->outbound) {

@@ -64,6 +64,10 @@ public:
     /// gives up silently. Nothing happens the second time, or before any spawn.
     void signal_shutdown();
 
+    /// Whether the newest task's socket takes writes: true from the moment it connected (before
+    /// the runtime has seen its `Connected`, so an auto-login queued then is sent) until it ends.
+    [[nodiscard]] bool socket_ready() const;
+
     /// The generation of the newest task started through this handle; 0 before the first.
     [[nodiscard]] ConnectionGeneration generation() const { return generation_; }
 

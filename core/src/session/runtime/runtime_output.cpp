@@ -57,7 +57,8 @@ void runtime_echo_warning(SessionRuntimeState& state, std::string_view text) {
 
 void runtime_send_line(SessionRuntimeState& state, std::string_view text,
                        std::span<const std::string> masks) {
-    if (!state.connection || !state.connected) {
+    // The socket, not the `connected` flag: the auto-login is queued ahead of `Connected`.
+    if (!state.connection || !state.connection->socket_ready()) {
         runtime_echo_warning(state, kNotConnected);
         return;
     }

@@ -175,6 +175,17 @@ TEST_F(RuntimeThreadTest, CommandsSentBeforeConnectingAreRefusedWithAWarning) {
     EXPECT_EQ(ready_events_, 1);
 }
 
+TEST_F(RuntimeThreadTest, TheAutoLoginIsSentAheadOfTheConnectedEvent) {
+    start();
+    send(action::Connect{.host = SharedText("127.0.0.1"),
+                         .masks = {},
+                         .on_connect = SharedText("Ayla\nsecret"),
+                         .port = server_.port()});
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() == 2 && connected_events_ == 1; }));
+    EXPECT_THAT(server_.lines(), ElementsAre("Ayla", "secret"));
+    EXPECT_FALSE(main_.shows("Not connected; command not sent"));
+}
+
 TEST_F(RuntimeThreadTest, LinesSplitAcrossWritesArriveWholeAndCommandsAreSentAndEchoed) {
     start();
     connect();
