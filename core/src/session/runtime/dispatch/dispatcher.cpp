@@ -17,20 +17,6 @@
 
 namespace tarvex_core::session::runtime {
 
-namespace dispatch {
-
-// Chosen only for kinds whose handler is not built yet: every built arm is a non-template
-// overload, which overload resolution prefers.
-template <typename Action>
-boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& /*state*/,
-                                                        Action action) {
-    const std::string_view name = runtime_action_name(RuntimeAction(std::move(action)));
-    co_return DispatchOutcome{
-        DispatchOutcome::Error{Error(fmt::format("{} actions are not handled yet", name))}};
-}
-
-} // namespace dispatch
-
 namespace {
 
 namespace logging = tarvex_platform::logging;
@@ -69,6 +55,7 @@ boost::asio::awaitable<DispatchOutcome> dispatch_runtime_message(SessionRuntimeS
                        runtime_action_name(action));
         co_return DispatchOutcome{};
     }
+    // Every kind has its arm: a new kind without one does not compile.
     co_return co_await std::visit(
         [&state](auto& alternative) {
             return dispatch::dispatch_action(state, std::move(alternative));

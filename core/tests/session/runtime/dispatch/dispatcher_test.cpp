@@ -202,12 +202,5 @@ TEST_F(DispatcherTest, EditsReachTheGuiEvenForLinesNoLongerKept) {
     EXPECT_THAT(edited, ElementsAre(2U, 99U));
 }
 
-TEST_F(DispatcherTest, ActionsWithoutAHandlerYetSayWhichOne) {
-    const DispatchOutcome outcome = dispatch(action::GmcpMergeKeys{});
-    const auto* failure = std::get_if<DispatchOutcome::Error>(&outcome.value);
-    ASSERT_NE(failure, nullptr);
-    EXPECT_EQ(failure->error.short_text(), "GmcpMergeKeys actions are not handled yet");
-}
-
 } // namespace
 } // namespace tarvex_core::session::runtime
