@@ -1,0 +1,88 @@
+#include "support/trigger_set.hpp"
+
+#include <memory>
+
+namespace tarvex_bench {
+
+namespace automation = tarvex_core::session::runtime::automation;
+using tarvex_core::session::SharedLine;
+using tarvex_core::session::SharedText;
+using tarvex_core::session::StyledLine;
+
+namespace {
+
+// Trigger `n`'s pattern matches `matching_line(n)` and no ordinary line.
+std::string trigger_pattern(std::size_t n) {
+    const std::string id = std::to_string(n);
+    switch (n % 4) {
+    case 0:
+        return "You receive " + id + " experience";
+    case 1:
+        return "^The quest item " + id + " glows";
+    case 2:
+        return "^(\\w+) tells you 'code " + id + " (.*)'$";
+    default:
+        return "(?<who>\\w+) buys (?:a|an|the) (?P<item>\\w+) for " + id + " gold";
+    }
+}
+
+std::string matching_line(std::size_t n) {
+    const std::string id = std::to_string(n);
+    switch (n % 4) {
+    case 0:
+        return "You receive " + id + " experience points.";
+    case 1:
+        return "The quest item " + id + " glows brightly.";
+    case 2:
+        return "Dagny tells you 'code " + id + " meet me at the inn'";
+    default:
+        return "Gorm buys a sword for " + id + " gold.";
+    }
+}
+
+std::string ordinary_line(std::size_t n) {
+    const std::string id = std::to_string(n % 97);
+    switch (n % 5) {
+    case 0:
+        return "The angry goblin hits you for " + id + " damage.";
+    case 1:
+        return "Obvious exits: north, east, south and down. The café smells of röstí.";
+    case 2:
+        return "<" + id + "/500hp 120/300m 88/200mv>";
+    case 3:
+        return "A hulking troll stands here, looking at you with hungry eyes, while the wind "
+               "howls through the ruined archway.";
+    default:
+        return "[Newbie] Hilde: does anyone know where the orc lair is?";
+    }
+}
+
+} // namespace
+
+bool add_template_triggers(automation::AutomationRegistry& registry, std::size_t count) {
+    for (std::size_t n = 0; n < count; ++n) {
+        const automation::TriggerPayload payload{
+            .body = {automation::AutomationBody::Template{
+                SharedText("say $1 " + std::to_string(n) + ";grin")}},
+            .name = SharedText("t" + std::to_string(n)),
+            .patterns = std::make_shared<const std::vector<std::string>>(
+                std::vector<std::string>{trigger_pattern(n)})};
+        if (!automation::registry_insert_trigger(registry, payload)) return false;
+    }
+    return true;
+}
+
+std::vector<SharedLine> trigger_test_lines(std::size_t count, std::size_t triggers,
+                                           std::size_t matching_every) {
+    std::vector<SharedLine> lines;
+    lines.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string text = i % matching_every == 0 && triggers > 0
+                                     ? matching_line(i / matching_every * 37 % triggers)
+                                     : ordinary_line(i);
+        lines.push_back(std::make_shared<const StyledLine>(StyledLine{.text = text}));
+    }
+    return lines;
+}
+
+} // namespace tarvex_bench
