@@ -102,6 +102,10 @@ void reload(asio::io_context& io, SessionRuntimeState& state, const RuntimeThrea
     state.automations.reset();
     state.script_actions.clear();
     state.session_log.reset();
+    // Saved hotkeys come again with the automations the GUI sends after the next ready event,
+    // scripts' ones when the scripts run; a GUI that did not ask for the reload learns here.
+    state.hotkeys.clear();
+    (void)block_on(io, deliver_event(state, SessionEvent{event::HotkeysCleared{}}));
     store::store_reset_for_reload(state.store);
     // The new scripts enable their GMCP modules and declare their handles afresh; what the
     // server sent stays. An open automations window gets full snapshots from the next run.

@@ -38,7 +38,7 @@ struct RuntimeThreadStart {
     std::optional<catalogue::CatalogueChannels> catalogue_channels{};
     /// None for a session without scripts.
     ScriptEngineFactory build_scripts{};
-    /// None for a session without aliases and triggers.
+    /// None for the default: a runner over an empty registry of aliases and triggers.
     AutomationRunnerFactory build_automations{};
 };
 

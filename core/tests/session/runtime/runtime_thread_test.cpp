@@ -134,6 +134,9 @@ protected:
             }
             if (std::holds_alternative<event::RuntimeReady>(output->event)) ++ready_events_;
             if (std::holds_alternative<event::Connected>(output->event)) ++connected_events_;
+            if (const auto* added = std::get_if<event::HotkeyAdded>(&output->event))
+                hotkey_ids_.push_back(added->hotkey_id);
+            if (std::holds_alternative<event::HotkeysCleared>(output->event)) ++hotkeys_cleared_;
         }
     }
 
@@ -165,6 +168,8 @@ protected:
     std::vector<SharedBufferUpdates> batches_;
     int ready_events_ = 0;
     int connected_events_ = 0;
+    std::vector<std::uint64_t> hotkey_ids_;
+    int hotkeys_cleared_ = 0;
 };
 
 TEST_F(RuntimeThreadTest, CommandsSentBeforeConnectingAreRefusedWithAWarning) {
@@ -266,6 +271,31 @@ TEST_F(RuntimeThreadTest, AReloadKeepsTheConnectionAndRunsWaitingCommandsInOrder
     EXPECT_EQ(ready_events_, 2);
     EXPECT_TRUE(main_.shows("Reloading scripts..."));
     EXPECT_FALSE(server_.client_closed());
+}
+
+TEST_F(RuntimeThreadTest, AReloadForgetsTheHotkeysAndTellsTheGui) {
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return connected_events_ == 1; }));
+    send(action::CreateHotkey{.definition = {.key = "F1",
+                                             .modifiers = {},
+                                             .script = "kick orc",
+                                             .package = {},
+                                             .language = models::ScriptLang::Plaintext,
+                                             .enabled = true},
+                              .creator = {},
+                              .name = SharedText("kick"),
+                              .isolate = std::nullopt});
+    ASSERT_TRUE(run_until([&] { return hotkey_ids_.size() == 1; }));
+    send(action::HotkeyPressed{hotkey_ids_[0]});
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() == 1; }));
+
+    send(action::Reload{});
+    ASSERT_TRUE(run_until([&] { return hotkeys_cleared_ == 1 && ready_events_ == 2; }));
+    send(action::HotkeyPressed{hotkey_ids_[0]});
+    send(action::CommandInput{SharedText("look")});
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() == 2; }));
+    EXPECT_THAT(server_.lines(), ElementsAre("kick orc", "look"));
 }
 
 TEST_F(RuntimeThreadTest, PendingOutputIsFlushedOnceItReachesTheStormThreshold) {

@@ -31,4 +31,9 @@ const RuntimeHotkey* HotkeyTable::find(std::uint64_t id) const {
     return found == hotkeys_.end() ? nullptr : &found->second;
 }
 
+void HotkeyTable::clear() {
+    ids_.clear();
+    hotkeys_.clear();
+}
+
 } // namespace tarvex_core::session::runtime::automation

@@ -50,6 +50,8 @@ public:
     std::uint64_t insert(const AutomationOwner& owner, std::string_view name, RuntimeHotkey hotkey);
     /// Removes the owner's hotkey of that name; its id, or none when there was none.
     std::optional<std::uint64_t> remove(const AutomationOwner& owner, std::string_view name);
+    /// Forgets every hotkey; ids keep growing, so a press of a forgotten id finds nothing.
+    void clear();
     /// The hotkey of that id, or null; valid until the next change.
     [[nodiscard]] const RuntimeHotkey* find(std::uint64_t id) const;
 
