@@ -52,6 +52,8 @@ channel::MpscReceiver<SessionOutput> session_stream_start(const SharedSessionPar
                        channel::to_text(sent.error().error));
     }
     auto [runtime_tx, runtime_rx] = channel::make_unbounded<runtime::RuntimeAction>();
+    // The automations window subscribes through the registry's handle; the runtime sends.
+    runtime::catalogue::CatalogueChannels catalogue = runtime::catalogue::make_catalogue_channels();
     runtime::RuntimeThreadStart start{
         .output_tx = output_tx,
         .server_name = params->server_name,
@@ -61,6 +63,7 @@ channel::MpscReceiver<SessionOutput> session_stream_start(const SharedSessionPar
         .widgets_reset_hook = params->clear_widgets,
         .id = params->id,
         .home = params->home,
+        .catalogue_channels = catalogue,
     };
     registry::RuntimeThreadHandle thread;
     try {
@@ -80,6 +83,8 @@ channel::MpscReceiver<SessionOutput> session_stream_start(const SharedSessionPar
                         .character_name = params->profile_name,
                         .character_subtext = params->profile_caption,
                         .runtime_tx = std::move(runtime_tx),
+                        .catalogue_notice_tx = std::move(catalogue.notice_tx),
+                        .catalogue_snapshot_tx = std::move(catalogue.snapshot_tx),
                         .output_tx = std::move(output_tx),
                         .id = params->id,
                     }));
