@@ -32,13 +32,13 @@ ConnectElement name_block(const ConnectModal& modal, const ServerCrudAction& act
     if (const auto* edit = std::get_if<CrudEdit>(&action)) {
         return field("Name", element::text(edit->name).size(kSubheadingTextSize));
     }
-    return field("Name", input("connect-server-name", "e.g. Aardwolf", modal.server_form.name,
+    return field("Name", input("connect-server-name", "e.g. Frostvale", modal.server_form.name,
                                ServerField::Name));
 }
 
 ConnectElement host_block(const ConnectModal& modal) {
-    return field("Host", input("connect-server-host", "e.g. aardmud.org", modal.server_form.host,
-                               ServerField::Host));
+    return field("Host", input("connect-server-host", "e.g. mud.example.org",
+                               modal.server_form.host, ServerField::Host));
 }
 
 ConnectElement port_block(const ConnectModal& modal, bool editing) {
