@@ -351,6 +351,9 @@ struct PaneGridProps {
     Handler<pane_grid::DragEvent> on_drag;
     /// Absent: dividers cannot be dragged (e.g. while a pane is maximized).
     Handler<pane_grid::ResizeEvent> on_resize;
+    /// Present: panes move to and from other grids that have one too, across windows; a
+    /// pane of another grid let go here is reported through it.
+    Handler<pane_grid::Received> on_receive;
 };
 
 /// Renames a subtree's messages on their way out (see `Element::map`).

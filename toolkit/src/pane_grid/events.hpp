@@ -3,6 +3,7 @@
 #include "element/geometry.hpp"
 #include "pane_grid/layout.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <variant>
 
@@ -24,6 +25,17 @@ struct Canceled {
     std::optional<element::Point> screen_position;
 };
 using DragEvent = std::variant<Picked, Dropped, Canceled>;
+
+/// A pane of another grid was let go over this one: a move between grids, possibly in
+/// different windows of the process.
+struct Received {
+    /// The handle of the grid the pane came from (`PaneGridWidget::handle`).
+    std::uint64_t source_grid = 0;
+    /// The pane's id in that grid.
+    PaneId pane;
+    /// Where it was let go, in this grid's coordinates.
+    element::Point position;
+};
 
 /// A divider was dragged: the split's new ratio.
 struct ResizeEvent {

@@ -329,4 +329,27 @@ std::optional<Target> Layout::target_at(Point point, Rectangle bounds, float spa
     return std::nullopt;
 }
 
+std::optional<Layout::PaneHit> Layout::nearest_pane_at(Point point, Rectangle bounds, float spacing,
+                                                       float min_size) const {
+    const auto rectangles = pane_rectangles(bounds, spacing, min_size);
+    const std::pair<PaneId, Rectangle>* best = nullptr;
+    float best_distance = 0;
+    for (const auto& entry : rectangles) {
+        const Rectangle& rectangle = entry.second;
+        if (rectangle.contains(point)) {
+            best = &entry;
+            break;
+        }
+        const float dx = rectangle.x + rectangle.width / 2 - point.x;
+        const float dy = rectangle.y + rectangle.height / 2 - point.y;
+        const float distance = dx * dx + dy * dy;
+        if (!best || distance < best_distance) {
+            best = &entry;
+            best_distance = distance;
+        }
+    }
+    if (!best) return std::nullopt;
+    return PaneHit{PaneTarget{best->first, region_within(best->second, point)}, best->second};
+}
+
 } // namespace tarvex_toolkit::pane_grid

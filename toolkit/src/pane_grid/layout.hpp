@@ -120,6 +120,15 @@ public:
     /// of the pane under the point. Nothing outside the grid.
     std::optional<Target> target_at(element::Point point, element::Rectangle bounds, float spacing,
                                     float min_size) const;
+    /// Where a pane from another grid dropped at `point` would go: the region of the first
+    /// pane whose rectangle holds the point, else of the pane whose centre is nearest (the
+    /// earlier one on a tie), with `rectangle` that pane's. Nothing when no pane is shown.
+    struct PaneHit {
+        PaneTarget target;
+        element::Rectangle rectangle;
+    };
+    std::optional<PaneHit> nearest_pane_at(element::Point point, element::Rectangle bounds,
+                                           float spacing, float min_size) const;
 
 private:
     Node root_;

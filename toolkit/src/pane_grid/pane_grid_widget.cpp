@@ -8,10 +8,16 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
+#include <atomic>
 #include <cmath>
 
 namespace tarvex_toolkit::pane_grid {
@@ -34,6 +40,18 @@ bool is_interactive(const QWidget& widget) {
            qobject_cast<const controls::CheckBox*>(&widget) ||
            qobject_cast<const QLineEdit*>(&widget) ||
            qobject_cast<const QAbstractScrollArea*>(&widget);
+}
+
+std::uint64_t fresh_handle() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1);
+}
+
+// Where the pointer is on the screen; nothing where the desktop keeps it from clients
+// outside their own windows.
+std::optional<element::Point> cursor_on_screen() {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return std::nullopt;
+    return to_point(QCursor::pos());
 }
 } // namespace
 
@@ -91,7 +109,8 @@ private:
     QWidget* title_ = nullptr;
 };
 
-PaneGridWidget::PaneGridWidget(QWidget* parent) : QWidget(parent), overlay_(new Overlay(this)) {
+PaneGridWidget::PaneGridWidget(QWidget* parent)
+    : QWidget(parent), handle_(fresh_handle()), overlay_(new Overlay(this)) {
     // Divider presses must be seen before the panes' content, which would otherwise take them.
     QApplication::instance()->installEventFilter(this);
 }
@@ -99,6 +118,7 @@ PaneGridWidget::PaneGridWidget(QWidget* parent) : QWidget(parent), overlay_(new 
 void PaneGridWidget::set_settings(PaneGridSettings settings) {
     settings_ = std::move(settings);
     if (!settings_.resizable && std::holds_alternative<Resizing>(gesture_)) gesture_ = Idle{};
+    setAcceptDrops(settings_.transferable);
     relayout();
 }
 
@@ -202,6 +222,10 @@ bool PaneGridWidget::move(QPointF at, QPointF screen) {
         }
         const PaneId pane = pending->pane;
         gesture_ = Dragging{pane};
+        if (settings_.transferable) {
+            transfer(pane);
+            return true;
+        }
         emit dragged(Picked{pane});
     }
     auto* dragging = std::get_if<Dragging>(&gesture_);
@@ -237,8 +261,86 @@ bool PaneGridWidget::release(QPointF at, QPointF screen) {
     return true;
 }
 
+void PaneGridWidget::transfer(PaneId pane) {
+    emit dragged(Picked{pane});
+    QPointer<PaneGridWidget> alive(this);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(pane_mime_data({handle_, pane}).release());
+    for (std::size_t i = 0; i < frames_.size(); ++i) {
+        if (ids_[i] != pane || !frames_[i]->isVisible()) continue;
+        const QPixmap image = frames_[i]->grab();
+        if (!image.isNull()) drag->setPixmap(image.scaledToWidth(std::min(image.width(), 240)));
+        break;
+    }
+    // Runs the system's drag loop; drops on this grid or another are reported by the grid
+    // that takes them.
+    const Qt::DropAction done = drag->exec(Qt::MoveAction);
+    if (!alive) return;
+    gesture_ = Idle{};
+    overlay_->show_region(std::nullopt, std::nullopt, settings_.style);
+    if (done == Qt::IgnoreAction) emit dragged(Canceled{pane, cursor_on_screen()});
+}
+
+std::optional<QRectF> PaneGridWidget::landing_region(const PaneTransfer& transfer,
+                                                     QPointF at) const {
+    if (!settings_.layout || !rect().contains(at.toPoint())) return std::nullopt;
+    if (transfer.grid != handle_) {
+        auto hit = settings_.layout->nearest_pane_at(to_point(at), bounds(), settings_.spacing,
+                                                     settings_.min_size);
+        if (!hit) return std::nullopt;
+        return QRectF(to_qrect(hit->rectangle));
+    }
+    auto target = drop_target(transfer.pane, at);
+    if (!target) return std::nullopt;
+    if (const auto* onto = std::get_if<PaneTarget>(&*target)) {
+        for (const auto& [id, rectangle] :
+             settings_.layout->pane_rectangles(bounds(), settings_.spacing, settings_.min_size)) {
+            if (id == onto->pane) return QRectF(to_qrect(rectangle));
+        }
+    }
+    return QRectF(to_qrect(bounds()));
+}
+
+bool PaneGridWidget::drag_event(QWidget& receiver, QEvent& event) {
+    if (event.type() == QEvent::DragLeave) {
+        overlay_->show_region(std::nullopt, std::nullopt, settings_.style);
+        return false;
+    }
+    auto& drop = static_cast<QDropEvent&>(event);
+    const auto transfer = drop.mimeData() ? read_pane_transfer(*drop.mimeData()) : std::nullopt;
+    if (!transfer || !settings_.transferable) return false;
+    // Panes inside the grid may take drops of their own (text inputs): a pane beats them.
+    const QPointF at = mapFromGlobal(receiver.mapToGlobal(drop.position()));
+    const auto region = landing_region(*transfer, at);
+    if (!region) {
+        drop.ignore();
+        overlay_->show_region(std::nullopt, std::nullopt, settings_.style);
+        return true;
+    }
+    drop.setDropAction(Qt::MoveAction);
+    drop.accept();
+    if (event.type() != QEvent::Drop) {
+        overlay_->show_region(region, std::nullopt, settings_.style);
+        return true;
+    }
+    overlay_->show_region(std::nullopt, std::nullopt, settings_.style);
+    if (transfer->grid != handle_) {
+        emit received(Received{transfer->grid, transfer->pane, to_point(at)});
+    } else if (auto target = drop_target(transfer->pane, at)) {
+        emit dragged(Dropped{transfer->pane, *target});
+    }
+    return true;
+}
+
 bool PaneGridWidget::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::DragLeave ||
+        type == QEvent::Drop) {
+        if (!watched->isWidgetType()) return false;
+        auto& receiver = static_cast<QWidget&>(*watched);
+        if (&receiver != this && !isAncestorOf(&receiver)) return false;
+        return drag_event(receiver, *event);
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
         type != QEvent::MouseButtonRelease) {
         return false;

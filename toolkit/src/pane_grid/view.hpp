@@ -75,6 +75,14 @@ public:
         return *this;
     }
 
+    /// Lets panes move between this grid and other grids that allow it, in any window of the
+    /// process; `f` turns a pane received from another grid into a message.
+    template <typename F>
+    requires std::invocable<const F&, Received> PaneGrid& on_receive(F f) {
+        this->props().on_receive = element::detail::make_handler<M, Received>(std::move(f));
+        return *this;
+    }
+
 private:
     void push(PaneId id, Content<M> pane, std::size_t place) {
         using namespace element;

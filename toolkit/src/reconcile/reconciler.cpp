@@ -590,6 +590,11 @@ QWidget* Reconciler::State::create(Mounted& record) {
                 const auto& props = std::get<element::PaneGridProps>(at->node->props);
                 if (props.on_resize) send(at, props.on_resize(e));
             }));
+        record.connections.push_back(QObject::connect(
+            grid, &pane_grid::PaneGridWidget::received, [this, at](const pane_grid::Received& e) {
+                const auto& props = std::get<element::PaneGridProps>(at->node->props);
+                if (props.on_receive) send(at, props.on_receive(e));
+            }));
         return grid;
     }
     case Kind::Map:
@@ -700,7 +705,9 @@ void Reconciler::State::patch(Mounted& record, const Node* old, const Node& node
              .style = props.style,
              .clickable = static_cast<bool>(props.on_click),
              .draggable = static_cast<bool>(props.on_drag),
-             .resizable = static_cast<bool>(props.on_resize)});
+             .resizable = static_cast<bool>(props.on_resize),
+             .transferable =
+                 static_cast<bool>(props.on_receive) && static_cast<bool>(props.on_drag)});
         return;
     }
     case Kind::Flow: {

@@ -123,6 +123,30 @@ TEST(PaneGridLayout, TargetsAreEdgeBandsThenPaneRegions) {
     EXPECT_FALSE(state.layout().target_at({1200, 200}, bounds, 4, 50));
 }
 
+TEST(PaneGridLayout, PanesFromElsewhereLandOnThePaneUnderThePointOrTheNearestOne) {
+    const auto state = three_panes();
+    const Rectangle bounds{0, 0, 1004, 404};
+    const PaneId left = pane_named(state, "left");
+    const PaneId top = pane_named(state, "top");
+    const PaneId bottom = pane_named(state, "bottom");
+    const struct {
+        Point point;
+        PaneTarget expected;
+    } cases[] = {
+        {{3, 200}, {left, Region::Left}},       // no edge bands
+        {{502, 60}, {top, Region::Left}},       // in the gap: nearest centre
+        {{502, 233}, {left, Region::Right}},    // as near left as bottom: the earlier pane
+        {{1200, 200}, {bottom, Region::Right}}, // outside the grid
+    };
+    for (const auto& c : cases) {
+        const auto hit = state.layout().nearest_pane_at(c.point, bounds, 4, 50);
+        ASSERT_TRUE(hit) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(hit->target, c.expected) << c.point.x << "," << c.point.y;
+    }
+    EXPECT_EQ(state.layout().nearest_pane_at({3, 200}, bounds, 4, 50)->rectangle,
+              (Rectangle{0, 0, 500, 404}));
+}
+
 TEST(PaneGridLayout, ClosingGivesTheRoomToTheSiblingAndMaximizeShowsOnePane) {
     auto state = three_panes();
     const PaneId top = pane_named(state, "top");
