@@ -70,21 +70,10 @@ application(BootOptions options,
 
 /// What the application does with a main window's request; the request's task.
 [[nodiscard]] AppTask handle_main_window_request(AppState& state, WindowId source,
-                                                 windows::tarvex_window::MainWindowRequest request);
+                                                 windows::tarvex_window::MainWindowAction request);
 /// What the application does with a map editor's request; the request's task.
 [[nodiscard]] AppTask handle_map_editor_request(AppState& state,
                                                 windows::map_editor::MapEditorRequest request);
-
-/// Operations of the update that other handlers share.
-/// Removes the session's record; logs "Closed session <id>" when one existed and brings the
-/// layouts in line.
-[[nodiscard]] AppTask close_session(AppState& state, SessionId session);
-/// Drops from every main window's layout the panes of sessions that have no record.
-[[nodiscard]] AppTask sync_pane_layouts(AppState& state, std::span<const SessionId> sessions);
-/// Shows a session's pane in a main window: the one showing `reference`, else the one
-/// showing the session's main pane, else the first.
-void show_session_pane(AppState& state, SessionId session, PaneId pane, PaneId reference);
-[[nodiscard]] AppTask remove_session_pane(AppState& state, SessionId session, PaneId pane);
 
 /// Marks areas entering `disabled` as disabled and those leaving it as enabled, stamped
 /// `now`; the changes, as (area, disabled) pairs.

@@ -2,6 +2,7 @@
 #include "lib/app.hpp"
 #include "lib/cloud_results.hpp"
 #include "lib/overloaded.hpp"
+#include "lib/pane_sync.hpp"
 #include "lib/persist.hpp"
 #include "lib/settings_outcome.hpp"
 #include "logging/log.hpp"
@@ -117,65 +118,41 @@ template <typename Map> const typename Map::mapped_type* first_window(const Map&
 // Requests from windows.
 
 AppTask main_window_request(AppState& state, WindowId source,
-                            tarvex_window::MainWindowRequest request) {
-    namespace request_kind = tarvex_window::request;
+                            tarvex_window::MainWindowAction request) {
+    namespace action = tarvex_window::action;
     return std::visit(
         Overloaded{
-            [](request_kind::OpenAutomations open) {
+            [](action::OpenAutomations open) {
                 return send(
                     message::OpenAutomationsWindow{std::move(open.server_name), open.session});
             },
-            [](request_kind::OpenMapEditor open) {
+            [](action::OpenMapEditor open) {
                 return send(message::OpenMapEditorWindow{std::move(open.mapper),
                                                          std::move(open.server_name)});
             },
-            [](request_kind::ShowLocation location) {
+            [](action::MapLocation location) {
                 return send(message::CurrentLocation{location.room_number, location.area});
             },
-            [&](request_kind::CloseSession close) { return close_session(state, close.session); },
-            [&](request_kind::StartPaneDrag drag) {
-                state.pane_drag = PaneDrag{.source_window = source,
-                                           .source_handle = drag.source_handle,
-                                           .pane = drag.pane,
-                                           .phase = PaneDragPhase::AwaitingCursor,
-                                           .cursor = {0, 0}};
-                std::vector<AppTask> queries;
-                for (const auto& [id, main] : state.main_windows) {
-                    queries.push_back(window::position(id, [id](std::optional<Point> at) {
-                        return AppMessage(message::WindowEvent{id, window_event::Position{at}});
-                    }));
-                }
-                return batch(std::move(queries));
+            [&](action::CloseSession close) { return close_session(state, close.session); },
+            [&](action::PaneDragStarted drag) {
+                return pane_drag_started(state, source, drag.grid_pane, drag.pane);
             },
-            [&](request_kind::CancelPaneDrag) {
-                state.pane_drag.phase = PaneDragPhase::None;
-                return none();
+            [&](action::PaneDropped) { return pane_dropped(state, source); },
+            [&](action::PaneDragCanceled canceled) {
+                return pane_drag_canceled(state, source, canceled.grid_pane);
             },
-            [&](request_kind::DropPane drop) {
-                // Moving the pane between layouts comes with the pane layouts; the drag ends
-                // here whether or not it was armed for this window.
-                const bool armed = state.pane_drag.phase != PaneDragPhase::None &&
-                                   state.pane_drag.source_window == source &&
-                                   state.pane_drag.source_handle == drop.source_handle;
-                state.pane_drag.phase = PaneDragPhase::None;
-                if (armed) {
-                    logging::debug(kLog, "pane of session {} dropped in window {}",
-                                   state.pane_drag.pane.session, source.value);
-                }
-                return none();
-            },
-            [](request_kind::OpenSettings) { return send(message::OpenSettingsWindow{}); },
-            [](request_kind::OpenDownloadPage) {
+            [](action::OpenSettings) { return send(message::OpenSettingsWindow{}); },
+            [](action::OpenDownloadPage) {
                 logging::info(kLog, "opening the download page ({})", kDownloadPage);
                 open_download_page();
                 return none();
             },
-            [&](request_kind::CloseUpgradeBanner) {
+            [&](action::RemindUpgradeLater) {
                 state.cloud.upgrade_banner_closed = true;
                 refresh_upgrade_prompt(state);
                 return none();
             },
-            [&](request_kind::DismissUpgrade) {
+            [&](action::SkipUpgradeVersion) {
                 const auto offered = state.cloud.handle.account.load()->offered_upgrade_version;
                 if (!offered) return none();
                 state.cloud.dismissed_upgrade_version = offered;
@@ -653,7 +630,7 @@ AppTask handle(AppState& state, message::SettingsWindow routed) {
 } // namespace
 
 AppTask handle_main_window_request(AppState& state, WindowId source,
-                                   tarvex_window::MainWindowRequest request) {
+                                   tarvex_window::MainWindowAction request) {
     return main_window_request(state, source, std::move(request));
 }
 
@@ -663,51 +640,6 @@ AppTask handle_map_editor_request(AppState& state, map_editor::MapEditorRequest 
 
 AppTask app_update(AppState& state, AppMessage message) {
     return std::visit([&](auto& inner) { return handle(state, std::move(inner)); }, message);
-}
-
-AppTask close_session(AppState& state, SessionId session) {
-    if (!session_store_remove(state.sessions, session)) return none();
-    logging::info(kLog, "Closed session {}", session);
-    const SessionId closed[] = {session};
-    return sync_pane_layouts(state, closed);
-}
-
-AppTask sync_pane_layouts(AppState& state, std::span<const SessionId> sessions) {
-    for (auto& [id, main] : state.main_windows) {
-        std::erase_if(main.panes, [&](const SessionPaneId& leaf) {
-            return std::find(sessions.begin(), sessions.end(), leaf.session) != sessions.end() &&
-                   !state.sessions.contains(leaf.session);
-        });
-    }
-    return none();
-}
-
-void show_session_pane(AppState& state, SessionId session, PaneId pane, PaneId reference) {
-    const auto shows = [](const tarvex_window::State& main, SessionPaneId leaf) {
-        return std::find(main.panes.begin(), main.panes.end(), leaf) != main.panes.end();
-    };
-    tarvex_window::State* target = nullptr;
-    for (const SessionPaneId wanted :
-         {SessionPaneId{session, reference},
-          SessionPaneId{session, tarvex_core::session::runtime::kMainPaneId}}) {
-        for (auto& [id, main] : state.main_windows) {
-            if (shows(main, wanted)) {
-                target = &main;
-                break;
-            }
-        }
-        if (target) break;
-    }
-    if (!target && !state.main_windows.empty()) target = &state.main_windows.begin()->second;
-    if (!target || shows(*target, SessionPaneId{session, pane})) return;
-    target->panes.push_back(SessionPaneId{session, pane});
-}
-
-AppTask remove_session_pane(AppState& state, SessionId session, PaneId pane) {
-    for (auto& [id, main] : state.main_windows) {
-        std::erase(main.panes, SessionPaneId{session, pane});
-    }
-    return none();
 }
 
 std::vector<std::pair<AreaId, bool>> update_area_prefs(std::map<AreaId, MapAreaPref>& prefs,

@@ -41,8 +41,9 @@ TEST(Application, OpensTheFirstMainWindowAndEndsWhenItCloses) {
         ASSERT_NE(host, nullptr);
         EXPECT_TRUE(host->isVisible());
 
-        runner.runtime().send(
-            AppMessage(message::MainWindow{windows::tarvex_window::ClosePressed{}, windows[0]}));
+        runner.runtime().send(AppMessage(message::MainWindow{
+            windows::tarvex_window::TitleBar{windows::tarvex_window::TitleBarMessage::CloseWindow},
+            windows[0]}));
         runner.runtime().process_now();
         EXPECT_TRUE(runner.runtime().has_exited());
         EXPECT_TRUE(runner.runtime().windows().empty());

@@ -16,6 +16,7 @@ using testing::add_main_window;
 using testing::add_session;
 using testing::app_state;
 using ::testing::ElementsAre;
+using testing::leaves;
 using testing::window_id;
 namespace tarvex_window = windows::tarvex_window;
 namespace automations = windows::automations;
@@ -52,8 +53,10 @@ TEST(AppUpdate, DropsWindowMessagesForWindowsItsKindDoesNotHave) {
     add_map_editor(state, 2);
     (void)testing::take_log_lines();
     const AppMessage messages[] = {
-        message::MainWindow{tarvex_window::ClosePressed{}, window_id(9)},
-        message::MainWindow{tarvex_window::ClosePressed{}, window_id(2)},
+        message::MainWindow{tarvex_window::TitleBar{tarvex_window::TitleBarMessage::CloseWindow},
+                            window_id(9)},
+        message::MainWindow{tarvex_window::TitleBar{tarvex_window::TitleBarMessage::CloseWindow},
+                            window_id(2)},
         message::MapEditor{map_editor::SignInPressed{}, window_id(1)},
         message::Automations{window_id(1), automations::ReloadSessionsPressed{}},
         message::SettingsWindow{settings_window::SelectSection{}, window_id(1)},
@@ -77,15 +80,19 @@ TEST(AppUpdate, AWindowsTaskComesBackToTheSameWindowAndItsRequestFollows) {
     add_main_window(state, 4);
     add_main_window(state, 5);
 
-    const AppTask maximize =
-        app_update(state, message::MainWindow{tarvex_window::MaximizePressed{}, window_id(4)});
+    const AppTask maximize = app_update(
+        state,
+        message::MainWindow{tarvex_window::TitleBar{tarvex_window::TitleBarMessage::ToggleMaximize},
+                            window_id(4)});
     EXPECT_THAT(maximize.names(), ElementsAre("toggle_maximize", "is_maximized"));
     for (const auto& action : maximize.actions()) {
         EXPECT_EQ(action.window, window_id(4));
     }
 
     const AppTask settings =
-        app_update(state, message::MainWindow{tarvex_window::SettingsPressed{}, window_id(5)});
+        app_update(state, message::MainWindow{tarvex_window::TitleBar{
+                                                  tarvex_window::TitleBarMessage::SettingsPressed},
+                                              window_id(5)});
     const auto ready = settings.ready_messages();
     ASSERT_EQ(ready.size(), 1U);
     EXPECT_NE(as<message::OpenSettingsWindow>(ready[0]), nullptr);
@@ -101,13 +108,16 @@ TEST(AppUpdate, AnOpenedMainWindowGetsAStateOnceAndIsAskedForItsGeometry) {
     AppState state = app_state();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        if (round == 1) state.main_windows.at(window_id(3)).panes = {{1, 0}};
+        if (round == 1) {
+            auto& layout = state.main_windows.at(window_id(3)).layout;
+            layout.columns.push_back(pane_layout::PaneColumn{pane_layout::PaneNode({1, 0}), 1});
+        }
         const AppTask task = app_update(state, message::MainWindowOpened{window_id(3)});
         EXPECT_THAT(task.names(),
                     ElementsAre("done", "window_position", "window_size", "window_scale_factor"));
         ASSERT_EQ(state.main_windows.size(), 1U);
     }
-    EXPECT_EQ(state.main_windows.at(window_id(3)).panes.size(), 1U);
+    EXPECT_EQ(leaves(state, 3).size(), 1U);
 }
 
 TEST(AppUpdate, ClosingAMainWindowClosesTheSessionsWhoseMainPaneItShowed) {
@@ -137,8 +147,7 @@ TEST(AppUpdate, ClosingAMainWindowClosesTheSessionsWhoseMainPaneItShowed) {
     }
     EXPECT_THAT(open, ElementsAre(5));
     // The side pane of the surviving session moves to the remaining window.
-    EXPECT_THAT(state.main_windows.at(window_id(2)).panes,
-                ElementsAre(SessionPaneId{5, 0}, SessionPaneId{5, 2}));
+    EXPECT_THAT(leaves(state, 2), ElementsAre(SessionPaneId{5, 0}, SessionPaneId{5, 2}));
 }
 
 TEST(AppUpdate, ClosingTheLastMainWindowEndsTheApplicationWhateverElseIsOpen) {
@@ -274,17 +283,16 @@ TEST(AppUpdate, SessionTrafficReachesOnlySessionsWithARecord) {
 
     // Without a record nothing happens and nothing is logged.
     EXPECT_TRUE(app_update(state, message::Session{runtime_event::PaneRemoved{3}, 9}).is_none());
-    EXPECT_EQ(state.main_windows.at(window_id(2)).panes.size(), 2U);
+    EXPECT_EQ(leaves(state, 2).size(), 2U);
     EXPECT_TRUE(app_update(state, message::SessionStore{store_message::Close{}, 9}).is_none());
     EXPECT_TRUE(testing::take_log_lines().empty());
 
     runtime_event::PaneOpened opened;
     opened.pane.id = 2;
     (void)app_update(state, message::Session{opened, 4});
-    EXPECT_THAT(state.main_windows.at(window_id(1)).panes,
-                ElementsAre(SessionPaneId{4, 0}, SessionPaneId{4, 2}));
+    EXPECT_THAT(leaves(state, 1), ElementsAre(SessionPaneId{4, 0}, SessionPaneId{4, 2}));
     (void)app_update(state, message::Session{runtime_event::PaneRemoved{2}, 4});
-    EXPECT_THAT(state.main_windows.at(window_id(1)).panes, ElementsAre(SessionPaneId{4, 0}));
+    EXPECT_THAT(leaves(state, 1), ElementsAre(SessionPaneId{4, 0}));
 
     const AppTask located =
         app_update(state, message::SessionStore{store_message::Location{12, area(1)}, 4});
@@ -295,7 +303,7 @@ TEST(AppUpdate, SessionTrafficReachesOnlySessionsWithARecord) {
 
     EXPECT_TRUE(app_update(state, message::SessionStore{store_message::Close{}, 4}).is_none());
     EXPECT_TRUE(state.sessions.empty());
-    EXPECT_TRUE(state.main_windows.at(window_id(1)).panes.empty());
+    EXPECT_TRUE(leaves(state, 1).empty());
     EXPECT_THAT(testing::take_log_lines(), ElementsAre("INFO tarvex_ui: Closed session 4"));
 }
 
@@ -484,7 +492,7 @@ TEST(AppUpdate, StartingAPaneDragAsksEveryMainWindowForItsPosition) {
         add_main_window(state, id);
     }
     const AppTask queries = handle_main_window_request(
-        state, window_id(2), tarvex_window::request::StartPaneDrag{77, {4, 1}});
+        state, window_id(2), tarvex_window::action::PaneDragStarted{{77}, {4, 1}});
     EXPECT_THAT(queries.names(),
                 ElementsAre("window_position", "window_position", "window_position"));
     std::vector<std::uint64_t> asked;
@@ -496,7 +504,7 @@ TEST(AppUpdate, StartingAPaneDragAsksEveryMainWindowForItsPosition) {
     EXPECT_EQ(state.pane_drag.source_window, window_id(2));
 
     // A drop from another window only ends the drag.
-    (void)handle_main_window_request(state, window_id(1), tarvex_window::request::DropPane{77});
+    (void)handle_main_window_request(state, window_id(1), tarvex_window::action::PaneDropped{});
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::None);
 }
 

@@ -39,11 +39,15 @@ TEST(AppView, MainWindowControlsSendTheirMessagesToTheirWindow) {
     const auto* close = as<message::MainWindow>(close_message);
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->id, window_id(4));
-    EXPECT_TRUE(std::holds_alternative<tarvex_window::ClosePressed>(close->message));
+    const auto* pressed = std::get_if<tarvex_window::TitleBar>(&close->message);
+    ASSERT_NE(pressed, nullptr);
+    EXPECT_EQ(pressed->message, tarvex_window::TitleBarMessage::CloseWindow);
     const auto drag_message = element::find_by_id(tree, "title-drag-area").message();
     const auto* drag = as<message::MainWindow>(drag_message);
     ASSERT_NE(drag, nullptr);
-    EXPECT_TRUE(std::holds_alternative<tarvex_window::TitleBarPressed>(drag->message));
+    const auto* dragged = std::get_if<tarvex_window::TitleBar>(&drag->message);
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->message, tarvex_window::TitleBarMessage::MoveWindow);
 }
 
 TEST(AppView, TheSigninBannerShowsOnlyToSignedOutUsersWhoKeptIt) {

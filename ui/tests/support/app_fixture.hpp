@@ -31,12 +31,20 @@ inline tarvex_toolkit::window::WindowId window_id(std::uint64_t value) {
     return tarvex_toolkit::window::WindowId{value};
 }
 
-/// Adds a main window showing `panes`.
+/// Adds a main window showing `panes`, one column each.
 inline void add_main_window(lib::AppState& state, std::uint64_t id,
                             std::vector<lib::SessionPaneId> panes = {}) {
     auto window = windows::tarvex_window::make_state(window_id(id), state.cloud.handle);
-    window.panes = std::move(panes);
+    for (const lib::SessionPaneId& pane : panes) {
+        window.layout.columns.push_back(pane_layout::PaneColumn{pane_layout::PaneNode(pane), 1});
+    }
+    pane_layout::rebuild_pane_grid(window.layout);
     state.main_windows.emplace(window_id(id), std::move(window));
+}
+
+/// Every pane the main window's layout holds, column by column.
+inline std::vector<lib::SessionPaneId> leaves(const lib::AppState& state, std::uint64_t id) {
+    return windows::tarvex_window::collect_leaves(state.main_windows.at(window_id(id)));
 }
 
 inline void add_session(lib::AppState& state, lib::SessionId id, std::string server) {

@@ -1,135 +1,124 @@
 #include "windows/tarvex_window/main_window.hpp"
 
+#include "components/modal/connect/update.hpp"
 #include "event/event.hpp"
-#include "lib/appearance.hpp"
 #include "lib/overloaded.hpp"
 #include "logging/log.hpp"
 #include "sessions/session_update.hpp"
-#include "sessions/session_view.hpp"
 #include "window/operations.hpp"
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 
 namespace tarvex_ui::windows::tarvex_window {
 namespace {
 
-namespace element = tarvex_toolkit::element;
 namespace event = tarvex_toolkit::event;
+namespace pane_grid = tarvex_toolkit::pane_grid;
 namespace subscription = tarvex_toolkit::subscription;
 namespace task = tarvex_toolkit::task;
 namespace window = tarvex_toolkit::window;
-using element::Element;
-
 namespace logging = tarvex_platform::logging;
+using pane_layout::PaneColumn;
+using pane_layout::PaneLayout;
+using pane_layout::PaneNode;
+using pane_layout::SplitSize;
+using pane_layout::SplitTarget;
 
 constexpr logging::Target kLog{"tarvex_ui::windows::tarvex_window"};
-constexpr double kTitleBarHeight = 42;
-constexpr double kTitleTextSize = 14;
-constexpr double kControlPadding = 8;
+
+Update with_task(task::Task<Message> task) {
+    return Update{.task = std::move(task), .request = {}};
+}
+Update with_action(MainWindowAction action) {
+    return Update{.task = {}, .request = std::move(action)};
+}
 
 task::Task<Message> ask_maximized(WindowId id) {
     return window::is_maximized(
         id, [](bool maximized) { return Message(MaximizedChanged{maximized}); });
 }
 
-Element<Message> control(std::string label, std::string id, Message message) {
-    return element::button<Message>(element::text(std::move(label)).size(kTitleTextSize))
-        .id(std::move(id))
-        .padding(element::Padding::axes(4, kControlPadding))
-        .on_press(std::move(message));
-}
-
-Element<Message> title_bar(const State& state) {
-    auto drag_area = element::mouse_area<Message>(
-                         element::container<Message>(element::text("tarvex").size(kTitleTextSize))
-                             .width(element::fill)
-                             .height(element::fill)
-                             .align_y(element::Alignment::Center)
-                             .padding(element::Padding::axes(0, 12)))
-                         .id("title-drag-area")
-                         .on_press(TitleBarPressed{})
-                         .on_double_click(MaximizePressed{});
-    return element::container<Message>(
-               element::row<Message>(
-                   {drag_area, control("Settings", "open-settings", SettingsPressed{}),
-                    control("\u2013", "minimize", MinimizePressed{}),
-                    control(state.maximized ? "\u2750" : "\u25a1", "maximize", MaximizePressed{}),
-                    control("\u00d7", "close", ClosePressed{})})
-                   .align_y(element::Alignment::Center)
-                   .height(element::fill))
-        .id("title-bar")
-        .width(element::fill)
-        .height(element::Length::fixed(kTitleBarHeight));
-}
-
-Element<Message> body(const State& state, const lib::SessionStore& sessions) {
-    const auto appearance = lib::current_appearance();
-    std::vector<Element<Message>> shown;
-    for (const lib::SessionPaneId& leaf : state.panes) {
-        auto found = sessions.find(leaf.session);
-        if (found == sessions.end()) continue;
-        const lib::SessionId session = leaf.session;
-        shown.push_back(sessions::session_pane_view(found->second, leaf.pane,
-                                                    state.active_session == session, *appearance)
-                            .map([session](sessions::SessionMessage inner) {
-                                return Message(Session{session, std::move(inner)});
-                            }));
-    }
-    if (shown.empty()) {
-        return element::container<Message>(element::text("No session is open.")).center();
-    }
-    return element::row<Message>(std::move(shown))
-        .spacing(4)
-        .width(element::fill)
-        .height(element::fill);
+bool shows_main_pane(const PaneLayout& layout, lib::SessionId session) {
+    return std::ranges::any_of(layout.columns, [&](const PaneColumn& column) {
+        return column.root.contains(lib::SessionPaneId{session, 0});
+    });
 }
 
 // Makes `session` the active one; focuses its input line when its main pane is shown here.
 task::Task<Message> activate_session(State& state, lib::SessionId session,
                                      const lib::SessionStore& sessions) {
-    if (state.active_session != session) state.previous_session = state.active_session;
-    state.active_session = session;
-    const bool shown_here =
-        std::ranges::find(state.panes, lib::SessionPaneId{session, 0}) != state.panes.end();
+    PaneLayout& layout = state.layout;
+    if (layout.active_session != session) layout.previous_session = layout.active_session;
+    layout.active_session = session;
     auto found = sessions.find(session);
-    if (!shown_here || found == sessions.end()) return {};
-    return task::focus(found->second.data.input.input_id);
+    if (!shows_main_pane(layout, session) || found == sessions.end()) return {};
+    return task::Task<Message>(task::focus(found->second.data.input.input_id));
 }
 
-Update session_message(State& state, Session routed, lib::SessionStore& sessions) {
-    if (std::holds_alternative<sessions::session_message::Close>(routed.message)) {
-        return Update{.task = {},
-                      .request = MainWindowRequest(request::CloseSession{routed.session})};
-    }
-    (void)state;
-    auto found = sessions.find(routed.session);
-    if (found == sessions.end()) return Update{};
-    const lib::SessionId session = routed.session;
-    return Update{.task = sessions::session_update(found->second, std::move(routed.message))
-                              .map([session](sessions::SessionMessage inner) {
-                                  return Message(Session{session, std::move(inner)});
-                              }),
-                  .request = {}};
+connect::ConnectServices connect_services(const sessions::SessionServices& services) {
+    return connect::ConnectServices{.home = services.home,
+                                    .store = services.credentials,
+                                    .key = services.settings
+                                               ? services.settings->secret_fallback_key
+                                               : tarvex_core::models::FallbackKey{}};
 }
 
-Update open_session(State& state, OpenSession open) {
-    if (open.connect) {
-        logging::info(kLog, "Connect requested for {} on {}", open.profile, open.server);
-    } else {
-        logging::info(kLog, "Open offline requested for {} on {}", open.profile, open.server);
-    }
-    // Reading the profile and the server, and making the cache folder, stay off this thread.
-    return Update{.task = task::perform(
-                      "prepare-session",
-                      [home = state.services->home, open = std::move(open)]() mutable {
-                          return sessions::prepare_session(home, std::move(open.server),
-                                                           std::move(open.profile), open.connect);
+task::Task<Message> map_connect(connect::ConnectTask task) {
+    return std::move(task).map([](connect::ConnectMessage inner) {
+        return Message(ConnectDialogMessage{std::move(inner)});
+    });
+}
+
+task::Task<Message> map_session(task::Task<sessions::SessionMessage> task, lib::SessionId session) {
+    return std::move(task).map([session](sessions::SessionMessage inner) {
+        return Message(Session{session, std::move(inner)});
+    });
+}
+
+// Reading the profile and the server, and making the cache folder, stay off this thread.
+Update open_session(State& state, std::string server, std::string profile, bool connect) {
+    return with_task(task::perform(
+        "prepare-session",
+        [home = state.services->home, server = std::move(server), profile = std::move(profile),
+         connect]() mutable {
+            return sessions::prepare_session(home, std::move(server), std::move(profile), connect);
+        },
+        [](sessions::PreparedSession prepared) {
+            return Message(SessionPrepared{std::move(prepared)});
+        }));
+}
+
+Update connect_dialog_done(State& state, ConnectOutcome outcome) {
+    if (!outcome) return {};
+    return std::visit(lib::Overloaded{
+                          [&](connect::Close) {
+                              state.connect_dialog.reset();
+                              return Update{};
+                          },
+                          [&](connect::Connect& chosen) {
+                              logging::info(kLog, "Connect requested for {} on {}", chosen.profile,
+                                            chosen.server);
+                              return open_session(state, std::move(chosen.server),
+                                                  std::move(chosen.profile), true);
+                          },
+                          [&](connect::OpenOffline& chosen) {
+                              logging::info(kLog, "Open offline requested for {} on {}",
+                                            chosen.profile, chosen.server);
+                              return open_session(state, std::move(chosen.server),
+                                                  std::move(chosen.profile), false);
+                          },
                       },
-                      [](sessions::PreparedSession prepared) {
-                          return Message(SessionPrepared{std::move(prepared)});
-                      }),
-                  .request = {}};
+                      *outcome);
+}
+
+Update connect_dialog_message(State& state, connect::ConnectMessage message) {
+    if (!state.connect_dialog) return {};
+    connect::ConnectUpdate updated =
+        connect::connect_modal_update(*state.connect_dialog, std::move(message));
+    if (!updated.event) return with_task(map_connect(std::move(updated.task)));
+    return connect_dialog_done(state, std::move(updated.event));
 }
 
 Update session_prepared(State& state, SessionPrepared prepared, lib::SessionStore& sessions) {
@@ -140,19 +129,161 @@ Update session_prepared(State& state, SessionPrepared prepared, lib::SessionStor
                                                         .settings = services.settings,
                                                         .credentials = services.credentials},
                                std::move(prepared.prepared));
-    state.panes.push_back(lib::SessionPaneId{opened.id, 0});
-    if (state.active_session != opened.id) state.previous_session = state.active_session;
-    state.active_session = opened.id;
-    return Update{.task = task::Task<Message>(std::move(opened.focus).in_window(state.id)),
-                  .request = {}};
+    PaneLayout& layout = state.layout;
+    const float weight = pane_layout::mean_column_weight(layout.columns);
+    layout.columns.push_back(PaneColumn{PaneNode(lib::SessionPaneId{opened.id, 0}), weight});
+    pane_layout::rebuild_pane_grid(layout);
+    task::Task<Message> focus = activate_session(state, opened.id, sessions);
+    if (layout.show_hidden) {
+        layout.show_hidden = false;
+        if (!layout.hidden_panes.empty()) pane_layout::rebuild_pane_grid(layout);
+    }
+    state.connect_dialog.reset();
+    return with_task(std::move(focus));
+}
+
+Update title_bar(State& state, TitleBarMessage pressed, const lib::SessionStore& sessions) {
+    const WindowId id = state.id;
+    PaneLayout& layout = state.layout;
+    const auto active_record = [&]() -> const lib::SessionRecord* {
+        auto found = sessions.find(*layout.active_session);
+        if (found != sessions.end()) return &found->second;
+        logging::warn(kLog, "Active session ID {} not found in the session store",
+                      *layout.active_session);
+        return nullptr;
+    };
+    switch (pressed) {
+    case TitleBarMessage::ConnectPressed: {
+        connect::ConnectOpening opening =
+            connect::connect_modal_open(connect_services(*state.services));
+        state.connect_dialog = std::move(opening.modal);
+        return with_task(map_connect(std::move(opening.task)));
+    }
+    case TitleBarMessage::SettingsPressed:
+        return with_action(action::OpenSettings{});
+    case TitleBarMessage::AutomationsPressed: {
+        if (!layout.active_session) {
+            logging::info(kLog, "AutomationsPressed ignored - no active session");
+            return {};
+        }
+        const lib::SessionRecord* record = active_record();
+        if (!record) return {};
+        return with_action(action::OpenAutomations{record->server_name, record->id});
+    }
+    case TitleBarMessage::MapEditorPressed: {
+        if (!layout.active_session) return {};
+        // Sessions carry no mapper yet, so a found record has nothing to open.
+        (void)active_record();
+        return {};
+    }
+    case TitleBarMessage::MenuPressed:
+        layout.show_hidden = !layout.show_hidden;
+        if (!layout.hidden_panes.empty()) pane_layout::rebuild_pane_grid(layout);
+        return {};
+    case TitleBarMessage::MoveWindow:
+        return with_task(window::drag_move(id));
+    case TitleBarMessage::Minimize:
+        return with_task(window::minimize(id, true));
+    case TitleBarMessage::ToggleMaximize:
+        return with_task(window::toggle_maximize(id));
+    case TitleBarMessage::CloseWindow:
+        return with_task(window::close(id));
+    }
+    return {};
+}
+
+Update session_message(Session routed, lib::SessionStore& sessions) {
+    if (std::holds_alternative<sessions::session_message::Close>(routed.message)) {
+        return with_action(action::CloseSession{routed.session});
+    }
+    auto found = sessions.find(routed.session);
+    if (found == sessions.end()) return {};
+    return with_task(map_session(sessions::session_update(found->second, std::move(routed.message)),
+                                 routed.session));
+}
+
+Update pane_clicked(State& state, pane_grid::PaneId pane, const lib::SessionStore& sessions) {
+    PaneLayout& layout = state.layout;
+    if (!layout.grid) return {};
+    const lib::SessionPaneId* clicked = layout.grid->get(pane);
+    if (!clicked) return {};
+    const lib::SessionId session = clicked->session;
+    const auto& settings = state.services->settings;
+    const bool hide_pane_headers = settings && settings->hide_pane_headers;
+    if (!hide_pane_headers && layout.show_hidden) {
+        layout.show_hidden = false;
+        if (!layout.hidden_panes.empty()) pane_layout::rebuild_pane_grid(layout);
+    }
+    if (layout.active_session == session) return {};
+    return with_task(activate_session(state, session, sessions));
+}
+
+Update pane_dragged(State& state, pane_grid::DragEvent dragged) {
+    PaneLayout& layout = state.layout;
+    return std::visit(lib::Overloaded{
+                          [&](const pane_grid::Picked& picked) {
+                              if (!layout.grid) return Update{};
+                              const lib::SessionPaneId* pane = layout.grid->get(picked.pane);
+                              if (!pane) return Update{};
+                              return with_action(action::PaneDragStarted{picked.pane, *pane});
+                          },
+                          [&](const pane_grid::Dropped& dropped) {
+                              pane_layout::apply_pane_drop(layout, dropped.pane, dropped.target);
+                              return with_action(action::PaneDropped{});
+                          },
+                          [&](const pane_grid::Canceled& canceled) {
+                              return with_action(action::PaneDragCanceled{canceled.pane});
+                          },
+                      },
+                      dragged);
+}
+
+// Moves the divider in the grid and keeps the layout's weights or split size in step.
+void pane_resized(PaneLayout& layout, const pane_grid::ResizeEvent& resized) {
+    if (layout.grid) (void)layout.grid->resize(resized.split, resized.ratio);
+    auto target = layout.split_targets.find(resized.split);
+    if (target == layout.split_targets.end()) return;
+    const float ratio = static_cast<float>(resized.ratio);
+    std::visit(lib::Overloaded{
+                   [&](const SplitTarget::Column& column) {
+                       std::vector<PaneColumn>& columns = layout.columns;
+                       if (column.index >= columns.size()) return;
+                       const float later = std::accumulate(
+                           columns.begin() + static_cast<std::ptrdiff_t>(column.index) + 1,
+                           columns.end(), 0.0f,
+                           [](float sum, const PaneColumn& c) { return sum + c.weight; });
+                       if (later <= 0) return;
+                       const float total = columns[column.index].weight + later;
+                       if (total <= 0) return;
+                       columns[column.index].weight = ratio * total;
+                       const float scale = (1 - ratio) * total / later;
+                       for (std::size_t i = column.index + 1; i < columns.size(); ++i) {
+                           columns[i].weight *= scale;
+                       }
+                   },
+                   [&](const SplitTarget::Node& node) {
+                       if (node.column >= layout.columns.size()) return;
+                       PaneNode* at = &layout.columns[node.column].root;
+                       for (std::uint8_t step : node.path) {
+                           PaneNode::Split* split = at->split();
+                           if (!split) return;
+                           at = step == 0 ? &split->first : &split->second;
+                       }
+                       if (PaneNode::Split* split = at->split()) {
+                           split->size = SplitSize{SplitSize::Ratio{ratio}};
+                       }
+                   },
+               },
+               target->second.kind);
 }
 
 } // namespace
 
-State make_state(WindowId id, cloud_account::CloudAccountHandle cloud) {
+State make_state(WindowId id, cloud_account::CloudAccountHandle cloud, bool show_hidden) {
     State state{};
     state.id = id;
     state.cloud = std::move(cloud);
+    state.layout.show_hidden = show_hidden;
     return state;
 }
 
@@ -160,43 +291,65 @@ Update main_window_update(State& state, Message message, lib::SessionStore& sess
     const WindowId id = state.id;
     return std::visit(
         lib::Overloaded{
-            [&](TitleBarPressed) { return Update{.task = window::drag_move(id), .request = {}}; },
-            [&](MinimizePressed) {
-                return Update{.task = window::minimize(id, true), .request = {}};
+            [&](TitleBar pressed) { return title_bar(state, pressed.message, sessions); },
+            [&](ConnectDialogMessage& inner) {
+                return connect_dialog_message(state, std::move(inner.message));
             },
-            [&](MaximizePressed) {
-                task::Task<Message> toggle = window::toggle_maximize(id);
-                return Update{.task = std::move(toggle.append(ask_maximized(id))), .request = {}};
+            [&](ConnectDialogDone& done) {
+                return connect_dialog_done(state, std::move(done.outcome));
             },
-            [&](ClosePressed) { return Update{.task = window::close(id), .request = {}}; },
-            [&](SettingsPressed) {
-                return Update{.task = {}, .request = MainWindowRequest(request::OpenSettings{})};
+            [&](CloseConnectDialog) {
+                state.connect_dialog.reset();
+                return Update{};
+            },
+            [&](CancelDialog cancel) {
+                if (cancel.window == id) state.connect_dialog.reset();
+                return Update{};
+            },
+            [&](FocusNext next) {
+                if (next.window != id) return Update{};
+                return with_task(task::Task<Message>(task::focus_next()));
+            },
+            [&](FocusPrevious previous) {
+                if (previous.window != id) return Update{};
+                return with_task(task::Task<Message>(task::focus_previous()));
+            },
+            [&](ResizeWindow resize) {
+                return with_task(window::drag_resize(id, resize.direction));
             },
             [&](WindowResized resized) {
                 if (resized.window != id) return Update{};
-                return Update{.task = ask_maximized(id), .request = {}};
+                return with_task(ask_maximized(id));
             },
             [&](MaximizedChanged changed) {
                 state.maximized = changed.maximized;
                 return Update{};
             },
-            [&](Session routed) { return session_message(state, std::move(routed), sessions); },
             [&](FocusSession focus) {
-                return Update{.task = activate_session(state, focus.session, sessions),
-                              .request = {}};
+                return with_task(activate_session(state, focus.session, sessions));
             },
-            [&](OpenSession open) { return open_session(state, std::move(open)); },
-            [&](SessionPrepared prepared) {
+            [&](Session& routed) { return session_message(std::move(routed), sessions); },
+            [&](PaneClicked clicked) { return pane_clicked(state, clicked.pane, sessions); },
+            [&](PaneDragged& dragged) { return pane_dragged(state, std::move(dragged.event)); },
+            [&](PaneResized resized) {
+                pane_resized(state.layout, resized.event);
+                return Update{};
+            },
+            [&](TogglePaneHidden toggle) {
+                auto& hidden = state.layout.hidden_panes;
+                if (!hidden.erase(toggle.pane)) hidden.insert(toggle.pane);
+                if (!state.layout.show_hidden) pane_layout::rebuild_pane_grid(state.layout);
+                return Update{};
+            },
+            [](OpenSettings) { return with_action(action::OpenSettings{}); },
+            [](OpenDownloadPage) { return with_action(action::OpenDownloadPage{}); },
+            [](RemindUpgradeLater) { return with_action(action::RemindUpgradeLater{}); },
+            [](SkipUpgradeVersion) { return with_action(action::SkipUpgradeVersion{}); },
+            [&](SessionPrepared& prepared) {
                 return session_prepared(state, std::move(prepared), sessions);
             },
         },
-        std::move(message));
-}
-
-Element<Message> main_window_view(const State& state, const lib::SessionStore& sessions) {
-    return element::column<Message>({title_bar(state), body(state, sessions)})
-        .width(element::fill)
-        .height(element::fill);
+        message);
 }
 
 subscription::Subscription<Message> main_window_subscription(const State&) {
@@ -207,6 +360,8 @@ subscription::Subscription<Message> main_window_subscription(const State&) {
         });
 }
 
-std::vector<lib::SessionPaneId> collect_leaves(const State& state) { return state.panes; }
+std::vector<lib::SessionPaneId> collect_leaves(const State& state) {
+    return pane_layout::collect_leaves(state.layout.columns);
+}
 
 } // namespace tarvex_ui::windows::tarvex_window

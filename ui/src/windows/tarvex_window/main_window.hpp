@@ -1,11 +1,16 @@
 #pragma once
 
 #include "cloud_account/account.hpp"
+#include "components/modal/connect/connect_modal.hpp"
+#include "components/modal/connect/message.hpp"
 #include "element/element.hpp"
 #include "lib/session_records.hpp"
+#include "pane_grid/events.hpp"
+#include "pane_layout/pane_layout.hpp"
 #include "sessions/open_session.hpp"
 #include "sessions/session_message.hpp"
 #include "subscription/subscription.hpp"
+#include "window/settings.hpp"
 #include "window/window_id.hpp"
 #include "windows/window_update.hpp"
 
@@ -22,28 +27,63 @@ class Mapper;
 namespace tarvex_ui::windows::tarvex_window {
 
 using tarvex_toolkit::window::WindowId;
+namespace connect = components::modal::connect;
 
-/// One main window: its own title bar and the session panes it shows.
+/// One main window: its own title bar, the session panes it shows and its connect dialog.
 struct State {
     WindowId id{};
     cloud_account::CloudAccountHandle cloud;
-    /// The session panes the window shows, in layout order.
-    std::vector<lib::SessionPaneId> panes;
-    /// The session whose input line the window focuses.
-    std::optional<lib::SessionId> active_session;
-    /// The active session before the last change.
-    std::optional<lib::SessionId> previous_session;
+    /// The columns of session panes, what the grid shows of them, the hidden panes, the menu
+    /// mode and the active session.
+    pane_layout::PaneLayout layout;
+    std::optional<connect::ConnectModal> connect_dialog;
     /// How sessions are opened: the id counter, settings and credential store all windows
     /// share.
     std::shared_ptr<sessions::SessionServices> services = sessions::shared_session_services();
     bool maximized = false;
 };
 
-struct TitleBarPressed {};
-struct MinimizePressed {};
-struct MaximizePressed {};
-struct ClosePressed {};
-struct SettingsPressed {};
+/// The buttons and drag area of the title bar.
+enum class TitleBarMessage : std::uint8_t {
+    ConnectPressed,
+    SettingsPressed,
+    AutomationsPressed,
+    MapEditorPressed,
+    MenuPressed,
+    MoveWindow,
+    Minimize,
+    ToggleMaximize,
+    CloseWindow,
+};
+
+/// How the connect dialog finished; none: it stays open.
+using ConnectOutcome = std::optional<connect::ConnectEvent>;
+
+struct TitleBar {
+    TitleBarMessage message{};
+};
+struct ConnectDialogMessage {
+    connect::ConnectMessage message;
+};
+struct ConnectDialogDone {
+    ConnectOutcome outcome;
+};
+/// A press on the backdrop around the connect dialog.
+struct CloseConnectDialog {};
+/// Escape, Tab and Shift+Tab in a main window while its dialog is open.
+struct CancelDialog {
+    WindowId window{};
+};
+struct FocusNext {
+    WindowId window{};
+};
+struct FocusPrevious {
+    WindowId window{};
+};
+/// A resize grip along the window's edges was pressed.
+struct ResizeWindow {
+    tarvex_toolkit::window::ResizeDirection direction{};
+};
 /// The window system resized a window; the update asks whether it is now maximized.
 struct WindowResized {
     WindowId window{};
@@ -51,33 +91,45 @@ struct WindowResized {
 struct MaximizedChanged {
     bool maximized = false;
 };
-
+/// Make the session the window's active one, focusing its input line when it is shown here.
+struct FocusSession {
+    lib::SessionId session = 0;
+};
 /// A message of one of the window's sessions, from its pane or its own tasks.
 struct Session {
     lib::SessionId session = 0;
     sessions::SessionMessage message;
 };
-/// Make the session the window's active one, focusing its input line when it is shown here.
-struct FocusSession {
-    lib::SessionId session = 0;
+struct PaneClicked {
+    tarvex_toolkit::pane_grid::PaneId pane{};
 };
-/// The user chose a server and profile to connect to, or to open offline.
-struct OpenSession {
-    std::string server;
-    std::string profile;
-    bool connect = false;
+struct PaneDragged {
+    tarvex_toolkit::pane_grid::DragEvent event;
 };
-/// The files of a session to open were read.
+struct PaneResized {
+    tarvex_toolkit::pane_grid::ResizeEvent event;
+};
+struct TogglePaneHidden {
+    lib::SessionPaneId pane;
+};
+struct OpenSettings {};
+struct OpenDownloadPage {};
+struct RemindUpgradeLater {};
+struct SkipUpgradeVersion {};
+/// The files of a session to open were read off the GUI thread.
 struct SessionPrepared {
     sessions::PreparedSession prepared;
 };
 
-using Message = std::variant<TitleBarPressed, MinimizePressed, MaximizePressed, ClosePressed,
-                             SettingsPressed, WindowResized, MaximizedChanged, Session,
-                             FocusSession, OpenSession, SessionPrepared>;
+using Message = std::variant<TitleBar, ConnectDialogMessage, ConnectDialogDone, CloseConnectDialog,
+                             CancelDialog, FocusNext, FocusPrevious, ResizeWindow, WindowResized,
+                             MaximizedChanged, FocusSession, Session, PaneClicked, PaneDragged,
+                             PaneResized, TogglePaneHidden, OpenSettings, OpenDownloadPage,
+                             RemindUpgradeLater, SkipUpgradeVersion, SessionPrepared>;
 
-/// What a main window asks of the application.
-namespace request {
+/// What a main window asks of the application, which alone can act on other windows and
+/// on the application state as a whole.
+namespace action {
 struct OpenAutomations {
     lib::SharedText server_name;
     lib::SessionId session = 0;
@@ -86,37 +138,40 @@ struct OpenMapEditor {
     std::shared_ptr<map_editor::Mapper> mapper;
     lib::SharedText server_name;
 };
-struct ShowLocation {
+/// A session's location, passed on to every open map editor.
+struct MapLocation {
     std::optional<std::int32_t> room_number;
     lib::AreaId area;
 };
 struct CloseSession {
     lib::SessionId session = 0;
 };
-struct StartPaneDrag {
-    std::uint64_t source_handle = 0;
+struct PaneDragStarted {
+    tarvex_toolkit::pane_grid::PaneId grid_pane{};
     lib::SessionPaneId pane;
 };
-struct CancelPaneDrag {};
-struct DropPane {
-    std::uint64_t source_handle = 0;
+struct PaneDropped {};
+struct PaneDragCanceled {
+    tarvex_toolkit::pane_grid::PaneId grid_pane{};
 };
 struct OpenSettings {};
 struct OpenDownloadPage {};
-struct CloseUpgradeBanner {};
-struct DismissUpgrade {};
-} // namespace request
+struct RemindUpgradeLater {};
+struct SkipUpgradeVersion {};
+} // namespace action
 
-using MainWindowRequest =
-    std::variant<request::OpenAutomations, request::OpenMapEditor, request::ShowLocation,
-                 request::CloseSession, request::StartPaneDrag, request::CancelPaneDrag,
-                 request::DropPane, request::OpenSettings, request::OpenDownloadPage,
-                 request::CloseUpgradeBanner, request::DismissUpgrade>;
+using MainWindowAction =
+    std::variant<action::OpenAutomations, action::OpenMapEditor, action::MapLocation,
+                 action::CloseSession, action::PaneDragStarted, action::PaneDropped,
+                 action::PaneDragCanceled, action::OpenSettings, action::OpenDownloadPage,
+                 action::RemindUpgradeLater, action::SkipUpgradeVersion>;
 
-using Update = WindowUpdate<Message, MainWindowRequest>;
+using Update = WindowUpdate<Message, MainWindowAction>;
 
-/// A new main window with no panes.
-[[nodiscard]] State make_state(WindowId id, cloud_account::CloudAccountHandle cloud);
+/// A new main window with no panes. A window the application opens starts in menu mode
+/// (`show_hidden`); one made by detaching a pane does not.
+[[nodiscard]] State make_state(WindowId id, cloud_account::CloudAccountHandle cloud,
+                               bool show_hidden = true);
 
 [[nodiscard]] Update main_window_update(State& state, Message message, lib::SessionStore& sessions);
 
@@ -127,7 +182,7 @@ main_window_view(const State& state, const lib::SessionStore& sessions);
 [[nodiscard]] tarvex_toolkit::subscription::Subscription<Message>
 main_window_subscription(const State& state);
 
-/// Every (session, pane) the window's layout shows, in layout order.
+/// Every (session, pane) the window's layout holds, column by column.
 [[nodiscard]] std::vector<lib::SessionPaneId> collect_leaves(const State& state);
 
 } // namespace tarvex_ui::windows::tarvex_window

@@ -30,13 +30,19 @@ struct Window {
     Update send(Message message) { return main_window_update(state, std::move(message), sessions); }
     // Opens a session the way the connect dialog asks for one, running the file work here.
     lib::SessionId open(std::string server, std::string profile, bool connect) {
-        Update asked = send(OpenSession{std::move(server), std::move(profile), connect});
+        ConnectOutcome chosen;
+        if (connect) {
+            chosen = connect::Connect{std::move(server), std::move(profile)};
+        } else {
+            chosen = connect::OpenOffline{std::move(server), std::move(profile)};
+        }
+        Update asked = send(ConnectDialogDone{std::move(chosen)});
         EXPECT_EQ(asked.task.name(), "prepare-session");
         auto prepared = asked.task.run_work(0);
         EXPECT_TRUE(prepared.has_value());
         Update opened = send(std::move(*prepared));
         EXPECT_EQ(opened.task.name(), "focus");
-        return state.active_session.value_or(0);
+        return state.layout.active_session.value_or(0);
     }
 };
 
@@ -52,8 +58,8 @@ TEST(MainWindowSessions, OpeningASessionShowsItsMainPaneAndMakesItActive) {
                             "Bo on fire"));
     EXPECT_EQ(first, 12U);
     EXPECT_EQ(second, 13U);
-    EXPECT_EQ(window.state.previous_session, first);
-    EXPECT_THAT(window.state.panes,
+    EXPECT_EQ(window.state.layout.previous_session, first);
+    EXPECT_THAT(collect_leaves(window.state),
                 ElementsAre(lib::SessionPaneId{12, 0}, lib::SessionPaneId{13, 0}));
     EXPECT_TRUE(window.sessions.at(12).data.wants_connection);
     EXPECT_FALSE(window.sessions.at(13).data.wants_connection);
@@ -73,7 +79,7 @@ TEST(MainWindowSessions, SessionMessagesReachTheirRecordAndCloseBecomesARequest)
 
     const Update closed = window.send(Session{id, sm::Close{}});
     ASSERT_TRUE(closed.request.has_value());
-    const auto* close = std::get_if<request::CloseSession>(&*closed.request);
+    const auto* close = std::get_if<action::CloseSession>(&*closed.request);
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->session, id);
     EXPECT_TRUE(window.sessions.contains(id));
@@ -82,11 +88,12 @@ TEST(MainWindowSessions, SessionMessagesReachTheirRecordAndCloseBecomesARequest)
 TEST(MainWindowSessions, FocusingASessionShownElsewhereActivatesItWithoutFocusingAnything) {
     Window window;
     const lib::SessionId id = window.open("ice", "Ayla", false);
-    window.state.panes.clear();
-    window.state.active_session.reset();
+    auto& layout = window.state.layout;
+    const auto columns = std::exchange(layout.columns, {});
+    layout.active_session.reset();
     EXPECT_EQ(window.send(FocusSession{id}).task.name(), "none");
-    EXPECT_EQ(window.state.active_session, id);
-    window.state.panes.push_back({id, 0});
+    EXPECT_EQ(layout.active_session, id);
+    layout.columns = columns;
     EXPECT_EQ(window.send(FocusSession{id}).task.name(), "focus");
 }
 
