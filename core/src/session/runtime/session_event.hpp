@@ -59,6 +59,12 @@ struct PaneUpdated {
 };
 /// A store commit refreshed a widget binding; wakes the GUI to redraw bound widgets.
 struct StoreChanged {};
+/// The server started (true) or stopped echoing what is typed: the input line masks its text
+/// and keeps it out of history and completion while on. Sent on changes only; a new
+/// connection and a disconnect end the mode without this event.
+struct PasswordModeChanged {
+    bool on = false;
+};
 
 } // namespace event
 
@@ -67,7 +73,8 @@ using SessionEvent =
     std::variant<event::RuntimeReady, event::Connected, event::Disconnected, event::OutputBatch,
                  event::HotkeysCleared, event::HotkeyAdded, event::HotkeyRemoved, event::LineEdited,
                  event::MapRoom, event::MapAreaUsed, event::MapRescueOffer, event::MapAreaNotice,
-                 event::PaneOpened, event::PaneRemoved, event::PaneUpdated, event::StoreChanged>;
+                 event::PaneOpened, event::PaneRemoved, event::PaneUpdated, event::StoreChanged,
+                 event::PasswordModeChanged>;
 
 /// An event on the session output channel, with the session it comes from.
 struct SessionOutput {

@@ -1,18 +1,11 @@
 #include "session/runtime/runtime_thread.hpp"
 
-#include "channel/bounded.hpp"
-#include "channel/unbounded.hpp"
 #include "session/connection/protocol_numbers.hpp"
-#include "session/registry/session_registry.hpp"
-#include "testing/mud_server.hpp"
-#include "testing/run_until.hpp"
-#include "testing/temp_dir.hpp"
+#include "session/runtime/runtime_thread_fixture.hpp"
 
-#include <boost/asio/io_context.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,121 +16,34 @@
 namespace tarvex_core::session::runtime {
 namespace {
 
-namespace channel = tarvex_platform::channel;
-using namespace std::chrono_literals;
-using tarvex_testing::MudServer;
 using tarvex_testing::TelnetCommand;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr auto kWait = 10s;
-constexpr std::size_t kOutputCapacity = 64;
 constexpr SessionId kSession = 7;
-
-// The main pane as the GUI keeps it, rebuilt from the batches.
-struct MainPane {
-    std::vector<std::string> lines{"Loading session..."};
-    bool open = true;
-
-    void apply(const BufferUpdate& update) {
-        switch (update.kind) {
-        case BufferUpdateKind::Append:
-            if (!open) lines.emplace_back();
-            lines.back() += update.line->text;
-            open = true;
-            break;
-        case BufferUpdateKind::EndLine:
-            open = false;
-            break;
-        case BufferUpdateKind::DropOpenLine:
-            if (open) lines.pop_back();
-            open = false;
-            break;
-        case BufferUpdateKind::AppendTo:
-        case BufferUpdateKind::Clear:
-            break;
-        }
-    }
-    [[nodiscard]] bool shows(std::string_view line) const {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-};
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A session runtime thread with a temporary home, driven like the GUI drives it, and a
-// scripted game server run by this test's io_context.
-class RuntimeThreadTest : public ::testing::Test {
+class RuntimeThreadTest : public testing_support::RuntimeThreadTest {
 protected:
-    RuntimeThreadTest() {
+    RuntimeThreadTest() : testing_support::RuntimeThreadTest(kSession) {
         std::filesystem::create_directories(home_.path() / "ice" / "logs");
-        auto [output_tx, output_rx] = channel::make_bounded<SessionOutput>(kOutputCapacity);
-        auto [runtime_tx, runtime_rx] = channel::make_unbounded<RuntimeAction>();
-        output_rx_.emplace(std::move(output_rx));
-        runtime_tx_.emplace(runtime_tx);
-        start_.emplace(RuntimeThreadStart{
-            .output_tx = std::move(output_tx),
-            .server_name = SharedText("ice"),
-            .character_name = SharedText("Ayla"),
-            .runtime_rx = std::move(runtime_rx),
-            .runtime_tx = std::move(runtime_tx),
-            .id = kSession,
-            .home = home_.path(),
-        });
-        registry::session_registry_register(
-            kSession, std::make_shared<const registry::SessionHandle>(
-                          registry::SessionHandle{.server_name = SharedText("ice"),
-                                                  .character_name = SharedText("Ayla"),
-                                                  .character_subtext = SharedText(),
-                                                  .runtime_tx = *runtime_tx_,
-                                                  .output_tx = start_->output_tx,
-                                                  .id = kSession}));
     }
 
-    ~RuntimeThreadTest() override {
-        if (!thread_) return;
-        (void)runtime_tx_->send(action::Close{});
-        thread_->thread.join();
-    }
-
-    void start() { thread_ = spawn_session_runtime_thread(std::move(*start_)); }
-
-    void send(RuntimeAction action) { ASSERT_TRUE(runtime_tx_->send(std::move(action))); }
-    void connect() {
-        send(action::Connect{.host = SharedText("127.0.0.1"),
-                             .masks = {},
-                             .on_connect = {},
-                             .port = server_.port()});
-    }
-
-    bool run_until(const std::function<bool()>& done) {
-        return tarvex_testing::run_until(io_, kWait, [&] {
-            drain();
-            return done();
-        });
-    }
-
-    void drain() {
-        while (true) {
-            auto output = output_rx_->try_receive();
-            if (!output) return;
-            EXPECT_EQ(output->session, kSession);
-            if (auto* batch = std::get_if<event::OutputBatch>(&output->event)) {
-                batches_.push_back(batch->updates);
-                for (const BufferUpdate& update : *batch->updates)
-                    main_.apply(update);
-            }
-            if (std::holds_alternative<event::RuntimeReady>(output->event)) ++ready_events_;
-            if (std::holds_alternative<event::Connected>(output->event)) ++connected_events_;
-            if (const auto* added = std::get_if<event::HotkeyAdded>(&output->event))
-                hotkey_ids_.push_back(added->hotkey_id);
-            if (std::holds_alternative<event::HotkeysCleared>(output->event)) ++hotkeys_cleared_;
-        }
+    void on_event(const SessionEvent& told) override {
+        if (const auto* batch = std::get_if<event::OutputBatch>(&told))
+            batches_.push_back(batch->updates);
+        if (std::holds_alternative<event::RuntimeReady>(told)) ++ready_events_;
+        if (const auto* added = std::get_if<event::HotkeyAdded>(&told))
+            hotkey_ids_.push_back(added->hotkey_id);
+        if (std::holds_alternative<event::HotkeysCleared>(told)) ++hotkeys_cleared_;
+        if (const auto* mode = std::get_if<event::PasswordModeChanged>(&told))
+            password_modes_.push_back(mode->on);
     }
 
     [[nodiscard]] std::string session_log() const {
@@ -147,29 +53,11 @@ protected:
         return text;
     }
 
-    bool joins_within_deadline() {
-        if (!tarvex_testing::wait_until(
-                kWait, [&] { return !registry::session_registry_get(kSession).has_value(); })) {
-            return false;
-        }
-        thread_->thread.join();
-        thread_.reset();
-        return true;
-    }
-
-    boost::asio::io_context io_;
-    MudServer server_{io_};
-    tarvex_testing::TempDir home_;
-    std::optional<RuntimeThreadStart> start_;
-    std::optional<channel::MpscReceiver<SessionOutput>> output_rx_;
-    std::optional<RuntimeSender> runtime_tx_;
-    std::optional<registry::RuntimeThreadHandle> thread_;
-    MainPane main_;
     std::vector<SharedBufferUpdates> batches_;
     int ready_events_ = 0;
-    int connected_events_ = 0;
     std::vector<std::uint64_t> hotkey_ids_;
     int hotkeys_cleared_ = 0;
+    std::vector<bool> password_modes_;
 };
 
 TEST_F(RuntimeThreadTest, CommandsSentBeforeConnectingAreRefusedWithAWarning) {
@@ -224,10 +112,13 @@ TEST_F(RuntimeThreadTest, TypedLinesAreNeitherEchoedNorLoggedWhileTheServerEchoe
     start();
     connect();
     server_.negotiate(TelnetCommand::Will, connection::kOptionEcho);
+    server_.negotiate(TelnetCommand::Will, connection::kOptionEcho);
     server_.send_prompt("Password: ");
     ASSERT_TRUE(run_until([&] { return main_.shows("Password: "); }));
     ASSERT_TRUE(run_until(
         [&] { return server_.received_negotiation(TelnetCommand::Do, connection::kOptionEcho); }));
+    // The GUI hears of the mode once, however often the server repeats itself.
+    EXPECT_THAT(password_modes_, ElementsAre(true));
 
     send(action::CommandInput{SharedText("hunter2")});
     ASSERT_TRUE(run_until([&] { return server_.lines().size() == 1; }));
@@ -239,6 +130,7 @@ TEST_F(RuntimeThreadTest, TypedLinesAreNeitherEchoedNorLoggedWhileTheServerEchoe
     ASSERT_TRUE(run_until([&] { return main_.shows("> who") && server_.lines().size() == 2; }));
 
     EXPECT_THAT(server_.lines(), ElementsAre("hunter2", "who"));
+    EXPECT_THAT(password_modes_, ElementsAre(true, false));
     for (const std::string& line : main_.lines)
         EXPECT_THAT(line, Not(HasSubstr("hunter2")));
     send(action::Close{});

@@ -39,8 +39,10 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::PasswordMode mode) {
+    if (state.password_mode == mode.on) co_return DispatchOutcome{};
     state.password_mode = mode.on;
-    co_return DispatchOutcome{};
+    SessionEvent changed = event::PasswordModeChanged{mode.on};
+    co_return outcome_of(co_await deliver_event(state, std::move(changed)));
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
