@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,16 +22,11 @@
 
 namespace tarvex_core::session::runtime::testing_support {
 
-// A session's runtime state with the registry runner and a test script engine, dispatched on
-// this test's io_context; the GUI's end of the output channel is kept here.
-class ArmsTest : public ::testing::Test {
+// A session's runtime state dispatched on this test's io_context, with the default script
+// engine and automations; the GUI's end of the output channel is kept here.
+class RuntimeStateTest : public ::testing::Test {
 protected:
-    ArmsTest() : state_(make_state()) {
-        auto engine = std::make_unique<TestScriptEngine>();
-        engine_ = engine.get();
-        state_.scripts = std::move(engine);
-        state_.automations = automation::make_registry_runner(state_);
-    }
+    RuntimeStateTest() : state_(make_state()) {}
 
     SessionRuntimeState make_state() {
         auto [output_tx, output_rx] = tarvex_platform::channel::make_bounded<SessionOutput>(64);
@@ -57,27 +54,84 @@ protected:
                                   if (failure) std::rethrow_exception(failure);
                                   outcome = std::move(answer);
                               });
-        EXPECT_TRUE(tarvex_testing::run_until(io_, std::chrono::seconds(10),
-                                              [&] { return outcome.has_value(); }));
+        EXPECT_TRUE(
+            tarvex_testing::run_until(io_, kDispatchWait, [&] { return outcome.has_value(); }));
         return std::move(*outcome);
+    }
+
+    /// Dispatches what was queued by the last dispatch, as the run loop does right after it.
+    void run_queued() {
+        while (!state_.script_actions.empty()) {
+            RuntimeAction next = std::move(state_.script_actions.front());
+            state_.script_actions.pop_front();
+            (void)dispatch(std::move(next));
+        }
+    }
+
+    /// Dispatches what a connection reported, and what that queued, until `done` holds.
+    bool run_session_until(const std::function<bool()>& done) {
+        return tarvex_testing::run_until(io_, kDispatchWait, [&] {
+            while (auto action = state_.runtime_rx.try_receive()) {
+                (void)dispatch(std::move(*action));
+                run_queued();
+            }
+            return done();
+        });
+    }
+
+    /// Connects to a server on 127.0.0.1 and dispatches until the connection is up.
+    bool connect_to(std::uint16_t port) {
+        (void)dispatch(action::Connect{
+            .host = SharedText("127.0.0.1"), .masks = {}, .on_connect = {}, .port = port});
+        return run_session_until([&] { return state_.connected; });
+    }
+
+    /// What the GUI was told since the last call, with the session it came from.
+    std::vector<SessionOutput> received() {
+        std::vector<SessionOutput> outputs;
+        while (auto output = output_rx_->try_receive())
+            outputs.push_back(std::move(*output));
+        return outputs;
     }
 
     /// What the GUI was told since the last call.
     std::vector<SessionEvent> events() {
         std::vector<SessionEvent> told;
-        while (auto output = output_rx_->try_receive())
-            told.push_back(std::move(output->event));
+        for (SessionOutput& output : received())
+            told.push_back(std::move(output.event));
         return told;
     }
 
-    automation::AutomationRegistry& registry() { return *automation::find_registry(state_); }
-
+    static constexpr std::chrono::seconds kDispatchWait{10};
     boost::asio::io_context io_;
     tarvex_testing::TempDir home_;
     std::optional<tarvex_platform::channel::MpscReceiver<SessionOutput>> output_rx_;
     SessionRuntimeState state_;
+};
+
+// The runtime state with the registry runner and a test script engine.
+class ArmsTest : public RuntimeStateTest {
+protected:
+    ArmsTest() {
+        auto engine = std::make_unique<TestScriptEngine>();
+        engine_ = engine.get();
+        state_.scripts = std::move(engine);
+        state_.automations = automation::make_registry_runner(state_);
+    }
+
+    automation::AutomationRegistry& registry() { return *automation::find_registry(state_); }
+
     TestScriptEngine* engine_ = nullptr;
 };
+
+/// The texts of the main-pane lines in a list of updates.
+inline std::vector<std::string> shown(const std::vector<BufferUpdate>& updates) {
+    std::vector<std::string> texts;
+    for (const BufferUpdate& update : updates) {
+        if (update.kind == BufferUpdateKind::Append) texts.push_back(update.line->text);
+    }
+    return texts;
+}
 
 /// An outcome as a short text: "continue", "echo <text>", "error <text>", "follow-ups N".
 inline std::string describe(const DispatchOutcome& outcome) {

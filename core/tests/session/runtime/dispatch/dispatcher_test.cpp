@@ -1,45 +1,26 @@
 #include "session/runtime/dispatch/dispatcher.hpp"
 
-#include "channel/bounded.hpp"
-#include "channel/unbounded.hpp"
+#include "session/runtime/dispatch/arms_fixture.hpp"
 #include "session/runtime/runtime_output.hpp"
 #include "testing/mud_server.hpp"
-#include "testing/run_until.hpp"
-#include "testing/temp_dir.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace tarvex_core::session::runtime {
 namespace {
 
-namespace asio = boost::asio;
-namespace channel = tarvex_platform::channel;
-using namespace std::chrono_literals;
+using testing_support::shown;
+
 using tarvex_testing::MudServer;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-constexpr auto kWait = 10s;
-
 SharedLine line(std::string text) {
     return std::make_shared<const StyledLine>(StyledLine{.text = std::move(text)});
-}
-
-// The texts of the main-pane lines in a list of updates.
-std::vector<std::string> shown(const std::vector<BufferUpdate>& updates) {
-    std::vector<std::string> texts;
-    for (const BufferUpdate& update : updates) {
-        if (update.kind == BufferUpdateKind::Append) texts.push_back(update.line->text);
-    }
-    return texts;
 }
 
 std::vector<std::string> action_names(const ActionQueue& actions) {
@@ -49,84 +30,14 @@ std::vector<std::string> action_names(const ActionQueue& actions) {
     return names;
 }
 
-// A session's runtime state on this test's io_context, with its GUI end kept here.
-class DispatcherTest : public ::testing::Test {
+// The runtime state with the default script engine and automations, beside a scripted server.
+class DispatcherTest : public testing_support::RuntimeStateTest {
 protected:
-    DispatcherTest() : state_(make_state()) {}
-
-    SessionRuntimeState make_state() {
-        auto [output_tx, output_rx] = channel::make_bounded<SessionOutput>(64);
-        auto [runtime_tx, runtime_rx] = channel::make_unbounded<RuntimeAction>();
-        output_rx_.emplace(std::move(output_rx));
-        return SessionRuntimeState{
-            .id = 3,
-            .server_name = SharedText("ice"),
-            .character_name = SharedText("Ayla"),
-            .home = home_.path(),
-            .runtime_rx = std::move(runtime_rx),
-            .runtime_tx = std::move(runtime_tx),
-            .output_tx = std::move(output_tx),
-            .executor = io_.get_executor(),
-            .logging_enabled = false,
-            .command_separator = SharedText(";"),
-            .raw_line_prefix = SharedText("\\"),
-        };
-    }
-
-    DispatchOutcome dispatch(RuntimeAction action) {
-        std::optional<DispatchOutcome> outcome;
-        asio::co_spawn(io_, dispatch_runtime_message(state_, std::move(action)),
-                       [&](std::exception_ptr failure, DispatchOutcome answer) {
-                           if (failure) std::rethrow_exception(failure);
-                           outcome = std::move(answer);
-                       });
-        EXPECT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return outcome.has_value(); }));
-        return std::move(*outcome);
-    }
-
-    // Dispatches what the connection reported, and what that queued, until `done` holds.
-    bool run_session_until(const std::function<bool()>& done) {
-        return tarvex_testing::run_until(io_, kWait, [&] {
-            while (auto action = state_.runtime_rx.try_receive()) {
-                (void)dispatch(std::move(*action));
-                run_queued();
-            }
-            return done();
-        });
-    }
-
-    void run_queued() {
-        while (!state_.script_actions.empty()) {
-            RuntimeAction next = std::move(state_.script_actions.front());
-            state_.script_actions.pop_front();
-            (void)dispatch(std::move(next));
-        }
-    }
-
-    void connect() {
-        (void)dispatch(action::Connect{.host = SharedText("127.0.0.1"),
-                                       .masks = {},
-                                       .on_connect = {},
-                                       .port = server_.port()});
-        ASSERT_TRUE(run_session_until([&] { return state_.connected; }));
-    }
+    void connect() { ASSERT_TRUE(connect_to(server_.port())); }
 
     std::vector<BufferUpdate> pending() { return state_.output.pending(); }
 
-    std::vector<SessionOutput> received() {
-        std::vector<SessionOutput> outputs;
-        while (true) {
-            auto output = output_rx_->try_receive();
-            if (!output) return outputs;
-            outputs.push_back(std::move(*output));
-        }
-    }
-
-    asio::io_context io_;
     MudServer server_{io_};
-    tarvex_testing::TempDir home_;
-    std::optional<channel::MpscReceiver<SessionOutput>> output_rx_;
-    SessionRuntimeState state_;
 };
 
 TEST_F(DispatcherTest, CommandInputBecomesOneCommandPerPieceUnlessEscaped) {

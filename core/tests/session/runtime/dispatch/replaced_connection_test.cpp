@@ -9,16 +9,10 @@
 namespace tarvex_core::session::runtime {
 namespace {
 
+using testing_support::shown;
+
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
-
-std::vector<std::string> shown(const std::vector<BufferUpdate>& updates) {
-    std::vector<std::string> texts;
-    for (const BufferUpdate& update : updates) {
-        if (update.kind == BufferUpdateKind::Append) texts.push_back(update.line->text);
-    }
-    return texts;
-}
 
 class ReplacedConnectionTest : public DispatchHarness {};
 
