@@ -8,9 +8,11 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,6 +56,27 @@ DispatchOutcome change_named(SessionRuntimeState& state, const Action& action, C
     });
 }
 
+using SetEnabled = void (*)(AutomationRegistry&, const AutomationOwner&, std::string_view, bool);
+
+// Switches the owner's alias or trigger of the action's name on or off.
+template <typename Action>
+DispatchOutcome change_enabled(SessionRuntimeState& state, const Action& change, SetEnabled set) {
+    return change_named(state, change,
+                        [&](AutomationRegistry& registry, const AutomationOwner& owner,
+                            std::string_view name) { set(registry, owner, name, change.enabled); });
+}
+
+// Compiles a script body in `isolate`; none for a plain-text body, which runs as a template.
+Result<std::optional<std::uint64_t>> compile_script_body(SessionRuntimeState& state,
+                                                         IsolateId isolate,
+                                                         models::ScriptLang language,
+                                                         const SharedText& body) {
+    if (!is_script(language)) return std::nullopt;
+    auto compiled = state.scripts->add_script(isolate, body.view());
+    if (!compiled) return std::unexpected(std::move(compiled.error()));
+    return *compiled;
+}
+
 DispatchOutcome create_alias(SessionRuntimeState& state, action::CreateAlias create) {
     const IsolateId isolate = create.isolate.value_or(IsolateId{});
     const models::AliasDefinition& definition = create.definition;
@@ -65,14 +88,11 @@ DispatchOutcome create_alias(SessionRuntimeState& state, action::CreateAlias cre
     };
     const SharedText body(definition.script.value_or(""));
     return change_registry(state, [&](AutomationRegistry& registry) -> Result<void> {
-        Result<void> added;
-        if (is_script(definition.language)) {
-            auto compiled = state.scripts->add_script(isolate, body.view());
-            if (!compiled) return std::unexpected(std::move(compiled.error()));
-            added = automation::registry_add_script_alias(registry, payload, *compiled, body);
-        } else {
-            added = automation::registry_add_text_alias(registry, payload, body);
-        }
+        auto compiled = compile_script_body(state, isolate, definition.language, body);
+        if (!compiled) return std::unexpected(std::move(compiled.error()));
+        Result<void> added =
+            *compiled ? automation::registry_add_script_alias(registry, payload, **compiled, body)
+                      : automation::registry_add_text_alias(registry, payload, body);
         if (!added) return added;
         // A saved alias the user switched off stays off.
         if (!definition.enabled) {
@@ -99,10 +119,10 @@ DispatchOutcome create_trigger(SessionRuntimeState& state, action::CreateTrigger
     };
     const SharedText body(definition.script.value_or(""));
     return change_registry(state, [&](AutomationRegistry& registry) -> Result<void> {
-        if (is_script(definition.language)) {
-            auto compiled = state.scripts->add_script(isolate, body.view());
-            if (!compiled) return std::unexpected(std::move(compiled.error()));
-            payload.body = {AutomationBody::CompiledScript{*compiled}};
+        auto compiled = compile_script_body(state, isolate, definition.language, body);
+        if (!compiled) return std::unexpected(std::move(compiled.error()));
+        if (*compiled) {
+            payload.body = {AutomationBody::CompiledScript{**compiled}};
             payload.display_source = body;
         } else {
             payload.body = {AutomationBody::Template{body}};
@@ -221,16 +241,12 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::SetAliasEnabled change) {
-    co_return change_named(state, change, [&](auto& registry, const auto& owner, auto name) {
-        automation::registry_set_alias_enabled(registry, owner, name, change.enabled);
-    });
+    co_return change_enabled(state, change, automation::registry_set_alias_enabled);
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::SetTriggerEnabled change) {
-    co_return change_named(state, change, [&](auto& registry, const auto& owner, auto name) {
-        automation::registry_set_trigger_enabled(registry, owner, name, change.enabled);
-    });
+    co_return change_enabled(state, change, automation::registry_set_trigger_enabled);
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
