@@ -18,7 +18,8 @@ struct OutboundData {
         Text,
     };
 
-    /// A typed command: IAC bytes doubled and CR LF appended.
+    /// A typed command: IAC bytes doubled, a CR without an LF after it sent as CR NUL, and CR LF
+    /// appended.
     [[nodiscard]] static OutboundData command(std::string_view line);
     /// A GMCP message frame; `data` is JSON text made by the caller.
     [[nodiscard]] static OutboundData gmcp(std::string_view name,
