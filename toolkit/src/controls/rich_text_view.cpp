@@ -7,7 +7,6 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -15,27 +14,7 @@
 namespace tarvex_toolkit::controls {
 
 namespace {
-constexpr qreal kUnboundedWidth = 1 << 24;
 constexpr QChar kHairSpace(0x200A);
-
-Qt::Alignment horizontal(element::Alignment alignment) {
-    switch (alignment) {
-    case element::Alignment::Start:
-        return Qt::AlignLeft;
-    case element::Alignment::Center:
-        return Qt::AlignHCenter;
-    case element::Alignment::End:
-        return Qt::AlignRight;
-    }
-    return Qt::AlignLeft;
-}
-
-QString displayed(const std::string& content) {
-    QString text = QString::fromStdString(content);
-    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    return text;
-}
 
 bool same_text(const element::RichTextProps& a, const element::RichTextProps& b) {
     return a.spans == b.spans && a.size == b.size && a.font == b.font &&
@@ -91,58 +70,33 @@ void RichTextView::rebuild_text() {
                           kHairSpace);
         }
         const int start = static_cast<int>(text_.size());
-        text_ += pad + displayed(span.text) + pad;
+        text_ += pad + displayed_text(span.text) + pad;
         const int length = static_cast<int>(text_.size()) - start;
         ranges_.push_back({start, length});
         formats_.append({start, length, format});
     }
-    lines_.reset();
-    natural_.reset();
+    lines_.forget();
 }
 
-const RichTextView::Lines& RichTextView::lay_out(qreal width) const {
-    const bool unbounded = width < 0;
-    std::optional<Lines>& cached = unbounded ? natural_ : lines_;
-    if (cached && cached->width == width) return *cached;
-    layout_.setText(text_);
-    layout_.setFont(base_font());
-    layout_.setFormats(formats_);
-    QTextOption option(horizontal(props_.align_x));
-    option.setWrapMode(props_.wrapping == element::Wrapping::Word && !unbounded
-                           ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                           : QTextOption::NoWrap);
-    layout_.setTextOption(option);
-    Lines lines{.width = width};
-    const qreal minimum = line_height();
-    layout_.beginLayout();
-    for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
-        // A line is laid out only once given a width; unbounded text gets one it never fills.
-        line.setLineWidth(unbounded ? kUnboundedWidth : width);
-        const qreal box = std::max(minimum, line.height());
-        line.setPosition(QPointF(0, lines.height + (box - line.height()) / 2));
-        lines.height += box;
-        lines.natural_width = std::max(lines.natural_width, line.naturalTextWidth());
-    }
-    layout_.endLayout();
-    lines.height = std::max(lines.height, minimum);
-    if (unbounded) lines_.reset();
-    cached = lines;
-    return *cached;
+const TextLines& RichTextView::lay_out(qreal width) const {
+    const LineShape shape{.align_x = props_.align_x,
+                          .wrapping = props_.wrapping,
+                          .line_height = line_height(),
+                          .grow_to_fit = true};
+    return lines_.lay_out(layout_, width, shape, [this](QTextLayout& layout) {
+        layout.setText(text_);
+        layout.setFont(base_font());
+        layout.setFormats(formats_);
+    });
 }
 
-QSize RichTextView::sizeHint() const {
-    const Lines& natural = lay_out(-1);
-    return {static_cast<int>(std::ceil(natural.natural_width)),
-            static_cast<int>(std::ceil(natural.height))};
-}
+QSize RichTextView::sizeHint() const { return natural_size(lay_out(-1)); }
 
 QSize RichTextView::minimumSizeHint() const { return {0, 0}; }
 
 bool RichTextView::hasHeightForWidth() const { return props_.wrapping == element::Wrapping::Word; }
 
-int RichTextView::heightForWidth(int width) const {
-    return static_cast<int>(std::ceil(lay_out(width).height));
-}
+int RichTextView::heightForWidth(int width) const { return whole_height(lay_out(width)); }
 
 void RichTextView::paintEvent(QPaintEvent*) {
     lay_out(width());

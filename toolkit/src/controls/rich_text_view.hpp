@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/text_lines.hpp"
 #include "element/node.hpp"
 
 #include <QTextLayout>
@@ -42,16 +43,11 @@ private:
         int start = 0; ///< UTF-16 index into the laid-out text
         int length = 0;
     };
-    struct Lines {
-        qreal width = -1;
-        qreal height = 0;
-        qreal natural_width = 0;
-    };
 
     void rebuild_text();
     QFont base_font() const;
     qreal line_height() const;
-    const Lines& lay_out(qreal width) const;
+    const TextLines& lay_out(qreal width) const;
 
     element::RichTextProps props_;
     bool has_links_ = false;
@@ -59,8 +55,7 @@ private:
     QList<QTextLayout::FormatRange> formats_;
     std::vector<Range> ranges_; ///< one per span
     mutable QTextLayout layout_;
-    mutable std::optional<Lines> lines_;
-    mutable std::optional<Lines> natural_;
+    mutable LineCache lines_;
 };
 
 } // namespace tarvex_toolkit::controls

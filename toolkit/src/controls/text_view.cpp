@@ -5,35 +5,10 @@
 #include <QEvent>
 #include <QFontInfo>
 #include <QPainter>
-#include <QTextOption>
 
-#include <cmath>
+#include <algorithm>
 
 namespace tarvex_toolkit::controls {
-
-namespace {
-constexpr qreal kUnboundedWidth = 1 << 24;
-Qt::Alignment horizontal(element::Alignment alignment) {
-    switch (alignment) {
-    case element::Alignment::Start:
-        return Qt::AlignLeft;
-    case element::Alignment::Center:
-        return Qt::AlignHCenter;
-    case element::Alignment::End:
-        return Qt::AlignRight;
-    }
-    return Qt::AlignLeft;
-}
-
-// Line breaks in the content must start new lines, which QTextLayout does only for the
-// Unicode line separator.
-QString displayed(const std::string& content) {
-    QString text = QString::fromStdString(content);
-    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    return text;
-}
-} // namespace
 
 TextView::TextView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -47,10 +22,10 @@ void TextView::set_props(const element::TextProps& props) {
     const bool reshaped = props.content != props_.content || props.size != props_.size ||
                           props.font != props_.font || props.line_height != props_.line_height ||
                           props.wrapping != props_.wrapping;
-    if (props.content != props_.content) text_ = displayed(props.content);
+    if (props.content != props_.content) text_ = displayed_text(props.content);
     props_ = props;
     if (reshaped) {
-        forget_layout();
+        lines_.forget();
         updateGeometry();
     }
     update();
@@ -63,58 +38,27 @@ qreal TextView::line_height() const {
     return std::max<qreal>(props_.line_height.to_pixels(size), 1);
 }
 
-void TextView::forget_layout() {
-    lines_.reset();
-    natural_.reset();
+const TextLines& TextView::lay_out(qreal width) const {
+    const LineShape shape{.align_x = props_.align_x,
+                          .wrapping = props_.wrapping,
+                          .line_height = line_height(),
+                          .grow_to_fit = false};
+    return lines_.lay_out(layout_, width, shape, [this](QTextLayout& layout) {
+        layout.setText(text_);
+        layout.setFont(text_font());
+    });
 }
 
-const TextView::Lines& TextView::lay_out(qreal width) const {
-    const bool unbounded = width < 0;
-    std::optional<Lines>& cached = unbounded ? natural_ : lines_;
-    if (cached && cached->width == width) return *cached;
-    layout_.setText(text_);
-    layout_.setFont(text_font());
-    QTextOption option(horizontal(props_.align_x));
-    option.setWrapMode(props_.wrapping == element::Wrapping::Word && !unbounded
-                           ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                           : QTextOption::NoWrap);
-    layout_.setTextOption(option);
-    Lines lines{.width = width};
-    const qreal height = line_height();
-    layout_.beginLayout();
-    for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
-        // A line is laid out only once given a width; unbounded text gets one it never fills.
-        line.setLineWidth(unbounded ? kUnboundedWidth : width);
-        // Each line sits centred in a box of the requested line height.
-        line.setPosition(QPointF(0, lines.count * height + (height - line.height()) / 2));
-        lines.natural_width = std::max(lines.natural_width, line.naturalTextWidth());
-        ++lines.count;
-    }
-    layout_.endLayout();
-    lines.count = std::max(lines.count, 1);
-    // The layout now holds lines for `width`; an unbounded pass leaves the bounded cache stale.
-    if (unbounded) lines_.reset();
-    cached = lines;
-    return *cached;
-}
-
-QSize TextView::sizeHint() const {
-    const Lines& natural = lay_out(-1);
-    return {static_cast<int>(std::ceil(natural.natural_width)),
-            static_cast<int>(std::ceil(natural.count * line_height()))};
-}
+QSize TextView::sizeHint() const { return natural_size(lay_out(-1)); }
 
 QSize TextView::minimumSizeHint() const { return {0, 0}; }
 
 bool TextView::hasHeightForWidth() const { return props_.wrapping == element::Wrapping::Word; }
 
-int TextView::heightForWidth(int width) const {
-    return static_cast<int>(std::ceil(lay_out(width).count * line_height()));
-}
+int TextView::heightForWidth(int width) const { return whole_height(lay_out(width)); }
 
 void TextView::paintEvent(QPaintEvent*) {
-    const Lines& lines = lay_out(width());
-    const qreal text_height = lines.count * line_height();
+    const qreal text_height = lay_out(width()).height;
     qreal top = 0;
     switch (props_.align_y) {
     case element::Alignment::Start:
@@ -133,7 +77,7 @@ void TextView::paintEvent(QPaintEvent*) {
 
 void TextView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
-        forget_layout();
+        lines_.forget();
         updateGeometry();
     }
     QWidget::changeEvent(event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/text_lines.hpp"
 #include "element/node.hpp"
 
 #include <QTextLayout>
@@ -29,22 +30,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct Lines {
-        qreal width = -1; ///< the width laid out for; negative: unbounded
-        int count = 0;
-        qreal natural_width = 0;
-    };
-
     QFont text_font() const;
     qreal line_height() const;
-    const Lines& lay_out(qreal width) const;
-    void forget_layout();
+    const TextLines& lay_out(qreal width) const;
 
     element::TextProps props_;
     QString text_;
     mutable QTextLayout layout_;
-    mutable std::optional<Lines> lines_;
-    mutable std::optional<Lines> natural_;
+    mutable LineCache lines_;
 };
 
 } // namespace tarvex_toolkit::controls
