@@ -229,6 +229,9 @@ struct Reconciler::State {
         if (node->kind() != Kind::Map) {
             record->widget = create(*record);
             ++stats.created;
+            // A record keeps its id for life, so naming the widget once is enough; the name lets
+            // debuggers and GUI drivers find it.
+            if (!node->id.empty()) record->widget->setObjectName(QString::fromStdString(node->id));
         }
         if (!node->id.empty()) ids[node->id] = record.get();
         patch(*record, nullptr, *node);
