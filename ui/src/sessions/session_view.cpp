@@ -33,22 +33,6 @@ filled(Color background, Color border = Color::transparent(), float radius = 0) 
     return style;
 }
 
-Element<Message> terminal(const lib::SessionRecord& record, const lib::Appearance& appearance,
-                          const SharedBuffer& buffer, const SharedSelection& selection) {
-    widgets::split_terminal_pane::SplitTerminalPane<Message> pane{.buffer = buffer,
-                                                                  .selection = selection,
-                                                                  .look =
-                                                                      terminal_look_of(appearance),
-                                                                  .on_link = {}};
-    // Links only work once there is a runtime to carry them out.
-    if (record.runtime_tx) {
-        pane.on_link = [](widgets::terminal_pane::TerminalLinkClick click) {
-            return Message(sm::LinkClicked{std::move(click)});
-        };
-    }
-    return widgets::split_terminal_pane::split_terminal_pane<Message>(std::move(pane));
-}
-
 Element<Message> input_line(const SessionData& data, const lib::Appearance& appearance) {
     auto text = element::text_input<Message>("", data.input.input_text)
                     .id(data.input.input_id)
@@ -246,13 +230,32 @@ widgets::terminal_pane::TerminalLook terminal_look_of(const lib::Appearance& app
     return look;
 }
 
+Element<Message> session_terminal_view(const lib::SessionRecord& record,
+                                       const lib::Appearance& appearance,
+                                       const SharedBuffer& buffer,
+                                       const SharedSelection& selection) {
+    widgets::split_terminal_pane::SplitTerminalPane<Message> pane{.buffer = buffer,
+                                                                  .selection = selection,
+                                                                  .look =
+                                                                      terminal_look_of(appearance),
+                                                                  .on_link = {}};
+    // Links only work once there is a runtime to carry them out.
+    if (record.runtime_tx) {
+        pane.on_link = [](widgets::terminal_pane::TerminalLinkClick click) {
+            return Message(sm::LinkClicked{std::move(click)});
+        };
+    }
+    return widgets::split_terminal_pane::split_terminal_pane<Message>(std::move(pane));
+}
+
 Element<Message> session_content_view(const lib::SessionRecord& record,
                                       const lib::Appearance& appearance) {
     const SessionData& data = record.data;
-    auto body = element::mouse_area<Message>(
-                    terminal(record, appearance, data.main_buffer, data.main_selection))
-                    .id("session-terminal")
-                    .on_release(sm::FocusInput{});
+    auto body =
+        element::mouse_area<Message>(
+            session_terminal_view(record, appearance, data.main_buffer, data.main_selection))
+            .id("session-terminal")
+            .on_release(sm::FocusInput{});
     Element<Message> content =
         element::column<Message>({std::move(body), input_line(data, appearance)}).spacing(10);
     if (data.notice) {
@@ -298,8 +301,9 @@ Element<Message> session_pane_view(const lib::SessionRecord& record, PaneId pane
         body = session_content_view(record, appearance);
     } else if (auto found = record.data.panes.find(pane);
                found != record.data.panes.end() && found->second.buffer) {
-        body = element::container<Message>(
-                   terminal(record, appearance, found->second.buffer, found->second.selection))
+        body = element::container<Message>(session_terminal_view(record, appearance,
+                                                                 found->second.buffer,
+                                                                 found->second.selection))
                    .padding(element::Padding{6, 10, 10, 10});
     }
     return element::column<Message>({std::move(title_bar), std::move(body)})

@@ -25,6 +25,12 @@ namespace tarvex_ui::sessions {
 [[nodiscard]] widgets::terminal_pane::TerminalLook
 terminal_look_of(const lib::Appearance& appearance);
 
+/// A terminal of the session showing `buffer`; its links are clickable once the runtime is
+/// ready to carry them out.
+[[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
+session_terminal_view(const lib::SessionRecord& record, const lib::Appearance& appearance,
+                      const SharedBuffer& buffer, const SharedSelection& selection);
+
 /// The main pane's body: the terminal (links clickable once the runtime is ready), the input
 /// line with its hotkeys and history keys, the notice bar and the consent prompt. Pure.
 [[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
