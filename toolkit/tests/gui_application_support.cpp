@@ -25,3 +25,7 @@ private:
 [[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GuiApplication);
 
 } // namespace
+
+// Font matching through the system's font configuration keeps caches it never frees; they are
+// the library's, reachable until exit, and not ours to release.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

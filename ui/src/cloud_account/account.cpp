@@ -74,7 +74,12 @@ void AccountCell::publish(CloudAccountSnapshot snapshot) const {
     cell_->store(std::make_shared<const CloudAccountSnapshot>(std::move(snapshot)));
 }
 
-std::string cloud_error_text(const CloudError& error) { return error.message; }
+std::string cloud_error_text(const CloudError& error) {
+    if (error.kind == CloudErrorKind::EmailNotVerified) {
+        return "Verify your email to use this feature.";
+    }
+    return error.message;
+}
 
 CloudResult<RefreshedSession> CloudService::refresh_session(const CloudCredential&) {
     return unavailable();
@@ -108,6 +113,9 @@ CloudResult<std::vector<SessionInfo>> CloudService::list_sessions(const CloudCre
     return unavailable();
 }
 CloudResult<void> CloudService::revoke_session(const CloudCredential&, const Uuid&) {
+    return unavailable();
+}
+CloudResult<std::vector<FriendInfo>> CloudService::list_friends(const CloudCredential&) {
     return unavailable();
 }
 CloudResult<void> CloudService::sign_out(const CloudCredential&, SignOutScope) {
@@ -220,10 +228,21 @@ CloudResult<void> CloudApiClient::revoke_session(const Uuid& id) const {
     });
 }
 
+CloudResult<std::vector<FriendInfo>> CloudApiClient::list_friends() const {
+    return with_credential([](CloudService& service, const CloudCredential& credential) {
+        return service.list_friends(credential);
+    });
+}
+
 CloudResult<void> CloudApiClient::sign_out(const CloudCredential& credential,
                                            SignOutScope scope) const {
     if (!may_carry_token(*base_url_)) return refused_token_transport(*base_url_);
     return service_->sign_out(credential, scope);
+}
+
+std::optional<std::string> cloud_account_nickname(const CloudAccountSnapshot& snapshot) {
+    if (!snapshot.account) return std::nullopt;
+    return snapshot.account->nickname;
 }
 
 CloudAccountSnapshot initial_snapshot(bool token_restored,

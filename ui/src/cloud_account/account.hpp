@@ -76,14 +76,15 @@ private:
 
 /// Why a cloud call gave no answer.
 enum class CloudErrorKind {
-    Unavailable,     ///< no client to reach the service with
-    Refused,         ///< this program would not send the request (e.g. a token over http)
-    Unauthorized,    ///< the credential was rejected
-    NotSignedIn,     ///< the call needs a signed-in session, and there is none
-    NotFound,        ///< the resource does not exist
-    ClientOutOfDate, ///< the service no longer serves this version
-    Network,         ///< the service could not be reached in time
-    Service,         ///< the service answered with an error
+    Unavailable,      ///< no client to reach the service with
+    Refused,          ///< this program would not send the request (e.g. a token over http)
+    Unauthorized,     ///< the credential was rejected
+    NotSignedIn,      ///< the call needs a signed-in session, and there is none
+    NotFound,         ///< the resource does not exist
+    EmailNotVerified, ///< the call needs an account whose e-mail address is verified
+    ClientOutOfDate,  ///< the service no longer serves this version
+    Network,          ///< the service could not be reached in time
+    Service,          ///< the service answered with an error
 };
 
 struct CloudError {
@@ -139,6 +140,7 @@ public:
     virtual CloudResult<void> revoke_api_key(const CloudCredential& credential, const Uuid& id);
     virtual CloudResult<std::vector<SessionInfo>> list_sessions(const CloudCredential& credential);
     virtual CloudResult<void> revoke_session(const CloudCredential& credential, const Uuid& id);
+    virtual CloudResult<std::vector<FriendInfo>> list_friends(const CloudCredential& credential);
     /// Ends the credential's session at the service, or every session of the account.
     virtual CloudResult<void> sign_out(const CloudCredential& credential, SignOutScope scope);
 };
@@ -175,6 +177,7 @@ public:
     CloudResult<void> revoke_api_key(const Uuid& id) const;
     CloudResult<std::vector<SessionInfo>> list_sessions() const;
     CloudResult<void> revoke_session(const Uuid& id) const;
+    CloudResult<std::vector<FriendInfo>> list_friends() const;
     CloudResult<void> sign_out(const CloudCredential& credential, SignOutScope scope) const;
 
 private:
@@ -215,6 +218,10 @@ struct CloudAccountState {
     /// Where sign-ins keep their token and sign-outs remove it.
     TokenStore tokens;
 };
+
+/// The account's nickname, when there is an account and it has one.
+[[nodiscard]] std::optional<std::string>
+cloud_account_nickname(const CloudAccountSnapshot& snapshot);
 
 /// The snapshot boot starts from: signed in (and refreshing) exactly when a token was
 /// restored; the two account flags from the stored account record.

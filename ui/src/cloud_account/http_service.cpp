@@ -19,10 +19,15 @@ constexpr std::uint16_t kStatusUpgradeRequired = 426;
 
 struct ErrorBody {
     std::optional<std::string> error;
+    /// A machine-readable reason beside the message, e.g. "email_not_verified".
+    std::optional<std::string> code;
 };
 constexpr auto json_fields(json::Tag<ErrorBody>) {
-    return json::record("ErrorBody", json::field("error", &ErrorBody::error).or_default());
+    return json::record("ErrorBody", json::field("error", &ErrorBody::error).or_default(),
+                        json::field("code", &ErrorBody::code).or_default());
 }
+
+constexpr std::string_view kEmailNotVerifiedCode = "email_not_verified";
 
 struct AddressBody {
     std::string email;
@@ -70,6 +75,10 @@ constexpr auto json_fields(json::Tag<HealthBody>) {
 }
 
 CloudError error_of(const http::Response& response) {
+    auto body = json::from_text<ErrorBody>(response.body);
+    if (body && body->code == kEmailNotVerifiedCode) {
+        return {CloudErrorKind::EmailNotVerified, body->error.value_or("Email not verified")};
+    }
     switch (response.status) {
     case kStatusUnauthorized:
         return {CloudErrorKind::Unauthorized, "Your session has expired; please sign in again"};
@@ -83,7 +92,6 @@ CloudError error_of(const http::Response& response) {
     default:
         break;
     }
-    auto body = json::from_text<ErrorBody>(response.body);
     if (body && body->error && !body->error->empty()) {
         return {CloudErrorKind::Service, *body->error};
     }
@@ -186,6 +194,11 @@ public:
     CloudResult<void> revoke_session(const CloudCredential& credential, const Uuid& id) override {
         return call(http::Method::Delete, "/me/sessions/" + tarvex_platform::uuid::format_uuid(id),
                     std::nullopt, &credential);
+    }
+
+    CloudResult<std::vector<FriendInfo>> list_friends(const CloudCredential& credential) override {
+        return call_for<std::vector<FriendInfo>>(http::Method::Get, "/me/friends", std::nullopt,
+                                                 &credential);
     }
 
     CloudResult<void> sign_out(const CloudCredential& credential, SignOutScope scope) override {

@@ -50,6 +50,20 @@ struct SessionInfo {
     bool operator==(const SessionInfo&) const = default;
 };
 
+/// Someone on the account's friends list.
+struct FriendInfo {
+    tarvex_platform::uuid::Uuid user_id;
+    std::optional<std::string> nickname;
+
+    bool operator==(const FriendInfo&) const = default;
+};
+
+constexpr auto json_fields(tarvex_platform::json::Tag<FriendInfo>) {
+    namespace json = tarvex_platform::json;
+    return json::record("FriendInfo", json::field("user_id", &FriendInfo::user_id),
+                        json::field("nickname", &FriendInfo::nickname).or_default());
+}
+
 constexpr auto json_fields(tarvex_platform::json::Tag<AuthSession>) {
     namespace json = tarvex_platform::json;
     return json::record("AuthSession", json::field("session_token", &AuthSession::session_token),

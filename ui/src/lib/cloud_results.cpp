@@ -7,6 +7,8 @@
 #include "models/account.hpp"
 #include "semver/version.hpp"
 
+#include <filesystem>
+
 namespace tarvex_ui::lib {
 namespace {
 
@@ -145,12 +147,22 @@ AppTask persist_account_info(AppState& state, const cloud_account::UserProfile& 
 AppTask sign_out_locally(AppState& state, std::string_view reason) {
     logging::info(kLog, "{}", reason);
     state.cloud.handle.slot().publish(std::nullopt);
-    auto snapshot = *state.cloud.handle.account.load();
-    snapshot.signed_in = false;
-    snapshot.refreshing = false;
-    state.cloud.handle.account.publish(std::move(snapshot));
-    return persist_in_background("session token removal",
-                                 [tokens = state.cloud.tokens] { return tokens.remove(); });
+    // Nothing of the old account may linger: not its profile, its flags or an offered upgrade.
+    cloud_account::CloudAccountSnapshot reset;
+    reset.dismissed_upgrade_version = state.cloud.dismissed_upgrade_version;
+    state.cloud.handle.account.publish(std::move(reset));
+    AppTask token = persist_in_background(
+        "session token removal", [tokens = state.cloud.tokens] { return tokens.remove(); });
+    if (!state.services.home) return token;
+    AppTask account = persist_in_background(
+        "account info removal", [path = *state.services.home / "account.json"] {
+            std::error_code error;
+            std::filesystem::remove(path, error);
+            if (!error) return tarvex_platform::Result<void>();
+            return tarvex_platform::Result<void>(std::unexpected(tarvex_platform::Error(
+                "Failed to delete " + path.string(), tarvex_platform::os_error(error))));
+        });
+    return tarvex_toolkit::task::batch<AppMessage>({std::move(token), std::move(account)});
 }
 
 } // namespace tarvex_ui::lib

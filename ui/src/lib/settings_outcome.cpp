@@ -30,6 +30,7 @@ AppTask signed_in(AppState& state, outcome::SignedIn in) {
                                                 token = std::move(in.session.session_token)] {
             return tokens.save(token);
         });
+    notify_mappers_account_changed(state);
     state.missing_areas.clear();
     AppTask fetch = app_update(state, message::FetchAreaPrefs{});
     return task::batch<AppMessage>({std::move(token), std::move(profile), std::move(fetch)});
@@ -40,6 +41,7 @@ AppTask signed_in(AppState& state, outcome::SignedIn in) {
 AppTask signed_out(AppState& state, WindowId window, outcome::SignedOut out) {
     const auto credential = state.cloud.handle.slot().credential();
     AppTask local = sign_out_locally(state, "signed out by the user");
+    notify_mappers_account_changed(state);
     if (!credential) return local;
     AppTask remote = task::perform(
         "sign_out",
@@ -53,18 +55,35 @@ AppTask signed_out(AppState& state, WindowId window, outcome::SignedOut out) {
     return task::batch<AppMessage>({std::move(remote), std::move(local)});
 }
 
+// Without a credential there is no profile to fetch, and nothing says one is being fetched.
+AppTask refresh_account_profile(AppState& state) {
+    const cloud_account::CloudAccountHandle& handle = state.cloud.handle;
+    if (!handle.slot().credential()) return {};
+    auto snapshot = *handle.account.load();
+    snapshot.refreshing = true;
+    handle.account.publish(std::move(snapshot));
+    return cloud_account::start_fetch_me_task(handle).map(
+        [](cloud_account::CloudAccountEvent event) {
+            return AppMessage(message::CloudAccount{std::move(event)});
+        });
+}
+
 AppTask settings_changed(AppState& state, outcome::SettingsChanged changed) {
     changed.edit(state.settings);
     state.cloud.upgrade_prompt_allowed = state.settings.auto_check_for_updates;
     refresh_upgrade_prompt(state);
     publish_appearance_prefs(state.settings);
-    if (!changed.delete_update_check_seed || !state.services.home) return save_settings(state);
-    return task::batch<AppMessage>(
-        {save_settings(state),
-         persist_in_background("update check seed removal", [home = *state.services.home] {
-             tarvex_core::models::delete_update_check_seed(home);
-             return tarvex_platform::Result<void>();
-         })});
+    std::vector<AppTask> tasks;
+    tasks.push_back(save_settings(state));
+    if (changed.delete_update_check_seed && state.services.home) {
+        tasks.push_back(
+            persist_in_background("update check seed removal", [home = *state.services.home] {
+                tarvex_core::models::delete_update_check_seed(home);
+                return tarvex_platform::Result<void>();
+            }));
+    }
+    tasks.push_back(forward_settings_to_sessions(state, state.settings));
+    return task::batch<AppMessage>(std::move(tasks));
 }
 
 } // namespace
@@ -77,17 +96,29 @@ AppTask act_on_settings_outcome(AppState& state, WindowId window, settings_windo
                           [&](outcome::AccountInfoChanged& changed) {
                               return persist_account_info(state, changed.profile);
                           },
-                          [&](outcome::RefreshProfile&) {
-                              return cloud_account::start_fetch_me_task(state.cloud.handle)
-                                  .map([](cloud_account::CloudAccountEvent event) {
-                                      return AppMessage(message::CloudAccount{std::move(event)});
-                                  });
-                          },
+                          [&](outcome::RefreshProfile&) { return refresh_account_profile(state); },
                           [&](outcome::SettingsChanged& changed) {
                               return settings_changed(state, std::move(changed));
                           },
                       },
                       result);
+}
+
+AppTask forward_settings_to_sessions(const AppState& state,
+                                     const tarvex_core::models::Settings& settings) {
+    std::vector<AppTask> tasks;
+    tasks.reserve(state.sessions.size());
+    for (const auto& [id, record] : state.sessions) {
+        tasks.push_back(task::done(AppMessage(message::SessionStore{
+            store_message::Session{sessions::session_message::SettingsChanged{settings}}, id})));
+    }
+    return task::batch<AppMessage>(std::move(tasks));
+}
+
+void notify_mappers_account_changed(const AppState& state) {
+    for (const auto& [id, editor] : state.map_editor_windows) {
+        if (editor.mapper) editor.mapper->account_changed();
+    }
 }
 
 AppTask save_settings(AppState& state) {

@@ -28,8 +28,7 @@ using tarvex_core::models::MapAreaPref;
 
 constexpr logging::Target kLog{"tarvex_ui"};
 
-/// The product's download page.
-constexpr std::string_view kDownloadPage = "https://tarvex.app/download";
+constexpr std::string_view kDownloadPage = windows::tarvex_window::kDownloadPageUrl;
 
 AppTask none() { return {}; }
 
@@ -139,7 +138,11 @@ AppTask main_window_request(AppState& state, WindowId source,
             },
             [&](action::PaneDropped) { return pane_dropped(state, source); },
             [&](action::PaneDragCanceled canceled) {
-                return pane_drag_canceled(state, source, canceled.grid_pane);
+                return pane_drag_canceled(state, source, canceled.grid_pane,
+                                          canceled.screen_position);
+            },
+            [&](action::PaneReceived received) {
+                return pane_received(state, source, received.received);
             },
             [](action::OpenSettings) { return send(message::OpenSettingsWindow{}); },
             [](action::OpenDownloadPage) {
@@ -478,10 +481,10 @@ AppTask forward_to_session(AppState& state, SessionId session, SessionStoreMessa
 
 AppTask handle(AppState& state, message::Session traffic) {
     const SessionId session = traffic.session;
-    std::optional<std::pair<PaneId, PaneId>> opened;
+    std::optional<runtime_event::PaneOpened> opened;
     std::optional<PaneId> removed;
     if (const auto* pane = std::get_if<runtime_event::PaneOpened>(&traffic.event)) {
-        opened = std::pair(pane->pane.id, pane->reference_pane);
+        opened = *pane;
     }
     if (const auto* pane = std::get_if<runtime_event::PaneRemoved>(&traffic.event)) {
         removed = pane->pane;
@@ -491,7 +494,16 @@ AppTask handle(AppState& state, message::Session traffic) {
         forward_to_session(state, session, store_message::Runtime{std::move(traffic.event)});
     if (removed)
         return batch({std::move(forwarded), remove_session_pane(state, session, *removed)});
-    if (opened) show_session_pane(state, session, opened->first, opened->second);
+    if (opened) {
+        // The size runs along the split: a width beside the reference, a height above or below.
+        const bool beside =
+            opened->direction == tarvex_core::session::runtime::SplitDirection::Left ||
+            opened->direction == tarvex_core::session::runtime::SplitDirection::Right;
+        const std::optional<double> along = beside ? opened->size.width : opened->size.height;
+        show_session_pane(state, session, opened->pane.id, opened->reference_pane,
+                          opened->direction,
+                          along ? std::optional<float>(static_cast<float>(*along)) : std::nullopt);
+    }
     return forwarded;
 }
 

@@ -1,5 +1,6 @@
 #include "prefs/theme_tweaks.hpp"
 
+#include "lib/overloaded.hpp"
 #include "widgets/color_picker/color_picker.hpp"
 
 #include <algorithm>
@@ -128,6 +129,43 @@ TerminalPalette effective_palette(const tarvex_core::models::Settings& settings)
     auto tweaks = settings.theme_tweaks.find(std::string(theme.name));
     if (tweaks == settings.theme_tweaks.end() || is_neutral(tweaks->second)) return theme;
     return theme_apply_tweaks(theme, tweaks->second);
+}
+
+Color theme_resolve_color(const TerminalPalette& palette,
+                          const tarvex_core::session::Color& color) {
+    using Span = tarvex_core::session::Color;
+    // Bold default text below this summed channel distance from the background is unreadable.
+    constexpr float kMinBoldDistance = 0.3F;
+    const Color& background = palette.background;
+    return std::visit(lib::Overloaded{
+                          [&](const Span::Ansi& ansi) {
+                              const std::size_t index = (ansi.index & 7U) + (ansi.bold ? 8U : 0U);
+                              return palette.ansi[index];
+                          },
+                          [&](const Span::Rgb& rgb) {
+                              auto toward = [](float from, float to, std::uint8_t amount) {
+                                  return from +
+                                         (to - from) * static_cast<float>(amount) / kMaxChannel;
+                              };
+                              return Color{.r = toward(background.r, palette.ansi[9].r, rgb.r),
+                                           .g = toward(background.g, palette.ansi[10].g, rgb.g),
+                                           .b = toward(background.b, palette.ansi[12].b, rgb.b),
+                                           .a = 1};
+                          },
+                          [&](const Span::Echo&) { return palette.echo; },
+                          [&](const Span::Output&) { return palette.output; },
+                          [&](const Span::Warn&) { return palette.warn; },
+                          [&](const Span::DefaultForeground& fg) {
+                              if (!fg.bold) return palette.foreground;
+                              const Color& white = palette.ansi[15];
+                              const float distance = std::abs(white.r - background.r) +
+                                                     std::abs(white.g - background.g) +
+                                                     std::abs(white.b - background.b);
+                              return distance < kMinBoldDistance ? palette.foreground : white;
+                          },
+                          [](const Span::DefaultBackground&) { return Color::transparent(); },
+                      },
+                      color.value);
 }
 
 tarvex_core::models::ScriptPalette

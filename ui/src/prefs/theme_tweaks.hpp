@@ -3,6 +3,7 @@
 #include "models/script_settings.hpp"
 #include "models/settings.hpp"
 #include "prefs/terminal_themes.hpp"
+#include "session/color.hpp"
 
 #include <optional>
 #include <string_view>
@@ -23,6 +24,13 @@ namespace tarvex_ui::prefs {
 /// The effective palette as "#rrggbb" texts for scripts; `accent` only when the theme has one.
 [[nodiscard]] tarvex_core::models::ScriptPalette
 theme_palette_hex_list(const tarvex_core::models::Settings& settings);
+
+/// The colour a style run of received text is drawn in. True colours are mapped between the
+/// palette's background and its bright red, green and blue, so (0, 0, 0) is the background;
+/// bold default text uses bright white unless that is too close to the background to read;
+/// the default background is transparent (the pane's own background shows).
+[[nodiscard]] Color theme_resolve_color(const TerminalPalette& palette,
+                                        const tarvex_core::session::Color& color);
 
 /// A colour text of an override: "#rgb", "#rrggbb" or "#rrggbbaa" (hexadecimal digits in
 /// either case); none for anything else.

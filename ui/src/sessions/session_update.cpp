@@ -134,10 +134,16 @@ Task on_runtime(lib::SessionRecord& record, runtime::SessionEvent event) {
             [&](runtime::event::Connected) {
                 data.connected = true;
                 data.ever_connected = true;
+                components::session_input::set_password_mode(data.input, false);
                 return Task{};
             },
             [&](runtime::event::Disconnected) {
                 data.connected = false;
+                components::session_input::set_password_mode(data.input, false);
+                return Task{};
+            },
+            [&](runtime::event::PasswordModeChanged mode) {
+                components::session_input::set_password_mode(data.input, mode.on);
                 return Task{};
             },
             [&](runtime::event::OutputBatch& batch) {
@@ -362,10 +368,15 @@ Task session_update(lib::SessionRecord& record, SessionMessage message) {
                 if (record.runtime_tx) (void)record.runtime_tx->send(runtime::action::Reload{});
                 return Task{};
             },
-            [&](sm::Connect) { return on_connect(record); },
+            [&](sm::Connect) {
+                // The next connection starts echoing until its server says otherwise.
+                components::session_input::set_password_mode(data.input, false);
+                return on_connect(record);
+            },
             [&](sm::Disconnect) {
                 logging::info(kLog, "Disconnecting from server");
                 data.wants_connection = false;
+                components::session_input::set_password_mode(data.input, false);
                 session_send_runtime_message(record, runtime::action::Disconnect{});
                 return Task{};
             },

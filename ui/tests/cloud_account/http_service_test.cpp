@@ -62,6 +62,8 @@ TEST_F(HttpCloudServiceTest, StatusesBecomeTheErrorKindsTheAccountActsOn) {
         {401, "", CloudErrorKind::Unauthorized, "Your session has expired; please sign in again"},
         {403, "", CloudErrorKind::NotSignedIn, "This needs a signed-in session"},
         {404, "", CloudErrorKind::NotFound, "Not found or no access"},
+        {403, R"({"error":"Verify first","code":"email_not_verified"})",
+         CloudErrorKind::EmailNotVerified, "Verify first"},
         {426, "", CloudErrorKind::ClientOutOfDate,
          "This version of tarvex is out of date; please update"},
         {429, R"({"error":"Too many codes; wait a minute"})", CloudErrorKind::Service,
@@ -118,6 +120,19 @@ TEST_F(HttpCloudServiceTest, AreaPreferencePushPutsToTheAreasAddress) {
     EXPECT_EQ(tarvex_platform::date_time::format_rfc3339(stored->updated_at).substr(0, 19),
               "2026-01-02T03:04:05");
     EXPECT_EQ(server_.requests().at(0).body, R"({"disabled":true})");
+}
+
+TEST_F(HttpCloudServiceTest, FriendsListCarriesTheTokenAndReadsNicknames) {
+    server_.route("GET", "/me/friends",
+                  json_reply(200, R"([{"user_id":")" + std::string(kArea) +
+                                      R"(","nickname":"rook"},{"user_id":")" + std::string(kArea) +
+                                      R"("}])"));
+    auto friends = service()->list_friends(credential_);
+    ASSERT_TRUE(friends.has_value()) << friends.error().message;
+    ASSERT_EQ(friends->size(), 2U);
+    EXPECT_EQ(friends->at(0).nickname, std::optional<std::string>("rook"));
+    EXPECT_FALSE(friends->at(1).nickname);
+    EXPECT_EQ(server_.requests().at(0).header("authorization"), "Bearer secret-token");
 }
 
 TEST_F(HttpCloudServiceTest, ServiceOutOfReachIsANetworkError) {

@@ -3,9 +3,12 @@
 #include "lib/app.hpp"
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
+#include "testing/temp_dir.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace tarvex_ui::lib {
 namespace {
@@ -93,6 +96,36 @@ TEST(CloudResults, EachCheckReactsToItsErrorKind) {
         // A local sign-out removes the stored token off the GUI thread.
         EXPECT_EQ(task.name(), c.signed_in_after ? "none" : "persist session token removal");
     }
+}
+
+TEST(CloudResults, ALocalSignOutForgetsTheWholeAccountAndItsFile) {
+    tarvex_testing::TempDir home;
+    AppState state = testing::app_state(/*signed_in=*/true);
+    state.services.home = home.path();
+    state.cloud.dismissed_upgrade_version = "2.0.0";
+    cloud_account::UserProfile profile;
+    profile.email = "me@example.com";
+    profile.email_verified = true;
+    (void)persist_account_info(state, profile);
+    auto with_flags = snapshot(state);
+    with_flags.out_of_date = true;
+    with_flags.offered_upgrade_version = "3.0.0";
+    state.cloud.handle.account.publish(with_flags);
+    ASSERT_TRUE(tarvex_core::models::account_info_save(home.path(), profile).has_value());
+
+    const AppTask task = sign_out_locally(state, "signed out by the user");
+
+    cloud_account::CloudAccountSnapshot expected;
+    expected.dismissed_upgrade_version = "2.0.0";
+    EXPECT_EQ(snapshot(state), expected);
+    ASSERT_THAT(task.names(),
+                ElementsAre("persist session token removal", "persist account info removal"));
+    auto removed = task.run_work(1);
+    ASSERT_TRUE(removed.has_value());
+    EXPECT_FALSE(std::get<message::Persisted>(*removed).error.has_value());
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "account.json"));
+    // Nothing to remove is no failure either.
+    EXPECT_FALSE(std::get<message::Persisted>(*task.run_work(1)).error.has_value());
 }
 
 TEST(CloudResults, ResultsOfAnEarlierSignInChangeNothing) {

@@ -20,6 +20,32 @@ AppState with_settings_window(bool signed_in) {
     return state;
 }
 
+/// Counts the account changes it is told of.
+class AccountWatchingMapper : public windows::map_editor::Mapper {
+public:
+    void set_disabled_areas(std::set<AreaId>) override {}
+    void set_map_scopes(std::set<AreaId>, std::set<tarvex_core::models::AtlasId>) override {}
+    void account_changed() override { ++changes; }
+    int changes = 0;
+};
+
+std::shared_ptr<AccountWatchingMapper> add_map_editor(AppState& state) {
+    auto mapper = std::make_shared<AccountWatchingMapper>();
+    windows::map_editor::State editor{.id = window_id(9),
+                                      .mapper = mapper,
+                                      .cloud = state.cloud.handle,
+                                      .server_name = "ice",
+                                      .map_scopes = {},
+                                      .panes = windows::map_editor::initial_panes(),
+                                      .signin_banner_dismissed = false,
+                                      .copy_denied = false,
+                                      .dialog = std::nullopt,
+                                      .room_number = std::nullopt,
+                                      .area = std::nullopt};
+    state.map_editor_windows.emplace(editor.id, std::move(editor));
+    return mapper;
+}
+
 AppTask send(AppState& state, settings_window::Message message) {
     return app_update(state, message::SettingsWindow{std::move(message), window_id(4)});
 }
@@ -43,8 +69,31 @@ TEST(SettingsOutcome, AnEditChangesOnlyItsFieldOfTheCurrentSettingsAndSavesThem)
     EXPECT_EQ(saved.theme, "Nord");
 }
 
+TEST(SettingsOutcome, AnEditReachesEveryOpenSessionInIdOrder) {
+    AppState state = with_settings_window(false);
+    testing::add_session(state, 7, "beta");
+    testing::add_session(state, 3, "alpha");
+    state.settings.theme = "Nord";
+
+    const AppTask task = send(state, settings_window::HidePaneHeadersToggled{true});
+
+    std::vector<SessionId> reached;
+    for (const AppMessage& sent : task.ready_messages()) {
+        const auto& store = std::get<message::SessionStore>(sent);
+        const auto& session = std::get<store_message::Session>(store.message);
+        const auto& changed = std::get<sessions::session_message::SettingsChanged>(session.message);
+        EXPECT_TRUE(changed.settings.hide_pane_headers);
+        EXPECT_EQ(changed.settings.theme, "Nord");
+        reached.push_back(store.session);
+    }
+    EXPECT_THAT(reached, ElementsAre(3, 7));
+    // An input that is not committed tells nobody.
+    EXPECT_TRUE(send(state, settings_window::FontSizeInput{"20"}).ready_messages().empty());
+}
+
 TEST(SettingsOutcome, SigningInStoresTheCredentialAndFetchesAreaPrefs) {
     AppState state = with_settings_window(false);
+    const auto mapper = add_map_editor(state);
     state.missing_areas.insert(AreaId{});
     const AppTask task =
         send(state, settings_window::Verified{cloud_account::AuthSession{
@@ -54,13 +103,27 @@ TEST(SettingsOutcome, SigningInStoresTheCredentialAndFetchesAreaPrefs) {
     EXPECT_TRUE(state.cloud.handle.account.load()->signed_in);
     EXPECT_TRUE(state.cloud.handle.account.load()->needs_nickname);
     EXPECT_TRUE(state.missing_areas.empty());
+    EXPECT_EQ(mapper->changes, 1);
     EXPECT_THAT(task.names(), ElementsAre("persist session token", "fetch_area_prefs"));
+}
+
+TEST(SettingsOutcome, AProfileRefreshNeedsACredentialAndSaysItIsUnderWay) {
+    AppState signed_out = with_settings_window(false);
+    EXPECT_TRUE(send(signed_out, settings_window::RefreshAccount{}).is_none());
+    EXPECT_FALSE(signed_out.cloud.handle.account.load()->refreshing);
+
+    AppState signed_in = with_settings_window(true);
+    EXPECT_THAT(send(signed_in, settings_window::RefreshAccount{}).names(),
+                ElementsAre("fetch_me"));
+    EXPECT_TRUE(signed_in.cloud.handle.account.load()->refreshing);
 }
 
 TEST(SettingsOutcome, SigningOutForgetsTheCredentialHereAndReportsAFailedRevocation) {
     AppState state = with_settings_window(true);
+    const auto mapper = add_map_editor(state);
     (void)send(state, settings_window::SignOutEverywhereToggled{true});
     const AppTask task = send(state, settings_window::SignOut{});
+    EXPECT_EQ(mapper->changes, 1);
 
     EXPECT_EQ(state.cloud.handle.slot().credential(), nullptr);
     EXPECT_FALSE(state.cloud.handle.account.load()->signed_in);

@@ -84,7 +84,7 @@ TEST(AppUpdate, AWindowsTaskComesBackToTheSameWindowAndItsRequestFollows) {
         state,
         message::MainWindow{tarvex_window::TitleBar{tarvex_window::TitleBarMessage::ToggleMaximize},
                             window_id(4)});
-    EXPECT_THAT(maximize.names(), ElementsAre("toggle_maximize", "is_maximized"));
+    EXPECT_THAT(maximize.names(), ElementsAre("toggle_maximize"));
     for (const auto& action : maximize.actions()) {
         EXPECT_EQ(action.window, window_id(4));
     }
@@ -137,7 +137,7 @@ TEST(AppUpdate, ClosingAMainWindowClosesTheSessionsWhoseMainPaneItShowed) {
 
     const AppTask closed = app_update(state, message::WindowClosed{window_id(1)});
 
-    EXPECT_TRUE(closed.is_none());
+    EXPECT_THAT(closed.names(), ElementsAre("focus"));
     EXPECT_FALSE(state.main_windows.contains(window_id(1)));
     EXPECT_THAT(state.window_order, ElementsAre(window_id(2)));
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::None);
@@ -301,7 +301,9 @@ TEST(AppUpdate, SessionTrafficReachesOnlySessionsWithARecord) {
     ASSERT_NE(as<message::CurrentLocation>(messages[0]), nullptr);
     EXPECT_EQ(as<message::CurrentLocation>(messages[0])->room_number, 12);
 
-    EXPECT_TRUE(app_update(state, message::SessionStore{store_message::Close{}, 4}).is_none());
+    // The window left without panes closes; the other main window stays.
+    EXPECT_THAT(app_update(state, message::SessionStore{store_message::Close{}, 4}).names(),
+                ElementsAre("close_window"));
     EXPECT_TRUE(state.sessions.empty());
     EXPECT_TRUE(leaves(state, 1).empty());
     EXPECT_THAT(testing::take_log_lines(), ElementsAre("INFO tarvex_ui: Closed session 4"));
@@ -503,8 +505,10 @@ TEST(AppUpdate, StartingAPaneDragAsksEveryMainWindowForItsPosition) {
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::AwaitingCursor);
     EXPECT_EQ(state.pane_drag.source_window, window_id(2));
 
-    // A drop from another window only ends the drag.
+    // Only the source window's own drop ends the drag.
     (void)handle_main_window_request(state, window_id(1), tarvex_window::action::PaneDropped{});
+    EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::AwaitingCursor);
+    (void)handle_main_window_request(state, window_id(2), tarvex_window::action::PaneDropped{});
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::None);
 }
 

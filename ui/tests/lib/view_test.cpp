@@ -35,7 +35,7 @@ TEST(AppView, MainWindowControlsSendTheirMessagesToTheirWindow) {
     add_main_window(state, 3);
     add_main_window(state, 4);
     const auto tree = app_view(state, window_id(4));
-    const auto close_message = element::find_by_id(tree, "close").message();
+    const auto close_message = element::find_by_id(tree, "window-close").message();
     const auto* close = as<message::MainWindow>(close_message);
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->id, window_id(4));

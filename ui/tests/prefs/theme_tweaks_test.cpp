@@ -86,6 +86,34 @@ TEST(ThemeTweaks, ScriptPaletteHasAnAccentOnlyWhenTheThemeHasOne) {
     }
 }
 
+TEST(ThemeTweaks, SpanColoursResolveAgainstThePalette) {
+    using Span = tarvex_core::session::Color;
+    struct Case {
+        const char* theme;
+        Span span;
+        std::string want;
+    };
+    const TerminalPalette& tarvex = theme_find("Tarvex");
+    const Case cases[] = {
+        {"Tarvex", Span::Rgb{0, 0, 0}, "#0f0f0e"},
+        {"Tarvex", Span::Rgb{255, 255, 255}, "#ffffff"},
+        {"Tarvex", Span::Rgb{128, 64, 0}, "#874b0e"},
+        {"Tarvex", Span::DefaultForeground{.bold = true}, "#ffffff"},
+        // Bright white there is the background, so bold default text keeps the foreground.
+        {"Solarized Light", Span::DefaultForeground{.bold = true}, "#657b83"},
+        {"Tarvex", Span::DefaultForeground{}, "#cccccc"},
+        {"Tarvex", Span::Ansi{.index = 1, .bold = false}, rgb_to_hex(tarvex.ansi[1])},
+        {"Tarvex", Span::Ansi{.index = 1, .bold = true}, rgb_to_hex(tarvex.ansi[9])},
+        {"Tarvex", Span::Warn{}, "#ffc055"},
+        {"Tarvex", Span::Echo{}, rgb_to_hex(tarvex.echo)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        EXPECT_EQ(rgb_to_hex(theme_resolve_color(theme_find(c.theme), c.span)), c.want);
+    }
+    EXPECT_EQ(theme_resolve_color(tarvex, Span::DefaultBackground{}).a, 0);
+}
+
 TEST(ThemeTweaks, HexColourTexts) {
     EXPECT_EQ(rgb_to_hex(*parse_hex_color("#FfF")), "#ffffff");
     EXPECT_EQ(rgb_to_hex(*parse_hex_color("#123456")), "#123456");

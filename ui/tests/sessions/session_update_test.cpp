@@ -1,9 +1,11 @@
 #include "sessions/session_update.hpp"
 
 #include "channel/unbounded.hpp"
+#include "element/inspect.hpp"
 #include "session/config/server_config.hpp"
 #include "session/styled_line.hpp"
 #include "sessions/link_actions.hpp"
+#include "sessions/session_view.hpp"
 #include "support/log_lines.hpp"
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
@@ -267,6 +269,39 @@ TEST(SessionUpdateHotkeys, TheRuntimesHotkeysBindTheirIdsForTheInputLine) {
     EXPECT_FALSE(session.record.data.input.hotkeys->hotkey_keys.contains(17));
     session.apply(sm::Runtime{runtime::event::HotkeysCleared{}});
     EXPECT_THAT(session.record.data.input.hotkeys->hotkey_bindings, IsEmpty());
+}
+
+TEST(SessionUpdatePasswordMode, TheServersEchoMasksTheLineUntilItStopsOrTheConnectionChanges) {
+    struct Case {
+        std::string name;
+        SessionMessage after_typing;
+        bool masked;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"server still echoes", sm::Redraw{}, true, "hunter2"},
+        {"server stops echoing", sm::Runtime{runtime::event::PasswordModeChanged{false}}, false,
+         ""},
+        {"connection lost", sm::Runtime{runtime::event::Disconnected{}}, false, ""},
+        {"new connection", sm::Runtime{runtime::event::Connected{}}, false, ""},
+        {"user disconnects", sm::Disconnect{}, false, ""},
+        {"user reconnects", sm::Connect{}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        session.ready();
+        session.apply(sm::Runtime{runtime::event::PasswordModeChanged{true}});
+        session.apply(sm::Input{components::session_input::input_message::TextChanged{"hunter2"}});
+        session.apply(c.after_typing);
+        EXPECT_EQ(session.record.data.input.password_mode, c.masked);
+        EXPECT_EQ(session.record.data.input.input_text, c.text);
+        const auto tree = session_content_view(session.record, lib::Appearance{});
+        const auto* input = tarvex_toolkit::element::find_by_id(tree, "session-input-5")
+                                .props<tarvex_toolkit::element::TextInputProps>();
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->secure, c.masked);
+    }
 }
 
 TEST(SessionUpdateFocus, TheInputLineTakesTheFocusUnlessTextIsBeingSelected) {

@@ -56,7 +56,8 @@ Command submit(SessionInput& input, const InputContext& context) {
     if (!input.password_mode) history_push(input, input.input_text);
     tarvex_core::session::SharedText command(input.input_text);
     Command task;
-    if (context.behavior == CommandInputBehavior::Clear) {
+    // A password left selected in the line would be shown in the clear once the mode ends.
+    if (context.behavior == CommandInputBehavior::Clear || input.password_mode) {
         clear_line(input);
     } else {
         task = tarvex_toolkit::task::select_all(input.input_id);
@@ -117,6 +118,17 @@ SessionInput make_session_input(std::string input_id,
     input.input_id = std::move(input_id);
     input.recent_lines = std::move(recent_lines);
     return input;
+}
+
+void set_password_mode(SessionInput& input, bool on) {
+    if (input.password_mode == on) return;
+    input.password_mode = on;
+    if (on) {
+        input.completion.reset();
+        input.history_cursor.reset();
+        return;
+    }
+    clear_line(input);
 }
 
 void history_push(SessionInput& input, std::string text) {

@@ -53,8 +53,8 @@ struct SessionInput {
     /// The history entry shown while browsing it.
     std::optional<std::size_t> history_cursor{};
     std::size_t history_limit = kHistoryLimit;
-    /// The server asked for a password (it echoes nothing): the line is masked, and what is
-    /// typed stays out of the history and is not completed.
+    /// The server asked for a password (it echoes nothing): the line is masked, what is typed
+    /// stays out of the history and is not completed, and a submitted line is cleared.
     bool password_mode = false;
     /// Actions made before the runtime was ready, in order, sent once it is.
     std::deque<RuntimeAction> queued{};
@@ -104,6 +104,10 @@ session_input_update(SessionInput& input, InputMessage message, const InputConte
 /// Puts a sent command at the front of the history, removing an equal older entry and the
 /// oldest beyond the limit; a blank text is dropped. Ends history browsing.
 void history_push(SessionInput& input, std::string text);
+
+/// Enters or leaves password mode. Leaving it clears the line, so text typed while masked is
+/// never shown in the clear; entering it ends a completion and history browsing.
+void set_password_mode(SessionInput& input, bool on);
 
 /// Sends the actions queued before the runtime was ready, in order.
 void send_queued_input(SessionInput& input, SessionId session, const RuntimeSender& runtime);

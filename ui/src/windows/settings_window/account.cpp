@@ -48,6 +48,7 @@ void reset_account_state(State& state) {
     state.created_key.reset();
     state.sessions.reset();
     state.security_error.reset();
+    state.social = social::make_state(state.cloud);
 }
 
 std::string code_address(const State& state) {

@@ -2,6 +2,7 @@
 
 #include "lib/overloaded.hpp"
 #include "palette/theme_palette.hpp"
+#include "prefs/theme_tweaks.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -69,12 +70,59 @@ ThemeTweaks& current_tweaks(Settings& settings) {
     return settings.theme_tweaks[tweaks_key(settings)];
 }
 
-// Hands the application the working theme's whole tweak record.
+bool is_neutral(const ThemeTweaks& tweaks) {
+    return tweaks.background == 0 && tweaks.brightness == 0 && tweaks.contrast == 0 &&
+           tweaks.saturation == 0 && tweaks.overrides.empty();
+}
+
+// Hands the application the working theme's whole tweak record; an all-default record is
+// dropped instead, so an untouched theme leaves no trace in the saved settings.
 Update apply_appearance(State& state) {
-    const ThemeTweaks tweaks = current_tweaks(state.working);
-    return apply(state, [key = tweaks_key(state.working), tweaks](Settings& settings) {
+    const std::string key = tweaks_key(state.working);
+    const auto found = state.working.theme_tweaks.find(key);
+    if (found == state.working.theme_tweaks.end() || is_neutral(found->second)) {
+        return apply(state, [key](Settings& settings) { settings.theme_tweaks.erase(key); });
+    }
+    return apply(state, [key, tweaks = found->second](Settings& settings) {
         settings.theme_tweaks[key] = tweaks;
     });
+}
+
+// Shown for a name that is no palette slot.
+constexpr widgets::color_picker::Color kUnknownSlotColor{0.5F, 0.5F, 0.5F, 1};
+
+Update click_color_slot(State& state, std::string slot) {
+    if (state.color_picker && state.color_picker->slot == slot) {
+        state.color_picker.reset();
+        return unchanged();
+    }
+    const prefs::TerminalPalette palette = prefs::effective_palette(state.working);
+    const auto color = prefs::theme_color_slot_get(palette, slot).value_or(kUnknownSlotColor);
+    state.color_picker =
+        ColorPickerState{std::move(slot), widgets::color_picker::rgb_to_hsv(color)};
+    return unchanged();
+}
+
+// A drag moves the override along without telling anyone; the release applies it.
+Update pick_color(State& state, widgets::color_picker::ColorPickerEdit edit) {
+    if (!state.color_picker) return unchanged();
+    ColorPickerState& picker = *state.color_picker;
+    const auto picked = widgets::color_picker::color_picker_apply_hsv(picker.hsv, edit);
+    current_tweaks(state.working).overrides[picker.slot] = widgets::color_picker::rgb_to_hex(
+        picked.value_or(widgets::color_picker::hsv_to_rgb(picker.hsv)));
+    if (!picked) return unchanged();
+    return apply_appearance(state);
+}
+
+Update reset_color_slot(State& state) {
+    if (!state.color_picker) return unchanged();
+    const std::string slot = std::move(state.color_picker->slot);
+    state.color_picker.reset();
+    if (auto found = state.working.theme_tweaks.find(tweaks_key(state.working));
+        found != state.working.theme_tweaks.end()) {
+        found->second.overrides.erase(slot);
+    }
+    return apply_appearance(state);
 }
 
 Update commit_font_size(State& state) {
@@ -142,6 +190,7 @@ Update update_preferences(State& state, Message message) {
             },
             [&](LineLengthCommit&) { return commit_line_length(state); },
             [&](ThemeSelected& selected) {
+                state.color_picker.reset();
                 return set_field(state, &Settings::theme, std::move(selected.theme));
             },
             [&](ScrollbackInput& input) {
@@ -204,6 +253,16 @@ Update update_preferences(State& state, Message message) {
                      {Tweak::Brightness, Tweak::Contrast, Tweak::Saturation, Tweak::Background}) {
                     tweak_field(tweaks, which) = 0;
                 }
+                return apply_appearance(state);
+            },
+            [&](ColorSlotClicked& clicked) {
+                return click_color_slot(state, std::move(clicked.slot));
+            },
+            [&](ColorPicked& picked) { return pick_color(state, picked.edit); },
+            [&](ColorSlotReset&) { return reset_color_slot(state); },
+            [&](OverridesCleared&) {
+                state.color_picker.reset();
+                current_tweaks(state.working).overrides.clear();
                 return apply_appearance(state);
             },
             [](auto&) { return unchanged(); },

@@ -3,6 +3,7 @@
 #include "font_list/system_fonts.hpp"
 #include "json/float_text.hpp"
 #include "windows/settings_window/account.hpp"
+#include "windows/settings_window/licenses.hpp"
 #include "windows/settings_window/preferences.hpp"
 
 #include <string>
@@ -19,6 +20,11 @@ task::Task<Message> load_system_fonts() {
                          });
 }
 
+task::Task<Message> social_task(task::Task<social::Message> inner) {
+    return std::move(inner).map(
+        [](social::Message message) { return Message(Social{std::move(message)}); });
+}
+
 Update select_section(State& state, Section section) {
     state.section = section;
     switch (section) {
@@ -28,9 +34,16 @@ Update select_section(State& state, Section section) {
     case Section::Security:
         if (!state.api_keys) return {reload_security(state), std::monostate{}};
         break;
-    case Section::Account:
     case Section::Friends:
+        if (state.cloud.account.load()->email_verified && !state.social.friends &&
+            !state.social.loading) {
+            return {social_task(social::social_panel_reload(state.social)), std::monostate{}};
+        }
+        break;
     case Section::Licenses:
+        if (!state.licenses) state.licenses = tarvex_toolkit::markdown::parse(license_notices());
+        break;
+    case Section::Account:
         break;
     }
     return {};
@@ -76,6 +89,7 @@ State make_state(WindowId id, cloud::CloudAccountHandle cloud, Settings settings
     if (snapshot->account && snapshot->account->nickname) {
         state.nickname = *snapshot->account->nickname;
     }
+    state.social = social::make_state(cloud);
     state.cloud = std::move(cloud);
     state.font_size_text = font_size_text(settings.terminal_font_size);
     state.line_length_text =
@@ -91,6 +105,12 @@ Update settings_window_update(State& state, Message message) {
     if (const auto* select = std::get_if<SelectSection>(&message)) {
         return select_section(state, select->section);
     }
+    if (auto* social = std::get_if<Social>(&message)) {
+        return {social_task(social::social_panel_update(state.social, std::move(social->message))),
+                std::monostate{}};
+    }
+    // Links in the notices lead nowhere from here.
+    if (std::holds_alternative<LicenseLinkClicked>(message)) return {};
     if (is_account_message(message) || std::holds_alternative<SignOutFinished>(message)) {
         return update_account(state, std::move(message));
     }

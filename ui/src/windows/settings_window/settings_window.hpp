@@ -2,9 +2,12 @@
 
 #include "cloud_account/account.hpp"
 #include "element/element.hpp"
+#include "markdown/document.hpp"
 #include "models/settings.hpp"
 #include "task/task.hpp"
+#include "widgets/color_picker/color_picker.hpp"
 #include "window/window_id.hpp"
+#include "windows/settings_window/social_panel.hpp"
 
 #include <array>
 #include <cstdint>
@@ -27,6 +30,12 @@ inline constexpr std::array<Section, 5> kSections = {
     Section::Account, Section::Preferences, Section::Security, Section::Friends, Section::Licenses};
 
 [[nodiscard]] std::string_view section_title(Section section);
+
+/// The palette slot whose colour the picker edits, and the colour being picked.
+struct ColorPickerState {
+    std::string slot;
+    widgets::color_picker::HsvColor hsv;
+};
 
 /// The settings window: the account form, the working copy of the user's preferences and the
 /// security lists. The working settings are the window's own copy; edits reach the
@@ -51,6 +60,10 @@ struct State {
     std::optional<cloud::CreatedApiKey> created_key;
     std::optional<std::string> security_error;
     std::optional<std::vector<std::string>> system_fonts;
+    /// The licence notices, parsed the first time the Licenses section opens.
+    std::shared_ptr<const tarvex_toolkit::markdown::Document> licenses;
+    std::optional<ColorPickerState> color_picker;
+    social::State social;
     /// The running account request; a second one is refused while it is set.
     std::optional<std::string_view> busy;
     bool editing_nickname = false;
@@ -178,24 +191,38 @@ struct TweakChanged {
     Tweak which = Tweak::Brightness;
 };
 struct TweakCommitted {};
+struct ColorSlotClicked {
+    std::string slot;
+};
+struct ColorPicked {
+    widgets::color_picker::ColorPickerEdit edit;
+};
+struct ColorSlotReset {};
 struct TweaksReset {};
+struct OverridesCleared {};
+struct LicenseLinkClicked {
+    std::string url;
+};
+struct Social {
+    social::Message message;
+};
 /// How ending the session at the service went, after the local sign-out.
 struct SignOutFinished {
     cloud::CloudResult<void> result;
 };
 
-using Message =
-    std::variant<SelectSection, SetPendingAddress, EmailInput, EmailCodeRequested, EmailCodeSent,
-                 CodeInput, VerifyRequested, Verified, ResendRequested, CodeResent, NicknameInput,
-                 SaveNicknameRequested, NicknameSaved, EditNickname, RefreshAccount, SignOut,
-                 SignOutEverywhereToggled, ReloadSecurity, ApiKeysLoaded, SessionsLoaded,
-                 CreateApiKey, ApiKeyCreated, CreatedKeyDismissed, RevokeApiKey, ApiKeyRevoked,
-                 RevokeSession, SessionRevoked, FontFamilySelected, FontSizeInput, FontSizeCommit,
-                 LineLengthInput, LineLengthCommit, ThemeSelected, ScrollbackInput,
-                 ScrollbackCommit, SeparatorInput, SeparatorCommit, PrefixInput, PrefixCommit,
-                 InputBehaviorSelected, HidePaneHeadersToggled, LoggingToggled, LogRawToggled,
-                 AdvancedScriptingToggled, AutoUpdateCheckToggled, SystemFontsLoaded,
-                 AdjustColorsToggled, TweakChanged, TweakCommitted, TweaksReset, SignOutFinished>;
+using Message = std::variant<
+    SelectSection, SetPendingAddress, EmailInput, EmailCodeRequested, EmailCodeSent, CodeInput,
+    VerifyRequested, Verified, ResendRequested, CodeResent, NicknameInput, SaveNicknameRequested,
+    NicknameSaved, EditNickname, RefreshAccount, SignOut, SignOutEverywhereToggled, ReloadSecurity,
+    ApiKeysLoaded, SessionsLoaded, CreateApiKey, ApiKeyCreated, CreatedKeyDismissed, RevokeApiKey,
+    ApiKeyRevoked, RevokeSession, SessionRevoked, FontFamilySelected, FontSizeInput, FontSizeCommit,
+    LineLengthInput, LineLengthCommit, ThemeSelected, ScrollbackInput, ScrollbackCommit,
+    SeparatorInput, SeparatorCommit, PrefixInput, PrefixCommit, InputBehaviorSelected,
+    HidePaneHeadersToggled, LoggingToggled, LogRawToggled, AdvancedScriptingToggled,
+    AutoUpdateCheckToggled, SystemFontsLoaded, AdjustColorsToggled, TweakChanged, TweakCommitted,
+    ColorSlotClicked, ColorPicked, ColorSlotReset, TweaksReset, OverridesCleared,
+    LicenseLinkClicked, Social, SignOutFinished>;
 
 /// One change of the user's settings, applied to the window's working copy and then by the
 /// application to its own current record, so fields the user did not touch keep the values

@@ -1,7 +1,12 @@
+#include "markdown/view.hpp"
+
 #include "palette/theme_palette.hpp"
+#include "prefs/theme_tweaks.hpp"
 #include "uuid/uuid.hpp"
+#include "widgets/color_picker/color_picker.hpp"
 #include "windows/settings_window/settings_window.hpp"
 
+#include <array>
 #include <string>
 
 namespace tarvex_ui::windows::settings_window {
@@ -119,6 +124,86 @@ Element account_page(const State& state) {
         .spacing(kSpacing);
 }
 
+constexpr double kSwatchSize = 22;
+
+// The palette slots the theme editor offers, in the order they are shown.
+constexpr std::array<std::string_view, 23> kColorSlots = {
+    "foreground", "background", "selection", "input_background",
+    "echo",       "output",     "warn",      "ansi0",
+    "ansi1",      "ansi2",      "ansi3",     "ansi4",
+    "ansi5",      "ansi6",      "ansi7",     "ansi8",
+    "ansi9",      "ansi10",     "ansi11",    "ansi12",
+    "ansi13",     "ansi14",     "ansi15"};
+
+Element tweak_slider(std::string label, Tweak which, float value) {
+    return element::row<Message>(
+               {element::text(std::move(label)).width(element::Length::fixed(kLabelWidth)),
+                element::slider<Message>(-1, 1, value)
+                    .step(0.01)
+                    .on_change([which](double moved) {
+                        return Message(TweakChanged{static_cast<float>(moved), which});
+                    })
+                    .on_release(TweakCommitted{})
+                    .into()})
+        .spacing(kSpacing);
+}
+
+Element swatch(std::string_view slot, const tarvex_toolkit::element::Color& color, bool selected) {
+    element::ContainerStyle style;
+    style.background = color;
+    style.border = {.color = selected ? element::Color::white() : element::Color::transparent(),
+                    .width = selected ? 2.0F : 0.0F,
+                    .radius = element::Radius::all(3)};
+    return element::button<Message>(element::container<Message>(element::text(""))
+                                        .width(element::Length::fixed(kSwatchSize))
+                                        .height(element::Length::fixed(kSwatchSize))
+                                        .style(std::move(style)))
+        .id("settings-slot-" + std::string(slot))
+        .padding(0)
+        .on_press(ColorSlotClicked{std::string(slot)});
+}
+
+// The adjustment sliders, the palette's slots and, for the chosen slot, the colour picker.
+Element theme_editor(const State& state) {
+    const auto tweaks_found = state.working.theme_tweaks.find(
+        std::string(tarvex_theme::palette::theme_find(state.working.theme).name));
+    const tarvex_core::models::ThemeTweaks tweaks = tweaks_found == state.working.theme_tweaks.end()
+                                                        ? tarvex_core::models::ThemeTweaks{}
+                                                        : tweaks_found->second;
+    const prefs::TerminalPalette palette = prefs::effective_palette(state.working);
+    auto card =
+        element::column<Message>({tweak_slider("Brightness", Tweak::Brightness, tweaks.brightness),
+                                  tweak_slider("Contrast", Tweak::Contrast, tweaks.contrast),
+                                  tweak_slider("Saturation", Tweak::Saturation, tweaks.saturation),
+                                  tweak_slider("Background", Tweak::Background, tweaks.background)})
+            .spacing(kSpacing);
+    auto swatches = element::row<Message>().spacing(4);
+    for (std::string_view slot : kColorSlots) {
+        const auto color = prefs::theme_color_slot_get(palette, slot);
+        if (!color) continue;
+        swatches.push(swatch(slot, *color, state.color_picker && state.color_picker->slot == slot));
+    }
+    card.push(swatches);
+    if (state.color_picker) {
+        const ColorPickerState& picker = *state.color_picker;
+        card.push(element::text(picker.slot + "  " +
+                                widgets::color_picker::rgb_to_hex(
+                                    widgets::color_picker::hsv_to_rgb(picker.hsv)))
+                      .id("settings-picker-slot"));
+        card.push(Element(widgets::color_picker::color_picker_view(picker.hsv)
+                              .map([](widgets::color_picker::ColorPickerEdit edit) {
+                                  return Message(ColorPicked{edit});
+                              })));
+        card.push(action("Reset colour", "settings-slot-reset", Message(ColorSlotReset{})));
+    }
+    card.push(element::row<Message>(
+                  {action("Reset adjustments", "settings-tweaks-reset", Message(TweaksReset{})),
+                   action("Clear colour overrides", "settings-overrides-clear",
+                          Message(OverridesCleared{}))})
+                  .spacing(kSpacing));
+    return card;
+}
+
 Element preferences_page(const State& state) {
     const Settings& working = state.working;
     auto fonts =
@@ -164,7 +249,10 @@ Element preferences_page(const State& state) {
                                                  working.advanced_scripting_features),
                 toggle<AutoUpdateCheckToggled>("Check for updates automatically",
                                                "settings-auto-update",
-                                               working.auto_check_for_updates)})
+                                               working.auto_check_for_updates),
+                toggle<AdjustColorsToggled>("Adjust colours", "settings-adjust-colors",
+                                            state.colors_expanded),
+                state.colors_expanded ? theme_editor(state) : Element()})
         .spacing(kSpacing);
 }
 
@@ -207,6 +295,29 @@ Element security_page(const State& state) {
     return page;
 }
 
+Element friends_page(const State& state) {
+    auto page = element::column<Message>({title("Friends")}).spacing(kSpacing);
+    if (!state.cloud.account.load()->signed_in) {
+        page.push(element::text("Sign in on the Account page to see your friends."));
+        return page;
+    }
+    if (state.social.email_verification_needed || !state.cloud.account.load()->email_verified) {
+        page.push(element::text("Verify your email to use Friends.").id("settings-friends-verify"));
+        return page;
+    }
+    page.push(Element(social::social_panel_view(state.social).map([](social::Message message) {
+        return Message(Social{std::move(message)});
+    })));
+    return page;
+}
+
+Element licenses_page(const State& state) {
+    if (!state.licenses) return title("Licenses");
+    return tarvex_toolkit::markdown::view<Message>(
+        *state.licenses, tarvex_toolkit::markdown::Settings{}, tarvex_toolkit::markdown::Style{},
+        [](std::string url) { return Message(LicenseLinkClicked{std::move(url)}); });
+}
+
 Element page(const State& state) {
     switch (state.section) {
     case Section::Account:
@@ -216,8 +327,9 @@ Element page(const State& state) {
     case Section::Security:
         return security_page(state);
     case Section::Friends:
+        return friends_page(state);
     case Section::Licenses:
-        break;
+        return licenses_page(state);
     }
     return title(section_title(state.section));
 }

@@ -232,7 +232,8 @@ Update pane_dragged(State& state, pane_grid::DragEvent dragged) {
                               return with_action(action::PaneDropped{});
                           },
                           [&](const pane_grid::Canceled& canceled) {
-                              return with_action(action::PaneDragCanceled{canceled.pane});
+                              return with_action(action::PaneDragCanceled{
+                                  canceled.pane, canceled.screen_position});
                           },
                       },
                       dragged);
@@ -289,6 +290,8 @@ State make_state(WindowId id, cloud_account::CloudAccountHandle cloud, bool show
 
 Update main_window_update(State& state, Message message, lib::SessionStore& sessions) {
     const WindowId id = state.id;
+    state.layout.grid_width = state.grid_size->width;
+    state.layout.grid_height = state.grid_size->height;
     return std::visit(
         lib::Overloaded{
             [&](TitleBar pressed) { return title_bar(state, pressed.message, sessions); },
@@ -340,6 +343,9 @@ Update main_window_update(State& state, Message message, lib::SessionStore& sess
                 if (!hidden.erase(toggle.pane)) hidden.insert(toggle.pane);
                 if (!state.layout.show_hidden) pane_layout::rebuild_pane_grid(state.layout);
                 return Update{};
+            },
+            [](PaneReceived& received) {
+                return with_action(action::PaneReceived{std::move(received.received)});
             },
             [](OpenSettings) { return with_action(action::OpenSettings{}); },
             [](OpenDownloadPage) { return with_action(action::OpenDownloadPage{}); },

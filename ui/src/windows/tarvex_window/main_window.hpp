@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -27,6 +28,10 @@ class Mapper;
 namespace tarvex_ui::windows::tarvex_window {
 
 using tarvex_toolkit::window::WindowId;
+
+/// The download page the update card and the out-of-date notice point to.
+inline constexpr std::string_view kDownloadPageUrl = "https://tarvex.app/download";
+
 namespace connect = components::modal::connect;
 
 /// One main window: its own title bar, the session panes it shows and its connect dialog.
@@ -37,6 +42,11 @@ struct State {
     /// mode and the active session.
     pane_layout::PaneLayout layout;
     std::optional<connect::ConnectModal> connect_dialog;
+    /// The pane grid area at the last layout, written by the view's layout callback (which
+    /// may run after the view returned, so it holds the cell, not the state); every update
+    /// copies it into the layout.
+    std::shared_ptr<tarvex_toolkit::element::Size> grid_size =
+        std::make_shared<tarvex_toolkit::element::Size>(0, 0);
     /// How sessions are opened: the id counter, settings and credential store all windows
     /// share.
     std::shared_ptr<sessions::SessionServices> services = sessions::shared_session_services();
@@ -109,6 +119,10 @@ struct PaneDragged {
 struct PaneResized {
     tarvex_toolkit::pane_grid::ResizeEvent event;
 };
+/// The grid took a pane dragged out of another window's grid.
+struct PaneReceived {
+    tarvex_toolkit::pane_grid::Received received;
+};
 struct TogglePaneHidden {
     lib::SessionPaneId pane;
 };
@@ -121,11 +135,12 @@ struct SessionPrepared {
     sessions::PreparedSession prepared;
 };
 
-using Message = std::variant<TitleBar, ConnectDialogMessage, ConnectDialogDone, CloseConnectDialog,
-                             CancelDialog, FocusNext, FocusPrevious, ResizeWindow, WindowResized,
-                             MaximizedChanged, FocusSession, Session, PaneClicked, PaneDragged,
-                             PaneResized, TogglePaneHidden, OpenSettings, OpenDownloadPage,
-                             RemindUpgradeLater, SkipUpgradeVersion, SessionPrepared>;
+using Message =
+    std::variant<TitleBar, ConnectDialogMessage, ConnectDialogDone, CloseConnectDialog,
+                 CancelDialog, FocusNext, FocusPrevious, ResizeWindow, WindowResized,
+                 MaximizedChanged, FocusSession, Session, PaneClicked, PaneDragged, PaneResized,
+                 TogglePaneHidden, PaneReceived, OpenSettings, OpenDownloadPage, RemindUpgradeLater,
+                 SkipUpgradeVersion, SessionPrepared>;
 
 /// What a main window asks of the application, which alone can act on other windows and
 /// on the application state as a whole.
@@ -153,6 +168,12 @@ struct PaneDragStarted {
 struct PaneDropped {};
 struct PaneDragCanceled {
     tarvex_toolkit::pane_grid::PaneId grid_pane{};
+    /// Where the pane was let go, when the toolkit knows.
+    std::optional<tarvex_toolkit::element::Point> screen_position;
+};
+/// Move the dragged pane of another window here.
+struct PaneReceived {
+    tarvex_toolkit::pane_grid::Received received;
 };
 struct OpenSettings {};
 struct OpenDownloadPage {};
@@ -163,8 +184,8 @@ struct SkipUpgradeVersion {};
 using MainWindowAction =
     std::variant<action::OpenAutomations, action::OpenMapEditor, action::MapLocation,
                  action::CloseSession, action::PaneDragStarted, action::PaneDropped,
-                 action::PaneDragCanceled, action::OpenSettings, action::OpenDownloadPage,
-                 action::RemindUpgradeLater, action::SkipUpgradeVersion>;
+                 action::PaneDragCanceled, action::PaneReceived, action::OpenSettings,
+                 action::OpenDownloadPage, action::RemindUpgradeLater, action::SkipUpgradeVersion>;
 
 using Update = WindowUpdate<Message, MainWindowAction>;
 
@@ -177,6 +198,12 @@ using Update = WindowUpdate<Message, MainWindowAction>;
 
 [[nodiscard]] tarvex_toolkit::element::Element<Message>
 main_window_view(const State& state, const lib::SessionStore& sessions);
+
+/// The pane grid at one layout of its area: records `size` in `grid_size` and returns `grid`.
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+main_window_pane_grid_view(const std::shared_ptr<tarvex_toolkit::element::Size>& grid_size,
+                           const tarvex_toolkit::element::Element<Message>& grid,
+                           tarvex_toolkit::element::Size size);
 
 /// The window's background sources: its resize events.
 [[nodiscard]] tarvex_toolkit::subscription::Subscription<Message>

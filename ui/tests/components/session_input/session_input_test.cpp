@@ -174,14 +174,36 @@ TEST(SessionInputRuntime, CommandsAndHotkeysWaitForTheRuntimeInOrder) {
     EXPECT_TRUE(line.input.queued.empty());
 }
 
-TEST(SessionInputRuntime, PasswordsStayOutOfHistoryAndCompletion) {
+TEST(SessionInputRuntime, PasswordsStayOutOfHistoryAndCompletionAndLeaveTheLine) {
     Line line({"secret sesame"});
-    line.input.password_mode = true;
-    (void)line.type_and_submit("sesa", CommandInputBehavior::SelectAll);
-    EXPECT_TRUE(line.input.history.empty());
+    (void)line.type_and_submit("north", CommandInputBehavior::Clear);
+    set_password_mode(line.input, true);
+    (void)line.send(message::TextChanged{"sesa"});
     EXPECT_EQ(line.send(message::Complete{}).name(), "none");
     EXPECT_EQ(line.input.input_text, "sesa");
-    EXPECT_EQ(line.received(), std::vector<std::string>{"cmd:sesa"});
+    // Even a select-all behaviour clears a submitted password.
+    EXPECT_EQ(line.send(message::Submit{}, CommandInputBehavior::SelectAll).name(), "none");
+    EXPECT_EQ(line.input.input_text, "");
+    EXPECT_EQ(std::vector(line.input.history.begin(), line.input.history.end()),
+              std::vector<std::string>{"north"});
+    EXPECT_EQ(line.received(), (std::vector<std::string>{"cmd:north", "cmd:sesa"}));
+}
+
+TEST(SessionInputRuntime, LeavingPasswordModeClearsWhatWasTypedMasked) {
+    Line line({"secret"});
+    set_password_mode(line.input, true);
+    (void)line.send(message::TextChanged{"sesa"});
+    set_password_mode(line.input, false);
+    EXPECT_FALSE(line.input.password_mode);
+    EXPECT_EQ(line.input.input_text, "");
+
+    // Entering it keeps the typed text (masked from now on) but ends a completion.
+    (void)line.send(message::TextChanged{"look se"});
+    (void)line.send(message::Complete{});
+    ASSERT_EQ(line.input.input_text, "look secret");
+    set_password_mode(line.input, true);
+    EXPECT_EQ(line.input.input_text, "look secret");
+    EXPECT_FALSE(line.input.completion.has_value());
 }
 
 TEST(SessionInputComplete, CompletesFromNewestRowsAndWalksOnToFurtherCandidates) {

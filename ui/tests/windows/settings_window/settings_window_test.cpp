@@ -104,8 +104,103 @@ TEST(SettingsWindow, ThemeTweaksApplyOnCommitUnderTheThemesTableName) {
     ASSERT_TRUE(applied.has_value());
     EXPECT_EQ(applied->theme_tweaks.at("Nord").contrast, 0.25F);
 
+    // Back at neutral, the entry goes rather than being saved as zeros.
+    Settings saved;
+    saved.theme_tweaks["Nord"].contrast = 0.25F;
     const Update reset = settings_window_update(state, TweaksReset{});
-    EXPECT_EQ(edited(reset.outcome)->theme_tweaks.at("Nord").contrast, 0.0F);
+    EXPECT_FALSE(edited(reset.outcome, saved)->theme_tweaks.contains("Nord"));
+}
+
+TEST(SettingsWindow, NeutralTweaksLeaveNoEntryButAnOverrideKeepsIt) {
+    State state = window_state();
+    (void)settings_window_update(state, TweakChanged{0.5F, Tweak::Brightness});
+    (void)settings_window_update(state, TweakCommitted{});
+    (void)settings_window_update(state, TweakChanged{0.0F, Tweak::Brightness});
+    Settings saved;
+    saved.theme_tweaks["Tarvex"].brightness = 0.5F;
+    const auto back = edited(settings_window_update(state, TweakCommitted{}).outcome, saved);
+    EXPECT_FALSE(back->theme_tweaks.contains("Tarvex"));
+    EXPECT_FALSE(state.working.theme_tweaks.contains("Tarvex"));
+
+    (void)settings_window_update(state, ColorSlotClicked{"warn"});
+    (void)settings_window_update(
+        state, ColorPicked{{widgets::color_picker::PickerPart::Hue, true, 120, 0}});
+    const auto kept = edited(settings_window_update(state, TweaksReset{}).outcome);
+    EXPECT_TRUE(kept->theme_tweaks.contains("Tarvex"));
+}
+
+TEST(SettingsWindow, ColourPickerEditsTheChosenSlotsOverride) {
+    using widgets::color_picker::PickerPart;
+    State state = window_state();
+    (void)settings_window_update(state, ThemeSelected{"dracula"});
+
+    (void)settings_window_update(state, ColorSlotClicked{"foreground"});
+    ASSERT_TRUE(state.color_picker.has_value());
+    EXPECT_EQ(state.color_picker->slot, "foreground");
+    (void)settings_window_update(state, ColorSlotClicked{"ansi1"});
+    EXPECT_EQ(state.color_picker->slot, "ansi1");
+    (void)settings_window_update(state, ColorSlotClicked{"ansi1"});
+    EXPECT_FALSE(state.color_picker.has_value());
+    // A name that is no slot still opens, on the fallback grey.
+    (void)settings_window_update(state, ColorSlotClicked{"accent"});
+    EXPECT_EQ(state.color_picker->hsv.saturation, 0.0F);
+
+    (void)settings_window_update(state, ColorSlotClicked{"background"});
+    // Dragging moves the override along and applies nothing; the release applies it.
+    const Update dragged = settings_window_update(
+        state, ColorPicked{{PickerPart::SaturationValue, false, 1.0F, 1.0F}});
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(dragged.outcome));
+    const std::string moved = state.working.theme_tweaks.at("Dracula").overrides.at("background");
+    const Update released =
+        settings_window_update(state, ColorPicked{{PickerPart::Hue, true, 0, 0}});
+    EXPECT_EQ(edited(released.outcome)->theme_tweaks.at("Dracula").overrides.at("background"),
+              "#ff0000");
+    EXPECT_NE(moved, "#ff0000");
+
+    const Update reset = settings_window_update(state, ColorSlotReset{});
+    EXPECT_FALSE(state.color_picker.has_value());
+    EXPECT_FALSE(edited(reset.outcome)->theme_tweaks.contains("Dracula"));
+    // Without an open picker, picking and resetting do nothing.
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(
+        settings_window_update(state, ColorPicked{{PickerPart::Hue, true, 0, 0}}).outcome));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(
+        settings_window_update(state, ColorSlotReset{}).outcome));
+
+    (void)settings_window_update(state, ColorSlotClicked{"warn"});
+    (void)settings_window_update(state, ColorPicked{{PickerPart::Hue, true, 200, 0}});
+    (void)settings_window_update(state, ThemeSelected{"Nord"});
+    EXPECT_FALSE(state.color_picker.has_value());
+    (void)settings_window_update(state, ThemeSelected{"Dracula"});
+    (void)settings_window_update(state, ColorSlotClicked{"warn"});
+    const Update cleared = settings_window_update(state, OverridesCleared{});
+    EXPECT_FALSE(state.color_picker.has_value());
+    Settings saved;
+    saved.theme_tweaks["Dracula"].overrides["warn"] = "#123456";
+    EXPECT_FALSE(edited(cleared.outcome, saved)->theme_tweaks.contains("Dracula"));
+}
+
+TEST(SettingsWindow, LicencesAreParsedOnceAndShown) {
+    State state = window_state();
+    (void)settings_window_update(state, SelectSection{Section::Licenses});
+    ASSERT_TRUE(state.licenses);
+    const auto* parsed = state.licenses.get();
+    (void)settings_window_update(state, SelectSection{Section::Account});
+    (void)settings_window_update(state, SelectSection{Section::Licenses});
+    EXPECT_EQ(state.licenses.get(), parsed);
+
+    const std::string text = tarvex_toolkit::markdown::plain_text(
+        std::get<tarvex_toolkit::markdown::Heading>(state.licenses->blocks.front().content)
+            .content);
+    EXPECT_EQ(text, "Open Source Licenses");
+    std::vector<std::string> sections;
+    for (const auto& block : state.licenses->blocks) {
+        const auto* heading = std::get_if<tarvex_toolkit::markdown::Heading>(&block.content);
+        if (heading && heading->level == 2) {
+            sections.push_back(tarvex_toolkit::markdown::plain_text(heading->content));
+        }
+    }
+    EXPECT_THAT(sections, ElementsAre("Fonts", "Icons", "Compiler runtime libraries",
+                                      "License texts", "Software libraries"));
 }
 
 TEST(SettingsWindow, NicknamesAreCheckedBeforeTheyAreSent) {
@@ -215,6 +310,7 @@ protected:
             std::make_shared<const cloud::CloudApiClient>(server_.url(""), slot, *service);
         cloud::CloudAccountSnapshot snapshot;
         snapshot.signed_in = true;
+        snapshot.email_verified = true;
         snapshot.account = cloud::UserProfile{.user_id = std::nullopt,
                                               .email = std::move(email),
                                               .nickname = std::nullopt,
@@ -252,6 +348,49 @@ TEST_F(SettingsWindowCloudTest, PastedCodesSendTheirDigitsAndResendUsesTheAccoun
     ASSERT_EQ(requests.size(), 2U);
     EXPECT_EQ(requests[0].body, R"({"email":"me@example.com","code":"123456"})");
     EXPECT_EQ(requests[1].body, R"({"email":"me@example.com"})");
+}
+
+TEST_F(SettingsWindowCloudTest, FriendsLoadOnceForAVerifiedAccount) {
+    server_.route(
+        "GET", "/me/friends",
+        tarvex_testing::json_reply(
+            200, R"([{"user_id":"0b9c6f1e-2d3a-4c5b-8e7f-101112131415","nickname":"rook"}])"));
+    State state = signed_in_state("me@example.com");
+
+    const Update entered = settings_window_update(state, SelectSection{Section::Friends});
+    ASSERT_THAT(entered.task.names(), ElementsAre("list_friends"));
+    // A second visit while the list is on its way asks again for nothing.
+    EXPECT_TRUE(settings_window_update(state, SelectSection{Section::Friends}).task.is_none());
+    auto answer = entered.task.run_work(0);
+    ASSERT_TRUE(answer.has_value());
+    (void)settings_window_update(state, std::move(*answer));
+    ASSERT_TRUE(state.social.friends.has_value());
+    EXPECT_EQ(state.social.friends->at(0).nickname, std::optional<std::string>("rook"));
+    EXPECT_TRUE(tarvex_toolkit::element::find_by_id(settings_window_view(state),
+                                                    "social-friend-0b9c6f1e-2d3a-4c5b-8e7f-"
+                                                    "101112131415"));
+    EXPECT_TRUE(settings_window_update(state, SelectSection{Section::Friends}).task.is_none());
+
+    // Signing out forgets them.
+    (void)settings_window_update(state, SignOut{});
+    EXPECT_FALSE(state.social.friends.has_value());
+}
+
+TEST_F(SettingsWindowCloudTest, FriendsAskForAVerifiedEmailInsteadOfAnError) {
+    server_.route(
+        "GET", "/me/friends",
+        tarvex_testing::json_reply(403, R"({"error":"verify first","code":"email_not_verified"})"));
+    State state = signed_in_state("me@example.com");
+    const Update entered = settings_window_update(state, SelectSection{Section::Friends});
+    (void)settings_window_update(state, std::move(*entered.task.run_work(0)));
+    EXPECT_TRUE(state.social.email_verification_needed);
+    EXPECT_FALSE(state.social.error.has_value());
+    EXPECT_TRUE(tarvex_toolkit::element::find_by_id(settings_window_view(state),
+                                                    "settings-friends-verify"));
+
+    // An unverified account starts no request at all.
+    State unverified = window_state(/*signed_in=*/true);
+    EXPECT_TRUE(settings_window_update(unverified, SelectSection{Section::Friends}).task.is_none());
 }
 
 } // namespace

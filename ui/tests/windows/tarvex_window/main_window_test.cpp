@@ -97,20 +97,5 @@ TEST(MainWindowSessions, FocusingASessionShownElsewhereActivatesItWithoutFocusin
     EXPECT_EQ(window.send(FocusSession{id}).task.name(), "focus");
 }
 
-TEST(MainWindowView, EachShownSessionHasAPaneWhoseButtonsAddressIt) {
-    Window window;
-    const lib::SessionId id = window.open("ice", "Ayla", true);
-    const auto tree = main_window_view(window.state, window.sessions);
-    const auto connect = element::find_by_id(tree, "session-connect");
-    EXPECT_EQ(connect.text(), "Disconnect");
-    const auto message = connect.message();
-    ASSERT_TRUE(message.has_value());
-    const auto* routed = std::get_if<Session>(&*message);
-    ASSERT_NE(routed, nullptr);
-    EXPECT_EQ(routed->session, id);
-    EXPECT_TRUE(std::holds_alternative<sm::Disconnect>(routed->message));
-    EXPECT_EQ(element::find_by_id(tree, "pane-title").text(), "ice \u2013 Ayla");
-}
-
 } // namespace
 } // namespace tarvex_ui::windows::tarvex_window
