@@ -2,6 +2,7 @@
 
 #include "components/modal/connect/update.hpp"
 #include "event/event.hpp"
+#include "lib/appearance.hpp"
 #include "lib/overloaded.hpp"
 #include "logging/log.hpp"
 #include "sessions/session_update.hpp"
@@ -208,9 +209,7 @@ Update pane_clicked(State& state, pane_grid::PaneId pane, const lib::SessionStor
     const lib::SessionPaneId* clicked = layout.grid->get(pane);
     if (!clicked) return {};
     const lib::SessionId session = clicked->session;
-    const auto& settings = state.services->settings;
-    const bool hide_pane_headers = settings && settings->hide_pane_headers;
-    if (!hide_pane_headers && layout.show_hidden) {
+    if (!lib::current_appearance()->hide_pane_headers && layout.show_hidden) {
         layout.show_hidden = false;
         if (!layout.hidden_panes.empty()) pane_layout::rebuild_pane_grid(layout);
     }
