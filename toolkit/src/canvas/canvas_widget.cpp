@@ -10,13 +10,19 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace tarvex_toolkit::canvas {
 
 namespace {
+
+/// About one display refresh at 60 Hz.
+constexpr std::chrono::milliseconds kFrameInterval{16};
 
 QPointF to_qpoint(element::Point point) { return {point.x, point.y}; }
 
@@ -82,14 +88,19 @@ Qt::PenJoinStyle to_join(LineJoin join) {
     return Qt::MiterJoin;
 }
 
-/// Draws a program's frame with a QPainter.
+/// Draws a program's frame with a QPainter. The painter comes clipped to the widget.
 class PainterFrame : public Frame {
 public:
-    PainterFrame(QPainter& painter, element::Size size) : painter_(painter), size_(size) {}
+    PainterFrame(QPainter& painter, element::Size size)
+        : painter_(painter), size_(size), base_clip_(0, 0, size.width, size.height) {}
 
     element::Size size() const override { return size_; }
     void push() override { painter_.save(); }
-    void pop() override { painter_.restore(); }
+    void pop() override {
+        painter_.restore();
+        // The painter's saved state holds the clip of its `save`; ours outlives `pop`.
+        if (clipped_) apply_clip();
+    }
     void translate(element::Vector by) override { painter_.translate(by.x, by.y); }
     void rotate(float radians) override {
         painter_.rotate(static_cast<qreal>(radians) * 180 / M_PI);
@@ -146,10 +157,54 @@ public:
     void set_opacity(float opacity) override {
         painter_.setOpacity(painter_.opacity() * std::clamp(opacity, 0.0f, 1.0f));
     }
+    void push_clip(element::Rectangle rect) override {
+        const QTransform& transform = painter_.worldTransform();
+        QPainterPath area;
+        area.addRect(QRectF(rect.x, rect.y, rect.width, rect.height));
+        DeviceClip clip{.area = transform.map(area),
+                        .is_rect = transform.type() <= QTransform::TxScale};
+        if (!clips_.empty()) {
+            clip.area = clips_.back().area.intersected(clip.area);
+            clip.is_rect = clip.is_rect && clips_.back().is_rect;
+        }
+        clips_.push_back(std::move(clip));
+        clipped_ = true;
+        apply_clip();
+    }
+    void pop_clip() override {
+        if (clips_.empty()) return;
+        clips_.pop_back();
+        apply_clip();
+    }
 
 private:
+    /// A clip in device pixels, kept apart from the transform it was given under.
+    struct DeviceClip {
+        QPainterPath area;
+        /// Axis-aligned, so the painter's cheap rectangle clip does.
+        bool is_rect;
+    };
+
+    void apply_clip() {
+        const QTransform transform = painter_.worldTransform();
+        painter_.resetTransform();
+        if (clips_.empty()) {
+            painter_.setClipRect(base_clip_);
+        } else if (clips_.back().is_rect) {
+            painter_.setClipRect(clips_.back().area.boundingRect().intersected(base_clip_));
+        } else {
+            painter_.setClipPath(clips_.back().area);
+            painter_.setClipRect(base_clip_, Qt::IntersectClip);
+        }
+        painter_.setWorldTransform(transform);
+    }
+
     QPainter& painter_;
     element::Size size_;
+    QRectF base_clip_;
+    std::vector<DeviceClip> clips_;
+    /// Some clip was pushed, so a `pop` may bring back a stale one.
+    bool clipped_ = false;
 };
 
 MouseButton button_of(Qt::MouseButton button) {
@@ -193,7 +248,11 @@ element::Point point_of(QPointF at) {
 
 } // namespace
 
-CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent) {
+CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent), frame_timer_(new QTimer(this)) {
+    frame_timer_->setSingleShot(true);
+    frame_timer_->setTimerType(Qt::PreciseTimer);
+    frame_timer_->setInterval(kFrameInterval);
+    connect(frame_timer_, &QTimer::timeout, this, &CanvasWidget::tick);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     // A canvas never holds the focus, yet answers keys (Escape, modifiers) of its window.
@@ -227,10 +286,19 @@ bool CanvasWidget::deliver(const Event& event) {
     if (!program_ || !program_->update) return false;
     detail::ErasedAction action = program_->update(state_, event, bounds(), cursor_);
     if (action.redraw) update();
+    // A request stands until its tick: answers to other events in between do not cancel it.
+    if (action.next_frame && !frame_timer_->isActive()) frame_timer_->start();
     if (program_->cursor) setCursor(to_qt(program_->cursor(state_, bounds(), cursor_)));
     if (action.message && report_) report_(std::move(*action.message));
     return action.capture;
 }
+
+void CanvasWidget::tick() {
+    deliver(FrameTick{std::chrono::steady_clock::now()});
+    update();
+}
+
+bool CanvasWidget::frame_requested() const { return frame_timer_->isActive(); }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
     cursor_ = point_of(event->position());

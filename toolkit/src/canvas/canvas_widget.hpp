@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QTimer;
+
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -14,7 +16,8 @@
 namespace tarvex_toolkit::canvas {
 
 /// Runs a canvas program: keeps its state, draws it with QPainter, hands it pointer events
-/// over the canvas and every key event of its window, and reports its messages.
+/// over the canvas and every key event of its window, frame ticks while it asks for them,
+/// and reports its messages.
 class CanvasWidget : public QWidget {
 public:
     using Report = std::function<void(std::any message)>;
@@ -25,6 +28,8 @@ public:
     void set_report(Report report) { report_ = std::move(report); }
     /// The program's state, for tests.
     const std::any& state() const { return state_; }
+    /// A frame tick is due: the program's last answer asked for one. For tests.
+    bool frame_requested() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,12 +44,15 @@ protected:
 private:
     /// Runs the program's update; true when it captured the event.
     bool deliver(const Event& event);
+    void tick();
     element::Rectangle bounds() const;
 
     std::shared_ptr<const detail::ErasedProgram> program_;
     std::any state_;
     std::optional<element::Point> cursor_;
     Report report_;
+    /// Single-shot, started only on request, so an idle canvas has no timer running.
+    QTimer* frame_timer_;
 };
 
 } // namespace tarvex_toolkit::canvas

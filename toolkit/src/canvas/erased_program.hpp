@@ -18,6 +18,7 @@ struct ErasedAction {
     std::optional<std::any> message;
     bool redraw = false;
     bool capture = false;
+    bool next_frame = false;
 };
 
 /// A canvas program with its state and messages untyped, as the canvas element holds it.

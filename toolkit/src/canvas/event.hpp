@@ -3,6 +3,7 @@
 #include "element/geometry.hpp"
 #include "keyboard/key.hpp"
 
+#include <chrono>
 #include <string>
 #include <variant>
 
@@ -41,8 +42,12 @@ struct KeyReleased {
 struct ModifiersChanged {
     keyboard::Modifiers modifiers;
 };
+/// The display's next frame, delivered only to a program whose last answer asked for it.
+struct FrameTick {
+    std::chrono::steady_clock::time_point now;
+};
 
 using Event = std::variant<ButtonPressed, ButtonReleased, CursorMoved, WheelScrolled, CursorEntered,
-                           CursorLeft, KeyPressed, KeyReleased, ModifiersChanged>;
+                           CursorLeft, KeyPressed, KeyReleased, ModifiersChanged, FrameTick>;
 
 } // namespace tarvex_toolkit::canvas

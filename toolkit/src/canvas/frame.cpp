@@ -1,8 +1,18 @@
 #include "canvas/frame.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvex_toolkit::canvas {
+
+std::optional<element::Rectangle> intersection(element::Rectangle a, element::Rectangle b) {
+    const float left = std::max(a.x, b.x);
+    const float top = std::max(a.y, b.y);
+    const float right = std::min(a.x + a.width, b.x + b.width);
+    const float bottom = std::min(a.y + a.height, b.y + b.height);
+    if (right <= left || bottom <= top) return std::nullopt;
+    return element::Rectangle{left, top, right - left, bottom - top};
+}
 
 void RecordingFrame::push() { saved_.push_back({transform_, opacity_}); }
 
@@ -30,19 +40,44 @@ void RecordingFrame::rotate(float radians) {
 
 void RecordingFrame::scale(float factor) { multiply({factor, 0, 0, factor, 0, 0}); }
 
+RecordingFrame::Clip RecordingFrame::clip() const {
+    if (clips_.empty()) return std::nullopt;
+    return clips_.back();
+}
+
 void RecordingFrame::fill(const Path& path, const Paint& paint) {
-    commands_.push_back(Fill{path, paint, transform_, opacity_});
+    commands_.push_back(Fill{path, paint, transform_, opacity_, clip()});
 }
 
 void RecordingFrame::stroke(const Path& path, const Stroke& stroke) {
-    commands_.push_back(StrokeCall{path, stroke, transform_, opacity_});
+    commands_.push_back(StrokeCall{path, stroke, transform_, opacity_, clip()});
 }
 
 void RecordingFrame::fill_text(const Text& text) {
-    commands_.push_back(TextCall{text, transform_, opacity_});
+    commands_.push_back(TextCall{text, transform_, opacity_, clip()});
 }
 
 void RecordingFrame::set_opacity(float opacity) { opacity_ *= opacity; }
+
+void RecordingFrame::push_clip(element::Rectangle rect) {
+    const std::array corners{map({rect.x, rect.y}), map({rect.x + rect.width, rect.y}),
+                             map({rect.x, rect.y + rect.height}),
+                             map({rect.x + rect.width, rect.y + rect.height})};
+    const auto [left, right] =
+        std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
+    const auto [top, bottom] =
+        std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+    element::Rectangle mapped{left, top, right - left, bottom - top};
+    if (!clips_.empty()) {
+        // An empty intersection still clips: everything.
+        mapped = intersection(mapped, clips_.back()).value_or(element::Rectangle{left, top, 0, 0});
+    }
+    clips_.push_back(mapped);
+}
+
+void RecordingFrame::pop_clip() {
+    if (!clips_.empty()) clips_.pop_back();
+}
 
 element::Point RecordingFrame::map(element::Point point) const {
     const Transform& t = transform_;

@@ -3,13 +3,19 @@
 #include "canvas/path.hpp"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tarvex_toolkit::canvas {
 
+/// The part `a` and `b` share; nothing when it has no area.
+[[nodiscard]] std::optional<element::Rectangle> intersection(element::Rectangle a,
+                                                             element::Rectangle b);
+
 /// What a canvas program draws on. Transforms stack: `push` saves the current one and the
-/// opacity, `pop` restores them.
+/// opacity, `pop` restores them. Clips stack on their own, apart from transforms: a clip
+/// stays until its `pop_clip`, whatever `push` and `pop` do in between.
 class Frame {
 public:
     virtual ~Frame() = default;
@@ -25,6 +31,11 @@ public:
     virtual void fill_text(const Text& text) = 0;
     /// Multiplies everything drawn after it (until `pop`) by `opacity`.
     virtual void set_opacity(float opacity) = 0;
+    /// Draws nothing outside `rect` (in path units under the current transform) until the
+    /// matching `pop_clip`; nested clips intersect.
+    virtual void push_clip(element::Rectangle rect) = 0;
+    /// Drops the latest clip; nothing when there is none.
+    virtual void pop_clip() = 0;
 };
 
 /// A frame that only records, for testing a program's drawing without a display.
@@ -32,22 +43,28 @@ class RecordingFrame : public Frame {
 public:
     /// A 2-D affine transform: x' = a x + c y + e, y' = b x + d y + f.
     using Transform = std::array<float, 6>;
+    /// The clip in force, in frame coordinates: the bounding box of each clip under its
+    /// transform, intersected. Nothing when no clip is in force.
+    using Clip = std::optional<element::Rectangle>;
     struct Fill {
         Path path;
         Paint paint;
         Transform transform;
         float opacity;
+        Clip clip;
     };
     struct StrokeCall {
         Path path;
         canvas::Stroke stroke;
         Transform transform;
         float opacity;
+        Clip clip;
     };
     struct TextCall {
         canvas::Text text;
         Transform transform;
         float opacity;
+        Clip clip;
     };
     using Command = std::variant<Fill, StrokeCall, TextCall>;
 
@@ -63,6 +80,8 @@ public:
     void stroke(const Path& path, const Stroke& stroke) override;
     void fill_text(const Text& text) override;
     void set_opacity(float opacity) override;
+    void push_clip(element::Rectangle rect) override;
+    void pop_clip() override;
 
     const std::vector<Command>& commands() const { return commands_; }
     /// Where `point` in path units lands under the current transform.
@@ -74,11 +93,14 @@ private:
         float opacity;
     };
     void multiply(const Transform& by);
+    Clip clip() const;
 
     element::Size size_;
     Transform transform_{1, 0, 0, 1, 0, 0};
     float opacity_ = 1;
     std::vector<Saved> saved_;
+    /// The clip in force after each `push_clip`, innermost last.
+    std::vector<element::Rectangle> clips_;
     std::vector<Command> commands_;
 };
 

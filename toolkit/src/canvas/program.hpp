@@ -16,6 +16,9 @@ template <typename M> struct Action {
     bool redraw = false;
     /// Keep the event from widgets behind the canvas.
     bool capture = false;
+    /// Be called again with a `FrameTick` at the display's next frame, then redrawn. Ticks
+    /// stop as soon as an answer no longer asks, so an idle canvas costs no timer.
+    bool next_frame = false;
 };
 
 /// A drawing program with its own state of type `S`, kept by the canvas widget between
@@ -41,8 +44,10 @@ std::shared_ptr<const detail::ErasedProgram> erase(Program<M, S> program) {
         erased->update = [update = program.update](std::any& state, const Event& event,
                                                    Rectangle bounds, std::optional<Point> cursor) {
             Action<M> action = update(std::any_cast<S&>(state), event, bounds, cursor);
-            detail::ErasedAction erased_action{
-                .message = std::nullopt, .redraw = action.redraw, .capture = action.capture};
+            detail::ErasedAction erased_action{.message = std::nullopt,
+                                               .redraw = action.redraw,
+                                               .capture = action.capture,
+                                               .next_frame = action.next_frame};
             if (action.message) erased_action.message = std::any(M(std::move(*action.message)));
             return erased_action;
         };

@@ -3,11 +3,14 @@
 #include "canvas/program.hpp"
 #include "support/reconciled_host.hpp"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <variant>
+#include <vector>
 
 namespace tarvex_toolkit::canvas {
 namespace {
@@ -80,6 +83,98 @@ TEST(CanvasWidget, SeesKeysWhileTheFocusIsElsewhereInItsWindow) {
     const auto sent = host.take();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<Escaped>(sent[0]));
+}
+
+/// Runs Qt's event loop until `done` holds or `timeout` passes; true when `done` held.
+bool process_until(std::chrono::milliseconds timeout, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+struct Ticks {
+    std::vector<std::chrono::steady_clock::time_point> times;
+};
+
+// A click asks for frames, which keep coming until three have arrived.
+Program<Message, Ticks> three_frames_program() {
+    Program<Message, Ticks> program;
+    program.update = [](Ticks& state, const Event& event, Rectangle,
+                        std::optional<Point>) -> Action<Message> {
+        if (std::holds_alternative<ButtonPressed>(event)) return {.next_frame = true};
+        if (const auto* tick = std::get_if<FrameTick>(&event)) {
+            state.times.push_back(tick->now);
+            return {.next_frame = state.times.size() < 3};
+        }
+        return {};
+    };
+    return program;
+}
+
+TEST(CanvasWidget, TicksEveryFrameWhileTheProgramAsksAndNoLonger) {
+    testing::ReconciledHost<Message> host;
+    host.show(canvas<Message>(three_frames_program()).id("canvas").into());
+    auto* canvas = static_cast<CanvasWidget*>(host.reconciler().widget_by_id("canvas"));
+    ASSERT_NE(canvas, nullptr);
+    const auto& ticks = std::any_cast<const Ticks&>(canvas->state());
+    EXPECT_FALSE(canvas->frame_requested());
+
+    host.click(host.centre_of(*canvas));
+    EXPECT_TRUE(canvas->frame_requested());
+    ASSERT_TRUE(process_until(std::chrono::seconds(5), [&] { return ticks.times.size() == 3; }));
+    EXPECT_FALSE(canvas->frame_requested());
+    EXPECT_LT(ticks.times[0], ticks.times[1]);
+    EXPECT_LT(ticks.times[1], ticks.times[2]);
+}
+
+bool is(const QImage& image, QPoint at, QColor color) { return image.pixelColor(at) == color; }
+
+TEST(CanvasWidget, ClipsDrawingToTheIntersectionOfNestedClipsUntilPopped) {
+    const QColor red(255, 0, 0);
+    const QColor blue(0, 0, 255);
+    const QColor green(0, 255, 0);
+    Program<Message, Counter> program;
+    program.draw = [](const Counter&, Frame& frame, Rectangle bounds, std::optional<Point>) {
+        frame.push_clip({10, 10, 20, 20});
+        frame.fill(Path::rectangle(bounds), Color::rgb(1, 0, 0));
+        frame.pop_clip();
+
+        frame.push_clip({50, 0, 40, 40});
+        frame.push();
+        frame.translate({10, 10});
+        frame.push_clip({50, 0, 40, 40}); // (60, 10)-(100, 50) on the canvas
+        frame.pop();                      // the clip outlives the transform
+        frame.fill(Path::rectangle(bounds), Color::rgb(0, 0, 1));
+        frame.pop_clip();
+        frame.pop_clip();
+
+        frame.fill(Path::rectangle({0, 80, 100, 20}), Color::rgb(0, 1, 0));
+    };
+    testing::ReconciledHost<Message> host;
+    host.show(canvas<Message>(program).id("canvas").into());
+    const QImage image = host.reconciler().widget_by_id("canvas")->grab().toImage();
+
+    EXPECT_TRUE(is(image, {15, 15}, red));
+    EXPECT_TRUE(is(image, {29, 29}, red));
+    EXPECT_TRUE(is(image, {60, 10}, blue));
+    EXPECT_TRUE(is(image, {89, 39}, blue));
+    EXPECT_TRUE(is(image, {5, 90}, green));
+    struct Outside {
+        const char* name;
+        QPoint at;
+    };
+    const Outside outside[] = {
+        {"left of the first clip", {5, 15}}, {"below the first clip", {15, 31}},
+        {"in the outer clip only", {55, 5}}, {"in the inner clip only", {95, 45}},
+        {"right of both", {120, 20}},
+    };
+    for (const Outside& o : outside) {
+        SCOPED_TRACE(o.name);
+        EXPECT_FALSE(is(image, o.at, red) || is(image, o.at, blue));
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
+#include <optional>
 
 namespace tarvex_toolkit::canvas {
 namespace {
@@ -30,6 +32,61 @@ TEST(RecordingFrame, RecordsDrawingUnderTheTransformStack) {
     const auto& stroke = std::get<RecordingFrame::StrokeCall>(frame.commands()[1]);
     EXPECT_FLOAT_EQ(stroke.opacity, 1);
     EXPECT_EQ(stroke.path.segments().size(), 2u);
+}
+
+TEST(RecordingFrame, RecordsTheIntersectionOfNestedClips) {
+    using element::Rectangle;
+    RecordingFrame frame({200, 100});
+    const auto clip_of_last = [&] {
+        return std::visit([](const auto& command) { return command.clip; },
+                          frame.commands().back());
+    };
+    const Path dot = Path::circle({0, 0}, 1);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        RecordingFrame::Clip clip;
+    };
+    const Step steps[] = {
+        {"no clip", [] {}, std::nullopt},
+        {"one clip",
+         [&] {
+             frame.push_clip({0, 0, 100, 50});
+         },
+         Rectangle{0, 0, 100, 50}},
+        {"a nested clip under a transform, which it outlives",
+         [&] {
+             frame.push();
+             frame.translate({50, 25});
+             frame.scale(2);
+             frame.push_clip({0, 0, 40, 40});
+             frame.pop();
+         },
+         Rectangle{50, 25, 50, 25}},
+        {"a disjoint clip hides everything",
+         [&] {
+             frame.push_clip({0, 60, 10, 10});
+         },
+         Rectangle{0, 60, 0, 0}},
+        {"popping restores the outer clips",
+         [&] {
+             frame.pop_clip();
+             frame.pop_clip();
+         },
+         Rectangle{0, 0, 100, 50}},
+        {"popping more than was pushed",
+         [&] {
+             frame.pop_clip();
+             frame.pop_clip();
+         },
+         std::nullopt},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        frame.fill(dot, element::Color::white());
+        EXPECT_EQ(clip_of_last(), step.clip);
+    }
 }
 
 } // namespace
