@@ -1,5 +1,6 @@
 #include "element/element.hpp"
 #include "reconcile/reconciler.hpp"
+#include "support/qt_application.hpp"
 
 #include <QApplication>
 #include <QWidget>
@@ -39,18 +40,8 @@ Element<Message> window_view(int frame) {
     return rows;
 }
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "tarvex_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: at exit Qt's own globals may already be gone.
-    static auto* instance = new QApplication(argc, argv);
-    return *instance;
-}
-
 void bm_view_rebuild(benchmark::State& state) {
-    application();
+    tarvex_bench::qt_application();
     QWidget host;
     host.resize(1024, 768);
     host.show();

@@ -7,6 +7,7 @@
 #include "session/registry/session_registry.hpp"
 #include "sessions/open_session.hpp"
 #include "sessions/session_update.hpp"
+#include "subscription/queue_outlet.hpp"
 #include "support/log_lines.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
@@ -34,20 +35,6 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 
 constexpr auto kWait = 10s;
-
-// Collects what the subscription's stream sends, on the test's io_context.
-class CollectingOutlet final : public subscription::detail::Outlet {
-public:
-    explicit CollectingOutlet(std::deque<tarvex_toolkit::element::AnyMessage>& sink)
-        : sink_(sink) {}
-    bool send(tarvex_toolkit::element::AnyMessage message) override {
-        sink_.push_back(std::move(message));
-        return true;
-    }
-
-private:
-    std::deque<tarvex_toolkit::element::AnyMessage>& sink_;
-};
 
 // A game server "ice" with a profile "Ayla" below a temporary home, a session opened on it
 // the way the main window opens one, and the application's part of running it: the
@@ -88,8 +75,9 @@ protected:
         recipe_ = *output;
         auto* stream = std::get_if<subscription::Stream>(&recipe_.source);
         ASSERT_NE(stream, nullptr);
-        boost::asio::co_spawn(io_, stream->run(std::make_shared<CollectingOutlet>(arrived_)),
-                              [this](const std::exception_ptr&) { stream_done_ = true; });
+        boost::asio::co_spawn(
+            io_, stream->run(std::make_shared<subscription::detail::QueueOutlet>(arrived_)),
+            [this](const std::exception_ptr&) { stream_done_ = true; });
     }
 
     lib::SessionRecord& record() { return sessions_.at(id_); }

@@ -1,0 +1,133 @@
+#include "canvas/canvas_widget.hpp"
+#include "support/buffer_updates.hpp"
+#include "support/qt_application.hpp"
+#include "terminal_buffer/terminal_buffer.hpp"
+#include "widgets/split_terminal_pane/split_terminal_pane.hpp"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace {
+
+namespace session = tarvex_core::session;
+namespace element = tarvex_toolkit::element;
+namespace tb = tarvex_ui::terminal_buffer;
+namespace split = tarvex_ui::widgets::split_terminal_pane;
+using session::runtime::BufferUpdate;
+using session::runtime::BufferUpdateKind;
+
+constexpr std::uint64_t kScrollbackRows = 100000;
+constexpr std::size_t kStreamRows = 2000;
+
+tarvex_ui::widgets::terminal_pane::TerminalLook bench_look() {
+    tarvex_ui::widgets::terminal_pane::TerminalLook look;
+    look.font = element::Font::with_family("DejaVu Sans Mono");
+    look.font_size = 14;
+    look.line_height = 18;
+    look.resolve = [](const session::Color& color) {
+        if (const auto* ansi = std::get_if<session::Color::Ansi>(&color.value)) {
+            return element::Color::rgb(ansi->index / 7.0, ansi->bold ? 1 : 0.5, 0.5);
+        }
+        if (const auto* rgb = std::get_if<session::Color::Rgb>(&color.value)) {
+            return element::Color::rgb(rgb->r / 255.0, rgb->g / 255.0, rgb->b / 255.0);
+        }
+        if (std::holds_alternative<session::Color::DefaultBackground>(color.value)) {
+            return element::Color::transparent();
+        }
+        return element::Color::white();
+    };
+    return look;
+}
+
+struct None {};
+
+/// A 100-row pane of lines with a colour change every word, its middle rows partly selected,
+/// painted into an offscreen image.
+struct PaintFixture {
+    static constexpr int kWidth = 1200;
+    static constexpr int kRows = 100;
+
+    PaintFixture() {
+        for (const BufferUpdate& update : updates) {
+            tb::apply_buffer_update(*buffer, update);
+        }
+        const std::uint64_t middle = buffer->total - kRows / 2;
+        selection->state = tb::TerminalSelection::Selected{{middle - 10, 5}, {middle + 10, 7}};
+        widget.resize(kWidth, kRows * static_cast<int>(look.line_height));
+        widget.set_program(program());
+    }
+    std::shared_ptr<const tarvex_toolkit::canvas::detail::ErasedProgram> program() {
+        const element::Element<None> pane =
+            split::split_terminal_pane(split::SplitTerminalPane<None>{
+                .buffer = buffer, .selection = selection, .look = look, .on_link = {}});
+        return std::get<element::CanvasProps>(pane.node().props).program;
+    }
+    void paint() {
+        QPainter painter(&image);
+        widget.render(&painter);
+    }
+
+    // First: the widget below needs the application before it is made.
+    QApplication& app = tarvex_bench::qt_application();
+    const std::vector<BufferUpdate> updates =
+        tarvex_bench::buffer_updates(tarvex_bench::dense_sgr_stream(kStreamRows, 7));
+    std::shared_ptr<tb::TerminalBuffer> buffer =
+        std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(kScrollbackRows, 0));
+    std::shared_ptr<tb::TerminalSelection> selection = std::make_shared<tb::TerminalSelection>();
+    tarvex_ui::widgets::terminal_pane::TerminalLook look = bench_look();
+    tarvex_toolkit::canvas::CanvasWidget widget;
+    QImage image{kWidth, kRows * 18, QImage::Format_ARGB32_Premultiplied};
+};
+
+// One frame of an unchanged pane: the row layouts come from the cache.
+void bm_terminal_paint_cached(benchmark::State& state) {
+    PaintFixture fixture;
+    fixture.paint();
+    for (auto _ : state) {
+        fixture.paint();
+    }
+}
+BENCHMARK(bm_terminal_paint_cached)->Unit(benchmark::kMillisecond);
+
+// One frame with every visible row laid out afresh (a new look generation drops the row
+// layouts, as a theme or font change does), then painted.
+void bm_terminal_paint(benchmark::State& state) {
+    PaintFixture fixture;
+    fixture.paint();
+    for (auto _ : state) {
+        ++fixture.look.generation;
+        fixture.widget.set_program(fixture.program());
+        fixture.paint();
+    }
+}
+BENCHMARK(bm_terminal_paint)->Unit(benchmark::kMillisecond);
+
+// One frame at 10,000 lines per second and 60 frames per second: 167 new rows, so every
+// visible row is new and laid out, then painted.
+void bm_terminal_paint_live_output(benchmark::State& state) {
+    constexpr int kRowsPerFrame = 167;
+    PaintFixture fixture;
+    std::size_t next = 0;
+    fixture.paint();
+    for (auto _ : state) {
+        int rows = 0;
+        while (rows < kRowsPerFrame) {
+            const BufferUpdate& update = fixture.updates[next];
+            next = (next + 1) % fixture.updates.size();
+            tb::apply_buffer_update(*fixture.buffer, update);
+            if (update.kind == BufferUpdateKind::EndLine) ++rows;
+        }
+        fixture.widget.set_program(fixture.program());
+        fixture.paint();
+    }
+}
+BENCHMARK(bm_terminal_paint_live_output)->Unit(benchmark::kMillisecond);
+
+} // namespace
