@@ -1,8 +1,7 @@
 #include "sessions/session_view.hpp"
 
 #include "keyboard/key.hpp"
-#include "palette/theme_palette.hpp"
-#include "prefs/terminal_themes.hpp"
+#include "prefs/theme_tweaks.hpp"
 #include "widgets/hotkey_input/hotkey_matching_input.hpp"
 #include "widgets/split_terminal_pane/split_terminal_pane.hpp"
 
@@ -18,8 +17,6 @@ namespace input = components::session_input;
 using element::Color;
 using element::Element;
 using Message = SessionMessage;
-
-constexpr double kLineHeight = 1.3;
 
 Message input_message(input::InputMessage message) { return sm::Input{std::move(message)}; }
 
@@ -143,21 +140,6 @@ Element<Message> consent_prompt(const LinkConsent& consent, std::string_view sep
         .on_press(sm::ConsentCancel{});
 }
 
-std::string pane_title(const lib::SessionRecord& record, PaneId pane) {
-    if (pane == tarvex_core::session::runtime::kMainPaneId) {
-        std::string title = record.server_name.str();
-        if (record.data.params && !record.data.params->profile_caption.empty()) {
-            title += " \u2013 " + record.data.params->profile_caption.str();
-        } else if (!record.data.profile_name.empty()) {
-            title += " \u2013 " + record.data.profile_name.str();
-        }
-        return title;
-    }
-    auto found = record.data.panes.find(pane);
-    if (found == record.data.panes.end()) return "pane#" + std::to_string(pane);
-    return found->second.record.name.str();
-}
-
 } // namespace
 
 std::string with_visible_controls(std::string_view text) {
@@ -195,37 +177,17 @@ std::vector<std::string> consent_pieces(std::string_view command, std::string_vi
 }
 
 widgets::terminal_pane::TerminalLook terminal_look_of(const lib::Appearance& appearance) {
-    const auto& palette = tarvex_theme::palette::theme_find(appearance.theme);
     widgets::terminal_pane::TerminalLook look;
     look.font = element::Font::with_family(appearance.terminal_font_family);
     look.font_size = appearance.terminal_font_size;
-    look.line_height = static_cast<float>(appearance.terminal_font_size * kLineHeight);
-    look.resolve = [&palette](const tarvex_core::session::Color& color) -> Color {
-        using C = tarvex_core::session::Color;
-        const auto slot = [&palette](std::string_view key) {
-            return prefs::theme_color_slot_get(palette, key).value_or(Color::white());
-        };
-        return std::visit(
-            [&](const auto& value) -> Color {
-                using T = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<T, C::Ansi>) {
-                    const int index = value.index + (value.bold ? 8 : 0);
-                    return slot("ansi" + std::to_string(index));
-                } else if constexpr (std::is_same_v<T, C::Rgb>) {
-                    return Color::rgb(value.r / 255.0, value.g / 255.0, value.b / 255.0);
-                } else if constexpr (std::is_same_v<T, C::Echo>) {
-                    return slot("echo");
-                } else if constexpr (std::is_same_v<T, C::Output>) {
-                    return slot("output");
-                } else if constexpr (std::is_same_v<T, C::Warn>) {
-                    return slot("warn");
-                } else if constexpr (std::is_same_v<T, C::DefaultBackground>) {
-                    return slot("background");
-                } else {
-                    return slot("foreground");
-                }
-            },
-            color.value);
+    look.line_height = appearance.line_height;
+    look.line_length = appearance.line_length;
+    look.generation = appearance.generation;
+    look.selection = appearance.palette->selection;
+    // The palette is shared, not copied: span lists built later still read the palette of the
+    // generation they are stamped with.
+    look.resolve = [palette = appearance.palette](const tarvex_core::session::Color& color) {
+        return prefs::theme_resolve_color(*palette, color);
     };
     return look;
 }
@@ -270,45 +232,6 @@ Element<Message> session_content_view(const lib::SessionRecord& record,
         .width(element::fill)
         .height(element::fill)
         .padding(element::Padding{6, 10, 10, 10});
-}
-
-Element<Message> session_pane_view(const lib::SessionRecord& record, PaneId pane, bool active,
-                                   const lib::Appearance& appearance) {
-    const bool main = pane == tarvex_core::session::runtime::kMainPaneId;
-    std::vector<Element<Message>> header{
-        element::text(pane_title(record, pane)).size(13).id("pane-title"),
-        element::horizontal_space()};
-    if (main) {
-        const bool online = record.data.connected || record.data.wants_connection;
-        header.push_back(
-            element::button<Message>(element::text(online ? "Disconnect" : "Connect").size(12))
-                .id("session-connect")
-                .padding(element::Padding{2, 8, 2, 8})
-                .on_press(online ? Message(sm::Disconnect{}) : Message(sm::Connect{})));
-        header.push_back(element::button<Message>(element::text("\u00d7").size(13))
-                             .id("session-close")
-                             .padding(element::Padding{2, 8, 2, 8})
-                             .on_press(sm::Close{}));
-    }
-    auto title_bar =
-        element::container<Message>(
-            element::row<Message>(std::move(header)).spacing(6).align_y(element::Alignment::Center))
-            .width(element::fill)
-            .padding(element::Padding{4, 10, 4, 10})
-            .style(filled(Color::rgba(1, 1, 1, active ? 0.08 : 0.03)));
-    Element<Message> body = element::space(element::fill, element::fill);
-    if (main) {
-        body = session_content_view(record, appearance);
-    } else if (auto found = record.data.panes.find(pane);
-               found != record.data.panes.end() && found->second.buffer) {
-        body = element::container<Message>(session_terminal_view(record, appearance,
-                                                                 found->second.buffer,
-                                                                 found->second.selection))
-                   .padding(element::Padding{6, 10, 10, 10});
-    }
-    return element::column<Message>({std::move(title_bar), std::move(body)})
-        .width(element::fill)
-        .height(element::fill);
 }
 
 } // namespace tarvex_ui::sessions

@@ -21,7 +21,8 @@ namespace tarvex_ui::sessions {
 [[nodiscard]] std::vector<std::string> consent_pieces(std::string_view command,
                                                       std::string_view separator);
 
-/// How the session's terminals look with `appearance`: its font and its theme's colours.
+/// How the session's terminals look with `appearance`: its font and metrics, and colours
+/// resolved in its effective palette (theme plus tweaks), keyed by its generation.
 [[nodiscard]] widgets::terminal_pane::TerminalLook
 terminal_look_of(const lib::Appearance& appearance);
 
@@ -35,12 +36,5 @@ session_terminal_view(const lib::SessionRecord& record, const lib::Appearance& a
 /// line with its hotkeys and history keys, the notice bar and the consent prompt. Pure.
 [[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
 session_content_view(const lib::SessionRecord& record, const lib::Appearance& appearance);
-
-/// A pane of the session in a main window: a title bar with the session's name and its
-/// connect and close buttons on the main pane, over the main pane's body or another pane's
-/// terminal.
-[[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
-session_pane_view(const lib::SessionRecord& record, PaneId pane, bool active,
-                  const lib::Appearance& appearance);
 
 } // namespace tarvex_ui::sessions

@@ -2,6 +2,7 @@
 
 #include "element/inspect.hpp"
 #include "terminal_buffer/terminal_buffer.hpp"
+#include "widgets/color_picker/color_picker.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace {
 namespace element = tarvex_toolkit::element;
 namespace sm = session_message;
 using ::testing::ElementsAre;
+using widgets::color_picker::rgb_to_hex;
 
 TEST(ConsentPieces, ShowEveryPieceThatWillBeSentWithControlsVisible) {
     struct Case {
@@ -40,6 +42,36 @@ TEST(ConsentPieces, ShowEveryPieceThatWillBeSentWithControlsVisible) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(consent_pieces(c.command, c.separator), c.pieces);
     }
+}
+
+TEST(TerminalLookOf, DrawsWithTheSettingsFontMetricsAndTweakedPalette) {
+    tarvex_core::models::Settings settings;
+    settings.terminal_font_family = "Fira Code";
+    settings.terminal_font_size = 20;
+    settings.terminal_line_length = 80;
+    settings.theme_tweaks["Tarvex"].overrides["ansi1"] = "#123456";
+    settings.theme_tweaks["Tarvex"].overrides["selection"] = "#204060";
+    const auto look = terminal_look_of(lib::appearance_prefs_from_settings(settings, 9));
+
+    EXPECT_EQ(look.font, element::Font::with_family("Fira Code"));
+    EXPECT_EQ(look.font_size, 20);
+    EXPECT_EQ(look.line_height, 25);
+    EXPECT_EQ(look.line_length, std::optional<std::uint16_t>(80));
+    EXPECT_EQ(look.generation, 9U);
+    EXPECT_EQ(rgb_to_hex(look.selection), "#204060");
+
+    // The tweaked slot reaches the spans the panes draw; bold red is the bright slot, untouched.
+    using SpanColor = tarvex_core::session::Color;
+    tarvex_core::session::StyledLine line{.text = "redbright"};
+    line.spans = {
+        {.style = {.fg = SpanColor::Ansi{.index = 1}}, .start = 0, .end = 3},
+        {.style = {.fg = SpanColor::Ansi{.index = 1, .bold = true}}, .start = 3, .end = 9}};
+    terminal_buffer::TerminalRow row{
+        .line = std::make_shared<const tarvex_core::session::StyledLine>(line), .spans = {}};
+    const auto& spans = *terminal_buffer::terminal_row_spans(row, look.resolve);
+    ASSERT_EQ(spans.size(), 2U);
+    EXPECT_EQ(rgb_to_hex(*spans[0].color), "#123456");
+    EXPECT_EQ(rgb_to_hex(*spans[1].color), rgb_to_hex(prefs::theme_find("Tarvex").ansi[9]));
 }
 
 lib::SessionRecord record_with(std::optional<LinkConsent> consent, std::optional<Notice> notice) {
