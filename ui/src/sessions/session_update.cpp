@@ -6,6 +6,7 @@
 #include "models/home_dir.hpp"
 #include "models/profile.hpp"
 #include "models/script_settings.hpp"
+#include "prefs/theme_tweaks.hpp"
 #include "session/config/automation_loading.hpp"
 #include "session_store/hotkey_bindings.hpp"
 #include "sessions/link_actions.hpp"
@@ -322,11 +323,12 @@ void apply_output(SessionData& data, const std::vector<runtime::BufferUpdate>& b
 } // namespace
 
 runtime::action::SettingsChanged runtime_settings(const models::Settings& settings) {
+    models::ScriptSettings script = models::script_settings_from_settings(settings);
+    script.palette = prefs::theme_palette_hex_list(settings);
     return runtime::action::SettingsChanged{
         .command_separator = SharedText(settings.command_separator),
         .raw_line_prefix = SharedText(settings.raw_line_prefix),
-        .script_settings = std::make_shared<const models::ScriptSettings>(
-            models::script_settings_from_settings(settings)),
+        .script_settings = std::make_shared<const models::ScriptSettings>(std::move(script)),
         .logging_enabled = settings.logging.enabled,
     };
 }

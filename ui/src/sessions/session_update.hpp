@@ -22,7 +22,8 @@ inline constexpr std::string_view kOfflineEcho = "Opened offline. Press Connect 
 void session_send_runtime_message(const lib::SessionRecord& record,
                                   tarvex_core::session::runtime::RuntimeAction action);
 
-/// The runtime's form of the settings that scripts and the dispatcher read.
+/// The runtime's form of the settings that scripts and the dispatcher read, the script
+/// settings carrying the effective palette (theme plus tweaks) as colour texts.
 [[nodiscard]] tarvex_core::session::runtime::action::SettingsChanged
 runtime_settings(const tarvex_core::models::Settings& settings);
 

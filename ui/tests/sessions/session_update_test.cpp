@@ -355,6 +355,34 @@ TEST(SessionUpdateSettings, AScrollbackOfZeroKeepsTheDefaultAndTheRuntimeHearsOf
     EXPECT_EQ(std::get<runtime::action::SettingsChanged>(actions[0]).command_separator, "|");
 }
 
+TEST(SessionUpdateSettings, ScriptsGetTheTweakedPaletteAtReadyAndOnEveryChange) {
+    Session session;
+    auto settings = std::make_shared<tarvex_core::models::Settings>();
+    settings->theme_tweaks["Tarvex"].overrides["ansi2"] = "#00ff00";
+    session.record.data.settings = settings;
+    const auto palette_sent = [&session] {
+        const auto actions = session.sent();
+        const auto* sent = actions.empty()
+                               ? nullptr
+                               : std::get_if<runtime::action::SettingsChanged>(&actions.front());
+        return sent && sent->script_settings ? sent->script_settings->palette : std::nullopt;
+    };
+
+    session.ready();
+    const auto at_ready = palette_sent();
+    ASSERT_TRUE(at_ready.has_value());
+    EXPECT_EQ(at_ready->ansi[2], "#00ff00");
+
+    tarvex_core::models::Settings changed;
+    changed.theme = "dracula";
+    changed.theme_tweaks["Dracula"].overrides["warn"] = "#abcdef";
+    session.apply(sm::SettingsChanged{changed});
+    const auto on_change = palette_sent();
+    ASSERT_TRUE(on_change.has_value());
+    EXPECT_EQ(on_change->warn, "#abcdef");
+    EXPECT_NE(on_change->ansi[2], "#00ff00");
+}
+
 TEST(SessionUpdateConsent, AcceptingSendsTheCommandAndKeepsTheGrantOnceInAnyCase) {
     Session session;
     ASSERT_THAT(
