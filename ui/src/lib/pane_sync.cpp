@@ -31,11 +31,6 @@ constexpr float kGridMinPaneSize = 50;
 // A drag that ends this close to where it started was no drag.
 constexpr float kMinDragDistance = 10;
 
-bool shows(const PaneLayout& layout, SessionPaneId leaf) {
-    return std::ranges::any_of(
-        layout.columns, [&](const PaneColumn& column) { return column.root.contains(leaf); });
-}
-
 pane_layout::InputIdOf input_ids(const AppState& state) {
     return [&state](SessionId session) -> std::optional<std::string> {
         auto found = state.sessions.find(session);
@@ -196,7 +191,7 @@ void show_session_pane(AppState& state, SessionId session, PaneId pane, PaneId r
     tarvex_window::State* target = nullptr;
     for (const SessionPaneId wanted : {beside, main_pane}) {
         for (auto& [id, main] : state.main_windows) {
-            if (shows(main.layout, wanted)) {
+            if (pane_layout::holds_leaf(main.layout.columns, wanted)) {
                 target = &main;
                 break;
             }
@@ -210,7 +205,7 @@ void show_session_pane(AppState& state, SessionId session, PaneId pane, PaneId r
     }
     const SessionPaneId added{session, pane};
     PaneLayout& layout = target->layout;
-    if (shows(layout, added)) return;
+    if (pane_layout::holds_leaf(layout.columns, added)) return;
     const bool side_by_side =
         direction == SplitDirection::Left || direction == SplitDirection::Right;
     const bool before = direction == SplitDirection::Left || direction == SplitDirection::Top;

@@ -203,6 +203,11 @@ std::vector<SessionPaneId> collect_leaves(const std::vector<PaneColumn>& columns
     return leaves;
 }
 
+bool holds_leaf(const std::vector<PaneColumn>& columns, SessionPaneId id) {
+    return std::ranges::any_of(columns,
+                               [&](const PaneColumn& column) { return column.root.contains(id); });
+}
+
 void swap_panes(std::vector<PaneColumn>& columns, SessionPaneId a, SessionPaneId b) {
     if (a == b) return;
     struct Place {

@@ -68,6 +68,8 @@ struct PaneLayout {
 [[nodiscard]] float mean_column_weight(const std::vector<PaneColumn>& columns);
 /// Every leaf of every column, left to right.
 [[nodiscard]] std::vector<SessionPaneId> collect_leaves(const std::vector<PaneColumn>& columns);
+/// Whether some column holds the leaf `id`.
+[[nodiscard]] bool holds_leaf(const std::vector<PaneColumn>& columns, SessionPaneId id);
 
 /// Exchanges the places of the leaves `a` and `b`; splits, sizes and weights stay.
 void swap_panes(std::vector<PaneColumn>& columns, SessionPaneId a, SessionPaneId b);

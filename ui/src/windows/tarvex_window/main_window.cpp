@@ -41,12 +41,6 @@ task::Task<Message> ask_maximized(WindowId id) {
         id, [](bool maximized) { return Message(MaximizedChanged{maximized}); });
 }
 
-bool shows_main_pane(const PaneLayout& layout, lib::SessionId session) {
-    return std::ranges::any_of(layout.columns, [&](const PaneColumn& column) {
-        return column.root.contains(lib::SessionPaneId{session, 0});
-    });
-}
-
 // Makes `session` the active one; focuses its input line when its main pane is shown here.
 task::Task<Message> activate_session(State& state, lib::SessionId session,
                                      const lib::SessionStore& sessions) {
@@ -54,7 +48,8 @@ task::Task<Message> activate_session(State& state, lib::SessionId session,
     if (layout.active_session != session) layout.previous_session = layout.active_session;
     layout.active_session = session;
     auto found = sessions.find(session);
-    if (!shows_main_pane(layout, session) || found == sessions.end()) return {};
+    const lib::SessionPaneId main_pane{session, tarvex_core::session::runtime::kMainPaneId};
+    if (!pane_layout::holds_leaf(layout.columns, main_pane) || found == sessions.end()) return {};
     return task::Task<Message>(task::focus(found->second.data.input.input_id));
 }
 
@@ -277,6 +272,18 @@ void pane_resized(PaneLayout& layout, const pane_grid::ResizeEvent& resized) {
                target->second.kind);
 }
 
+// A key no widget used while a dialog is open: Escape closes it, Tab and Shift+Tab move the
+// focus. The window it was pressed in comes along, since every window's listener hears it.
+std::optional<Message> dialog_key(const event::Event& happened, event::Status status,
+                                  WindowId window) {
+    const auto* pressed = std::get_if<event::KeyPressed>(&happened);
+    if (!pressed || status == event::Status::Captured) return std::nullopt;
+    if (pressed->key.is_named("Escape")) return Message(CancelDialog{window});
+    if (!pressed->key.is_named("Tab")) return std::nullopt;
+    if (pressed->modifiers.shift) return Message(FocusPrevious{window});
+    return Message(FocusNext{window});
+}
+
 } // namespace
 
 State make_state(WindowId id, cloud_account::CloudAccountHandle cloud, bool show_hidden) {
@@ -357,12 +364,14 @@ Update main_window_update(State& state, Message message, lib::SessionStore& sess
         message);
 }
 
-subscription::Subscription<Message> main_window_subscription(const State&) {
-    return subscription::listen(
+subscription::Subscription<Message> main_window_subscription(const State& state) {
+    auto all = subscription::listen(
         [](const event::Event& happened, event::Status, WindowId window) -> std::optional<Message> {
             if (!std::holds_alternative<event::WindowResized>(happened)) return std::nullopt;
             return Message(WindowResized{window});
         });
+    if (state.connect_dialog) all.append(subscription::listen(dialog_key));
+    return all;
 }
 
 std::vector<lib::SessionPaneId> collect_leaves(const State& state) {

@@ -205,7 +205,8 @@ main_window_pane_grid_view(const std::shared_ptr<tarvex_toolkit::element::Size>&
                            const tarvex_toolkit::element::Element<Message>& grid,
                            tarvex_toolkit::element::Size size);
 
-/// The window's background sources: its resize events.
+/// The window's background sources: its resize events and, while its dialog is open, the
+/// Escape, Tab and Shift+Tab keys that no widget used.
 [[nodiscard]] tarvex_toolkit::subscription::Subscription<Message>
 main_window_subscription(const State& state);
 

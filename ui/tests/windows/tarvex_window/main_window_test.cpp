@@ -1,6 +1,9 @@
 #include "windows/tarvex_window/main_window.hpp"
 
 #include "element/inspect.hpp"
+#include "event/event.hpp"
+#include "lib/appearance.hpp"
+#include "lib/overloaded.hpp"
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
 #include "testing/temp_dir.hpp"
@@ -95,6 +98,220 @@ TEST(MainWindowSessions, FocusingASessionShownElsewhereActivatesItWithoutFocusin
     EXPECT_EQ(layout.active_session, id);
     layout.columns = columns;
     EXPECT_EQ(window.send(FocusSession{id}).task.name(), "focus");
+}
+
+// The grid's split id for a divider of the layout.
+tarvex_toolkit::pane_grid::SplitId split_of(const pane_layout::PaneLayout& layout,
+                                            const pane_layout::SplitTarget& wanted) {
+    for (const auto& [split, target] : layout.split_targets) {
+        if (target == wanted) return split;
+    }
+    ADD_FAILURE() << "no such divider";
+    return {};
+}
+
+TEST(MainWindowPanes, ResizingADividerSharesTheWeightOrSetsTheSplitsRatio) {
+    using pane_layout::PaneColumn;
+    using pane_layout::PaneNode;
+    using pane_layout::SplitSize;
+    using pane_layout::SplitTarget;
+    const SplitSize fixed{SplitSize::Fixed{.first_side = true, .pixels = 120}};
+    struct Case {
+        const char* name;
+        std::vector<float> weights;
+        SplitTarget divider;
+        float ratio;
+        bool hide_middle;
+        std::vector<float> want_weights;
+        SplitSize want_split;
+    };
+    const std::vector<Case> cases{
+        {"first divider",
+         {1, 1, 2},
+         {SplitTarget::Column{0}},
+         0.5,
+         false,
+         {2, 2.0F / 3, 4.0F / 3},
+         fixed},
+        {"last divider", {1, 1, 2}, {SplitTarget::Column{1}}, 0.5, false, {1, 1.5, 1.5}, fixed},
+        {"last divider, a quarter",
+         {1, 1, 2},
+         {SplitTarget::Column{1}},
+         0.25,
+         false,
+         {1, 0.75, 2.25},
+         fixed},
+        {"hidden columns share too",
+         {1, 1, 2},
+         {SplitTarget::Column{0}},
+         0.5,
+         true,
+         {2, 2.0F / 3, 4.0F / 3},
+         fixed},
+        {"nothing after the divider weighs",
+         {1, 0, 0},
+         {SplitTarget::Column{0}},
+         0.5,
+         false,
+         {1, 0, 0},
+         fixed},
+        {"a split in a column becomes proportional",
+         {1, 1, 2},
+         {SplitTarget::Node{.path = {}, .column = 2}},
+         0.3,
+         false,
+         {1, 1, 2},
+         SplitSize{SplitSize::Ratio{0.3F}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window;
+        pane_layout::PaneLayout& layout = window.state.layout;
+        layout.show_hidden = false;
+        layout.columns = {
+            PaneColumn{PaneNode(lib::SessionPaneId{1, 0}), 1},
+            PaneColumn{PaneNode(lib::SessionPaneId{2, 0}), 1},
+            PaneColumn{PaneNode(tarvex_toolkit::pane_grid::SplitAxis::Horizontal, fixed,
+                                PaneNode(lib::SessionPaneId{3, 0}),
+                                PaneNode(lib::SessionPaneId{3, 1})),
+                       1},
+        };
+        if (c.hide_middle) layout.hidden_panes.insert(lib::SessionPaneId{2, 0});
+        pane_layout::rebuild_pane_grid(layout);
+        for (std::size_t i = 0; i < c.weights.size(); ++i) {
+            layout.columns[i].weight = c.weights[i];
+        }
+
+        (void)window.send(PaneResized{{.split = split_of(layout, c.divider), .ratio = c.ratio}});
+        for (std::size_t i = 0; i < c.want_weights.size(); ++i) {
+            EXPECT_NEAR(layout.columns[i].weight, c.want_weights[i], 1e-5) << "column " << i;
+        }
+        EXPECT_EQ(layout.columns[2].root.split()->size, c.want_split);
+    }
+}
+
+TEST(MainWindowPanes, ClickingAPaneLeavesMenuModeOnlyWhilePaneHeadersAreShown) {
+    struct Case {
+        const char* name;
+        bool hide_pane_headers;
+        bool click_active;
+        bool want_show_hidden;
+        std::size_t want_grid_panes;
+        const char* want_task;
+    };
+    // Menu mode is on and session 13's pane is hidden, so the grid shows it until menu mode
+    // ends.
+    constexpr Case kCases[] = {
+        {"headers shown, other session", false, false, false, 1, "focus"},
+        {"headers shown, active session", false, true, false, 1, "none"},
+        {"headers hidden, other session", true, false, true, 2, "focus"},
+        {"headers hidden, active session", true, true, true, 2, "none"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Window window;
+        window.open("ice", "Ayla", false);
+        window.open("fire", "Bo", false);
+        pane_layout::PaneLayout& layout = window.state.layout;
+        layout.active_session = c.click_active ? 12 : 13;
+        layout.show_hidden = true;
+        layout.hidden_panes.insert(lib::SessionPaneId{13, 0});
+        pane_layout::rebuild_pane_grid(layout);
+        tarvex_core::models::Settings settings;
+        settings.hide_pane_headers = c.hide_pane_headers;
+        lib::publish_appearance_prefs(settings);
+        tarvex_toolkit::pane_grid::PaneId clicked{};
+        for (const auto& [pane, leaf] : layout.grid->panes()) {
+            if (leaf->session == 12) clicked = pane;
+        }
+
+        const Update update = window.send(PaneClicked{clicked});
+        lib::publish_appearance_prefs(tarvex_core::models::Settings{});
+        EXPECT_EQ(update.task.name(), c.want_task);
+        EXPECT_EQ(layout.show_hidden, c.want_show_hidden);
+        EXPECT_EQ(layout.grid->panes().size(), c.want_grid_panes);
+        EXPECT_EQ(layout.active_session, 12U);
+    }
+    // A pane the grid no longer has changes nothing.
+    Window window;
+    window.open("ice", "Ayla", false);
+    window.state.layout.show_hidden = true;
+    EXPECT_EQ(window.send(PaneClicked{tarvex_toolkit::pane_grid::PaneId{}}).task.name(), "none");
+    EXPECT_TRUE(window.state.layout.show_hidden);
+}
+
+// What the window's key and resize listeners make of `happened`, pressed in window `from`.
+std::vector<std::string> heard(const State& state, const tarvex_toolkit::event::Event& happened,
+                               tarvex_toolkit::event::Status status, std::uint64_t from) {
+    std::vector<std::string> heard;
+    for (const auto& recipe : main_window_subscription(state).recipes()) {
+        const auto* listen = std::get_if<tarvex_toolkit::subscription::Listen>(&recipe.source);
+        if (!listen) continue;
+        auto message = listen->filter(happened, status, testing::window_id(from));
+        if (!message) continue;
+        const auto window = std::any_cast<Message>(recipe.deliver(std::move(*message)));
+        heard.push_back(std::visit(
+            lib::Overloaded{
+                [](const CancelDialog& m) { return "cancel " + std::to_string(m.window.value); },
+                [](const FocusNext& m) { return "next " + std::to_string(m.window.value); },
+                [](const FocusPrevious& m) { return "previous " + std::to_string(m.window.value); },
+                [](const WindowResized& m) { return "resized " + std::to_string(m.window.value); },
+                [](const auto&) { return std::string("other"); },
+            },
+            window));
+    }
+    return heard;
+}
+
+TEST(MainWindowSubscription, DialogKeysAreHeardOnlyWhileADialogIsOpenAndNoWidgetUsedThem) {
+    namespace event = tarvex_toolkit::event;
+    using tarvex_toolkit::keyboard::Key;
+    const auto press = [](std::string name, bool shift) {
+        event::KeyPressed pressed;
+        pressed.key = Key::named(std::move(name));
+        pressed.modifiers.shift = shift;
+        return event::Event(pressed);
+    };
+    struct Case {
+        const char* name;
+        event::Event happened;
+        event::Status status;
+        bool dialog_open;
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases{
+        {"escape", press("Escape", false), event::Status::Ignored, true, {"cancel 9"}},
+        {"tab", press("Tab", false), event::Status::Ignored, true, {"next 9"}},
+        {"shift+tab", press("Tab", true), event::Status::Ignored, true, {"previous 9"}},
+        {"another key", press("Enter", false), event::Status::Ignored, true, {}},
+        {"a widget used it", press("Escape", false), event::Status::Captured, true, {}},
+        {"no dialog", press("Escape", false), event::Status::Ignored, false, {}},
+        {"resizes always",
+         event::WindowResized{{10, 10}},
+         event::Status::Ignored,
+         false,
+         {"resized 9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State state = make_state(testing::window_id(7), testing::cloud_handle());
+        if (c.dialog_open) state.connect_dialog.emplace();
+        EXPECT_EQ(heard(state, c.happened, c.status, 9), c.want);
+    }
+}
+
+TEST(MainWindowSubscription, DialogKeysActOnlyInTheWindowTheyWerePressedIn) {
+    Window window;
+    const WindowId own = window.state.id;
+    const WindowId other = testing::window_id(8);
+    window.state.connect_dialog.emplace();
+    EXPECT_EQ(window.send(FocusNext{other}).task.name(), "none");
+    EXPECT_EQ(window.send(FocusNext{own}).task.name(), "focus_next");
+    EXPECT_EQ(window.send(FocusPrevious{own}).task.name(), "focus_previous");
+    (void)window.send(CancelDialog{other});
+    EXPECT_TRUE(window.state.connect_dialog.has_value());
+    (void)window.send(CancelDialog{own});
+    EXPECT_FALSE(window.state.connect_dialog.has_value());
 }
 
 } // namespace
