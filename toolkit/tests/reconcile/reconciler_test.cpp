@@ -219,6 +219,19 @@ TEST_F(ReconcilerTest, AKindChangeMakesANewWidgetAndTheSameTreeChangesNothing) {
     EXPECT_EQ(reconciler_.stats().created, created + 2); // the button and its text
 }
 
+TEST_F(ReconcilerTest, WidgetsOfElementsWithAnIdCarryItAsTheirObjectName) {
+    Model model{.name = "ann"};
+    show(form(model));
+    QWidget* name = host_.findChild<QWidget*>("name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name, reconciler_.widget_by_id("name"));
+
+    // Moved elsewhere in the tree, the kept widget still answers to its id.
+    model.notice = true;
+    show(form(model));
+    EXPECT_EQ(host_.findChild<QWidget*>("name"), name);
+}
+
 TEST_F(ReconcilerTest, PressesSendTheMappedMessageOfTheCurrentTree) {
     auto rows = [](int first) {
         auto list = column<Message>();

@@ -8,6 +8,7 @@
 #include "models/map_scopes.hpp"
 #include "models/settings.hpp"
 #include "session_store/local_map_migration.hpp"
+#include "sessions/open_session.hpp"
 #include "window/operations.hpp"
 
 namespace tarvex_ui::lib {
@@ -127,6 +128,10 @@ app_boot(BootOptions options,
         .upgrade_prompt_allowed = settings.auto_check_for_updates,
         .upgrade_notice = std::nullopt,
         .tokens = {.store = secrets, .home = home, .key = current.secret_fallback_key}};
+
+    // Main windows open sessions and the connect dialog with these services: without the
+    // store they have no keychain to keep auto-login passwords in.
+    sessions::shared_session_services()->credentials = secrets;
 
     std::vector<AppTask> tasks;
     tasks.push_back(std::move(open_first));

@@ -26,9 +26,9 @@ inline constexpr double kButtonRowSpacing = 10;
 /// takes its place in a column.
 [[nodiscard]] ConnectElement error_line(const std::optional<std::string>& error);
 
-/// A form's main button ("Save") or its other buttons ("Cancel").
+/// A form's main button ("Save") or its other buttons ("Cancel"), with the element id `id`.
 enum class FormButton { Primary, Secondary };
-[[nodiscard]] ConnectElement form_button(std::string label, FormButton kind,
+[[nodiscard]] ConnectElement form_button(std::string id, std::string label, FormButton kind,
                                          ConnectMessage message);
 
 } // namespace tarvex_ui::components::modal::connect

@@ -66,17 +66,20 @@ ConnectElement scrolling(ConnectElement content) {
         .height(element::fill);
 }
 
-ConnectElement wide_button(ConnectElement label, element::Shared<element::ButtonStyle> style,
+ConnectElement wide_button(std::string id, ConnectElement label,
+                           element::Shared<element::ButtonStyle> style,
                            std::optional<ConnectMessage> message) {
     return element::button<M>(std::move(label))
+        .id(std::move(id))
         .width(element::fill)
         .padding(element::Padding::axes(kRowPaddingVertical, kRowPaddingHorizontal))
         .style(std::move(style))
         .on_press_maybe(std::move(message));
 }
 
-ConnectElement big_button(std::string label, ConnectMessage message) {
+ConnectElement big_button(std::string id, std::string label, ConnectMessage message) {
     return element::button<M>(element::text(std::move(label)))
+        .id(std::move(id))
         .padding(element::Padding::axes(kBigButtonPaddingVertical, kBigButtonPaddingHorizontal))
         .style(connect_styles()->primary)
         .on_press(std::move(message));
@@ -91,14 +94,15 @@ ConnectElement server_pane(const ConnectModal& modal) {
         // While a profile form is open, picking another server would leave it editing a
         // profile of a server no longer shown.
         if (!modal.profile_action) select = SelectServer{server.name};
-        list.push(wide_button(element::text(server.name),
+        list.push(wide_button("connect-server-row-" + server.name, element::text(server.name),
                               selected ? styles->list_row_selected : styles->list_row,
                               std::move(select)));
     }
     if (modal.servers.empty()) list.push(muted("No servers yet."));
-    return element::column<M>(
-               {muted("Servers").size(kSmallTextSize), scrolling(list.width(element::fill)),
-                wide_button(element::text("+ New Server"), styles->secondary, AddServer{})})
+    return element::column<M>({muted("Servers").size(kSmallTextSize),
+                               scrolling(list.width(element::fill)),
+                               wide_button("connect-new-server", element::text("+ New Server"),
+                                           styles->secondary, AddServer{})})
         .width(element::fixed(kServerPaneWidth))
         .height(element::fill)
         .padding(kPanePadding)
@@ -106,9 +110,10 @@ ConnectElement server_pane(const ConnectModal& modal) {
 }
 
 ConnectElement empty_state() {
-    return element::column<M>({element::text("Add a server to get started").size(kHeadingTextSize),
-                               muted("Add a server, then a profile to log in with."),
-                               big_button("Add your first server", AddServer{})})
+    return element::column<M>(
+               {element::text("Add a server to get started").size(kHeadingTextSize),
+                muted("Add a server, then a profile to log in with."),
+                big_button("connect-add-first-server", "Add your first server", AddServer{})})
         .spacing(kFormSpacing);
 }
 
@@ -123,20 +128,24 @@ ConnectElement profile_row(const std::string& server, const ProfileEntry& profil
     if (!profile.config.caption.empty()) {
         names.push(muted(profile.config.caption).size(kSmallTextSize));
     }
-    auto action = [](std::string label, element::Shared<element::ButtonStyle> style,
+    auto action = [](std::string id, std::string label, element::Shared<element::ButtonStyle> style,
                      ConnectMessage message) {
         return element::button<M>(element::text(std::move(label)))
+            .id(std::move(id))
             .padding(element::Padding::axes(kRowPaddingVertical, kProfileButtonPaddingHorizontal))
             .style(std::move(style))
             .on_press(std::move(message));
     };
     return element::row<M>({names,
                             element::button<M>(pencil())
+                                .id("connect-profile-edit-" + profile.name)
                                 .padding(element::Padding::axes(2, 6))
                                 .style(styles->subtle)
                                 .on_press(EditProfile{profile.name}),
-                            action("Connect", styles->primary, Connect{server, profile.name}),
-                            action("Offline", styles->outline, OpenOffline{server, profile.name})})
+                            action("connect-profile-connect-" + profile.name, "Connect",
+                                   styles->primary, Connect{server, profile.name}),
+                            action("connect-profile-offline-" + profile.name, "Offline",
+                                   styles->outline, OpenOffline{server, profile.name})})
         .spacing(kProfileRowSpacing)
         .align_y(element::Alignment::Center);
 }
@@ -147,8 +156,9 @@ ConnectElement profile_area(const ConnectModal& modal, const std::string& server
     if (found == modal.profiles.end()) return error_text("Couldn't load profiles for this server.");
     if (found->second.empty()) {
         return element::container<M>(
-                   element::column<M>({element::text("Add a profile to connect").size(16),
-                                       big_button("+ New Profile", CreateProfile{})})
+                   element::column<M>(
+                       {element::text("Add a profile to connect").size(16),
+                        big_button("connect-new-profile", "+ New Profile", CreateProfile{})})
                        .spacing(kContentSpacing)
                        .align_x(element::Alignment::Center))
             .width(element::fill)
@@ -175,6 +185,7 @@ ConnectElement selected_server_content(const ConnectModal& modal, const std::str
     auto edit = element::button<M>(element::row<M>({pencil(), element::text("Edit")})
                                        .spacing(kEditLabelSpacing)
                                        .align_y(element::Alignment::Center))
+                    .id("connect-server-edit")
                     .padding(element::Padding::axes(2, 8))
                     .style(styles->subtle)
                     .on_press(EditServer{server});
@@ -190,8 +201,8 @@ ConnectElement selected_server_content(const ConnectModal& modal, const std::str
             .spacing(kContentSpacing);
     auto found = modal.profiles.find(server);
     if (found != modal.profiles.end() && !found->second.empty()) {
-        column.push(
-            wide_button(element::text("+ New Profile"), styles->secondary, CreateProfile{}));
+        column.push(wide_button("connect-new-profile", element::text("+ New Profile"),
+                                styles->secondary, CreateProfile{}));
     }
     return column;
 }
@@ -223,14 +234,17 @@ ConnectElement profile_form(const ConnectModal& modal, const ProfileCrudAction& 
             {profile::connect_heading_text(edit ? "Edit profile" : "Add profile", modal), name,
              profile::profile_description_field(modal), profile::connect_profile_form_view(modal),
              profile::optional_note_text(modal),
-             element::row<M>({form_button(edit ? "Save" : "Create profile", FormButton::Primary,
-                                          SubmitProfileForm{}),
-                              form_button("Cancel", FormButton::Secondary, CancelProfileForm{})})
+             element::row<M>(
+                 {form_button("connect-profile-submit", edit ? "Save" : "Create profile",
+                              FormButton::Primary, SubmitProfileForm{}),
+                  form_button("connect-profile-cancel", "Cancel", FormButton::Secondary,
+                              CancelProfileForm{})})
                  .spacing(kButtonRowSpacing)})
             .spacing(kFormSpacing);
     if (edit) {
         column.push(element::space(element::shrink, element::fixed(kDeleteGap)));
         column.push(element::button<M>(element::text("Delete profile"))
+                        .id("connect-profile-delete")
                         .style(connect_styles()->subtle)
                         .on_press(DeleteProfile{edit->name}));
     }
@@ -243,9 +257,11 @@ ConnectElement profile_delete_confirmation(const ConnectModal& modal, const std:
                 element::text("Are you sure you want to delete profile '" + name + "'?")
                     .size(kSubheadingTextSize),
                 profile::optional_note_text(modal),
-                element::row<M>({form_button("Yes, delete this profile", FormButton::Secondary,
-                                             ConfirmDeleteProfile{name}),
-                                 form_button("Cancel", FormButton::Secondary, CancelProfileForm{})})
+                element::row<M>(
+                    {form_button("connect-profile-delete-confirm", "Yes, delete this profile",
+                                 FormButton::Secondary, ConfirmDeleteProfile{name}),
+                     form_button("connect-profile-cancel", "Cancel", FormButton::Secondary,
+                                 CancelProfileForm{})})
                     .spacing(kButtonRowSpacing)})
         .spacing(kFormSpacing);
 }

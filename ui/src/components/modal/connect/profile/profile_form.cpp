@@ -49,8 +49,9 @@ ConnectElement notice(const ConnectModal& modal, bool has_placeholder) {
         .style(connect_styles()->card);
 }
 
-ConnectElement small_button(std::string label, ConnectMessage message) {
+ConnectElement small_button(std::string id, std::string label, ConnectMessage message) {
     return element::button<M>(element::text(std::move(label)).size(kSmallTextSize))
+        .id(std::move(id))
         .padding(element::Padding::axes(kSmallButtonPaddingVertical, kSmallButtonPaddingHorizontal))
         .style(connect_styles()->secondary)
         .on_press(std::move(message));
@@ -72,8 +73,9 @@ ConnectElement password_part(const ConnectModal& modal) {
     return element::row<M>({element::text("Password saved")
                                 .size(kSmallTextSize)
                                 .color(connect_styles()->muted_text),
-                            element::horizontal_space(), small_button("Change", ChangePassword{}),
-                            small_button("Clear", ClearStoredPassword{})})
+                            element::horizontal_space(),
+                            small_button("connect-password-change", "Change", ChangePassword{}),
+                            small_button("connect-password-clear", "Clear", ClearStoredPassword{})})
         .spacing(kSectionSpacing)
         .align_y(element::Alignment::Center);
 }

@@ -60,9 +60,10 @@ ConnectElement port_block(const ConnectModal& modal, bool editing) {
 }
 
 ConnectElement buttons(std::string save_label, ConnectMessage save) {
-    return element::row<M>(
-               {form_button(std::move(save_label), FormButton::Primary, std::move(save)),
-                form_button("Cancel", FormButton::Secondary, CancelServerForm{})})
+    return element::row<M>({form_button("connect-server-submit", std::move(save_label),
+                                        FormButton::Primary, std::move(save)),
+                            form_button("connect-server-cancel", "Cancel", FormButton::Secondary,
+                                        CancelServerForm{})})
         .spacing(kButtonRowSpacing);
 }
 
@@ -84,6 +85,7 @@ ConnectElement edit_shape(const ConnectModal& modal, const ServerCrudAction& act
                                buttons("Save", SubmitServerForm{}),
                                element::space(element::shrink, element::fixed(kDeleteGap)),
                                element::button<M>(element::text("Delete server"))
+                                   .id("connect-server-delete")
                                    .style(connect_styles()->subtle)
                                    .on_press(DeleteServer{name})})
         .spacing(kFormSpacing);
@@ -96,9 +98,11 @@ ConnectElement confirm_delete_shape(const ConnectModal& modal, const std::string
                               "'? This cannot be undone.")
                     .size(kSubheadingTextSize),
                 server_form_error_text(modal),
-                element::row<M>({form_button("Yes, delete this server", FormButton::Secondary,
-                                             ConfirmDeleteServer{name}),
-                                 form_button("Cancel", FormButton::Secondary, CancelServerForm{})})
+                element::row<M>(
+                    {form_button("connect-server-delete-confirm", "Yes, delete this server",
+                                 FormButton::Secondary, ConfirmDeleteServer{name}),
+                     form_button("connect-server-cancel", "Cancel", FormButton::Secondary,
+                                 CancelServerForm{})})
                     .spacing(kButtonRowSpacing)})
         .spacing(kFormSpacing);
 }

@@ -1,0 +1,346 @@
+// A player's first session, driven through the real windows on a private X server against the
+// scripted game server: make a server and a profile in the connect dialog, connect, play,
+// scroll back, copy, close.
+#include "canvas/canvas_widget.hpp"
+#include "e2e/gui_driver.hpp"
+#include "entry/gui.hpp"
+#include "models/aliases.hpp"
+#include "models/home_dir.hpp"
+#include "models/triggers.hpp"
+#include "process/v8_platform.hpp"
+#include "testing/matchers.hpp"
+#include "testing/mud_server.hpp"
+#include "testing/run_until.hpp"
+#include "testing/temp_dir.hpp"
+#include "testing/xvfb.hpp"
+
+#include <QClipboard>
+#include <QColor>
+#include <QGuiApplication>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace tarvex_app::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using tarvex_testing::IsOk;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr std::chrono::seconds kRunLimit{300};
+constexpr std::chrono::seconds kJoinDeadline{10};
+constexpr int kScrollbackLines = 120;
+constexpr char kPassword[] = "sesame-7f3q";
+
+// Sets environment variables for the test's lifetime and puts the old values back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            setenv(name, value.c_str(), 1);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name, value->c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+bool received(const tarvex_testing::MudServer& mud, const std::string& line) {
+    return std::ranges::find(mud.lines(), line) != mud.lines().end();
+}
+
+std::string clipboard_text() { return QGuiApplication::clipboard()->text().toStdString(); }
+
+// The files below `folder` whose bytes contain `secret`.
+std::vector<fs::path> files_holding(const fs::path& folder, const std::string& secret) {
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+        if (bytes.find(secret) != std::string::npos) found.push_back(entry.path());
+    }
+    return found;
+}
+
+// Whether `picture` has pixels of a clear colour with a hue in [from, to) degrees: text drawn
+// in that colour, not the grey and white of plain text.
+bool has_hue(const QImage& picture, int from, int to) {
+    constexpr int kMinimumPixels = 8;
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y).toHsv();
+            if (pixel.hsvSaturationF() < 0.45F || pixel.valueF() < 0.35F) continue;
+            const int hue = pixel.hsvHue();
+            if (hue >= from && hue < to && ++count >= kMinimumPixels) return true;
+        }
+    }
+    return false;
+}
+
+tarvex_toolkit::canvas::CanvasWidget* canvas_in(QWidget& widget) {
+    for (QWidget* child : widget.findChildren<QWidget*>()) {
+        if (auto* canvas = dynamic_cast<tarvex_toolkit::canvas::CanvasWidget*>(child)) {
+            return canvas;
+        }
+    }
+    return nullptr;
+}
+
+class SessionRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!tarvex_testing::Xvfb::is_installed()) {
+            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, see scripts/bootstrap); "
+                            "the desktop run needs a private X server";
+        }
+        auto server = tarvex_testing::Xvfb::start();
+        ASSERT_THAT(server, IsOk());
+        xvfb_.emplace(std::move(*server));
+    }
+
+    tarvex_testing::TempDir dir_;
+    std::optional<tarvex_testing::Xvfb> xvfb_;
+};
+
+// Fills the text field `id` with `text`, replacing what it held.
+void fill(GuiDriver& gui, const char* id, const QString& text) {
+    QWidget* field = gui.wait_for(id);
+    ASSERT_NE(field, nullptr) << "no field " << id;
+    gui.click(*field);
+    gui.press(*field, Qt::Key_A, Qt::ControlModifier);
+    gui.type(*field, text);
+}
+
+void press_button(GuiDriver& gui, const char* id) {
+    QWidget* button = gui.wait_for(id);
+    ASSERT_NE(button, nullptr) << "no button " << id;
+    gui.click(*button);
+}
+
+// Selects from `from` to `to` in the terminal with the mouse and copies with Ctrl+C; the
+// clipboard's text after it. Rows sit at the bottom of a pane and a press where no row lies
+// starts no selection, so `from` should be on the bottom row.
+std::string select_and_copy(GuiDriver& gui, QWidget& terminal, QPoint from, QPoint to) {
+    QGuiApplication::clipboard()->clear();
+    gui.drag(terminal, from, to);
+    gui.press(terminal, Qt::Key_C, Qt::ControlModifier);
+    return clipboard_text();
+}
+
+TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) {
+    // No session bus: the system credential store cannot be reached, the way it is on a
+    // desktop without a keyring, and nothing starts a bus of its own.
+    ScopedEnvironment environment(
+        {{"DISPLAY", xvfb_->display()},
+         {"QT_QPA_PLATFORM", "xcb"},
+         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_.path() / "no-session-bus").string()}});
+    const fs::path home = dir_.path() / "data";
+    // Set once per process, as the command line's --data-dir does.
+    tarvex_core::models::set_home_dir_override(home);
+    tarvex_jsrt::process::initialize_v8_platform();
+    const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "session_run";
+
+    boost::asio::io_context io;
+    tarvex_testing::MudServer mud(io);
+    const QString port = QString::number(mud.port());
+
+    const auto script = [&](GuiDriver& gui) {
+        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
+        QWidget& window = *gui.windows().front();
+        const auto picture = [&](const std::string& name) {
+            EXPECT_THAT(gui.save_picture(window, pictures, name), IsOk());
+        };
+
+        // A server and a profile with an auto-login password, through the connect dialog.
+        if (gui.find("connect-card") == nullptr) press_button(gui, "empty-connect");
+        press_button(gui, "connect-add-first-server");
+        fill(gui, "connect-server-name", "testrealm");
+        fill(gui, "connect-server-host", "127.0.0.1");
+        fill(gui, "connect-server-port", port);
+        picture("01_server_form");
+        press_button(gui, "connect-server-submit");
+        ASSERT_NE(gui.wait_for("connect-server-row-testrealm"), nullptr);
+
+        if (gui.find("connect-profile-name") == nullptr) press_button(gui, "connect-new-profile");
+        fill(gui, "connect-profile-name", "hero");
+        // The password field comes with the placeholder in the auto-login text.
+        fill(gui, "connect-profile-send-on-connect", "connect hero $PASSWORD");
+        fill(gui, "connect-profile-password", kPassword);
+        EXPECT_TRUE(gui.wait_until([&] {
+            return gui.shows_text("the OS keychain is unavailable");
+        })) << "the dialog does not say where the password goes";
+        picture("02_profile_form");
+        press_button(gui, "connect-profile-submit");
+        ASSERT_NE(gui.wait_for("connect-profile-connect-hero"), nullptr)
+            << "the profile was not listed";
+        EXPECT_THAT(files_holding(home, kPassword), ::testing::IsEmpty())
+            << "the password is stored in the clear";
+
+        // The automations the session loads when it starts.
+        using namespace tarvex_core::models;
+        ASSERT_THAT(save_server_aliases(
+                        home, "testrealm",
+                        {{"west", AliasDefinition{.pattern = "^gw$", .script = "go west"}}}),
+                    IsOk());
+        ASSERT_THAT(
+            save_server_triggers(
+                home, "testrealm",
+                {{"gate",
+                  TriggerDefinition{.patterns = std::vector<std::string>{"^The gate creaks open"},
+                                    .script = "enter gate"}}}),
+            IsOk());
+
+        // Found afresh: the list is rebuilt as the profile's details load, and a widget kept
+        // from before may by now show another element.
+        gui.settle();
+        press_button(gui, "connect-profile-connect-hero");
+        gui.wait_until([&] { return mud.has_client(); });
+        picture("03_connecting");
+        ASSERT_TRUE(gui.wait_until([&] {
+            return received(mud, std::string("connect hero ") + kPassword);
+        })) << "the auto-login did not arrive; connected: "
+            << mud.has_client() << ", received: " << ::testing::PrintToString(mud.lines());
+
+        mud.send_line("\x1b[1;33mWelcome\x1b[0m to the \x1b[32mtest realm\x1b[0m.");
+        mud.send_line("Read \x1b]8;;https://example.org/rules\x1b\\the rules\x1b]8;;\x1b\\ first.");
+        mud.send_prompt("\x1b[36mHP 100>\x1b[0m ");
+        ASSERT_TRUE(gui.wait_until([&] { return mud.script_done(); }));
+
+        QWidget* input = nullptr;
+        gui.wait_until([&] { return (input = gui.find_prefixed("session-input-")) != nullptr; });
+        ASSERT_NE(input, nullptr) << "no input line";
+        QWidget* terminal = gui.wait_for("session-terminal");
+        ASSERT_NE(terminal, nullptr) << "no terminal";
+        auto* canvas = canvas_in(*terminal);
+        ASSERT_NE(canvas, nullptr);
+
+        // A typed command goes to the server; its reply shows.
+        gui.click(*input);
+        gui.type(*input, "look");
+        gui.press(*input, Qt::Key_Return);
+        ASSERT_TRUE(gui.wait_until([&] { return received(mud, "look"); }));
+        mud.send_line("You see a \x1b[31mred\x1b[0m gate.");
+        ASSERT_TRUE(gui.wait_until([&] { return mud.script_done(); }));
+
+        // The alias sends its body instead of what was typed; the trigger answers a line.
+        gui.press(*input, Qt::Key_A, Qt::ControlModifier);
+        gui.type(*input, "gw");
+        gui.press(*input, Qt::Key_Return);
+        ASSERT_TRUE(gui.wait_until([&] { return received(mud, "go west"); }))
+            << "the alias did not send its body";
+        EXPECT_FALSE(received(mud, "gw"));
+        mud.send_line("The gate creaks open.");
+        ASSERT_TRUE(gui.wait_until([&] { return received(mud, "enter gate"); }))
+            << "the trigger did not fire";
+
+        // Colours: each SGR colour sent is drawn in its own hue.
+        gui.wait_until([&] { return mud.script_done(); });
+        gui.settle();
+        picture("04_connected");
+        const QImage shown = canvas->grab().toImage();
+        EXPECT_TRUE(has_hue(shown, 35, 70)) << "no yellow text";
+        EXPECT_TRUE(has_hue(shown, 80, 160)) << "no green text";
+        EXPECT_TRUE(has_hue(shown, 165, 200)) << "no cyan text";
+        EXPECT_TRUE(has_hue(shown, 345, 360) || has_hue(shown, 0, 15)) << "no red text";
+
+        // The link: the pointer turns into a hand over it and only there.
+        bool over_link = false;
+        bool over_text = false;
+        const QRect area = canvas->rect();
+        for (int y = area.bottom() - 2; y > area.bottom() - 200 && !over_link; y -= 5) {
+            for (int x = 2; x < std::min(area.width(), 420) && !over_link; x += 7) {
+                gui.hover(*canvas, {x, y});
+                over_link = canvas->cursor().shape() == Qt::PointingHandCursor;
+                over_text = over_text || canvas->cursor().shape() == Qt::IBeamCursor;
+            }
+        }
+        EXPECT_TRUE(over_link) << "no link under the pointer anywhere";
+        EXPECT_TRUE(over_text);
+
+        // The input line keeps the last command selected, and a Ctrl+C that reaches it copies
+        // that over the terminal's selection: start the copying from an empty line.
+        gui.click(*input);
+        gui.press(*input, Qt::Key_A, Qt::ControlModifier);
+        gui.press(*input, Qt::Key_Backspace);
+
+        // All the text so far, copied from the live view.
+        const QRect inside = area.adjusted(3, 3, -20, -3);
+        std::string copied = select_and_copy(gui, *canvas, inside.bottomRight(), inside.topLeft());
+        EXPECT_THAT(copied, HasSubstr("Welcome to the test realm."));
+        EXPECT_THAT(copied, HasSubstr("Read the rules first."));
+        EXPECT_THAT(copied, HasSubstr("HP 100>"));
+        EXPECT_THAT(copied, HasSubstr("look"));
+        EXPECT_THAT(copied, HasSubstr("You see a red gate."));
+        EXPECT_THAT(copied, HasSubstr("The gate creaks open."));
+        EXPECT_THAT(copied, Not(HasSubstr("\x1b")));
+
+        for (int line = 1; line <= kScrollbackLines; ++line) {
+            mud.send_line("scroll line " + std::to_string(line));
+        }
+        ASSERT_TRUE(gui.wait_until([&] { return mud.script_done(); }));
+        const std::string last = "scroll line " + std::to_string(kScrollbackLines);
+        ASSERT_TRUE(gui.wait_until([&] {
+            return select_and_copy(gui, *canvas, inside.bottomRight(), inside.topLeft())
+                       .find(last) != std::string::npos;
+        })) << "the newest line is not shown";
+
+        // Scrolled back with the wheel, the pane splits: the old lines above, frozen, and the
+        // newest ones in the live strip below.
+        gui.wheel(*canvas, inside.center(), kScrollbackLines);
+        picture("05_scrolled_back");
+        const int strip_top = area.height() - 200;
+        ASSERT_GT(strip_top, 40) << "the pane is too small to split";
+        copied = select_and_copy(gui, *canvas, {inside.right(), strip_top - 4}, inside.topLeft());
+        EXPECT_THAT(copied, HasSubstr("The gate creaks open."));
+        EXPECT_THAT(copied, Not(HasSubstr(last)));
+        copied =
+            select_and_copy(gui, *canvas, inside.bottomRight(), {inside.left(), strip_top + 4});
+        EXPECT_THAT(copied, HasSubstr(last));
+
+        // Back at the bottom the pane is one live view again.
+        gui.wheel(*canvas, inside.center(), -2 * kScrollbackLines);
+        copied = select_and_copy(gui, *canvas, {inside.right(), strip_top - 4}, inside.topLeft());
+        EXPECT_THAT(copied, Not(HasSubstr("The gate creaks open.")));
+        picture("06_back_at_bottom");
+
+        press_button(gui, "window-close");
+        EXPECT_TRUE(gui.wait_until([&] { return gui.windows().empty(); }))
+            << "the window did not close";
+    };
+
+    const DrivenRun run = run_driven_gui(&io, script, kRunLimit);
+    EXPECT_THAT(run.gui, IsOk());
+    EXPECT_TRUE(run.script_finished);
+    EXPECT_TRUE(entry::close_sessions_and_join(kJoinDeadline))
+        << "session runtime threads still running";
+    EXPECT_TRUE(tarvex_testing::run_until(io, std::chrono::seconds(10), [&] {
+        return mud.client_closed();
+    })) << "the connection was left open";
+}
+
+} // namespace
+} // namespace tarvex_app::e2e
