@@ -74,6 +74,19 @@ void AccountCell::publish(CloudAccountSnapshot snapshot) const {
     cell_->store(std::make_shared<const CloudAccountSnapshot>(std::move(snapshot)));
 }
 
+UpgradeNoticeCell::UpgradeNoticeCell()
+    : cell_(std::make_shared<std::atomic<std::shared_ptr<const std::string>>>()) {}
+
+std::optional<std::string> UpgradeNoticeCell::load() const {
+    const std::shared_ptr<const std::string> version = cell_->load();
+    if (!version) return std::nullopt;
+    return *version;
+}
+
+void UpgradeNoticeCell::publish(std::string version) const {
+    cell_->store(std::make_shared<const std::string>(std::move(version)));
+}
+
 std::string cloud_error_text(const CloudError& error) {
     if (error.kind == CloudErrorKind::EmailNotVerified) {
         return "Verify your email to use this feature.";
@@ -85,7 +98,7 @@ CloudResult<RefreshedSession> CloudService::refresh_session(const CloudCredentia
     return unavailable();
 }
 CloudResult<AccountInfo> CloudService::fetch_me(const CloudCredential&) { return unavailable(); }
-CloudResult<HealthInfo> CloudService::check_health() { return unavailable(); }
+CloudResult<void> CloudService::check_health() { return unavailable(); }
 CloudResult<std::vector<MapAreaPref>> CloudService::fetch_area_prefs(const CloudCredential&) {
     return unavailable();
 }
@@ -163,7 +176,7 @@ CloudResult<AccountInfo> CloudApiClient::fetch_me() const {
     });
 }
 
-CloudResult<HealthInfo> CloudApiClient::check_health() const { return service_->check_health(); }
+CloudResult<void> CloudApiClient::check_health() const { return service_->check_health(); }
 
 CloudResult<std::vector<MapAreaPref>> CloudApiClient::fetch_area_prefs() const {
     return with_credential([](CloudService& service, const CloudCredential& credential) {

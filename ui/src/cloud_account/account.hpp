@@ -103,26 +103,37 @@ struct RefreshedSession {
     std::string session_token;
 };
 
-/// The answer of the health check.
-struct HealthInfo {
-    /// The newest client version the service announces, if any.
-    std::optional<std::string> latest_version;
-};
-
 /// The text a person is shown for `error`.
 [[nodiscard]] std::string cloud_error_text(const CloudError& error);
 
 using tarvex_platform::uuid::Uuid;
 
+/// The client version the service last announced as available, as its answers name it; an
+/// atomically replaced text that every copy shares, written by workers and read by the GUI.
+class UpgradeNoticeCell {
+public:
+    UpgradeNoticeCell();
+
+    /// The announced version, or nothing before any answer named one.
+    std::optional<std::string> load() const;
+    void publish(std::string version) const;
+
+private:
+    std::shared_ptr<std::atomic<std::shared_ptr<const std::string>>> cell_;
+};
+
 /// The cloud service's endpoints, one blocking call each; called on worker threads only.
 /// Every call answers `Unavailable` unless overridden, so the shell runs, and is tested,
-/// without the HTTP implementation.
+/// without the HTTP implementation. Each service keeps the upgrade notice of its answers.
 class CloudService {
 public:
     virtual ~CloudService() = default;
+
+    const UpgradeNoticeCell& upgrade_notice() const { return upgrade_notice_; }
+
     virtual CloudResult<RefreshedSession> refresh_session(const CloudCredential& credential);
     virtual CloudResult<AccountInfo> fetch_me(const CloudCredential& credential);
-    virtual CloudResult<HealthInfo> check_health();
+    virtual CloudResult<void> check_health();
     virtual CloudResult<std::vector<MapAreaPref>>
     fetch_area_prefs(const CloudCredential& credential);
     virtual CloudResult<MapAreaPref> push_area_pref(const CloudCredential& credential,
@@ -143,6 +154,9 @@ public:
     virtual CloudResult<std::vector<FriendInfo>> list_friends(const CloudCredential& credential);
     /// Ends the credential's session at the service, or every session of the account.
     virtual CloudResult<void> sign_out(const CloudCredential& credential, SignOutScope scope);
+
+private:
+    UpgradeNoticeCell upgrade_notice_;
 };
 
 /// A service that answers every call with `Unavailable`.
@@ -161,10 +175,12 @@ public:
 
     const std::string& base_url() const { return *base_url_; }
     const CredentialSlot& slot() const { return slot_; }
+    /// The upgrade notice of the service's answers, shared by every holder of this client.
+    const UpgradeNoticeCell& upgrade_notice() const { return service_->upgrade_notice(); }
 
     CloudResult<RefreshedSession> refresh_session() const;
     CloudResult<AccountInfo> fetch_me() const;
-    CloudResult<HealthInfo> check_health() const;
+    CloudResult<void> check_health() const;
     CloudResult<std::vector<MapAreaPref>> fetch_area_prefs() const;
     CloudResult<MapAreaPref> push_area_pref(const MapAreaPref& pref) const;
     CloudResult<void> email_login_code(const std::string& address) const;
@@ -197,12 +213,13 @@ private:
 };
 
 /// What every window and task gets of the cloud account: shared references to the client,
-/// the credential and the account snapshot.
+/// the credential, the upgrade notice and the account snapshot.
 struct CloudAccountHandle {
     std::shared_ptr<const CloudApiClient> client;
     AccountCell account;
 
     const CredentialSlot& slot() const { return client->slot(); }
+    const UpgradeNoticeCell& upgrade_notice() const { return client->upgrade_notice(); }
 };
 
 /// The application's cloud account state: the shared handle and the upgrade-prompt inputs.
@@ -213,8 +230,6 @@ struct CloudAccountState {
     bool upgrade_banner_closed = false;
     /// The automatic update check setting, which also allows the upgrade prompt.
     bool upgrade_prompt_allowed = true;
-    /// The newest client version the service last announced.
-    std::optional<std::string> upgrade_notice;
     /// Where sign-ins keep their token and sign-outs remove it.
     TokenStore tokens;
 };

@@ -3,6 +3,7 @@
 #include "http/client.hpp"
 #include "json/record.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -66,14 +67,6 @@ constexpr auto json_fields(json::Tag<SignOutBody>) {
     return json::record("SignOutBody", json::field("everywhere", &SignOutBody::everywhere));
 }
 
-struct HealthBody {
-    std::optional<std::string> latest_version;
-};
-constexpr auto json_fields(json::Tag<HealthBody>) {
-    return json::record("HealthBody",
-                        json::field("latest_version", &HealthBody::latest_version).or_default());
-}
-
 CloudError error_of(const http::Response& response) {
     auto body = json::from_text<ErrorBody>(response.body);
     if (body && body->code == kEmailNotVerifiedCode) {
@@ -130,10 +123,8 @@ public:
         return call_for<AccountInfo>(http::Method::Get, "/me", std::nullopt, &credential);
     }
 
-    CloudResult<HealthInfo> check_health() override {
-        auto body = call_for<HealthBody>(http::Method::Get, "/health", std::nullopt, nullptr);
-        if (!body) return std::unexpected(std::move(body.error()));
-        return HealthInfo{std::move(body->latest_version)};
+    CloudResult<void> check_health() override {
+        return call(http::Method::Get, "/health", std::nullopt, nullptr);
     }
 
     CloudResult<std::vector<MapAreaPref>>
@@ -223,8 +214,19 @@ private:
                 CloudError{CloudErrorKind::Network,
                            "Could not reach the cloud service: " + response.error().short_text()});
         }
+        record_upgrade_notice(*response);
         if (!response->is_success()) return std::unexpected(error_of(*response));
         return std::move(response->body);
+    }
+
+    // Every answer, whatever its status, may name the version to upgrade to; a value with bytes
+    // outside printable ASCII and tab is not a version and leaves the notice as it was.
+    void record_upgrade_notice(const http::Response& response) const {
+        const std::optional<std::string_view> version = response.header(kUpgradeAvailableHeader);
+        if (!version) return;
+        const bool printable = std::ranges::all_of(
+            *version, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
+        if (printable) upgrade_notice().publish(std::string(*version));
     }
 
     CloudResult<void> call(http::Method method, std::string path, std::optional<std::string> body,

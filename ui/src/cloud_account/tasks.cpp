@@ -31,7 +31,7 @@ Task<CloudAccountEvent> start_fetch_me_task(const CloudAccountHandle& handle) {
 Task<CloudAccountEvent> start_health_check_task(const CloudAccountHandle& handle) {
     return task::perform(
         "check_health", [client = handle.client] { return client->check_health(); },
-        [](CloudResult<HealthInfo> result) {
+        [](CloudResult<void> result) {
             return CloudAccountEvent(UpdateChecked{std::move(result)});
         });
 }

@@ -20,9 +20,9 @@ struct SessionRefreshed {
     CloudResult<RefreshedSession> result;
     std::uint64_t generation = 0;
 };
-/// The health check's answer.
+/// The health check's answer; the version it announces is in the client's upgrade notice.
 struct UpdateChecked {
-    CloudResult<HealthInfo> result;
+    CloudResult<void> result;
 };
 
 /// A background result of the cloud account.

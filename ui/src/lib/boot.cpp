@@ -126,7 +126,6 @@ app_boot(BootOptions options,
         .dismissed_upgrade_version = settings.dismissed_upgrade_version,
         .upgrade_banner_closed = false,
         .upgrade_prompt_allowed = settings.auto_check_for_updates,
-        .upgrade_notice = std::nullopt,
         .tokens = {.store = secrets, .home = home, .key = current.secret_fallback_key}};
 
     // Main windows open sessions and the connect dialog with these services: without the

@@ -85,7 +85,6 @@ AppTask handle_refresh(AppState& state, cloud_account::SessionRefreshed refreshe
 
 AppTask handle_update_check(AppState& state, cloud_account::UpdateChecked checked) {
     if (checked.result) {
-        state.cloud.upgrade_notice = checked.result->latest_version;
         refresh_upgrade_prompt(state);
         return {};
     }
@@ -117,11 +116,13 @@ AppTask handle_cloud_account_event(AppState& state, cloud_account::CloudAccountE
 
 void refresh_upgrade_prompt(AppState& state) {
     const cloud_account::CloudAccountState& cloud = state.cloud;
+    // An empty notice names no version: there is nothing to offer.
+    std::optional<std::string> notice = cloud.handle.upgrade_notice().load();
     std::optional<std::string> offered;
-    if (cloud.upgrade_notice && cloud.upgrade_prompt_allowed && !cloud.upgrade_banner_closed &&
-        cloud.upgrade_notice != cloud.dismissed_upgrade_version &&
-        is_newer_than_this_program(*cloud.upgrade_notice)) {
-        offered = cloud.upgrade_notice;
+    if (notice && !notice->empty() && cloud.upgrade_prompt_allowed &&
+        !cloud.upgrade_banner_closed && notice != cloud.dismissed_upgrade_version &&
+        is_newer_than_this_program(*notice)) {
+        offered = std::move(notice);
     }
     auto snapshot = *cloud.handle.account.load();
     snapshot.dismissed_upgrade_version = cloud.dismissed_upgrade_version;
@@ -147,9 +148,12 @@ AppTask persist_account_info(AppState& state, const cloud_account::UserProfile& 
 AppTask sign_out_locally(AppState& state, std::string_view reason) {
     logging::info(kLog, "{}", reason);
     state.cloud.handle.slot().publish(std::nullopt);
-    // Nothing of the old account may linger: not its profile, its flags or an offered upgrade.
+    // Nothing of the old account may linger; what the service said of this program stays.
+    const auto before = state.cloud.handle.account.load();
     cloud_account::CloudAccountSnapshot reset;
     reset.dismissed_upgrade_version = state.cloud.dismissed_upgrade_version;
+    reset.offered_upgrade_version = before->offered_upgrade_version;
+    reset.out_of_date = before->out_of_date;
     state.cloud.handle.account.publish(std::move(reset));
     AppTask token = persist_in_background(
         "session token removal", [tokens = state.cloud.tokens] { return tokens.remove(); });

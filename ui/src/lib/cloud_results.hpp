@@ -16,8 +16,9 @@ namespace tarvex_ui::lib {
 [[nodiscard]] tarvex_toolkit::task::Task<AppMessage>
 handle_cloud_account_event(AppState& state, cloud_account::CloudAccountEvent event);
 
-/// Publishes the offered upgrade: the announced version when it is newer than this program,
-/// the prompt is allowed, the banner was not closed this run and the user did not dismiss it.
+/// Publishes the offered upgrade: the version the cloud client's upgrade notice last announced,
+/// when it is newer than this program, the prompt is allowed, the banner was not closed this
+/// run and the user did not dismiss it.
 void refresh_upgrade_prompt(AppState& state);
 
 /// Publishes `profile` as the account and writes `account.json` in the background.
@@ -25,7 +26,8 @@ void refresh_upgrade_prompt(AppState& state);
 persist_account_info(AppState& state, const cloud_account::UserProfile& profile);
 
 /// Forgets the credential without asking the service: logs `reason`, clears the slot (a new
-/// generation) and the signed-in flags, and removes the stored token in the background.
+/// generation) and the account (keeping the out-of-date flag and the offered upgrade, which
+/// are about this program), and removes the stored token in the background.
 [[nodiscard]] tarvex_toolkit::task::Task<AppMessage> sign_out_locally(AppState& state,
                                                                       std::string_view reason);
 

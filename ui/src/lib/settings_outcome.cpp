@@ -20,8 +20,8 @@ AppTask signed_in(AppState& state, outcome::SignedIn in) {
     handle.slot().publish(cloud_account::CloudCredential{in.session.session_token});
     auto snapshot = *handle.account.load();
     snapshot.signed_in = true;
+    // The out-of-date flag is about this program, not the account: a sign-in keeps it.
     snapshot.refreshing = false;
-    snapshot.out_of_date = false;
     handle.account.publish(std::move(snapshot));
     in.session.user.needs_nickname = in.session.needs_nickname;
     AppTask profile = persist_account_info(state, in.session.user);

@@ -37,9 +37,9 @@ public:
         return RefreshedSession{credential.session_token + "-new"};
     }
     CloudResult<AccountInfo> fetch_me(const CloudCredential&) override { return AccountInfo{}; }
-    CloudResult<HealthInfo> check_health() override {
+    CloudResult<void> check_health() override {
         ++calls;
-        return HealthInfo{};
+        return {};
     }
     CloudResult<std::vector<MapAreaPref>> fetch_area_prefs(const CloudCredential&) override {
         return std::vector<MapAreaPref>{};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tarvex_ui::cloud_account {
 namespace {
 
@@ -43,12 +45,95 @@ TEST_F(HttpCloudServiceTest, ProfileCallCarriesTheBearerTokenAndClientVersion) {
     EXPECT_EQ(requests[0].header(kClientVersionHeader), "9.8.7");
 }
 
-TEST_F(HttpCloudServiceTest, HealthSendsNoTokenAndReadsTheOfferedVersion) {
-    server_.route("GET", "/health", json_reply(200, R"({"ok":true,"latest_version":"1.2.0"})"));
-    auto health = service()->check_health();
-    ASSERT_TRUE(health.has_value());
-    EXPECT_EQ(health->latest_version, std::optional<std::string>("1.2.0"));
+TEST_F(HttpCloudServiceTest, HealthSendsNoToken) {
+    server_.route("GET", "/health", json_reply(200, R"({"ok":true})"));
+    EXPECT_TRUE(service()->check_health().has_value());
     EXPECT_FALSE(server_.requests().at(0).header("authorization").has_value());
+}
+
+TEST_F(HttpCloudServiceTest, EveryAnswerWhateverItsStatusMayNameTheUpgrade) {
+    struct Case {
+        std::string name;
+        std::uint16_t status;
+        std::optional<std::string> header;
+        std::optional<std::string> notice_after;
+    };
+    const Case cases[] = {
+        {"success", 200, "2.0.0", "2.0.0"},
+        {"rejected client", 426, "2.1.0", "2.1.0"},
+        {"server error", 500, "2.2.0", "2.2.0"},
+        {"tab inside", 200, "2.3.0\tbeta", "2.3.0\tbeta"},
+        {"no header keeps the last", 200, std::nullopt, "2.3.0\tbeta"},
+        {"control byte ignored", 200, std::string("2.4.0\x01"), "2.3.0\tbeta"},
+        {"non-ASCII ignored", 200, "2.5.0\xc3\xa9", "2.3.0\tbeta"},
+    };
+    auto cloud = service();
+    EXPECT_FALSE(cloud->upgrade_notice().load().has_value());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpReply reply = json_reply(c.status, R"({"email":"a@b.c"})");
+        if (c.header) reply.headers.push_back({std::string(kUpgradeAvailableHeader), *c.header});
+        server_.route("GET", "/me", reply);
+        (void)cloud->fetch_me(credential_);
+        EXPECT_EQ(cloud->upgrade_notice().load(), c.notice_after);
+    }
+}
+
+TEST_F(HttpCloudServiceTest, EveryCallRecordsTheUpgradeNotice) {
+    const auto path = "/me/area-prefs/" + std::string(kArea);
+    const auto id = tarvex_platform::uuid::parse_uuid(kArea).value();
+    using Call = std::function<void(CloudService&, const CloudCredential&)>;
+    struct Case {
+        std::string method;
+        std::string path;
+        Call call;
+    };
+    const Case cases[] = {
+        {"GET", "/health", [](CloudService& s, const CloudCredential&) { (void)s.check_health(); }},
+        {"POST", "/auth/refresh",
+         [](CloudService& s, const CloudCredential& c) { (void)s.refresh_session(c); }},
+        {"GET", "/me/area-prefs",
+         [](CloudService& s, const CloudCredential& c) { (void)s.fetch_area_prefs(c); }},
+        {"PUT", path,
+         [&](CloudService& s, const CloudCredential& c) {
+             (void)s.push_area_pref(c, MapAreaPref{id, true, {}});
+         }},
+        {"POST", "/auth/email/code",
+         [](CloudService& s, const CloudCredential&) { (void)s.email_login_code("a@b.c"); }},
+        {"POST", "/auth/email/verify",
+         [](CloudService& s, const CloudCredential&) { (void)s.verify_email("a@b.c", "1"); }},
+        {"POST", "/auth/email/resend",
+         [](CloudService& s, const CloudCredential&) { (void)s.resend_login_code("a@b.c"); }},
+        {"PUT", "/me/nickname",
+         [](CloudService& s, const CloudCredential& c) { (void)s.save_nickname(c, "rook"); }},
+        {"GET", "/me/api-keys",
+         [](CloudService& s, const CloudCredential& c) { (void)s.list_api_keys(c); }},
+        {"POST", "/me/api-keys",
+         [](CloudService& s, const CloudCredential& c) { (void)s.create_api_key(c); }},
+        {"DELETE", "/me/api-keys/" + std::string(kArea),
+         [&](CloudService& s, const CloudCredential& c) { (void)s.revoke_api_key(c, id); }},
+        {"GET", "/me/sessions",
+         [](CloudService& s, const CloudCredential& c) { (void)s.list_sessions(c); }},
+        {"DELETE", "/me/sessions/" + std::string(kArea),
+         [&](CloudService& s, const CloudCredential& c) { (void)s.revoke_session(c, id); }},
+        {"GET", "/me/friends",
+         [](CloudService& s, const CloudCredential& c) { (void)s.list_friends(c); }},
+        {"POST", "/auth/logout",
+         [](CloudService& s, const CloudCredential& c) {
+             (void)s.sign_out(c, SignOutScope::ThisSession);
+         }},
+    };
+    auto cloud = service();
+    int version = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method + " " + c.path);
+        const std::string named = "3.0." + std::to_string(++version);
+        server_.route(
+            c.method, c.path,
+            HttpReply{.status = 400, .headers = {{std::string(kUpgradeAvailableHeader), named}}});
+        c.call(*cloud, credential_);
+        EXPECT_EQ(cloud->upgrade_notice().load(), std::optional(named));
+    }
 }
 
 TEST_F(HttpCloudServiceTest, StatusesBecomeTheErrorKindsTheAccountActsOn) {

@@ -1,8 +1,10 @@
 #include "lib/cloud_results.hpp"
 
+#include "cloud_account/http_service.hpp"
 #include "lib/app.hpp"
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
+#include "testing/http_server.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <gmock/gmock.h>
@@ -115,8 +117,11 @@ TEST(CloudResults, ALocalSignOutForgetsTheWholeAccountAndItsFile) {
 
     const AppTask task = sign_out_locally(state, "signed out by the user");
 
+    // What the service said of this program outlives the account.
     cloud_account::CloudAccountSnapshot expected;
     expected.dismissed_upgrade_version = "2.0.0";
+    expected.out_of_date = true;
+    expected.offered_upgrade_version = "3.0.0";
     EXPECT_EQ(snapshot(state), expected);
     ASSERT_THAT(task.names(),
                 ElementsAre("persist session token removal", "persist account info removal"));
@@ -186,10 +191,42 @@ TEST(CloudResults, TheUpgradeIsOfferedOnlyWhenNewerAllowedAndNotSetAside) {
         state.cloud.upgrade_prompt_allowed = c.allowed;
         state.cloud.upgrade_banner_closed = c.banner_closed;
         state.cloud.dismissed_upgrade_version = c.dismissed;
-        (void)deliver(state, cloud_account::UpdateChecked{cloud_account::HealthInfo{c.latest}});
+        state.cloud.handle.upgrade_notice().publish(c.latest);
+        (void)deliver(state, cloud_account::UpdateChecked{});
         EXPECT_EQ(snapshot(state).offered_upgrade_version,
                   c.offered ? std::optional(c.latest) : std::nullopt);
     }
+}
+
+// The service names the newest version in a header of any answer; the profile probe's is
+// enough for the next recomputation to offer it, in every copy of the handle.
+TEST(CloudResults, TheUpgradeNamedByAnyAnswerIsOfferedFromEveryHandle) {
+    tarvex_testing::HttpServer server;
+    tarvex_testing::HttpReply me = tarvex_testing::json_reply(200, R"({"email":"a@b.c"})");
+    me.headers.push_back({"X-Tarvex-Upgrade-Available", "99.1.0"});
+    server.route("GET", "/me", me);
+    auto service = cloud_account::http_cloud_service(server.url(""), "1.0.0");
+    ASSERT_TRUE(service.has_value());
+    AppState state = testing::app_state(/*signed_in=*/true);
+    state.cloud.handle.client = std::make_shared<const cloud_account::CloudApiClient>(
+        server.url(""), state.cloud.handle.slot(), *service);
+    const cloud_account::CloudAccountHandle window_copy = state.cloud.handle;
+
+    refresh_upgrade_prompt(state);
+    EXPECT_FALSE(snapshot(state).offered_upgrade_version.has_value());
+    ASSERT_TRUE(window_copy.client->fetch_me().has_value());
+    refresh_upgrade_prompt(state);
+    EXPECT_EQ(window_copy.account.load()->offered_upgrade_version,
+              std::optional<std::string>("99.1.0"));
+
+    // An answer that names no version takes nothing back; an empty notice withdraws the offer.
+    server.route("GET", "/me", tarvex_testing::json_reply(200, R"({"email":"a@b.c"})"));
+    ASSERT_TRUE(state.cloud.handle.client->fetch_me().has_value());
+    refresh_upgrade_prompt(state);
+    EXPECT_EQ(snapshot(state).offered_upgrade_version, std::optional<std::string>("99.1.0"));
+    window_copy.upgrade_notice().publish("");
+    refresh_upgrade_prompt(state);
+    EXPECT_FALSE(snapshot(state).offered_upgrade_version.has_value());
 }
 
 TEST(CloudResults, TicksStartTheirCallsAndTheRefreshNeedsACredential) {

@@ -107,6 +107,24 @@ TEST(SettingsOutcome, SigningInStoresTheCredentialAndFetchesAreaPrefs) {
     EXPECT_THAT(task.names(), ElementsAre("persist session token", "fetch_area_prefs"));
 }
 
+// Only the service says whether this program is out of date; neither a sign-in nor a
+// sign-out changes what it said.
+TEST(SettingsOutcome, TheOutOfDateFlagOutlivesSigningInAndOut) {
+    AppState state = with_settings_window(false);
+    auto rejected = *state.cloud.handle.account.load();
+    rejected.out_of_date = true;
+    state.cloud.handle.account.publish(rejected);
+
+    (void)send(state, settings_window::Verified{cloud_account::AuthSession{
+                          .session_token = "fresh", .user = {}, .needs_nickname = false}});
+    ASSERT_TRUE(state.cloud.handle.account.load()->signed_in);
+    EXPECT_TRUE(state.cloud.handle.account.load()->out_of_date);
+
+    (void)send(state, settings_window::SignOut{});
+    ASSERT_FALSE(state.cloud.handle.account.load()->signed_in);
+    EXPECT_TRUE(state.cloud.handle.account.load()->out_of_date);
+}
+
 TEST(SettingsOutcome, AProfileRefreshNeedsACredentialAndSaysItIsUnderWay) {
     AppState signed_out = with_settings_window(false);
     EXPECT_TRUE(send(signed_out, settings_window::RefreshAccount{}).is_none());
