@@ -71,16 +71,23 @@ Point scrollbar_origin(const SplitState& state, Rectangle bounds) {
     return {bounds.x + std::max(state.size.width - kScrollbarWidth, 0.0f), bounds.y};
 }
 
-/// Moves the anchor toward the pointer held above or below the pane, then stretches the
-/// selection to the row edge the pointer is beyond. True when anything changed.
+/// Signed distance from the pane's edge to a pointer outside it: negative above.
+float distance_outside(Rectangle bounds, Point cursor) {
+    return cursor.y < bounds.y ? cursor.y - bounds.y : cursor.y - (bounds.y + bounds.height);
+}
+
+/// Moves the anchor toward a pointer held above or below the pane by the time since the
+/// last step, faster the further away; true when the anchor moved.
 bool autoscroll(const SplitPaneInput& input, SplitState& state, Rectangle bounds, Point cursor,
-                double now) {
+                std::chrono::steady_clock::time_point now) {
+    using Seconds = std::chrono::duration<double>;
     const tb::TerminalBuffer& buffer = *input.buffer;
-    const bool above = cursor.y < bounds.y;
     const double elapsed =
-        state.last_autoscroll ? std::min(now - *state.last_autoscroll, kMaxAutoscrollStep) : 0;
+        state.last_autoscroll
+            ? std::min(Seconds(now - *state.last_autoscroll).count(), kMaxAutoscrollStep)
+            : 0;
     state.last_autoscroll = now;
-    const float distance = above ? cursor.y - bounds.y : cursor.y - (bounds.y + bounds.height);
+    const float distance = distance_outside(bounds, cursor);
     const float line_height = std::max(1.0f, input.look.line_height);
     const float speed = std::min(std::abs(distance) / line_height * kAutoscrollRowsPerLine +
                                      kAutoscrollBaseRowsPerSecond,
@@ -88,11 +95,17 @@ bool autoscroll(const SplitPaneInput& input, SplitState& state, Rectangle bounds
     state.fraction += static_cast<float>(elapsed) * std::copysign(speed, distance);
     const float whole = std::trunc(state.fraction);
     state.fraction -= whole;
-    const bool was_split = state.split;
     const float before = current_anchor(buffer, state);
     set_anchor(buffer, state, before + whole);
-    const bool anchor_changed = current_anchor(buffer, state) != before;
+    return current_anchor(buffer, state) != before;
+}
 
+/// Stretches the selection to the edge row of the view the pointer is beyond: the top of
+/// the upper view above the pane, the bottom of the live view below it. True when the
+/// selection changed.
+bool follow_selection(const SplitPaneInput& input, const SplitState& state, Rectangle bounds,
+                      Point cursor, bool was_split) {
+    const bool above = cursor.y < bounds.y;
     const bool from_scrollback = above && was_split;
     const terminal_pane::TerminalPaneState& view = from_scrollback ? state.scrollback : state.live;
     const Rectangle view_bounds =
@@ -100,12 +113,26 @@ bool autoscroll(const SplitPaneInput& input, SplitState& state, Rectangle bounds
     const float y = above ? 0 : view_bounds.height - 0.5f;
     const float x = std::clamp(cursor.x - view_bounds.x, 0.0f, view_bounds.width);
     const auto at = terminal_pane::terminal_pane_hit_test(view, view_bounds.height, {x, y});
-    const tb::TerminalSelection before_selection = *input.selection;
-    if (at) {
-        const auto& selecting = std::get<tb::TerminalSelection::Selecting>(input.selection->state);
-        tb::extend_selection(*input.selection, selecting.anchor, *at);
+    if (!at) return false;
+    const tb::TerminalSelection before = *input.selection;
+    const auto& selecting = std::get<tb::TerminalSelection::Selecting>(input.selection->state);
+    tb::extend_selection(*input.selection, selecting.anchor, *at);
+    return *input.selection != before;
+}
+
+/// Auto-scrolling while a selection is dragged with the pointer above or below the pane:
+/// a move asks for frames, each frame scrolls a step, and both stretch the selection.
+SplitOutcome drag_outside(const SplitPaneInput& input, SplitState& state,
+                          const canvas::Event& event, Rectangle bounds, Point cursor) {
+    const bool was_split = state.split;
+    bool changed = false;
+    if (const auto* tick = std::get_if<canvas::FrameTick>(&event)) {
+        changed = autoscroll(input, state, bounds, cursor, tick->now);
+    } else if (!std::holds_alternative<canvas::CursorMoved>(event)) {
+        return {};
     }
-    return anchor_changed || *input.selection != before_selection;
+    changed = follow_selection(input, state, bounds, cursor, was_split) || changed;
+    return {.redraw = changed, .next_frame = true};
 }
 
 SplitOutcome wheel(const SplitPaneInput& input, SplitState& state,
@@ -175,7 +202,7 @@ void split_pane_layout(const SplitPaneInput& input, SplitState& state, element::
 
 SplitOutcome split_pane_update(const SplitPaneInput& input, SplitState& state,
                                const canvas::Event& event, Rectangle bounds,
-                               std::optional<Point> cursor, double now) {
+                               std::optional<Point> cursor) {
     if (!state.laid_out || state.size != element::Size{bounds.width, bounds.height}) {
         split_pane_layout(input, state, {bounds.width, bounds.height});
     }
@@ -186,13 +213,11 @@ SplitOutcome split_pane_update(const SplitPaneInput& input, SplitState& state,
     if (tb::is_selecting(*input.selection)) {
         const bool outside =
             cursor && (cursor->y < bounds.y || cursor->y > bounds.y + bounds.height);
-        if (!outside) {
+        if (outside) {
+            out = drag_outside(input, state, event, bounds, *cursor);
+        } else {
             state.last_autoscroll.reset();
             state.fraction = 0;
-        } else if (std::holds_alternative<canvas::CursorMoved>(event)) {
-            // Without frame ticks from the canvas, each pointer move is one scrolling step.
-            autoscroll(input, state, bounds, *cursor, now);
-            out.redraw = true;
         }
     }
     const Point origin{bounds.x, bounds.y};
@@ -239,12 +264,6 @@ canvas::Cursor split_pane_cursor(const SplitPaneInput& input, const SplitState& 
     }
     return terminal_pane::terminal_pane_cursor(live_view(input), state.live, state.live_bounds,
                                                cursor);
-}
-
-double split_pane_clock() {
-    using Seconds = std::chrono::duration<double>;
-    return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 void copy_to_clipboard(const std::string& text) {

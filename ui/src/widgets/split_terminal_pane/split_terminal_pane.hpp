@@ -7,6 +7,7 @@
 #include "widgets/terminal_pane/terminal_look.hpp"
 #include "widgets/terminal_pane/terminal_pane.hpp"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,8 +34,8 @@ struct SplitPaneInput {
 /// `split` is false one live view fills the pane; scrolling back freezes a scrollback view
 /// at `anchor` above a live strip that keeps following the newest rows.
 struct SplitState {
-    /// Clock reading (seconds) of the last auto-scroll step.
-    std::optional<double> last_autoscroll;
+    /// Frame time of the last auto-scroll step.
+    std::optional<std::chrono::steady_clock::time_point> last_autoscroll;
     float visible_rows = 0;
     /// Row shown at the bottom of the scrollback view.
     float anchor = 0;
@@ -58,6 +59,8 @@ struct SplitOutcome {
     std::optional<std::string> copy{};
     bool capture = false;
     bool redraw = false;
+    /// Auto-scrolling goes on: call again at the next frame.
+    bool next_frame = false;
 };
 
 /// The scrollbar of the current state.
@@ -69,11 +72,12 @@ void split_pane_scroll_to(const terminal_buffer::TerminalBuffer& buffer, SplitSt
 
 void split_pane_layout(const SplitPaneInput& input, SplitState& state,
                        tarvex_toolkit::element::Size size);
-/// Handles one event at `now` (seconds of a steady clock) over the widget's `bounds`.
+/// Handles one event over the widget's `bounds`. While a selection is dragged above or
+/// below the pane, each `FrameTick` scrolls by the time since the previous one.
 SplitOutcome split_pane_update(const SplitPaneInput& input, SplitState& state,
                                const tarvex_toolkit::canvas::Event& event,
                                tarvex_toolkit::element::Rectangle bounds,
-                               std::optional<tarvex_toolkit::element::Point> cursor, double now);
+                               std::optional<tarvex_toolkit::element::Point> cursor);
 /// Lays out for `bounds`, then draws the views and the scrollbar.
 void split_pane_draw(const SplitPaneInput& input, SplitState& state,
                      tarvex_toolkit::canvas::Frame& frame,
@@ -83,8 +87,6 @@ void split_pane_draw(const SplitPaneInput& input, SplitState& state,
 split_pane_cursor(const SplitPaneInput& input, const SplitState& state,
                   std::optional<tarvex_toolkit::element::Point> cursor);
 
-/// Seconds of the steady clock, for auto-scroll steps.
-[[nodiscard]] double split_pane_clock();
 /// Puts `text` on the system clipboard.
 void copy_to_clipboard(const std::string& text);
 
@@ -122,11 +124,12 @@ tarvex_toolkit::canvas::Canvas<M> split_terminal_pane(SplitTerminalPane<M> pane)
     program.update = [input, on_link = std::move(pane.on_link)](
                          SplitPaneCell& cell, const canvas::Event& event, element::Rectangle bounds,
                          std::optional<element::Point> cursor) -> canvas::Action<M> {
-        SplitOutcome outcome =
-            split_pane_update(*input, *cell.state, event, bounds, cursor, split_pane_clock());
+        SplitOutcome outcome = split_pane_update(*input, *cell.state, event, bounds, cursor);
         if (outcome.copy) copy_to_clipboard(*outcome.copy);
-        canvas::Action<M> action{
-            .message = std::nullopt, .redraw = outcome.redraw, .capture = outcome.capture};
+        canvas::Action<M> action{.message = std::nullopt,
+                                 .redraw = outcome.redraw,
+                                 .capture = outcome.capture,
+                                 .next_frame = outcome.next_frame};
         if (outcome.link && on_link) action.message = on_link(std::move(*outcome.link));
         return action;
     };

@@ -131,15 +131,17 @@ std::uint64_t TerminalParagraph::line_end_offset(std::size_t line) const {
     return byte_offset_of(visual.textStart() + visual.textLength());
 }
 
+bool line_shows(float top, float height, element::Rectangle visible) {
+    return top < visible.y + visible.height && top + height > visible.y;
+}
+
 void draw_paragraph_text(const TerminalParagraph& paragraph, const TerminalLook& look,
                          tarvex_toolkit::canvas::Frame& frame, element::Point origin,
                          element::Rectangle visible) {
-    constexpr float kSlack = 0.5f;
     const float size = terminal_pixel_size(look);
     for (const TerminalParagraph::Piece& piece : paragraph.pieces()) {
         const float top = origin.y + piece.bounds.y;
-        if (top < visible.y - kSlack) continue;
-        if (top + piece.bounds.height > visible.y + visible.height + kSlack) continue;
+        if (!line_shows(top, piece.bounds.height, visible)) continue;
         const element::Span& span = (*paragraph.spans())[piece.span];
         frame.fill_text({.content = piece.text,
                          .position = {origin.x + piece.bounds.x, top},

@@ -68,8 +68,11 @@ private:
     std::uint64_t byte_offset_of(int position) const;
 };
 
-/// Draws every piece's text of `paragraph` at `origin` whose visual line lies fully
-/// inside `visible`, in its span's colour.
+/// Whether a visual line from `top`, `height` tall, shows at least partly in `visible`.
+[[nodiscard]] bool line_shows(float top, float height, tarvex_toolkit::element::Rectangle visible);
+
+/// Draws the text of every piece of `paragraph` at `origin` whose visual line shows in
+/// `visible`, in its span's colour. Clipping is the caller's: a line may stick out.
 void draw_paragraph_text(const TerminalParagraph& paragraph, const TerminalLook& look,
                          tarvex_toolkit::canvas::Frame& frame,
                          tarvex_toolkit::element::Point origin,

@@ -68,17 +68,8 @@ std::optional<TextPosition> hit(const TerminalPaneState& state, Rectangle bounds
     return terminal_pane_hit_test(state, bounds.height, relative(bounds, *cursor));
 }
 
-std::optional<Rectangle> intersect(Rectangle a, Rectangle b) {
-    const float left = std::max(a.x, b.x);
-    const float top = std::max(a.y, b.y);
-    const float right = std::min(a.x + a.width, b.x + b.width);
-    const float bottom = std::min(a.y + a.height, b.y + b.height);
-    if (right <= left || bottom <= top) return std::nullopt;
-    return Rectangle{left, top, right - left, bottom - top};
-}
-
 void fill(canvas::Frame& frame, Rectangle rect, Rectangle visible, element::Color color) {
-    if (const auto cut = intersect(rect, visible)) {
+    if (const auto cut = canvas::intersection(rect, visible)) {
         frame.fill(canvas::Path::rectangle(*cut), color);
     }
 }
@@ -250,18 +241,17 @@ canvas::Cursor terminal_pane_cursor(const TerminalPane& pane, const TerminalPane
 
 void terminal_pane_draw(const TerminalPane& pane, const TerminalPaneState& state,
                         canvas::Frame& frame, Rectangle bounds, Rectangle viewport) {
-    const auto visible = intersect(bounds, viewport);
+    const auto visible = canvas::intersection(bounds, viewport);
     if (!visible) return;
-    constexpr float kSlack = 0.5f;
     constexpr float kUnderlineDrop = 0.08f;
     const TerminalLook& look = pane.look;
     const float size = terminal_pixel_size(look);
     const float line_height = std::max(1.0f, look.line_height);
     const float underline_y = (line_height - size) * 0.5f + size - size * kUnderlineDrop;
-    const auto shown = [&](float top) {
-        return top >= visible->y - kSlack &&
-               top + line_height <= visible->y + visible->height + kSlack;
-    };
+    const auto shown = [&](float top) { return line_shows(top, line_height, *visible); };
+    // The top row may stick out above the pane, and glyphs out of their boxes: nothing of
+    // this view may paint over its neighbour view or the scrollbar.
+    frame.push_clip(*visible);
     float bottom = bounds.y + bounds.height;
     for (const RowLayout& row : state.rows) {
         const TerminalParagraph& paragraph = *row.paragraph;
@@ -294,6 +284,7 @@ void terminal_pane_draw(const TerminalPane& pane, const TerminalPaneState& state
         }
         draw_paragraph_text(paragraph, look, frame, origin, *visible);
     }
+    frame.pop_clip();
 }
 
 } // namespace tarvex_ui::widgets::terminal_pane

@@ -106,8 +106,8 @@ terminal_pane_cursor(const TerminalPane& pane, const TerminalPaneState& state,
                      tarvex_toolkit::element::Rectangle bounds,
                      std::optional<tarvex_toolkit::element::Point> cursor);
 
-/// Highlights, link underlines, the selection, then the text of the last layout; only
-/// visual lines wholly inside `bounds` and `viewport` are drawn.
+/// Highlights, link underlines, the selection, then the text of the last layout, clipped
+/// to `bounds` within `viewport`; a row partly outside shows its inside part.
 void terminal_pane_draw(const TerminalPane& pane, const TerminalPaneState& state,
                         tarvex_toolkit::canvas::Frame& frame,
                         tarvex_toolkit::element::Rectangle bounds,

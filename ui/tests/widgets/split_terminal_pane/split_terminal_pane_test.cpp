@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <chrono>
 #include <string>
 #include <variant>
 #include <vector>
@@ -49,8 +50,8 @@ protected:
         state_ = {};
         split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
     }
-    SplitOutcome send(const canvas::Event& event, Point cursor, double now = 0) {
-        return split_pane_update(input_, state_, event, kBounds, cursor, now);
+    SplitOutcome send(const canvas::Event& event, Point cursor) {
+        return split_pane_update(input_, state_, event, kBounds, cursor);
     }
     SplitOutcome wheel(float lines, bool pixels = false) {
         return send(canvas::WheelScrolled{pixels, 0, lines}, {100, 100});
@@ -133,27 +134,69 @@ TEST_F(SplitTerminalPaneTest, DraggingTheThumbScrollsButAShortBufferStaysLive) {
     EXPECT_FALSE(state_.split);
 }
 
-TEST_F(SplitTerminalPaneTest, SelectionDragBelowThePaneScrollsTowardTheNewestRows) {
+canvas::FrameTick tick_at(double seconds) {
+    using Clock = std::chrono::steady_clock;
+    return {Clock::time_point{} +
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds))};
+}
+
+TEST_F(SplitTerminalPaneTest, HeldSelectionDragOutsideThePaneScrollsEveryFrame) {
     use(numbered_rows(100));
     wheel(20); // anchor 80
     split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
     send(canvas::ButtonPressed{canvas::MouseButton::Left}, {10, 190});
     ASSERT_TRUE(tb::is_selecting(*input_.selection));
 
-    // 10 pixels below with 20-pixel lines: 3.5 rows per second.
+    // Moving out only asks for frames; the frames do the scrolling, with no further move.
     const Point below{10, kBounds.height + 10};
-    for (double now : {0.0, 0.1, 0.2, 0.3}) {
-        send(canvas::CursorMoved{below}, below, now);
+    const SplitOutcome moved_out = send(canvas::CursorMoved{below}, below);
+    EXPECT_TRUE(moved_out.next_frame);
+    EXPECT_EQ(state_.anchor, 80);
+
+    struct Case {
+        const char* name;
+        double now;
+        float beyond; ///< pixels past the edge, negative above
+        float anchor;
+        float fraction;
+    };
+    // Applied in order. With 20-pixel lines, 10 pixels out is 3.5 rows a second.
+    const Case cases[] = {
+        {"the first frame only starts the clock", 0, 10, 80, 0},
+        {"a tenth of a second", 0.1, 10, 80, 0.35f},
+        {"fractions add up", 0.2, 10, 80, 0.7f},
+        {"to a row", 0.3, 10, 81, 0.05f},
+        {"a stalled frame counts a tenth of a second", 5.3, 10, 81, 0.4f},
+        {"far out tops out at 60 rows a second", 5.4, 1000, 87, 0.4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Point cursor{10, c.beyond < 0 ? c.beyond : kBounds.height + c.beyond};
+        EXPECT_TRUE(send(tick_at(c.now), cursor).next_frame);
+        EXPECT_EQ(state_.anchor, c.anchor);
+        EXPECT_NEAR(state_.fraction, c.fraction, 1e-4);
     }
-    EXPECT_EQ(state_.anchor, 81);
-    EXPECT_NEAR(state_.fraction, 0.05, 1e-4);
-    // The selection reaches the bottom row of the live strip.
+    EXPECT_TRUE(state_.split);
+    // Below, the selection reached the bottom row of the live strip.
     EXPECT_EQ(tb::selection_bounds(*input_.selection)->second.row, 100u);
 
-    // Back inside, scrolling stops and the step clock restarts.
-    send(canvas::CursorMoved{{10, 300}}, {10, 300}, 0.4);
+    // Above, it scrolls back and the selection turns to the top of the scrollback view.
+    EXPECT_TRUE(send(tick_at(5.5), {10, -10}).next_frame);
+    EXPECT_EQ(state_.anchor, 87);
+    EXPECT_NEAR(state_.fraction, 0.05f, 1e-4);
+    EXPECT_LT(tb::selection_bounds(*input_.selection)->first.row, 80u);
+
+    // Back inside, the frames stop asking and the step clock restarts.
+    EXPECT_FALSE(send(tick_at(5.6), {10, 300}).next_frame);
     EXPECT_FALSE(state_.last_autoscroll);
     EXPECT_EQ(state_.fraction, 0);
+
+    // Out again, then released there: no more scrolling.
+    send(tick_at(5.7), below);
+    send(canvas::ButtonReleased{canvas::MouseButton::Left}, below);
+    EXPECT_FALSE(send(tick_at(5.8), below).next_frame);
+    EXPECT_FALSE(send(tick_at(6.8), below).next_frame);
+    EXPECT_EQ(state_.anchor, 87);
 }
 
 struct LinkClicked {
@@ -188,49 +231,95 @@ bool has_red(const QImage& image, int top, int bottom) {
     return false;
 }
 
+/// The pane as an element in a shown window of its size, recording the messages it sends.
+class ShownPane {
+public:
+    explicit ShownPane(const SplitPaneInput& input)
+        : reconciler_(host_, [this](element::AnyMessage m) {
+              sent_.push_back(std::any_cast<Message>(std::move(m)));
+          }) {
+        host_.resize(412, 400);
+        host_.show();
+        rebuild(input);
+        widget_ = reconciler_.widget_by_id("terminal");
+        widget_->resize(412, 400);
+    }
+    void rebuild(const SplitPaneInput& input) { reconciler_.reconcile(view(input).shared_node()); }
+    void wheel_one_line_up() {
+        QWheelEvent up(QPointF(100, 100), widget_->mapToGlobal(QPointF(100, 100)), QPoint(),
+                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget_, &up);
+    }
+    const SplitState& state() const {
+        return *std::any_cast<const SplitPaneCell&>(
+                    static_cast<tarvex_toolkit::canvas::CanvasWidget*>(widget_)->state())
+                    .state;
+    }
+    QImage picture() const { return widget_->grab().toImage(); }
+
+    QWidget host_;
+    tarvex_toolkit::reconcile::Reconciler reconciler_;
+    QWidget* widget_ = nullptr;
+    std::vector<Message> sent_;
+};
+
+tarvex_core::session::SharedLine red_line(std::string text) {
+    return std::make_shared<const tarvex_core::session::StyledLine>(
+        tarvex_core::session::styled_line_from_text(std::move(text),
+                                                    tarvex_core::session::Color::Ansi{1}));
+}
+
 TEST_F(SplitTerminalPaneTest, AsAnElementKeepsItsScrollAcrossRebuildsPaintsAndCopies) {
     auto buffer = numbered_rows(30);
-    tb::terminal_buffer_push(*buffer, std::make_shared<const tarvex_core::session::StyledLine>(
-                                          tarvex_core::session::styled_line_from_text(
-                                              "newest", tarvex_core::session::Color::Ansi{1})));
+    tb::terminal_buffer_push(*buffer, red_line("newest"));
     use(buffer);
-    QWidget host;
-    host.resize(412, 400);
-    std::vector<Message> sent;
-    tarvex_toolkit::reconcile::Reconciler reconciler(
-        host, [&](element::AnyMessage m) { sent.push_back(std::any_cast<Message>(m)); });
-    host.show();
-    reconciler.reconcile(view(input_).shared_node());
-    QWidget* widget = reconciler.widget_by_id("terminal");
-    ASSERT_NE(widget, nullptr);
-    widget->resize(412, 400);
+    ShownPane pane(input_);
+    ASSERT_NE(pane.widget_, nullptr);
 
     // The red newest row sits at the bottom of the pane.
-    const QImage live = widget->grab().toImage();
+    const QImage live = pane.picture();
     EXPECT_TRUE(has_red(live, 380, 400));
     EXPECT_FALSE(has_red(live, 0, 380));
 
-    QWheelEvent up(QPointF(100, 100), widget->mapToGlobal(QPointF(100, 100)), QPoint(),
-                   QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &up);
-    reconciler.reconcile(view(input_).shared_node()); // a rebuild keeps the scroll position
-    const auto& cell = std::any_cast<const SplitPaneCell&>(
-        static_cast<tarvex_toolkit::canvas::CanvasWidget*>(widget)->state());
-    EXPECT_TRUE(cell.state->split);
-    EXPECT_EQ(cell.state->anchor, 30);
+    pane.wheel_one_line_up();
+    pane.rebuild(input_); // a rebuild keeps the scroll position
+    EXPECT_TRUE(pane.state().split);
+    EXPECT_EQ(pane.state().anchor, 30);
     // The red row is now only in the live strip, and the scrollback view ends at row 30.
-    const QImage scrolled = widget->grab().toImage();
+    const QImage scrolled = pane.picture();
     EXPECT_TRUE(has_red(scrolled, 380, 400));
     EXPECT_FALSE(has_red(scrolled, 0, 200));
 
     // Drag over the bottom row, then Ctrl+C with the focus elsewhere in the window.
-    send_mouse(*widget, QEvent::MouseButtonPress, {1, 390}, Qt::LeftButton);
-    send_mouse(*widget, QEvent::MouseMove, {300, 390}, Qt::LeftButton);
-    send_mouse(*widget, QEvent::MouseButtonRelease, {300, 390}, Qt::NoButton);
+    QWidget& widget = *pane.widget_;
+    send_mouse(widget, QEvent::MouseButtonPress, {1, 390}, Qt::LeftButton);
+    send_mouse(widget, QEvent::MouseMove, {300, 390}, Qt::LeftButton);
+    send_mouse(widget, QEvent::MouseButtonRelease, {300, 390}, Qt::NoButton);
     QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
-    QApplication::sendEvent(&host, &copy);
+    QApplication::sendEvent(&pane.host_, &copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "newest");
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(pane.sent_.empty());
+}
+
+TEST_F(SplitTerminalPaneTest, ALiveRowCutByTheStripShowsItsInsidePartOnly) {
+    // A row of red full blocks wrapped over more lines than the 200-pixel strip holds, in
+    // 30-pixel lines: the strip's top edge at 200 runs through the glyphs of the line
+    // [190, 220).
+    auto buffer = numbered_rows(30);
+    std::string blocks;
+    for (int i = 0; i < 600; ++i) {
+        blocks += "\u2588";
+    }
+    tb::terminal_buffer_push(*buffer, red_line(blocks));
+    use(buffer);
+    input_.look.line_height = 30;
+    ShownPane pane(input_);
+    pane.wheel_one_line_up();
+    ASSERT_TRUE(pane.state().split);
+
+    const QImage picture = pane.picture();
+    EXPECT_FALSE(has_red(picture, 0, 200)) << "painted over the scrollback view";
+    EXPECT_TRUE(has_red(picture, 200, 205)) << "the cut line is not shown";
 }
 
 } // namespace
