@@ -84,6 +84,8 @@ protected:
         ASSERT_TRUE(server.has_value()) << server.error().full_text();
         xvfb_.emplace(std::move(*server));
         fs::create_directories(artifacts_);
+        std::error_code ignored;
+        fs::remove(artifacts_ / "timings.txt", ignored);
     }
 
     // Starts the program on the data folder, waits for its window, takes its picture when
