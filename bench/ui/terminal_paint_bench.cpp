@@ -96,6 +96,17 @@ void bm_terminal_paint_cached(benchmark::State& state) {
 }
 BENCHMARK(bm_terminal_paint_cached)->Unit(benchmark::kMillisecond);
 
+// The same frame of a canvas with nothing to draw: what rendering the widget costs by itself.
+void bm_terminal_paint_empty_canvas(benchmark::State& state) {
+    PaintFixture fixture;
+    fixture.widget.set_program(nullptr);
+    fixture.paint();
+    for (auto _ : state) {
+        fixture.paint();
+    }
+}
+BENCHMARK(bm_terminal_paint_empty_canvas)->Unit(benchmark::kMillisecond);
+
 // One frame with every visible row laid out afresh (a new look generation drops the row
 // layouts, as a theme or font change does), then painted.
 void bm_terminal_paint(benchmark::State& state) {

@@ -281,13 +281,8 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         EXPECT_TRUE(over_link) << "no link under the pointer anywhere";
         EXPECT_TRUE(over_text);
 
-        // The input line keeps the last command selected, and a Ctrl+C that reaches it copies
-        // that over the terminal's selection: start the copying from an empty line.
-        gui.click(*input);
-        gui.press(*input, Qt::Key_A, Qt::ControlModifier);
-        gui.press(*input, Qt::Key_Backspace);
-
-        // All the text so far, copied from the live view.
+        // All the text so far, copied from the live view; the input line keeps the last
+        // command selected, and the pane's copy must win over it.
         const QRect inside = area.adjusted(3, 3, -20, -3);
         std::string copied = select_and_copy(gui, *canvas, inside.bottomRight(), inside.topLeft());
         EXPECT_THAT(copied, HasSubstr("Welcome to the test realm."));

@@ -1,5 +1,6 @@
 #include "canvas/canvas_widget.hpp"
 
+#include "canvas/text_cache.hpp"
 #include "controls/painting.hpp"
 #include "keyboard/qt_keys.hpp"
 
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -91,8 +93,9 @@ Qt::PenJoinStyle to_join(LineJoin join) {
 /// Draws a program's frame with a QPainter. The painter comes clipped to the widget.
 class PainterFrame : public Frame {
 public:
-    PainterFrame(QPainter& painter, element::Size size)
-        : painter_(painter), size_(size), base_clip_(0, 0, size.width, size.height) {}
+    PainterFrame(QPainter& painter, element::Size size, detail::TextCache& texts)
+        : painter_(painter), texts_(texts), size_(size), base_clip_(0, 0, size.width, size.height) {
+    }
 
     element::Size size() const override { return size_; }
     void push() override { painter_.save(); }
@@ -107,6 +110,15 @@ public:
     }
     void scale(float factor) override { painter_.scale(factor, factor); }
     void fill(const Path& path, const Paint& paint) override {
+        // Plain rectangles (highlights, selections, rules) are most of what canvases fill;
+        // the rectangle fill skips building and rasterizing a path.
+        if (path.segments().size() == 1) {
+            if (const auto* rect = std::get_if<Path::Rect>(&path.segments().front())) {
+                const element::Rectangle& at = rect->bounds;
+                painter_.fillRect(QRectF(at.x, at.y, at.width, at.height), to_brush(paint));
+                return;
+            }
+        }
         painter_.fillPath(to_qpath(path), to_brush(paint));
     }
     void stroke(const Path& path, const Stroke& stroke) override {
@@ -131,26 +143,26 @@ public:
         painter_.strokePath(to_qpath(path), pen);
     }
     void fill_text(const Text& text) override {
-        QFont font = controls::font_for(painter_.font(), text.font, std::nullopt);
-        // Sizes are in path units and may be fractional; points keep the fraction.
-        const qreal dpi = painter_.device()->logicalDpiY();
-        font.setPointSizeF(std::max<qreal>(text.size, 0.1) * 72.0 / dpi);
+        const QFont& font = texts_.font(painter_, text.font, text.size);
         painter_.setFont(font);
         painter_.setPen(controls::to_qcolor(text.color));
-        const QFontMetricsF metrics(font);
-        const QStringList lines = QString::fromStdString(text.content).split(QLatin1Char('\n'));
+        const QFontMetricsF& metrics = texts_.metrics();
+        const QString all = QString::fromStdString(text.content);
+        const QStringList lines = all.split(QLatin1Char('\n'));
         const qreal line = text.line_height.to_pixels(text.size);
         const qreal total = line * lines.size();
         qreal top = text.position.y;
         if (text.align_y == element::Alignment::Center) top -= total / 2;
         if (text.align_y == element::Alignment::End) top -= total;
         for (const QString& content : lines) {
-            const qreal width = metrics.horizontalAdvance(content);
+            const QStaticText& shaped = texts_.shaped(content, font);
             qreal left = text.position.x;
-            if (text.align_x == element::Alignment::Center) left -= width / 2;
-            if (text.align_x == element::Alignment::End) left -= width;
-            const qreal baseline = top + (line - metrics.height()) / 2 + metrics.ascent();
-            painter_.drawText(QPointF(left, baseline), content);
+            if (text.align_x != element::Alignment::Start) {
+                const qreal width = shaped.size().width();
+                left -= text.align_x == element::Alignment::Center ? width / 2 : width;
+            }
+            // The static text's origin is its top-left corner, one ascent above the baseline.
+            painter_.drawStaticText(QPointF(left, top + (line - metrics.height()) / 2), shaped);
             top += line;
         }
     }
@@ -200,6 +212,7 @@ private:
     }
 
     QPainter& painter_;
+    detail::TextCache& texts_;
     element::Size size_;
     QRectF base_clip_;
     std::vector<DeviceClip> clips_;
@@ -248,7 +261,9 @@ element::Point point_of(QPointF at) {
 
 } // namespace
 
-CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent), frame_timer_(new QTimer(this)) {
+CanvasWidget::CanvasWidget(QWidget* parent)
+    : QWidget(parent), frame_timer_(new QTimer(this)),
+      texts_(std::make_unique<detail::TextCache>()) {
     frame_timer_->setSingleShot(true);
     frame_timer_->setTimerType(Qt::PreciseTimer);
     frame_timer_->setInterval(kFrameInterval);
@@ -258,6 +273,8 @@ CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent), frame_timer_(new 
     // A canvas never holds the focus, yet answers keys (Escape, modifiers) of its window.
     QCoreApplication::instance()->installEventFilter(this);
 }
+
+CanvasWidget::~CanvasWidget() = default;
 
 void CanvasWidget::set_program(std::shared_ptr<const detail::ErasedProgram> program) {
     if (program == program_) return;
@@ -278,7 +295,8 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setClipRect(rect());
-    PainterFrame frame(painter, {static_cast<float>(width()), static_cast<float>(height())});
+    PainterFrame frame(painter, {static_cast<float>(width()), static_cast<float>(height())},
+                       *texts_);
     program_->draw(state_, frame, bounds(), cursor_);
 }
 
@@ -343,6 +361,10 @@ void CanvasWidget::leaveEvent(QEvent* event) {
 
 bool CanvasWidget::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress) {
+        pressed_elsewhere(watched, static_cast<const QMouseEvent&>(*event));
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
     if (!isVisible() || !watched->isWidgetType()) return false;
     // Qt hands a key to the focused widget (or the window when none has the focus), then to
@@ -353,12 +375,28 @@ bool CanvasWidget::eventFilter(QObject* watched, QEvent* event) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     if (type == QEvent::KeyPress) {
         const event::KeyPressed pressed = keyboard::key_pressed_from(key);
-        deliver(KeyPressed{pressed.key, pressed.modifiers, pressed.physical});
-    } else {
-        const event::KeyReleased released = keyboard::key_released_from(key);
-        deliver(KeyReleased{released.key, released.modifiers});
+        // A key the program takes (a pane's Ctrl+C after a press in it) is not also the
+        // focused widget's: the input line would copy its own selection over the pane's.
+        return deliver(KeyPressed{pressed.key, pressed.modifiers, pressed.physical});
     }
+    const event::KeyReleased released = keyboard::key_released_from(key);
+    deliver(KeyReleased{released.key, released.modifiers});
     return false;
+}
+
+void CanvasWidget::pressed_elsewhere(QObject* watched, const QMouseEvent& press) {
+    if (!isVisible() || !watched->isWidgetType()) return;
+    auto* target = static_cast<QWidget*>(watched);
+    if (target == this || isAncestorOf(target) || target->window() != window()) return;
+    // An ignored press travels up the parents, each time through this filter; only the
+    // widget it was first given to has no child under it.
+    if (target->childAt(press.position().toPoint()) != nullptr) return;
+    // Programs learn of presses outside their bounds too, as a pane that had the last press
+    // must know when another widget took it.
+    const std::optional<element::Point> over = cursor_;
+    cursor_ = point_of(mapFromGlobal(press.globalPosition()));
+    deliver(ButtonPressed{button_of(press.button())});
+    cursor_ = over;
 }
 
 } // namespace tarvex_toolkit::canvas

@@ -2,6 +2,7 @@
 
 #include "canvas/erased_program.hpp"
 
+#include <QMouseEvent>
 #include <QWidget>
 
 class QTimer;
@@ -13,6 +14,10 @@ class QTimer;
 #include <optional>
 #include <utility>
 
+namespace tarvex_toolkit::canvas::detail {
+class TextCache;
+}
+
 namespace tarvex_toolkit::canvas {
 
 /// Runs a canvas program: keeps its state, draws it with QPainter, hands it pointer events
@@ -23,6 +28,7 @@ public:
     using Report = std::function<void(std::any message)>;
 
     explicit CanvasWidget(QWidget* parent = nullptr);
+    ~CanvasWidget() override;
 
     void set_program(std::shared_ptr<const detail::ErasedProgram> program);
     void set_report(Report report) { report_ = std::move(report); }
@@ -45,6 +51,8 @@ private:
     /// Runs the program's update; true when it captured the event.
     bool deliver(const Event& event);
     void tick();
+    /// A press on another widget of this window.
+    void pressed_elsewhere(QObject* watched, const QMouseEvent& press);
     element::Rectangle bounds() const;
 
     std::shared_ptr<const detail::ErasedProgram> program_;
@@ -53,6 +61,7 @@ private:
     Report report_;
     /// Single-shot, started only on request, so an idle canvas has no timer running.
     QTimer* frame_timer_;
+    std::unique_ptr<detail::TextCache> texts_;
 };
 
 } // namespace tarvex_toolkit::canvas

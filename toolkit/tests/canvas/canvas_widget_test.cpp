@@ -3,9 +3,12 @@
 #include "canvas/program.hpp"
 #include "support/reconciled_host.hpp"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -83,6 +86,68 @@ TEST(CanvasWidget, SeesKeysWhileTheFocusIsElsewhereInItsWindow) {
     const auto sent = host.take();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<Escaped>(sent[0]));
+}
+
+// Like a terminal pane: a press on it arms Ctrl+C, which it then takes; a press anywhere
+// else in the window disarms it.
+struct Armed {
+    bool armed = false;
+};
+Program<Message, Armed> copy_program() {
+    Program<Message, Armed> program;
+    program.update = [](Armed& state, const Event& event, Rectangle bounds,
+                        std::optional<Point> cursor) -> Action<Message> {
+        if (std::holds_alternative<ButtonPressed>(event)) {
+            state.armed = cursor && bounds.contains(*cursor);
+            return {.message = std::nullopt, .redraw = false, .capture = state.armed};
+        }
+        const auto* key = std::get_if<KeyPressed>(&event);
+        const bool copy = key && key->modifiers.control &&
+                          key->key.kind == keyboard::Key::Kind::Character && key->key.value == "c";
+        if (!copy || !state.armed) return {};
+        return {.message = Escaped{}, .redraw = false, .capture = true};
+    };
+    return program;
+}
+
+TEST(CanvasWidget, AKeyItTakesNeverReachesTheFocusedWidgetAndPressesElsewhereReachIt) {
+    testing::ReconciledHost<Message> host;
+    host.show(column<Message>({
+        canvas<Message>(copy_program()).id("canvas").height(Length::fixed(100)).into(),
+        text_input<Message>("type", "").id("input").on_input([](std::string) {
+            return Clicked{0};
+        }),
+    }));
+    auto* canvas = host.reconciler().widget_by_id("canvas");
+    auto* input = qobject_cast<QLineEdit*>(host.reconciler().widget_by_id("input"));
+    ASSERT_NE(input, nullptr);
+    input->setFocus();
+    input->setText("kept");
+    input->selectAll();
+    const auto ctrl_c = [&] {
+        QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "c");
+        return QApplication::sendEvent(input, &copy);
+    };
+
+    QGuiApplication::clipboard()->setText("before");
+    host.click(host.centre_of(*canvas));
+    host.take();
+    ASSERT_TRUE(ctrl_c());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before") << "the input line copied too";
+    auto sent = host.take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<Escaped>(sent[0])) << "the canvas took the copy";
+
+    // A press in the input line disarms the canvas: the key is the input's again.
+    host.click(host.centre_of(*input));
+    host.take();
+    input->selectAll(); // the click put the caret down
+    ctrl_c();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+    for (const Message& message : host.take()) {
+        EXPECT_FALSE(std::holds_alternative<Escaped>(message));
+    }
+    EXPECT_FALSE(std::any_cast<const Armed&>(static_cast<CanvasWidget*>(canvas)->state()).armed);
 }
 
 /// Runs Qt's event loop until `done` holds or `timeout` passes; true when `done` held.
