@@ -38,7 +38,7 @@ application(BootOptions options,
             .view = app_view,
             .subscription = app_subscription,
             .title = app_title,
-            .style = {}};
+            .style = app_style};
 }
 
 } // namespace tarvex_ui::lib

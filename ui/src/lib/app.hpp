@@ -9,6 +9,7 @@
 #include "subscription/subscription.hpp"
 #include "task/task.hpp"
 #include "window/settings.hpp"
+#include "window/style.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -62,6 +63,10 @@ app_subscription(const AppState& state);
 
 /// The window's title.
 [[nodiscard]] std::string app_title(const AppState& state, WindowId id);
+
+/// The window's base colours: the current theme's background and text, so widgets that draw
+/// no background of their own sit on the theme.
+[[nodiscard]] tarvex_toolkit::window::WindowStyle app_style(const AppState& state, WindowId id);
 
 /// The application as the toolkit's runner drives it.
 [[nodiscard]] tarvex_toolkit::runner::Application<AppState, AppMessage>

@@ -1,6 +1,7 @@
 #include "pane_grid/view.hpp"
 
 #include "lib/app.hpp"
+#include "lib/main_window_look.hpp"
 
 namespace tarvex_ui::lib {
 namespace {
@@ -67,8 +68,8 @@ Element<map_editor::Message> map_editor_frame(const map_editor::State& state) {
     }
     auto column = element::column<M>({map_editor::map_editor_toolbar_view(state)});
     if (state.copy_denied) {
-        column.push(notice(element::text("This map's owner hasn't allowed copying rooms.")
-                               .size(kNoticeTextSize)));
+        column.push(notice(
+            element::text("This map's owner hasn't allowed copying rooms.").size(kNoticeTextSize)));
     }
     if (!state.cloud.account.load()->signed_in && !state.signin_banner_dismissed) {
         column.push(signin_banner());
@@ -129,6 +130,11 @@ std::string app_title(const AppState& state, WindowId id) {
     }
     if (state.settings_windows.contains(id)) return "tarvex settings";
     return "tarvex";
+}
+
+tarvex_toolkit::window::WindowStyle app_style(const AppState&, WindowId) {
+    const auto look = main_window_look(*current_appearance());
+    return {.background = look->theme.background, .text = look->theme.text};
 }
 
 } // namespace tarvex_ui::lib
