@@ -123,6 +123,8 @@ PasswordTask task_probe_credential_store(ConnectServices services) {
     return task::perform(
         "probe_credential_store",
         [services = std::move(services)]() {
+            // No store at all is as unusable as one that refuses.
+            if (!services.store) return false;
             auto found = services.store->get_password(
                 models::profile_password_entry(kProbeServer, kProbeProfile));
             return found || models::is_no_entry(found.error());

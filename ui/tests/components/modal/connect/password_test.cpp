@@ -84,5 +84,16 @@ TEST_F(PasswordFixture, TextWithoutPlaceholderDropsTheStoredPassword) {
     EXPECT_EQ(saved_password_storage(context, "mud", "hero"), std::nullopt);
 }
 
+// The dialog asks at opening whether the store works; with none at all it must say it does
+// not rather than fail.
+TEST(CredentialStoreProbe, AMissingStoreIsReportedUnusable) {
+    const auto probe = task_probe_credential_store(ConnectServices{});
+    const auto probed = probe.run_work(0);
+    ASSERT_TRUE(probed.has_value());
+    const auto* answer = std::get_if<CredentialStoreProbed>(&*probed);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_FALSE(answer->usable);
+}
+
 } // namespace
 } // namespace tarvex_ui::components::modal::connect
