@@ -101,6 +101,9 @@ public:
     void push() override { painter_.save(); }
     void pop() override {
         painter_.restore();
+        // The restored state may have another font and pen.
+        painter_font_ = 0;
+        painter_pen_.reset();
         // The painter's saved state holds the clip of its `save`; ours outlives `pop`.
         if (clipped_) apply_clip();
     }
@@ -144,8 +147,16 @@ public:
     }
     void fill_text(const Text& text) override {
         const QFont& font = texts_.font(painter_, text.font, text.size);
-        painter_.setFont(font);
-        painter_.setPen(controls::to_qcolor(text.color));
+        // Setting the painter's font or pen is not free, and a frame's texts mostly share them.
+        if (painter_font_ != texts_.font_serial()) {
+            painter_.setFont(font);
+            painter_font_ = texts_.font_serial();
+        }
+        const QColor color = controls::to_qcolor(text.color);
+        if (painter_pen_ != color) {
+            painter_.setPen(color);
+            painter_pen_ = color;
+        }
         const QFontMetricsF& metrics = texts_.metrics();
         const QString all = QString::fromStdString(text.content);
         const QStringList lines = all.split(QLatin1Char('\n'));
@@ -213,6 +224,9 @@ private:
 
     QPainter& painter_;
     detail::TextCache& texts_;
+    /// What the painter holds now: the text cache's font serial (0: unknown) and pen colour.
+    std::uint64_t painter_font_ = 0;
+    std::optional<QColor> painter_pen_;
     element::Size size_;
     QRectF base_clip_;
     std::vector<DeviceClip> clips_;

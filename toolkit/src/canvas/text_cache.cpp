@@ -28,6 +28,7 @@ const QFont& TextCache::font(const QPainter& painter, const element::Font& font,
     metrics_.emplace(font_);
     font_name_ = font_.key() + QChar(0x1f);
     key_ = std::move(key);
+    ++serial_;
     return font_;
 }
 

@@ -8,6 +8,7 @@
 #include <QStaticText>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 class QPainter;
@@ -21,6 +22,8 @@ public:
     /// The Qt font for `font` at `size` pixels on `painter`'s device. A frame's texts mostly
     /// share one font, so the last one is kept.
     const QFont& font(const QPainter& painter, const element::Font& font, float size);
+    /// Changes whenever `font` returns another font; never 0.
+    std::uint64_t font_serial() const { return serial_; }
     /// The metrics of the font `font` returned last.
     const QFontMetricsF& metrics() const { return *metrics_; }
     /// `content` shaped in `font` (the one `font` returned last).
@@ -37,6 +40,7 @@ private:
     QFont font_;
     std::optional<QFontMetricsF> metrics_;
     QString font_name_;
+    std::uint64_t serial_ = 1;
     QHash<QString, QStaticText> texts_;
 };
 
