@@ -7,13 +7,14 @@ function(tarvex_component name)
     target_link_libraries(${name} PUBLIC tarvex_options ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
 endfunction()
 
-# tarvex_tests(NAME SOURCES... DEPENDS targets...)
-#   One test executable per component; each TEST becomes its own ctest entry.
+# tarvex_tests(NAME SOURCES... DEPENDS targets... [PROPERTIES name value...])
+#   One test executable per component; each TEST becomes its own ctest entry, with the
+#   given ctest properties added.
 function(tarvex_tests name)
     if(NOT TARVEX_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PROPERTIES" ${ARGN})
     if(NOT ARG_SOURCES)
         return()
     endif()
@@ -22,5 +23,5 @@ function(tarvex_tests name)
     target_link_libraries(${name} PRIVATE tarvex_options tarvex_testing ${ARG_DEPENDS}
         GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120 ${ARG_PROPERTIES})
 endfunction()
