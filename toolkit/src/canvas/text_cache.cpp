@@ -19,15 +19,15 @@ constexpr qsizetype kMaxTexts = 8192;
 
 const QFont& TextCache::font(const QPainter& painter, const element::Font& font, float size) {
     const qreal dpi = painter.device()->logicalDpiY();
-    FontKey key{.font = font, .size = size, .dpi = dpi};
-    if (key_ == key) return font_;
+    // Compared in place: building a key copies the family name, once per text drawn.
+    if (key_ && key_->font == font && key_->size == size && key_->dpi == dpi) return font_;
     QFont made = controls::font_for(painter.font(), font, std::nullopt);
     // Sizes are in path units and may be fractional; points keep the fraction.
     made.setPointSizeF(std::max<qreal>(size, 0.1) * 72.0 / dpi);
     font_ = made;
     metrics_.emplace(font_);
     font_name_ = font_.key() + QChar(0x1f);
-    key_ = std::move(key);
+    key_ = FontKey{.font = font, .size = size, .dpi = dpi};
     ++serial_;
     return font_;
 }

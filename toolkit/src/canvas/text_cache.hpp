@@ -34,7 +34,6 @@ private:
         element::Font font;
         float size = 0;
         qreal dpi = 0;
-        bool operator==(const FontKey&) const = default;
     };
     std::optional<FontKey> key_;
     QFont font_;
