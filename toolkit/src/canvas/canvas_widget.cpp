@@ -1,5 +1,7 @@
 #include "canvas/canvas_widget.hpp"
 
+#include "canvas/paragraph.hpp"
+#include "canvas/paragraph_glyphs.hpp"
 #include "canvas/text_cache.hpp"
 #include "controls/painting.hpp"
 #include "keyboard/qt_keys.hpp"
@@ -152,11 +154,7 @@ public:
             painter_.setFont(font);
             painter_font_ = texts_.font_serial();
         }
-        const QColor color = controls::to_qcolor(text.color);
-        if (painter_pen_ != color) {
-            painter_.setPen(color);
-            painter_pen_ = color;
-        }
+        set_pen(controls::to_qcolor(text.color));
         const QFontMetricsF& metrics = texts_.metrics();
         const QString all = QString::fromStdString(text.content);
         const QStringList lines = all.split(QLatin1Char('\n'));
@@ -175,6 +173,17 @@ public:
             // The static text's origin is its top-left corner, one ascent above the baseline.
             painter_.drawStaticText(QPointF(left, top + (line - metrics.height()) / 2), shaped);
             top += line;
+        }
+    }
+    void fill_paragraph(const Paragraph& paragraph, element::Point origin,
+                        element::Rectangle visible) override {
+        const float line_height = paragraph.line_height();
+        const QPointF at(origin.x, origin.y);
+        for (const detail::ParagraphGlyphs::Run& run : paragraph.glyphs().runs) {
+            const float top = origin.y + static_cast<float>(run.line) * line_height;
+            if (!line_shows(top, line_height, visible)) continue;
+            set_pen(run.color);
+            painter_.drawGlyphRun(at, run.glyphs);
         }
     }
     void set_opacity(float opacity) override {
@@ -207,6 +216,12 @@ private:
         /// Axis-aligned, so the painter's cheap rectangle clip does.
         bool is_rect;
     };
+
+    void set_pen(const QColor& color) {
+        if (painter_pen_ == color) return;
+        painter_.setPen(color);
+        painter_pen_ = color;
+    }
 
     void apply_clip() {
         const QTransform transform = painter_.worldTransform();

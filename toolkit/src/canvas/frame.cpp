@@ -1,5 +1,7 @@
 #include "canvas/frame.hpp"
 
+#include "canvas/paragraph.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +57,24 @@ void RecordingFrame::stroke(const Path& path, const Stroke& stroke) {
 
 void RecordingFrame::fill_text(const Text& text) {
     commands_.push_back(TextCall{text, transform_, opacity_, clip()});
+}
+
+void RecordingFrame::fill_paragraph(const Paragraph& paragraph, element::Point origin,
+                                    element::Rectangle visible) {
+    const ParagraphStyle& style = paragraph.style();
+    for (const Paragraph::Piece& piece : paragraph.pieces()) {
+        const float top = origin.y + piece.bounds.y;
+        if (!line_shows(top, piece.bounds.height, visible)) continue;
+        fill_text(
+            {.content = piece.text,
+             .position = {origin.x + piece.bounds.x, top},
+             .color = (*paragraph.spans())[piece.span].color.value_or(element::Color::white()),
+             .size = style.size,
+             .line_height = element::LineHeight::absolute(style.line_height),
+             .font = style.font,
+             .align_x = element::Alignment::Start,
+             .align_y = element::Alignment::Start});
+    }
 }
 
 void RecordingFrame::set_opacity(float opacity) { opacity_ *= opacity; }

@@ -9,6 +9,8 @@
 
 namespace tarvex_toolkit::canvas {
 
+class Paragraph;
+
 /// The part `a` and `b` share; nothing when it has no area.
 [[nodiscard]] std::optional<element::Rectangle> intersection(element::Rectangle a,
                                                              element::Rectangle b);
@@ -29,6 +31,11 @@ public:
     virtual void fill(const Path& path, const Paint& paint) = 0;
     virtual void stroke(const Path& path, const Stroke& stroke) = 0;
     virtual void fill_text(const Text& text) = 0;
+    /// Draws the text of each visual line of `paragraph` that shows in `visible`, the
+    /// paragraph's top-left corner at `origin`, each span in its colour (white without one).
+    /// Lines that show are drawn whole: clipping is the caller's.
+    virtual void fill_paragraph(const Paragraph& paragraph, element::Point origin,
+                                element::Rectangle visible) = 0;
     /// Multiplies everything drawn after it (until `pop`) by `opacity`.
     virtual void set_opacity(float opacity) = 0;
     /// Draws nothing outside `rect` (in path units under the current transform) until the
@@ -79,6 +86,9 @@ public:
     void fill(const Path& path, const Paint& paint) override;
     void stroke(const Path& path, const Stroke& stroke) override;
     void fill_text(const Text& text) override;
+    /// Records each piece drawn as a text at its place.
+    void fill_paragraph(const Paragraph& paragraph, element::Point origin,
+                        element::Rectangle visible) override;
     void set_opacity(float opacity) override;
     void push_clip(element::Rectangle rect) override;
     void pop_clip() override;

@@ -15,8 +15,8 @@ class QPainter;
 
 namespace tarvex_toolkit::canvas::detail {
 
-/// Texts a canvas drew, shaped once and kept across paints: a terminal draws the same pieces
-/// every frame, and shaping them again was most of a frame's cost.
+/// Texts a canvas drew, shaped once and kept across paints: canvases draw the same labels
+/// every frame, and shaping them again would be most of a frame's cost.
 class TextCache {
 public:
     /// The Qt font for `font` at `size` pixels on `painter`'s device. A frame's texts mostly

@@ -52,7 +52,8 @@ RowLayout new_row_layout(const tb::SpanList& base, std::optional<Range> range,
         row.selected_spans = std::move(cut.selected);
         shown = std::move(cut.spans);
     }
-    row.paragraph = std::make_shared<TerminalParagraph>(std::move(shown), look, width);
+    row.paragraph =
+        std::make_shared<TerminalParagraph>(std::move(shown), paragraph_style(look), width);
     return row;
 }
 
@@ -68,10 +69,17 @@ std::optional<TextPosition> hit(const TerminalPaneState& state, Rectangle bounds
     return terminal_pane_hit_test(state, bounds.height, relative(bounds, *cursor));
 }
 
+/// Fills `rect` snapped to whole pixels: neighbouring boxes meet without a blended seam, and
+/// whole-pixel boxes fill fastest.
 void fill(canvas::Frame& frame, Rectangle rect, Rectangle visible, element::Color color) {
-    if (const auto cut = canvas::intersection(rect, visible)) {
-        frame.fill(canvas::Path::rectangle(*cut), color);
-    }
+    const auto cut = canvas::intersection(rect, visible);
+    if (!cut) return;
+    const float left = std::round(cut->x);
+    const float top = std::round(cut->y);
+    const float right = std::round(cut->x + cut->width);
+    const float bottom = std::round(cut->y + cut->height);
+    if (right <= left || bottom <= top) return;
+    frame.fill(canvas::Path::rectangle({left, top, right - left, bottom - top}), color);
 }
 
 PaneOutcome press(const TerminalPane& pane, TerminalPaneState& state, Rectangle bounds,
@@ -248,7 +256,7 @@ void terminal_pane_draw(const TerminalPane& pane, const TerminalPaneState& state
     const float size = terminal_pixel_size(look);
     const float line_height = std::max(1.0f, look.line_height);
     const float underline_y = (line_height - size) * 0.5f + size - size * kUnderlineDrop;
-    const auto shown = [&](float top) { return line_shows(top, line_height, *visible); };
+    const auto shown = [&](float top) { return canvas::line_shows(top, line_height, *visible); };
     // The top row may stick out above the pane, and glyphs out of their boxes: nothing of
     // this view may paint over its neighbour view or the scrollbar.
     frame.push_clip(*visible);
@@ -282,7 +290,7 @@ void terminal_pane_draw(const TerminalPane& pane, const TerminalPaneState& state
             }
             fill(frame, box, *visible, look.selection);
         }
-        draw_paragraph_text(paragraph, look, frame, origin, *visible);
+        frame.fill_paragraph(paragraph, origin, *visible);
     }
     frame.pop_clip();
 }

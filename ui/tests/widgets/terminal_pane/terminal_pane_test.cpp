@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace tarvex_ui::widgets::terminal_pane {
@@ -221,14 +222,15 @@ TEST_F(TerminalPaneTest, DrawsTheSelectionOverTheSelectedTextAndUnderlinesLinks)
         }
         if (segment.bounds.height == 1) thin_quads.push_back(segment.bounds);
     }
+    // Boxes are snapped to whole pixels, so neighbours meet without a seam.
     ASSERT_EQ(selection_quads.size(), 1u);
-    EXPECT_NEAR(selection_quads[0].x, 2 * char_width_, 0.5);
-    EXPECT_NEAR(selection_quads[0].width, 2 * char_width_, 0.5);
+    EXPECT_EQ(selection_quads[0].x, std::round(2 * char_width_));
+    EXPECT_EQ(selection_quads[0].width, std::round(4 * char_width_) - std::round(2 * char_width_));
     EXPECT_EQ(selection_quads[0].y, 180);
     // One underline under "ab", at the baseline offset of a 14-pixel font in a 20-pixel line.
     ASSERT_EQ(thin_quads.size(), 1u);
-    EXPECT_NEAR(thin_quads[0].y, 180 + 3 + 14 - 14 * 0.08, 0.01);
-    EXPECT_NEAR(thin_quads[0].width, 2 * char_width_, 0.5);
+    EXPECT_EQ(thin_quads[0].y, std::round(180 + 3 + 14 - 14 * 0.08f));
+    EXPECT_EQ(thin_quads[0].width, std::round(2 * char_width_));
 }
 
 TEST_F(TerminalPaneTest, KeepsParagraphsOfUnchangedRowsAsOutputArrives) {

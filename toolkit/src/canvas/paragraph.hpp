@@ -1,0 +1,103 @@
+#pragma once
+
+#include "element/geometry.hpp"
+#include "element/node.hpp"
+#include "element/style.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvex_toolkit::canvas {
+
+namespace detail {
+struct ParagraphGlyphs;
+}
+
+/// How far text is shaped.
+enum class Shaping {
+    /// Ligatures and every other feature of the font.
+    Full,
+    /// Scripts that need no shaping (Latin, Greek, Cyrillic, ...) get one glyph per character,
+    /// as a character grid wants: no ligature merges two characters of a drawing. Scripts that
+    /// need shaping still get it.
+    Simple,
+};
+
+/// What a paragraph's text is laid out and drawn in.
+struct ParagraphStyle {
+    element::Font font;
+    /// Pixel size of the face.
+    float size = 14;
+    /// Height of one visual line; each line's text sits in the middle of it.
+    float line_height = 18;
+    Shaping shaping = Shaping::Full;
+};
+
+/// Spans laid out as one wrapped paragraph, kept across frames by a canvas program that lays
+/// text out itself (a terminal's rows). `Frame::fill_paragraph` draws the very glyphs laid out
+/// here, so the text is shaped once.
+///
+/// Positions are byte offsets into the joined span texts; Qt's UTF-16 positions stay inside.
+/// Keeps the span list alive. Made, used and dropped on the GUI thread, with a running Qt GUI
+/// application.
+class Paragraph {
+public:
+    using Spans = std::shared_ptr<const std::vector<element::Span>>;
+
+    /// A span's piece on one visual line, relative to the paragraph's top-left corner.
+    struct Piece {
+        std::size_t span = 0;
+        std::size_t line = 0;
+        element::Rectangle bounds;
+        std::string text;
+    };
+
+    Paragraph(Spans spans, const ParagraphStyle& style, float wrap_width);
+    ~Paragraph();
+    Paragraph(const Paragraph&) = delete;
+    Paragraph& operator=(const Paragraph&) = delete;
+
+    /// Wraps again at `wrap_width`.
+    void relayout(float wrap_width);
+
+    const Spans& spans() const { return spans_; }
+    const ParagraphStyle& style() const { return style_; }
+    std::size_t line_count() const { return line_count_; }
+    float height() const { return static_cast<float>(line_count_) * style_.line_height; }
+    float line_height() const { return style_.line_height; }
+    /// The width it was wrapped at.
+    float wrap_width() const { return wrap_width_; }
+    /// The widest visual line: wrapping at any width from here to `wrap_width` changes nothing.
+    float min_width() const { return min_width_; }
+    const std::vector<Piece>& pieces() const { return pieces_; }
+
+    /// The byte offset at `point` when it lies on the text; nothing beside or below it.
+    std::optional<std::uint64_t> offset_at(element::Point point) const;
+    /// The byte offset at the end of visual line `line` (after its last piece).
+    std::uint64_t line_end_offset(std::size_t line) const;
+
+    /// The laid-out glyphs, grouped for drawing; made on first use after each layout.
+    const detail::ParagraphGlyphs& glyphs() const;
+
+private:
+    struct Layout;
+
+    std::uint64_t byte_offset_of(int position) const;
+
+    Spans spans_;
+    ParagraphStyle style_;
+    std::unique_ptr<Layout> layout_;
+    float wrap_width_ = 0;
+    float min_width_ = 0;
+    std::size_t line_count_ = 0;
+    std::vector<Piece> pieces_;
+};
+
+/// Whether a visual line from `top`, `height` tall, shows at least partly in `visible`.
+[[nodiscard]] bool line_shows(float top, float height, element::Rectangle visible);
+
+} // namespace tarvex_toolkit::canvas
