@@ -4,6 +4,7 @@
 #include "controls/painting.hpp"
 #include "text_position/utf16_position.hpp"
 
+#include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -53,20 +54,26 @@ bool has_right_to_left(const QString& text) {
 /// Glyphs of one colour and font on one line, gathered before they become a run.
 struct Bucket {
     QColor color;
+    /// The colour as a number, and the source's font, asked for once: comparing them is most of
+    /// what sorting glyphs costs.
+    quint64 color_key = 0;
+    QRawFont font;
     QGlyphRun source;
     QList<quint32> indexes;
     QList<QPointF> positions;
 };
 
-std::size_t bucket_for(std::vector<Bucket>& buckets, const QColor& color, const QGlyphRun& source) {
+std::size_t bucket_for(std::vector<Bucket>& buckets, const QColor& color, const QGlyphRun& source,
+                       const QRawFont& font) {
+    const quint64 key = color.rgba64();
     for (std::size_t i = 0; i < buckets.size(); ++i) {
         const Bucket& bucket = buckets[i];
-        if (bucket.color == color && bucket.source.rawFont() == source.rawFont() &&
+        if (bucket.color_key == key && bucket.font == font &&
             bucket.source.flags() == source.flags()) {
             return i;
         }
     }
-    buckets.push_back({.color = color, .source = source});
+    buckets.push_back({.color = color, .color_key = key, .font = font, .source = source});
     return buckets.size() - 1;
 }
 
@@ -84,7 +91,7 @@ std::vector<Bucket> sort_by_piece(const LinePieces& line) {
     for (std::size_t k = 0; k < line.pieces.size(); ++k) {
         const auto [from, to] = line.units[k];
         for (const QGlyphRun& run : line.line.glyphRuns(from, to - from)) {
-            Bucket& bucket = buckets[bucket_for(buckets, line.colors[k], run)];
+            Bucket& bucket = buckets[bucket_for(buckets, line.colors[k], run, run.rawFont())];
             bucket.indexes += run.glyphIndexes();
             bucket.positions += run.positions();
         }
@@ -101,8 +108,9 @@ std::vector<Bucket> sort_by_position(const LinePieces& line) {
     // Which bucket each glyph goes to, first: the lists are then made at their size.
     std::vector<std::size_t> target;
     for (const QGlyphRun& run : runs) {
+        const QRawFont font = run.rawFont();
         std::size_t k = 0;
-        std::size_t bucket = bucket_for(buckets, line.colors[k], run);
+        std::size_t bucket = bucket_for(buckets, line.colors[k], run, font);
         for (const QPointF& position : run.positions()) {
             const qreal x = position.x() + kSlack;
             const std::size_t was = k;
@@ -110,7 +118,7 @@ std::vector<Bucket> sort_by_position(const LinePieces& line) {
                 ++k;
             while (k > 0 && x < line.pieces[k].bounds.x)
                 --k;
-            if (k != was) bucket = bucket_for(buckets, line.colors[k], run);
+            if (k != was) bucket = bucket_for(buckets, line.colors[k], run, font);
             target.push_back(bucket);
         }
     }
