@@ -41,8 +41,11 @@ ConnectElement notice(const ConnectModal& modal, bool has_placeholder) {
                    {element::text(icons::icon_text(icons::kExclamationTriangle))
                         .font(element::Font::with_family(std::string(icons::kIconFontFamily)))
                         .size(kSmallTextSize),
+                    // The rest of the row, so a long notice wraps instead of running out of
+                    // the card.
                     element::text(std::string(notice_text(modal, has_placeholder)))
-                        .size(kSmallTextSize)})
+                        .size(kSmallTextSize)
+                        .width(element::Length::fill())})
                    .spacing(kSectionSpacing)
                    .align_y(element::Alignment::Center))
         .padding(element::Padding::axes(kNoticePaddingVertical, kNoticePaddingHorizontal))
