@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 
 namespace tarvex_core::models {
 namespace {
@@ -32,33 +31,6 @@ std::string xor_with_key(std::string_view bytes, const FallbackKey& key) {
                                    static_cast<unsigned char>(key.text()[i % kFallbackKeyLength]));
     }
     return out;
-}
-
-// The code points Unicode gives the White_Space property.
-constexpr std::array<char32_t, 25> kWhiteSpace = {
-    0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
-    0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
-    0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
-
-bool is_white_space(char32_t code_point) {
-    return std::find(kWhiteSpace.begin(), kWhiteSpace.end(), code_point) != kWhiteSpace.end();
-}
-
-// Length of the white space that ends `text`, stepping back one sequence at a time.
-std::size_t trailing_white_space(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0) {
-        std::size_t start = end - 1;
-        while (start > 0 && end - start < 4 &&
-               (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
-            --start;
-        }
-        const auto decoded = tarvex_platform::text::decode_utf8(text, start);
-        if (!decoded.valid || start + decoded.length != end || !is_white_space(decoded.code_point))
-            break;
-        end = start;
-    }
-    return text.size() - end;
 }
 
 } // namespace
@@ -133,18 +105,6 @@ std::string string_map_to_json(const std::map<std::string, std::string>& map) {
     writer.end_object();
     // Only a non-finite float can fail a writer, and there are none here.
     return std::move(writer).finish().value();
-}
-
-std::string_view trim_white_space(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const auto decoded = tarvex_platform::text::decode_utf8(text, start);
-        if (!decoded.valid || !is_white_space(decoded.code_point)) break;
-        start += decoded.length;
-    }
-    text.remove_prefix(start);
-    text.remove_suffix(trailing_white_space(text));
-    return text;
 }
 
 Result<void> write_fallback_file(const std::filesystem::path& file, std::string_view secret,

@@ -2,6 +2,7 @@
 
 #include "error/error.hpp"
 #include "json/codec.hpp"
+#include "text/utf8.hpp"
 
 #include <cstddef>
 #include <expected>
@@ -72,9 +73,7 @@ fallback_text_unscramble(std::string_view text, const FallbackKey& key);
 /// Members come in the map's order, which readers must not rely on.
 [[nodiscard]] std::string string_map_to_json(const std::map<std::string, std::string>& map);
 
-/// `text` without the Unicode white space at either end. Text that is not UTF-8 is trimmed of
-/// ASCII white space only where it is well formed.
-[[nodiscard]] std::string_view trim_white_space(std::string_view text);
+using tarvex_platform::text::trim_white_space;
 
 /// Replaces `file` with the scrambled text of `secret`, readable by the owner only (0600),
 /// without a line break. Fails with "write <file>" and the cause.

@@ -50,8 +50,7 @@ inline constexpr std::string_view kReplacementText = "\xEF\xBF\xBD";
 /// The largest character boundary of `text` at or below min(`offset`, size).
 [[nodiscard]] std::size_t floor_char_boundary(std::string_view text, std::uint64_t offset);
 
-/// `text` without leading and trailing Unicode white space; `text` must be valid UTF-8.
-[[nodiscard]] std::string_view trim_white_space(std::string_view text);
+using tarvex_platform::text::trim_white_space;
 
 /// A byte-at-a-time UTF-8 decoder for input that arrives in pieces. Each completed scalar,
 /// or U+FFFD for each maximal invalid subpart, is passed to the callback, so the result

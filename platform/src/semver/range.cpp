@@ -2,6 +2,7 @@
 
 #include "semver/limits.hpp"
 #include "semver/partial_version.hpp"
+#include "text/ascii.hpp"
 
 #include <fmt/format.h>
 
@@ -33,14 +34,6 @@ constexpr std::array<PrefixText, 8> kPrefixes = {{{"~>", Prefix::Tilde},
                                                   {"^", Prefix::Caret}}};
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 std::vector<std::string_view> split_words(std::string_view text) {
     std::vector<std::string_view> words;
@@ -201,7 +194,7 @@ Op complete_op(Prefix prefix) {
 
 Result<void> expand_comparator(Comparators& out, std::string_view word) {
     const Prefix prefix = take_prefix(word);
-    auto parsed = parse_operand(trim(word));
+    auto parsed = parse_operand(text::trim_ascii_white_space(word));
     if (!parsed) return std::unexpected(std::move(parsed.error()));
     const PartialVersion& p = *parsed;
     if (prefix == Prefix::Tilde) {
@@ -307,7 +300,7 @@ Result<Range> parse_range(std::string_view text) {
     std::string_view rest = text;
     while (true) {
         const std::size_t bar = rest.find("||");
-        auto alternative = parse_alternative(trim(rest.substr(0, bar)));
+        auto alternative = parse_alternative(text::trim_ascii_white_space(rest.substr(0, bar)));
         if (!alternative) {
             return std::unexpected(
                 std::move(alternative.error()).context(fmt::format("invalid range \"{}\"", text)));

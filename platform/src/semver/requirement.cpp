@@ -2,6 +2,7 @@
 
 #include "semver/limits.hpp"
 #include "semver/partial_version.hpp"
+#include "text/ascii.hpp"
 
 #include <fmt/format.h>
 
@@ -26,16 +27,6 @@ constexpr std::array<OperatorText, 7> kOperators = {{{">=", Op::GreaterEqual},
                                                      {"~", Op::Tilde},
                                                      {"^", Op::Caret}}};
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::optional<Op> take_operator(std::string_view& text) {
     for (const OperatorText& candidate : kOperators) {
         if (text.starts_with(candidate.text)) {
@@ -50,7 +41,7 @@ std::optional<Op> take_operator(std::string_view& text) {
 Result<std::optional<RequirementComparator>> parse_comparator(std::string_view text) {
     if (text.empty()) return std::unexpected(Error("empty comparator"));
     const std::optional<Op> written = take_operator(text);
-    auto version = parse_partial_version(trim(text), VersionForm::Partial);
+    auto version = parse_partial_version(text::trim_ascii_white_space(text), VersionForm::Partial);
     if (!version) return std::unexpected(std::move(version.error()));
     if (!version->major) {
         if (written) return std::unexpected(Error("a wildcard major version takes no operator"));
@@ -148,13 +139,14 @@ bool names_pre_release_of(const RequirementComparator& c, const Version& v) {
 }
 
 Result<Requirement> parse_comparators(std::string_view text) {
-    if (trim(text).empty()) return std::unexpected(Error("empty requirement"));
+    if (text::trim_ascii_white_space(text).empty())
+        return std::unexpected(Error("empty requirement"));
     Requirement requirement;
     std::size_t count = 0;
     bool has_wildcard_only = false;
     while (true) {
         const std::size_t comma = text.find(',');
-        auto comparator = parse_comparator(trim(text.substr(0, comma)));
+        auto comparator = parse_comparator(text::trim_ascii_white_space(text.substr(0, comma)));
         if (!comparator) return std::unexpected(std::move(comparator.error()));
         ++count;
         if (*comparator) {

@@ -16,4 +16,8 @@ namespace tarvex_platform::text {
 /// Whether the two texts are equal once A-Z are folded to a-z; other bytes must match exactly.
 [[nodiscard]] bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
+/// `text` without leading and trailing spaces, tabs, carriage returns and line feeds. The
+/// result views `text`.
+[[nodiscard]] std::string_view trim_ascii_white_space(std::string_view text);
+
 } // namespace tarvex_platform::text

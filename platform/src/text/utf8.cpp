@@ -1,5 +1,7 @@
 #include "text/utf8.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -148,6 +150,36 @@ std::string_view truncate_code_points(std::string_view text, std::size_t max_cod
         end += decode_utf8(text, end).length;
     }
     return text.substr(0, end);
+}
+
+bool is_white_space(char32_t code_point) {
+    constexpr std::array<char32_t, 9> kSingles = {0x20,   0x85,   0xA0,   0x1680, 0x2028,
+                                                  0x2029, 0x202F, 0x205F, 0x3000};
+    if (code_point >= 0x09 && code_point <= 0x0D) return true;
+    if (code_point >= 0x2000 && code_point <= 0x200A) return true;
+    return std::ranges::find(kSingles, code_point) != kSingles.end();
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    while (!text.empty()) {
+        const DecodedCodePoint first = decode_utf8(text, 0);
+        if (!first.valid || !is_white_space(first.code_point)) break;
+        text.remove_prefix(first.length);
+    }
+    while (!text.empty()) {
+        // Back to the start of the last sequence: at most three continuation bytes.
+        std::size_t start = text.size() - 1;
+        while (start > 0 && text.size() - start < 4 &&
+               (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+            --start;
+        }
+        const DecodedCodePoint last = decode_utf8(text, start);
+        if (!last.valid || start + last.length != text.size() || !is_white_space(last.code_point)) {
+            break;
+        }
+        text.remove_suffix(last.length);
+    }
+    return text;
 }
 
 } // namespace tarvex_platform::text

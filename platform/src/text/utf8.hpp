@@ -50,4 +50,11 @@ void append_utf8(std::string& out, char32_t code_point);
 [[nodiscard]] std::string_view truncate_code_points(std::string_view text,
                                                     std::size_t max_code_points);
 
+/// Whether `code_point` has the White_Space property of the Unicode character database.
+[[nodiscard]] bool is_white_space(char32_t code_point);
+
+/// `text` without leading and trailing Unicode white space; trimming stops at an ill-formed
+/// sequence, which is never white space. The result views `text`.
+[[nodiscard]] std::string_view trim_white_space(std::string_view text);
+
 } // namespace tarvex_platform::text

@@ -27,5 +27,13 @@ TEST(Ascii, ComparesIgnoringAsciiCaseOnly) {
     }
 }
 
+TEST(Ascii, TrimsSpacesTabsAndLineEndsOnly) {
+    EXPECT_EQ(trim_ascii_white_space(""), "");
+    EXPECT_EQ(trim_ascii_white_space(" \t\r\n"), "");
+    EXPECT_EQ(trim_ascii_white_space("\t>= 1.2 \r\n"), ">= 1.2");
+    EXPECT_EQ(trim_ascii_white_space("\va b\f"), "\va b\f");
+    EXPECT_EQ(trim_ascii_white_space("\u00a0x"), "\u00a0x");
+}
+
 } // namespace
 } // namespace tarvex_platform::text

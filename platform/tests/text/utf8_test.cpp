@@ -126,5 +126,27 @@ TEST(Utf8, TruncatesOnlyAtSequenceBoundaries) {
     EXPECT_EQ(truncate_code_points(kText, 9), kText);
 }
 
+TEST(Utf8, TrimsUnicodeWhiteSpaceAndStopsAtIllFormedBytes) {
+    struct Case {
+        std::string_view text;
+        std::string_view trimmed;
+    };
+    const Case kCases[] = {
+        {"", ""},
+        {" \t\r\n\v\f", ""},
+        {" ab cd\n", "ab cd"},
+        {"\u00a0\u3000ab\u2029\u205f", "ab"},
+        {"\u2000\u200aab", "ab"},
+        {"ab\u200b", "ab\u200b"}, // a zero-width space is not white space
+        {"\xff ", "\xff"},
+        {" \xe2\x80", "\xe2\x80"}, // a cut sequence at the end
+        {"\xa0ab", "\xa0ab"},      // a lone continuation byte, not U+00A0
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(trim_white_space(c.text), c.trimmed);
+    }
+}
+
 } // namespace
 } // namespace tarvex_platform::text

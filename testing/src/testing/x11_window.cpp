@@ -1,6 +1,7 @@
 #include "testing/x11_window.hpp"
 
 #include "testing/child_process.hpp"
+#include "text/ascii.hpp"
 
 #include <charconv>
 #include <sstream>
@@ -15,15 +16,8 @@ std::vector<std::pair<std::string, std::string>> on(const std::string& display) 
     return {{"DISPLAY", display}};
 }
 
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 std::optional<long> number_in(std::string_view text) {
-    text = trimmed(text);
+    text = tarvex_platform::text::trim_ascii_white_space(text);
     int base = 10;
     if (text.starts_with("0x")) {
         text.remove_prefix(2);
@@ -49,7 +43,8 @@ Result<std::vector<std::string>> visible_windows_of(const std::string& display, 
     std::vector<std::string> windows;
     std::istringstream lines(*found);
     for (std::string line; std::getline(lines, line);) {
-        if (!trimmed(line).empty()) windows.emplace_back(trimmed(line));
+        if (!tarvex_platform::text::trim_ascii_white_space(line).empty())
+            windows.emplace_back(tarvex_platform::text::trim_ascii_white_space(line));
     }
     return windows;
 }
@@ -87,7 +82,8 @@ Result<std::string> window_property(const std::string& display, const std::strin
     if (equals == std::string::npos) {
         return std::unexpected(Error("the window has no " + std::string(name) + ": " + *printed));
     }
-    return std::string(trimmed(std::string_view(*printed).substr(equals + 1)));
+    return std::string(tarvex_platform::text::trim_ascii_white_space(
+        std::string_view(*printed).substr(equals + 1)));
 }
 
 bool motif_hints_say_undecorated(std::string_view hints) {
