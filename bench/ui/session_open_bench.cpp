@@ -95,11 +95,7 @@ private:
         run(lib::session_store_update(record(), std::move(message)));
     }
     void run(const task::Task<lib::SessionStoreMessage>& work) {
-        for (std::size_t index = 0; index < work.actions().size(); ++index) {
-            if (auto message = work.run_work(index)) apply(std::move(*message));
-        }
-        for (lib::SessionStoreMessage& message : work.ready_messages())
-            apply(std::move(message));
+        work.run_now([this](lib::SessionStoreMessage message) { apply(std::move(message)); });
     }
 
     lib::SessionStore& sessions_;

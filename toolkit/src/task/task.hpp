@@ -84,6 +84,19 @@ public:
         return std::any_cast<M>(perform->work());
     }
 
+    /// Runs every `perform` on this thread and hands each message to `deliver`: the works'
+    /// results in order, then the messages of `done` actions; for tests and benchmarks.
+    template <typename F>
+    requires std::invocable<F&, M>
+    void run_now(F&& deliver) const {
+        for (std::size_t index = 0; index < actions_.size(); ++index) {
+            if (auto message = run_work(index)) deliver(std::move(*message));
+        }
+        for (M& message : ready_messages()) {
+            deliver(std::move(message));
+        }
+    }
+
     /// Adds the actions of `other` after this task's.
     Task& append(Task other) {
         for (Action& action : other.actions_) {

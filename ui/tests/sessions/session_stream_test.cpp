@@ -86,13 +86,8 @@ protected:
         if (!sessions_.contains(id_)) return;
         run(lib::session_store_update(record(), std::move(message)));
     }
-    // Tasks run at once on this thread: their work, then their messages.
     void run(const task::Task<lib::SessionStoreMessage>& work) {
-        for (std::size_t index = 0; index < work.actions().size(); ++index) {
-            if (auto message = work.run_work(index)) apply(std::move(*message));
-        }
-        for (lib::SessionStoreMessage& message : work.ready_messages())
-            apply(std::move(message));
+        work.run_now([this](lib::SessionStoreMessage message) { apply(std::move(message)); });
     }
     void type(std::string text) {
         apply(lib::store_message::Session{

@@ -80,11 +80,7 @@ struct Session {
     // Applies the message and runs its tasks at once, feeding their messages back.
     void apply(SessionMessage message) { run(session_update(record, std::move(message))); }
     void run(const tarvex_toolkit::task::Task<SessionMessage>& work) {
-        for (std::size_t index = 0; index < work.actions().size(); ++index) {
-            if (auto message = work.run_work(index)) apply(std::move(*message));
-        }
-        for (SessionMessage& message : work.ready_messages())
-            apply(std::move(message));
+        work.run_now([this](SessionMessage message) { apply(std::move(message)); });
     }
     void ready() { apply(sm::Runtime{runtime::event::RuntimeReady{runtime_tx}}); }
     void output(std::vector<BufferUpdate> updates) {
