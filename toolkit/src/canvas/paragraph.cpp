@@ -1,5 +1,6 @@
 #include "canvas/paragraph.hpp"
 
+#include "canvas/grid_layout.hpp"
 #include "canvas/paragraph_glyphs.hpp"
 #include "controls/painting.hpp"
 #include "text_position/utf16_position.hpp"
@@ -59,8 +60,8 @@ struct Bucket {
     quint64 color_key = 0;
     QRawFont font;
     QGlyphRun source;
-    QList<quint32> indexes;
-    QList<QPointF> positions;
+    QList<quint32> indexes{};
+    QList<QPointF> positions{};
 };
 
 std::size_t bucket_for(std::vector<Bucket>& buckets, const QColor& color, const QGlyphRun& source,
@@ -142,10 +143,45 @@ std::vector<Bucket> sort_by_position(const LinePieces& line) {
     return buckets;
 }
 
+/// One glyph per character, at the pen positions the grid added up; spaces draw nothing.
+std::vector<Bucket> sort_grid(const detail::GridLayout& grid, const LinePieces& line, int index,
+                              qreal baseline) {
+    QGlyphRun source;
+    source.setRawFont(grid.font());
+    std::vector<Bucket> buckets;
+    // Each piece's bucket and each bucket's size first: the lists are then made at their size.
+    std::vector<std::size_t> target;
+    std::vector<qsizetype> counts;
+    for (std::size_t k = 0; k < line.pieces.size(); ++k) {
+        target.push_back(bucket_for(buckets, line.colors[k], source, grid.font()));
+        counts.resize(buckets.size());
+        const auto [from, to] = line.units[k];
+        for (int i = from; i < to; ++i)
+            counts[target[k]] += grid.is_space(i) ? 0 : 1;
+    }
+    for (std::size_t b = 0; b < buckets.size(); ++b) {
+        buckets[b].indexes.reserve(counts[b]);
+        buckets[b].positions.reserve(counts[b]);
+    }
+    for (std::size_t k = 0; k < line.pieces.size(); ++k) {
+        Bucket& bucket = buckets[target[k]];
+        const auto [from, to] = line.units[k];
+        for (int i = from; i < to; ++i) {
+            if (grid.is_space(i)) continue;
+            bucket.indexes.push_back(grid.glyph(i));
+            bucket.positions.push_back(QPointF(grid.x_of(index, i), baseline));
+        }
+    }
+    return buckets;
+}
+
 } // namespace
 
 struct Paragraph::Layout {
-    QTextLayout text;
+    /// Text of one font needing no shaping, laid out without the text layout; else the text
+    /// layout. Exactly one is set.
+    std::optional<detail::GridLayout> grid;
+    std::optional<QTextLayout> text;
     /// Byte and UTF-16 start of each span, plus the totals at the end.
     std::vector<std::uint64_t> byte_starts;
     std::vector<int> utf16_starts;
@@ -159,6 +195,27 @@ struct Paragraph::Layout {
         const auto after = std::upper_bound(utf16_starts.begin(), utf16_starts.end() - 1, position);
         return static_cast<std::size_t>(
             std::max<std::ptrdiff_t>(after - utf16_starts.begin() - 1, 0));
+    }
+
+    // The visual lines, from whichever layout is set.
+    int line_count() const { return grid ? grid->line_count() : text->lineCount(); }
+    int line_start(int line) const {
+        return grid ? grid->line_start(line) : text->lineAt(line).textStart();
+    }
+    int line_end(int line) const {
+        if (grid) return grid->line_end(line);
+        const QTextLine visual = text->lineAt(line);
+        return visual.textStart() + visual.textLength();
+    }
+    qreal natural_width(int line) const {
+        return grid ? grid->natural_width(line) : text->lineAt(line).naturalTextWidth();
+    }
+    qreal x_of(int line, int position) const {
+        return grid ? grid->x_of(line, position) : text->lineAt(line).cursorToX(position);
+    }
+    int cursor_at(int line, qreal x) const {
+        return grid ? grid->cursor_at(line, x)
+                    : text->lineAt(line).xToCursor(x, QTextLine::CursorBetweenCharacters);
     }
 };
 
@@ -177,50 +234,60 @@ Paragraph::Paragraph(Spans spans, const ParagraphStyle& style, float wrap_width)
     }
     layout_->byte_starts.push_back(bytes);
     layout_->utf16_starts.push_back(units);
-    QTextLayout& layout = layout_->text;
-    layout_->right_to_left = has_right_to_left(text);
-    layout.setText(text);
-    layout.setFont(font_of(style_));
-    layout.setCacheEnabled(true);
-    QTextOption option(Qt::AlignLeft);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    const QFont font = font_of(style_);
+    if (style_.shaping == Shaping::Simple) layout_->grid = detail::GridLayout::make(text, font);
+    if (!layout_->grid) {
+        QTextLayout& layout = layout_->text.emplace();
+        layout_->right_to_left = has_right_to_left(text);
+        layout.setText(text);
+        layout.setFont(font);
+        layout.setCacheEnabled(true);
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+    }
     relayout(wrap_width);
 }
 
 Paragraph::~Paragraph() = default;
 
 void Paragraph::relayout(float wrap_width) {
-    QTextLayout& layout = layout_->text;
     const float line_height = style_.line_height;
     wrap_width_ = wrap_width;
     min_width_ = 0;
-    line_count_ = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1.0f, wrap_width));
-        const qreal top = static_cast<qreal>(line_count_) * line_height;
-        line.setPosition(QPointF(0, top + (line_height - line.height()) / 2));
-        min_width_ = std::max(min_width_, static_cast<float>(line.naturalTextWidth()));
-        ++line_count_;
+    if (layout_->grid) {
+        layout_->grid->wrap(std::max(1.0f, wrap_width));
+    } else {
+        QTextLayout& layout = *layout_->text;
+        layout.beginLayout();
+        int index = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1.0f, wrap_width));
+            const qreal top = static_cast<qreal>(index) * line_height;
+            line.setPosition(QPointF(0, top + (line_height - line.height()) / 2));
+            ++index;
+        }
+        layout.endLayout();
     }
-    layout.endLayout();
+    const int lines = layout_->line_count();
+    for (int l = 0; l < lines; ++l) {
+        min_width_ = std::max(min_width_, static_cast<float>(layout_->natural_width(l)));
+    }
     // An empty row still takes one line.
-    line_count_ = std::max<std::size_t>(line_count_, 1);
+    line_count_ = std::max<std::size_t>(static_cast<std::size_t>(lines), 1);
     layout_->glyphs.reset();
 
     pieces_.clear();
     layout_->piece_units.clear();
     const std::vector<int>& starts = layout_->utf16_starts;
-    for (int l = 0; l < layout.lineCount(); ++l) {
-        const QTextLine line = layout.lineAt(l);
-        const int line_start = line.textStart();
-        const int line_end = line_start + line.textLength();
+    for (int l = 0; l < lines; ++l) {
+        const int line_start = layout_->line_start(l);
+        const int line_end = layout_->line_end(l);
         // A piece's right edge is the next one's left: each edge is measured once.
         std::optional<std::pair<int, qreal>> edge;
         const auto x_of = [&](int position) {
             if (!edge || edge->first != position)
-                edge = std::pair{position, line.cursorToX(position)};
+                edge = std::pair{position, layout_->x_of(l, position)};
             return static_cast<float>(edge->second);
         };
         for (std::size_t s = layout_->span_at_utf16(line_start); s < spans_->size(); ++s) {
@@ -255,13 +322,22 @@ const detail::ParagraphGlyphs& Paragraph::glyphs() const {
             const element::Span& span = (*spans_)[pieces_[end].span];
             colors.push_back(controls::to_qcolor(span.color.value_or(element::Color::white())));
         }
-        const LinePieces line{.line = layout_->text.lineAt(static_cast<int>(line_index)),
+        const int index = static_cast<int>(line_index);
+        const LinePieces line{.line = layout_->text ? layout_->text->lineAt(index) : QTextLine(),
                               .pieces = std::span(pieces_).subspan(first, end - first),
                               .units = std::span(layout_->piece_units).subspan(first, end - first),
                               .colors = colors};
-        std::vector<Bucket> buckets =
-            layout_->right_to_left ? sort_by_piece(line) : sort_by_position(line);
+        std::vector<Bucket> buckets;
+        if (const std::optional<detail::GridLayout>& grid = layout_->grid) {
+            // Where the text layout would put the baseline: the line's text in the middle.
+            const qreal top =
+                index * style_.line_height + (style_.line_height - grid->line_height()) / 2;
+            buckets = sort_grid(*grid, line, index, top + grid->ascent());
+        } else {
+            buckets = layout_->right_to_left ? sort_by_piece(line) : sort_by_position(line);
+        }
         for (Bucket& bucket : buckets) {
+            if (bucket.indexes.empty()) continue;
             QGlyphRun run = std::move(bucket.source);
             run.setGlyphIndexes(bucket.indexes);
             run.setPositions(bucket.positions);
@@ -284,18 +360,16 @@ std::uint64_t Paragraph::byte_offset_of(int position) const {
 std::optional<std::uint64_t> Paragraph::offset_at(element::Point point) const {
     if (point.y < 0) return std::nullopt;
     const auto index = static_cast<int>(std::floor(point.y / style_.line_height));
-    if (index >= layout_->text.lineCount()) return std::nullopt;
-    const QTextLine line = layout_->text.lineAt(index);
-    if (point.x < 0 || point.x > line.naturalTextWidth()) return std::nullopt;
-    return byte_offset_of(line.xToCursor(point.x, QTextLine::CursorBetweenCharacters));
+    if (index >= layout_->line_count()) return std::nullopt;
+    if (point.x < 0 || point.x > layout_->natural_width(index)) return std::nullopt;
+    return byte_offset_of(layout_->cursor_at(index, point.x));
 }
 
 std::uint64_t Paragraph::line_end_offset(std::size_t line) const {
-    if (line >= static_cast<std::size_t>(layout_->text.lineCount())) {
+    if (line >= static_cast<std::size_t>(layout_->line_count())) {
         return layout_->byte_starts.back();
     }
-    const QTextLine visual = layout_->text.lineAt(static_cast<int>(line));
-    return byte_offset_of(visual.textStart() + visual.textLength());
+    return byte_offset_of(layout_->line_end(static_cast<int>(line)));
 }
 
 bool line_shows(float top, float height, element::Rectangle visible) {

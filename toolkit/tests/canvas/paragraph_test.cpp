@@ -1,14 +1,17 @@
 #include "canvas/paragraph.hpp"
 
 #include "canvas/frame.hpp"
+#include "canvas/paragraph_glyphs.hpp"
 #include "canvas/program.hpp"
 #include "support/reconciled_host.hpp"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -118,6 +121,62 @@ TEST(Paragraph, DrawsEachPieceInItsSpansColourWhereItWasLaidOut) {
             const InkCheck found = check_ink(image, *paragraph, ink, by_span[span]);
             EXPECT_GT(found.inside, 20) << "span " << span;
             EXPECT_EQ(found.outside, 0) << "span " << span;
+        }
+    }
+}
+
+/// What a paragraph draws: each glyph's line, colour, index and position, spaces left out.
+std::vector<std::tuple<std::size_t, QRgb, quint32, qreal, qreal>>
+drawn_glyphs(const Paragraph& paragraph) {
+    std::vector<std::tuple<std::size_t, QRgb, quint32, qreal, qreal>> drawn;
+    for (const detail::ParagraphGlyphs::Run& run : paragraph.glyphs().runs) {
+        const quint32 space = run.glyphs.rawFont().glyphIndexesForString(QStringLiteral(" "))[0];
+        const QList<quint32> indexes = run.glyphs.glyphIndexes();
+        const QList<QPointF> positions = run.glyphs.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            if (indexes[i] == space) continue;
+            drawn.emplace_back(run.line, run.color.rgba(), indexes[i], positions[i].x(),
+                               positions[i].y());
+        }
+    }
+    std::sort(drawn.begin(), drawn.end());
+    return drawn;
+}
+
+// Text needing no shaping skips the text layout; what it lays out and draws must not change.
+TEST(Paragraph, SimpleShapingLaysOutAndDrawsAsFullShapingForPlainText) {
+    const std::vector<std::vector<std::pair<std::string, std::optional<Color>>>> cases = {
+        {{"red words ", Color::rgb(1, 0, 0)},
+         {"plain ", std::nullopt},
+         {"blue at the end", Color::rgb(0, 0, 1)}},
+        {{"╔══╗ ", Color::rgb(0, 1, 0)}, {"Ωμέγα Привет café", std::nullopt}},
+        {{"averyveryverylongwordthatwraps", Color::rgb(1, 0, 0)}, {"   ", std::nullopt}},
+        {},
+    };
+    ParagraphStyle simple = kStyle;
+    simple.shaping = Shaping::Simple;
+    for (const auto& spans : cases) {
+        SCOPED_TRACE(spans.empty() ? std::string("empty") : spans[0].first);
+        for (const float width : {400.0f, 95.0f}) {
+            const Paragraph full(spans_of(spans), kStyle, width);
+            const Paragraph grid(spans_of(spans), simple, width);
+            ASSERT_EQ(grid.line_count(), full.line_count());
+            EXPECT_EQ(grid.min_width(), full.min_width());
+            ASSERT_EQ(grid.pieces().size(), full.pieces().size());
+            for (std::size_t p = 0; p < full.pieces().size(); ++p) {
+                EXPECT_EQ(grid.pieces()[p].span, full.pieces()[p].span);
+                EXPECT_EQ(grid.pieces()[p].line, full.pieces()[p].line);
+                EXPECT_EQ(grid.pieces()[p].bounds, full.pieces()[p].bounds);
+                EXPECT_EQ(grid.pieces()[p].text, full.pieces()[p].text);
+            }
+            for (std::size_t l = 0; l < full.line_count(); ++l) {
+                EXPECT_EQ(grid.line_end_offset(l), full.line_end_offset(l));
+                for (float x = -1; x < width; x += 3) {
+                    const Point at{x, static_cast<float>(l) * kStyle.line_height + 5};
+                    EXPECT_EQ(grid.offset_at(at), full.offset_at(at)) << x;
+                }
+            }
+            EXPECT_EQ(drawn_glyphs(grid), drawn_glyphs(full));
         }
     }
 }
