@@ -49,8 +49,9 @@ std::optional<GridLayout> GridLayout::make(const QString& text, const QFont& fon
         std::find(layout.glyphs_.begin(), layout.glyphs_.end(), 0u) != layout.glyphs_.end()) {
         return std::nullopt;
     }
-    const QList<QPointF> advances = layout.font_.advancesForGlyphIndexes(
-        layout.glyphs_, font.kerning() ? QRawFont::KernedAdvances : QRawFont::SeparateAdvances);
+    // Unkerned, as the text layout places text it does not shape.
+    const QList<QPointF> advances =
+        layout.font_.advancesForGlyphIndexes(layout.glyphs_, QRawFont::SeparateAdvances);
     layout.pen_.reserve(static_cast<std::size_t>(text.size()) + 1);
     layout.pen_.push_back(0);
     for (const QPointF& advance : advances) {

@@ -10,12 +10,29 @@
 namespace tarvex_toolkit::canvas::detail {
 namespace {
 
-QFont mono() {
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
+QFont unshaped(const QString& family) {
+    QFont font(family);
     font.setPixelSize(14);
     font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
+
+QFont mono() { return unshaped(QStringLiteral("DejaVu Sans Mono")); }
+
+/// `text` laid out by the text layout, wrapped at `width`.
+struct TextLayout {
+    TextLayout(const QString& text, const QFont& font, qreal width) : layout(text, font) {
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+        }
+        layout.endLayout();
+    }
+    QTextLayout layout;
+};
 
 TEST(GridLayout, TakesOnlyTextDrawnAsOneGlyphEachFromTheFontItself) {
     const struct {
@@ -73,15 +90,8 @@ TEST(GridLayout, BreaksPlacesAndHitsLinesAsTheTextLayoutDoes) {
         ASSERT_TRUE(grid);
         grid->wrap(width);
 
-        QTextLayout layout(text, font);
-        QTextOption option(Qt::AlignLeft);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-        }
-        layout.endLayout();
+        const TextLayout text_layout(text, font, width);
+        const QTextLayout& layout = text_layout.layout;
 
         ASSERT_EQ(grid->line_count(), layout.lineCount());
         for (int l = 0; l < layout.lineCount(); ++l) {
@@ -101,6 +111,21 @@ TEST(GridLayout, BreaksPlacesAndHitsLinesAsTheTextLayoutDoes) {
                     << "at x " << x;
             }
         }
+    }
+}
+
+// A proportional font with kerning pairs ("AV", "To"): unshaped text is not kerned.
+TEST(GridLayout, PlacesProportionalTextAsTheTextLayoutDoes) {
+    const QFont font = unshaped(QStringLiteral("DejaVu Sans"));
+    ASSERT_TRUE(font.kerning());
+    const QString text = QStringLiteral("AVATAR To WAVE, yes.");
+    std::optional<GridLayout> grid = GridLayout::make(text, font);
+    ASSERT_TRUE(grid);
+    grid->wrap(1000);
+    const TextLayout text_layout(text, font, 1000);
+    const QTextLine line = text_layout.layout.lineAt(0);
+    for (int p = 0; p <= text.size(); ++p) {
+        EXPECT_DOUBLE_EQ(grid->x_of(0, p), line.cursorToX(p)) << "at " << p;
     }
 }
 
