@@ -33,16 +33,14 @@ constexpr std::array<PrefixText, 8> kPrefixes = {{{"~>", Prefix::Tilde},
                                                   {"~", Prefix::Tilde},
                                                   {"^", Prefix::Caret}}};
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 std::vector<std::string_view> split_words(std::string_view text) {
     std::vector<std::string_view> words;
     std::size_t index = 0;
     while (index < text.size()) {
-        while (index < text.size() && is_space(text[index]))
+        while (index < text.size() && text::is_ascii_white_space(text[index]))
             ++index;
         const std::size_t start = index;
-        while (index < text.size() && !is_space(text[index]))
+        while (index < text.size() && !text::is_ascii_white_space(text[index]))
             ++index;
         if (index > start) words.push_back(text.substr(start, index - start));
     }

@@ -16,10 +16,11 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 std::string_view trim_ascii_white_space(std::string_view text) {
-    constexpr std::string_view kWhiteSpace = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+    while (!text.empty() && is_ascii_white_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_ascii_white_space(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 } // namespace tarvex_platform::text

@@ -16,8 +16,12 @@ namespace tarvex_platform::text {
 /// Whether the two texts are equal once A-Z are folded to a-z; other bytes must match exactly.
 [[nodiscard]] bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 
-/// `text` without leading and trailing spaces, tabs, carriage returns and line feeds. The
-/// result views `text`.
+/// Whether `c` is a space, tab, carriage return or line feed.
+[[nodiscard]] constexpr bool is_ascii_white_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+/// `text` without leading and trailing `is_ascii_white_space` bytes. The result views `text`.
 [[nodiscard]] std::string_view trim_ascii_white_space(std::string_view text);
 
 } // namespace tarvex_platform::text
