@@ -82,11 +82,10 @@ void GridLayout::wrap(qreal width) {
     std::vector<bool> breaks;
     int start = 0;
     while (true) {
-        const auto too_wide = [&](int end) { return pen_[end] - pen_[start] > width_; };
-        if (breaks.empty() && too_wide(length)) breaks = break_opportunities();
+        if (breaks.empty() && overflows(start, length)) breaks = break_opportunities();
         LineEnd end = line_from(start, breaks, Breaking::AtWords);
         // A first word wider than the line breaks where it overflows instead.
-        if (too_wide(end.content)) end = line_from(start, breaks, Breaking::Anywhere);
+        if (overflows(start, end.content)) end = line_from(start, breaks, Breaking::Anywhere);
         line_starts_.push_back(end.next);
         content_ends_.push_back(end.content);
         if (end.next >= length) break;
@@ -97,7 +96,6 @@ void GridLayout::wrap(qreal width) {
 GridLayout::LineEnd GridLayout::line_from(int start, const std::vector<bool>& breaks,
                                           Breaking breaking) const {
     const int length = static_cast<int>(text_.size());
-    const auto too_wide = [&](int end) { return pen_[end] - pen_[start] > width_; };
     // The end of the text the line holds so far, white space after it left out.
     int content = start;
     for (int i = start; i < length;) {
@@ -107,7 +105,7 @@ GridLayout::LineEnd GridLayout::line_from(int start, const std::vector<bool>& br
                 ++after;
             // White space that overflows ends the line and hangs past its end; at the end of the
             // text, white space that fits counts as text.
-            if (too_wide(after)) return {after, content};
+            if (overflows(start, after)) return {after, content};
             if (after == length) return {length, length};
             i = after;
             continue;
@@ -120,7 +118,7 @@ GridLayout::LineEnd GridLayout::line_from(int start, const std::vector<bool>& br
                 ++chunk;
         }
         // A line takes its first chunk whatever its width: every line holds something.
-        if (content > start && too_wide(chunk)) return {i, content};
+        if (content > start && overflows(start, chunk)) return {i, content};
         content = chunk;
         i = chunk;
     }

@@ -60,6 +60,8 @@ private:
 
     GridLayout() = default;
     LineEnd line_from(int start, const std::vector<bool>& breaks, Breaking breaking) const;
+    /// Whether the text from `start` to `end` is wider than the lines.
+    bool overflows(int start, int end) const { return pen_[end] - pen_[start] > width_; }
 
     /// Where a line may start, ahead of `position`: after white space, as Unicode says.
     std::vector<bool> break_opportunities() const;
