@@ -4,6 +4,7 @@
 #include "files/safe_join.hpp"
 #include "json/codec.hpp"
 #include "models/home_dir.hpp"
+#include "models/home_folders.hpp"
 #include "models/package_names.hpp"
 #include "models/quoted_text.hpp"
 #include "semver/version.hpp"
@@ -31,7 +32,7 @@ Result<fs::path> package_cache_dir() {
         return std::unexpected(
             std::move(home.error()).context("locate tarvex home for package cache"));
     }
-    return *home / "cache" / "packages";
+    return *home / kPackageCacheFolder / "packages";
 }
 
 Result<fs::path> package_blob_cache_path(const fs::path& cache_dir, std::string_view content_hash) {

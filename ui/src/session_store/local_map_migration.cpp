@@ -2,6 +2,7 @@
 
 #include "logging/log.hpp"
 #include "models/home_dir.hpp"
+#include "models/home_folders.hpp"
 #include "session/config/server_config.hpp"
 
 #include <array>
@@ -19,7 +20,8 @@ namespace logging = tarvex_platform::logging;
 constexpr logging::Target kLog{"tarvex_ui::session_store"};
 
 constexpr std::string_view kStoreFolder = "local";
-constexpr std::array<std::string_view, 2> kMigratedFolders = {"areas", "atlases"};
+constexpr std::array<std::string_view, 2> kMigratedFolders = {tarvex_core::models::kAreasFolder,
+                                                              tarvex_core::models::kAtlasesFolder};
 constexpr std::string_view kSeededMarker = ".seeded-from-global";
 // A copy lands under this name first, so an interrupted copy never looks like a finished file.
 constexpr std::string_view kPartialSuffix = ".migrating";

@@ -2,6 +2,7 @@
 
 #include "logging/log.hpp"
 #include "models/home_dir.hpp"
+#include "models/home_folders.hpp"
 #include "models/profile.hpp"
 #include "sessions/session_stream.hpp"
 #include "text/ascii.hpp"
@@ -77,7 +78,7 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
         if (auto entry = config::load_server_config(*found_home, prepared.server)) {
             prepared.server_config = entry->config;
         }
-        prepared.map_cache_dir = *found_home / "maps";
+        prepared.map_cache_dir = *found_home / models::kMapCacheFolder;
         std::error_code error;
         fs::create_directories(prepared.map_cache_dir, error);
         if (error) {

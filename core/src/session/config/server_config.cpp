@@ -2,6 +2,7 @@
 
 #include "files/read_file.hpp"
 #include "json/record.hpp"
+#include "logging/log.hpp"
 #include "models/home_dir.hpp"
 #include "models/quoted_text.hpp"
 #include "models/record_file.hpp"
@@ -19,8 +20,11 @@ namespace tarvex_core::session::config {
 namespace {
 
 namespace files = tarvex_platform::files;
+namespace logging = tarvex_platform::logging;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
+
+constexpr logging::Target kLog{"tarvex_core::session::config"};
 
 constexpr std::string_view kConfigFileName = "server.json";
 constexpr std::uint16_t kMinPort = 1;
@@ -79,31 +83,24 @@ Result<std::filesystem::path> existing_server_dir(const std::filesystem::path& h
     return dir;
 }
 
-template <typename... Args>
-void warn_on_stderr(fmt::format_string<Args...> format, Args&&... args) {
-    fmt::print(stderr, "Warning: {}\n", fmt::format(format, std::forward<Args>(args)...));
-}
-
-// The entry as a server, or nothing (with a warning where the user should hear of it).
+// The entry as a server, or nothing. The program's own folders are passed over in silence;
+// any other folder that is not a server is logged, since the user may have meant one.
 std::optional<ServerEntry> server_entry_of(const std::filesystem::path& home,
                                            const std::filesystem::directory_entry& entry) {
     std::error_code failure;
     if (!entry.is_directory(failure) || failure) return std::nullopt;
     const std::string name = entry.path().filename().string();
     if (!tarvex_platform::text::is_valid_utf8(name)) {
-        warn_on_stderr("Skipping directory with non-UTF8 name: {}", entry.path().string());
+        logging::warn(kLog, "Skipping directory with non-UTF8 name: {}", entry.path().string());
         return std::nullopt;
     }
-    const bool reserved = std::ranges::any_of(kReservedServerNames, [&](std::string_view taken) {
-        return tarvex_platform::text::equals_ignoring_ascii_case(name, taken);
-    });
-    if (reserved) return std::nullopt;
+    if (is_reserved_server_name(name)) return std::nullopt;
     auto dir = server_dir(home, name);
     auto config = dir ? read_server_config_file(*dir / kConfigFileName)
                       : Result<ServerConfig>(std::unexpected(std::move(dir.error())));
     if (!config) {
-        warn_on_stderr("Skipping server '{}'. Failed to load config: {}", name,
-                       config.error().full_text());
+        logging::warn(kLog, "Skipping server '{}'. Failed to load config: {}", name,
+                      config.error().full_text());
         return std::nullopt;
     }
     return ServerEntry{name, entry.path(), std::move(*config)};
@@ -204,8 +201,10 @@ Result<std::vector<ServerEntry>> list_server_dirs(const std::filesystem::path& h
     std::error_code failure;
     std::filesystem::directory_iterator entries(home, failure);
     if (failure == std::errc::no_such_file_or_directory) {
-        warn_on_stderr("Tarvex home directory not found or accessible during scan: {}",
-                       tarvex_platform::os_error(failure).full_text());
+        // Standard error, not the log: the log file lives in the missing home folder.
+        fmt::print(stderr,
+                   "Warning: Tarvex home directory not found or accessible during scan: {}\n",
+                   tarvex_platform::os_error(failure).full_text());
         return std::vector<ServerEntry>{};
     }
     if (failure) {
@@ -217,8 +216,8 @@ Result<std::vector<ServerEntry>> list_server_dirs(const std::filesystem::path& h
         if (auto server = server_entry_of(home, *entries)) servers.push_back(std::move(*server));
     }
     if (failure) {
-        warn_on_stderr("Failed to read directory entry: {}",
-                       tarvex_platform::os_error(failure).full_text());
+        logging::warn(kLog, "Failed to read directory entry: {}",
+                      tarvex_platform::os_error(failure).full_text());
     }
     return servers;
 }

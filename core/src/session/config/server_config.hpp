@@ -84,9 +84,9 @@ load_server_config(const std::filesystem::path& home, std::string_view name);
 [[nodiscard]] tarvex_platform::Result<ServerEntry> load_server_config(std::string_view name);
 
 /// Every folder below `home` with a valid `server.json`, in no particular order. Folders the
-/// program keeps for itself are passed over; every other folder that is not a server is
-/// reported on standard error, as are entries that cannot be read. A missing `home` gives an
-/// empty list with a warning.
+/// program keeps for itself (`is_reserved_server_name`) are passed over in silence; every other
+/// folder that is not a server is logged as a warning, as are entries that cannot be read. A
+/// missing `home` gives an empty list with a "Warning: ..." line on standard error.
 [[nodiscard]] tarvex_platform::Result<std::vector<ServerEntry>>
 list_server_dirs(const std::filesystem::path& home);
 /// As above, for the program's home folder.

@@ -1,6 +1,7 @@
 #include "session/config/server_folder.hpp"
 
 #include "files/safe_join.hpp"
+#include "models/home_folders.hpp"
 #include "models/quoted_text.hpp"
 #include "text/ascii.hpp"
 
@@ -12,12 +13,15 @@ namespace tarvex_core::session::config {
 using tarvex_platform::Error;
 using tarvex_platform::Result;
 
+bool is_reserved_server_name(std::string_view name) {
+    return std::ranges::any_of(models::kProgramHomeFolders, [&](std::string_view folder) {
+        return tarvex_platform::text::equals_ignoring_ascii_case(name, folder);
+    });
+}
+
 Result<std::filesystem::path> server_dir(const std::filesystem::path& home, std::string_view name) {
     const std::string message = "Invalid server name " + models::quoted_text(name);
-    const bool reserved = std::ranges::any_of(kReservedServerNames, [&](std::string_view taken) {
-        return tarvex_platform::text::equals_ignoring_ascii_case(name, taken);
-    });
-    if (reserved) {
+    if (is_reserved_server_name(name)) {
         return std::unexpected(
             Error(message, Error("the name belongs to a folder of the program")));
     }

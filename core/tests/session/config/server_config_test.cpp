@@ -1,7 +1,9 @@
 #include "session/config/server_config.hpp"
 
+#include "log_transcript.hpp"
 #include "models/server_home.hpp"
 #include "testing/matchers.hpp"
+#include "testing/server_names.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -169,28 +171,81 @@ TEST_F(ServerConfigTest, LoadingFailuresNameTheServerAndTheStep) {
                          (home_.home() / "blocked").string() + ": "));
 }
 
-TEST_F(ServerConfigTest, ListingReturnsServersAndWarnsOfOtherFolders) {
+// Runs the listing in a child process that records the log; the transcript holds the log
+// lines, then the names and hosts listed, sorted.
+std::vector<std::string> listing_transcript(const std::filesystem::path& home) {
+    return fixtures::transcript_of([&](fixtures::Transcript& transcript) {
+        auto servers = list_server_dirs(home);
+        if (!servers) {
+            transcript.note("failed: " + servers.error().full_text());
+            return;
+        }
+        std::ranges::sort(*servers, {}, &ServerEntry::name);
+        for (const ServerEntry& server : *servers)
+            transcript.note("listed " + server.name + " " + server.config.host);
+    });
+}
+
+std::string listing_stderr(const std::filesystem::path& home) {
+    ::testing::internal::CaptureStderr();
+    (void)list_server_dirs(home);
+    return ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(ServerConfigTest, ListingReturnsServersAndLogsOtherFolders) {
     make_server("ice", R"({"host": "ice.example", "port": 4000})");
-    make_server("fire", R"(["fire.example", 23])");
+    const auto fire = make_server("fire", R"(["fire.example", 23])");
     home_.make_server("notes", {});
-    home_.make_server("cache", {"packages"});
-    home_.make_server("atlases", {});
     ServerHome::write(home_.home() / "settings.json", "{}");
 
-    ::testing::internal::CaptureStderr();
+    const std::string notes_file = (home_.home() / "notes" / "server.json").string();
+    EXPECT_EQ(
+        listing_transcript(home_.home()),
+        (std::vector<std::string>{
+            "WARN tarvex_core::session::config: Skipping server 'notes'. Failed to load "
+            "config: Failed to read server config file: " +
+                notes_file + ": read " + notes_file + ": No such file or directory (os error 2)",
+            "listed fire fire.example", "listed ice ice.example"}));
+    EXPECT_EQ(listing_stderr(home_.home()), "");
+
     auto servers = list_server_dirs(home_.home());
-    const std::string warnings = ::testing::internal::GetCapturedStderr();
     ASSERT_THAT(servers, IsOk());
     std::ranges::sort(*servers, {}, &ServerEntry::name);
     ASSERT_EQ(servers->size(), 2u);
-    EXPECT_EQ((*servers)[0], (ServerEntry{"fire", home_.home() / "fire", {"fire.example", 23}}));
-    EXPECT_EQ((*servers)[1].name, "ice");
-    EXPECT_EQ(warnings, "Warning: Skipping server 'notes'. Failed to load config: Failed to read "
-                        "server config file: " +
-                            (home_.home() / "notes" / "server.json").string() + ": read " +
-                            (home_.home() / "notes" / "server.json").string() +
-                            ": No such file or directory (os error 2)\n");
+    EXPECT_EQ((*servers)[0], (ServerEntry{"fire", fire, {"fire.example", 23}}));
     EXPECT_FALSE(std::filesystem::exists(home_.home() / "ice" / "logs"));
+}
+
+TEST_F(ServerConfigTest, ListingPassesOverTheProgramsOwnFoldersInSilence) {
+    std::vector<std::string> listed;
+    std::vector<std::string> logged;
+    const std::string unreadable = "WARN tarvex_core::session::config: Skipping server '";
+    for (const tarvex_testing::ServerNameCase& c : tarvex_testing::kProgramFolderNames) {
+        make_server(c.name, R"({"host": "h", "port": 1})");
+        if (c.reserved) continue;
+        listed.push_back("listed " + std::string(c.name) + " h");
+        logged.push_back(unreadable + std::string(c.name) + "'");
+    }
+    std::ranges::sort(listed);
+    std::ranges::sort(logged);
+
+    EXPECT_EQ(listing_transcript(home_.home()), listed);
+
+    // Without a server.json each folder the user may have meant as a server is logged once;
+    // the program's own folders are never mentioned.
+    for (const tarvex_testing::ServerNameCase& c : tarvex_testing::kProgramFolderNames)
+        std::filesystem::remove(home_.home() / c.name / "server.json");
+    std::vector<std::string> warnings;
+    for (const std::string& line : listing_transcript(home_.home())) {
+        if (line.starts_with(unreadable)) {
+            warnings.push_back(line.substr(0, line.find('\'', unreadable.size()) + 1));
+        } else {
+            ADD_FAILURE() << line;
+        }
+    }
+    std::ranges::sort(warnings);
+    EXPECT_EQ(warnings, logged);
+    EXPECT_EQ(listing_stderr(home_.home()), "");
 }
 
 TEST_F(ServerConfigTest, ListingAMissingHomeWarnsAndFindsNothing) {

@@ -2,6 +2,7 @@
 
 #include "testing/fake_credential_store.hpp"
 #include "testing/matchers.hpp"
+#include "testing/server_names.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,25 @@ TEST_F(ServerTasks, CreateRefusesNamesOutsideTheRuleAndTouchesNothing) {
                              "'. Use only alphanumeric, underscore, or hyphen."));
     }
     EXPECT_TRUE(fs::is_empty(home.path()));
+}
+
+// The program makes its own folders in the home folder at will, so their names can never be
+// servers, whether the folder is there yet or not; names that only look alike are servers.
+TEST_F(ServerTasks, CreateRefusesTheProgramsOwnFolderNames) {
+    fs::create_directory(home.path() / "maps");
+    for (const tarvex_testing::ServerNameCase& c : tarvex_testing::kProgramFolderNames) {
+        SCOPED_TRACE(c.name);
+        const std::string name(c.name);
+        auto created = create_server(home.path(), name, kConfig);
+        if (c.reserved) {
+            EXPECT_THAT(created, HasError("Invalid server name: '" + name +
+                                          "'. Use only alphanumeric, underscore, or hyphen."));
+        } else {
+            EXPECT_THAT(created, IsOk());
+        }
+        EXPECT_EQ(fs::exists(home.path() / name / "server.json"), !c.reserved);
+    }
+    EXPECT_TRUE(fs::is_empty(home.path() / "maps"));
 }
 
 TEST_F(ServerTasks, CreateDoesNotReplaceWhatIsThere) {
