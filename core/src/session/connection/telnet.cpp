@@ -20,8 +20,6 @@ namespace logging = tarvex_platform::logging;
 constexpr logging::Target kLog{"tarvex_core::session::connection::telnet"};
 
 constexpr std::size_t kSubnegotiationCapacity = 64;
-// Server input can repeat a fault without end; the log gets one warning per interval.
-constexpr std::chrono::seconds kWarningInterval{10};
 constexpr char kGmcpSeparator = ' ';
 constexpr std::string_view kCorePing = "Core.Ping";
 constexpr std::string_view kClientName = "tarvex";
@@ -54,8 +52,18 @@ std::size_t find_iac(std::string_view chunk, std::size_t from) {
 
 } // namespace
 
-TelnetState::TelnetState(ProtocolEventSink sink) : sink_(std::move(sink)) {
+TelnetState::TelnetState(ProtocolEventSink sink, Now now) : sink_(std::move(sink)), now_(now) {
     subneg_buffer_.reserve(kSubnegotiationCapacity);
+}
+
+template <typename... Args>
+void TelnetState::log_debug(fmt::format_string<Args...> format, Args&&... args) {
+    // The throttle is not asked while debug lines are off, so it counts only lines held back.
+    if (!logging::enabled(logging::Level::Debug)) return;
+    const WarningThrottle::Admission admitted = debug_lines_.admit(now_());
+    if (!admitted.log) return;
+    logging::debug(kLog, "{}{}", fmt::format(format, std::forward<Args>(args)...),
+                   suppressed_suffix(admitted, "telnet debug lines"));
 }
 
 void TelnetState::receive(std::string_view chunk, VtProcessor& vt, std::string& replies) {
@@ -162,20 +170,16 @@ void TelnetState::discard_subnegotiation() {
         fresh.reserve(kSubnegotiationCapacity);
         subneg_buffer_.swap(fresh);
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (last_cap_warning_ && now - *last_cap_warning_ < kWarningInterval) {
-        logging::debug(kLog, "oversized subnegotiation for option {} discarded", subneg_option_);
-        return;
-    }
-    last_cap_warning_ = now;
+    const WarningThrottle::Admission admitted = warnings_.admit(now_());
+    if (!admitted.log) return;
     logging::warn(kLog,
-                  "Telnet subnegotiation for option {} exceeds the {} byte cap; discarding it",
-                  subneg_option_, kMaxSubnegotiationBytes);
+                  "Telnet subnegotiation for option {} exceeds the {} byte cap; discarding it{}",
+                  subneg_option_, kMaxSubnegotiationBytes, suppressed_suffix(admitted, "warnings"));
 }
 
 void TelnetState::handle_negotiation(std::uint8_t command, std::uint8_t option,
                                      std::string& replies) {
-    logging::debug(kLog, "server negotiates command {} option {}", command, option);
+    log_debug("server negotiates command {} option {}", command, option);
     switch (command) {
     case kWill:
         if (remote_enabled_[option]) return;
@@ -215,7 +219,7 @@ void TelnetState::handle_negotiation(std::uint8_t command, std::uint8_t option,
 void TelnetState::on_option_changed(std::uint8_t option, OptionChange change,
                                     std::string& replies) {
     const bool on = change == OptionChange::On;
-    logging::debug(kLog, "telnet option {} turned {}", option, on ? "on" : "off");
+    log_debug("telnet option {} turned {}", option, on ? "on" : "off");
     if (option == kOptionMsdp) {
         if (!on) {
             sink_(MsdpDisabled{});
@@ -247,7 +251,7 @@ void TelnetState::dispatch_subnegotiation(std::string& replies) {
     if (subneg_option_ == kOptionGmcp) {
         dispatch_gmcp(replies);
     } else if (subneg_option_ == kOptionMsdp) {
-        logging::debug(kLog, "msdp payload of {} bytes received", subneg_buffer_.size());
+        log_debug("msdp payload of {} bytes received", subneg_buffer_.size());
         sink_(MsdpReceived{std::make_shared<const std::string>(subneg_buffer_)});
     }
     // MSSP and every other option: nothing is done with the payload.
@@ -258,7 +262,7 @@ void TelnetState::dispatch_gmcp(std::string& replies) {
     const std::size_t separator = text.find(kGmcpSeparator);
     const std::string_view name = trim_white_space(std::string_view(text).substr(0, separator));
     if (name.empty()) {
-        logging::debug(kLog, "gmcp message without a name dropped");
+        log_debug("gmcp message without a name dropped");
         return;
     }
     std::optional<SharedText> data;
@@ -267,7 +271,7 @@ void TelnetState::dispatch_gmcp(std::string& replies) {
             trim_white_space(std::string_view(text).substr(separator + 1));
         if (!data_text.empty()) data = SharedText(data_text);
     }
-    logging::debug(kLog, "gmcp message {} received", name);
+    log_debug("gmcp message {} received", name);
     if (tarvex_platform::text::equals_ignoring_ascii_case(name, kCorePing))
         gmcp_send_message(kCorePing, std::nullopt, replies);
     sink_(GmcpReceived{SharedText(name), std::move(data)});

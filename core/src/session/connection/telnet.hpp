@@ -2,11 +2,12 @@
 
 #include "session/connection/protocol_event.hpp"
 #include "session/connection/vt_processor.hpp"
+#include "session/warning_throttle.hpp"
+
+#include <fmt/format.h>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,14 @@ namespace tarvex_core::session::connection {
 ///
 /// State carries over from chunk to chunk for the whole connection; a new connection starts
 /// with a new `TelnetState`. Used on the session's runtime thread only.
+///
+/// A server can negotiate without end, so the connection's debug lines and its warnings each
+/// go through a `WarningThrottle` of their own, timed by `now`.
 class TelnetState {
 public:
-    explicit TelnetState(ProtocolEventSink sink);
+    using Now = WarningThrottle::Clock::time_point (*)();
+
+    explicit TelnetState(ProtocolEventSink sink, Now now = WarningThrottle::Clock::now);
 
     /// Runs one received chunk through the machine: data bytes go to `vt`, prompt marks to
     /// `vt.send_partial_line()`, negotiation answers, handshakes and GMCP answers are
@@ -47,6 +53,7 @@ private:
     void on_option_changed(std::uint8_t option, OptionChange change, std::string& replies);
     void dispatch_subnegotiation(std::string& replies);
     void dispatch_gmcp(std::string& replies);
+    template <typename... Args> void log_debug(fmt::format_string<Args...> format, Args&&... args);
 
     ProtocolEventSink sink_;
     State state_ = State::Data;
@@ -55,7 +62,9 @@ private:
     std::string subneg_buffer_;
     std::array<bool, 256> remote_enabled_{};
     std::array<bool, 256> local_enabled_{};
-    std::optional<std::chrono::steady_clock::time_point> last_cap_warning_;
+    Now now_;
+    WarningThrottle debug_lines_;
+    WarningThrottle warnings_;
 };
 
 } // namespace tarvex_core::session::connection

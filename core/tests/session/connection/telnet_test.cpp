@@ -1,6 +1,7 @@
 #include "session/connection/telnet.hpp"
 
 #include "build/build_info.hpp"
+#include "log_transcript.hpp"
 #include "session/connection/limits.hpp"
 #include "session/utf8_text.hpp"
 
@@ -266,6 +267,48 @@ TEST(TelnetState, DiscardedSubnegotiationEndsAtAnotherCommand) {
     h.receive(kSbS + byte(201) + std::string(kMaxSubnegotiationBytes + 10, 'a') + kIacS + kIacS +
               "b" + kIacS + "\xF9" + "ok\n");
     EXPECT_EQ(h.events, std::vector<std::string>{"line:ok"});
+}
+
+// The time the throttled connections below read; it moves only when a test moves it.
+WarningThrottle::Clock::time_point fake_now{};
+WarningThrottle::Clock::time_point read_fake_now() { return fake_now; }
+
+TEST(TelnetState, ANegotiationFloodLogsOneBurstOfDebugLinesThenTheirCount) {
+    const std::vector<std::string> lines = fixtures::transcript_of([](fixtures::Transcript&) {
+        const ProtocolEventSink ignore = [](ProtocolEvent) {};
+        VtProcessor vt{ignore, std::make_shared<std::atomic<bool>>(false)};
+        std::string replies;
+        TelnetState flooded{ignore, read_fake_now};
+        for (int toggle = 0; toggle < 10'000; ++toggle)
+            flooded.receive(kWillS + byte(1) + kWontS + byte(1), vt, replies);
+        flooded.receive(kSbS + byte(69) + std::string(kMaxSubnegotiationBytes + 1, 'a') + kSeS, vt,
+                        replies);
+        TelnetState other{ignore, read_fake_now};
+        other.receive(kWillS + byte(25), vt, replies);
+        fake_now += WarningThrottle::kWindow;
+        flooded.receive(kWillS + byte(1), vt, replies);
+    });
+    const std::string telnet = " tarvex_core::session::connection::telnet: ";
+    std::vector<std::string> telnet_lines;
+    for (const std::string& line : lines) {
+        if (line.find(telnet) != std::string::npos) telnet_lines.push_back(line);
+    }
+    const std::string will_echo = "DEBUG" + telnet + "server negotiates command 251 option 1";
+    const std::string wont_echo = "DEBUG" + telnet + "server negotiates command 252 option 1";
+    const std::string echo_on = "DEBUG" + telnet + "telnet option 1 turned on";
+    const std::string echo_off = "DEBUG" + telnet + "telnet option 1 turned off";
+    EXPECT_EQ(telnet_lines,
+              (std::vector<std::string>{
+                  will_echo, echo_on, wont_echo, echo_off, will_echo, echo_on, wont_echo, echo_off,
+                  will_echo, echo_on,
+                  // Warnings have a budget of their own, and so has every other connection.
+                  "WARN" + telnet +
+                      "Telnet subnegotiation for option 69 exceeds the 262144 byte cap; "
+                      "discarding it",
+                  "DEBUG" + telnet + "server negotiates command 251 option 25",
+                  "DEBUG" + telnet + "telnet option 25 turned on",
+                  // 20,000 negotiations of two lines each, less the ten let through.
+                  will_echo + " (39990 similar telnet debug lines suppressed)", echo_on}));
 }
 
 // Random bytes with many IACs never crash the machine nor give invalid text.

@@ -208,7 +208,7 @@ std::vector<std::string> gmcp_ingest_message(GmcpState& state, store::SessionSto
     if (!path) {
         if (auto admitted = state.warnings.admit(); admitted.log) {
             logging::warn(kLog, "GMCP message name {} does not map to a store path; dropped{}",
-                          models::quoted_text(name), suppressed_suffix(admitted));
+                          models::quoted_text(name), suppressed_suffix(admitted, "warnings"));
         }
         return notices;
     }
@@ -229,7 +229,8 @@ void gmcp_store_write(GmcpState& state, store::SessionStore& store, StorePath pa
     if (written) return;
     const std::string reason = written.error().text();
     if (auto admitted = state.warnings.admit(); admitted.log) {
-        logging::warn(kLog, "GMCP write refused: {}{}", reason, suppressed_suffix(admitted));
+        logging::warn(kLog, "GMCP write refused: {}{}", reason,
+                      suppressed_suffix(admitted, "warnings"));
     }
     if (state.budget_notice_shown) return;
     state.budget_notice_shown = true;

@@ -3,8 +3,8 @@
 #include "json/value.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/runtime/store/session_store.hpp"
-#include "session/runtime/warning_throttle.hpp"
 #include "session/shared_text.hpp"
+#include "session/warning_throttle.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -23,7 +23,8 @@ void report_refusal(MsdpState& state, const store::StoreBudgetError& error,
                     std::vector<std::string>& notices) {
     const std::string reason = error.text();
     if (auto admitted = state.warnings.admit(); admitted.log) {
-        logging::warn(kLog, "MSDP write refused: {}{}", reason, suppressed_suffix(admitted));
+        logging::warn(kLog, "MSDP write refused: {}{}", reason,
+                      suppressed_suffix(admitted, "warnings"));
     }
     if (state.budget_notice_shown) return;
     state.budget_notice_shown = true;

@@ -3,8 +3,8 @@
 #include "session/connection/msdp.hpp"
 #include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "session/runtime/store/session_store.hpp"
-#include "session/runtime/warning_throttle.hpp"
 #include "session/shared_text.hpp"
+#include "session/warning_throttle.hpp"
 
 #include <string>
 #include <string_view>

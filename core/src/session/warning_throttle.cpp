@@ -1,8 +1,8 @@
-#include "session/runtime/warning_throttle.hpp"
+#include "session/warning_throttle.hpp"
 
 #include <fmt/format.h>
 
-namespace tarvex_core::session::runtime {
+namespace tarvex_core::session {
 
 WarningThrottle::Admission WarningThrottle::admit(Clock::time_point now) {
     if (!window_start_ || now - *window_start_ >= kWindow) {
@@ -19,9 +19,9 @@ WarningThrottle::Admission WarningThrottle::admit(Clock::time_point now) {
     return admission;
 }
 
-std::string suppressed_suffix(const WarningThrottle::Admission& admission) {
+std::string suppressed_suffix(const WarningThrottle::Admission& admission, std::string_view lines) {
     if (admission.suppressed == 0) return {};
-    return fmt::format(" ({} similar warnings suppressed)", admission.suppressed);
+    return fmt::format(" ({} similar {} suppressed)", admission.suppressed, lines);
 }
 
-} // namespace tarvex_core::session::runtime
+} // namespace tarvex_core::session

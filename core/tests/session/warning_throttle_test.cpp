@@ -1,8 +1,8 @@
-#include "session/runtime/warning_throttle.hpp"
+#include "session/warning_throttle.hpp"
 
 #include <gtest/gtest.h>
 
-namespace tarvex_core::session::runtime {
+namespace tarvex_core::session {
 namespace {
 
 TEST(WarningThrottle, LetsABurstThroughPerWindowAndCountsTheRest) {
@@ -16,10 +16,10 @@ TEST(WarningThrottle, LetsABurstThroughPerWindowAndCountsTheRest) {
     const WarningThrottle::Admission next = throttle.admit(start + WarningThrottle::kWindow);
     EXPECT_TRUE(next.log);
     EXPECT_EQ(next.suppressed, 2u);
-    EXPECT_EQ(suppressed_suffix(next), " (2 similar warnings suppressed)");
+    EXPECT_EQ(suppressed_suffix(next, "warnings"), " (2 similar warnings suppressed)");
     EXPECT_EQ(throttle.admit(start + WarningThrottle::kWindow).suppressed, 0u);
-    EXPECT_EQ(suppressed_suffix({.log = true, .suppressed = 0}), "");
+    EXPECT_EQ(suppressed_suffix({.log = true, .suppressed = 0}, "warnings"), "");
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime
+} // namespace tarvex_core::session
