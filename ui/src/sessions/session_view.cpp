@@ -4,6 +4,7 @@
 #include "prefs/theme_tweaks.hpp"
 #include "widgets/hotkey_input/hotkey_matching_input.hpp"
 #include "widgets/split_terminal_pane/split_terminal_pane.hpp"
+#include "widgets/terminal_pane/visible_text.hpp"
 
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@ namespace input = components::session_input;
 using element::Color;
 using element::Element;
 using Message = SessionMessage;
+using widgets::terminal_pane::with_visible_controls;
 
 Message input_message(input::InputMessage message) { return sm::Input{std::move(message)}; }
 
@@ -99,13 +101,14 @@ Element<Message> consent_prompt(const LinkConsent& consent, std::string_view sep
             .size(15),
         std::move(shown)};
     if (consent.host) {
-        card.push_back(
-            element::checkbox<Message>("Always allow links to " + *consent.host, consent.trust_host)
-                .id("consent-trust-host")
-                .box_size(15)
-                .text_size(13)
-                .spacing(8)
-                .on_toggle([](bool on) { return Message(sm::ConsentTrustHost{on}); }));
+        card.push_back(element::checkbox<Message>("Always allow links to " +
+                                                      with_visible_controls(*consent.host),
+                                                  consent.trust_host)
+                           .id("consent-trust-host")
+                           .box_size(15)
+                           .text_size(13)
+                           .spacing(8)
+                           .on_toggle([](bool on) { return Message(sm::ConsentTrustHost{on}); }));
     }
     card.push_back(
         element::checkbox<Message>("Always trust links from this server", consent.trust_all)
@@ -141,24 +144,6 @@ Element<Message> consent_prompt(const LinkConsent& consent, std::string_view sep
 }
 
 } // namespace
-
-std::string with_visible_controls(std::string_view text) {
-    std::string shown;
-    shown.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            // U+2400 + byte (U+2421 for DEL) in UTF-8: E2 90 80+x.
-            const unsigned symbol = byte == 0x7F ? 0x21 : byte;
-            shown += '\xE2';
-            shown += '\x90';
-            shown += static_cast<char>(0x80 + symbol);
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
 
 std::vector<std::string> consent_pieces(std::string_view command, std::string_view separator) {
     std::vector<std::string> pieces;

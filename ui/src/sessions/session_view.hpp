@@ -12,12 +12,9 @@
 
 namespace tarvex_ui::sessions {
 
-/// `text` with every control character shown as its visible symbol (U+2400 to U+241F, and
-/// U+2421 for DEL), so nothing the server sent can hide in the prompt.
-[[nodiscard]] std::string with_visible_controls(std::string_view text);
-
 /// What a consent prompt shows of the command: each piece that will be sent, split at the
-/// command separator (the whole text when it is empty), control characters made visible.
+/// command separator (the whole text when it is empty), with control and format characters
+/// made visible, so nothing the server sent can hide in the prompt or reorder what it shows.
 [[nodiscard]] std::vector<std::string> consent_pieces(std::string_view command,
                                                       std::string_view separator);
 

@@ -32,6 +32,8 @@ TEST(ConsentPieces, ShowEveryPieceThatWillBeSentWithControlsVisible) {
          "say hi\r\nquit\x1b[2J\x7f",
          ";",
          {"say hi\u240d\u240aquit\u241b[2J\u2421"}},
+        // A "send:say safe %E2%80%AEtiuq" link would otherwise read "say safe quit".
+        {"bidi controls shown", "say safe \u202etiuq", ";", {"say safe <U+202E>tiuq"}},
         {"no separator set", "a;b", "", {"a;b"}},
         {"a long command is not cut",
          std::string(400, 'x') + "END",
