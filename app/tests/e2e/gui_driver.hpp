@@ -157,16 +157,17 @@ public:
         QCoreApplication::processEvents();
     }
 
-    /// Turns the mouse wheel by `lines` at `at` in `widget` (positive: away from the user,
-    /// back through the history), to the innermost widget under the pointer.
-    void wheel(QWidget& widget, QPoint at, int lines) {
-        constexpr int kLine = 120; // Qt's angle delta of one wheel notch, one line
+    /// Turns the mouse wheel by `notches` at `at` in `widget` (positive: away from the user,
+    /// back through the history), to the innermost widget under the pointer. Each notch
+    /// scrolls the desktop's wheel lines (3 unless set otherwise).
+    void wheel(QWidget& widget, QPoint at, int notches) {
+        constexpr int kNotch = 120; // Qt's angle delta of one wheel notch
         QWidget* target = widget.childAt(at);
         if (target == nullptr) target = &widget;
         const QPoint local = target->mapFrom(&widget, at);
         QWheelEvent event(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(),
-                          QPoint(0, lines * kLine), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                          false);
+                          QPoint(0, notches * kNotch), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &event);
         settle();
     }

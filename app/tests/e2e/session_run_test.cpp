@@ -303,8 +303,8 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
                        .find(last) != std::string::npos;
         })) << "the newest line is not shown";
 
-        // Scrolled back with the wheel, the pane splits: the old lines above, frozen, and the
-        // newest ones in the live strip below.
+        // Scrolled back to the top with the wheel, the pane splits: the old lines above, frozen,
+        // and the newest ones in the live strip below.
         gui.wheel(*canvas, inside.center(), kScrollbackLines);
         picture("05_scrolled_back");
         const int strip_top = area.height() - 200;

@@ -51,6 +51,7 @@ void derive_from(Theme& theme, const palette::ThemePalette& palette) {
     theme.accent = palette.accent.value_or(fg);
     theme.border = toward_foreground(palette, 0.18);
     theme.divider = toward_foreground(palette, 0.14);
+    theme.scrollback_divider = toward_foreground(palette, 0.4);
     theme.disabled_background = Color::rgba(bg.r, bg.g, bg.b, 0.9);
     theme.input_text = fg;
     theme.text = fg;
@@ -79,6 +80,7 @@ Theme theme_default() {
             .accent = Color::from_hex(0x371782),
             .border = cream.scale_alpha(0.1),
             .divider = cream.scale_alpha(0.1),
+            .scrollback_divider = cream.scale_alpha(0.35),
             .disabled_background = Color::from_hex(0x141414).scale_alpha(0.9),
             .input_background = Color::from_hex(0x070706),
             .input_text = cream,

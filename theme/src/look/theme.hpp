@@ -39,6 +39,9 @@ struct Theme {
     element::Color accent{};     ///< focus and selection
     element::Color border{};
     element::Color divider{};
+    /// The rule between a scrolled-back terminal view and the live rows under it: clearer
+    /// than `divider`, so the two views never read as one.
+    element::Color scrollback_divider{};
     element::Color disabled_background{};
     element::Color input_background{}; ///< inputs styled as the command input
     element::Color input_text{};

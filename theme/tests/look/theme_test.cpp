@@ -30,6 +30,7 @@ TEST(WindowTheme, MainWindowsDeriveTheirInterfaceFromThePalette) {
         {"input_background", theme.input_background, 0x3b4252},
         {"border", theme.border, 0x4d535e},
         {"divider", theme.divider, 0x464c58},
+        {"scrollback_divider", theme.scrollback_divider, 0x727884},
         {"header_background", std::get<Color>(theme.header_background), 0x3f4551},
         {"panel_background", std::get<Color>(theme.panel_background), 0x353b47},
         {"accent", theme.accent, 0x88c0d0},

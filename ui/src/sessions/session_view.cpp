@@ -1,6 +1,7 @@
 #include "sessions/session_view.hpp"
 
 #include "keyboard/key.hpp"
+#include "look/theme.hpp"
 #include "prefs/theme_tweaks.hpp"
 #include "widgets/hotkey_input/hotkey_matching_input.hpp"
 #include "widgets/split_terminal_pane/split_terminal_pane.hpp"
@@ -169,6 +170,9 @@ widgets::terminal_pane::TerminalLook terminal_look_of(const lib::Appearance& app
     look.line_length = appearance.line_length;
     look.generation = appearance.generation;
     look.selection = appearance.palette->selection;
+    look.divider =
+        tarvex_theme::look::window_theme(tarvex_theme::look::WindowRole::Main, *appearance.palette)
+            .scrollback_divider;
     // The palette is shared, not copied: span lists built later still read the palette of the
     // generation they are stamped with.
     look.resolve = [palette = appearance.palette](const tarvex_core::session::Color& color) {

@@ -61,6 +61,11 @@ TEST(TerminalLookOf, DrawsWithTheSettingsFontMetricsAndTweakedPalette) {
     EXPECT_EQ(look.line_length, std::optional<std::uint16_t>(80));
     EXPECT_EQ(look.generation, 9U);
     EXPECT_EQ(rgb_to_hex(look.selection), "#204060");
+    // The rule over a live strip follows the palette where the interface does.
+    settings.theme = "Nord";
+    EXPECT_EQ(
+        rgb_to_hex(terminal_look_of(lib::appearance_prefs_from_settings(settings, 10)).divider),
+        "#727884");
 
     // The tweaked slot reaches the spans the panes draw; bold red is the bright slot, untouched.
     using SpanColor = tarvex_core::session::Color;

@@ -1,5 +1,7 @@
 #include "widgets/split_terminal_pane/split_terminal_pane.hpp"
 
+#include "desktop/wheel.hpp"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QString>
@@ -27,9 +29,23 @@ constexpr float kAutoscrollRowsPerLine = 3;
 constexpr float kAutoscrollMaxRowsPerSecond = 60;
 /// Pixels of touchpad scrolling per row, at most one row per event.
 constexpr float kPixelsPerRow = 10;
+/// The rule between the scrollback view and the live strip, taken from the scrollback view.
+constexpr float kDividerHeight = 1;
 
 float oldest_anchor(const tb::TerminalBuffer& buffer) {
     return static_cast<float>(buffer.total - buffer.rows.size());
+}
+
+float line_height_of(const SplitPaneInput& input) { return std::max(1.0f, input.look.line_height); }
+
+/// What the live strip and the rule leave of a pane `height` tall.
+float scrollback_height(float height) {
+    return std::max(height - std::min(height, kLiveStripHeight) - kDividerHeight, 0.0f);
+}
+
+/// One-line rows that fit in the scrollback view.
+float scrollback_rows(const SplitPaneInput& input, const SplitState& state) {
+    return std::floor(scrollback_height(state.size.height) / line_height_of(input));
 }
 
 float current_anchor(const tb::TerminalBuffer& buffer, const SplitState& state) {
@@ -65,6 +81,20 @@ TerminalPane live_view(const SplitPaneInput& input) {
 
 Rectangle moved(Rectangle rect, Point by) {
     return {rect.x + by.x, rect.y + by.y, rect.width, rect.height};
+}
+
+/// A page keeps one row of the last one in view.
+float page_rows(const SplitPaneInput& input, const SplitState& state) {
+    return std::max(scrollback_rows(input, state) - 1, 1.0f);
+}
+
+void scroll_pages_not_seen(const SplitPaneInput& input, SplitState& state) {
+    const std::int64_t seen = state.pages_seen.value_or(input.pages);
+    state.pages_seen = input.pages;
+    if (seen == input.pages) return;
+    const auto pages = static_cast<float>(input.pages - seen);
+    set_anchor(*input.buffer, state,
+               current_anchor(*input.buffer, state) + pages * page_rows(input, state));
 }
 
 Point scrollbar_origin(const SplitState& state, Rectangle bounds) {
@@ -144,6 +174,30 @@ SplitOutcome wheel(const SplitPaneInput& input, SplitState& state,
     return {.capture = true, .redraw = true};
 }
 
+/// Lays out the scrollback view over the live strip. At the top of the buffer the view
+/// shows the oldest rows from its top, and the anchor rises to the last row that fits
+/// whole, so the wheel moves the view at once on the way back; with every kept row in the
+/// view there is nothing to scroll and the pane turns live.
+void lay_out_split(const SplitPaneInput& input, SplitState& state, float width) {
+    const tb::TerminalBuffer& buffer = *input.buffer;
+    const float back_height = scrollback_height(state.size.height);
+    terminal_pane::terminal_pane_layout(scrollback_view(input, state), state.scrollback,
+                                        {width, back_height});
+    const terminal_pane::TerminalPaneState& back = state.scrollback;
+    if (back.from_top) {
+        const std::uint64_t lowest = back.overhang < 0   ? buffer.total
+                                     : back.overhang > 0 ? back.bottom_index - 1
+                                                         : back.bottom_index;
+        set_anchor(buffer, state, std::max(state.anchor, static_cast<float>(lowest)));
+        if (!state.split) return;
+    }
+    const float live_top = back_height + kDividerHeight;
+    terminal_pane::terminal_pane_layout(live_view(input), state.live,
+                                        {width, state.size.height - live_top});
+    state.scrollback_bounds = {0, 0, width, back_height};
+    state.live_bounds = {0, live_top, width, state.size.height - live_top};
+}
+
 std::optional<PointerEvent> pointer_event(const canvas::Event& event) {
     if (const auto* pressed = std::get_if<canvas::ButtonPressed>(&event)) {
         if (pressed->button == canvas::MouseButton::Left) return PointerEvent::Pressed;
@@ -164,9 +218,13 @@ void merge(SplitOutcome& out, const PaneOutcome& pane) {
 
 } // namespace
 
-SplitScrollbar split_pane_scrollbar(const tb::TerminalBuffer& buffer, const SplitState& state) {
-    return {.start = oldest_anchor(buffer),
-            .end = static_cast<float>(buffer.total),
+SplitScrollbar split_pane_scrollbar(const SplitPaneInput& input, const SplitState& state) {
+    const tb::TerminalBuffer& buffer = *input.buffer;
+    const auto total = static_cast<float>(buffer.total);
+    // Taller rows fill the view with fewer, so the anchor may sit below this start: the thumb
+    // then stays at the top.
+    return {.start = std::min(oldest_anchor(buffer) + scrollback_rows(input, state), total),
+            .end = total,
             .page = state.visible_rows,
             .value = current_anchor(buffer, state)};
 }
@@ -181,31 +239,24 @@ void split_pane_layout(const SplitPaneInput& input, SplitState& state, element::
     const float width = std::max(size.width - kScrollbarWidth, 0.0f);
     const float height = std::max(size.height, 0.0f);
     state.size = {std::max(size.width, 0.0f), height};
-    if (state.split) {
-        const float live_height = std::min(height, kLiveStripHeight);
-        const float scrollback_height = std::max(height - live_height, 0.0f);
-        terminal_pane::terminal_pane_layout(live_view(input), state.live, {width, live_height});
-        terminal_pane::terminal_pane_layout(scrollback_view(input, state), state.scrollback,
-                                            {width, scrollback_height});
-        state.scrollback_bounds = {0, 0, width, scrollback_height};
-        state.live_bounds = {0, scrollback_height, width, live_height};
-    } else {
+    state.visible_rows = height / line_height_of(input);
+    scroll_pages_not_seen(input, state);
+    if (state.split) lay_out_split(input, state, width);
+    if (!state.split) {
         terminal_pane::terminal_pane_layout(live_view(input), state.live, {width, height});
         state.scrollback = {};
         state.scrollback_bounds = {};
         state.live_bounds = {0, 0, width, height};
     }
-    state.visible_rows = height / std::max(1.0f, input.look.line_height);
-    layout_scrollbar(split_pane_scrollbar(*input.buffer, state), state.scrollbar, height);
+    layout_scrollbar(split_pane_scrollbar(input, state), state.scrollbar, height);
     state.laid_out = true;
 }
 
-SplitOutcome split_pane_update(const SplitPaneInput& input, SplitState& state,
-                               const canvas::Event& event, Rectangle bounds,
-                               std::optional<Point> cursor) {
-    if (!state.laid_out || state.size != element::Size{bounds.width, bounds.height}) {
-        split_pane_layout(input, state, {bounds.width, bounds.height});
-    }
+namespace {
+
+/// The event to the wheel, the auto-scroll, both views and the scrollbar.
+SplitOutcome route(const SplitPaneInput& input, SplitState& state, const canvas::Event& event,
+                   Rectangle bounds, std::optional<Point> cursor) {
     if (const auto* scrolled = std::get_if<canvas::WheelScrolled>(&event)) {
         if (cursor && bounds.contains(*cursor)) return wheel(input, state, *scrolled);
     }
@@ -229,7 +280,7 @@ SplitOutcome split_pane_update(const SplitPaneInput& input, SplitState& state,
     merge(out, terminal_pane::terminal_pane_update(live_view(input), state.live, event,
                                                    moved(state.live_bounds, origin), cursor));
     if (const auto pointer = pointer_event(event)) {
-        const SplitScrollbar bar = split_pane_scrollbar(*input.buffer, state);
+        const SplitScrollbar bar = split_pane_scrollbar(input, state);
         const ScrollbarOutcome scrolled =
             scrollbar_update(bar, state.scrollbar, *pointer, scrollbar_origin(state, bounds),
                              state.size.height, cursor);
@@ -239,6 +290,22 @@ SplitOutcome split_pane_update(const SplitPaneInput& input, SplitState& state,
         }
         out.capture = out.capture || scrolled.capture;
     }
+    return out;
+}
+
+} // namespace
+
+SplitOutcome split_pane_update(const SplitPaneInput& input, SplitState& state,
+                               const canvas::Event& event, Rectangle bounds,
+                               std::optional<Point> cursor) {
+    if (!state.laid_out || state.size != element::Size{bounds.width, bounds.height}) {
+        split_pane_layout(input, state, {bounds.width, bounds.height});
+    }
+    const float anchor = current_anchor(*input.buffer, state);
+    SplitOutcome out = route(input, state, event, bounds, cursor);
+    // Laid out again at once, the anchor comes back up where the top of the buffer would
+    // leave the scrollback view part empty, before the next event moves it further.
+    if (current_anchor(*input.buffer, state) != anchor) split_pane_layout(input, state, state.size);
     return out;
 }
 
@@ -252,6 +319,13 @@ void split_pane_draw(const SplitPaneInput& input, SplitState& state, canvas::Fra
     }
     terminal_pane::terminal_pane_draw(live_view(input), state.live, frame,
                                       moved(state.live_bounds, origin), bounds);
+    if (state.split) {
+        // Where the frozen rows end and the live ones begin: without it a row shown in both
+        // views reads as a duplicate, and the rows between them as missing.
+        const Rectangle rule{origin.x, origin.y + state.scrollback_bounds.height,
+                             state.live_bounds.width, kDividerHeight};
+        frame.fill(canvas::Path::rectangle(rule), input.look.divider);
+    }
     draw_scrollbar(state.scrollbar, frame, scrollbar_origin(state, bounds), cursor);
 }
 
@@ -264,6 +338,17 @@ canvas::Cursor split_pane_cursor(const SplitPaneInput& input, const SplitState& 
     }
     return terminal_pane::terminal_pane_cursor(live_view(input), state.live, state.live_bounds,
                                                cursor);
+}
+
+canvas::Event with_wheel_lines(canvas::Event event) {
+    // The canvas counts notches; the desktop says how many lines one scrolls.
+    if (auto* scrolled = std::get_if<canvas::WheelScrolled>(&event);
+        scrolled && !scrolled->in_pixels) {
+        const auto lines = static_cast<float>(tarvex_toolkit::desktop::wheel_scroll_lines());
+        scrolled->x *= lines;
+        scrolled->y *= lines;
+    }
+    return event;
 }
 
 void copy_to_clipboard(const std::string& text) {

@@ -8,6 +8,7 @@
 #include "widgets/terminal_pane/terminal_pane.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,9 @@ struct SplitPaneInput {
     terminal_pane::TerminalLook look;
     /// Clicks on links are reported.
     bool links = false;
+    /// Page Down presses less Page Up presses so far; the pane scrolls a page for each one
+    /// it has not seen yet.
+    std::int64_t pages = 0;
 };
 
 /// The scroll position and both views' state, kept by the widget across rebuilds. While
@@ -42,6 +46,9 @@ struct SplitState {
     /// Part of a row carried between auto-scroll steps.
     float fraction = 0;
     bool split = false;
+    /// `pages` of the input last laid out; none until the first layout, so a new widget
+    /// does not replay presses made before it existed.
+    std::optional<std::int64_t> pages_seen;
 
     terminal_pane::TerminalPaneState scrollback;
     terminal_pane::TerminalPaneState live;
@@ -63,13 +70,17 @@ struct SplitOutcome {
     bool next_frame = false;
 };
 
-/// The scrollbar of the current state.
-[[nodiscard]] SplitScrollbar split_pane_scrollbar(const terminal_buffer::TerminalBuffer& buffer,
+/// The scrollbar of the current state. Its range starts where the oldest rows fill the
+/// scrollback view when each is one line high.
+[[nodiscard]] SplitScrollbar split_pane_scrollbar(const SplitPaneInput& input,
                                                   const SplitState& state);
 /// Scrolls so that row `value` is at the bottom; a buffer shorter than the pane stays live.
 void split_pane_scroll_to(const terminal_buffer::TerminalBuffer& buffer, SplitState& state,
                           float value);
 
+/// Lays out both views for `size`, first scrolling by the page presses not yet seen. At the
+/// top of the buffer the anchor is raised to the lowest row that keeps the scrollback view
+/// full; when every kept row fits in it, the pane goes back to one live view.
 void split_pane_layout(const SplitPaneInput& input, SplitState& state,
                        tarvex_toolkit::element::Size size);
 /// Handles one event over the widget's `bounds`. While a selection is dragged above or
@@ -87,6 +98,9 @@ void split_pane_draw(const SplitPaneInput& input, SplitState& state,
 split_pane_cursor(const SplitPaneInput& input, const SplitState& state,
                   std::optional<tarvex_toolkit::element::Point> cursor);
 
+/// `event` with a wheel's notches counted as the lines the desktop scrolls for each.
+[[nodiscard]] tarvex_toolkit::canvas::Event with_wheel_lines(tarvex_toolkit::canvas::Event event);
+
 /// Puts `text` on the system clipboard.
 void copy_to_clipboard(const std::string& text);
 
@@ -103,6 +117,8 @@ template <typename M> struct SplitTerminalPane {
     terminal_pane::TerminalLook look;
     /// The message for a click on a link; without it links are not clickable.
     std::function<M(TerminalLinkClick)> on_link;
+    /// Page Down presses less Page Up presses meant for this pane, counted by its owner.
+    std::int64_t pages = 0;
 };
 
 /// The terminal of `pane`, filling its room. Its scroll position and layout cache stay
@@ -115,7 +131,8 @@ tarvex_toolkit::canvas::Canvas<M> split_terminal_pane(SplitTerminalPane<M> pane)
         SplitPaneInput{.buffer = std::move(pane.buffer),
                        .selection = std::move(pane.selection),
                        .look = std::move(pane.look),
-                       .links = static_cast<bool>(pane.on_link)});
+                       .links = static_cast<bool>(pane.on_link),
+                       .pages = pane.pages});
     canvas::Program<M, SplitPaneCell> program;
     program.draw = [input](const SplitPaneCell& cell, canvas::Frame& frame,
                            element::Rectangle bounds, std::optional<element::Point> cursor) {
@@ -124,7 +141,8 @@ tarvex_toolkit::canvas::Canvas<M> split_terminal_pane(SplitTerminalPane<M> pane)
     program.update = [input, on_link = std::move(pane.on_link)](
                          SplitPaneCell& cell, const canvas::Event& event, element::Rectangle bounds,
                          std::optional<element::Point> cursor) -> canvas::Action<M> {
-        SplitOutcome outcome = split_pane_update(*input, *cell.state, event, bounds, cursor);
+        SplitOutcome outcome =
+            split_pane_update(*input, *cell.state, with_wheel_lines(event), bounds, cursor);
         if (outcome.copy) copy_to_clipboard(*outcome.copy);
         canvas::Action<M> action{.message = std::nullopt,
                                  .redraw = outcome.redraw,

@@ -22,6 +22,8 @@ struct TerminalLook {
     terminal_buffer::ResolveColor resolve;
     tarvex_toolkit::element::Color selection =
         tarvex_toolkit::element::Color::rgb(0.24, 0.24, 0.24);
+    /// The rule between a scrolled-back view and the live strip.
+    tarvex_toolkit::element::Color divider = tarvex_toolkit::element::Color::rgba(1, 1, 1, 0.35);
 };
 
 } // namespace tarvex_ui::widgets::terminal_pane

@@ -82,6 +82,65 @@ void fill(canvas::Frame& frame, Rectangle rect, Rectangle visible, element::Colo
     frame.fill(canvas::Path::rectangle({left, top, right - left, bottom - top}), color);
 }
 
+/// Row layouts for one layout pass, taking over the previous pass's paragraphs of rows that
+/// did not change. Rows move up as output arrives, so earlier layouts are found by their span
+/// list, not their index.
+class RowSource {
+public:
+    RowSource(const TerminalPane& pane, std::vector<RowLayout> previous, float width)
+        : pane_(pane), previous_(std::move(previous)), width_(width) {
+        for (std::size_t i = 0; i < previous_.size(); ++i) {
+            if (!previous_[i].split_spans) by_spans_.emplace(previous_[i].base_spans.get(), i);
+        }
+    }
+
+    std::uint64_t oldest_index() const { return tb::oldest_row_index(pane_.buffer); }
+    std::uint64_t newest_index() const { return pane_.buffer.total; }
+
+    /// The layout of kept row `index`.
+    RowLayout take(std::uint64_t index) {
+        const tb::SpanList& spans =
+            tb::terminal_row_spans(*tb::find_row(pane_.buffer, index), pane_.look.resolve);
+        const std::optional<Range> range = row_range(pane_.selection, index);
+        const auto found = by_spans_.find(spans.get());
+        if (found == by_spans_.end()) return new_row_layout(spans, range, pane_.look, width_);
+        RowLayout& kept = previous_[found->second];
+        const bool reusable = !(range && *range != Range{0, kToRowEnd}) &&
+                              kept.generation == pane_.look.generation && kept.selected == range &&
+                              kept.paragraph;
+        if (!reusable) return new_row_layout(spans, range, pane_.look, width_);
+        if (width_ > kept.width || width_ < kept.paragraph->min_width()) {
+            kept.paragraph->relayout(width_);
+        }
+        kept.width = width_;
+        by_spans_.erase(found);
+        return std::move(kept);
+    }
+
+private:
+    const TerminalPane& pane_;
+    std::vector<RowLayout> previous_;
+    std::unordered_map<const void*, std::size_t> by_spans_;
+    float width_;
+};
+
+/// Goes on below the bottom row of a scrolled view that showed the oldest row with
+/// `remaining` pixels to spare, until the view is full or the newest row is in.
+void fill_from_top(RowSource& source, TerminalPaneState& state, float remaining) {
+    std::vector<RowLayout> below;
+    // An anchor left below evicted rows has nothing above it: the oldest kept row is next.
+    std::uint64_t index = std::max(state.bottom_index + 1, source.oldest_index());
+    for (; index <= source.newest_index() && remaining > 0; ++index) {
+        below.push_back(source.take(index));
+        remaining -= below.back().paragraph->height();
+    }
+    if (!below.empty()) state.bottom_index = index - 1;
+    state.rows.insert(state.rows.begin(), std::make_move_iterator(below.rbegin()),
+                      std::make_move_iterator(below.rend()));
+    state.from_top = true;
+    state.overhang = -remaining;
+}
+
 PaneOutcome press(const TerminalPane& pane, TerminalPaneState& state, Rectangle bounds,
                   std::optional<Point> cursor) {
     state.focused = inside(bounds, cursor);
@@ -154,46 +213,25 @@ element::Size terminal_pane_layout(const TerminalPane& pane, TerminalPaneState& 
     tb::TerminalBuffer& buffer = pane.buffer;
     tb::terminal_buffer_refresh_spans(buffer, pane.look.generation);
     const float width = wrap_width(pane.look, state, max.width);
+    RowSource source(pane, std::move(state.rows), width);
     state.bottom_index = pane.scrolled ? std::min(pane.anchor, buffer.total) : buffer.total;
-
-    // Rows move up as output arrives, so earlier layouts are found by their span list.
-    std::vector<RowLayout> previous = std::move(state.rows);
-    std::unordered_map<const void*, std::size_t> by_spans;
-    for (std::size_t i = 0; i < previous.size(); ++i) {
-        if (!previous[i].split_spans) by_spans.emplace(previous[i].base_spans.get(), i);
-    }
     state.rows.clear();
+    state.from_top = false;
+    state.overhang = 0;
     float remaining = max.height;
     const std::uint64_t oldest = tb::oldest_row_index(buffer);
     for (std::uint64_t index = state.bottom_index; index >= oldest && index > 0; --index) {
         if (remaining < 0) break;
-        const tb::SpanList& spans =
-            tb::terminal_row_spans(*tb::find_row(buffer, index), pane.look.resolve);
-        const std::optional<Range> range = row_range(pane.selection, index);
-        const auto found = by_spans.find(spans.get());
-        const bool reusable =
-            found != by_spans.end() && !(range && *range != Range{0, kToRowEnd}) &&
-            previous[found->second].generation == pane.look.generation &&
-            previous[found->second].selected == range && previous[found->second].paragraph;
-        if (reusable) {
-            RowLayout& kept = previous[found->second];
-            if (width > kept.width || width < kept.paragraph->min_width()) {
-                kept.paragraph->relayout(width);
-            }
-            kept.width = width;
-            state.rows.push_back(std::move(kept));
-            by_spans.erase(found);
-        } else {
-            state.rows.push_back(new_row_layout(spans, range, pane.look, width));
-        }
+        state.rows.push_back(source.take(index));
         remaining -= state.rows.back().paragraph->height();
     }
+    if (pane.scrolled && remaining > 0) fill_from_top(source, state, remaining);
     return max;
 }
 
 std::optional<TextPosition> terminal_pane_hit_test(const TerminalPaneState& state,
                                                    float pane_height, Point point) {
-    float bottom = pane_height;
+    float bottom = pane_height + state.overhang;
     for (std::size_t k = 0; k < state.rows.size(); ++k) {
         const TerminalParagraph& paragraph = *state.rows[k].paragraph;
         const float top = bottom - paragraph.height();
@@ -260,7 +298,7 @@ void terminal_pane_draw(const TerminalPane& pane, const TerminalPaneState& state
     // The top row may stick out above the pane, and glyphs out of their boxes: nothing of
     // this view may paint over its neighbour view or the scrollbar.
     frame.push_clip(*visible);
-    float bottom = bounds.y + bounds.height;
+    float bottom = bounds.y + bounds.height + state.overhang;
     for (const RowLayout& row : state.rows) {
         const TerminalParagraph& paragraph = *row.paragraph;
         const Point origin{bounds.x, bottom - paragraph.height()};

@@ -54,6 +54,12 @@ struct TerminalPaneState {
     /// The last layout, bottom row first.
     std::vector<RowLayout> rows;
     std::uint64_t bottom_index = 0;
+    /// A scrolled view that reached the oldest row with room to spare shows the oldest rows
+    /// from its top instead, going on past its anchor until it is full.
+    bool from_top = false;
+    /// How far the bottom row reaches below the pane's bottom edge (negative: the rows end
+    /// above it); not 0 only `from_top`.
+    float overhang = 0;
     tarvex_toolkit::keyboard::Modifiers modifiers;
     /// The last left press fell inside this pane, so Ctrl+C copies here.
     bool focused = false;
@@ -82,7 +88,9 @@ struct PaneOutcome {
 };
 
 /// Lays out the rows that fit in `max` from the bottom up, reusing the paragraphs of rows
-/// that did not change; returns the pane's size.
+/// that did not change; returns the pane's size. A scrolled view that runs out of rows at the
+/// oldest one before it is full lays out from the oldest row down instead, so no blank space
+/// shows above the start of the buffer.
 tarvex_toolkit::element::Size terminal_pane_layout(const TerminalPane& pane,
                                                    TerminalPaneState& state,
                                                    tarvex_toolkit::element::Size max);

@@ -61,7 +61,7 @@ protected:
     SplitState state_;
 };
 
-TEST_F(SplitTerminalPaneTest, WheelScrollsBackAndForthBetweenTheOldestAndNewestRow) {
+TEST_F(SplitTerminalPaneTest, WheelScrollsBackAndForthBetweenTheTopAndTheNewestRow) {
     use(numbered_rows(50));
     struct Case {
         const char* name;
@@ -70,12 +70,14 @@ TEST_F(SplitTerminalPaneTest, WheelScrollsBackAndForthBetweenTheOldestAndNewestR
         float anchor;
         bool split;
     };
-    // Applied in order, each from where the previous left off.
+    // Applied in order, each from where the previous left off. The scrollback view is 199
+    // pixels high: nine 20-pixel rows fit whole.
     const Case cases[] = {
-        {"one notch up from the bottom", 1, false, 49, true},
+        {"one line up from the bottom", 1, false, 49, true},
         {"down past the bottom", -5, false, 50, false},
         {"touchpad pixels move at most one row", 35, true, 49, true},
-        {"up to the oldest row", 100, false, 0, true},
+        {"up past the top stops where the oldest rows fill the view", 100, false, 9, true},
+        {"the first line back down moves the view", -1, false, 10, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,16 +85,58 @@ TEST_F(SplitTerminalPaneTest, WheelScrollsBackAndForthBetweenTheOldestAndNewestR
         EXPECT_EQ(state_.anchor, c.anchor);
         EXPECT_EQ(state_.split, c.split);
     }
-    split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
-    EXPECT_TRUE(state_.scrollback.rows.empty());
 }
 
-TEST_F(SplitTerminalPaneTest, AScrolledBackPaneKeepsALiveStripOfTheNewestRows) {
+TEST_F(SplitTerminalPaneTest, AtTheTopTheScrollbackViewIsFullFromItsOldestRow) {
+    struct Case {
+        const char* name;
+        std::vector<tarvex_core::session::SharedLine> oldest; ///< before 50 one-line rows
+        float anchor;
+    };
+    const Case cases[] = {
+        {"one-line rows", {}, 9},
+        // Three lines of the 400-pixel view: fewer rows fill it, and the anchor goes lower
+        // than the scrollbar's start.
+        {"a wrapped oldest row", {testing::terminal_line(std::string(120, 'w'))}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buffer = std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(1000, 0));
+        for (const auto& line : c.oldest) {
+            tb::terminal_buffer_push(*buffer, line);
+            tb::end_line(*buffer);
+        }
+        for (int i = 1; i <= 50; ++i) {
+            tb::terminal_buffer_push(*buffer, testing::terminal_line("row " + std::to_string(i)));
+            tb::end_line(*buffer);
+        }
+        use(buffer);
+        wheel(1000);
+        EXPECT_EQ(state_.anchor, c.anchor);
+        EXPECT_TRUE(state_.split);
+        // The oldest row starts at the top edge: nothing blank above it.
+        EXPECT_EQ(terminal_pane::terminal_pane_hit_test(state_.scrollback,
+                                                        state_.scrollback_bounds.height, {1, 1}),
+                  (tb::TextPosition{1, 0}));
+        EXPECT_EQ(state_.scrollbar.thumb.y, 0);
+    }
+}
+
+TEST_F(SplitTerminalPaneTest, ABufferThatFitsInTheScrollbackViewStaysLive) {
+    use(numbered_rows(5));
+    for (const float lines : {1.0f, 100.0f}) {
+        SCOPED_TRACE(lines);
+        wheel(lines);
+        EXPECT_FALSE(state_.split);
+        EXPECT_EQ(state_.anchor, 5);
+    }
+}
+
+TEST_F(SplitTerminalPaneTest, AScrolledBackPaneKeepsALiveStripOfTheNewestRowsUnderARule) {
     use(numbered_rows(50));
     wheel(1);
-    split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
     EXPECT_EQ(state_.live_bounds, (Rectangle{0, 200, 400, 200}));
-    EXPECT_EQ(state_.scrollback_bounds, (Rectangle{0, 0, 400, 200}));
+    EXPECT_EQ(state_.scrollback_bounds, (Rectangle{0, 0, 400, 199}));
     EXPECT_EQ(state_.scrollback.bottom_index, 49u);
     EXPECT_EQ(state_.live.bottom_index, 50u);
 
@@ -101,6 +145,51 @@ TEST_F(SplitTerminalPaneTest, AScrolledBackPaneKeepsALiveStripOfTheNewestRows) {
     split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
     EXPECT_EQ(state_.scrollback.bottom_index, 49u);
     EXPECT_EQ(state_.live.bottom_index, 51u);
+
+    // The rule fills the pixel row between the views, and only while they are split.
+    const auto rules = [&] {
+        canvas::RecordingFrame frame({kBounds.width, kBounds.height});
+        split_pane_draw(input_, state_, frame, kBounds, std::nullopt);
+        std::vector<Rectangle> found;
+        for (const auto& command : frame.commands()) {
+            const auto* fill = std::get_if<canvas::RecordingFrame::Fill>(&command);
+            if (!fill || std::get<element::Color>(fill->paint) != input_.look.divider) continue;
+            found.push_back(std::get<canvas::Path::Rect>(fill->path.segments().front()).bounds);
+        }
+        return found;
+    };
+    EXPECT_EQ(rules(), (std::vector<Rectangle>{{0, 199, 400, 1}}));
+    wheel(-5);
+    EXPECT_TRUE(rules().empty());
+}
+
+TEST_F(SplitTerminalPaneTest, PagePressesScrollByTheScrollbackViewLessARow) {
+    use(numbered_rows(100));
+    struct Case {
+        const char* name;
+        std::int64_t pages;
+        float anchor;
+        bool split;
+    };
+    // Applied in order; nine rows fit in the scrollback view, so a page is eight.
+    const Case cases[] = {
+        {"page up from the bottom", -1, 92, true},
+        {"two more presses before the pane looks", -3, 76, true},
+        {"page down", -2, 84, true},
+        {"down past the bottom", 5, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input_.pages = c.pages;
+        split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
+        EXPECT_EQ(state_.anchor, c.anchor);
+        EXPECT_EQ(state_.split, c.split);
+    }
+    // A new widget does not replay the presses made before it.
+    state_ = {};
+    input_.pages = -7;
+    split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
+    EXPECT_FALSE(state_.split);
 }
 
 TEST_F(SplitTerminalPaneTest, ThumbIsAtLeast32PixelsUnlessTheTrackIsShorter) {
@@ -209,7 +298,8 @@ element::Element<Message> view(const SplitPaneInput& input) {
         .buffer = input.buffer,
         .selection = input.selection,
         .look = input.look,
-        .on_link = [](TerminalLinkClick click) { return Message(LinkClicked{std::move(click)}); }};
+        .on_link = [](TerminalLinkClick click) { return Message(LinkClicked{std::move(click)}); },
+        .pages = input.pages};
     return split_terminal_pane(std::move(pane)).id("terminal").into();
 }
 
@@ -245,7 +335,7 @@ public:
         widget_->resize(412, 400);
     }
     void rebuild(const SplitPaneInput& input) { reconciler_.reconcile(view(input).shared_node()); }
-    void wheel_one_line_up() {
+    void wheel_one_notch_up() {
         QWheelEvent up(QPointF(100, 100), widget_->mapToGlobal(QPointF(100, 100)), QPoint(),
                        QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(widget_, &up);
@@ -281,14 +371,21 @@ TEST_F(SplitTerminalPaneTest, AsAnElementKeepsItsScrollAcrossRebuildsPaintsAndCo
     EXPECT_TRUE(has_red(live, 380, 400));
     EXPECT_FALSE(has_red(live, 0, 380));
 
-    pane.wheel_one_line_up();
+    // One notch scrolls the desktop's three lines.
+    pane.wheel_one_notch_up();
     pane.rebuild(input_); // a rebuild keeps the scroll position
     EXPECT_TRUE(pane.state().split);
-    EXPECT_EQ(pane.state().anchor, 30);
-    // The red row is now only in the live strip, and the scrollback view ends at row 30.
+    EXPECT_EQ(pane.state().anchor, 28);
+    // The red row is now only in the live strip, and the scrollback view ends at row 28.
     const QImage scrolled = pane.picture();
     EXPECT_TRUE(has_red(scrolled, 380, 400));
     EXPECT_FALSE(has_red(scrolled, 0, 200));
+
+    // A Page Up counted by the owner reaches the pane with the next rebuild.
+    input_.pages = -1;
+    pane.rebuild(input_);
+    pane.picture();
+    EXPECT_EQ(pane.state().anchor, 20) << "a page is the 9 rows of the scrollback view less one";
 
     // Drag over the bottom row, then Ctrl+C with the focus elsewhere in the window.
     QWidget& widget = *pane.widget_;
@@ -314,7 +411,7 @@ TEST_F(SplitTerminalPaneTest, ALiveRowCutByTheStripShowsItsInsidePartOnly) {
     use(buffer);
     input_.look.line_height = 30;
     ShownPane pane(input_);
-    pane.wheel_one_line_up();
+    pane.wheel_one_notch_up();
     ASSERT_TRUE(pane.state().split);
 
     const QImage picture = pane.picture();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -67,6 +68,59 @@ TEST_F(TerminalPaneTest, FewerRowsThanFitSitAtTheBottom) {
         }
     }
     EXPECT_EQ(drawn, (std::vector<std::pair<std::string, float>>{{"two", 180}, {"one", 160}}));
+}
+
+TEST_F(TerminalPaneTest, AScrolledViewAtTheTopOfTheBufferShowsTheOldestRowAtItsTop) {
+    struct Case {
+        const char* name;
+        std::uint64_t kept; ///< rows kept of 20
+        std::uint64_t rows;
+        std::uint64_t anchor;
+        float height;
+        std::uint64_t bottom;
+        bool from_top;
+        float overhang;
+        std::uint64_t top_row;
+    };
+    // 20-pixel lines.
+    const Case cases[] = {
+        {"enough rows above the anchor", 1000, 20, 15, 200, 15, false, 0, 6},
+        {"near the top the rows after the anchor fill the view", 1000, 20, 4, 200, 10, true, 0, 1},
+        {"the last row sticks out below", 1000, 20, 3, 190, 10, true, 10, 1},
+        {"an anchor among evicted rows starts at the oldest kept", 15, 20, 2, 200, 15, true, 0, 6},
+        {"fewer rows than fit end above the bottom edge", 1000, 5, 2, 200, 5, true, -100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        buffer_ = std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(c.kept, 0));
+        for (std::uint64_t i = 1; i <= c.rows; ++i) {
+            tb::terminal_buffer_push(*buffer_, testing::terminal_line("row " + std::to_string(i)));
+            tb::end_line(*buffer_);
+        }
+        state_ = {};
+        TerminalPane scrolled = pane();
+        scrolled.scrolled = true;
+        scrolled.anchor = c.anchor;
+        terminal_pane_layout(scrolled, state_, {400, c.height});
+        EXPECT_EQ(state_.bottom_index, c.bottom);
+        EXPECT_EQ(state_.from_top, c.from_top);
+        EXPECT_EQ(state_.overhang, c.overhang);
+        EXPECT_EQ(terminal_pane_hit_test(state_, c.height, {1, 2}), (TextPosition{c.top_row, 0}));
+        // The bottom row is hit where it shows, and drawn there too.
+        const float bottom_top = c.height + c.overhang - look_.line_height;
+        EXPECT_EQ(terminal_pane_hit_test(state_, c.height, {1, bottom_top + 2}),
+                  (TextPosition{c.bottom, 0}));
+        canvas::RecordingFrame frame({400, c.height});
+        terminal_pane_draw(scrolled, state_, frame, {0, 0, 400, c.height}, {0, 0, 400, c.height});
+        const auto text =
+            std::find_if(frame.commands().begin(), frame.commands().end(), [](const auto& command) {
+                return std::holds_alternative<canvas::RecordingFrame::TextCall>(command);
+            });
+        ASSERT_NE(text, frame.commands().end());
+        const auto& drawn = std::get<canvas::RecordingFrame::TextCall>(*text).text;
+        EXPECT_EQ(drawn.content, "row " + std::to_string(c.bottom));
+        EXPECT_EQ(drawn.position.y, bottom_top);
+    }
 }
 
 TEST_F(TerminalPaneTest, WrapsAtTheLineLengthOrThePaneWidth) {
