@@ -68,6 +68,9 @@ struct SessionData {
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
     SharedBuffer main_buffer;
     SharedSelection main_selection = std::make_shared<TerminalSelection>();
+    /// Page Down less Page Up presses in the input line; the main terminal scrolls a page for
+    /// each one it has not seen yet.
+    std::int64_t main_pages = 0;
     components::session_input::SessionInput input;
     std::map<PaneId, PaneBuffer> panes;
     std::shared_ptr<tarvex_core::session::config::ServerConfig> server_config =

@@ -30,6 +30,11 @@ struct Connect {};
 struct Disconnect {};
 /// The left button was released over the main terminal.
 struct FocusInput {};
+enum class PageKey { Up, Down };
+/// Page Up or Page Down in the input line, which scrolls the main terminal.
+struct PageKeyPressed {
+    PageKey key = PageKey::Up;
+};
 struct SettingsChanged {
     tarvex_core::models::Settings settings;
 };
@@ -76,6 +81,6 @@ using SessionMessage =
                  session_message::ConsentCancel, session_message::ExpireNotice,
                  session_message::DismissNotice, session_message::AutomationsLoaded,
                  session_message::ConnectPrepared, session_message::TrustPersisted,
-                 session_message::LinkClicked>;
+                 session_message::LinkClicked, session_message::PageKeyPressed>;
 
 } // namespace tarvex_ui::sessions

@@ -76,7 +76,8 @@ Element<SessionMessage> other_pane_body(const lib::SessionRecord& record, PaneId
         body = script_widgets_layer();
         if (entry->buffer) {
             body = element::stack<SessionMessage>(
-                {session_terminal_view(record, appearance, entry->buffer, entry->selection),
+                {session_terminal_view(record, appearance,
+                                       {.buffer = entry->buffer, .selection = entry->selection}),
                  std::move(body)});
         }
     }

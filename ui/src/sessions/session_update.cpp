@@ -383,6 +383,10 @@ Task session_update(lib::SessionRecord& record, SessionMessage message) {
                 return Task{};
             },
             [&](sm::FocusInput) { return on_focus_input(record); },
+            [&](sm::PageKeyPressed pressed) {
+                data.main_pages += pressed.key == sm::PageKey::Down ? 1 : -1;
+                return Task{};
+            },
             [&](sm::SettingsChanged& changed) {
                 on_settings(record, std::move(changed.settings));
                 return Task{};

@@ -54,6 +54,8 @@ Element<Message> input_line(const SessionData& data, const lib::Appearance& appe
         .bind(Key::named("ArrowUp"), input_message(input::input_message::HistoryPrevious{}))
         .bind(Key::named("ArrowDown"), input_message(input::input_message::HistoryNext{}))
         .bind(Key::named("Tab"), input_message(input::input_message::Complete{}))
+        .bind(Key::named("PageUp"), sm::PageKeyPressed{sm::PageKey::Up})
+        .bind(Key::named("PageDown"), sm::PageKeyPressed{sm::PageKey::Down})
         .on_blur(input_message(input::input_message::FocusLost{}));
     return matching.into();
 }
@@ -183,13 +185,13 @@ widgets::terminal_pane::TerminalLook terminal_look_of(const lib::Appearance& app
 
 Element<Message> session_terminal_view(const lib::SessionRecord& record,
                                        const lib::Appearance& appearance,
-                                       const SharedBuffer& buffer,
-                                       const SharedSelection& selection) {
-    widgets::split_terminal_pane::SplitTerminalPane<Message> pane{.buffer = buffer,
-                                                                  .selection = selection,
-                                                                  .look =
-                                                                      terminal_look_of(appearance),
-                                                                  .on_link = {}};
+                                       SessionTerminal terminal) {
+    widgets::split_terminal_pane::SplitTerminalPane<Message> pane{
+        .buffer = std::move(terminal.buffer),
+        .selection = std::move(terminal.selection),
+        .look = terminal_look_of(appearance),
+        .on_link = {},
+        .pages = terminal.pages};
     // Links only work once there is a runtime to carry them out.
     if (record.runtime_tx) {
         pane.on_link = [](widgets::terminal_pane::TerminalLinkClick click) {
@@ -203,8 +205,10 @@ Element<Message> session_content_view(const lib::SessionRecord& record,
                                       const lib::Appearance& appearance) {
     const SessionData& data = record.data;
     auto body =
-        element::mouse_area<Message>(
-            session_terminal_view(record, appearance, data.main_buffer, data.main_selection))
+        element::mouse_area<Message>(session_terminal_view(record, appearance,
+                                                           {.buffer = data.main_buffer,
+                                                            .selection = data.main_selection,
+                                                            .pages = data.main_pages}))
             .id("session-terminal")
             .on_release(sm::FocusInput{});
     Element<Message> content =

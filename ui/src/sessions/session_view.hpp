@@ -6,6 +6,7 @@
 #include "sessions/session_message.hpp"
 #include "widgets/terminal_pane/terminal_look.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,14 +24,23 @@ namespace tarvex_ui::sessions {
 [[nodiscard]] widgets::terminal_pane::TerminalLook
 terminal_look_of(const lib::Appearance& appearance);
 
-/// A terminal of the session showing `buffer`; its links are clickable once the runtime is
-/// ready to carry them out.
+/// One terminal of a session, as its views show it.
+struct SessionTerminal {
+    SharedBuffer buffer;
+    SharedSelection selection;
+    /// Page key presses that scroll it; 0 for a terminal the input line does not scroll.
+    std::int64_t pages = 0;
+};
+
+/// A terminal of the session; its links are clickable once the runtime is ready to carry
+/// them out.
 [[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
 session_terminal_view(const lib::SessionRecord& record, const lib::Appearance& appearance,
-                      const SharedBuffer& buffer, const SharedSelection& selection);
+                      SessionTerminal terminal);
 
 /// The main pane's body: the terminal (links clickable once the runtime is ready), the input
-/// line with its hotkeys and history keys, the notice bar and the consent prompt. Pure.
+/// line with its hotkeys, history keys and the page keys that scroll the terminal, the notice
+/// bar and the consent prompt. Pure.
 [[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
 session_content_view(const lib::SessionRecord& record, const lib::Appearance& appearance);
 

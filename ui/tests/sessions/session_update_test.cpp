@@ -323,6 +323,52 @@ TEST(SessionUpdateFocus, TheInputLineTakesTheFocusUnlessTextIsBeingSelected) {
     }
 }
 
+TEST(SessionUpdatePageKeys, PageKeysInTheInputLineCountPagesForTheMainTerminal) {
+    using tarvex_toolkit::event::KeyPressed;
+    using tarvex_toolkit::keyboard::Key;
+    Session session;
+    // A hotkey the player put on Page Down wins over scrolling.
+    session.apply(sm::Runtime{runtime::event::HotkeyAdded{{.key = "PageDown",
+                                                           .modifiers = {"SHIFT"},
+                                                           .script = "flee",
+                                                           .package = {},
+                                                           .language = {},
+                                                           .enabled = true},
+                                                          17}});
+    const auto press = [&](KeyPressed key) -> std::optional<SessionMessage> {
+        const auto tree = session_content_view(session.record, lib::Appearance{});
+        const auto* input = tarvex_toolkit::element::find_by_id(tree, "session-input-5")
+                                .props<tarvex_toolkit::element::TextInputProps>();
+        if (input == nullptr || !input->on_key_press) return std::nullopt;
+        auto message = input->on_key_press(key);
+        if (!message) return std::nullopt;
+        return std::any_cast<SessionMessage>(*message);
+    };
+    struct Case {
+        const char* name;
+        KeyPressed key;
+        std::int64_t pages;
+    };
+    // Pressed in order.
+    const Case cases[] = {
+        {"page up", {.key = Key::named("PageUp")}, -1},
+        {"page up again", {.key = Key::named("PageUp")}, -2},
+        {"page down", {.key = Key::named("PageDown")}, -1},
+        {"the hotkey on shift+page down",
+         {.key = Key::named("PageDown"), .modifiers = {.shift = true}},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto message = press(c.key);
+        ASSERT_TRUE(message.has_value());
+        session.apply(*message);
+        EXPECT_EQ(session.record.data.main_pages, c.pages);
+    }
+    EXPECT_TRUE(std::holds_alternative<sm::Input>(
+        *press({.key = Key::named("PageDown"), .modifiers = {.shift = true}})));
+}
+
 TEST(SessionUpdateNotice, OnlyTheCurrentNoticeExpires) {
     Session session;
     session.record.data.notice = Notice{"Map hidden", "Undo"};
