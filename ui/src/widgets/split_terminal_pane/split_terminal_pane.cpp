@@ -293,6 +293,40 @@ SplitOutcome route(const SplitPaneInput& input, SplitState& state, const canvas:
     return out;
 }
 
+std::optional<tarvex_core::session::LinkTarget> link_under(const SplitPaneInput& input,
+                                                           const SplitState& state,
+                                                           Rectangle bounds,
+                                                           std::optional<Point> cursor) {
+    const Point origin{bounds.x, bounds.y};
+    const Rectangle back = moved(state.scrollback_bounds, origin);
+    if (state.split && cursor && back.contains(*cursor)) {
+        return terminal_pane::terminal_pane_link_at(scrollback_view(input, state), state.scrollback,
+                                                    back, cursor);
+    }
+    return terminal_pane::terminal_pane_link_at(live_view(input), state.live,
+                                                moved(state.live_bounds, origin), cursor);
+}
+
+/// Puts up, moves to another link or takes down the link tip; true when it changed.
+bool update_link_tip(const SplitPaneInput& input, SplitState& state, const canvas::Event& event,
+                     Rectangle bounds, std::optional<Point> cursor) {
+    std::optional<LinkTip> tip;
+    if (std::holds_alternative<canvas::CursorMoved>(event) && !tb::is_selecting(*input.selection)) {
+        auto link = link_under(input, state, bounds, cursor);
+        if (link && state.tip && state.tip->link == *link) return false;
+        if (auto text = link ? link_tip_text(*link) : std::nullopt) {
+            tip = LinkTip{.link = std::move(*link), .text = std::move(*text), .at = *cursor};
+        }
+    } else if (!std::holds_alternative<canvas::CursorLeft>(event) &&
+               !std::holds_alternative<canvas::ButtonPressed>(event) &&
+               !std::holds_alternative<canvas::WheelScrolled>(event)) {
+        return false;
+    }
+    const bool changed = tip.has_value() || state.tip.has_value();
+    state.tip = std::move(tip);
+    return changed;
+}
+
 } // namespace
 
 SplitOutcome split_pane_update(const SplitPaneInput& input, SplitState& state,
@@ -306,6 +340,7 @@ SplitOutcome split_pane_update(const SplitPaneInput& input, SplitState& state,
     // Laid out again at once, the anchor comes back up where the top of the buffer would
     // leave the scrollback view part empty, before the next event moves it further.
     if (current_anchor(*input.buffer, state) != anchor) split_pane_layout(input, state, state.size);
+    if (update_link_tip(input, state, event, bounds, cursor)) out.redraw = true;
     return out;
 }
 
@@ -327,6 +362,8 @@ void split_pane_draw(const SplitPaneInput& input, SplitState& state, canvas::Fra
         frame.fill(canvas::Path::rectangle(rule), input.look.divider);
     }
     draw_scrollbar(state.scrollbar, frame, scrollbar_origin(state, bounds), cursor);
+    if (state.tip && link_under(input, state, bounds, cursor) != state.tip->link) state.tip.reset();
+    if (state.tip) draw_link_tip(*state.tip, input.look, frame, bounds);
 }
 
 canvas::Cursor split_pane_cursor(const SplitPaneInput& input, const SplitState& state,

@@ -3,6 +3,7 @@
 #include "canvas/program.hpp"
 #include "terminal_buffer/terminal_buffer.hpp"
 #include "terminal_buffer/terminal_selection.hpp"
+#include "widgets/split_terminal_pane/link_tip.hpp"
 #include "widgets/split_terminal_pane/split_scrollbar.hpp"
 #include "widgets/terminal_pane/terminal_look.hpp"
 #include "widgets/terminal_pane/terminal_pane.hpp"
@@ -53,6 +54,8 @@ struct SplitState {
     terminal_pane::TerminalPaneState scrollback;
     terminal_pane::TerminalPaneState live;
     ScrollbarState scrollbar;
+    /// The target of the link under the resting pointer, shown beside it.
+    std::optional<LinkTip> tip;
     /// Geometry of the last layout, relative to the widget.
     tarvex_toolkit::element::Size size;
     tarvex_toolkit::element::Rectangle scrollback_bounds;
@@ -84,12 +87,15 @@ void split_pane_scroll_to(const terminal_buffer::TerminalBuffer& buffer, SplitSt
 void split_pane_layout(const SplitPaneInput& input, SplitState& state,
                        tarvex_toolkit::element::Size size);
 /// Handles one event over the widget's `bounds`. While a selection is dragged above or
-/// below the pane, each `FrameTick` scrolls by the time since the previous one.
+/// below the pane, each `FrameTick` scrolls by the time since the previous one. A pointer
+/// that moves onto a link gets a tip naming its target, until it moves off, presses or
+/// scrolls.
 SplitOutcome split_pane_update(const SplitPaneInput& input, SplitState& state,
                                const tarvex_toolkit::canvas::Event& event,
                                tarvex_toolkit::element::Rectangle bounds,
                                std::optional<tarvex_toolkit::element::Point> cursor);
-/// Lays out for `bounds`, then draws the views and the scrollbar.
+/// Lays out for `bounds`, then draws the views, the scrollbar and the link tip; a tip whose
+/// link is no longer under the pointer (the rows moved) is dropped, not drawn.
 void split_pane_draw(const SplitPaneInput& input, SplitState& state,
                      tarvex_toolkit::canvas::Frame& frame,
                      tarvex_toolkit::element::Rectangle bounds,

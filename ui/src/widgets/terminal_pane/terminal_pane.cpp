@@ -274,15 +274,20 @@ PaneOutcome terminal_pane_update(const TerminalPane& pane, TerminalPaneState& st
     return {};
 }
 
+std::optional<tarvex_core::session::LinkTarget>
+terminal_pane_link_at(const TerminalPane& pane, const TerminalPaneState& state, Rectangle bounds,
+                      std::optional<Point> cursor) {
+    if (!inside(bounds, cursor) || !pane.links || pane.buffer.link_rows == 0) return std::nullopt;
+    const auto at = hit(state, bounds, cursor);
+    if (!at) return std::nullopt;
+    return tb::terminal_buffer_link_at(pane.buffer, at->row, at->offset);
+}
+
 canvas::Cursor terminal_pane_cursor(const TerminalPane& pane, const TerminalPaneState& state,
                                     Rectangle bounds, std::optional<Point> cursor) {
     if (!inside(bounds, cursor)) return canvas::Cursor::Default;
-    if (!pane.links || pane.buffer.link_rows == 0) return canvas::Cursor::Text;
-    const auto at = hit(state, bounds, cursor);
-    if (!at || !tb::terminal_buffer_link_at(pane.buffer, at->row, at->offset)) {
-        return canvas::Cursor::Text;
-    }
-    return canvas::Cursor::Pointer;
+    if (terminal_pane_link_at(pane, state, bounds, cursor)) return canvas::Cursor::Pointer;
+    return canvas::Cursor::Text;
 }
 
 void terminal_pane_draw(const TerminalPane& pane, const TerminalPaneState& state,

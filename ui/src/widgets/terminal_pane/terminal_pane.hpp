@@ -108,6 +108,13 @@ PaneOutcome terminal_pane_update(const TerminalPane& pane, TerminalPaneState& st
                                  tarvex_toolkit::element::Rectangle bounds,
                                  std::optional<tarvex_toolkit::element::Point> cursor);
 
+/// The link under `cursor`; nothing outside the pane, between links, or when the pane does
+/// not report links.
+[[nodiscard]] std::optional<tarvex_core::session::LinkTarget>
+terminal_pane_link_at(const TerminalPane& pane, const TerminalPaneState& state,
+                      tarvex_toolkit::element::Rectangle bounds,
+                      std::optional<tarvex_toolkit::element::Point> cursor);
+
 /// The pointer over the pane: a hand over a link, a text cursor over rows, else none.
 [[nodiscard]] tarvex_toolkit::canvas::Cursor
 terminal_pane_cursor(const TerminalPane& pane, const TerminalPaneState& state,

@@ -288,6 +288,78 @@ TEST_F(SplitTerminalPaneTest, HeldSelectionDragOutsideThePaneScrollsEveryFrame) 
     EXPECT_EQ(state_.anchor, 87);
 }
 
+/// "go north" linked to `target` over "north".
+tarvex_core::session::SharedLine linked_line(tarvex_core::session::LinkTarget target) {
+    namespace session = tarvex_core::session;
+    session::StyledLine made =
+        session::styled_line_from_text("go north", session::Color::DefaultForeground{});
+    made.links.push_back({std::move(target), 3, 8});
+    return std::make_shared<const session::StyledLine>(std::move(made));
+}
+
+TEST_F(SplitTerminalPaneTest, APointerOnALinkShowsItsTargetWithHiddenCharactersVisible) {
+    using tarvex_core::session::LinkTarget;
+    using tarvex_core::session::SharedText;
+    auto buffer = numbered_rows(30);
+    tb::terminal_buffer_push(
+        *buffer, linked_line(LinkTarget::ServerCommand{SharedText("say safe \u202etiuq")}));
+    tb::end_line(*buffer);
+    tb::terminal_buffer_push(*buffer, testing::terminal_link_line("go west", 3, 7));
+    tb::end_line(*buffer);
+    use(buffer);
+    const float char_width = terminal_pane::measure_char_width(input_.look);
+    const auto on = [&](float column, float row_top) {
+        return Point{(column + 0.5f) * char_width, row_top + 10};
+    };
+    struct Case {
+        const char* name;
+        canvas::Event event;
+        std::optional<Point> cursor;
+        bool redraw;
+        std::optional<std::string> tip;
+    };
+    // Applied in order; the send link's row is the second lowest, the web link's the lowest.
+    const Case cases[] = {
+        {"onto the send link", canvas::CursorMoved{on(4, 360)}, on(4, 360), true,
+         "send: say safe <U+202E>tiuq"},
+        {"along the same link", canvas::CursorMoved{on(6, 360)}, on(6, 360), false,
+         "send: say safe <U+202E>tiuq"},
+        {"onto the web link", canvas::CursorMoved{on(4, 380)}, on(4, 380), true, "https://a.test/"},
+        {"onto plain text", canvas::CursorMoved{on(1, 380)}, on(1, 380), true, std::nullopt},
+        {"back onto a link", canvas::CursorMoved{on(4, 380)}, on(4, 380), true, "https://a.test/"},
+        {"a press", canvas::ButtonPressed{canvas::MouseButton::Left}, on(4, 380), true,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(send(c.event, *c.cursor).redraw, c.redraw);
+        EXPECT_EQ(state_.tip ? std::optional(state_.tip->text) : std::nullopt, c.tip);
+    }
+    send(canvas::ButtonReleased{canvas::MouseButton::Left}, on(1, 380));
+
+    const auto tip_drawn = [&](Point cursor) -> std::optional<Point> {
+        canvas::RecordingFrame frame({kBounds.width, kBounds.height});
+        split_pane_draw(input_, state_, frame, kBounds, cursor);
+        for (const auto& command : frame.commands()) {
+            const auto* text = std::get_if<canvas::RecordingFrame::TextCall>(&command);
+            if (text && text->text.content == "send: say safe <U+202E>tiuq") {
+                return text->text.position;
+            }
+        }
+        return std::nullopt;
+    };
+    send(canvas::CursorMoved{on(4, 360)}, on(4, 360));
+    const auto drawn = tip_drawn(on(4, 360));
+    ASSERT_TRUE(drawn.has_value());
+    // No room below the pointer: the tip sits above it, inside the pane.
+    EXPECT_LT(drawn->y, 360);
+    EXPECT_GE(drawn->y, 0);
+    // New output moves the link away from the resting pointer: its tip goes with it.
+    tb::terminal_buffer_push(*input_.buffer, testing::terminal_line("news"));
+    EXPECT_FALSE(tip_drawn(on(4, 360)).has_value());
+    EXPECT_FALSE(state_.tip.has_value());
+}
+
 struct LinkClicked {
     TerminalLinkClick click;
 };
