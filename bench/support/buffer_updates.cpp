@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <random>
 #include <variant>
@@ -37,27 +38,45 @@ std::string sgr_for(std::mt19937& random) {
            std::string(kAttributes[static_cast<std::size_t>(pick(random)) % kAttributes.size()]);
 }
 
-} // namespace
-
-std::vector<BufferUpdate> buffer_updates(std::string_view bytes) {
-    std::vector<BufferUpdate> updates;
-    connection::VtProcessor vt(
-        [&updates](connection::ProtocolEvent event) {
-            if (const auto* line = std::get_if<connection::ReceivedLine>(&event)) {
-                updates.push_back({BufferUpdateKind::Append, 0, line->line});
-                updates.push_back({BufferUpdateKind::EndLine, 0, nullptr});
-            } else if (const auto* partial = std::get_if<connection::PartialLine>(&event)) {
-                updates.push_back({BufferUpdateKind::Append, 0, partial->line});
-            } else if (std::holds_alternative<connection::EndPartialLine>(event)) {
-                updates.push_back({BufferUpdateKind::DropOpenLine, 0, nullptr});
-            }
-        },
-        std::make_shared<std::atomic<bool>>(false));
+/// Feeds `bytes` to a VT processor in 4 KiB chunks, each event to `sink`.
+void process(std::string_view bytes, std::function<void(connection::ProtocolEvent)> sink) {
+    connection::VtProcessor vt(std::move(sink), std::make_shared<std::atomic<bool>>(false));
     for (std::size_t at = 0; at < bytes.size(); at += kChunkBytes) {
         vt.feed(bytes.substr(at, kChunkBytes));
         vt.end_of_chunk();
     }
+}
+
+/// One word's SGR and the word, then a space.
+std::string coloured_word(std::mt19937& random, std::size_t index) {
+    return sgr_for(random) + std::string(kWords[index % kWords.size()]) + ' ';
+}
+
+} // namespace
+
+std::vector<BufferUpdate> buffer_updates(std::string_view bytes) {
+    std::vector<BufferUpdate> updates;
+    process(bytes, [&updates](connection::ProtocolEvent event) {
+        if (const auto* line = std::get_if<connection::ReceivedLine>(&event)) {
+            updates.push_back({BufferUpdateKind::Append, 0, line->line});
+            updates.push_back({BufferUpdateKind::EndLine, 0, nullptr});
+        } else if (const auto* partial = std::get_if<connection::PartialLine>(&event)) {
+            updates.push_back({BufferUpdateKind::Append, 0, partial->line});
+        } else if (std::holds_alternative<connection::EndPartialLine>(event)) {
+            updates.push_back({BufferUpdateKind::DropOpenLine, 0, nullptr});
+        }
+    });
     return updates;
+}
+
+std::vector<tarvex_core::session::SharedLine> received_lines(std::string_view bytes) {
+    std::vector<tarvex_core::session::SharedLine> lines;
+    process(bytes, [&lines](connection::ProtocolEvent event) {
+        if (auto* line = std::get_if<connection::ReceivedLine>(&event)) {
+            lines.push_back(std::move(line->line));
+        }
+    });
+    return lines;
 }
 
 std::string dense_sgr_stream(std::size_t rows, std::uint32_t seed) {
@@ -65,11 +84,29 @@ std::string dense_sgr_stream(std::size_t rows, std::uint32_t seed) {
     std::string stream;
     for (std::size_t row = 0; row < rows; ++row) {
         for (std::size_t word = 0; word < kWordsPerRow; ++word) {
-            stream += sgr_for(random);
-            stream += kWords[(row + word) % kWords.size()];
-            stream += ' ';
+            stream += coloured_word(random, row + word);
         }
         stream += "\x1b[0m\r\n";
+    }
+    return stream;
+}
+
+std::string plain_text(std::size_t text_bytes) {
+    std::string text;
+    for (std::size_t word = 0; text.size() < text_bytes; ++word) {
+        text += kWords[word % kWords.size()];
+        text += ' ';
+    }
+    return text;
+}
+
+std::string dense_sgr_text(std::size_t text_bytes, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string stream;
+    std::size_t text = 0;
+    for (std::size_t word = 0; text < text_bytes; ++word) {
+        text += kWords[word % kWords.size()].size() + 1;
+        stream += coloured_word(random, word);
     }
     return stream;
 }

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <variant>
@@ -25,6 +27,8 @@ using session::runtime::BufferUpdateKind;
 
 constexpr std::uint64_t kScrollbackRows = 100000;
 constexpr std::size_t kStreamRows = 2000;
+/// What the VT processor cuts a line without an end at.
+constexpr std::size_t kLongLineBytes = 1024 * 1024;
 
 tarvex_ui::widgets::terminal_pane::TerminalLook bench_look() {
     tarvex_ui::widgets::terminal_pane::TerminalLook look;
@@ -72,6 +76,13 @@ struct PaintFixture {
     void paint() {
         QPainter painter(&image);
         widget.render(&painter);
+    }
+    /// Adds `line` as a whole row.
+    void add_row(const session::SharedLine& line) {
+        tb::apply_buffer_update(*buffer, {BufferUpdateKind::AppendTo, 0, line});
+    }
+    split::SplitState& split_state() {
+        return *std::any_cast<const split::SplitPaneCell&>(widget.state()).state;
     }
 
     // First: the widget below needs the application before it is made.
@@ -140,5 +151,92 @@ void bm_terminal_paint_live_output(benchmark::State& state) {
     }
 }
 BENCHMARK(bm_terminal_paint_live_output)->Unit(benchmark::kMillisecond);
+
+enum LongLine : std::int64_t { kPlain, kColoured };
+
+/// Words sent without a line end, in one colour or each in its own: the first line the VT
+/// processor cuts from them, 1 MiB long.
+const session::SharedLine& long_line(const benchmark::State& state) {
+    static const session::SharedLine plain =
+        tarvex_bench::received_lines(tarvex_bench::plain_text(kLongLineBytes)).at(0);
+    static const session::SharedLine coloured =
+        tarvex_bench::received_lines(tarvex_bench::dense_sgr_text(kLongLineBytes, 11)).at(0);
+    return state.range(0) == kColoured ? coloured : plain;
+}
+
+// A frame of a pane filled by the last 100 visual lines of a 1 MiB row, laid out before.
+void bm_terminal_paint_long_line(benchmark::State& state) {
+    PaintFixture fixture;
+    fixture.add_row(long_line(state));
+    fixture.paint();
+    for (auto _ : state) {
+        fixture.paint();
+    }
+}
+BENCHMARK(bm_terminal_paint_long_line)
+    ->ArgName("coloured")
+    ->Arg(kPlain)
+    ->Arg(kColoured)
+    ->Unit(benchmark::kMillisecond);
+
+// The same frame with the 1 MiB row new, as each time more of a line without an end arrives:
+// the open row is dropped and shown again, so it is laid out afresh.
+void bm_terminal_paint_long_line_arriving(benchmark::State& state) {
+    PaintFixture fixture;
+    tb::apply_buffer_update(*fixture.buffer, {BufferUpdateKind::Append, 0, long_line(state)});
+    fixture.paint();
+    for (auto _ : state) {
+        tb::apply_buffer_update(*fixture.buffer, {BufferUpdateKind::DropOpenLine, 0, nullptr});
+        tb::apply_buffer_update(*fixture.buffer, {BufferUpdateKind::Append, 0, long_line(state)});
+        fixture.widget.set_program(fixture.program());
+        fixture.paint();
+    }
+}
+BENCHMARK(bm_terminal_paint_long_line_arriving)
+    ->ArgName("coloured")
+    ->Arg(kPlain)
+    ->Arg(kColoured)
+    ->Unit(benchmark::kMillisecond);
+
+/// Scrolling back goes from this many rows after the long row to this many before it.
+constexpr std::uint64_t kScrollAbove = 100;
+constexpr std::uint64_t kScrollBelow = 10;
+constexpr std::uint64_t kScrollCycle = 2 * (kScrollAbove + kScrollBelow);
+
+// Scrolling back over a 1 MiB row one row a frame, to and fro: the row comes into the
+// scrollback view from below and from above, and leaves it again. `worst_ms` is the
+// slowest frame.
+void bm_terminal_paint_long_line_scrolled_back(benchmark::State& state) {
+    constexpr std::uint64_t kRowsAfter = 200;
+    PaintFixture fixture;
+    fixture.add_row(long_line(state));
+    const std::uint64_t long_row = fixture.buffer->total;
+    for (const session::SharedLine& line :
+         tarvex_bench::received_lines(tarvex_bench::dense_sgr_stream(kRowsAfter, 8))) {
+        fixture.add_row(line);
+    }
+    fixture.paint();
+    std::uint64_t step = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        const std::uint64_t phase = step++ % kScrollCycle;
+        const std::uint64_t back = std::min(phase, kScrollCycle - phase);
+        const auto anchor = static_cast<float>(long_row + kScrollAbove - back);
+        const auto start = std::chrono::steady_clock::now();
+        split::split_pane_scroll_to(*fixture.buffer, fixture.split_state(), anchor);
+        fixture.paint();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count());
+    }
+    state.counters["worst_ms"] = worst;
+}
+// One whole cycle, to and fro.
+BENCHMARK(bm_terminal_paint_long_line_scrolled_back)
+    ->Iterations(kScrollCycle)
+    ->ArgName("coloured")
+    ->Arg(kPlain)
+    ->Arg(kColoured)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
