@@ -8,6 +8,8 @@ struct Character {
     std::size_t units;
 };
 
+bool is_ascii(char byte) { return static_cast<unsigned char>(byte) < 0x80; }
+
 // The length of the character starting at `at`, in bytes and in UTF-16 units.
 Character character_at(std::string_view text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
@@ -31,6 +33,13 @@ std::size_t utf16_index(std::string_view text, std::size_t offset) {
     std::size_t at = 0;
     std::size_t index = 0;
     while (at < text.size()) {
+        // ASCII, most of any text, is one byte and one unit: no need to decode it.
+        if (is_ascii(text[at])) {
+            if (at + 1 > offset) break;
+            ++at;
+            ++index;
+            continue;
+        }
         const Character next = character_at(text, at);
         if (at + next.bytes > offset) break;
         at += next.bytes;
@@ -43,6 +52,12 @@ std::size_t byte_offset(std::string_view text, std::size_t index) {
     std::size_t at = 0;
     std::size_t units = 0;
     while (at < text.size()) {
+        if (is_ascii(text[at])) {
+            if (units + 1 > index) break;
+            ++at;
+            ++units;
+            continue;
+        }
         const Character next = character_at(text, at);
         if (units + next.units > index) break;
         at += next.bytes;
