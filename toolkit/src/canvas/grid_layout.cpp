@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tarvex_toolkit::canvas::detail {
 
@@ -16,6 +17,8 @@ qint64 to_64ths(qreal pixels) { return std::llround(pixels * 64); }
 /// Whether `unit` is a whole character drawn as one glyph in its font's plain order: no
 /// combining mark, control, format character, right-to-left letter or surrogate half.
 bool stands_alone(char16_t unit) {
+    // Printable ASCII, most of any text, first.
+    if (unit >= 0x0020 && unit < 0x007F) return true;
     // Each pair bounds a range of such units, its end excluded.
     static constexpr char16_t kBounds[] = {
         0x0020, 0x007F, // ASCII after the controls
@@ -31,6 +34,27 @@ bool stands_alone(char16_t unit) {
     };
     const auto* after = std::upper_bound(std::begin(kBounds), std::end(kBounds), unit);
     return (after - std::begin(kBounds)) % 2 == 1;
+}
+
+/// The advance of each glyph of `glyphs`, in 64ths, indexed by glyph. A text repeats few
+/// glyphs, so each is asked for once rather than once per character.
+std::vector<qint64> advances_of(const QRawFont& font, const QList<quint32>& glyphs) {
+    const quint32 last = glyphs.empty() ? 0 : *std::max_element(glyphs.begin(), glyphs.end());
+    std::vector<bool> used(static_cast<std::size_t>(last) + 1, false);
+    QList<quint32> distinct;
+    for (const quint32 glyph : glyphs) {
+        if (used[glyph]) continue;
+        used[glyph] = true;
+        distinct.push_back(glyph);
+    }
+    // Unkerned, as the text layout places text it does not shape.
+    const QList<QPointF> advances =
+        font.advancesForGlyphIndexes(distinct, QRawFont::SeparateAdvances);
+    std::vector<qint64> by_glyph(used.size(), 0);
+    for (qsizetype i = 0; i < std::min(distinct.size(), advances.size()); ++i) {
+        by_glyph[distinct[i]] = to_64ths(advances[i].x());
+    }
+    return by_glyph;
 }
 
 } // namespace
@@ -49,13 +73,11 @@ std::optional<GridLayout> GridLayout::make(const QString& text, const QFont& fon
         std::find(layout.glyphs_.begin(), layout.glyphs_.end(), 0u) != layout.glyphs_.end()) {
         return std::nullopt;
     }
-    // Unkerned, as the text layout places text it does not shape.
-    const QList<QPointF> advances =
-        layout.font_.advancesForGlyphIndexes(layout.glyphs_, QRawFont::SeparateAdvances);
+    const std::vector<qint64> advances = advances_of(layout.font_, layout.glyphs_);
     layout.pen_.reserve(static_cast<std::size_t>(text.size()) + 1);
     layout.pen_.push_back(0);
-    for (const QPointF& advance : advances) {
-        layout.pen_.push_back(layout.pen_.back() + to_64ths(advance.x()));
+    for (const quint32 glyph : layout.glyphs_) {
+        layout.pen_.push_back(layout.pen_.back() + advances[glyph]);
     }
     layout.text_ = text;
     layout.line_starts_ = {0, static_cast<int>(text.size())};
@@ -78,14 +100,14 @@ void GridLayout::wrap(qreal width) {
     width_ = static_cast<qint64>(width * 64);
     line_starts_.assign(1, 0);
     content_ends_.clear();
-    // Asked for only once some line overflows: most rows fit.
-    std::vector<bool> breaks;
     int start = 0;
     while (true) {
-        if (breaks.empty() && overflows(start, length)) breaks = break_opportunities();
-        LineEnd end = line_from(start, breaks, Breaking::AtWords);
+        // Asked for only once some line overflows, as most rows fit, and kept for the next
+        // width: finding them costs more than the wrapping itself.
+        if (breaks_.empty() && overflows(start, length)) breaks_ = break_opportunities();
+        LineEnd end = line_from(start, breaks_, Breaking::AtWords);
         // A first word wider than the line breaks where it overflows instead.
-        if (overflows(start, end.content)) end = line_from(start, breaks, Breaking::Anywhere);
+        if (overflows(start, end.content)) end = line_from(start, breaks_, Breaking::Anywhere);
         line_starts_.push_back(end.next);
         content_ends_.push_back(end.content);
         if (end.next >= length) break;
@@ -112,9 +134,12 @@ GridLayout::LineEnd GridLayout::line_from(int start, const std::vector<bool>& br
         }
         int chunk = i + 1;
         if (breaking == Breaking::AtWords) {
-            // Without break opportunities the text fits: a chunk runs to the next space.
+            // Without break opportunities the text fits: a chunk runs to the next space. Once
+            // a chunk overflows, where it would end changes nothing, and looking for it makes
+            // a long unbroken word cost its length on every line.
             while (chunk < length && !is_space(chunk) &&
-                   (breaks.empty() || !breaks[static_cast<std::size_t>(chunk)]))
+                   (breaks.empty() || !breaks[static_cast<std::size_t>(chunk)]) &&
+                   !overflows(start, chunk))
                 ++chunk;
         }
         // A line takes its first chunk whatever its width: every line holds something.

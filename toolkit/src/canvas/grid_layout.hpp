@@ -74,6 +74,8 @@ private:
     std::vector<qint64> pen_;
     /// The width lines are wrapped at, in 64ths of a pixel.
     qint64 width_ = std::numeric_limits<qint64>::max();
+    /// Where a line may start, once some line overflowed.
+    std::vector<bool> breaks_;
     /// Each line's first position, then the text's length.
     std::vector<int> line_starts_;
     /// Where each line's text ends, hanging white space left out.
