@@ -177,13 +177,13 @@ public:
     }
     void fill_paragraph(const Paragraph& paragraph, element::Point origin,
                         element::Rectangle visible) override {
-        const float line_height = paragraph.line_height();
         const QPointF at(origin.x, origin.y);
-        for (const detail::ParagraphGlyphs::Run& run : paragraph.glyphs().runs) {
-            const float top = origin.y + static_cast<float>(run.line) * line_height;
-            if (!line_shows(top, line_height, visible)) continue;
-            set_pen(run.color);
-            painter_.drawGlyphRun(at, run.glyphs);
+        const Paragraph::LineRange lines = paragraph.lines_showing(origin.y, visible);
+        for (std::size_t line = lines.first; line < lines.end; ++line) {
+            for (const detail::LineGlyphs::Run& run : paragraph.line_glyphs(line).runs) {
+                set_pen(run.color);
+                painter_.drawGlyphRun(at, run.glyphs);
+            }
         }
     }
     void set_opacity(float opacity) override {

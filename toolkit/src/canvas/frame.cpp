@@ -62,18 +62,19 @@ void RecordingFrame::fill_text(const Text& text) {
 void RecordingFrame::fill_paragraph(const Paragraph& paragraph, element::Point origin,
                                     element::Rectangle visible) {
     const ParagraphStyle& style = paragraph.style();
-    for (const Paragraph::Piece& piece : paragraph.pieces()) {
-        const float top = origin.y + piece.bounds.y;
-        if (!line_shows(top, piece.bounds.height, visible)) continue;
-        fill_text(
-            {.content = piece.text,
-             .position = {origin.x + piece.bounds.x, top},
-             .color = (*paragraph.spans())[piece.span].color.value_or(element::Color::white()),
-             .size = style.size,
-             .line_height = element::LineHeight::absolute(style.line_height),
-             .font = style.font,
-             .align_x = element::Alignment::Start,
-             .align_y = element::Alignment::Start});
+    const Paragraph::LineRange lines = paragraph.lines_showing(origin.y, visible);
+    for (std::size_t line = lines.first; line < lines.end; ++line) {
+        for (const Paragraph::Piece& piece : paragraph.line_pieces(line)) {
+            fill_text(
+                {.content = std::string(piece.text),
+                 .position = {origin.x + piece.bounds.x, origin.y + piece.bounds.y},
+                 .color = (*paragraph.spans())[piece.span].color.value_or(element::Color::white()),
+                 .size = style.size,
+                 .line_height = element::LineHeight::absolute(style.line_height),
+                 .font = style.font,
+                 .align_x = element::Alignment::Start,
+                 .align_y = element::Alignment::Start});
+        }
     }
 }
 

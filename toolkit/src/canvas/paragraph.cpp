@@ -10,6 +10,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <span>
 
@@ -178,6 +179,20 @@ std::vector<Bucket> sort_grid(const detail::GridLayout& grid, const LinePieces& 
 } // namespace
 
 struct Paragraph::Layout {
+    /// A place in the text, in UTF-16 units and in bytes, with the span it lies in.
+    struct Position {
+        int utf16 = 0;
+        std::uint64_t byte = 0;
+        std::size_t span = 0;
+    };
+    /// A visual line's pieces with their UTF-16 ranges, and its glyphs: made on first use.
+    struct LineParts {
+        bool made = false;
+        std::vector<Paragraph::Piece> pieces;
+        std::vector<std::pair<int, int>> units;
+        std::optional<detail::LineGlyphs> glyphs;
+    };
+
     /// Text of one font needing no shaping, laid out without the text layout; else the text
     /// layout. Exactly one is set.
     std::optional<detail::GridLayout> grid;
@@ -185,16 +200,66 @@ struct Paragraph::Layout {
     /// Byte and UTF-16 start of each span, plus the totals at the end.
     std::vector<std::uint64_t> byte_starts;
     std::vector<int> utf16_starts;
-    /// The UTF-16 range of each piece.
-    std::vector<std::pair<int, int>> piece_units;
-    /// Made on first draw, dropped by each layout.
-    mutable std::optional<detail::ParagraphGlyphs> glyphs;
+    /// Where each visual line starts.
+    std::vector<Position> line_starts;
+    /// Each visual line's pieces and glyphs, made when first asked for; reset by each layout
+    /// and change of spans.
+    mutable std::vector<LineParts> lines;
     bool right_to_left = false;
+
+    void measure_spans(const std::vector<element::Span>& spans) {
+        byte_starts.clear();
+        utf16_starts.clear();
+        std::uint64_t bytes = 0;
+        int units = 0;
+        for (const element::Span& span : spans) {
+            byte_starts.push_back(bytes);
+            utf16_starts.push_back(units);
+            bytes += span.text.size();
+            units += utf16_length(span.text);
+        }
+        byte_starts.push_back(bytes);
+        utf16_starts.push_back(units);
+    }
 
     std::size_t span_at_utf16(int position) const {
         const auto after = std::upper_bound(utf16_starts.begin(), utf16_starts.end() - 1, position);
         return static_cast<std::size_t>(
             std::max<std::ptrdiff_t>(after - utf16_starts.begin() - 1, 0));
+    }
+
+    /// `position`, walked to from `from` at or before it: whole spans are stepped over, so
+    /// only the text of the span it lands in is read, from `from` on.
+    Position advance(const std::vector<element::Span>& spans, Position from, int position) const {
+        const std::size_t span = span_at_utf16(position);
+        if (span != from.span) from = {utf16_starts[span], byte_starts[span], span};
+        if (spans.empty()) return from;
+        const std::string_view source = spans[span].text;
+        const std::uint64_t inside = from.byte - byte_starts[span];
+        return {position,
+                from.byte +
+                    text_position::byte_offset(source.substr(inside),
+                                               static_cast<std::size_t>(position - from.utf16)),
+                span};
+    }
+
+    /// `position` from the start of the visual line it lies on.
+    Position position_at(const std::vector<element::Span>& spans, int position) const {
+        const auto after =
+            std::upper_bound(line_starts.begin(), line_starts.end(), position,
+                             [](int at, const Position& start) { return at < start.utf16; });
+        if (after == line_starts.begin()) return advance(spans, {}, position);
+        return advance(spans, *(after - 1), position);
+    }
+
+    /// Finds each visual line's start, in one walk through the text.
+    void find_line_starts(const std::vector<element::Span>& spans) {
+        line_starts.clear();
+        Position at;
+        for (int l = 0; l < line_count(); ++l) {
+            at = advance(spans, at, line_start(l));
+            line_starts.push_back(at);
+        }
     }
 
     // The visual lines, from whichever layout is set.
@@ -223,17 +288,10 @@ Paragraph::Paragraph(Spans spans, const ParagraphStyle& style, float wrap_width)
     : spans_(std::move(spans)), style_(style), layout_(std::make_unique<Layout>()) {
     style_.line_height = std::max(1.0f, style_.line_height);
     QString text;
-    std::uint64_t bytes = 0;
-    int units = 0;
     for (const element::Span& span : *spans_) {
-        layout_->byte_starts.push_back(bytes);
-        layout_->utf16_starts.push_back(units);
         text += QString::fromStdString(span.text);
-        bytes += span.text.size();
-        units += utf16_length(span.text);
     }
-    layout_->byte_starts.push_back(bytes);
-    layout_->utf16_starts.push_back(units);
+    layout_->measure_spans(*spans_);
     const QFont font = font_of(style_);
     if (style_.shaping == Shaping::Simple) layout_->grid = detail::GridLayout::make(text, font);
     if (!layout_->grid) {
@@ -275,86 +333,126 @@ void Paragraph::relayout(float wrap_width) {
     }
     // An empty row still takes one line.
     line_count_ = std::max<std::size_t>(static_cast<std::size_t>(lines), 1);
-    layout_->glyphs.reset();
-
-    pieces_.clear();
-    layout_->piece_units.clear();
-    const std::vector<int>& starts = layout_->utf16_starts;
-    for (int l = 0; l < lines; ++l) {
-        const int line_start = layout_->line_start(l);
-        const int line_end = layout_->line_end(l);
-        // A piece's right edge is the next one's left: each edge is measured once.
-        std::optional<std::pair<int, qreal>> edge;
-        const auto x_of = [&](int position) {
-            if (!edge || edge->first != position)
-                edge = std::pair{position, layout_->x_of(l, position)};
-            return static_cast<float>(edge->second);
-        };
-        for (std::size_t s = layout_->span_at_utf16(line_start); s < spans_->size(); ++s) {
-            const int from = std::max(starts[s], line_start);
-            const int to = std::min(starts[s + 1], line_end);
-            if (starts[s] >= line_end) break;
-            if (from >= to) continue;
-            const float left = x_of(from);
-            const float right = x_of(to);
-            const std::string& source = (*spans_)[s].text;
-            const std::size_t begin = text_position::byte_offset(source, from - starts[s]);
-            const std::size_t end = text_position::byte_offset(source, to - starts[s]);
-            pieces_.push_back(
-                {.span = s,
-                 .line = static_cast<std::size_t>(l),
-                 .bounds = {std::min(left, right), static_cast<float>(l) * line_height,
-                            std::abs(right - left), line_height},
-                 .text = source.substr(begin, end - begin)});
-            layout_->piece_units.emplace_back(from, to);
-        }
-    }
+    layout_->find_line_starts(*spans_);
+    layout_->lines.assign(static_cast<std::size_t>(lines), {});
 }
 
-const detail::ParagraphGlyphs& Paragraph::glyphs() const {
-    if (layout_->glyphs) return *layout_->glyphs;
-    detail::ParagraphGlyphs& made = layout_->glyphs.emplace();
-    for (std::size_t first = 0; first < pieces_.size();) {
-        const std::size_t line_index = pieces_[first].line;
-        std::size_t end = first;
-        std::vector<QColor> colors;
-        for (; end < pieces_.size() && pieces_[end].line == line_index; ++end) {
-            const element::Span& span = (*spans_)[pieces_[end].span];
-            colors.push_back(controls::to_qcolor(span.color.value_or(element::Color::white())));
-        }
-        const int index = static_cast<int>(line_index);
-        const LinePieces line{.line = layout_->text ? layout_->text->lineAt(index) : QTextLine(),
-                              .pieces = std::span(pieces_).subspan(first, end - first),
-                              .units = std::span(layout_->piece_units).subspan(first, end - first),
-                              .colors = colors};
-        std::vector<Bucket> buckets;
-        if (const std::optional<detail::GridLayout>& grid = layout_->grid) {
-            // Where the text layout would put the baseline: the line's text in the middle.
-            const qreal top =
-                index * style_.line_height + (style_.line_height - grid->line_height()) / 2;
-            buckets = sort_grid(*grid, line, index, top + grid->ascent());
-        } else {
-            buckets = layout_->right_to_left ? sort_by_piece(line) : sort_by_position(line);
-        }
-        for (Bucket& bucket : buckets) {
-            if (bucket.indexes.empty()) continue;
-            QGlyphRun run = std::move(bucket.source);
-            run.setGlyphIndexes(bucket.indexes);
-            run.setPositions(bucket.positions);
-            made.runs.push_back(
-                {.line = line_index, .color = bucket.color, .glyphs = std::move(run)});
-        }
-        first = end;
+void Paragraph::set_spans(Spans spans) {
+    spans_ = std::move(spans);
+    [[maybe_unused]] const std::uint64_t bytes = layout_->byte_starts.back();
+    [[maybe_unused]] const int units = layout_->utf16_starts.back();
+    layout_->measure_spans(*spans_);
+    assert(layout_->byte_starts.back() == bytes && layout_->utf16_starts.back() == units);
+    for (Layout::Position& start : layout_->line_starts) {
+        start.span = layout_->span_at_utf16(start.utf16);
+    }
+    layout_->lines.assign(layout_->lines.size(), {});
+}
+
+std::span<const Paragraph::Piece> Paragraph::line_pieces(std::size_t line) const {
+    if (line >= layout_->lines.size()) return {};
+    Layout::LineParts& parts = layout_->lines[line];
+    if (parts.made) return parts.pieces;
+    parts.made = true;
+    const auto l = static_cast<int>(line);
+    const float line_height = style_.line_height;
+    const std::vector<int>& starts = layout_->utf16_starts;
+    const Layout::Position& start = layout_->line_starts[line];
+    const int line_end = layout_->line_end(l);
+    // A piece's right edge is the next one's left: each edge is measured once.
+    std::optional<std::pair<int, qreal>> edge;
+    const auto x_of = [&](int position) {
+        if (!edge || edge->first != position)
+            edge = std::pair{position, layout_->x_of(l, position)};
+        return static_cast<float>(edge->second);
+    };
+    for (std::size_t s = start.span; s < spans_->size(); ++s) {
+        const int from = std::max(starts[s], start.utf16);
+        const int to = std::min(starts[s + 1], line_end);
+        if (starts[s] >= line_end) break;
+        if (from >= to) continue;
+        const float left = x_of(from);
+        const float right = x_of(to);
+        const std::string_view source = (*spans_)[s].text;
+        // The line's first piece starts where the line does; any other at its span's start.
+        const std::size_t begin =
+            from == start.utf16 ? static_cast<std::size_t>(start.byte - layout_->byte_starts[s])
+                                : 0;
+        const std::size_t end =
+            begin +
+            text_position::byte_offset(source.substr(begin), static_cast<std::size_t>(to - from));
+        parts.pieces.push_back(
+            {.span = s,
+             .line = line,
+             .bounds = {std::min(left, right), static_cast<float>(l) * line_height,
+                        std::abs(right - left), line_height},
+             .text = source.substr(begin, end - begin)});
+        parts.units.emplace_back(from, to);
+    }
+    return parts.pieces;
+}
+
+Paragraph::LineRange Paragraph::lines_showing(float top, element::Rectangle visible) const {
+    const float line_height = style_.line_height;
+    const auto shows = [&](std::size_t line) {
+        return line_shows(top + static_cast<float>(line) * line_height, line_height, visible);
+    };
+    // A line to spare either side of the arithmetic: each line is then asked as drawing asks.
+    const auto clamp = [&](double line) {
+        if (std::isnan(line)) return std::size_t{0};
+        return static_cast<std::size_t>(std::clamp(line, 0.0, static_cast<double>(line_count_)));
+    };
+    const double above = (static_cast<double>(visible.y) - top) / line_height;
+    const double below = above + static_cast<double>(visible.height) / line_height;
+    LineRange range{clamp(std::floor(above) - 1), clamp(std::ceil(below) + 1)};
+    while (range.first < range.end && !shows(range.first))
+        ++range.first;
+    while (range.end > range.first && !shows(range.end - 1))
+        --range.end;
+    return range;
+}
+
+const detail::LineGlyphs& Paragraph::line_glyphs(std::size_t line) const {
+    static const detail::LineGlyphs kNone;
+    if (line >= layout_->lines.size()) return kNone;
+    const std::span<const Piece> pieces = line_pieces(line);
+    Layout::LineParts& parts = layout_->lines[line];
+    if (parts.glyphs) return *parts.glyphs;
+    detail::LineGlyphs& made = parts.glyphs.emplace();
+    std::vector<QColor> colors;
+    for (const Piece& piece : pieces) {
+        const element::Span& span = (*spans_)[piece.span];
+        colors.push_back(controls::to_qcolor(span.color.value_or(element::Color::white())));
+    }
+    const int index = static_cast<int>(line);
+    const LinePieces on_line{.line = layout_->text ? layout_->text->lineAt(index) : QTextLine(),
+                             .pieces = pieces,
+                             .units = parts.units,
+                             .colors = colors};
+    std::vector<Bucket> buckets;
+    if (const std::optional<detail::GridLayout>& grid = layout_->grid) {
+        // Where the text layout would put the baseline: the line's text in the middle.
+        const qreal top =
+            index * style_.line_height + (style_.line_height - grid->line_height()) / 2;
+        buckets = sort_grid(*grid, on_line, index, top + grid->ascent());
+    } else {
+        buckets = layout_->right_to_left ? sort_by_piece(on_line) : sort_by_position(on_line);
+    }
+    for (Bucket& bucket : buckets) {
+        if (bucket.indexes.empty()) continue;
+        QGlyphRun run = std::move(bucket.source);
+        run.setGlyphIndexes(bucket.indexes);
+        run.setPositions(bucket.positions);
+        made.runs.push_back({.color = bucket.color, .glyphs = std::move(run)});
     }
     return made;
 }
 
 std::uint64_t Paragraph::byte_offset_of(int position) const {
-    const std::vector<int>& starts = layout_->utf16_starts;
-    if (spans_->empty() || position >= starts.back()) return layout_->byte_starts.back();
-    const std::size_t span = layout_->span_at_utf16(position);
-    return layout_->byte_starts[span] +
-           text_position::byte_offset((*spans_)[span].text, position - starts[span]);
+    if (spans_->empty() || position >= layout_->utf16_starts.back()) {
+        return layout_->byte_starts.back();
+    }
+    return layout_->position_at(*spans_, position).byte;
 }
 
 std::optional<std::uint64_t> Paragraph::offset_at(element::Point point) const {

@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace tarvex_toolkit::canvas {
 
 namespace detail {
-struct ParagraphGlyphs;
+struct LineGlyphs;
 }
 
 /// How far text is shaped.
@@ -41,6 +42,9 @@ struct ParagraphStyle {
 /// text out itself (a terminal's rows). `Frame::fill_paragraph` draws the very glyphs laid out
 /// here, so the text is shaped once.
 ///
+/// Wrapping takes one pass over the text; each visual line's pieces and glyphs are made when
+/// that line is first asked for, so a frame costs the lines it shows, however long the text.
+///
 /// Positions are byte offsets into the joined span texts; Qt's UTF-16 positions stay inside.
 /// Keeps the span list alive. Made, used and dropped on the GUI thread, with a running Qt GUI
 /// application.
@@ -48,12 +52,19 @@ class Paragraph {
 public:
     using Spans = std::shared_ptr<const std::vector<element::Span>>;
 
-    /// A span's piece on one visual line, relative to the paragraph's top-left corner.
+    /// A span's piece on one visual line, relative to the paragraph's top-left corner. The
+    /// text views the span's, valid until the spans change.
     struct Piece {
         std::size_t span = 0;
         std::size_t line = 0;
         element::Rectangle bounds;
-        std::string text;
+        std::string_view text;
+    };
+    /// Visual lines from `first` up to, not including, `end`.
+    struct LineRange {
+        std::size_t first = 0;
+        std::size_t end = 0;
+        bool operator==(const LineRange&) const = default;
     };
 
     Paragraph(Spans spans, const ParagraphStyle& style, float wrap_width);
@@ -63,6 +74,9 @@ public:
 
     /// Wraps again at `wrap_width`.
     void relayout(float wrap_width);
+    /// Takes `spans` over the very same text (the same text cut elsewhere, as a selection
+    /// cuts it): the lines stay, only their pieces and colours are made anew.
+    void set_spans(Spans spans);
 
     const Spans& spans() const { return spans_; }
     const ParagraphStyle& style() const { return style_; }
@@ -73,15 +87,21 @@ public:
     float wrap_width() const { return wrap_width_; }
     /// The widest visual line: wrapping at any width from here to `wrap_width` changes nothing.
     float min_width() const { return min_width_; }
-    const std::vector<Piece>& pieces() const { return pieces_; }
+    /// The pieces of visual line `line` in text order; none past the last line. Valid until
+    /// the next layout or change of spans.
+    std::span<const Piece> line_pieces(std::size_t line) const;
+    /// The visual lines that show at least partly in `visible` (as `line_shows` says), the
+    /// paragraph's top at `top`.
+    [[nodiscard]] LineRange lines_showing(float top, element::Rectangle visible) const;
 
     /// The byte offset at `point` when it lies on the text; nothing beside or below it.
     std::optional<std::uint64_t> offset_at(element::Point point) const;
     /// The byte offset at the end of visual line `line` (after its last piece).
     std::uint64_t line_end_offset(std::size_t line) const;
 
-    /// The laid-out glyphs, grouped for drawing; made on first use after each layout.
-    const detail::ParagraphGlyphs& glyphs() const;
+    /// The laid-out glyphs of visual line `line`, grouped for drawing; none past the last
+    /// line. Valid until the next layout or change of spans.
+    const detail::LineGlyphs& line_glyphs(std::size_t line) const;
 
 private:
     struct Layout;
@@ -94,7 +114,6 @@ private:
     float wrap_width_ = 0;
     float min_width_ = 0;
     std::size_t line_count_ = 0;
-    std::vector<Piece> pieces_;
 };
 
 /// Whether a visual line from `top`, `height` tall, shows at least partly in `visible`.

@@ -3,16 +3,14 @@
 #include <QColor>
 #include <QGlyphRun>
 
-#include <cstddef>
 #include <vector>
 
 namespace tarvex_toolkit::canvas::detail {
 
-/// A paragraph's glyphs as its layout placed them, relative to its top-left corner: one run
-/// per visual line, colour and font, lines in order.
-struct ParagraphGlyphs {
+/// One visual line's glyphs as the paragraph's layout placed them, relative to the
+/// paragraph's top-left corner: one run per colour and font.
+struct LineGlyphs {
     struct Run {
-        std::size_t line = 0;
         QColor color;
         QGlyphRun glyphs;
     };

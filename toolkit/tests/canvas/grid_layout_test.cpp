@@ -1,5 +1,7 @@
 #include "canvas/grid_layout.hpp"
 
+#include "support/wrapped_text_layout.hpp"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QTextLayout>
@@ -19,20 +21,7 @@ QFont unshaped(const QString& family) {
 
 QFont mono() { return unshaped(QStringLiteral("DejaVu Sans Mono")); }
 
-/// `text` laid out by the text layout, wrapped at `width`.
-struct TextLayout {
-    TextLayout(const QString& text, const QFont& font, qreal width) : layout(text, font) {
-        QTextOption option(Qt::AlignLeft);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-        }
-        layout.endLayout();
-    }
-    QTextLayout layout;
-};
+using TextLayout = testing::WrappedTextLayout;
 
 TEST(GridLayout, TakesOnlyTextDrawnAsOneGlyphEachFromTheFontItself) {
     const struct {

@@ -3,13 +3,17 @@
 #include "canvas/frame.hpp"
 #include "canvas/paragraph_glyphs.hpp"
 #include "canvas/program.hpp"
+#include "controls/painting.hpp"
 #include "support/reconciled_host.hpp"
+#include "support/wrapped_text_layout.hpp"
+#include "text_position/utf16_position.hpp"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <tuple>
 #include <variant>
@@ -31,6 +35,29 @@ Paragraph::Spans spans_of(std::vector<std::pair<std::string, std::optional<Color
         spans->push_back({.text = std::move(text), .color = color});
     }
     return spans;
+}
+
+/// Every visual line's pieces, lines in order.
+std::vector<Paragraph::Piece> all_pieces(const Paragraph& paragraph) {
+    std::vector<Paragraph::Piece> pieces;
+    for (std::size_t line = 0; line < paragraph.line_count(); ++line) {
+        const std::span<const Paragraph::Piece> on_line = paragraph.line_pieces(line);
+        pieces.insert(pieces.end(), on_line.begin(), on_line.end());
+    }
+    return pieces;
+}
+
+/// `got` has the pieces of `want`, line by line.
+void expect_same_pieces(const Paragraph& got, const Paragraph& want) {
+    const std::vector<Paragraph::Piece> got_pieces = all_pieces(got);
+    const std::vector<Paragraph::Piece> want_pieces = all_pieces(want);
+    ASSERT_EQ(got_pieces.size(), want_pieces.size());
+    for (std::size_t p = 0; p < want_pieces.size(); ++p) {
+        EXPECT_EQ(got_pieces[p].span, want_pieces[p].span);
+        EXPECT_EQ(got_pieces[p].line, want_pieces[p].line);
+        EXPECT_EQ(got_pieces[p].bounds, want_pieces[p].bounds);
+        EXPECT_EQ(got_pieces[p].text, want_pieces[p].text);
+    }
 }
 
 enum class Ink { None, Red, Blue, White, Other };
@@ -71,7 +98,7 @@ struct InkCheck {
     int outside = 0;
 };
 
-InkCheck check_ink(const QImage& image, const Paragraph& paragraph, Ink ink,
+InkCheck check_ink(const QImage& image, const std::vector<Paragraph::Piece>& all, Ink ink,
                    const std::vector<std::size_t>& pieces) {
     InkCheck result;
     for (int y = 0; y < image.height(); ++y) {
@@ -79,7 +106,7 @@ InkCheck check_ink(const QImage& image, const Paragraph& paragraph, Ink ink,
             if (ink_at(image, x, y) != ink) continue;
             bool in_piece = false;
             for (const std::size_t p : pieces) {
-                const Rectangle b = paragraph.pieces()[p].bounds;
+                const Rectangle b = all[p].bounds;
                 // Antialiased edges may spill a pixel past the advance.
                 in_piece = in_piece || (x >= 10 + b.x - 1 && x <= 10 + b.x + b.width + 1 &&
                                         y >= 10 + b.y && y < 10 + b.y + b.height);
@@ -112,13 +139,14 @@ TEST(Paragraph, DrawsEachPieceInItsSpansColourWhereItWasLaidOut) {
         auto paragraph = std::make_shared<Paragraph>(spans_of(c.spans), kStyle, 150);
         ASSERT_GE(paragraph->line_count(), 2u);
         const QImage image = paint(paragraph, {0, 0, 300, 100});
+        const std::vector<Paragraph::Piece> pieces = all_pieces(*paragraph);
         std::vector<std::size_t> by_span[3];
-        for (std::size_t p = 0; p < paragraph->pieces().size(); ++p) {
-            by_span[paragraph->pieces()[p].span].push_back(p);
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            by_span[pieces[p].span].push_back(p);
         }
         const std::pair<Ink, std::size_t> inks[] = {{Ink::Red, 0}, {Ink::White, 1}, {Ink::Blue, 2}};
         for (const auto& [ink, span] : inks) {
-            const InkCheck found = check_ink(image, *paragraph, ink, by_span[span]);
+            const InkCheck found = check_ink(image, pieces, ink, by_span[span]);
             EXPECT_GT(found.inside, 20) << "span " << span;
             EXPECT_EQ(found.outside, 0) << "span " << span;
         }
@@ -129,14 +157,17 @@ TEST(Paragraph, DrawsEachPieceInItsSpansColourWhereItWasLaidOut) {
 std::vector<std::tuple<std::size_t, QRgb, quint32, qreal, qreal>>
 drawn_glyphs(const Paragraph& paragraph) {
     std::vector<std::tuple<std::size_t, QRgb, quint32, qreal, qreal>> drawn;
-    for (const detail::ParagraphGlyphs::Run& run : paragraph.glyphs().runs) {
-        const quint32 space = run.glyphs.rawFont().glyphIndexesForString(QStringLiteral(" "))[0];
-        const QList<quint32> indexes = run.glyphs.glyphIndexes();
-        const QList<QPointF> positions = run.glyphs.positions();
-        for (qsizetype i = 0; i < indexes.size(); ++i) {
-            if (indexes[i] == space) continue;
-            drawn.emplace_back(run.line, run.color.rgba(), indexes[i], positions[i].x(),
-                               positions[i].y());
+    for (std::size_t line = 0; line < paragraph.line_count(); ++line) {
+        for (const detail::LineGlyphs::Run& run : paragraph.line_glyphs(line).runs) {
+            const quint32 space =
+                run.glyphs.rawFont().glyphIndexesForString(QStringLiteral(" "))[0];
+            const QList<quint32> indexes = run.glyphs.glyphIndexes();
+            const QList<QPointF> positions = run.glyphs.positions();
+            for (qsizetype i = 0; i < indexes.size(); ++i) {
+                if (indexes[i] == space) continue;
+                drawn.emplace_back(line, run.color.rgba(), indexes[i], positions[i].x(),
+                                   positions[i].y());
+            }
         }
     }
     std::sort(drawn.begin(), drawn.end());
@@ -162,13 +193,7 @@ TEST(Paragraph, SimpleShapingLaysOutAndDrawsAsFullShapingForPlainText) {
             const Paragraph grid(spans_of(spans), simple, width);
             ASSERT_EQ(grid.line_count(), full.line_count());
             EXPECT_EQ(grid.min_width(), full.min_width());
-            ASSERT_EQ(grid.pieces().size(), full.pieces().size());
-            for (std::size_t p = 0; p < full.pieces().size(); ++p) {
-                EXPECT_EQ(grid.pieces()[p].span, full.pieces()[p].span);
-                EXPECT_EQ(grid.pieces()[p].line, full.pieces()[p].line);
-                EXPECT_EQ(grid.pieces()[p].bounds, full.pieces()[p].bounds);
-                EXPECT_EQ(grid.pieces()[p].text, full.pieces()[p].text);
-            }
+            expect_same_pieces(grid, full);
             for (std::size_t l = 0; l < full.line_count(); ++l) {
                 EXPECT_EQ(grid.line_end_offset(l), full.line_end_offset(l));
                 for (float x = -1; x < width; x += 3) {
@@ -203,9 +228,143 @@ TEST(Paragraph, DrawsOnlyTheLinesThatShow) {
     frame.fill_paragraph(*paragraph, {10, 10}, second);
     ASSERT_EQ(frame.commands().size(), 1u);
     const auto& text = std::get<RecordingFrame::TextCall>(frame.commands()[0]).text;
-    EXPECT_EQ(text.content, paragraph->pieces().back().text);
+    EXPECT_EQ(text.content, paragraph->line_pieces(1).back().text);
     EXPECT_EQ(text.position, (Point{10, 30}));
     EXPECT_EQ(text.color, Color::rgb(1, 0, 0));
+}
+
+/// `text` cut into spans of alternating colours at the byte offsets `cuts`, each moved on to
+/// the next character's start.
+Paragraph::Spans cut_spans(const std::string& text, const std::vector<std::size_t>& cuts) {
+    std::vector<std::pair<std::string, std::optional<Color>>> parts;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= cuts.size(); ++i) {
+        std::size_t to = i < cuts.size() ? cuts[i] : text.size();
+        while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xc0) == 0x80)
+            ++to;
+        parts.emplace_back(text.substr(from, to - from),
+                           i % 2 == 0 ? std::optional(Color::rgb(1, 0, 0)) : std::nullopt);
+        from = to;
+    }
+    return spans_of(std::move(parts));
+}
+
+/// Byte offsets in `text` where each visual line starts, then the text's end, as the text
+/// layout wraps it: its UTF-16 positions converted from the text's start, line by line.
+std::vector<std::uint64_t> text_layout_rows(const std::string& text, const ParagraphStyle& style,
+                                            float width) {
+    const testing::WrappedTextLayout wrapped(
+        QString::fromStdString(text), controls::font_for(QFont(), style.font, style.size), width);
+    const QTextLayout& layout = wrapped.layout;
+    std::vector<std::uint64_t> rows;
+    for (int l = 0; l < layout.lineCount(); ++l) {
+        rows.push_back(text_position::byte_offset(
+            text, static_cast<std::size_t>(layout.lineAt(l).textStart())));
+    }
+    rows.push_back(text.size());
+    return rows;
+}
+
+// A long line of two- and three-byte characters in long spans: every row starts and ends at
+// the byte offsets the text layout's own positions give, whichever way it is laid out.
+TEST(Paragraph, LaysOutTheRowsOfALongLineWhereTheTextLayoutPutsThem) {
+    std::string words;
+    for (int i = 0; words.size() < 24000; ++i) {
+        words += i % 3 == 0 ? "déjà vu " : i % 3 == 1 ? "Ωμέγα → Привет " : "╔══╗ café ";
+    }
+    std::string unbroken;
+    while (unbroken.size() < 24000) {
+        unbroken += "déjàΩ═";
+    }
+    ParagraphStyle simple = kStyle;
+    simple.shaping = Shaping::Simple;
+    const struct {
+        const char* name;
+        const std::string& text;
+        const ParagraphStyle& style;
+    } cases[] = {
+        {"words, one glyph each", words, simple},
+        {"words, shaped", words, kStyle},
+        {"one unbroken word, one glyph each", unbroken, simple},
+    };
+    constexpr float kWidth = 301;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Cuts a few rows apart, most inside a row.
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = 5000; at < c.text.size(); at += 7001) {
+            cuts.push_back(at);
+        }
+        const Paragraph paragraph(cut_spans(c.text, cuts), c.style, kWidth);
+        const std::vector<std::uint64_t> rows = text_layout_rows(c.text, kStyle, kWidth);
+        ASSERT_GT(rows.size(), 200u);
+        ASSERT_EQ(paragraph.line_count(), rows.size() - 1);
+        for (std::size_t l = 0; l + 1 < rows.size(); ++l) {
+            std::string shown;
+            for (const Paragraph::Piece& piece : paragraph.line_pieces(l)) {
+                const std::string& span = (*paragraph.spans())[piece.span].text;
+                // The piece views its own span's text.
+                EXPECT_GE(piece.text.data(), span.data());
+                EXPECT_LE(piece.text.data() + piece.text.size(), span.data() + span.size());
+                shown += piece.text;
+            }
+            ASSERT_EQ(shown, c.text.substr(rows[l], rows[l + 1] - rows[l])) << "row " << l;
+            EXPECT_EQ(paragraph.line_end_offset(l), rows[l + 1]) << "row " << l;
+            const Point start{0.25f, (static_cast<float>(l) + 0.5f) * kStyle.line_height};
+            EXPECT_EQ(paragraph.offset_at(start), rows[l]) << "row " << l;
+        }
+    }
+}
+
+// A selection cuts a row's spans elsewhere; the paragraph keeps its lines and must then lay
+// out and draw as one made from the new spans.
+TEST(Paragraph, NewSpansOverTheSameTextLayOutAsAParagraphMadeOfThem) {
+    const std::string text = "déjà vu, Ωμέγα → Привет ╔══╗ café and some more words to wrap";
+    const std::vector<std::vector<std::size_t>> cuts = {{}, {10}, {3, 27, 29}, {0, 40}};
+    ParagraphStyle simple = kStyle;
+    simple.shaping = Shaping::Simple;
+    for (const ParagraphStyle& style : {simple, kStyle}) {
+        Paragraph changed(cut_spans(text, {20}), style, 120);
+        for (const std::vector<std::size_t>& cut : cuts) {
+            SCOPED_TRACE(cut.size());
+            changed.set_spans(cut_spans(text, cut));
+            const Paragraph made(cut_spans(text, cut), style, 120);
+            expect_same_pieces(changed, made);
+            EXPECT_EQ(drawn_glyphs(changed), drawn_glyphs(made));
+            EXPECT_EQ(changed.line_end_offset(1), made.line_end_offset(1));
+        }
+    }
+}
+
+TEST(Paragraph, FindsTheLinesThatShowAsEachLineIsAsked) {
+    const Paragraph paragraph(spans_of({{"one two three four five six seven", std::nullopt}}),
+                              kStyle, 60);
+    ASSERT_GE(paragraph.line_count(), 5u);
+    const float top = 7.5f;
+    const Rectangle visible[] = {
+        {0, 0, 300, 1000},  {0, 0, 300, 7.5f}, {0, 27.5f, 300, 20}, {0, 27.4f, 300, 20.2f},
+        {0, 40, 300, 0.1f}, {0, 1000, 300, 5}, {0, -50, 300, 10},   {0, 30, 300, 0},
+    };
+    for (const Rectangle& rect : visible) {
+        SCOPED_TRACE(rect.y);
+        Paragraph::LineRange want{0, 0};
+        bool found = false;
+        for (std::size_t l = 0; l < paragraph.line_count(); ++l) {
+            if (!line_shows(top + static_cast<float>(l) * kStyle.line_height, kStyle.line_height,
+                            rect)) {
+                continue;
+            }
+            if (!found) want.first = l;
+            found = true;
+            want.end = l + 1;
+        }
+        const Paragraph::LineRange got = paragraph.lines_showing(top, rect);
+        if (found) {
+            EXPECT_EQ(got, want);
+        } else {
+            EXPECT_EQ(got.first, got.end);
+        }
+    }
 }
 
 } // namespace

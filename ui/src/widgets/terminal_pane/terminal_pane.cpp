@@ -244,9 +244,7 @@ std::optional<TextPosition> terminal_pane_hit_test(const TerminalPaneState& stat
         if (const auto offset = paragraph.offset_at(local)) return TextPosition{row, *offset};
         if (point.x < 0) return TextPosition{row, 0};
         const auto line = static_cast<std::size_t>(local.y / paragraph.line_height());
-        const bool has_text = std::any_of(paragraph.pieces().begin(), paragraph.pieces().end(),
-                                          [&](const auto& piece) { return piece.line == line; });
-        if (!has_text) return std::nullopt;
+        if (paragraph.line_pieces(line).empty()) return std::nullopt;
         return TextPosition{row, paragraph.line_end_offset(line)};
     }
     return std::nullopt;
@@ -299,7 +297,6 @@ void terminal_pane_draw(const TerminalPane& pane, const TerminalPaneState& state
     const float size = terminal_pixel_size(look);
     const float line_height = std::max(1.0f, look.line_height);
     const float underline_y = (line_height - size) * 0.5f + size - size * kUnderlineDrop;
-    const auto shown = [&](float top) { return canvas::line_shows(top, line_height, *visible); };
     // The top row may stick out above the pane, and glyphs out of their boxes: nothing of
     // this view may paint over its neighbour view or the scrollbar.
     frame.push_clip(*visible);
@@ -309,29 +306,33 @@ void terminal_pane_draw(const TerminalPane& pane, const TerminalPaneState& state
         const Point origin{bounds.x, bottom - paragraph.height()};
         bottom = origin.y;
         const auto& spans = *paragraph.spans();
-        for (const TerminalParagraph::Piece& piece : paragraph.pieces()) {
-            const Rectangle box{origin.x + piece.bounds.x, origin.y + piece.bounds.y,
-                                piece.bounds.width, piece.bounds.height};
-            if (!shown(box.y)) continue;
-            const element::Span& span = spans[piece.span];
-            const element::Color text_color = span.color.value_or(element::Color::white());
-            if (span.highlight) {
-                if (const auto* color = std::get_if<element::Color>(&*span.highlight)) {
-                    fill(frame, box, *visible, *color);
+        const TerminalParagraph::LineRange lines = paragraph.lines_showing(origin.y, *visible);
+        const auto box_of = [&](const TerminalParagraph::Piece& piece) {
+            return Rectangle{origin.x + piece.bounds.x, origin.y + piece.bounds.y,
+                             piece.bounds.width, piece.bounds.height};
+        };
+        for (std::size_t line = lines.first; line < lines.end; ++line) {
+            for (const TerminalParagraph::Piece& piece : paragraph.line_pieces(line)) {
+                const Rectangle box = box_of(piece);
+                const element::Span& span = spans[piece.span];
+                const element::Color text_color = span.color.value_or(element::Color::white());
+                if (span.highlight) {
+                    if (const auto* color = std::get_if<element::Color>(&*span.highlight)) {
+                        fill(frame, box, *visible, *color);
+                    }
+                }
+                if (span.underline) {
+                    fill(frame, {box.x, box.y + underline_y, box.width, 1}, *visible, text_color);
                 }
             }
-            if (span.underline) {
-                fill(frame, {box.x, box.y + underline_y, box.width, 1}, *visible, text_color);
-            }
         }
-        for (const TerminalParagraph::Piece& piece : paragraph.pieces()) {
-            const Rectangle box{origin.x + piece.bounds.x, origin.y + piece.bounds.y,
-                                piece.bounds.width, piece.bounds.height};
-            if (!shown(box.y) || !std::binary_search(row.selected_spans.begin(),
-                                                     row.selected_spans.end(), piece.span)) {
-                continue;
+        for (std::size_t line = lines.first; line < lines.end; ++line) {
+            for (const TerminalParagraph::Piece& piece : paragraph.line_pieces(line)) {
+                if (std::binary_search(row.selected_spans.begin(), row.selected_spans.end(),
+                                       piece.span)) {
+                    fill(frame, box_of(piece), *visible, look.selection);
+                }
             }
-            fill(frame, box, *visible, look.selection);
         }
         frame.fill_paragraph(paragraph, origin, *visible);
     }
