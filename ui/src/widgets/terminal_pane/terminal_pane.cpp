@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <unordered_map>
 
@@ -37,24 +38,53 @@ std::optional<Range> row_range(const tb::TerminalSelection& selection, std::uint
                  row == bounds->second.row ? bounds->second.offset : kToRowEnd};
 }
 
-RowLayout new_row_layout(const tb::SpanList& base, std::optional<Range> range,
-                         const TerminalLook& look, float width) {
-    RowLayout row{
-        .selected = range, .base_spans = base, .generation = look.generation, .width = width};
-    tb::SpanList shown = base;
+/// Selects `range` of `row`: its base spans, cut where a partial selection starts and ends,
+/// are what the row shows.
+const tb::SpanList& select(RowLayout& row, std::optional<Range> range) {
+    row.selected = range;
+    row.selected_spans.clear();
+    row.split_spans = nullptr;
     if (range && *range == Range{0, kToRowEnd}) {
-        for (std::size_t i = 0; i < base->size(); ++i) {
+        for (std::size_t i = 0; i < row.base_spans->size(); ++i) {
             row.selected_spans.push_back(i);
         }
     } else if (range) {
-        spans::SelectionSpans cut = spans::build_terminal_spans(base, range->first, range->second);
-        row.split_spans = cut.spans;
+        spans::SelectionSpans cut =
+            spans::build_terminal_spans(row.base_spans, range->first, range->second);
+        row.split_spans = std::move(cut.spans);
         row.selected_spans = std::move(cut.selected);
-        shown = std::move(cut.spans);
+        return row.split_spans;
     }
+    return row.base_spans;
+}
+
+RowLayout new_row_layout(const tb::SpanList& base, std::optional<Range> range,
+                         const TerminalLook& look, float width) {
+    RowLayout row{.base_spans = base, .generation = look.generation, .width = width};
     row.paragraph =
-        std::make_shared<TerminalParagraph>(std::move(shown), paragraph_style(look), width);
+        std::make_shared<TerminalParagraph>(select(row, range), paragraph_style(look), width);
     return row;
+}
+
+/// The length of the text of `spans`.
+std::size_t text_bytes(const tb::SpanList& spans) {
+    std::size_t bytes = 0;
+    for (const element::Span& span : *spans) {
+        bytes += span.text.size();
+    }
+    return bytes;
+}
+
+/// Keeps the long rows of `left` (laid out before, not shown now) as the state's spare rows,
+/// those shown last first.
+void keep_spare_rows(std::vector<RowLayout>& left, TerminalPaneState& state,
+                     std::uint64_t generation) {
+    for (RowLayout& row : left) {
+        if (state.spare.size() == kSpareRows) break;
+        // Taken rows were moved from; a new look lays every row out again anyway.
+        if (!row.paragraph || row.generation != generation) continue;
+        if (text_bytes(row.base_spans) >= kLongRowBytes) state.spare.push_back(std::move(row));
+    }
 }
 
 bool inside(Rectangle bounds, std::optional<Point> cursor) {
@@ -87,10 +117,13 @@ void fill(canvas::Frame& frame, Rectangle rect, Rectangle visible, element::Colo
 /// list, not their index.
 class RowSource {
 public:
-    RowSource(const TerminalPane& pane, std::vector<RowLayout> previous, float width)
-        : pane_(pane), previous_(std::move(previous)), width_(width) {
+    /// Takes over the rows of the previous pass and the state's spare rows.
+    RowSource(const TerminalPane& pane, TerminalPaneState& state, float width)
+        : pane_(pane), previous_(std::move(state.rows)), width_(width) {
+        std::move(state.spare.begin(), state.spare.end(), std::back_inserter(previous_));
+        state.spare.clear();
         for (std::size_t i = 0; i < previous_.size(); ++i) {
-            if (!previous_[i].split_spans) by_spans_.emplace(previous_[i].base_spans.get(), i);
+            by_spans_.emplace(previous_[i].base_spans.get(), i);
         }
     }
 
@@ -105,16 +138,22 @@ public:
         const auto found = by_spans_.find(spans.get());
         if (found == by_spans_.end()) return new_row_layout(spans, range, pane_.look, width_);
         RowLayout& kept = previous_[found->second];
-        const bool reusable = !(range && *range != Range{0, kToRowEnd}) &&
-                              kept.generation == pane_.look.generation && kept.selected == range &&
-                              kept.paragraph;
+        const bool reusable = kept.generation == pane_.look.generation && kept.paragraph;
         if (!reusable) return new_row_layout(spans, range, pane_.look, width_);
+        // Only where the text is cut changes: laying a long row out again would cost its
+        // length on every frame of a drag.
+        if (kept.selected != range) kept.paragraph->set_spans(select(kept, range));
         if (width_ > kept.width || width_ < kept.paragraph->min_width()) {
             kept.paragraph->relayout(width_);
         }
         kept.width = width_;
         by_spans_.erase(found);
         return std::move(kept);
+    }
+
+    /// Keeps the long rows laid out before and not taken this pass as the state's spare rows.
+    void keep_spare_rows(TerminalPaneState& state) {
+        terminal_pane::keep_spare_rows(previous_, state, pane_.look.generation);
     }
 
 private:
@@ -213,7 +252,7 @@ element::Size terminal_pane_layout(const TerminalPane& pane, TerminalPaneState& 
     tb::TerminalBuffer& buffer = pane.buffer;
     tb::terminal_buffer_refresh_spans(buffer, pane.look.generation);
     const float width = wrap_width(pane.look, state, max.width);
-    RowSource source(pane, std::move(state.rows), width);
+    RowSource source(pane, state, width);
     state.bottom_index = pane.scrolled ? std::min(pane.anchor, buffer.total) : buffer.total;
     state.rows.clear();
     state.from_top = false;
@@ -226,6 +265,7 @@ element::Size terminal_pane_layout(const TerminalPane& pane, TerminalPaneState& 
         remaining -= state.rows.back().paragraph->height();
     }
     if (pane.scrolled && remaining > 0) fill_from_top(source, state, remaining);
+    source.keep_spare_rows(state);
     return max;
 }
 

@@ -45,6 +45,11 @@ struct RowLayout {
     float width = 0;
 };
 
+/// A row at least this long costs about a millisecond to lay out.
+inline constexpr std::size_t kLongRowBytes = 64 * 1024;
+/// How many long rows out of view a pane keeps laid out.
+inline constexpr std::size_t kSpareRows = 4;
+
 /// What a pane keeps between frames: the last layout and the pointer and key state.
 struct TerminalPaneState {
     /// (appearance generation, width of one character).
@@ -53,6 +58,9 @@ struct TerminalPaneState {
     std::optional<terminal_buffer::TextPosition> pressed;
     /// The last layout, bottom row first.
     std::vector<RowLayout> rows;
+    /// Long rows that went out of view lately, shown last first: scrolling back to them takes
+    /// their layout instead of laying out their megabyte again.
+    std::vector<RowLayout> spare;
     std::uint64_t bottom_index = 0;
     /// A scrolled view that reached the oldest row with room to spare shows the oldest rows
     /// from its top instead, going on past its anchor until it is full.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace tarvex_ui::widgets::terminal_pane {
 namespace {
@@ -34,6 +36,25 @@ protected:
     }
     void lay_out(Rectangle bounds = kBounds) {
         terminal_pane_layout(pane(), state_, {bounds.width, bounds.height});
+    }
+    /// Lays out a view scrolled back to row `anchor`.
+    void lay_out_at(std::uint64_t anchor) {
+        TerminalPane scrolled = pane();
+        scrolled.scrolled = true;
+        scrolled.anchor = anchor;
+        terminal_pane_layout(scrolled, state_, {kBounds.width, kBounds.height});
+    }
+    /// The selection boxes drawn, in pixels.
+    std::vector<Rectangle> selection_boxes() {
+        canvas::RecordingFrame frame({kBounds.width, kBounds.height});
+        terminal_pane_draw(pane(), state_, frame, kBounds, kBounds);
+        std::vector<Rectangle> boxes;
+        for (const auto& command : frame.commands()) {
+            const auto* fill = std::get_if<canvas::RecordingFrame::Fill>(&command);
+            if (!fill || std::get<element::Color>(fill->paint) != look_.selection) continue;
+            boxes.push_back(std::get<canvas::Path::Rect>(fill->path.segments().front()).bounds);
+        }
+        return boxes;
     }
     /// The middle of character `column` on the visual line whose top is `top`.
     Point at(float column, float top) const {
@@ -257,6 +278,74 @@ TEST_F(TerminalPaneTest, DraggingUpwardKeepsThePressPointAsTheEnd) {
                               .anchor = {2, 3}, .start = {1, 1}, .end = {2, 3}}}));
     send(canvas::ButtonReleased{canvas::MouseButton::Left}, at(1, 160));
     EXPECT_EQ(tb::collect_terminal_rows(*buffer_, selection_), "irst\nsec");
+}
+
+// Selecting cuts a row's spans anew; the row keeps its layout and shows the new cut.
+TEST_F(TerminalPaneTest, KeepsTheLayoutOfARowWhoseSelectionChanges) {
+    buffer_ = testing::terminal_rows({testing::terminal_line("abcdefghij")});
+    using Selection = tb::TerminalSelection;
+    const struct {
+        Selection selection;
+        /// Selected columns [first, end); none when equal.
+        int first;
+        int end;
+    } steps[] = {
+        {{Selection::Selected{{1, 2}, {1, 4}}}, 2, 4},
+        {{Selection::Selected{{1, 1}, {1, 7}}}, 1, 7},
+        {{Selection::Selecting{{1, 0}, {1, 0}, {2, 0}}}, 0, 10},
+        {{Selection::Selected{{1, 5}, {2, 0}}}, 5, 10},
+        {{Selection::None{}}, 0, 0},
+    };
+    lay_out();
+    const TerminalParagraph* kept = state_.rows[0].paragraph.get();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.first * 100 + step.end);
+        selection_ = step.selection;
+        lay_out();
+        EXPECT_EQ(state_.rows[0].paragraph.get(), kept);
+        const std::vector<Rectangle> boxes = selection_boxes();
+        if (step.first == step.end) {
+            EXPECT_TRUE(boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].x, std::round(static_cast<float>(step.first) * char_width_));
+        EXPECT_EQ(boxes[0].x + boxes[0].width,
+                  std::round(static_cast<float>(step.end) * char_width_));
+    }
+}
+
+// Laying out a long row costs its length: scrolling away and back takes its earlier layout,
+// for the few long rows left lately, and lets go of older ones.
+TEST_F(TerminalPaneTest, ScrollingBackToALongRowTakesItsEarlierLayout) {
+    std::string long_text;
+    while (long_text.size() < kLongRowBytes) {
+        long_text += "déjà vu ";
+    }
+    buffer_ = testing::terminal_rows({});
+    for (std::size_t i = 0; i <= kSpareRows; ++i) {
+        tb::terminal_buffer_push(*buffer_, testing::terminal_line(long_text));
+        tb::end_line(*buffer_);
+    }
+    // Enough short rows below to fill the pane without a long one.
+    for (int i = 0; i < 12; ++i) {
+        tb::terminal_buffer_push(*buffer_, testing::terminal_line("short"));
+        tb::end_line(*buffer_);
+    }
+    std::vector<std::weak_ptr<TerminalParagraph>> first_layouts;
+    for (std::uint64_t row = 1; row <= kSpareRows + 1; ++row) {
+        lay_out_at(row);
+        ASSERT_EQ(state_.rows.size(), 1u);
+        first_layouts.push_back(state_.rows[0].paragraph);
+    }
+    lay_out_at(buffer_->total);
+    ASSERT_EQ(state_.rows.size(), 11u);
+    EXPECT_TRUE(first_layouts[0].expired());
+    for (std::uint64_t row = kSpareRows + 1; row >= 2; --row) {
+        lay_out_at(row);
+        EXPECT_EQ(state_.rows[0].paragraph, first_layouts[row - 1].lock()) << "row " << row;
+    }
+    EXPECT_LE(state_.spare.size(), kSpareRows);
 }
 
 TEST_F(TerminalPaneTest, DrawsTheSelectionOverTheSelectedTextAndUnderlinesLinks) {
