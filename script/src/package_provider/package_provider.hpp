@@ -1,9 +1,14 @@
 #pragma once
 
 #include "models/package_manifest.hpp"
+#include "models/permissions.hpp"
 #include "module_loader/package_specifier.hpp"
 
+#include <boost/asio/awaitable.hpp>
+
+#include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,31 +23,91 @@ struct ProvidedPackage {
     std::string name;
     std::string version;
     tarvex_core::models::PackageManifest manifest = {};
-    /// The digest the provider verified ("local" for a local package).
+    /// "subpath=hash" of every module, sorted and joined with ";" for a registry package;
+    /// "local" for a local package; the stored text for one read back from the package cache.
     std::string integrity = {};
     /// (module subpath, source text), in the order the provider obtained them.
     std::vector<std::pair<std::string, std::string>> modules = {};
 };
 
-/// The one door through which a session's runtime reaches its installed script packages.
-/// Used on the session's runtime thread only.
+using SharedPackage = std::shared_ptr<const ProvidedPackage>;
+using PackageResult = std::expected<SharedPackage, tarvex_core::models::PackageError>;
+/// A resolve in progress: started when first awaited, awaited once, on the session's runtime
+/// thread. It owns its arguments; the provider must outlive it.
+using PackageFuture = boost::asio::awaitable<PackageResult>;
+
+/// The one door through which a session's runtime reaches its installed script packages. The
+/// operations are declared in the order of the provider's table; lookups that miss yield null
+/// and never fail; lists come back as copies. Used on the session's runtime thread only.
 class PackageProvider {
 public:
     virtual ~PackageProvider() = default;
 
-    /// The package resolved and fetched for the session under `package`, or null when it is not
-    /// resolved or not fetched. Changes nothing.
-    [[nodiscard]] virtual std::shared_ptr<const ProvidedPackage>
+    /// Resolves and fetches `package` for `requester` (the importing package at its exact
+    /// version; none for a direct import), noting the chosen version in the provider and the
+    /// package lock.
+    [[nodiscard]] virtual PackageFuture
+    resolve_package(module_loader::PackageRef package,
+                    std::optional<module_loader::PackageReferrer> requester) = 0;
+
+    /// The package fetched at exactly `version`, or null. Starts no fetch.
+    [[nodiscard]] virtual SharedPackage package_at_version(const module_loader::PackageRef& package,
+                                                           std::string_view version) const = 0;
+
+    /// The package at the version last provided for a direct import, or null.
+    [[nodiscard]] virtual SharedPackage
     provided_package(const module_loader::PackageRef& package) const = 0;
 
-    /// The package fetched for the session at exactly `version`, or null. Starts no fetch.
-    [[nodiscard]] virtual std::shared_ptr<const ProvidedPackage>
-    package_at_version(const module_loader::PackageRef& package,
-                       std::string_view version) const = 0;
+    /// The union of the resolved package set's permissions.
+    [[nodiscard]] virtual tarvex_core::models::PackagePermissions
+    package_set_permissions() const = 0;
+
+    /// Every package fetched at any version, once each, sorted by owner then name (bytes).
+    [[nodiscard]] virtual std::vector<module_loader::PackageRef> provided_package_refs() const = 0;
+
+    /// Resolves and fetches `package` without a requester and without noting anything: a
+    /// consumer module reads a producer's declarations without making it a selected or locked
+    /// package.
+    [[nodiscard]] virtual PackageFuture
+    resolve_package_unrecorded(module_loader::PackageRef package) = 0;
+
+    /// Replaces the packages whose live instance runs in this isolate (see `HomeInstances`).
+    virtual void set_home_instances(std::vector<module_loader::PackageRef> packages) = 0;
+
+    /// Whether `package` lives in this isolate: true until a set is given, then ASCII
+    /// case-insensitive membership.
+    [[nodiscard]] virtual bool is_home_instance(const module_loader::PackageRef& package) const = 0;
+
+    /// Notes that package code imported an installed package's code (kept once).
+    virtual void record_package_code_import(const module_loader::PackageRef& package) = 0;
+
+    /// The packages noted by `record_package_code_import`, in recording order.
+    [[nodiscard]] virtual std::vector<module_loader::PackageRef> package_code_imports() const = 0;
 
     /// Notes that a user script or local module imported `package`'s code (kept once), so the
     /// session can warn about writes published in the package's name.
     virtual void record_local_code_import(const module_loader::PackageRef& package) = 0;
+
+    /// The packages noted by `record_local_code_import`, in recording order.
+    [[nodiscard]] virtual std::vector<module_loader::PackageRef> local_code_imports() const = 0;
+};
+
+/// Appends `package` to a code-import list unless an entry with the same owner and name (byte
+/// for byte) is there already.
+void record_code_import(std::vector<module_loader::PackageRef>& imports,
+                        const module_loader::PackageRef& package);
+
+/// The packages whose live, installed instance runs in one isolate. Until a set is given every
+/// package counts as at home; once given, only its members do, owner and name compared in ASCII
+/// lower case (an empty set holds nothing).
+class HomeInstances {
+public:
+    /// Replaces the former set, present or not.
+    void set(std::vector<module_loader::PackageRef> packages);
+    [[nodiscard]] bool contains(const module_loader::PackageRef& package) const;
+
+private:
+    std::optional<std::vector<module_loader::PackageRef>> lowered_;
 };
 
 } // namespace tarvex_script::package_provider

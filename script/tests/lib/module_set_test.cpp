@@ -29,7 +29,7 @@ std::shared_ptr<const ProvidedPackage> kit_package() {
 
 TEST(ModuleSetEntries, ModulesComeFirstThenPackagesEachInTheirOrder) {
     FakeProvider provider;
-    provider.packages[{"alice", "kit"}] = kit_package();
+    provider.add(*kit_package());
     const ModuleSet set{.module_specifiers = {"file:///home/u/main.ts", "file:///home/u/extra.js"},
                         .package_specifiers = {"tarvex://alice/kit/ui", "tarvex://bob/missing",
                                                "not a package", "tarvex://alice/kit"}};

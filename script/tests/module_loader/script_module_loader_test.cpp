@@ -281,7 +281,7 @@ TEST(ScriptModuleLoader, HoldsPackageCodeToThePackagesItsManifestDeclares) {
     }
     // Only the local module's import is the user's own code import of a package.
     const std::vector<PackageRef> recorded = {{"bob", "tools"}};
-    EXPECT_EQ(provider->local_code_imports, recorded);
+    EXPECT_EQ(provider->local_code_imports(), recorded);
 }
 
 TEST(ScriptModuleLoader, GeneratesThePlatformsConsumerModules) {
