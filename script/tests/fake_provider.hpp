@@ -112,8 +112,8 @@ public:
 
 private:
     package_provider::PackageFuture answer(PackageRef package) {
-        co_await boost::asio::post(co_await boost::asio::this_coro::executor,
-                                   boost::asio::use_awaitable);
+        const auto executor = co_await boost::asio::this_coro::executor;
+        co_await boost::asio::post(executor, boost::asio::use_awaitable);
         if (auto failure = failures_.find(package); failure != failures_.end()) {
             co_return std::unexpected(failure->second);
         }

@@ -25,6 +25,8 @@ enum class NodeFlag : std::uint32_t {
     None = 0,
     /// `import type`, `export type`, or a `type` name inside braces.
     TypeOnly = 1,
+    /// One of its parent's type arguments: `T` in `f<T>(x)` or `Map<T>`.
+    TypeArgument = 2,
 };
 
 /// One node of the compiler's syntax tree. Positions are byte offsets into the UTF-8 text

@@ -136,10 +136,13 @@
 
     const kFieldsPerNode = 6;
     const kTypeOnly = 1;
+    const kTypeArgument = 2;
 
     // Nodes in pre-order, each as [kind, start, end, parent, descendantsEnd, flags]; `start`
     // is the first token's position (leading trivia skipped), JSDoc blocks come first among a
     // node's children. `texts` pairs a node index with the node's text (names, literals).
+    // Type arguments are flagged: in a flat child list nothing else tells `f<T>(x)` apart
+    // from `f(T, x)`.
     function parse(source, compileName) {
         const file = ts.createSourceFile(compileName, source, {
             languageVersion: ts.ScriptTarget.ESNext,
@@ -148,18 +151,22 @@
         const fields = [];
         const texts = [];
         let count = 0;
-        const visit = (node, parent) => {
+        const visit = (node, parent, placeFlags) => {
             const index = count++;
             const start = parent < 0 ? 0 : ts.getTokenPosOfNode(node, file);
-            fields.push(node.kind, start, node.end, parent, 0, node.isTypeOnly ? kTypeOnly : 0);
+            const flags = (node.isTypeOnly ? kTypeOnly : 0) | placeFlags;
+            fields.push(node.kind, start, node.end, parent, 0, flags);
             if (hasText(node)) texts.push(index, node.text);
             if (node.jsDoc) {
-                for (const doc of node.jsDoc) visit(doc, index);
+                for (const doc of node.jsDoc) visit(doc, index, 0);
             }
-            ts.forEachChild(node, (child) => { visit(child, index); });
+            const typeArguments = node.typeArguments;
+            ts.forEachChild(node, (child) => {
+                visit(child, index, typeArguments?.includes(child) ? kTypeArgument : 0);
+            });
             fields[index * kFieldsPerNode + 4] = count;
         };
-        visit(file, -1);
+        visit(file, -1, 0);
         return {
             nodes: new Int32Array(fields),
             texts,

@@ -446,6 +446,27 @@ TEST_F(ToolingTest, TellsModulesFromScripts) {
     }
 }
 
+TEST_F(ToolingTest, TypeArgumentsAreFlaggedApartFromArguments) {
+    const std::string source = "f<Map<K, V>, string>(T, () => 1);";
+    auto tree = await(tooling_->parse(parse_request("file:///a.ts", source)));
+    ASSERT_THAT(tree, IsOk());
+    const auto call = find_node(*tree, "CallExpression");
+    ASSERT_TRUE(call);
+    std::vector<std::string> flagged;
+    std::vector<std::string> plain;
+    for (std::uint32_t child : tree->children(*call)) {
+        const SyntaxNode& node = tree->nodes[child];
+        auto& list = has_flag(node.flags, NodeFlag::TypeArgument) ? flagged : plain;
+        list.emplace_back(slice(source, node));
+    }
+    EXPECT_EQ(flagged, (std::vector<std::string>{"Map<K, V>", "string"}));
+    EXPECT_EQ(plain, (std::vector<std::string>{"f", "T", "() => 1"}));
+    const auto inner = find_node(*tree, "TypeReference", "", *call + 3);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(slice(source, tree->nodes[*inner]), "K");
+    EXPECT_TRUE(has_flag(tree->nodes[*inner].flags, NodeFlag::TypeArgument));
+}
+
 TEST_F(ToolingTest, JavaScriptAndJsonPassThroughUntouched) {
     const std::uint64_t runs_before = tooling_->statistics().compiler_runs;
     // Not valid TypeScript: proof that nothing parsed it.
