@@ -2,6 +2,7 @@
 
 #include "modules/transpile_load.hpp"
 #include "text/ascii.hpp"
+#include "typescript/compiler.hpp"
 #include "typescript/diagnostic.hpp"
 #include "typescript/media_type.hpp"
 
@@ -24,7 +25,6 @@ using typescript::SyntaxTree;
 using NodeIndex = std::uint32_t;
 
 constexpr std::string_view kCoreModule = "tarvex:core";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct Factory {
     std::string_view name;
@@ -320,7 +320,7 @@ std::vector<std::pair<std::string, std::string>> export_spellings(const Module& 
     return spellings;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 void check_export_spellings(const Module& module, std::vector<InteropHandleDecl>& handles,
                             std::vector<std::string>& warnings) {
@@ -334,7 +334,7 @@ void check_export_spellings(const Module& module, std::vector<InteropHandleDecl>
         if (names.size() >= 2) {
             warnings.push_back(fmt::format("interop handle {} is exported under more than one "
                                            "name ({}) — one export spelling per handle",
-                                           quoted(handle.name), fmt::join(names, ", ")));
+                                           in_quotes(handle.name), fmt::join(names, ", ")));
             continue;
         }
         if (names.size() != 1) continue;
@@ -343,7 +343,7 @@ void check_export_spellings(const Module& module, std::vector<InteropHandleDecl>
                 "interop handle {} is exported as {} — the export spelling must match the "
                 "handle's name (rename the binding, or pass the name explicitly to pin the "
                 "identity)",
-                quoted(handle.name), quoted(names.front())));
+                in_quotes(handle.name), in_quotes(names.front())));
         } else if (names.front() == handle.binding) {
             handle.exported = true;
         }
@@ -367,7 +367,7 @@ void check_co_declared_exports(const Module& module, const std::vector<InteropHa
             if (parts.empty() || !module.is(parts.front(), "Identifier")) continue;
             ++identifiers;
             const std::string& name = module.text(parts.front());
-            if (exported_bindings.contains(name)) handle_names.push_back(quoted(name));
+            if (exported_bindings.contains(name)) handle_names.push_back(in_quotes(name));
         }
         if (handle_names.empty() || handle_names.size() == identifiers) continue;
         warnings.push_back(fmt::format(
@@ -437,7 +437,7 @@ FactoryImports collect_interop_factory_imports(const SyntaxTree& tree) {
 }
 
 InteropScan scan_parsed_module(const SyntaxTree& tree, std::string_view source) {
-    if (source.starts_with(kByteOrderMark)) source.remove_prefix(kByteOrderMark.size());
+    source = typescript::without_byte_order_mark(source);
     if (!tree.is_module || tree.nodes.empty()) return {};
     const FactoryImports factories = collect_interop_factory_imports(tree);
     if (factories.empty()) return {};

@@ -1,5 +1,7 @@
 #include "module_loader/interop_modules.hpp"
 
+#include "interop/interop_scan.hpp"
+#include "logging/log.hpp"
 #include "models/path_pieces.hpp"
 #include "module_loader/module_url.hpp"
 #include "text/ascii.hpp"
@@ -15,8 +17,14 @@
 namespace tarvex_script::module_loader {
 namespace {
 
+namespace logging = tarvex_platform::logging;
 namespace modules = tarvex_jsrt::modules;
+using package_provider::PackageProvider;
 using tarvex_jsrt::ops::ErrorClass;
+using tarvex_jsrt::typescript::Tooling;
+
+// Named for package loading as a whole, not this file: users filter package diagnostics by it.
+constexpr logging::Target kLog{"tarvex_script::package_resolver"};
 using tarvex_platform::text::to_ascii_lowercase;
 
 struct KindNames {
@@ -53,6 +61,14 @@ modules::LoaderError error(std::string message) {
 
 modules::LoadResult refuse(std::string message) {
     return std::unexpected(error(std::move(message)));
+}
+
+// The requested URL is filled in by the load.
+modules::ModuleSource javascript_module(std::string code) {
+    return modules::ModuleSource{.code = std::move(code),
+                                 .type = modules::ModuleType::JavaScript,
+                                 .requested_url = {},
+                                 .found_url = std::nullopt};
 }
 
 bool is_platform_producer(std::string_view name) {
@@ -125,10 +141,7 @@ modules::LoadResult platform_consumer(const KindNames& names, std::string_view p
         auto code = consumer_module_code(
             producer, names.kind, {.state = {}, .events = events, .procedures = {}}, requested);
         if (!code) return refuse(std::move(code.error()));
-        return modules::ModuleSource{.code = std::move(*code),
-                                     .type = modules::ModuleType::JavaScript,
-                                     .requested_url = {},
-                                     .found_url = std::nullopt};
+        return javascript_module(std::move(*code));
     }
     if (names.kind == InteropKind::State && protocol) {
         if (requested) {
@@ -136,15 +149,12 @@ modules::LoadResult platform_consumer(const KindNames& names, std::string_view p
                                       "import it bare: import {1} from \"{0}/{1}\"",
                                       names.display, producer));
         }
-        return modules::ModuleSource{
-            .code = fmt::format("const __c = globalThis.__tarvex_interop_consumer(\"{0}\");\n"
-                                "const __h0 = __c.state(\"\");\n"
-                                "export {{ __h0 as {0} }};\n"
-                                "export default __h0;\n",
-                                producer),
-            .type = modules::ModuleType::JavaScript,
-            .requested_url = {},
-            .found_url = std::nullopt};
+        return javascript_module(
+            fmt::format("const __c = globalThis.__tarvex_interop_consumer(\"{0}\");\n"
+                        "const __h0 = __c.state(\"\");\n"
+                        "export {{ __h0 as {0} }};\n"
+                        "export default __h0;\n",
+                        producer));
     }
     const std::string hint =
         protocol ? fmt::format("{0} publishes state and events; import from tarvex:state/{0} or "
@@ -152,6 +162,86 @@ modules::LoadResult platform_consumer(const KindNames& names, std::string_view p
                                producer)
                  : fmt::format("{0} publishes events; import from tarvex:events/{0}", producer);
     return refuse(fmt::format("{}/{} does not exist — {}", names.display, producer, hint));
+}
+
+// A package whose handles a consumer module binds.
+struct ConsumedPackage {
+    KindNames names;
+    PackageRef producer;
+    std::optional<std::string> requested;
+};
+
+std::string consumed_text(const ConsumedPackage& consumed) {
+    return fmt::format("{}/{}/{}", consumed.names.display, consumed.producer.owner,
+                       consumed.producer.name);
+}
+
+std::vector<std::string_view> names_of_kind(const interop::InteropScan& scan,
+                                            interop::InteropHandleKind kind) {
+    std::vector<std::string_view> names;
+    for (const interop::InteropHandleDecl& handle : scan.handles) {
+        if (handle.kind == kind) names.push_back(handle.name);
+    }
+    return names;
+}
+
+void log_scan_findings(const PackageRef& producer, const interop::InteropScan& scan) {
+    if (!scan.duplicates.empty()) {
+        logging::warn(kLog,
+                      "tarvex: package {}/{} declares duplicate interop handle name(s): {} (first "
+                      "declaration wins)",
+                      producer.owner, producer.name, fmt::join(scan.duplicates, ", "));
+    }
+    for (const std::string& warning : scan.warnings) {
+        logging::warn(kLog, "tarvex: package {}/{}: {}", producer.owner, producer.name, warning);
+    }
+}
+
+// The consumer module of a package's handles: its entry module, fetched without noting it
+// anywhere, tells what it declares.
+modules::DeferredLoad package_consumer(ConsumedPackage consumed,
+                                       std::shared_ptr<PackageProvider> provider,
+                                       std::shared_ptr<Tooling> tooling) {
+    const std::string what = consumed_text(consumed);
+    if (!provider) co_return refuse(fmt::format("consuming {} requires a package provider", what));
+    auto fetched = co_await provider->resolve_package_unrecorded(consumed.producer);
+    if (!fetched) {
+        co_return refuse(fmt::format("cannot consume {}: the producer package could not be "
+                                     "fetched ({})",
+                                     what, fetched.error().display_text()));
+    }
+    const package_provider::SharedPackage package = std::move(*fetched);
+    auto entry = resolve_package_module(*package, std::nullopt);
+    if (!entry) {
+        co_return refuse(fmt::format("cannot consume {}: {}", what, entry.error().display_text()));
+    }
+    if (!tooling) {
+        co_return refuse(
+            fmt::format("cannot consume {}: this runtime has no typescript tooling", what));
+    }
+    std::string entry_url =
+        canonical_package_url(consumed.producer, package->version, entry->subpath);
+    std::string entry_source(entry->source);
+    auto scanned = co_await interop::scan_interop_declarations(
+        std::move(tooling), std::move(entry_url), std::move(entry_source));
+    if (!scanned) {
+        co_return refuse(fmt::format("cannot consume {}: its entry module failed to parse: {}",
+                                     what, scanned.error().message));
+    }
+    log_scan_findings(consumed.producer, *scanned);
+    const std::vector<std::string_view> state =
+        names_of_kind(*scanned, interop::InteropHandleKind::State);
+    const std::vector<std::string_view> events =
+        names_of_kind(*scanned, interop::InteropHandleKind::Event);
+    const std::vector<std::string_view> procedures =
+        names_of_kind(*scanned, interop::InteropHandleKind::Procedure);
+    const std::string descriptor =
+        "tarvex://" + consumed.producer.owner + "/" + consumed.producer.name;
+    auto code = consumer_module_code(descriptor, consumed.names.kind,
+                                     {.state = state, .events = events, .procedures = procedures},
+                                     consumed.requested);
+    if (!code) co_return refuse(std::move(code.error()));
+    co_return javascript_module(std::move(*code));
 }
 
 } // namespace
@@ -257,7 +347,9 @@ consumer_module_code(std::string_view descriptor, InteropKind kind, const Declar
     return code;
 }
 
-modules::LoadResult load_interop_consumer_module(const std::string& url, bool has_provider) {
+modules::DeferredLoad load_interop_consumer_module(std::string url,
+                                                   std::shared_ptr<PackageProvider> provider,
+                                                   std::shared_ptr<Tooling> tooling) {
     const std::string_view scheme = std::string_view(url).substr(0, url.find(':'));
     const auto names = std::ranges::find(kKinds, scheme, &KindNames::scheme);
     const UrlParts parts = url_parts(url);
@@ -265,22 +357,23 @@ modules::LoadResult load_interop_consumer_module(const std::string& url, bool ha
     const bool platform = segments.size() == 2 && segments[0] == "host";
     const bool package = segments.size() == 3 && segments[0] == "pkg";
     if (names == kKinds.end() || !parts.path.starts_with('/') || (!platform && !package)) {
-        return refuse("invalid kind-scheme url " + url);
+        co_return refuse("invalid kind-scheme url " + url);
     }
-    const std::optional<std::string> requested =
+    std::optional<std::string> requested =
         parts.query ? query_value(*parts.query, "h") : std::nullopt;
+    modules::LoadResult loaded;
     if (platform) {
-        modules::LoadResult loaded = platform_consumer(*names, segments[1], requested);
-        if (loaded) loaded->requested_url = url;
-        return loaded;
+        loaded = platform_consumer(*names, segments[1], requested);
+    } else {
+        ConsumedPackage consumed{
+            .names = *names,
+            .producer = {.owner = std::string(segments[1]), .name = std::string(segments[2])},
+            .requested = std::move(requested)};
+        loaded =
+            co_await package_consumer(std::move(consumed), std::move(provider), std::move(tooling));
     }
-    if (!has_provider) {
-        return refuse(fmt::format("consuming {}/{}/{} requires a package provider", names->display,
-                                  segments[1], segments[2]));
-    }
-    return refuse(fmt::format("cannot consume {}/{}/{}: consuming a package's handles is not "
-                              "supported yet",
-                              names->display, segments[1], segments[2]));
+    if (loaded) loaded->requested_url = url;
+    co_return loaded;
 }
 
 } // namespace tarvex_script::module_loader

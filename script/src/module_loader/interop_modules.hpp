@@ -2,12 +2,18 @@
 
 #include "module_loader/package_specifier.hpp"
 #include "modules/module_loader.hpp"
+#include "package_provider/package_provider.hpp"
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+namespace tarvex_jsrt::typescript {
+class Tooling;
+}
 
 namespace tarvex_script::module_loader {
 
@@ -59,10 +65,16 @@ struct DeclaredHandles {
 consumer_module_code(std::string_view descriptor, InteropKind kind, const DeclaredHandles& handles,
                      const std::optional<std::string>& requested);
 
-/// Loads a kind-scheme URL whose producer is the platform; a package producer is refused
-/// ("consuming ... requires a package provider" when `has_provider` is false) until package
-/// consumers can be loaded.
-[[nodiscard]] tarvex_jsrt::modules::LoadResult load_interop_consumer_module(const std::string& url,
-                                                                            bool has_provider);
+/// Loads a kind-scheme URL ("<scheme>:///host/<producer>[?h=<handle>]" or
+/// "<scheme>:///pkg/<owner>/<package>[?h=<handle>]") as the consumer module of the platform's
+/// handles, or of those a package's entry module declares: the package is fetched through the
+/// provider without being recorded and its entry scanned on the tooling thread, its repeated
+/// names and export warnings logged. Fails with "invalid kind-scheme url <url>", "consuming
+/// K/O/P requires a package provider", "cannot consume K/O/P: ..." (the fetch, the entry lookup
+/// or the entry's parse failing) or `consumer_module_code`'s refusal.
+[[nodiscard]] tarvex_jsrt::modules::DeferredLoad
+load_interop_consumer_module(std::string url,
+                             std::shared_ptr<package_provider::PackageProvider> provider,
+                             std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling);
 
 } // namespace tarvex_script::module_loader

@@ -1,7 +1,10 @@
 #include "module_loader/package_specifier.hpp"
 
+#include "module_loader/module_url.hpp"
+#include "package_provider/package_provider.hpp"
 #include "url/encode.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace tarvex_script::module_loader {
@@ -53,6 +56,43 @@ std::optional<DependencySpec> parse_dependency_spec(std::string_view text) {
                           .name = std::move(package->name),
                           .range = std::move(range)};
 }
+
+// The subpath's segments with "." dropped and ".." taking back the segment before it, never
+// more than the subpath holds.
+std::vector<std::string_view> subpath_segments(std::string_view subpath) {
+    std::vector<std::string_view> segments;
+    while (true) {
+        const std::size_t slash = subpath.find('/');
+        const std::string_view segment = subpath.substr(0, slash);
+        if (segment == "..") {
+            if (!segments.empty()) segments.pop_back();
+        } else if (segment != ".") {
+            segments.push_back(segment);
+        }
+        if (slash == std::string_view::npos) break;
+        subpath.remove_prefix(slash + 1);
+    }
+    return segments;
+}
+
+// "owner/name@version" of a marker URL's "referrer" pair: the version after the last "@", the
+// name between the last "/" before it and the "@".
+std::optional<PackageReferrer> parse_referrer_value(std::string_view value) {
+    const std::size_t at = value.rfind('@');
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t slash = value.substr(0, at).rfind('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    PackageReferrer referrer{.owner = std::string(value.substr(0, slash)),
+                             .name = std::string(value.substr(slash + 1, at - slash - 1)),
+                             .version = std::string(value.substr(at + 1))};
+    if (referrer.owner.empty() || referrer.name.empty() || referrer.version.empty()) {
+        return std::nullopt;
+    }
+    return referrer;
+}
+
+constexpr std::array<std::string_view, 5> kModuleExtensions = {".ts", ".js", ".tsx", ".jsx",
+                                                               ".json"};
 
 bool is_refused_subpath(std::string_view subpath) {
     return subpath.find("..") != std::string_view::npos ||
@@ -135,6 +175,90 @@ std::optional<CanonicalPackageUrl> parse_canonical_package_url(std::string_view 
                                .name = std::string(parts[1]),
                                .version = std::string(parts[2]),
                                .subpath = std::string(path)};
+}
+
+std::string canonical_package_url(const PackageRef& package, std::string_view version,
+                                  std::string_view subpath) {
+    while (subpath.starts_with('/'))
+        subpath.remove_prefix(1);
+    std::string url(kCanonicalPrefix);
+    for (const std::string_view part :
+         {std::string_view(package.owner), std::string_view(package.name), version}) {
+        append_path_text(url, part);
+        url += '/';
+    }
+    const std::vector<std::string_view> segments = subpath_segments(subpath);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (i > 0) url += '/';
+        append_path_text(url, segments[i]);
+    }
+    return url;
+}
+
+std::optional<PackageMarker> parse_package_marker_url(std::string_view url) {
+    if (!url.starts_with("tarvex:")) return std::nullopt;
+    const UrlParts parts = url_parts(url);
+    if (!parts.path.starts_with('/')) return std::nullopt;
+    std::string_view path = parts.path.substr(1);
+    const std::size_t owner_end = path.find('/');
+    if (owner_end == 0 || owner_end == std::string_view::npos) return std::nullopt;
+    PackageMarker marker{.owner = std::string(path.substr(0, owner_end)),
+                         .name = {},
+                         .subpath = std::nullopt,
+                         .referrer = std::nullopt};
+    path.remove_prefix(owner_end + 1);
+    const std::size_t name_end = path.find('/');
+    marker.name = std::string(path.substr(0, name_end));
+    if (marker.name.empty()) return std::nullopt;
+    if (name_end != std::string_view::npos) marker.subpath = std::string(path.substr(name_end + 1));
+    if (parts.query) {
+        if (auto value = query_value(*parts.query, "referrer")) {
+            marker.referrer = parse_referrer_value(*value);
+        }
+    }
+    return marker;
+}
+
+std::vector<std::string> module_path_candidates(std::string_view path) {
+    while (path.ends_with('/'))
+        path.remove_suffix(1);
+    std::vector<std::string> candidates = {std::string(path)};
+    const bool has_extension =
+        std::ranges::any_of(kModuleExtensions, [path](std::string_view extension) {
+            return path.ends_with(extension);
+        });
+    if (has_extension) return candidates;
+    for (const std::string_view stem :
+         {std::string_view(), std::string_view("/index"), std::string_view("/mod")}) {
+        for (const std::string_view extension : kModuleExtensions) {
+            candidates.push_back(std::string(path) + std::string(stem) + std::string(extension));
+        }
+    }
+    return candidates;
+}
+
+std::expected<PackageModule, tarvex_core::models::PackageError>
+resolve_package_module(const package_provider::ProvidedPackage& package,
+                       const std::optional<std::string>& subpath) {
+    std::vector<std::string> candidates;
+    if (subpath) {
+        candidates = module_path_candidates(*subpath);
+    } else if (package.manifest.entry) {
+        candidates = module_path_candidates(*package.manifest.entry);
+    } else {
+        for (const std::string_view stem : {"index", "mod"}) {
+            for (const std::string_view extension : kModuleExtensions)
+                candidates.push_back(std::string(stem) + std::string(extension));
+        }
+    }
+    for (const std::string& candidate : candidates) {
+        for (const auto& [module_subpath, source] : package.modules) {
+            if (module_subpath == candidate) return PackageModule{module_subpath, source};
+        }
+    }
+    using tarvex_core::models::PackageError;
+    return std::unexpected(PackageError{PackageError::NotFound{
+        "package " + package.name + " has no module for " + subpath.value_or("<entry>")}});
 }
 
 std::string package_marker_url(const PackageSpecifier& specifier) {

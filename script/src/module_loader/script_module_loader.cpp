@@ -2,6 +2,7 @@
 
 #include "module_loader/generated_modules.hpp"
 #include "module_loader/interop_modules.hpp"
+#include "module_loader/package_loads.hpp"
 #include "modules/file_loader.hpp"
 #include "modules/specifier.hpp"
 #include "text/ascii.hpp"
@@ -117,11 +118,16 @@ modules::ResolveResult ScriptModuleLoader::resolve(std::string_view specifier,
     if (modules::url_scheme(*url) == "jsr") {
         return std::unexpected(loader_error("loading jsr packages is not supported yet: " + *url));
     }
-    if (std::ranges::find(kImportableSchemes, modules::url_scheme(*url)) ==
-        kImportableSchemes.end()) {
+    const std::string_view scheme = modules::url_scheme(*url);
+    if (std::ranges::find(kImportableSchemes, scheme) == kImportableSchemes.end()) {
         auto refused = modules::unsupported_scheme(*url);
         refused.error_class = ErrorClass::Error;
         return std::unexpected(std::move(refused));
+    }
+    // A package URL written out in full is held to the same rules as a "tarvex://" import, and
+    // the importing package's identity comes from the referrer, never from the text.
+    if (scheme == "tarvex" || scheme == "tarvex-pkg") {
+        return resolve_written_package_url(std::move(*url), referrer);
     }
     return url;
 }
@@ -147,19 +153,45 @@ modules::ResolveResult ScriptModuleLoader::resolve_package_import(std::string_vi
         return std::unexpected(loader_error(fmt::format(
             "invalid tarvex specifier {}: {}", specifier, package_specifier_error_text(*failure))));
     }
-    auto& package = std::get<PackageSpecifier>(parsed);
+    return mint_package_marker(std::move(std::get<PackageSpecifier>(parsed)), referrer);
+}
+
+modules::ResolveResult ScriptModuleLoader::mint_package_marker(PackageSpecifier package,
+                                                               std::string_view referrer) {
     if (auto refused = check_declared_package(package, referrer, PackageUse::CodeImport)) {
         return std::unexpected(std::move(*refused));
     }
     if (referrer.starts_with("file:") && referrer != kModuleSetUrl && options_.package_provider) {
         options_.package_provider->record_local_code_import(package_ref_clone(package));
     }
+    package.referrer.reset();
     if (auto importer = parse_canonical_package_url(referrer)) {
         package = package_specifier_with_referrer(
             std::move(package), PackageRef{.owner = importer->owner, .name = importer->name},
             importer->version);
     }
     return package_marker_url(package);
+}
+
+modules::ResolveResult ScriptModuleLoader::resolve_written_package_url(std::string url,
+                                                                       std::string_view referrer) {
+    if (modules::url_scheme(url) == "tarvex") {
+        // Loads answer a marker that does not read as one ("tarvex:stateX") with its error.
+        std::optional<PackageMarker> marker = parse_package_marker_url(url);
+        if (!marker) return url;
+        return mint_package_marker(PackageSpecifier{.owner = std::move(marker->owner),
+                                                    .name = std::move(marker->name),
+                                                    .subpath = std::move(marker->subpath)},
+                                   referrer);
+    }
+    if (auto target = parse_canonical_package_url(url)) {
+        const PackageSpecifier package{
+            .owner = target->owner, .name = target->name, .subpath = std::nullopt};
+        if (auto refused = check_declared_package(package, referrer, PackageUse::CodeImport)) {
+            return std::unexpected(std::move(*refused));
+        }
+    }
+    return url;
 }
 
 std::optional<modules::LoaderError>
@@ -169,14 +201,19 @@ ScriptModuleLoader::check_declared_package(const PackageSpecifier& target,
     // package, and a package may always reach itself.
     const std::optional<CanonicalPackageUrl> importer = parse_canonical_package_url(referrer);
     if (!importer) return std::nullopt;
-    if (importer->owner == target.owner && importer->name == target.name) return std::nullopt;
+    // Kind specifiers lower-case the names they consume, so names compare in any ASCII case.
+    const auto is_target = [&target](std::string_view owner, std::string_view name) {
+        return tarvex_platform::text::equals_ignoring_ascii_case(owner, target.owner) &&
+               tarvex_platform::text::equals_ignoring_ascii_case(name, target.name);
+    };
+    if (is_target(importer->owner, importer->name)) return std::nullopt;
     if (!options_.package_provider) return std::nullopt;
     const auto package = options_.package_provider->package_at_version(
         PackageRef{.owner = importer->owner, .name = importer->name}, importer->version);
     if (!package) return std::nullopt;
-    const auto declares = [&target](const std::vector<std::string>& list) {
-        return std::ranges::any_of(parse_dependency_list(list), [&target](const auto& entry) {
-            return entry.owner == target.owner && entry.name == target.name;
+    const auto declares = [&is_target](const std::vector<std::string>& list) {
+        return std::ranges::any_of(parse_dependency_list(list), [&is_target](const auto& entry) {
+            return is_target(entry.owner, entry.name);
         });
     };
     if (declares(package->manifest.dependencies)) return std::nullopt;
@@ -197,23 +234,21 @@ ScriptModuleLoader::check_declared_package(const PackageSpecifier& target,
 modules::LoadResponse ScriptModuleLoader::load(const std::string& url,
                                                const std::optional<std::string>&, bool) {
     const std::string_view scheme = modules::url_scheme(url);
-    const bool has_provider = options_.package_provider != nullptr;
+    const std::shared_ptr<package_provider::PackageProvider>& provider = options_.package_provider;
     if (scheme == "npm") return refuse("loading npm packages is not supported yet: " + url);
     if (scheme == "tarvex") {
-        if (!has_provider)
-            return refuse("tarvex package import requires a package provider: " + url);
-        return refuse("loading tarvex packages is not supported yet: " + url);
+        if (!provider) return refuse("tarvex package import requires a package provider: " + url);
+        return load_package_import(url, provider, options_.tooling);
     }
     if (scheme == "tarvex-params") return load_params_module(url);
     if (scheme == "tarvex-core") return load_core_module(url);
     if (scheme == "tarvex-widgets") return load_widgets_module(url);
     if (scheme == "tarvex-state" || scheme == "tarvex-events" || scheme == "tarvex-procedures") {
-        return load_interop_consumer_module(url, has_provider);
+        return load_interop_consumer_module(url, provider, options_.tooling);
     }
     if (scheme == "tarvex-pkg") {
-        if (!has_provider)
-            return refuse("tarvex package module requires a package provider: " + url);
-        return refuse("loading tarvex packages is not supported yet: " + url);
+        if (!provider) return refuse("tarvex package module requires a package provider: " + url);
+        return load_canonical_package_module(url, provider, options_.tooling);
     }
     if (is_web_scheme(scheme)) {
         if (!options_.https_imports) return refuse("https imports are disabled: " + url);

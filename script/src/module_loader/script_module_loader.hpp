@@ -48,7 +48,8 @@ struct ScriptModuleLoaderOptions {
 /// referrer or `base_dir`), then checks the import permission and the scheme. Loads the
 /// generated modules (the platform's consumer modules among them) and local files; TypeScript
 /// is transpiled and handle names are injected on the tooling thread, source maps kept by URL.
-/// Package, npm and web modules are refused with a plain message until their loaders plug in
+/// Package imports load through the package provider, package modules from the versions it
+/// fetched. npm and web modules are refused with a plain message until their loaders plug in
 /// here. Runtime thread only.
 class ScriptModuleLoader : public tarvex_jsrt::modules::ModuleLoader {
 public:
@@ -71,6 +72,15 @@ private:
                                                          std::string_view referrer);
     tarvex_jsrt::modules::ResolveResult resolve_package_import(std::string_view specifier,
                                                                std::string_view referrer);
+    /// The marker URL of a code import of `package` from `referrer`, once the import passed the
+    /// declared-package check; a local module's import is noted with the provider. The marker
+    /// carries the importing package version when `referrer` is package code, and no other.
+    tarvex_jsrt::modules::ResolveResult mint_package_marker(PackageSpecifier package,
+                                                            std::string_view referrer);
+    /// A "tarvex:" or "tarvex-pkg:" URL that a module wrote out: a marker URL is minted anew as
+    /// its "tarvex://" form would be, a canonical URL held to the declared packages.
+    tarvex_jsrt::modules::ResolveResult resolve_written_package_url(std::string url,
+                                                                    std::string_view referrer);
     /// Refuses package code reaching `target` unless its manifest lists it: under
     /// "dependencies" for a code import, "requires" or "dependencies" for a consume. Passes
     /// everything from code that is not package code, or whose package the provider lacks.

@@ -1,15 +1,12 @@
 #include "interop/interop_scan.hpp"
 
 #include "run_task.hpp"
-#include "testing/matchers.hpp"
-#include "testing/temp_dir.hpp"
-#include "typescript/tooling.hpp"
+#include "tooling_suite.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,19 +14,8 @@
 namespace tarvex_script::interop {
 namespace {
 
-class InteropScanTest : public ::testing::Test {
+class InteropScanTest : public testing::ToolingSuite {
 protected:
-    static void SetUpTestSuite() {
-        home_ = new tarvex_testing::TempDir();
-        auto started = tarvex_jsrt::typescript::Tooling::start({.cache_folder = home_->path()});
-        ASSERT_THAT(started, tarvex_testing::IsOk());
-        tooling_ = std::shared_ptr(std::move(*started));
-    }
-    static void TearDownTestSuite() {
-        tooling_.reset();
-        delete home_;
-    }
-
     static std::expected<InteropScan, InteropParseFailure>
     scan(std::string source, std::string specifier = "tarvex-pkg:///o/p/1.0.0/index.ts") {
         auto scanned = testing::run_task(
@@ -37,9 +23,6 @@ protected:
         if (!scanned) return std::unexpected(InteropParseFailure{"", "no answer", ""});
         return std::move(*scanned);
     }
-
-    static inline tarvex_testing::TempDir* home_ = nullptr;
-    static inline std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling_;
 };
 
 // One line per handle ("state hp=vitals exported alias=Vitals payload=... doc=..."), then the

@@ -1,17 +1,14 @@
 #include "module_loader/script_module_loader.hpp"
 
 #include "fake_provider.hpp"
+#include "load_text.hpp"
 #include "modules/specifier.hpp"
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
 #include "typescript/tooling.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -21,28 +18,9 @@ namespace tarvex_script::module_loader {
 namespace {
 
 namespace modules = tarvex_jsrt::modules;
-using namespace std::chrono_literals;
 using tarvex_core::models::ImportMode;
 
-// A load's outcome in one line: "js: <code>", "json: <code>" or "error: <message>"; a deferred
-// load is driven on a loop of its own first.
-std::string load_text(ScriptModuleLoader& loader, const std::string& url) {
-    modules::LoadResponse response = loader.load(url, std::nullopt, false);
-    modules::LoadResult result;
-    if (auto* now = std::get_if<modules::LoadResult>(&response)) {
-        result = std::move(*now);
-    } else {
-        boost::asio::io_context io;
-        auto later = boost::asio::co_spawn(io, std::move(std::get<modules::DeferredLoad>(response)),
-                                           boost::asio::use_future);
-        io.run_for(30s);
-        if (later.wait_for(0s) != std::future_status::ready) return "deferred load never ended";
-        result = later.get();
-    }
-    if (!result) return "error: " + result.error().message;
-    const char* kind = result->type == modules::ModuleType::Json ? "json: " : "js: ";
-    return kind + result->code;
-}
+using testing::load_text;
 
 std::string resolved(ScriptModuleLoader& loader, std::string_view specifier,
                      std::string_view referrer) {
@@ -243,7 +221,7 @@ TEST(ScriptModuleLoader, HoldsPackageCodeToThePackagesItsManifestDeclares) {
     auto provider = std::make_shared<testing::FakeProvider>();
     package_provider::ProvidedPackage kit{.owner = "alice", .name = "kit", .version = "1.2.0"};
     kit.manifest.dependencies = {"tarvex://bob/tools@^1", "npm:left-pad"};
-    kit.manifest.requires_packages = {"tarvex://dave/feeds"};
+    kit.manifest.requires_packages = {"tarvex://Dave/Feeds"};
     provider->add(std::move(kit));
     ScriptModuleLoader loader({.base_dir = home.path(), .package_provider = provider});
 
@@ -274,6 +252,24 @@ TEST(ScriptModuleLoader, HoldsPackageCodeToThePackagesItsManifestDeclares) {
         {"tarvex:state/carol/lib", "https://example.org/a.js", "tarvex-state:///pkg/carol/lib"},
         {"tarvex://carol/lib", "file:///tarvex-modules.js", "tarvex:///carol/lib"},
         {"tarvex://bob/tools", "file:///mud/a.ts", "tarvex:///bob/tools"},
+        // Owner and name match in any case, as the kind specifiers lower-case them.
+        {"tarvex://BOB/Tools", kit_module, "tarvex:///BOB/Tools?referrer=alice%2Fkit%401.2.0"},
+        // Package URLs written out in full: the importer is who the referrer says, whatever
+        // the text claims, and undeclared packages stay out of reach.
+        {"tarvex:/bob/tools/x?referrer=carol%2Flib%401.0.0", kit_module,
+         "tarvex:///bob/tools/x?referrer=alice%2Fkit%401.2.0"},
+        {"tarvex:/carol/lib?referrer=bob%2Ftools%401.0.0", kit_module,
+         undeclared_import + "tarvex://carol/lib" + declare_it},
+        {"tarvex:/bob/tools?referrer=bob%2Ftools%401.0.0", "file:///mud/b.ts",
+         "tarvex:///bob/tools"},
+        {"../../../../carol/lib/1.0.0/x.ts", kit_module,
+         undeclared_import + "tarvex://carol/lib" + declare_it},
+        {"tarvex-pkg:///carol/lib/1.0.0/x.ts", kit_module,
+         undeclared_import + "tarvex://carol/lib" + declare_it},
+        {"../../../../bob/tools/1.0.0/x.ts", kit_module, "tarvex-pkg:///bob/tools/1.0.0/x.ts"},
+        {"./b.js", kit_module, "tarvex-pkg:///alice/kit/1.2.0/lib/b.js"},
+        {"tarvex-pkg:///carol/lib/1.0.0/x.ts", "file:///mud/a.ts",
+         "tarvex-pkg:///carol/lib/1.0.0/x.ts"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.specifier) + " from " + std::string(c.referrer));
