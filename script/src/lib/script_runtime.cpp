@@ -132,6 +132,7 @@ Result<ScriptRuntime> build_script_runtime(ScriptRuntimeOptions options) {
                                                  .import_mode = options.import_mode,
                                                  .npm_resolver = std::move(*npm),
                                                  .package_provider = options.package_provider,
+                                                 .permissions = options.permission_set,
                                                  .tooling = std::move(options.tooling)});
 
     options.extensions.push_back(snapshot_options_shim());

@@ -261,8 +261,40 @@ modules::LoadResponse ScriptModuleLoader::load(const std::string& url,
     return modules::LoadResult(std::unexpected(modules::unsupported_scheme(url)));
 }
 
+std::expected<std::filesystem::path, modules::LoaderError>
+ScriptModuleLoader::permitted_module_file(const std::string& url) const {
+    auto path = modules::path_from_file_url(url);
+    if (!path) return std::unexpected(std::move(path.error()));
+    // The resolved path is what is checked and then read, so a link swapped in between the two
+    // cannot lead elsewhere.
+    const std::optional<std::filesystem::path> file = tarvex_jsrt::runtime::canonical_path(*path);
+    if (!file) {
+        return std::unexpected(
+            loader_error("cannot load " + url + ": its path cannot be resolved"));
+    }
+    const bool in_npm_cache =
+        options_.npm_resolver &&
+        tarvex_jsrt::runtime::is_path_within(*file, options_.npm_resolver->cache_root());
+    if (in_npm_cache) return *file;
+    auto granted = tarvex_jsrt::runtime::check_permission(&*options_.permissions,
+                                                          tarvex_jsrt::runtime::ReadAccess{*file});
+    if (!granted) {
+        return std::unexpected(
+            loader_error(fmt::format("cannot load {}: {}", url, granted.error().message)));
+    }
+    return *file;
+}
+
 modules::LoadResponse ScriptModuleLoader::load_file(const std::string& url) {
-    modules::LoadResult read = modules::load_file_module(url);
+    modules::LoadResult read;
+    if (options_.permissions) {
+        auto file = permitted_module_file(url);
+        if (!file) return modules::LoadResult(std::unexpected(std::move(file.error())));
+        read = modules::load_file_module(modules::file_url_from_path(*file));
+        if (read) read->requested_url = url;
+    } else {
+        read = modules::load_file_module(url);
+    }
     if (!read || read->type == modules::ModuleType::Json) return read;
     const bool transpile = typescript::needs_transpile(typescript::media_type_from_name(url));
     if (!transpile && !typescript::may_declare_handles(read->code)) return read;

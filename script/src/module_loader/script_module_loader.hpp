@@ -7,7 +7,9 @@
 #include "modules/transpile_load.hpp"
 #include "npm_resolver/npm_resolver.hpp"
 #include "package_provider/package_provider.hpp"
+#include "runtime/permissions.hpp"
 
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -33,6 +35,9 @@ struct ScriptModuleLoaderOptions {
     tarvex_core::models::ImportMode import_mode = tarvex_core::models::ImportMode::None;
     std::shared_ptr<npm_resolver::ScriptNpmResolver> npm_resolver = {};
     std::shared_ptr<package_provider::PackageProvider> package_provider = {};
+    /// The runtime's permission set; absent: everything is granted. With one, a `file:` module
+    /// loads only from the npm cache or where the read permission reaches.
+    std::optional<tarvex_jsrt::runtime::PermissionSet> permissions = {};
     /// The process's TypeScript tooling; without it TypeScript modules, and JavaScript ones that
     /// declare interop handles, are refused.
     std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling = {};
@@ -88,6 +93,11 @@ private:
     check_declared_package(const PackageSpecifier& target, std::string_view referrer,
                            PackageUse use) const;
     tarvex_jsrt::modules::LoadResponse load_file(const std::string& url);
+    /// The file a `file:` module is read from, resolved, once the permission set allows it:
+    /// the npm cache's files were fetched by the runtime itself, anything else needs a read
+    /// grant.
+    [[nodiscard]] std::expected<std::filesystem::path, tarvex_jsrt::modules::LoaderError>
+    permitted_module_file(const std::string& url) const;
 
     ScriptModuleLoaderOptions options_;
     std::string base_url_;

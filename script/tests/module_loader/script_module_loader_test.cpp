@@ -172,6 +172,56 @@ TEST(ScriptModuleLoader, LoadsLocalFilesTranspilingTypeScriptAndKeepingItsMap) {
         load_text(loader, base + "/missing.ts").starts_with("error: failed to load module "));
 }
 
+TEST(ScriptModuleLoader, WithAPermissionSetFileModulesLoadOnlyFromTheNpmCacheOrReadGrants) {
+    namespace fs = std::filesystem;
+    tarvex_testing::TempDir home;
+    const fs::path root = fs::weakly_canonical(home.path());
+    for (const char* folder : {"granted", "npm", "secret"})
+        fs::create_directories(root / folder);
+    std::ofstream(root / "granted" / "a.js") << "export const a = 1;";
+    std::ofstream(root / "npm" / "b.js") << "export const b = 2;";
+    std::ofstream(root / "secret" / "c.js") << "export const c = 3;";
+    fs::create_symlink(root / "secret" / "c.js", root / "granted" / "link.js");
+    fs::create_symlink(root / "secret" / "c.js", root / "npm" / "link.js");
+    const std::string base = modules::file_url_from_path(root);
+    auto npm = std::make_shared<npm_resolver::ScriptNpmResolver>(
+        root / "npm", std::string(npm_resolver::kDefaultRegistryUrl),
+        npm_resolver::npm_system_info());
+    ScriptModuleLoader sandboxed(
+        {.base_dir = root,
+         .npm_resolver = npm,
+         .permissions = tarvex_jsrt::runtime::PermissionSet{.read = {root / "granted"}}});
+    const std::string secret = (root / "secret" / "c.js").string();
+    struct Case {
+        std::string url;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {base + "/granted/a.js", "js: export const a = 1;"},
+        {base + "/npm/b.js", "js: export const b = 2;"},
+        {base + "/secret/c.js", "error: cannot load " + base + "/secret/c.js: read access to " +
+                                    secret + " is not granted"},
+        {base + "/granted/link.js", "error: cannot load " + base +
+                                        "/granted/link.js: read access to " + secret +
+                                        " is not granted"},
+        {base + "/npm/link.js", "error: cannot load " + base + "/npm/link.js: read access to " +
+                                    secret + " is not granted"},
+        {base + "/granted/../secret/c.js", "error: cannot load " + base +
+                                               "/granted/../secret/c.js: read access to " + secret +
+                                               " is not granted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(load_text(sandboxed, c.url), c.expected);
+    }
+    auto loaded = testing::load_outcome(sandboxed, base + "/granted/a.js");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->requested_url, base + "/granted/a.js");
+
+    ScriptModuleLoader unrestricted({.base_dir = root, .npm_resolver = npm});
+    EXPECT_EQ(load_text(unrestricted, base + "/granted/link.js"), "js: export const c = 3;");
+}
+
 TEST(ScriptModuleLoader, ResolvesConsumerModulesAndTellsNearMissesTheRightForm) {
     tarvex_testing::TempDir home;
     ScriptModuleLoader loader({.base_dir = home.path(), .import_mode = ImportMode::Any});
