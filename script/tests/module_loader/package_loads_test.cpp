@@ -3,10 +3,14 @@
 #include "fake_provider.hpp"
 #include "load_text.hpp"
 #include "module_loader/script_module_loader.hpp"
+#include "runtime/drive.hpp"
+#include "runtime/runtime.hpp"
 #include "tooling_suite.hpp"
 
+#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -149,6 +153,34 @@ TEST_F(PackageLoadsTest, WithoutToolingOnlyTextsThatNeedNoRewriteLoad) {
     EXPECT_EQ(load_text(bare, "tarvex-pkg:///alice/kit/1.2.0/lib/a.ts"),
               "error: failed transpiling tarvex-pkg:///alice/kit/1.2.0/lib/a.ts: this runtime has "
               "no typescript tooling");
+}
+
+TEST_F(PackageLoadsTest, APackageImportRunsWithItsRelativeImportsInOneInstancePerModule) {
+    ProvidedPackage app{.owner = "carol", .name = "app", .version = "3.0.0"};
+    app.modules = {
+        {"index.ts", "import { token, where } from \"./lib/token.js\";\n"
+                     "export { token };\n"
+                     "export const total: number = 41 + 1;\n"
+                     "export const urls = [import.meta.url, where];\n"},
+        {"lib/token.js", "export const token = {};\nexport const where = import.meta.url;\n"},
+    };
+    provider_->add(std::move(app));
+    boost::asio::io_context io;
+    auto loader = std::make_shared<ScriptModuleLoader>(ScriptModuleLoaderOptions{
+        .base_dir = home_.path(), .package_provider = provider_, .tooling = tooling_});
+    auto runtime = tarvex_jsrt::runtime::Runtime::create({.io = &io, .loader = loader});
+    ASSERT_THAT(runtime, tarvex_testing::IsOk());
+    auto ran = tarvex_jsrt::runtime::run_main_module(
+        **runtime, io, "file:///tarvex-main.js",
+        "import { token, total, urls } from \"tarvex://carol/app\";\n"
+        "import * as direct from \"tarvex://carol/app/lib/token\";\n"
+        "globalThis.result = [total, token === direct.token, ...urls].join(' ');\n",
+        std::chrono::seconds(30));
+    ASSERT_TRUE(ran) << tarvex_jsrt::event_loop::display_text(ran.error().error);
+    auto result = (*runtime)->execute_script("", "globalThis.result");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, "42 true tarvex-pkg:///carol/app/3.0.0/index.ts "
+                       "tarvex-pkg:///carol/app/3.0.0/lib/token.js");
 }
 
 } // namespace
