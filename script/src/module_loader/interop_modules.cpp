@@ -197,6 +197,23 @@ void log_scan_findings(const PackageRef& producer, const interop::InteropScan& s
     }
 }
 
+modules::LoadResult consumer_of_scan(const ConsumedPackage& consumed,
+                                     const interop::InteropScan& scan) {
+    const std::vector<std::string_view> state =
+        names_of_kind(scan, interop::InteropHandleKind::State);
+    const std::vector<std::string_view> events =
+        names_of_kind(scan, interop::InteropHandleKind::Event);
+    const std::vector<std::string_view> procedures =
+        names_of_kind(scan, interop::InteropHandleKind::Procedure);
+    const std::string descriptor =
+        "tarvex://" + consumed.producer.owner + "/" + consumed.producer.name;
+    auto code = consumer_module_code(descriptor, consumed.names.kind,
+                                     {.state = state, .events = events, .procedures = procedures},
+                                     consumed.requested);
+    if (!code) return refuse(std::move(code.error()));
+    return javascript_module(std::move(*code));
+}
+
 // The consumer module of a package's handles: its entry module, fetched without noting it
 // anywhere, tells what it declares.
 modules::DeferredLoad package_consumer(ConsumedPackage consumed,
@@ -229,19 +246,7 @@ modules::DeferredLoad package_consumer(ConsumedPackage consumed,
                                      what, scanned.error().message));
     }
     log_scan_findings(consumed.producer, *scanned);
-    const std::vector<std::string_view> state =
-        names_of_kind(*scanned, interop::InteropHandleKind::State);
-    const std::vector<std::string_view> events =
-        names_of_kind(*scanned, interop::InteropHandleKind::Event);
-    const std::vector<std::string_view> procedures =
-        names_of_kind(*scanned, interop::InteropHandleKind::Procedure);
-    const std::string descriptor =
-        "tarvex://" + consumed.producer.owner + "/" + consumed.producer.name;
-    auto code = consumer_module_code(descriptor, consumed.names.kind,
-                                     {.state = state, .events = events, .procedures = procedures},
-                                     consumed.requested);
-    if (!code) co_return refuse(std::move(code.error()));
-    co_return javascript_module(std::move(*code));
+    co_return consumer_of_scan(consumed, *scanned);
 }
 
 } // namespace
