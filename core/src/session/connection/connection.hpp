@@ -4,9 +4,11 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,10 @@ struct ConnectRequest {
     /// Where to copy every received byte; none for no raw log. Made with `raw_log_path`.
     std::optional<std::filesystem::path> raw_log_path{};
     std::chrono::milliseconds connect_timeout = kConnectTimeout;
+    /// Raised by the runtime when its output ended the line of received text shown so far (a
+    /// command was echoed after a prompt); the task lowers it before the next chunk and starts a
+    /// new line there. Shared by the runtime's output buffer and the task; none for no such flag.
+    std::shared_ptr<std::atomic<bool>> line_ended{};
 };
 
 /// Starts a new connection task on `executor` (the session's runtime thread) and points

@@ -3,6 +3,7 @@
 #include "session/shared_text.hpp"
 #include "session/styled_line.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,10 +18,19 @@ namespace tarvex_core::session::connection {
 struct ReceivedLine {
     SharedLine line;
 };
+/// What cut a partial line short.
+enum class PartialLineEnd : std::uint8_t {
+    /// The received chunk ended; the line may go on in the next one.
+    ChunkEnd,
+    /// A prompt mark (IAC GA or IAC EOR): the prompt is complete, and text received after it
+    /// starts a new line.
+    PromptMark,
+};
 /// The text so far of a line without its end: at a prompt mark (GA/EOR) or at the end of a
 /// received chunk. Shown as the open line; prompt triggers run on it.
 struct PartialLine {
     SharedLine line;
+    PartialLineEnd end = PartialLineEnd::ChunkEnd;
 };
 /// The open partial line is to be dropped: a carriage return made the line start over, or
 /// the whole line that replaces it follows.

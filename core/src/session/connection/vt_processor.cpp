@@ -5,6 +5,7 @@
 #include "session/utf8_text.hpp"
 #include "text/ascii.hpp"
 #include "text/percent_decode.hpp"
+#include "text/utf8.hpp"
 
 #include <algorithm>
 
@@ -16,6 +17,8 @@ constexpr std::size_t kLineBufferCapacity = 1024;
 constexpr std::size_t kLargeLineCapacity = 64 * 1024;
 constexpr std::uint8_t kLineFeed = '\n';
 constexpr std::uint8_t kCarriageReturn = '\r';
+constexpr std::uint8_t kTab = '\t';
+constexpr std::size_t kTabStopColumns = 8;
 constexpr std::uint8_t kSgrFinal = 'm';
 constexpr std::string_view kOscHyperlink = "8";
 constexpr std::string_view kSendScheme = "send:";
@@ -96,7 +99,7 @@ void VtProcessor::send_partial_line() {
     pending_cr_ = false;
     if (text_.empty()) return;
     drop_shown_partial();
-    sink_(PartialLine{take_line()});
+    sink_(PartialLine{take_line(), PartialLineEnd::PromptMark});
     start_next_line();
     shrink_buffers();
 }
@@ -112,6 +115,16 @@ void VtProcessor::end_of_chunk() {
         shown_partial_bytes_ = text_.size();
     }
     sink_(FlushOutput{});
+}
+
+void VtProcessor::drop_held_line() {
+    pending_cr_ = false;
+    partial_shown_ = false;
+    spans_.clear();
+    links_.clear();
+    link_start_ = 0;
+    start_next_line();
+    shrink_buffers();
 }
 
 void VtProcessor::print(std::string_view text) {
@@ -130,8 +143,11 @@ void VtProcessor::execute(std::uint8_t control) {
         pending_cr_ = true;
         cr_raw_pos_ = raw_bytes_.size();
         return;
+    case kTab:
+        expand_tab();
+        return;
     default:
-        // TAB, BS, BEL and the rest add nothing to the text.
+        // BS, BEL and the rest add nothing to the text.
         return;
     }
 }
@@ -173,8 +189,23 @@ void VtProcessor::start_over() {
     link_start_ = 0;
     raw_bytes_.erase(0, std::min(cr_raw_pos_, raw_bytes_.size()));
     cr_raw_pos_ = 0;
+    column_ = 0;
+    counted_bytes_ = 0;
     partial_shown_ = false;
     sink_(EndPartialLine{});
+}
+
+// Spaces up to the next tab stop, as a terminal moves there; the columns are the line's
+// characters so far.
+void VtProcessor::expand_tab() {
+    if (pending_cr_) start_over();
+    column_ +=
+        tarvex_platform::text::count_code_points(std::string_view(text_).substr(counted_bytes_));
+    const std::size_t spaces = kTabStopColumns - column_ % kTabStopColumns;
+    text_.append(spaces, ' ');
+    column_ += spaces;
+    counted_bytes_ = text_.size();
+    if (text_.size() >= kMaxLineBytes) end_line();
 }
 
 void VtProcessor::end_line() {
@@ -244,6 +275,8 @@ void VtProcessor::start_next_line() {
     text_.clear();
     raw_bytes_.clear();
     cr_raw_pos_ = 0;
+    column_ = 0;
+    counted_bytes_ = 0;
     keep_raw_ = raw_capture_ && raw_capture_->load(std::memory_order_relaxed);
 }
 

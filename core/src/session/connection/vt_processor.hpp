@@ -14,10 +14,11 @@
 namespace tarvex_core::session::connection {
 
 /// Turns the data bytes of one connection into styled lines: SGR colours and OSC 8 links are
-/// understood, every other terminal control is ignored. A line is always delivered whole,
-/// however the bytes were split into chunks: text without a line end at the end of a chunk
-/// is reported at once as the open partial line but kept, and when its line ends the whole
-/// line replaces it. The style and an open link carry over from line to line.
+/// understood, TAB moves to the next multiple of 8 columns, every other terminal control is
+/// ignored. A line is always delivered whole, however the bytes were split into chunks: text
+/// without a line end at the end of a chunk is reported at once as the open partial line but
+/// kept, and when its line ends the whole line replaces it. A prompt mark ends the line. The
+/// style and an open link carry over from line to line.
 ///
 /// One per connection, used on its session's runtime thread; not movable, since its parser
 /// calls back into it.
@@ -36,6 +37,10 @@ public:
     /// The end of a received chunk: reports pending text as the open partial line, then
     /// `FlushOutput`.
     void end_of_chunk();
+    /// The runtime ended the line shown so far (a command echo came after it): the text kept
+    /// for it is dropped without a report, so what arrives next starts a new line. Called
+    /// between chunks.
+    void drop_held_line();
 
 private:
     enum class LinkRunEnd { KeepLink, CloseLink };
@@ -48,6 +53,7 @@ private:
     void esc_dispatch(std::string_view intermediates, std::uint8_t final_byte) override;
 
     void start_over();
+    void expand_tab();
     void end_line();
     void close_style_run();
     void close_link_run(LinkRunEnd end);
@@ -76,6 +82,10 @@ private:
     // The current text was already reported as the open partial line at a chunk end.
     bool partial_shown_ = false;
     std::size_t shown_partial_bytes_ = 0;
+    // The column of `text_` up to `counted_bytes_`, kept so that each TAB counts only the text
+    // after the previous one.
+    std::size_t column_ = 0;
+    std::size_t counted_bytes_ = 0;
 };
 
 } // namespace tarvex_core::session::connection

@@ -44,11 +44,25 @@ SharedLine OutputBuffer::joined_with_held(const SharedLine& line) const {
     return std::make_shared<const StyledLine>(styled_line_concat(*held_partial_line_, *line));
 }
 
+void OutputBuffer::close_open_row() {
+    // The connection keeps the text of a line that may go on, to deliver it whole; once its row
+    // is closed here, that text must not come back with the rest of the line.
+    if (open_row_ == OpenRow::Partial) received_line_ended_->store(true, std::memory_order_relaxed);
+    open_row_ = OpenRow::None;
+    held_partial_line_.reset();
+}
+
 void OutputBuffer::end_main_line() {
-    if (!main_line_open_) return;
+    if (open_row_ == OpenRow::None) return;
     push(BufferUpdateKind::EndLine);
     ++line_counter_;
-    main_line_open_ = false;
+    close_open_row();
+}
+
+void OutputBuffer::end_row_before_received(const StyledLine& line) {
+    const bool joins =
+        open_row_ == OpenRow::Partial || (open_row_ == OpenRow::Prompt && line.text.empty());
+    if (!joins) end_main_line();
 }
 
 void OutputBuffer::echo(std::string_view text, Color role) {
@@ -69,9 +83,9 @@ void OutputBuffer::echo_lines_to_pane(PaneId pane, std::span<const SharedLine> l
 }
 
 void OutputBuffer::clear_pane(PaneId pane) {
-    if (pane == kMainPaneId && main_line_open_) {
+    if (pane == kMainPaneId && open_row_ != OpenRow::None) {
         ++line_counter_;
-        main_line_open_ = false;
+        close_open_row();
     }
     push(BufferUpdateKind::Clear, nullptr, pane);
 }
@@ -93,15 +107,17 @@ bool OutputBuffer::edit_recent_line(std::uint64_t number, LineOperation op) {
 }
 
 void OutputBuffer::end_partial_line() {
-    if (main_line_open_) {
-        push(BufferUpdateKind::DropOpenLine);
-        main_line_open_ = false;
-    }
+    if (open_row_ != OpenRow::None) push(BufferUpdateKind::DropOpenLine);
+    open_row_ = OpenRow::None;
     held_partial_line_.reset();
 }
 
+void OutputBuffer::start_processing(ReceivedText text) { processing_ = text; }
+
 void OutputBuffer::commit_line(SharedLine line, const LineRouting& routing,
                                const PaneRegistry& panes) {
+    processing_ = ReceivedText::Line;
+    end_row_before_received(*line);
     if (!routing.is_empty()) {
         const RoutingTargets routed = line_routing_targets(panes, routing);
         if (!routed.targets.empty()) {
@@ -111,13 +127,11 @@ void OutputBuffer::commit_line(SharedLine line, const LineRouting& routing,
             }
         }
         if (!routed.show_in_main) {
-            if (main_line_open_) push(BufferUpdateKind::DropOpenLine);
-            main_line_open_ = false;
-            held_partial_line_.reset();
+            end_partial_line();
             return;
         }
     }
-    main_line_open_ = false;
+    open_row_ = OpenRow::None;
     // The GUI joins this to the open line it already shows, so only the new text goes out.
     complete_main_line(std::move(line));
     held_partial_line_.reset();
@@ -125,11 +139,14 @@ void OutputBuffer::commit_line(SharedLine line, const LineRouting& routing,
 
 void OutputBuffer::commit_partial_line(SharedLine line, const LineRouting& routing,
                                        const PaneRegistry& panes) {
+    const OpenRow shown = processing_ == ReceivedText::Prompt ? OpenRow::Prompt : OpenRow::Partial;
+    processing_ = ReceivedText::Line;
+    end_row_before_received(*line);
     if (routing.is_empty()) {
         // With only the main pane nobody needs the whole line later.
         held_partial_line_ = panes.size() < 2 ? nullptr : joined_with_held(line);
         push(BufferUpdateKind::Append, std::move(line));
-        main_line_open_ = true;
+        open_row_ = shown;
         return;
     }
     const SharedLine whole = joined_with_held(line);
@@ -139,15 +156,17 @@ void OutputBuffer::commit_partial_line(SharedLine line, const LineRouting& routi
     held_partial_line_ = routed.targets.empty() ? whole : nullptr;
     if (routed.show_in_main) {
         push(BufferUpdateKind::Append, std::move(line));
-        main_line_open_ = true;
-    } else if (main_line_open_) {
+        open_row_ = shown;
+    } else if (open_row_ != OpenRow::None) {
         push(BufferUpdateKind::DropOpenLine);
-        main_line_open_ = false;
+        open_row_ = OpenRow::None;
     }
 }
 
 void OutputBuffer::echo_sent_line(std::string_view text, std::span<const std::string> masks) {
-    main_line_open_ = false;
+    // Only received text takes the echo on its row: a command typed at a prompt.
+    if (open_row_ == OpenRow::StartUp) end_main_line();
+    close_open_row();
     complete_main_line(make_line(mask_text(text, masks), Color::Output{}));
 }
 

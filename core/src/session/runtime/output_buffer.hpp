@@ -6,9 +6,11 @@
 #include "session/runtime/line_routing.hpp"
 #include "session/runtime/pane_registry.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +27,16 @@ inline constexpr std::size_t kFlushThreshold = 4096;
 struct RecentLine {
     std::uint64_t number = 0;
     SharedLine line;
+};
+
+/// What a received line under processing is, for its commit.
+enum class ReceivedText {
+    /// A complete line.
+    Line,
+    /// The text so far of a line that may go on in the next chunk.
+    Partial,
+    /// A complete prompt (it ended with a prompt mark).
+    Prompt,
 };
 
 /// The output a session's runtime has not yet handed to the GUI, and the main pane's line state:
@@ -47,11 +59,15 @@ public:
     void clear_pane(PaneId pane);
     /// Drops the open main line (a carriage return made it start over) and the held partial.
     void end_partial_line();
+    /// A received line is under processing until its commit; `text` says what it is.
+    void start_processing(ReceivedText text);
     /// Shows a processed complete line where `routing` sends it, numbering it when it lands on
-    /// the main pane.
+    /// the main pane. It continues an open partial line, but not a complete prompt: only an
+    /// empty line joins a prompt's row, as a bare line end after a prompt does on a terminal.
     void commit_line(SharedLine line, const LineRouting& routing, const PaneRegistry& panes);
     /// Shows a processed partial line as the open line, holding its text while other panes
-    /// exist so they get the whole line once it completes.
+    /// exist so they get the whole line once it completes. A complete prompt open before it is
+    /// ended first.
     void commit_partial_line(SharedLine line, const LineRouting& routing,
                              const PaneRegistry& panes);
     /// The local echo of a sent command, masked, in the output colour. It continues an open
@@ -63,25 +79,47 @@ public:
 
     /// Releases the held partial line (the connection ended).
     void release_held_partial_line() { held_partial_line_.reset(); }
+    /// Raised whenever this buffer ends the open main line while it shows received text that may
+    /// go on, so the connection starts the text it receives next on a new line; the connection
+    /// lowers it. Shared with the session's connection tasks.
+    [[nodiscard]] const std::shared_ptr<std::atomic<bool>>& received_line_ended() const {
+        return received_line_ended_;
+    }
     [[nodiscard]] bool should_flush() const { return pending_.size() >= kFlushThreshold; }
     [[nodiscard]] const std::vector<BufferUpdate>& pending() const { return pending_; }
     /// Everything pending as one batch, or null when nothing is pending.
     [[nodiscard]] SharedBufferUpdates take_pending();
 
-    [[nodiscard]] bool is_main_line_open() const { return main_line_open_; }
+    [[nodiscard]] bool is_main_line_open() const { return open_row_ != OpenRow::None; }
     [[nodiscard]] std::uint64_t line_counter() const { return line_counter_; }
     [[nodiscard]] const std::deque<RecentLine>& recent_lines() const { return recent_lines_; }
     [[nodiscard]] const SharedLine& held_partial_line() const { return held_partial_line_; }
 
 private:
+    /// What the main pane's open last line shows.
+    enum class OpenRow {
+        /// The last line is complete.
+        None,
+        /// The GUI's "Loading session...", shown before the runtime exists.
+        StartUp,
+        /// Received text of a line that may go on.
+        Partial,
+        /// A complete prompt.
+        Prompt,
+    };
+
     void push(BufferUpdateKind kind, SharedLine line = nullptr, PaneId pane = kMainPaneId);
     void complete_main_line(SharedLine line);
     void end_main_line();
+    void close_open_row();
+    void end_row_before_received(const StyledLine& line);
     [[nodiscard]] SharedLine joined_with_held(const SharedLine& line) const;
 
     std::vector<BufferUpdate> pending_;
-    // The GUI shows "Loading session..." as an open line before the runtime exists.
-    bool main_line_open_ = true;
+    OpenRow open_row_ = OpenRow::StartUp;
+    ReceivedText processing_ = ReceivedText::Line;
+    std::shared_ptr<std::atomic<bool>> received_line_ended_ =
+        std::make_shared<std::atomic<bool>>(false);
     SharedLine held_partial_line_;
     std::uint64_t line_counter_ = 0;
     std::deque<RecentLine> recent_lines_;

@@ -91,7 +91,7 @@ RuntimeAction runtime_action_from_connection(connection::ConnectionEvent event) 
                 return action::ReceivedLine{std::move(e.line), generation};
             },
             [&](c::PartialLine& e) -> RuntimeAction {
-                return action::PartialLine{std::move(e.line), generation};
+                return action::PartialLine{std::move(e.line), generation, e.end};
             },
             [&](c::EndPartialLine&) -> RuntimeAction { return action::EndPartialLine{generation}; },
             [](c::FlushOutput&) -> RuntimeAction { return action::FlushOutput{}; },

@@ -75,6 +75,7 @@ struct ReceivedLine {
 struct PartialLine {
     SharedLine line;
     ConnectionGeneration generation;
+    connection::PartialLineEnd end = connection::PartialLineEnd::ChunkEnd;
 };
 struct EndPartialLine {
     ConnectionGeneration generation;

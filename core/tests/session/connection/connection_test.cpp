@@ -305,6 +305,26 @@ TEST_F(ConnectionTest, ChunkEndsReportTheOpenLineThenFlush) {
     EXPECT_THAT(after_connect, ElementsAre("line:abc", "flush", "partial:prompt> ", "flush"));
 }
 
+// The runtime raises the flag when its echo ended the row of the text shown so far: the rest
+// of the answer is then a line of its own. Without it, a line is still delivered whole.
+TEST_F(ConnectionTest, ARaisedLineEndStartsTheNextChunkOnANewLine) {
+    const auto line_ended = std::make_shared<std::atomic<bool>>(false);
+    connect_to_server({.line_ended = line_ended});
+    server_.send("23H 100M 83V > ");
+    ASSERT_TRUE(session_.run_until([&] { return session_.saw("partial:23H 100M 83V > "); }));
+    line_ended->store(true);
+    server_.send_line("The Temple Of Midgaard");
+    ASSERT_TRUE(session_.run_until([&] { return session_.saw("line:The Temple Of Midgaard"); }));
+    EXPECT_FALSE(line_ended->load());
+    EXPECT_EQ(session_.count("end-partial"), 0u);
+
+    server_.send("What is your ");
+    ASSERT_TRUE(session_.run_until([&] { return session_.saw("partial:What is your "); }));
+    server_.send_line("sex?");
+    ASSERT_TRUE(session_.run_until([&] { return session_.saw("line:What is your sex?"); }));
+    EXPECT_EQ(session_.count("end-partial"), 1u);
+}
+
 TEST_F(ConnectionTest, LinesAreWholeWhereverTheTcpWritesSplitThem) {
     connect_to_server();
     const std::string line = "\x1B[1;32mcaf\xC3\xA9\x1B[0m \x1B]8;;https://x.test/\x1B\\link"

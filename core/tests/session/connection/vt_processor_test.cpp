@@ -27,14 +27,18 @@ struct Harness {
     VtProcessor vt{[this](ProtocolEvent event) { events.push_back(std::move(event)); },
                    raw_capture};
 
-    // Each event as a short text: "line:abc", "partial:abc", "end-partial", "flush".
+    // Each event as a short text: "line:abc", "partial:abc" (at a chunk end), "prompt:abc" (at
+    // a prompt mark), "end-partial", "flush".
     std::vector<std::string> summary() const {
         std::vector<std::string> out;
         for (const ProtocolEvent& event : events) {
             out.push_back(
                 std::visit(Overloaded{
                                [](const ReceivedLine& e) { return "line:" + e.line->text; },
-                               [](const PartialLine& e) { return "partial:" + e.line->text; },
+                               [](const PartialLine& e) {
+                                   const bool prompt = e.end == PartialLineEnd::PromptMark;
+                                   return (prompt ? "prompt:" : "partial:") + e.line->text;
+                               },
                                [](const EndPartialLine&) { return std::string("end-partial"); },
                                [](const FlushOutput&) { return std::string("flush"); },
                                [](const auto&) { return std::string("other"); },
@@ -88,8 +92,40 @@ TEST(VtProcessor, StyleCarriesOverToTheNextLine) {
 
 TEST(VtProcessor, OtherControlsAndSequencesAddNothing) {
     Harness h;
-    h.vt.feed("\x1B[2J\x1B[Hhi\tthere\x07\x08\x1B[?25l\x1B]0;title\x07\n");
+    h.vt.feed("\x1B[2J\x1B[Hhi\x07\x08there\x1B[?25l\x1B]0;title\x07\n");
     EXPECT_EQ(h.only_line().text, "hithere");
+}
+
+// Columns are the characters of the line so far, wherever its chunks were cut.
+TEST(VtProcessor, TabMovesToTheNextMultipleOfEightColumns) {
+    struct Case {
+        std::vector<std::string> chunks;
+        std::string line;
+    };
+    const Case kCases[] = {
+        {{"tabs:\tcol1\tcol2\n"}, "tabs:   col1    col2"},
+        {{"\tx\n"}, "        x"},
+        {{"12345678\tx\t\n"}, "12345678        x       "},
+        {{"caf\xC3\xA9\t\xF0\x9F\x98\x80\tx\n"}, "caf\xC3\xA9    \xF0\x9F\x98\x80       x"},
+        {{"\x1B[31mred\x1B[0m\tx\n"}, "red     x"},
+        {{"abc\r\tx\n"}, "        x"},
+        {{"ab", "c\td\tq", "\te\n"}, "abc     d       q       e"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        Harness h;
+        for (const std::string& chunk : c.chunks) {
+            h.vt.feed(chunk);
+            h.vt.end_of_chunk();
+        }
+        EXPECT_EQ(h.only_line().text, c.line);
+    }
+}
+
+TEST(VtProcessor, TabSpacesTakeTheCurrentStyle) {
+    Harness h;
+    h.vt.feed("a\x1B[31m\tb\n");
+    EXPECT_EQ(h.only_line().spans, (std::vector<StyleSpan>{{kReset, 0, 1}, {kRed, 1, 9}}));
 }
 
 TEST(VtProcessor, CarriageReturnStartsTheLineOver) {
@@ -192,7 +228,26 @@ TEST(VtProcessor, PromptMarkEndsThePromptAtOnce) {
     h.vt.send_partial_line();
     h.vt.feed("look\n");
     EXPECT_EQ(h.summary(), (std::vector<std::string>{"partial:HP:", "flush", "end-partial",
-                                                     "partial:HP:10> ", "line:look"}));
+                                                     "prompt:HP:10> ", "line:look"}));
+}
+
+// The runtime ended the shown row (a command echo continued it): the rest of the server's
+// answer is a line of its own, counted from column 0, and the old text never comes back.
+TEST(VtProcessor, DroppingTheHeldLineStartsTheNextTextOnANewLine) {
+    Harness h;
+    h.vt.feed("\x1B[31m23H 100M 83V > ");
+    h.vt.end_of_chunk();
+    h.vt.drop_held_line();
+    h.vt.feed("\tThe Temple\r\nnext\n");
+    EXPECT_EQ(h.summary(), (std::vector<std::string>{"partial:23H 100M 83V > ", "flush",
+                                                     "line:        The Temple", "line:next"}));
+    // The style goes on.
+    EXPECT_EQ(h.received_lines()[0]->spans, (std::vector<StyleSpan>{{kRed, 0, 18}}));
+
+    Harness empty;
+    empty.vt.drop_held_line();
+    empty.vt.feed("x\n");
+    EXPECT_EQ(empty.summary(), (std::vector<std::string>{"line:x"}));
 }
 
 TEST(VtProcessor, CarriageReturnAcrossChunksStillStartsOver) {

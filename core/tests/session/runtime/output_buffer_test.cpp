@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,98 @@ TEST(OutputBuffer, SentEchoContinuesThePromptLineMasked) {
         describe(out),
         (Lines{"DropOpenLine", "Append:Password: ", "Append:******** and ********", "EndLine"}));
     EXPECT_EQ(out.line_counter(), 1u);
+}
+
+// Received text continues an open partial line, never a complete prompt: a prompt's row ends
+// before the next text, and only a bare line end right after it joins it. Ending the row of a
+// partial line from this side (an echo, a clear) tells the connection to start a new line.
+TEST(OutputBuffer, ReceivedTextStartsANewRowAfterACompletePrompt) {
+    using Step = std::function<void(OutputBuffer&, const PaneRegistry&)>;
+    const auto partial = [](std::string text, ReceivedText kind) {
+        return [text, kind](OutputBuffer& out, const PaneRegistry& panes) {
+            out.start_processing(kind);
+            out.commit_partial_line(line(text), {}, panes);
+        };
+    };
+    const auto complete = [](std::string text) {
+        return [text](OutputBuffer& out, const PaneRegistry& panes) {
+            out.start_processing(ReceivedText::Line);
+            out.commit_line(line(text), {}, panes);
+        };
+    };
+    const auto sent = [](std::string text) {
+        return [text](OutputBuffer& out, const PaneRegistry&) { out.echo_sent_line(text, {}); };
+    };
+    const Step echo = [](OutputBuffer& out, const PaneRegistry&) { out.echo("e", Color::Echo{}); };
+    const Step clear = [](OutputBuffer& out, const PaneRegistry&) { out.clear_pane(kMainPaneId); };
+    const Step drop = [](OutputBuffer& out, const PaneRegistry&) { out.end_partial_line(); };
+    struct Case {
+        std::string label;
+        std::vector<Step> steps;
+        Lines expected;
+        bool line_ended;
+    };
+    const Case cases[] = {
+        {"prompt, then a line",
+         {partial("I20> ", ReceivedText::Prompt), complete("I21 after")},
+         {"Append:I20> ", "EndLine", "Append:I21 after", "EndLine"},
+         false},
+        {"prompt, then a bare line end",
+         {partial("HP> ", ReceivedText::Prompt), complete("")},
+         {"Append:HP> ", "Append:", "EndLine"},
+         false},
+        {"prompt, then a prompt",
+         {partial("a> ", ReceivedText::Prompt), partial("b> ", ReceivedText::Prompt)},
+         {"Append:a> ", "EndLine", "Append:b> "},
+         false},
+        {"prompt, then a command",
+         {partial("a> ", ReceivedText::Prompt), sent("look"), complete("room")},
+         {"Append:a> ", "Append:look", "EndLine", "Append:room", "EndLine"},
+         false},
+        {"partial, then a command",
+         {partial("23H > ", ReceivedText::Partial), sent("look")},
+         {"Append:23H > ", "Append:look", "EndLine"},
+         true},
+        {"partial, then an echo",
+         {partial("23H > ", ReceivedText::Partial), echo},
+         {"Append:23H > ", "EndLine", "Append:e", "EndLine"},
+         true},
+        {"partial, then a clear",
+         {partial("23H > ", ReceivedText::Partial), clear},
+         {"Append:23H > ", "Clear"},
+         true},
+        {"partial, replaced by its whole line",
+         {partial("23H", ReceivedText::Partial), drop, complete("23H > x")},
+         {"Append:23H", "DropOpenLine", "Append:23H > x", "EndLine"},
+         false},
+        {"a command with nothing open",
+         {complete("x"), sent("look")},
+         {"Append:x", "EndLine", "Append:look", "EndLine"},
+         false},
+    };
+    const PaneRegistry panes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        OutputBuffer out;
+        out.end_partial_line(); // close the start-up line
+        (void)out.take_pending();
+        for (const Step& step : c.steps)
+            step(out, panes);
+        EXPECT_EQ(describe(out), c.expected);
+        EXPECT_EQ(out.received_line_ended()->load(), c.line_ended);
+    }
+}
+
+TEST(OutputBuffer, ReceivedTextAndCommandsNeverContinueTheStartUpLine) {
+    const PaneRegistry panes;
+    OutputBuffer first_line;
+    first_line.commit_line(line("Welcome"), {}, panes);
+    EXPECT_EQ(describe(first_line), (Lines{"EndLine", "Append:Welcome", "EndLine"}));
+
+    OutputBuffer first_command;
+    first_command.echo_sent_line("look", {});
+    EXPECT_EQ(describe(first_command), (Lines{"EndLine", "Append:look", "EndLine"}));
+    EXPECT_EQ(first_command.line_counter(), 2u);
 }
 
 TEST(OutputBuffer, KeepsTheLastThousandLinesAndFlushesInBatches) {

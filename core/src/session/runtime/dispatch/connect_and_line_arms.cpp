@@ -66,7 +66,8 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
     connection::connection_spawn(handle, state.executor,
                                  {.host = connect.host.str(),
                                   .port = connect.port,
-                                  .raw_log_path = raw_log_path_for(state)});
+                                  .raw_log_path = raw_log_path_for(state),
+                                  .line_ended = state.output.received_line_ended()});
     // The new task is already started; replacing the old handle tells its task to stop.
     state.connection = std::move(handle);
     state.connected = false;
@@ -82,6 +83,7 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::ReceivedLine received) {
+    state.output.start_processing(ReceivedText::Line);
     state.scripts->set_current_line(received.line);
     auto triggered = state.automations->process_line(received.line, state.script_actions);
     if (!triggered) {
@@ -102,6 +104,9 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::PartialLine partial) {
+    state.output.start_processing(partial.end == connection::PartialLineEnd::PromptMark
+                                      ? ReceivedText::Prompt
+                                      : ReceivedText::Partial);
     state.scripts->set_current_line(partial.line);
     auto triggered = state.automations->process_partial_line(partial.line, state.script_actions);
     if (triggered) co_return DispatchOutcome{};
