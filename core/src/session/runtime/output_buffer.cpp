@@ -65,10 +65,23 @@ void OutputBuffer::end_row_before_received(const StyledLine& line) {
     if (!joins) end_main_line();
 }
 
+void OutputBuffer::place_echo(HeldEcho echo) {
+    if (holding_echoes_) {
+        held_echoes_.push_back(std::move(echo));
+        return;
+    }
+    show_echo(std::move(echo));
+}
+
+void OutputBuffer::show_echo(HeldEcho echo) {
+    // Only received text takes a command's echo on its row: a command typed at a prompt.
+    if (echo.start == EchoStart::EndsOpenLine || open_row_ == OpenRow::StartUp) end_main_line();
+    close_open_row();
+    complete_main_line(std::move(echo.line));
+}
+
 void OutputBuffer::echo(std::string_view text, Color role) {
-    end_main_line();
-    for_each_line(text,
-                  [&](std::string_view piece) { complete_main_line(make_line(piece, role)); });
+    for_each_line(text, [&](std::string_view piece) { place_echo({make_line(piece, role)}); });
 }
 
 void OutputBuffer::echo_to_pane(PaneId pane, std::string_view text, Color role) {
@@ -91,9 +104,8 @@ void OutputBuffer::clear_pane(PaneId pane) {
 }
 
 void OutputBuffer::echo_lines(std::span<const SharedLine> lines) {
-    end_main_line();
     for (const SharedLine& line : lines)
-        complete_main_line(line);
+        place_echo({line});
 }
 
 bool OutputBuffer::edit_recent_line(std::uint64_t number, LineOperation op) {
@@ -112,10 +124,34 @@ void OutputBuffer::end_partial_line() {
     held_partial_line_.reset();
 }
 
-void OutputBuffer::start_processing(ReceivedText text) { processing_ = text; }
+void OutputBuffer::start_processing(ReceivedText text) {
+    // A line whose commit never came gives up what it held.
+    release_held_echoes();
+    processing_ = text;
+    holding_echoes_ = true;
+}
+
+void OutputBuffer::release_held_echoes() {
+    holding_echoes_ = false;
+    if (held_echoes_.empty()) return;
+    for (HeldEcho& echo : std::exchange(held_echoes_, {}))
+        show_echo(std::move(echo));
+}
 
 void OutputBuffer::commit_line(SharedLine line, const LineRouting& routing,
                                const PaneRegistry& panes) {
+    show_line(std::move(line), routing, panes);
+    release_held_echoes();
+}
+
+void OutputBuffer::commit_partial_line(SharedLine line, const LineRouting& routing,
+                                       const PaneRegistry& panes) {
+    show_partial_line(std::move(line), routing, panes);
+    release_held_echoes();
+}
+
+void OutputBuffer::show_line(SharedLine line, const LineRouting& routing,
+                             const PaneRegistry& panes) {
     processing_ = ReceivedText::Line;
     end_row_before_received(*line);
     if (!routing.is_empty()) {
@@ -137,8 +173,8 @@ void OutputBuffer::commit_line(SharedLine line, const LineRouting& routing,
     held_partial_line_.reset();
 }
 
-void OutputBuffer::commit_partial_line(SharedLine line, const LineRouting& routing,
-                                       const PaneRegistry& panes) {
+void OutputBuffer::show_partial_line(SharedLine line, const LineRouting& routing,
+                                     const PaneRegistry& panes) {
     const OpenRow shown = processing_ == ReceivedText::Prompt ? OpenRow::Prompt : OpenRow::Partial;
     processing_ = ReceivedText::Line;
     end_row_before_received(*line);
@@ -164,10 +200,7 @@ void OutputBuffer::commit_partial_line(SharedLine line, const LineRouting& routi
 }
 
 void OutputBuffer::echo_sent_line(std::string_view text, std::span<const std::string> masks) {
-    // Only received text takes the echo on its row: a command typed at a prompt.
-    if (open_row_ == OpenRow::StartUp) end_main_line();
-    close_open_row();
-    complete_main_line(make_line(mask_text(text, masks), Color::Output{}));
+    place_echo({make_line(mask_text(text, masks), Color::Output{}), EchoStart::ContinuesOpenLine});
 }
 
 SharedBufferUpdates OutputBuffer::take_pending() {

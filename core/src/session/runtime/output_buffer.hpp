@@ -59,8 +59,12 @@ public:
     void clear_pane(PaneId pane);
     /// Drops the open main line (a carriage return made it start over) and the held partial.
     void end_partial_line();
-    /// A received line is under processing until its commit; `text` says what it is.
+    /// A received line is under processing until its commit; `text` says what it is. Main-pane
+    /// echoes made meanwhile (of the commands its triggers send, of what its callbacks echo) are
+    /// held and shown right after the commit, so they come below the line that caused them.
     void start_processing(ReceivedText text);
+    /// Shows the held echoes, as when no commit will come (a reload, the connection's end).
+    void release_held_echoes();
     /// Shows a processed complete line where `routing` sends it, numbering it when it lands on
     /// the main pane. It continues an open partial line, but not a complete prompt: only an
     /// empty line joins a prompt's row, as a bare line end after a prompt does on a terminal.
@@ -108,7 +112,22 @@ private:
         Prompt,
     };
 
+    /// How an echo meets the open main line.
+    enum class EchoStart {
+        EndsOpenLine,
+        /// A command's echo goes on the row of the received text before it.
+        ContinuesOpenLine,
+    };
+    struct HeldEcho {
+        SharedLine line;
+        EchoStart start = EchoStart::EndsOpenLine;
+    };
+
     void push(BufferUpdateKind kind, SharedLine line = nullptr, PaneId pane = kMainPaneId);
+    void place_echo(HeldEcho echo);
+    void show_echo(HeldEcho echo);
+    void show_line(SharedLine line, const LineRouting& routing, const PaneRegistry& panes);
+    void show_partial_line(SharedLine line, const LineRouting& routing, const PaneRegistry& panes);
     void complete_main_line(SharedLine line);
     void end_main_line();
     void close_open_row();
@@ -118,6 +137,8 @@ private:
     std::vector<BufferUpdate> pending_;
     OpenRow open_row_ = OpenRow::StartUp;
     ReceivedText processing_ = ReceivedText::Line;
+    bool holding_echoes_ = false;
+    std::vector<HeldEcho> held_echoes_;
     std::shared_ptr<std::atomic<bool>> received_line_ended_ =
         std::make_shared<std::atomic<bool>>(false);
     SharedLine held_partial_line_;

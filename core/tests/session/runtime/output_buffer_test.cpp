@@ -184,6 +184,65 @@ TEST(OutputBuffer, ReceivedTextStartsANewRowAfterACompletePrompt) {
     }
 }
 
+// What a line's triggers send or echo shows below it, numbered in that order; a prompt's
+// command goes on the prompt's row.
+TEST(OutputBuffer, EchoesMadeWhileALineIsProcessedFollowItsCommit) {
+    PaneRegistry panes;
+    OutputBuffer out;
+    out.end_partial_line();
+    (void)out.take_pending();
+
+    out.start_processing(ReceivedText::Line);
+    out.echo_sent_line("say blocked", {});
+    out.echo("noted\nagain", Color::Echo{});
+    EXPECT_TRUE(out.pending().empty());
+    out.commit_line(line("A wall blocks your way."), {}, panes);
+    EXPECT_EQ(describe(out),
+              (Lines{"Append:A wall blocks your way.", "EndLine", "Append:say blocked", "EndLine",
+                     "Append:noted", "EndLine", "Append:again", "EndLine"}));
+    std::vector<std::pair<std::uint64_t, std::string>> numbered;
+    for (const RecentLine& recent : out.recent_lines())
+        numbered.emplace_back(recent.number, recent.line->text);
+    EXPECT_EQ(numbered,
+              (std::vector<std::pair<std::uint64_t, std::string>>{
+                  {1, "A wall blocks your way."}, {2, "say blocked"}, {3, "noted"}, {4, "again"}}));
+    (void)out.take_pending();
+
+    out.start_processing(ReceivedText::Prompt);
+    out.echo_sent_line("stand", {});
+    out.commit_partial_line(line("You are resting> "), {}, panes);
+    out.start_processing(ReceivedText::Line);
+    out.echo_sent_line("flee", {});
+    out.commit_line(line("gagged"), {.gag = true}, panes);
+    EXPECT_EQ(describe(out), (Lines{"Append:You are resting> ", "Append:stand", "EndLine",
+                                    "Append:flee", "EndLine"}));
+    (void)out.take_pending();
+    out.echo("after", Color::Echo{}); // nothing is under processing now
+    EXPECT_EQ(describe(out), (Lines{"Append:after", "EndLine"}));
+}
+
+// A line whose commit never comes (its actions were dropped) holds nothing for good.
+TEST(OutputBuffer, HeldEchoesAreShownWhenNoCommitComes) {
+    const PaneRegistry panes;
+    OutputBuffer released;
+    released.end_partial_line();
+    released.start_processing(ReceivedText::Line);
+    released.echo_sent_line("one", {});
+    released.release_held_echoes();
+    released.echo_sent_line("two", {});
+    EXPECT_EQ(describe(released),
+              (Lines{"DropOpenLine", "Append:one", "EndLine", "Append:two", "EndLine"}));
+
+    OutputBuffer restarted;
+    restarted.end_partial_line();
+    restarted.start_processing(ReceivedText::Line);
+    restarted.echo_sent_line("one", {});
+    restarted.start_processing(ReceivedText::Line);
+    restarted.commit_line(line("next"), {}, panes);
+    EXPECT_EQ(describe(restarted),
+              (Lines{"DropOpenLine", "Append:one", "EndLine", "Append:next", "EndLine"}));
+}
+
 TEST(OutputBuffer, ReceivedTextAndCommandsNeverContinueTheStartUpLine) {
     const PaneRegistry panes;
     OutputBuffer first_line;

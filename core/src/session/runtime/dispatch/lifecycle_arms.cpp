@@ -22,6 +22,7 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                                                         action::Disconnected /*disconnected*/) {
     state.connected = false;
     state.password_mode = false;
+    state.output.release_held_echoes();
     session_log_write_open_line(state);
     state.output.release_held_partial_line();
     SessionEvent disconnected = event::Disconnected{};
@@ -76,8 +77,10 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
     co_return DispatchOutcome{};
 }
 
-boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& /*state*/,
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::Reload /*reload*/) {
+    // What the line under processing still had queued dies with the scripts; its echoes stay.
+    state.output.release_held_echoes();
     co_return DispatchOutcome{DispatchOutcome::Reload{}};
 }
 

@@ -2,11 +2,13 @@
 
 #include "session/runtime/automation/automation_registry.hpp"
 #include "session/runtime/dispatch/arms_fixture.hpp"
+#include "testing/mud_server.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@ namespace tarvex_core::session::runtime {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::StartsWith;
 using testing_support::describe;
+using testing_support::shown;
 
 using ArmsTest = testing_support::ArmsTest;
 
@@ -85,6 +89,71 @@ TEST_F(ArmsTest, AFailingTriggerRunIsEchoedAndTheLineIsStillCommitted) {
     ASSERT_FALSE(queued.empty());
     EXPECT_EQ(queued.back(), "commit Exits: north");
     EXPECT_EQ(std::count(queued.begin(), queued.end(), "send go"), 0);
+}
+
+void add_trigger(automation::AutomationRegistry& registry, std::string pattern,
+                 std::string command) {
+    ASSERT_TRUE(automation::registry_insert_trigger(
+        registry, {.body = {automation::AutomationBody::Template{SharedText(std::move(command))}},
+                   .name = SharedText("t"),
+                   .patterns = texts({std::move(pattern)})}));
+}
+
+// The main-pane texts of every batch the GUI was told of, then of what is still pending.
+std::vector<std::string> main_pane_texts(const std::vector<SessionOutput>& outputs,
+                                         const std::vector<BufferUpdate>& pending) {
+    std::vector<std::string> texts;
+    for (const SessionOutput& output : outputs) {
+        if (const auto* batch = std::get_if<event::OutputBatch>(&output.event)) {
+            for (std::string& text : shown(*batch->updates))
+                texts.push_back(std::move(text));
+        }
+    }
+    for (std::string& text : shown(pending))
+        texts.push_back(std::move(text));
+    return texts;
+}
+
+class LineCommitTest : public ArmsTest {
+protected:
+    tarvex_testing::MudServer server_{io_};
+};
+
+TEST_F(LineCommitTest, ATriggersCommandIsEchoedBelowTheLineThatFiredIt) {
+    add_trigger(registry(), "^A wall", "say blocked");
+    ASSERT_TRUE(connect_to(server_.port()));
+    server_.send_line("A wall blocks your way.");
+    ASSERT_TRUE(run_session_until([&] { return server_.lines().size() == 1; }));
+    EXPECT_THAT(server_.lines(), ElementsAre("say blocked"));
+
+    EXPECT_THAT(main_pane_texts(received(), state_.output.pending()),
+                ElementsAre(StartsWith("Connecting to"), "Connected.", "A wall blocks your way.",
+                            "say blocked"));
+    const std::deque<RecentLine>& recent = state_.output.recent_lines();
+    ASSERT_EQ(recent.size(), 4U);
+    EXPECT_EQ(recent[2].line->text, "A wall blocks your way.");
+    EXPECT_EQ(recent[3].line->text, "say blocked");
+    EXPECT_LT(recent[2].number, recent[3].number);
+}
+
+// A reload or the connection's end drops what the line still had queued, its commit too; what
+// its triggers already echoed is shown all the same.
+TEST_F(ArmsTest, EchoesHeldForALineWithoutItsCommitAreShownAtAReloadOrADisconnect) {
+    add_trigger(registry(), "^A wall", "say blocked");
+    give_connection(state_);
+    const RuntimeAction endings[] = {action::Reload{}, action::Disconnected{}};
+    for (const RuntimeAction& ending : endings) {
+        SCOPED_TRACE(runtime_action_name(ending));
+        (void)state_.output.take_pending();
+        (void)dispatch(action::ReceivedLine{line("A wall blocks your way."), {}});
+        ASSERT_THAT(take_queue(state_.script_actions),
+                    ElementsAre("send say blocked", "commit A wall blocks your way."));
+        // Not connected: the send answers with a warning, held for the line.
+        (void)dispatch(action::SendUnlessCaptured{nullptr, SharedText("say blocked")});
+        EXPECT_TRUE(shown(state_.output.pending()).empty());
+        (void)dispatch(ending);
+        EXPECT_THAT(shown(state_.output.pending()), ElementsAre("Not connected; command not sent"));
+    }
 }
 
 } // namespace
