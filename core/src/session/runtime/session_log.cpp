@@ -97,6 +97,14 @@ Result<void> SessionLog::append_final_line(std::string_view text) {
     return {};
 }
 
+Result<void> SessionLog::end_open_line() {
+    if (!open_line_seen_) return {};
+    open_line_seen_ = false;
+    Result<void> written = append_final_line(open_line_);
+    open_line_.clear();
+    return written;
+}
+
 Result<void> SessionLog::cut_provisional_line() {
     if (!line_provisional_) return {};
     line_provisional_ = false;
@@ -114,10 +122,10 @@ Result<void> SessionLog::write_updates(std::span<const BufferUpdate> updates,
         switch (update.kind) {
         case BufferUpdateKind::Append:
             if (update.line) open_line_ += update.line->text;
+            open_line_seen_ = true;
             break;
         case BufferUpdateKind::EndLine:
-            step = append_final_line(open_line_);
-            open_line_.clear();
+            step = end_open_line();
             break;
         case BufferUpdateKind::AppendTo:
             step = append_final_line(update.line ? update.line->text : std::string());
@@ -125,8 +133,11 @@ Result<void> SessionLog::write_updates(std::span<const BufferUpdate> updates,
         case BufferUpdateKind::DropOpenLine:
             step = cut_provisional_line();
             open_line_.clear();
+            open_line_seen_ = false;
             break;
         case BufferUpdateKind::Clear:
+            // The pane's open line was shown and is gone now: it is finished as it stands.
+            if (update.pane_id == kMainPaneId) step = end_open_line();
             break;
         }
         if (!step) return step;

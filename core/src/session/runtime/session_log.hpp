@@ -38,8 +38,9 @@ public:
     /// Writes out the buffer; an open line never written stays unwritten.
     ~SessionLog();
 
-    /// Logs a flushed batch in order. An error leaves the log usable; the caller keeps the
-    /// batch and hands it over again.
+    /// Logs a flushed batch in order. Clearing the main pane ends its open line; ending a line
+    /// that shows nothing of this log (the start-up line) writes nothing. An error leaves the
+    /// log usable; the caller keeps the batch and hands it over again.
     [[nodiscard]] Result<void> write_updates(std::span<const BufferUpdate> updates,
                                              Clock::time_point now);
     /// Makes the open line final text without a line end, so text completing it later continues
@@ -54,6 +55,7 @@ private:
                Clock::time_point now);
     [[nodiscard]] Result<void> append(std::string_view text);
     [[nodiscard]] Result<void> append_final_line(std::string_view text);
+    [[nodiscard]] Result<void> end_open_line();
     [[nodiscard]] Result<void> flush_buffer();
     [[nodiscard]] Result<void> cut_provisional_line();
 
@@ -61,6 +63,9 @@ private:
     std::filesystem::path path_;
     std::string buffer_;
     std::string open_line_;
+    // The main pane's open line holds text seen by this log (in `open_line_` or already in the
+    // file). An open line without any, such as the GUI's start-up line, is no line of the log.
+    bool open_line_seen_ = false;
     std::uint64_t committed_len_ = 0;
     bool line_provisional_ = false;
     Clock::time_point last_flush_;

@@ -90,6 +90,48 @@ TEST_F(SessionLogTest, OpenLineWrittenOnDisconnectContinuesOnTheSameFileLine) {
     EXPECT_EQ(read(log.path()), "Name: Bob\n");
 }
 
+// A line of the log is a line the log saw text of: the GUI's start-up line, ended by the first
+// echo, is none; a cleared pane's open line is finished as it stood.
+TEST_F(SessionLogTest, WritesOnlyLinesItSawAndEndsTheOpenLineWhenTheMainPaneIsCleared) {
+    struct Case {
+        std::string label;
+        std::vector<BufferUpdate> batch;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"start-up line ended",
+         {update(Kind::EndLine), update(Kind::Append, "Connecting..."), update(Kind::EndLine)},
+         "Connecting...\n"},
+        {"empty line", {update(Kind::Append, ""), update(Kind::EndLine)}, "\n"},
+        {"main pane cleared",
+         {update(Kind::Append, "HP> "), update(Kind::Clear), update(Kind::EndLine),
+          update(Kind::Append, "x"), update(Kind::EndLine)},
+         "HP> \nx\n"},
+        {"other pane cleared",
+         {update(Kind::Append, "HP> "), update(Kind::Clear, {}, 2), update(Kind::Append, "look"),
+          update(Kind::EndLine)},
+         "HP> look\n"},
+        {"dropped",
+         {update(Kind::Append, "50%"), update(Kind::DropOpenLine), update(Kind::EndLine)},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SessionLog log = open_log();
+        ASSERT_THAT(log.write_updates(c.batch, t0_), IsOk());
+        log.write_open_line(t0_);
+        EXPECT_EQ(read(log.path()), c.file);
+    }
+
+    // An open line written out on disconnect is still ended by the next line end.
+    SessionLog log = open_log();
+    ASSERT_THAT(log.write_updates(std::vector{update(Kind::Append, "Name: ")}, t0_), IsOk());
+    log.write_open_line(t0_);
+    ASSERT_THAT(log.write_updates(std::vector{update(Kind::EndLine)}, t0_), IsOk());
+    log.write_open_line(t0_);
+    EXPECT_EQ(read(log.path()), "Name: \n");
+}
+
 TEST_F(SessionLogTest, SecondLogInTheSameSecondKeepsTheFirst) {
     SessionLog first = open_log();
     ASSERT_THAT(
