@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <deque>
 #include <optional>
 
@@ -26,8 +27,9 @@ constexpr char kMsdpVal = '\x02';
 constexpr std::size_t kReadBytes = 4096;
 
 struct Step {
-    enum class Kind { Write, Close };
+    enum class Kind { Write, AwaitLine, Close };
     Kind kind;
+    // The bytes to write, or the line to wait for.
     std::string bytes;
 };
 
@@ -161,6 +163,7 @@ struct MudServer::State : std::enable_shared_from_this<State> {
                 self->received += bytes;
                 self->reader.read(bytes);
                 self->read();
+                self->run_script();
             });
     }
 
@@ -169,8 +172,25 @@ struct MudServer::State : std::enable_shared_from_this<State> {
         run_script();
     }
 
+    // Whether the client sent `line` after the lines earlier waits were met by; a met wait
+    // takes the line.
+    bool take_awaited_line(const std::string& line) {
+        const std::vector<std::string>& lines = reader.lines;
+        const auto found = std::find(lines.begin() + static_cast<std::ptrdiff_t>(lines_awaited),
+                                     lines.end(), line);
+        if (found == lines.end()) return false;
+        lines_awaited = static_cast<std::size_t>(found - lines.begin()) + 1;
+        return true;
+    }
+
     void run_script() {
         if (writing || script.empty() || !client) return;
+        if (script.front().kind == Step::Kind::AwaitLine) {
+            if (!take_awaited_line(script.front().bytes)) return;
+            script.pop_front();
+            run_script();
+            return;
+        }
         if (script.front().kind == Step::Kind::Close) {
             boost::system::error_code ignored;
             client->shutdown(tcp::socket::shutdown_both, ignored);
@@ -197,6 +217,7 @@ struct MudServer::State : std::enable_shared_from_this<State> {
     std::array<char, kReadBytes> read_buffer{};
     std::string received;
     TelnetReader reader;
+    std::size_t lines_awaited = 0;
 };
 
 MudServer::MudServer(asio::io_context& io) : state_(std::make_shared<State>(io)) {
@@ -245,6 +266,10 @@ void MudServer::send_gmcp(std::string_view name, std::string_view data) {
 void MudServer::send_msdp(std::string_view variable, std::string_view value) {
     send_subnegotiation(kOptionMsdp,
                         kMsdpVar + std::string(variable) + kMsdpVal + std::string(value));
+}
+
+void MudServer::await_line(std::string_view line) {
+    state_->queue({Step::Kind::AwaitLine, std::string(line)});
 }
 
 void MudServer::close() { state_->queue({Step::Kind::Close, {}}); }

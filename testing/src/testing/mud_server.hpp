@@ -33,12 +33,12 @@ struct GmcpMessage {
 /// A scripted telnet game server on 127.0.0.1 for tests, run by the test's own `io_context`
 /// (drive it with `run_until`), so everything it records can be read without locks.
 ///
-/// It listens on a free port from construction and accepts one client. Each `send_…` or
-/// `close` call appends a step to its script; the steps run in order once the client is
-/// there, each send as a single write on a socket with TCP no-delay, so a test controls how
-/// the bytes are split into TCP segments. What the client sends is recorded: negotiation
-/// answers, GMCP messages, MSDP payloads and typed lines. Steps queued before the client
-/// connects run as soon as it does (a script that only closes makes a server that hangs up
+/// It listens on a free port from construction and accepts one client. Each `send_…`,
+/// `await_line` or `close` call appends a step to its script; the steps run in order once the
+/// client is there, each send as a single write on a socket with TCP no-delay, so a test
+/// controls how the bytes are split into TCP segments. What the client sends is recorded:
+/// negotiation answers, GMCP messages, MSDP payloads and typed lines. Steps queued before the
+/// client connects run as soon as it does (a script that only closes makes a server that hangs up
 /// at once).
 class MudServer {
 public:
@@ -63,6 +63,10 @@ public:
     void send_gmcp(std::string_view name, std::string_view data);
     /// Writes an MSDP subnegotiation setting `variable` to `value`.
     void send_msdp(std::string_view variable, std::string_view value);
+    /// Holds the steps queued after it until the client has sent the line `line`, after any
+    /// line an earlier wait was met by; so a test can script "prompt, wait for the command,
+    /// answer".
+    void await_line(std::string_view line);
     /// Closes the client connection after the steps queued before it.
     void close();
 

@@ -22,7 +22,11 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace tarvex_ui::sessions {
 namespace {
@@ -156,6 +160,69 @@ TEST_F(SessionStreamTest, ALoadingRowFirstThenServerLinesAndTypedCommandsReachTh
     EXPECT_FALSE(tarvex_core::session::registry::session_registry_get(id_).has_value());
     EXPECT_THAT(tarvex_core::session::registry::runtime_thread_list_drain_and_join(),
                 tarvex_testing::IsOk());
+}
+
+// The game's prompts with and without a prompt mark, commands typed at them, a line split over
+// reads and a TAB table, as the main pane's buffer and the session log hold them: each line
+// once, in the order the server sent it, every prompt on its own row.
+TEST_F(SessionStreamTest, ThePaneAndTheLogShowEachLineOnceInOrder) {
+    server_.send("23H 100M 83V > ");
+    server_.await_line("look");
+    server_.send("The Temple Of Midgaard\r\n");
+    server_.send("What is your sex (M/F)? ");
+    server_.await_line("m");
+    server_.send("\r\nYou are male.\r\n");
+    server_.send("I20 prompt with GA> \xFF\xF9");
+    server_.send("I21 after\r\n");
+    server_.send("I22 prompt with EOR> \xFF\xEF");
+    server_.send("I23 after\r\n");
+    for (const std::string_view piece : {"Hel", "lo wor", "ld\r\n"})
+        server_.send(piece);
+    server_.send("tabs:\tcol1\tcol2\r\n");
+    open(true);
+    ASSERT_TRUE(run_until([&] { return events_ >= 1; }));
+    for (const std::string_view command : {"look", "m"}) {
+        const std::string prompt =
+            command == "look" ? "23H 100M 83V > " : "What is your sex (M/F)? ";
+        ASSERT_TRUE(run_until([&] {
+            const std::vector<std::string> shown = main_rows();
+            return !shown.empty() && shown.back() == prompt;
+        })) << ::testing::PrintToString(main_rows());
+        type(std::string(command));
+    }
+    const std::vector<std::string> shown = {
+        "Connecting to 127.0.0.1:" + std::to_string(server_.port()) + "...",
+        "Connected.",
+        "23H 100M 83V > look",
+        "The Temple Of Midgaard",
+        "What is your sex (M/F)? m",
+        "",
+        "You are male.",
+        "I20 prompt with GA> ",
+        "I21 after",
+        "I22 prompt with EOR> ",
+        "I23 after",
+        "Hello world",
+        "tabs:   col1    col2",
+    };
+    std::vector<std::string> rows = {"Loading session..."};
+    rows.insert(rows.end(), shown.begin(), shown.end());
+    ASSERT_TRUE(run_until([&] { return main_rows() == rows; }))
+        << ::testing::PrintToString(main_rows());
+
+    ASSERT_TRUE(lib::session_store_remove(sessions_, id_));
+    ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; }));
+    EXPECT_THAT(tarvex_core::session::registry::runtime_thread_list_drain_and_join(),
+                tarvex_testing::IsOk());
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(home_.path() / "ice" / "logs")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string expected_log;
+    for (const std::string& line : shown)
+        expected_log += line + "\n";
+    EXPECT_EQ(log, expected_log);
 }
 
 TEST_F(SessionStreamTest, OpenedOfflineTheSessionSaysSoOnceAndConnectsOnlyWhenAsked) {

@@ -21,8 +21,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -208,6 +210,44 @@ TEST(MudServerTest, RunsItsScriptAndRecordsWhatTheClientSends) {
     EXPECT_THAT(server.lines(), ElementsAre("look", "say a\xFF"
                                                     "b"));
     EXPECT_EQ(server.received_bytes(), sent);
+}
+
+TEST(MudServerTest, HoldsTheStepsAfterAWaitUntilTheClientSendsThatLine) {
+    asio::io_context io;
+    MudServer server(io);
+    server.send("What is your sex (M/F)? ");
+    server.await_line("m");
+    server.send("\r\nYou are male.\r\n");
+    server.await_line("m");
+    server.close();
+
+    asio::ip::tcp::socket client(io);
+    client.connect({asio::ip::make_address("127.0.0.1"), server.port()});
+    std::string received;
+    std::array<char, 256> buffer{};
+    std::function<void()> read_on = [&] {
+        client.async_read_some(asio::buffer(buffer),
+                               [&](boost::system::error_code error, std::size_t size) {
+                                   if (error) return;
+                                   received.append(buffer.data(), size);
+                                   read_on();
+                               });
+    };
+    read_on();
+    const auto receives = [&](std::string_view text) {
+        return tarvex_testing::run_until(io, kWait, [&] { return received == text; });
+    };
+    ASSERT_TRUE(receives("What is your sex (M/F)? "));
+    asio::write(client, asio::buffer(std::string_view("f\r\n")));
+    ASSERT_TRUE(tarvex_testing::run_until(io, kWait, [&] { return server.lines().size() == 1; }));
+    EXPECT_FALSE(server.script_done());
+
+    asio::write(client, asio::buffer(std::string_view("m\r\n")));
+    ASSERT_TRUE(receives("What is your sex (M/F)? \r\nYou are male.\r\n"));
+    // The second wait needs a second "m": the first one was taken.
+    EXPECT_FALSE(server.script_done());
+    asio::write(client, asio::buffer(std::string_view("m\r\n")));
+    ASSERT_TRUE(tarvex_testing::run_until(io, kWait, [&] { return server.script_done(); }));
 }
 
 TEST_F(ConnectionTest, NegotiatesGmcpAndMsdpAndAnswersCorePing) {

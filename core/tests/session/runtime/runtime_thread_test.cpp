@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,109 @@ TEST_F(RuntimeThreadTest, TypedLinesAreNeitherEchoedNorLoggedWhileTheServerEchoe
     EXPECT_THAT(log, Not(HasSubstr("hunter2")));
     EXPECT_THAT(log, HasSubstr("> who\n"));
 }
+
+// One step of a scripted exchange: bytes the server writes in one go, or a command the user
+// types once the open last row reads `after`, which the server waits for before going on.
+struct ExchangeStep {
+    std::string send{};
+    std::string type{};
+    std::string after{};
+};
+
+struct LineScenario {
+    std::string name;
+    std::vector<ExchangeStep> steps;
+    /// The main pane's rows after "Connected.", which the session log holds too.
+    std::vector<std::string> rows;
+    /// What the server receives: the typed commands and what the trigger sent.
+    std::vector<std::string> server_lines;
+};
+
+void PrintTo(const LineScenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+const LineScenario kLineScenarios[] = {
+    {"PromptWithoutMarkThenCommandAndAnswer",
+     {{.send = "23H 100M 83V > "},
+      {.type = "look", .after = "23H 100M 83V > "},
+      {.send = "The Temple Of Midgaard\r\n"}},
+     {"23H 100M 83V > look", "The Temple Of Midgaard", "seen The Temple Of Midgaard"},
+     {"look", "seen The Temple Of Midgaard"}},
+    {"PromptAnsweredThenAnAnswerStartingWithALineEnd",
+     {{.send = "What is your sex (M/F)? "},
+      {.type = "m", .after = "What is your sex (M/F)? "},
+      {.send = "\r\nYou are male.\r\n"}},
+     {"What is your sex (M/F)? m", "", "You are male.", "seen You are male."},
+     {"m", "seen You are male."}},
+    {"GaPromptThenALine",
+     {{.send = "I20 prompt with GA> \xFF\xF9"}, {.send = "I21 after\r\n"}},
+     {"I20 prompt with GA> ", "I21 after", "seen I21 after"},
+     {"seen I21 after"}},
+    {"EorPromptThenCommandAndALine",
+     {{.send = "I22 prompt with EOR> \xFF\xEF"},
+      {.type = "look", .after = "I22 prompt with EOR> "},
+      {.send = "I23 after\r\n"}},
+     {"I22 prompt with EOR> look", "I23 after", "seen I23 after"},
+     {"look", "seen I23 after"}},
+    {"GaPromptThenABareLineEnd",
+     {{.send = "HP> \xFF\xF9"}, {.send = "\r\nA goblin arrives.\r\n"}},
+     {"HP> ", "A goblin arrives.", "seen A goblin arrives."},
+     {"seen A goblin arrives."}},
+    {"LineSplitOverThreeReads",
+     {{.send = "Hel"}, {.send = "lo wor"}, {.send = "ld\r\n"}},
+     {"Hello world", "seen Hello world"},
+     {"seen Hello world"}},
+    {"TabTable",
+     {{.send = "tabs:\tcol1\tcol2\r\nName\tLevel\r\n"}},
+     {"tabs:   col1    col2", "seen tabs:   col1    col2", "Name    Level", "seen Name    Level"},
+     {"seen tabs:   col1    col2", "seen Name    Level"}},
+};
+
+class LineScenarioTest : public RuntimeThreadTest,
+                         public ::testing::WithParamInterface<LineScenario> {};
+
+// A trigger answers every non-empty line, so the server hears what the triggers saw, and its
+// echo shows where a trigger's command lands.
+TEST_P(LineScenarioTest, EveryLineShowsOnceInOrderInThePaneTheLogAndTheTriggers) {
+    const LineScenario& scenario = GetParam();
+    start();
+    send(action::CreateTrigger{
+        .definition = {.patterns = std::vector<std::string>{"^(.+)$"}, .script = "seen $1"},
+        .creator = {},
+        .name = SharedText("seen"),
+        .isolate = std::nullopt});
+    for (const ExchangeStep& step : scenario.steps) {
+        if (!step.send.empty()) server_.send(step.send);
+        if (!step.type.empty()) server_.await_line(step.type);
+    }
+    connect();
+    for (const ExchangeStep& step : scenario.steps) {
+        if (step.type.empty()) continue;
+        ASSERT_TRUE(run_until([&] { return main_.open && main_.lines.back() == step.after; }))
+            << ::testing::PrintToString(main_.lines);
+        send(action::CommandInput{SharedText(step.type)});
+    }
+    std::vector<std::string> rows = {
+        "Connecting to 127.0.0.1:" + std::to_string(server_.port()) + "...", "Connected."};
+    rows.insert(rows.end(), scenario.rows.begin(), scenario.rows.end());
+    std::vector<std::string> expected = {"Loading session..."};
+    expected.insert(expected.end(), rows.begin(), rows.end());
+    ASSERT_TRUE(run_until([&] {
+        return main_.lines == expected && server_.lines() == scenario.server_lines;
+    })) << ::testing::PrintToString(main_.lines)
+        << ::testing::PrintToString(server_.lines());
+
+    send(action::Close{});
+    ASSERT_TRUE(joins_within_deadline());
+    std::string log;
+    for (const std::string& row : rows)
+        log += row + "\n";
+    EXPECT_EQ(session_log(), log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, LineScenarioTest, ::testing::ValuesIn(kLineScenarios),
+                         [](const ::testing::TestParamInfo<LineScenario>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(RuntimeThreadTest, ClosingEndsTheThreadAndTheConnection) {
     start();

@@ -136,6 +136,30 @@ TEST_F(LineCommitTest, ATriggersCommandIsEchoedBelowTheLineThatFiredIt) {
     EXPECT_LT(recent[2].number, recent[3].number);
 }
 
+// The scripts' recent lines hold each line once, whole, in the order it arrived: not the
+// prompt a command was typed at again, nor a prompt joined to the line after it.
+TEST_F(LineCommitTest, RecentLinesHoldEveryLineOnceInOrder) {
+    server_.send("23H 100M 83V > ");
+    server_.await_line("look");
+    server_.send("The Temple Of Midgaard\r\n");
+    server_.send("I20 prompt with GA> \xFF\xF9");
+    server_.send("I21 after\r\n");
+    for (const std::string_view piece : {"Hel", "lo wor", "ld\r\n"})
+        server_.send(piece);
+    ASSERT_TRUE(connect_to(server_.port()));
+    ASSERT_TRUE(run_session_until([&] { return state_.output.is_main_line_open(); }));
+    (void)dispatch(action::SendRaw{SharedText("look")});
+    const auto texts = [&] {
+        std::vector<std::string> lines;
+        for (const RecentLine& recent : state_.output.recent_lines())
+            lines.push_back(recent.line->text);
+        return lines;
+    };
+    ASSERT_TRUE(run_session_until([&] { return texts().back() == "Hello world"; }));
+    EXPECT_THAT(texts(), ElementsAre(StartsWith("Connecting to"), "Connected.", "look",
+                                     "The Temple Of Midgaard", "I21 after", "Hello world"));
+}
+
 // A reload or the connection's end drops what the line still had queued, its commit too; what
 // its triggers already echoed is shown all the same.
 TEST_F(ArmsTest, EchoesHeldForALineWithoutItsCommitAreShownAtAReloadOrADisconnect) {
