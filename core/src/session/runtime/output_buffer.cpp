@@ -44,12 +44,20 @@ SharedLine OutputBuffer::joined_with_held(const SharedLine& line) const {
     return std::make_shared<const StyledLine>(styled_line_concat(*held_partial_line_, *line));
 }
 
-void OutputBuffer::close_open_row() {
+void OutputBuffer::tell_received_line_ended() {
     // The connection keeps the text of a line that may go on, to deliver it whole; once its row
     // is closed here, that text must not come back with the rest of the line.
-    if (open_row_ == OpenRow::Partial) received_line_ended_->store(true, std::memory_order_relaxed);
+    received_line_ended_->store(true, std::memory_order_relaxed);
+}
+
+void OutputBuffer::forget_open_row() {
     open_row_ = OpenRow::None;
     held_partial_line_.reset();
+}
+
+void OutputBuffer::close_open_row() {
+    if (open_row_ == OpenRow::Partial) tell_received_line_ended();
+    forget_open_row();
 }
 
 void OutputBuffer::end_main_line() {
@@ -74,9 +82,13 @@ void OutputBuffer::place_echo(HeldEcho echo) {
 }
 
 void OutputBuffer::show_echo(HeldEcho echo) {
-    // Only received text takes a command's echo on its row: a command typed at a prompt.
-    if (echo.start == EchoStart::EndsOpenLine || open_row_ == OpenRow::StartUp) end_main_line();
-    close_open_row();
+    // Only received text takes a command's echo on its row: a command typed at a prompt. The
+    // connection heard of that row's end when the command was sent.
+    if (echo.start == EchoStart::EndsOpenLine || open_row_ == OpenRow::StartUp) {
+        end_main_line();
+    } else {
+        forget_open_row();
+    }
     complete_main_line(std::move(echo.line));
 }
 
@@ -200,6 +212,11 @@ void OutputBuffer::show_partial_line(SharedLine line, const LineRouting& routing
 }
 
 void OutputBuffer::echo_sent_line(std::string_view text, std::span<const std::string> masks) {
+    // Told before the command goes out, so the connection cannot read the answer first; the echo
+    // itself may wait for the commit of the partial line it ends.
+    const bool ends_partial =
+        holding_echoes_ ? processing_ == ReceivedText::Partial : open_row_ == OpenRow::Partial;
+    if (ends_partial) tell_received_line_ended();
     place_echo({make_line(mask_text(text, masks), Color::Output{}), EchoStart::ContinuesOpenLine});
 }
 

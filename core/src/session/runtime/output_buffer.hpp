@@ -75,7 +75,8 @@ public:
     void commit_partial_line(SharedLine line, const LineRouting& routing,
                              const PaneRegistry& panes);
     /// The local echo of a sent command, masked, in the output colour. It continues an open
-    /// prompt line rather than ending it first, so the command shows after the prompt.
+    /// prompt line rather than ending it first, so the command shows after the prompt. Called
+    /// before the command is written, as it raises `received_line_ended` at once.
     void echo_sent_line(std::string_view text, std::span<const std::string> masks);
 
     /// Applies `op` to the recent line numbered `number`; false when it is no longer kept.
@@ -130,6 +131,8 @@ private:
     void show_partial_line(SharedLine line, const LineRouting& routing, const PaneRegistry& panes);
     void complete_main_line(SharedLine line);
     void end_main_line();
+    void tell_received_line_ended();
+    void forget_open_row();
     void close_open_row();
     void end_row_before_received(const StyledLine& line);
     [[nodiscard]] SharedLine joined_with_held(const SharedLine& line) const;

@@ -221,6 +221,21 @@ TEST(OutputBuffer, EchoesMadeWhileALineIsProcessedFollowItsCommit) {
     EXPECT_EQ(describe(out), (Lines{"Append:after", "EndLine"}));
 }
 
+// A prompt trigger's command ends the line the connection keeps as soon as it is sent, before
+// the server can answer, though its echo waits for the prompt's row.
+TEST(OutputBuffer, ACommandSentForAPartialLineEndsTheReceivedLineAtOnce) {
+    const PaneRegistry panes;
+    OutputBuffer out;
+    out.end_partial_line();
+    (void)out.take_pending();
+    out.start_processing(ReceivedText::Partial);
+    out.echo_sent_line("stand", {});
+    EXPECT_TRUE(out.received_line_ended()->exchange(false));
+    out.commit_partial_line(line("You are resting "), {}, panes);
+    EXPECT_EQ(describe(out), (Lines{"Append:You are resting ", "Append:stand", "EndLine"}));
+    EXPECT_FALSE(out.received_line_ended()->load()); // told once
+}
+
 // A line whose commit never comes (its actions were dropped) holds nothing for good.
 TEST(OutputBuffer, HeldEchoesAreShownWhenNoCommitComes) {
     const PaneRegistry panes;
