@@ -15,8 +15,9 @@ namespace tarvex_jsrt::web {
 
 /// A Web Storage area kept in one SQLite file. Each runtime opens its own connection (never
 /// shared across threads); several runtimes, also on other threads or in other processes, may
-/// use one file at once: the database runs in WAL mode with a busy timeout. Keys keep the order
-/// in which they were first stored.
+/// use one file at once: the database runs in WAL mode, and every call waits for a lock another
+/// connection holds, failing only when it is held past a busy timeout of seconds. Keys keep the
+/// order in which they were first stored.
 class LocalStorage {
 public:
     /// Opens (creating) `file`; its folder must exist.

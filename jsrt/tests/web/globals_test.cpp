@@ -4,6 +4,7 @@
 #include "testing/temp_dir.hpp"
 
 #include <boost/asio/io_context.hpp>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -154,35 +155,42 @@ TEST_F(LocalStorageTest, StoresItemsInStorageOrderAcrossRuntimes) {
     EXPECT_EQ(testing::run(*later, "localStorage.length"), "0");
 }
 
-TEST_F(LocalStorageTest, TwoRuntimesOnTwoThreadsShareOneFolder) {
-    constexpr int kItemsEach = 150;
-    std::latch start(2);
-    std::vector<std::string> outcomes(2);
+// Sessions of one server write one file from their own threads. The runtimes are built first
+// and then let go at once, so they open the fresh file and write into it together: enough of
+// them that the writers collide on every build, the slow sanitizer one included.
+TEST_F(LocalStorageTest, RuntimesOnManyThreadsShareOneFolderAndLoseNoWrite) {
+    constexpr int kRuntimes = 8;
+    constexpr int kItemsEach = 300;
+    std::latch start(kRuntimes);
+    std::vector<std::string> outcomes(kRuntimes);
     auto session = [&](int index) {
         boost::asio::io_context io;
         auto runtime = storage_runtime(io);
-        if (!runtime) return;
         start.arrive_and_wait();
-        outcomes[index] =
-            testing::run(*runtime, "for (let i = 0; i < " + std::to_string(kItemsEach) +
-                                       "; ++i) {"
-                                       " localStorage.setItem('s" +
-                                       std::to_string(index) +
-                                       "-' + i, String(i));"
-                                       " localStorage.getItem('s0-0'); localStorage.length; }"
-                                       " 'done'");
+        if (!runtime) return;
+        outcomes[index] = testing::run(
+            *runtime, fmt::format("for (let i = 0; i < {}; ++i) {{"
+                                  " localStorage.setItem('s{}-' + i, String(i));"
+                                  " localStorage.getItem('s0-0'); localStorage.length; }}"
+                                  " 'done'",
+                                  kItemsEach, index));
     };
-    std::thread first(session, 0);
-    std::thread second(session, 1);
-    first.join();
-    second.join();
-    EXPECT_EQ(outcomes, (std::vector<std::string>{"done", "done"}));
+    std::vector<std::thread> threads;
+    for (int index = 0; index < kRuntimes; ++index) {
+        threads.emplace_back(session, index);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(outcomes, std::vector<std::string>(kRuntimes, "done"));
     boost::asio::io_context io;
     auto reader = storage_runtime(io);
     ASSERT_TRUE(reader);
-    EXPECT_EQ(testing::run(*reader, "localStorage.length + ' ' + localStorage.getItem('s0-149') +"
-                                    " ' ' + localStorage.getItem('s1-149')"),
-              std::to_string(2 * kItemsEach) + " 149 149");
+    EXPECT_EQ(testing::run(*reader, fmt::format("localStorage.length + ' ' +"
+                                                " localStorage.getItem('s0-{0}') + ' ' +"
+                                                " localStorage.getItem('s{1}-{0}')",
+                                                kItemsEach - 1, kRuntimes - 1)),
+              fmt::format("{} {} {}", kRuntimes * kItemsEach, kItemsEach - 1, kItemsEach - 1));
 }
 
 TEST_F(LocalStorageTest, AFolderThatCannotBeMadeIsAScriptError) {
