@@ -187,10 +187,14 @@ TEST_F(EventLoopTest, UncaughtErrorsCarryNameMessageAndFrames) {
     EXPECT_EQ(exception->frames[1].line, 2);
 }
 
-TEST_F(EventLoopTest, TimersOfADroppedRuntimeDoNothing) {
-    testing::run(*runtime_, "setTimeout(() => {}, 1); setInterval(() => {}, 1);");
+// A timer still waiting on the loop would keep it from running out of work; one already due
+// has its handler run against the dropped queue (which the sanitizers would catch misusing it).
+TEST_F(EventLoopTest, DroppingARuntimeCancelsItsTimers) {
+    testing::run(*runtime_, "setTimeout(() => {}, 0); setInterval(() => {}, 1);"
+                            "setTimeout(() => {}, 3600000);");
     runtime_.reset();
-    io_.run_for(20ms);
+    io_.poll();
+    EXPECT_TRUE(io_.stopped());
 }
 
 TEST_F(EventLoopTest, AWakeFromAnotherThreadEndsTheWait) {
