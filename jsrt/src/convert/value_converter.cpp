@@ -208,8 +208,10 @@ Converted<std::string> read_text(const Scope& scope, v8::Local<v8::Value> value)
 Converted<Uuid> read_uuid(const Scope& scope, v8::Local<v8::Value> value) {
     auto text = read_text(scope, value);
     if (!text) return std::unexpected(std::move(text.error()));
-    auto uuid = parse_uuid(*text);
-    if (!uuid) return std::unexpected(ConvertError{"UUID parsing failed: " + uuid.error()});
+    auto uuid = tarvex_platform::uuid::parse_uuid(*text);
+    if (!uuid) {
+        return std::unexpected(ConvertError{"UUID parsing failed: " + uuid.error().message()});
+    }
     return *uuid;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/uuid.hpp"
+#include "uuid/uuid.hpp"
 
 #include <v8.h>
 
@@ -33,6 +33,8 @@ struct ConvertError {
 };
 
 template <typename T> using Converted = std::expected<T, ConvertError>;
+
+using tarvex_platform::uuid::Uuid;
 
 /// Where conversion runs: the isolate and its entered context.
 struct Scope {
@@ -119,6 +121,7 @@ concept Tagged = requires {
 [[nodiscard]] Converted<double> read_f64(const Scope& scope, v8::Local<v8::Value> value);
 /// A string or String object, as UTF-8 (lone surrogates -> U+FFFD).
 [[nodiscard]] Converted<std::string> read_text(const Scope& scope, v8::Local<v8::Value> value);
+/// Any text form `tarvex_platform::uuid::parse_uuid` reads.
 [[nodiscard]] Converted<Uuid> read_uuid(const Scope& scope, v8::Local<v8::Value> value);
 /// `[hi, lo]` (an array of length 2) or any object with "0" and "1".
 [[nodiscard]] Converted<IdPair> read_id_pair(const Scope& scope, v8::Local<v8::Value> value);
@@ -184,7 +187,7 @@ TARVEX_JSRT_NUMBER_CODEC(double, read_f64, v8::Number::New(s.isolate, n).As<v8::
 template <> struct Codec<Uuid> {
     static Converted<Uuid> read(const Scope& s, v8::Local<v8::Value> v) { return read_uuid(s, v); }
     static Converted<v8::Local<v8::Value>> write(const Scope& s, const Uuid& u) {
-        return write_text(s, format_uuid(u));
+        return write_text(s, tarvex_platform::uuid::format_uuid(u));
     }
 };
 

@@ -14,6 +14,8 @@
 namespace tarvex_jsrt::convert {
 namespace {
 
+namespace uuid = tarvex_platform::uuid;
+
 enum class Kind { Alpha, Beta, Gamma };
 
 struct Sample {
@@ -113,7 +115,7 @@ std::string describe(const Sample& s) {
         values += (values.empty() ? "" : " ") + std::to_string(v);
     return fmt::format("{}|{}|{}|{}|{}|[{}]|{}|{}|{}", s.name, s.count, float_text(s.ratio), s.flag,
                        s.note.value_or("-"), values, static_cast<int>(s.kind),
-                       s.id ? format_uuid(*s.id) : "-",
+                       s.id ? uuid::format_uuid(*s.id) : "-",
                        s.pair ? fmt::format("{}:{}", s.pair->hi, s.pair->lo) : "-");
 }
 
@@ -332,7 +334,7 @@ TEST_F(ValueConverterTest, WrittenValuesReadBackUnchanged) {
                   .note = "n",
                   .values = {3, 1, 2},
                   .kind = Kind::Gamma,
-                  .id = parse_uuid("67e55044-10b1-426f-9247-bb680e5fe0c8").value(),
+                  .id = uuid::parse_uuid("67e55044-10b1-426f-9247-bb680e5fe0c8").value(),
                   .pair = IdPair{.hi = ~std::uint64_t{0}, .lo = 42}};
     testing::Entered entered(*runtime_);
     const Scope scope{runtime_->isolate(), entered.context};
