@@ -51,12 +51,12 @@ void reset_account_state(State& state) {
     state.social = social::make_state(state.cloud);
 }
 
+// The address a sign-in code was sent to, else the account's own (an account without one
+// asks the user for it rather than taking whatever the form holds), else the form's.
 std::string code_address(const State& state) {
-    if (state.pending_address) return *state.pending_address;
+    if (state.pending_address && !state.pending_address->empty()) return *state.pending_address;
     const auto snapshot = state.cloud.account.load();
-    if (snapshot->signed_in && snapshot->account && !snapshot->account->email.empty()) {
-        return snapshot->account->email;
-    }
+    if (snapshot->account) return snapshot->account->email;
     return trimmed(state.email);
 }
 

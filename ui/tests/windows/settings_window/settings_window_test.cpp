@@ -5,6 +5,7 @@
 #include "support/app_fixture.hpp"
 #include "testing/http_server.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -303,25 +304,67 @@ TEST(SettingsWindow, CreatedKeyIsShownOnceReadOnlyAndSelectable) {
 
 class SettingsWindowCloudTest : public ::testing::Test {
 protected:
-    State signed_in_state(std::string email) {
+    State signed_in_state(std::string email) { return state_with_account(std::move(email)); }
+    // Signed in when the snapshot holds an account with `email`, else signed out.
+    State state_with_account(std::optional<std::string> email) {
         cloud::CredentialSlot slot(cloud::CloudCredential{"token"});
         auto service = cloud::http_cloud_service(server_.url(""), "1.0.0");
         auto client =
             std::make_shared<const cloud::CloudApiClient>(server_.url(""), slot, *service);
         cloud::CloudAccountSnapshot snapshot;
-        snapshot.signed_in = true;
-        snapshot.email_verified = true;
-        snapshot.account = cloud::UserProfile{.user_id = std::nullopt,
-                                              .email = std::move(email),
-                                              .nickname = std::nullopt,
-                                              .email_verified = true,
-                                              .needs_nickname = false};
+        if (email) {
+            snapshot.signed_in = true;
+            snapshot.email_verified = true;
+            snapshot.account = cloud::UserProfile{.user_id = std::nullopt,
+                                                  .email = std::move(*email),
+                                                  .nickname = std::nullopt,
+                                                  .email_verified = true,
+                                                  .needs_nickname = false};
+        }
         return make_state(testing::window_id(5),
                           {.client = std::move(client), .account = cloud::AccountCell(snapshot)},
                           Settings{});
     }
     tarvex_testing::HttpServer server_;
 };
+
+TEST_F(SettingsWindowCloudTest, ACodeIsForTheAddressItWasSentToElseTheAccountsElseTheForms) {
+    struct Case {
+        std::string_view name;
+        std::optional<std::string> sent_to;
+        std::optional<std::string> account_email;
+        std::string_view typed;
+        std::string_view asked_for; ///< empty: nothing is sent and the form asks for an address
+    };
+    const Case cases[] = {
+        {"sent to", "sent@example.com", "me@example.com", "typed@example.com", "sent@example.com"},
+        {"sent to an empty address", "", "me@example.com", "typed@example.com", "me@example.com"},
+        {"an account without an address", std::nullopt, "", " typed@example.com ", ""},
+        {"no account", std::nullopt, std::nullopt, " typed@example.com ", "typed@example.com"},
+    };
+    server_.route("POST", "/auth/email/verify",
+                  tarvex_testing::json_reply(200, R"({"session_token":"s","user":{}})"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State state = state_with_account(c.account_email);
+        state.pending_address = c.sent_to;
+        (void)settings_window_update(state, EmailInput{std::string(c.typed)});
+        (void)settings_window_update(state, CodeInput{"123456"});
+        const Update verify = settings_window_update(state, VerifyRequested{});
+        if (c.asked_for.empty()) {
+            EXPECT_TRUE(verify.task.is_none());
+            EXPECT_EQ(state.error,
+                      std::optional<std::string>(
+                          "Enter your email first so we know which account the code is for."));
+            continue;
+        }
+        ASSERT_TRUE(verify.task.run_work(0).has_value());
+        const auto requests = server_.requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().body,
+                  fmt::format(R"({{"email":"{}","code":"123456"}})", c.asked_for));
+    }
+}
 
 TEST_F(SettingsWindowCloudTest, PastedCodesSendTheirDigitsAndResendUsesTheAccountsAddress) {
     server_.route("POST", "/auth/email/verify",
