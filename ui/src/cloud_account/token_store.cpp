@@ -1,11 +1,15 @@
 #include "cloud_account/token_store.hpp"
 
+#include "logging/log.hpp"
 #include "models/account.hpp"
 
 namespace tarvex_ui::cloud_account {
 namespace {
 
 namespace credentials = tarvex_platform::credentials;
+namespace logging = tarvex_platform::logging;
+
+constexpr logging::Target kLog{"tarvex_ui::cloud_account"};
 
 // Stands in when no credential store exists, so the models fall back to the file.
 class NoCredentialStore : public credentials::CredentialStore {
@@ -33,10 +37,13 @@ template <typename Work> auto with_context(const TokenStore& tokens, Work work) 
 
 } // namespace
 
-tarvex_platform::Result<void> TokenStore::save(std::string_view token) const {
-    return with_context(*this, [&](const tarvex_core::models::SecretContext& context) {
+void TokenStore::save(std::string_view token) const {
+    auto saved = with_context(*this, [&](const tarvex_core::models::SecretContext& context) {
         return tarvex_core::models::cloud_session_token_store(context, token);
     });
+    if (!saved) {
+        logging::warn(kLog, "failed to persist session token: {}", saved.error().full_text());
+    }
 }
 
 tarvex_platform::Result<void> TokenStore::remove() const {

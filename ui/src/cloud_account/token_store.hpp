@@ -20,8 +20,10 @@ struct TokenStore {
     std::optional<std::filesystem::path> home;
     tarvex_core::models::FallbackKey key;
 
-    /// Stores the token of a new sign-in.
-    [[nodiscard]] tarvex_platform::Result<void> save(std::string_view token) const;
+    /// Stores the token of a new sign-in. A failure is logged here, as a warning: the running
+    /// program goes on with the token it holds, so only the next start finds the user signed
+    /// out.
+    void save(std::string_view token) const;
     /// Removes the stored token, trying once more when the first attempt fails, so a token
     /// the user signed out of is not silently kept.
     [[nodiscard]] tarvex_platform::Result<void> remove() const;

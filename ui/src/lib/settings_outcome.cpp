@@ -25,10 +25,12 @@ AppTask signed_in(AppState& state, outcome::SignedIn in) {
     handle.account.publish(std::move(snapshot));
     in.session.user.needs_nickname = in.session.needs_nickname;
     AppTask profile = persist_account_info(state, in.session.user);
+    // The token store reports its own failure, as a warning of the cloud account.
     AppTask token =
         persist_in_background("session token", [tokens = state.cloud.tokens,
                                                 token = std::move(in.session.session_token)] {
-            return tokens.save(token);
+            tokens.save(token);
+            return tarvex_platform::Result<void>();
         });
     notify_mappers_account_changed(state);
     state.missing_areas.clear();

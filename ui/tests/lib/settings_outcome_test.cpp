@@ -2,6 +2,7 @@
 
 #include "lib/app.hpp"
 #include "support/app_fixture.hpp"
+#include "support/log_lines.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <gmock/gmock.h>
@@ -105,6 +106,24 @@ TEST(SettingsOutcome, SigningInStoresTheCredentialAndFetchesAreaPrefs) {
     EXPECT_TRUE(state.missing_areas.empty());
     EXPECT_EQ(mapper->changes, 1);
     EXPECT_THAT(task.names(), ElementsAre("persist session token", "fetch_area_prefs"));
+}
+
+TEST(SettingsOutcome, ATokenThatCannotBeSavedIsAWarningOfTheCloudAccount) {
+    // No credential store and no home folder: the token has nowhere to go.
+    AppState state = with_settings_window(false);
+    const AppTask task = send(state, settings_window::Verified{cloud_account::AuthSession{
+                                         .session_token = "fresh", .user = {}}});
+    ASSERT_EQ(task.names().front(), "persist session token");
+    (void)testing::take_log_lines();
+    auto persisted = task.run_work(0);
+    ASSERT_TRUE(persisted.has_value());
+    (void)app_update(state, std::move(*persisted));
+    EXPECT_THAT(testing::take_log_lines(),
+                ElementsAre(::testing::StartsWith("WARN tarvex_core::models::auth: OS keyring "
+                                                  "unavailable"),
+                            "WARN tarvex_ui::cloud_account: failed to persist session token: "
+                            "no home folder"));
+    EXPECT_EQ(state.cloud.handle.slot().credential()->session_token, "fresh");
 }
 
 // Only the service says whether this program is out of date; neither a sign-in nor a
