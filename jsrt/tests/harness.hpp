@@ -1,12 +1,14 @@
 #pragma once
 
 #include "event_loop/script_error.hpp"
+#include "runtime/drive.hpp"
 #include "runtime/runtime.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 #include <v8.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +33,28 @@ inline std::string run(runtime::Runtime& runtime, std::string_view code) {
     if (!result) return "error: " + event_loop::display_text(result.error());
     return *result;
 }
+
+/// A runtime on a loop of its own, for tests that drive the event loop.
+class LoopTest : public ::testing::Test {
+protected:
+    static constexpr std::chrono::milliseconds kTimeout{10'000};
+
+    /// Runs `code` with a fresh global list `log` to note what happens, drives the loop until
+    /// it has no work left, and returns `log.join(' ')`; "error: ..." when the script threw,
+    /// "loop error: ..." when a poll failed.
+    std::string run_to_end(std::string_view code) {
+        // A block keeps each case's declarations apart; the case's first line stays line 2.
+        const std::string ran =
+            run(*runtime_, "globalThis.log = [];\n{" + std::string(code) + "\n}");
+        if (ran.starts_with("error: ")) return ran;
+        auto looped = runtime::run_event_loop(*runtime_, io_, kTimeout);
+        if (!looped) return "loop error: " + event_loop::display_text(looped.error());
+        return run(*runtime_, "log.join(' ')");
+    }
+
+    boost::asio::io_context io_;
+    std::unique_ptr<runtime::Runtime> runtime_ = make_runtime(io_);
+};
 
 /// Enters a runtime's isolate and context for direct V8 calls in a test.
 struct Entered {

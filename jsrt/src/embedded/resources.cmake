@@ -1,6 +1,6 @@
 # Files built into tarvex_jsrt and read through embedded/embedded_file.hpp: the TypeScript
-# compiler with its lib files, the tooling driver, and the polyfill bundle. Included from
-# jsrt/CMakeLists.txt after tarvex_jsrt is defined.
+# compiler with its lib files, the tooling driver, the polyfill bundle and the script side of
+# BroadcastChannel. Included from jsrt/CMakeLists.txt after tarvex_jsrt is defined.
 include(Embed)
 find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 find_package(ZLIB REQUIRED)
@@ -13,7 +13,8 @@ file(GLOB tarvex_typescript_libs CONFIGURE_DEPENDS "${tarvex_npm}/typescript/lib
 set(tarvex_jsrt_embedded_files
     "typescript/typescript.js=${tarvex_npm}/typescript/lib/typescript.js"
     "typescript/tooling.js=${CMAKE_CURRENT_LIST_DIR}/../typescript/tooling.js"
-    "polyfill/core-js.js=${tarvex_npm}/core-js-bundle/minified.js")
+    "polyfill/core-js.js=${tarvex_npm}/core-js-bundle/minified.js"
+    "web/broadcast_channel.js=${CMAKE_CURRENT_LIST_DIR}/../web/broadcast_channel.js")
 foreach(lib IN LISTS tarvex_typescript_libs)
     get_filename_component(lib_name "${lib}" NAME)
     list(APPEND tarvex_jsrt_embedded_files "typescript/lib/${lib_name}=${lib}")

@@ -4,6 +4,8 @@
 
 #include <v8.h>
 
+#include <cassert>
+
 namespace tarvex_jsrt::handles {
 namespace {
 
@@ -19,8 +21,8 @@ WrapperRegistry::~WrapperRegistry() {
     }
 }
 
-v8::Local<v8::FunctionTemplate> WrapperRegistry::template_for(v8::Isolate* isolate,
-                                                              const WrapperType& type) {
+v8::Local<v8::FunctionTemplate> WrapperRegistry::class_template(v8::Isolate* isolate,
+                                                                const WrapperType& type) {
     auto found = templates_.find(&type);
     if (found != templates_.end()) return found->second.Get(isolate);
     v8::Local<v8::FunctionTemplate> made = v8::FunctionTemplate::New(isolate);
@@ -33,21 +35,29 @@ v8::Local<v8::FunctionTemplate> WrapperRegistry::template_for(v8::Isolate* isola
 v8::MaybeLocal<v8::Object> WrapperRegistry::wrap_erased(v8::Local<v8::Context> context,
                                                         const WrapperType& type, void* payload,
                                                         void (*destroy)(void*)) {
-    v8::Isolate* isolate = context->GetIsolate();
-    auto cell = std::make_unique<Cell>(Cell{payload, destroy, {}, this});
     v8::Local<v8::Object> object;
-    if (!template_for(isolate, type)->InstanceTemplate()->NewInstance(context).ToLocal(&object)) {
+    if (!class_template(context->GetIsolate(), type)
+             ->InstanceTemplate()
+             ->NewInstance(context)
+             .ToLocal(&object)) {
         destroy(payload);
         return {};
     }
+    adopt_erased(object, type, payload, destroy);
+    return object;
+}
+
+void WrapperRegistry::adopt_erased(v8::Local<v8::Object> object, const WrapperType& type,
+                                   void* payload, void (*destroy)(void*)) {
+    assert(object->InternalFieldCount() == kFieldCount && "not an instance of a wrapper class");
+    auto cell = std::make_unique<Cell>(Cell{payload, destroy, {}, this});
     object->SetAlignedPointerInInternalField(kTagField, const_cast<WrapperType*>(&type));
     object->SetAlignedPointerInInternalField(kCellField, cell.get());
-    cell->handle.Reset(isolate, object);
+    cell->handle.Reset(object->GetIsolate(), object);
     cell->handle.SetWeak(cell.get(), &WrapperRegistry::on_collected,
                          v8::WeakCallbackType::kParameter);
     Cell* key = cell.get();
     cells_.emplace(key, std::move(cell));
-    return object;
 }
 
 void WrapperRegistry::on_collected(const v8::WeakCallbackInfo<Cell>& info) {

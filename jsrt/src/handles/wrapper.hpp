@@ -47,13 +47,26 @@ public:
                            [](void* p) { delete static_cast<T*>(p); });
     }
 
+    /// Makes `object`, which `new` made from `class_template(type)` (or a subclass of it), a
+    /// wrapper of `type` owning `payload`: how a script-visible constructor fills its instance.
+    template <typename T>
+    void adopt(v8::Local<v8::Object> object, const WrapperType& type, std::unique_ptr<T> payload) {
+        adopt_erased(object, type, payload.release(), [](void* p) { delete static_cast<T*>(p); });
+    }
+
+    /// The class of `type`'s wrappers, one per runtime. A type whose objects scripts construct
+    /// gets its call handler and prototype members here, before its function is first made.
+    [[nodiscard]] v8::Local<v8::FunctionTemplate> class_template(v8::Isolate* isolate,
+                                                                 const WrapperType& type);
+
     [[nodiscard]] std::size_t live_count() const { return cells_.size(); }
 
 private:
     using Cell = detail::WrapperCell;
     v8::MaybeLocal<v8::Object> wrap_erased(v8::Local<v8::Context> context, const WrapperType& type,
                                            void* payload, void (*destroy)(void*));
-    v8::Local<v8::FunctionTemplate> template_for(v8::Isolate* isolate, const WrapperType& type);
+    void adopt_erased(v8::Local<v8::Object> object, const WrapperType& type, void* payload,
+                      void (*destroy)(void*));
     static void on_collected(const v8::WeakCallbackInfo<Cell>& info);
     void release(Cell* cell);
 

@@ -383,7 +383,7 @@ std::optional<event_loop::ScriptError> Runtime::run_due_timers() {
 
 bool Runtime::has_pending_work() const {
     return !context_->timers.empty() || !context_->pending_ops.empty() ||
-           context_->modules->has_pending_work();
+           !context_->broadcasts.empty() || context_->modules->has_pending_work();
 }
 
 std::expected<PollState, event_loop::ScriptError> Runtime::poll(const event_loop::Waker& waker) {
@@ -402,6 +402,10 @@ std::expected<PollState, event_loop::ScriptError> Runtime::poll(const event_loop
 
     std::optional<event_loop::ScriptError> failure = termination_error(internals);
     if (!failure) failure = run_due_timers();
+    if (!failure) {
+        internals.broadcasts.deliver(isolate_, context);
+        failure = termination_error(internals);
+    }
     if (!failure) {
         internals.modules->progress();
         isolate_->PerformMicrotaskCheckpoint();

@@ -11,6 +11,7 @@
 #include "modules/module_map.hpp"
 #include "runtime/op_state.hpp"
 #include "runtime/permissions.hpp"
+#include "web/broadcast_channel.hpp"
 #include "web/console.hpp"
 #include "web/local_storage.hpp"
 
@@ -64,6 +65,8 @@ struct RuntimeContext {
     std::vector<v8::Global<v8::UnboundScript>> scripts;
     /// Opened on first use, so runtimes that never touch storage never open the file.
     std::optional<web::LocalStorage> local_storage;
+    /// Messages between the runtime's `BroadcastChannel` objects.
+    web::BroadcastBus broadcasts;
     /// Set by the near-heap-limit callback, which terminates the running script.
     bool heap_limit_reached = false;
     /// Parsed source maps by module URL; empty for URLs that have none (or a broken one).

@@ -1,6 +1,8 @@
 #include "web/globals.hpp"
 
 #include "convert/strings.hpp"
+#include "web/blob.hpp"
+#include "web/broadcast_channel.hpp"
 #include "web/console.hpp"
 #include "web/local_storage_api.hpp"
 #include "web/location.hpp"
@@ -37,6 +39,8 @@ void install_globals(v8::Local<v8::Context> context) {
     install_timers(context);
     install_queue_microtask(context);
     install_structured_clone(context);
+    install_blob(context);
+    install_broadcast_channel(context);
     install_local_storage(context);
     install_location(context);
 }

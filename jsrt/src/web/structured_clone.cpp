@@ -1,32 +1,19 @@
 #include "web/structured_clone.hpp"
 
+#include "web/clone.hpp"
 #include "web/globals.hpp"
 
 #include <v8.h>
 
-#include <cstdlib>
-#include <memory>
-
 namespace tarvex_jsrt::web {
 namespace {
 
-struct FreeBuffer {
-    void operator()(std::uint8_t* data) const { std::free(data); }
-};
-
 void structured_clone(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    v8::Isolate* isolate = info.GetIsolate();
-    v8::Local<v8::Context> context = isolate->GetCurrentContext();
-    v8::ValueSerializer serializer(isolate);
-    serializer.WriteHeader();
-    if (!serializer.WriteValue(context, info[0]).FromMaybe(false)) return;
-    // The serializer hands over a buffer it allocated with malloc.
-    const std::pair<std::uint8_t*, std::size_t> released = serializer.Release();
-    std::unique_ptr<std::uint8_t, FreeBuffer> buffer(released.first);
-    v8::ValueDeserializer deserializer(isolate, buffer.get(), released.second);
-    if (!deserializer.ReadHeader(context).FromMaybe(false)) return;
+    v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
+    const std::optional<ClonedValue> cloned = clone_value(context, info[0]);
+    if (!cloned) return;
     v8::Local<v8::Value> copy;
-    if (deserializer.ReadValue(context).ToLocal(&copy)) info.GetReturnValue().Set(copy);
+    if (read_clone(context, *cloned).ToLocal(&copy)) info.GetReturnValue().Set(copy);
 }
 
 } // namespace

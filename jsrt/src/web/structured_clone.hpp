@@ -8,8 +8,9 @@ class Context;
 
 namespace tarvex_jsrt::web {
 
-/// Installs `structuredClone`, a deep copy through V8's value serializer. Values it cannot copy
-/// (functions, symbols, host objects, shared memory) throw V8's DataCloneError text.
+/// Installs `structuredClone`, a deep copy through V8's value serializer; a copied blob shares
+/// its contents. Values it cannot copy (functions, symbols, other host objects, shared memory)
+/// throw V8's DataCloneError text.
 void install_structured_clone(v8::Local<v8::Context> context);
 
 } // namespace tarvex_jsrt::web

@@ -17,24 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds kTimeout = 10s;
-
-class EventLoopTest : public ::testing::Test {
-protected:
-    // Runs `code`, drives the loop until it has no work left, and returns `log.join(' ')`.
-    std::string run_to_end(std::string_view code) {
-        // A block keeps each case's declarations apart; the case's first line stays line 2.
-        const std::string ran =
-            testing::run(*runtime_, "globalThis.log = [];\n{" + std::string(code) + "\n}");
-        if (ran.starts_with("error: ")) return ran;
-        auto looped = runtime::run_event_loop(*runtime_, io_, kTimeout);
-        if (!looped) return "loop error: " + display_text(looped.error());
-        return testing::run(*runtime_, "log.join(' ')");
-    }
-
-    boost::asio::io_context io_;
-    std::unique_ptr<runtime::Runtime> runtime_ = testing::make_runtime(io_);
-};
+class EventLoopTest : public testing::LoopTest {};
 
 TEST_F(EventLoopTest, TimersRunInDeadlineThenCreationOrderWithMicrotasksBetween) {
     struct Case {
