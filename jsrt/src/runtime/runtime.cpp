@@ -200,6 +200,7 @@ Result<void> Runtime::start(RuntimeOptions& options) {
     internals.permissions = std::move(options.permissions);
     internals.console = std::move(options.console);
     internals.webstorage_dir = std::move(options.webstorage_dir);
+    internals.cache_dir = std::move(options.cache_dir);
     internals.location = options.bootstrap.location;
 
     v8::Isolate::Scope isolate_scope(isolate_);
@@ -293,6 +294,10 @@ RuntimeRole Runtime::role() const { return context_->role; }
 
 const PermissionSet* Runtime::permissions() const {
     return context_->permissions ? &*context_->permissions : nullptr;
+}
+
+const std::optional<std::filesystem::path>& Runtime::cache_dir() const {
+    return context_->cache_dir;
 }
 
 Result<modules::LoadId> Runtime::load_main_module(std::string url,

@@ -52,6 +52,8 @@ struct RuntimeOptions {
     std::shared_ptr<modules::ModuleLoader> loader = {};
     /// Folder of the `localStorage` database (created when missing); absent: no `localStorage`.
     std::optional<std::filesystem::path> webstorage_dir = {};
+    /// Folder kept for the Cache API's storage; absent: the runtime has none.
+    std::optional<std::filesystem::path> cache_dir = {};
     /// Receives `console` output; empty drops it.
     web::ConsoleSink console = {};
     /// Heap size at which running script is terminated and the poll reports an error.
@@ -89,6 +91,8 @@ public:
     [[nodiscard]] RuntimeRole role() const;
     /// Null when everything is granted.
     [[nodiscard]] const PermissionSet* permissions() const;
+    /// The Cache API's folder from the options.
+    [[nodiscard]] const std::optional<std::filesystem::path>& cache_dir() const;
 
     /// Starts loading the main module (at most one per runtime) from `code` when given, else
     /// through the loader. The graph loads on later polls; see `module_load_outcome`.

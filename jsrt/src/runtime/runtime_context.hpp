@@ -47,6 +47,7 @@ struct RuntimeContext {
     std::optional<PermissionSet> permissions;
     web::ConsoleSink console;
     std::optional<std::filesystem::path> webstorage_dir;
+    std::optional<std::filesystem::path> cache_dir;
     /// What scripts read as `location`; absent: no such global.
     std::optional<std::string> location;
 

@@ -115,7 +115,8 @@ Result<ScriptRuntime> build_script_runtime(ScriptRuntimeOptions options) {
         return std::unexpected(std::move(made.error()));
     }
     // Cache API storage always lives below the data folder.
-    if (auto made = create_folder(options.data_dir / "cache", "cache"); !made) {
+    std::filesystem::path cache_dir = options.data_dir / "cache";
+    if (auto made = create_folder(cache_dir, "cache"); !made) {
         return std::unexpected(std::move(made.error()));
     }
     auto npm = npm_resolver::create_npm_resolver(options.data_dir);
@@ -143,6 +144,7 @@ Result<ScriptRuntime> build_script_runtime(ScriptRuntimeOptions options) {
         .io = options.async_runtime.get(),
         .loader = std::move(loader),
         .webstorage_dir = webstorage_dir,
+        .cache_dir = std::move(cache_dir),
         .console = std::move(options.console),
         .heap_limit_bytes = std::nullopt,
         // The inspector attaches once the runtime exists; when it cannot start, the runtime

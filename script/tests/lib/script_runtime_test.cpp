@@ -108,13 +108,16 @@ TEST_F(ScriptRuntimeTest, CreatesItsFoldersAndAcceptsExistingOnes) {
         for (const char* folder : {"webstorage", "cache", "npm"}) {
             EXPECT_TRUE(std::filesystem::is_directory(data / folder)) << folder;
         }
+        EXPECT_EQ(built->worker->cache_dir(), data / "cache");
     }
 
     ScriptRuntimeOptions own_storage = options(home_.path() / "isolate");
     own_storage.webstorage_dir = home_.path() / "storage" / "key" / "webstorage";
-    ASSERT_THAT(build_script_runtime(std::move(own_storage)), IsOk());
+    auto built = build_script_runtime(std::move(own_storage));
+    ASSERT_THAT(built, IsOk());
     EXPECT_TRUE(std::filesystem::is_directory(home_.path() / "storage" / "key" / "webstorage"));
     EXPECT_TRUE(std::filesystem::is_directory(home_.path() / "isolate" / "cache"));
+    EXPECT_EQ(built->worker->cache_dir(), home_.path() / "isolate" / "cache");
     EXPECT_FALSE(std::filesystem::exists(home_.path() / "isolate" / "webstorage"));
 }
 
