@@ -116,10 +116,10 @@ public:
     execute_script(std::string_view name, std::string_view source);
 
     /// One turn of the event loop: released handles, foreground platform tasks, answers of
-    /// async ops (their promises settle), due timers, module loads and dynamic imports, with a
-    /// microtask checkpoint after each callback, then the unhandled-rejection check. The first
-    /// script error ends the turn (the runtime stays usable; `waker` is woken when work remains).
-    /// `waker` is kept until the next poll.
+    /// async ops (their promises settle), due timers, waiting `BroadcastChannel` messages, module
+    /// loads and dynamic imports, with a microtask checkpoint after each callback, then the
+    /// unhandled-rejection check. The first script error ends the turn (the runtime stays
+    /// usable; `waker` is woken when work remains). `waker` is kept until the next poll.
     [[nodiscard]] std::expected<PollState, event_loop::ScriptError>
     poll(const event_loop::Waker& waker);
 
