@@ -257,6 +257,31 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         ASSERT_TRUE(gui.wait_until([&] { return received(mud, "enter gate"); }))
             << "the trigger did not fire";
 
+        // A question without a prompt mark, answered, and a reply that starts with a line end:
+        // the question shows once, with the answer on its row.
+        const QRect rows = canvas->rect().adjusted(3, 3, -20, -3);
+        const auto shown_rows = [&] {
+            return select_and_copy(gui, *canvas, rows.bottomRight(), rows.topLeft());
+        };
+        mud.send("What is your sex (M/F)? ");
+        ASSERT_TRUE(gui.wait_until([&] {
+            return shown_rows().find("What is your sex (M/F)? ") != std::string::npos;
+        })) << "the question is not shown";
+        gui.press(*input, Qt::Key_A, Qt::ControlModifier);
+        gui.type(*input, "m");
+        gui.press(*input, Qt::Key_Return);
+        ASSERT_TRUE(gui.wait_until([&] { return received(mud, "m"); }));
+        mud.send("\r\nYou are male.\r\n");
+        std::string answered;
+        ASSERT_TRUE(gui.wait_until([&] {
+            answered = shown_rows();
+            return answered.find("You are male.") != std::string::npos;
+        })) << "the reply is not shown";
+        EXPECT_THAT(answered, HasSubstr("What is your sex (M/F)? m\n\nYou are male."));
+        EXPECT_EQ(answered.find("What is your sex"), answered.rfind("What is your sex"))
+            << "the question shows twice:\n"
+            << answered;
+
         // Colours: each SGR colour sent is drawn in its own hue.
         gui.wait_until([&] { return mud.script_done(); });
         gui.settle();
