@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -136,7 +137,9 @@ template <DescribedRecord T> struct Codec<T> {
     }
 
     static Result<void> read(const Value& value, T& out) {
-        if (const Object* members = value.as_object()) return read_members(*members, out);
+        if (const Object* members = value.as_object()) {
+            return read_members(std::span<const Member>(members->begin(), members->end()), out);
+        }
         if (const Array* elements = value.as_array()) return read_elements(*elements, out);
         return std::unexpected(
             Error(invalid_type_message(found_in(value), record_expectation(kTable.name))));
@@ -144,6 +147,13 @@ template <DescribedRecord T> struct Codec<T> {
 
     static void write(Writer& writer, const T& value) {
         writer.begin_object();
+        write_members(writer, value);
+        writer.end_object();
+    }
+
+    /// The record's members without the braces around them, for a document that flattens the
+    /// record into an object of its own.
+    static void write_members(Writer& writer, const T& value) {
         for_each_field([&](const auto& field) {
             const auto& member = value.*field.member;
             if constexpr (kIsOptional<MemberOf<decltype(field)>>) {
@@ -153,7 +163,27 @@ template <DescribedRecord T> struct Codec<T> {
             CodecOf<decltype(field)>::write(writer, member);
             return true;
         });
-        writer.end_object();
+    }
+
+    /// Reads the record from members already taken apart, in their order: unknown names are
+    /// skipped and a name given twice is refused, as in text. Errors carry no position.
+    static Result<void> read_members(std::span<const Member> members, T& out) {
+        Seen seen;
+        for (const Member& member : members) {
+            Result<void> result;
+            for_each_field([&](const auto& field, std::size_t index) {
+                if (field.name != member.name) return true;
+                if (seen[index]) {
+                    result = std::unexpected(Error(duplicate_field_message(field.name)));
+                    return false;
+                }
+                seen.set(index);
+                result = CodecOf<decltype(field)>::read(member.value, out.*field.member);
+                return false;
+            });
+            if (!result) return result;
+        }
+        return settle_object(seen, out, [](std::string message) { return Error(message); });
     }
 
 private:
@@ -228,21 +258,6 @@ private:
         if (!result) return result;
         if (!closed) return reader.end_array();
         return settle_array(given, [&](std::string message) { return reader.error(message); });
-    }
-
-    static Result<void> read_members(const Object& members, T& out) {
-        Seen seen;
-        for (const Member& member : members) {
-            Result<void> result;
-            for_each_field([&](const auto& field, std::size_t index) {
-                if (field.name != member.name) return true;
-                seen.set(index);
-                result = CodecOf<decltype(field)>::read(member.value, out.*field.member);
-                return false;
-            });
-            if (!result) return result;
-        }
-        return settle_object(seen, out, [](std::string message) { return Error(message); });
     }
 
     static Result<void> read_elements(const Array& elements, T& out) {
