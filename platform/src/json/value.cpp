@@ -61,6 +61,33 @@ Object& Object::operator=(const Object& other) {
 
 Object::~Object() = default;
 
+Value::~Value() {
+    if (!is_container()) return;
+    std::vector<Value> pending;
+    move_containers_into(pending);
+    while (!pending.empty()) {
+        Value nested = std::move(pending.back());
+        pending.pop_back();
+        nested.move_containers_into(pending);
+    }
+}
+
+void Value::move_containers_into(std::vector<Value>& pending) {
+    if (Array* elements = as_array()) {
+        for (Value& element : *elements) {
+            if (element.is_container()) pending.push_back(std::exchange(element, Value()));
+        }
+        return;
+    }
+    if (Object* members = as_object()) {
+        for (Member& member : members->members_) {
+            if (member.value.is_container()) {
+                pending.push_back(std::exchange(member.value, Value()));
+            }
+        }
+    }
+}
+
 std::optional<std::size_t> Object::position_of(std::string_view name) const {
     if (!index_) {
         for (std::size_t i = 0; i < members_.size(); ++i) {

@@ -58,6 +58,8 @@ public:
     friend bool operator==(const Object& left, const Object& right);
 
 private:
+    friend class Value;
+
     std::optional<std::size_t> position_of(std::string_view name) const;
     void rebuild_index();
 
@@ -92,6 +94,13 @@ public:
     Value(const char* text) : data_(std::string(text)) {}
     Value(Array elements) : data_(std::move(elements)) {}
     Value(Object members) : data_(std::move(members)) {}
+    Value(const Value&) = default;
+    Value(Value&&) noexcept = default;
+    Value& operator=(const Value&) = default;
+    Value& operator=(Value&&) noexcept = default;
+    /// Nested arrays and objects are released without recursing, so no depth of nesting can
+    /// exhaust the stack.
+    ~Value();
 
     ValueKind kind() const;
     bool is_null() const { return std::holds_alternative<std::monostate>(data_); }
@@ -115,6 +124,10 @@ public:
     friend bool operator==(const Value& left, const Value& right) = default;
 
 private:
+    bool is_container() const { return as_array() != nullptr || as_object() != nullptr; }
+    // Moves the arrays and objects directly inside this value into `pending`.
+    void move_containers_into(std::vector<Value>& pending);
+
     std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array,
                  Object>
         data_;

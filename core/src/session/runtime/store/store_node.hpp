@@ -2,13 +2,13 @@
 
 #include "json/value.hpp"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -38,6 +38,9 @@ struct StoreObject;
 /// arrays and objects are shared by reference count, so copying a node is cheap; a change to
 /// a shared array or object copies it first (copy on write). Shared nodes are never changed
 /// in place, which is what lets binding cells and snapshots hand them to other threads.
+///
+/// No operation here recurses on the C++ stack, releasing a tree included, so a tree of any
+/// depth is safe; producers bound the depth they build.
 class StoreNode {
 public:
     StoreNode() = default;
@@ -67,9 +70,22 @@ public:
     /// Whether both nodes share the same array, object or string (or are equal scalars).
     [[nodiscard]] bool shares_with(const StoreNode& other) const { return data_ == other.data_; }
 
+    [[nodiscard]] bool is_container() const;
+
 private:
+    friend struct StoreArray;
+    friend struct StoreObject;
+
+    // When this node is the last holder of its array or object, moves the children that are
+    // containers themselves into `pending`, so that the body is released without recursing.
+    void move_containers_into(std::vector<StoreNode>& pending);
+    // Releases the nodes from the bottom up, each body after its container children.
+    static void release_all(std::vector<StoreNode>& pending);
+
+    // Arrays and objects are held mutable so that their last holder can take them apart;
+    // they are changed only while unshared.
     std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double,
-                 std::shared_ptr<const std::string>, std::shared_ptr<const StoreArray>,
+                 std::shared_ptr<const std::string>, std::shared_ptr<StoreArray>,
                  std::shared_ptr<StoreObject>>
         data_;
 };
@@ -77,15 +93,24 @@ private:
 struct StoreArray {
     std::vector<StoreNode> elements;
     StoreSize size{1, 2};
+
+    StoreArray() = default;
+    StoreArray(const StoreArray&) = default;
+    StoreArray& operator=(const StoreArray&) = default;
+    StoreArray(StoreArray&&) noexcept = default;
+    StoreArray& operator=(StoreArray&&) noexcept = default;
+    ~StoreArray();
 };
 
 /// Entries in insertion order; keys are looked up ignoring ASCII case and keep the spelling
-/// under which they were first set.
+/// under which they were first set. A larger object indexes its keys in a hash table keyed
+/// per object (from a random pair drawn once per thread), so keys from a server or a script
+/// cannot be chosen to collide.
 struct StoreObject {
     std::vector<std::pair<std::string, StoreNode>> entries;
     StoreSize size{1, 2};
 
-    StoreObject() = default;
+    StoreObject();
     StoreObject(const StoreObject& other);
     StoreObject& operator=(const StoreObject& other);
     StoreObject(StoreObject&&) noexcept = default;
@@ -95,20 +120,25 @@ struct StoreObject {
     /// The value under `key` ignoring ASCII case, or null.
     [[nodiscard]] const StoreNode* find(std::string_view key) const;
     [[nodiscard]] StoreNode* find(std::string_view key);
+    /// The position in `entries` of the key matching `key` ignoring ASCII case.
+    [[nodiscard]] std::optional<std::size_t> position_of(std::string_view key) const;
     /// Sets `key`: in place (keeping the stored spelling) when present, appended otherwise.
     /// Keeps `size` up to date. Returns the stored value.
     StoreNode& set(std::string_view key, StoreNode value);
 
 private:
-    [[nodiscard]] std::optional<std::size_t> position_of(std::string_view key) const;
+    struct Index;
 
-    // Folded key to position, built once the object grows past a few entries so that
-    // publishing many keys under one object stays linear.
-    std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
+    void add_to_index(std::size_t position);
+    void rebuild_index();
+
+    std::array<std::uint64_t, 2> hash_keys_;
+    std::unique_ptr<Index> index_;
 };
 
-/// The size of a node (see `StoreSize`): null (1, 4), boolean (1, 5), number (1, its decimal
-/// text's length), string (1, byte length + 2); arrays and objects carry theirs.
+/// The size of a node (see `StoreSize`): null (1, 4), boolean (1, 5), number (1, its text's
+/// length; 4 for a float that is not finite), string (1, byte length + 2); arrays and objects
+/// carry theirs.
 [[nodiscard]] StoreSize store_node_size(const StoreNode& node);
 
 /// The size an object entry adds to its object: the key's bytes + 4 + the value's bytes, and
@@ -116,6 +146,10 @@ private:
 [[nodiscard]] StoreSize store_entry_size(std::string_view key, StoreSize value);
 
 [[nodiscard]] StoreNode store_node_new_object();
+
+/// The position of the member of `object` whose key matches `key` ignoring ASCII case.
+[[nodiscard]] std::optional<std::size_t> store_object_find_member(const StoreObject& object,
+                                                                  std::string_view key);
 
 struct StoreNodeConversion {
     StoreNode node;
@@ -128,6 +162,7 @@ store_node_from_json_value(const tarvex_platform::json::Value& value);
 
 /// Sets `value` at `path` below `node`. The empty path replaces `node`; a node on the way that
 /// is not an object (the start included) becomes an empty object; missing keys are created.
+/// Only the objects on the path are copied, and only when shared.
 void store_node_set_path(StoreNode& node, std::span<const std::string> path, StoreNode value);
 
 /// The node at `path`, following object keys ignoring ASCII case; none when a key is missing
@@ -137,6 +172,7 @@ void store_node_set_path(StoreNode& node, std::span<const std::string> path, Sto
 
 /// Compact JSON text; a non-finite float is written as null.
 [[nodiscard]] std::string store_node_to_json(const StoreNode& node);
+/// The node as a parsed JSON value: numbers keep their form, a non-finite float is null.
 [[nodiscard]] tarvex_platform::json::Value store_node_to_json_value(const StoreNode& node);
 
 } // namespace tarvex_core::session::runtime::store
