@@ -1,0 +1,69 @@
+#include "backends/cloud_error.hpp"
+
+#include "variant/overloaded.hpp"
+
+#include <fmt/format.h>
+
+namespace tarvex_cloud::backends {
+namespace {
+
+using tarvex_platform::uuid::format_uuid;
+using tarvex_platform::variant::Overloaded;
+
+} // namespace
+
+std::string cloud_error_text(const CloudError& error) {
+    using E = CloudError;
+    return std::visit(
+        Overloaded{
+            [](const E::AreaNotFound& e) { return "Area not found: " + format_uuid(e.area_id); },
+            [](const E::RoomNotFound& e) {
+                return fmt::format("Room {} not found in area {}", e.room_number,
+                                   format_uuid(e.area_id));
+            },
+            [](const E::ExitNotFound& e) { return "Exit not found: " + format_uuid(e.exit_id); },
+            [](const E::LabelNotFound& e) { return "Label not found: " + format_uuid(e.label_id); },
+            [](const E::ShapeNotFound& e) { return "Shape not found: " + format_uuid(e.shape_id); },
+            [](const E::PropertyNotFound& e) {
+                return fmt::format("Property '{}' not found on {} {}", e.name, e.owner_kind,
+                                   e.owner_id);
+            },
+            [](const E::InvalidInput& e) { return "Invalid input: " + e.text; },
+            [](const E::Database& e) { return "Database error: " + e.text; },
+            [](const E::Network& e) { return "Network error: " + e.text; },
+            [](const E::Serialization& e) { return "Serialization error: " + e.text; },
+            [](const E::Authentication& e) { return "Authentication error: " + e.text; },
+            [](const E::PermissionDenied& e) { return "Permission denied: " + e.text; },
+            [](const E::Internal& e) { return "Internal error: " + e.text; },
+            [](const E::PendingOperations& e) { return "Pending operations: " + e.text; },
+            [](const E::NotSignedIn& e) { return "Not signed in: " + e.text; },
+            [](const E::EmailNotVerified&) {
+                return std::string("Verify your email to use cloud features");
+            },
+            [](const E::NotFoundOrNoAccess&) { return std::string("Not found or no access"); },
+            [](const E::NameUnavailable& e) { return "Name unavailable: " + e.text; },
+            [](const E::ClientTooOld&) {
+                return std::string("This version of tarvex is out of date; please update");
+            },
+            [](const E::VersionTaken& e) {
+                if (e.version.empty()) {
+                    return std::string("That version number is already taken; choose a new one");
+                }
+                return fmt::format("Version {} is already taken; choose a new one", e.version);
+            },
+            [](const E::VersionNotYanked&) {
+                return std::string("Yank this version before deleting it");
+            },
+        },
+        error.kind);
+}
+
+CloudError cloud_error_from_decode(const tarvex_platform::Error& error) {
+    return {CloudError::Serialization{error.message()}};
+}
+
+CloudError cloud_error_from_internal(const tarvex_platform::Error& error) {
+    return {CloudError::Internal{error.full_text()}};
+}
+
+} // namespace tarvex_cloud::backends

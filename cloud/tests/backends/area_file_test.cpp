@@ -1,0 +1,138 @@
+#include "backends/area_file.hpp"
+
+#include "files/read_file.hpp"
+#include "process/own_executable.hpp"
+#include "testing/child_process.hpp"
+#include "testing/run_until.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace tarvex_cloud::backends {
+namespace {
+
+using map::AreaWithDetails;
+using namespace std::chrono_literals;
+
+// A document big enough that a write takes a while, told apart by `rev`.
+AreaWithDetails document_of_rev(std::int64_t rev) {
+    AreaWithDetails document;
+    document.area.name = "Shire";
+    document.area.rev = rev;
+    constexpr int kRooms = 3000;
+    for (int i = 0; i < kRooms; ++i) {
+        map::RoomWithDetails& room = document.rooms.emplace_back();
+        room.room_number = i;
+        room.title = "Room " + std::to_string(i) + " of revision " + std::to_string(rev);
+        room.description = std::string(40, 'd');
+        room.x = static_cast<float>(i);
+    }
+    return document;
+}
+
+std::optional<AreaWithDetails> read_area_file(const std::filesystem::path& file) {
+    auto text = tarvex_platform::files::read_text_file(file);
+    if (!text) return std::nullopt;
+    auto document = map::map_from_text<AreaWithDetails>(*text);
+    if (!document) return std::nullopt;
+    return std::move(*document);
+}
+
+TEST(AreaFile, WritesThePrettyDocumentIntoANewFolder) {
+    tarvex_testing::TempDir home;
+    const std::filesystem::path folder = home.path() / "maps" / "areas";
+    const AreaWithDetails document = document_of_rev(7);
+    ASSERT_TRUE(write_area_file(document, folder, folder / "shire.json").has_value());
+    auto text = tarvex_platform::files::read_text_file(folder / "shire.json");
+    ASSERT_TRUE(text.has_value());
+    EXPECT_TRUE(text->starts_with("{\n  \"id\": ")) << text->substr(0, 20);
+    EXPECT_TRUE(text->ends_with("\n}"));
+    EXPECT_EQ(read_area_file(folder / "shire.json"), document);
+}
+
+TEST(AreaFile, FailuresAreInternalErrorsThatLeaveThePreviousFile) {
+    tarvex_testing::TempDir home;
+    // A folder that cannot be made, as a file stands in its way.
+    std::ofstream(home.path() / "blocker") << "x";
+    auto blocked = write_area_file(document_of_rev(1), home.path() / "blocker" / "areas",
+                                   home.path() / "blocker" / "areas" / "a.json");
+    ASSERT_FALSE(blocked.has_value());
+    ASSERT_TRUE(blocked.error().is<CloudError::Internal>());
+    EXPECT_TRUE(cloud_error_text(blocked.error()).starts_with("Internal error: create "))
+        << cloud_error_text(blocked.error());
+
+    // A target that cannot be replaced: the rename fails and the old entry stays.
+    const std::filesystem::path target = home.path() / "a.json";
+    std::filesystem::create_directory(target);
+    std::ofstream(target / "kept") << "x";
+    auto refused = write_area_file(document_of_rev(1), home.path(), target);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(cloud_error_text(refused.error()).starts_with("Internal error: write "))
+        << cloud_error_text(refused.error());
+    EXPECT_TRUE(std::filesystem::exists(target / "kept"));
+}
+
+constexpr std::string_view kChildFileVariable = "TARVEX_AREA_FILE_CHILD";
+
+// Run only as the child of the test below: rewrites one file with two revisions in turn and
+// prints a '#' after each write, until it is killed.
+TEST(AreaFileChild, DISABLED_RewritesOneFileUntilKilled) {
+    const char* file = std::getenv(std::string(kChildFileVariable).c_str());
+    ASSERT_NE(file, nullptr);
+    const std::filesystem::path path(file);
+    const AreaWithDetails documents[] = {document_of_rev(1), document_of_rev(2)};
+    for (std::size_t round = 0;; ++round) {
+        ASSERT_TRUE(write_area_file(documents[round % 2], path.parent_path(), path).has_value());
+        std::fputc('#', stdout);
+        std::fflush(stdout);
+    }
+}
+
+TEST(AreaFile, AWriterKilledAtAnyMomentLeavesOneWholeRevision) {
+    tarvex_testing::TempDir home;
+    const std::filesystem::path file = home.path() / "areas" / "a.json";
+    const std::filesystem::path progress = home.path() / "progress";
+    auto program = tarvex_platform::process::own_executable_path();
+    ASSERT_TRUE(program.has_value());
+    const AreaWithDetails first = document_of_rev(1);
+    const AreaWithDetails second = document_of_rev(2);
+    constexpr int kKills = 6;
+    std::mt19937 random(20240501);
+    std::uniform_int_distribution<std::uintmax_t> writes_before_kill(1, 12);
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE(kill);
+        std::filesystem::remove(progress);
+        auto child = tarvex_testing::ChildProcess::start(
+            *program,
+            {.arguments = {"--gtest_filter=AreaFileChild.DISABLED_RewritesOneFileUntilKilled",
+                           "--gtest_also_run_disabled_tests"},
+             .environment = {{std::string(kChildFileVariable), file.string()}},
+             .output = progress});
+        ASSERT_TRUE(child.has_value()) << child.error().full_text();
+        const std::uintmax_t writes = writes_before_kill(random);
+        const auto written = [&] {
+            auto output = tarvex_platform::files::read_text_file(progress);
+            return output &&
+                   static_cast<std::uintmax_t>(std::ranges::count(*output, '#')) >= writes;
+        };
+        ASSERT_TRUE(tarvex_testing::wait_until(60s, written));
+        ::kill(child->pid(), SIGKILL);
+        ASSERT_TRUE(child->wait_for(10s).has_value());
+
+        const std::optional<AreaWithDetails> left = read_area_file(file);
+        ASSERT_TRUE(left.has_value()) << "the file does not read whole";
+        EXPECT_TRUE(*left == first || *left == second) << "rev " << left->area.rev;
+    }
+}
+
+} // namespace
+} // namespace tarvex_cloud::backends
