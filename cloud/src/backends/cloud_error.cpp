@@ -1,5 +1,8 @@
 #include "backends/cloud_error.hpp"
 
+#include "json/value.hpp"
+#include "text/charset.hpp"
+#include "text/utf8.hpp"
 #include "variant/overloaded.hpp"
 
 #include <fmt/format.h>
@@ -64,6 +67,61 @@ CloudError cloud_error_from_decode(const tarvex_platform::Error& error) {
 
 CloudError cloud_error_from_internal(const tarvex_platform::Error& error) {
     return {CloudError::Internal{error.full_text()}};
+}
+
+CloudError cloud_error_from_network(std::string text) {
+    return {CloudError::Network{std::move(text)}};
+}
+
+CloudError cloud_error_from_code(std::uint16_t status, std::string message) {
+    constexpr std::uint16_t kUnauthorized = 401;
+    constexpr std::uint16_t kForbidden = 403;
+    constexpr std::uint16_t kNotFound = 404;
+    constexpr std::uint16_t kConflict = 409;
+    constexpr std::uint16_t kUpgradeRequired = 426;
+    switch (status) {
+    case kUnauthorized:
+        return {CloudError::NotSignedIn{std::move(message)}};
+    case kForbidden:
+        if (message.find("email_not_verified") != std::string::npos) {
+            return {CloudError::EmailNotVerified{}};
+        }
+        return {CloudError::PermissionDenied{std::move(message)}};
+    case kNotFound:
+        return {CloudError::NotFoundOrNoAccess{}};
+    case kConflict: {
+        if (std::string_view(message).starts_with("version_unavailable")) {
+            const std::size_t colon = message.find(':');
+            if (colon == std::string::npos) return {CloudError::VersionTaken{}};
+            return {CloudError::VersionTaken{std::string(tarvex_platform::text::trim_white_space(
+                std::string_view(message).substr(colon + 1)))}};
+        }
+        if (message.find("version_not_yanked") != std::string::npos) {
+            return {CloudError::VersionNotYanked{}};
+        }
+        return {CloudError::NameUnavailable{std::move(message)}};
+    }
+    case kUpgradeRequired:
+        return {CloudError::ClientTooOld{}};
+    default:
+        return {CloudError::Network{fmt::format("HTTP {}: {}", status, message)}};
+    }
+}
+
+CloudError cloud_error_from_failed_answer(std::uint16_t status, std::string_view body,
+                                          std::string_view content_type) {
+    std::string text = tarvex_platform::text::decode_to_utf8(
+        body, tarvex_platform::text::charset_of_content_type(content_type));
+    if (auto parsed = tarvex_platform::json::parse(
+            text, {.duplicate_keys = tarvex_platform::json::DuplicateKeys::KeepLast})) {
+        if (const tarvex_platform::json::Object* members = parsed->as_object()) {
+            const tarvex_platform::json::Value* error = members->find("error");
+            if (error != nullptr && error->as_string() != nullptr) {
+                return cloud_error_from_code(status, *error->as_string());
+            }
+        }
+    }
+    return cloud_error_from_code(status, std::move(text));
 }
 
 } // namespace tarvex_cloud::backends

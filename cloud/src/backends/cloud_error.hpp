@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace tarvex_cloud::backends {
@@ -103,6 +104,22 @@ template <typename T> using CloudResult = std::expected<T, CloudError>;
 
 /// A file-system failure, its full text as the text.
 [[nodiscard]] CloudError cloud_error_from_internal(const tarvex_platform::Error& error);
+
+/// A failure of the HTTP client (connecting, TLS, sending, reading, decoding a success
+/// answer, or a request it would not build): `CloudError::Network` with its text.
+[[nodiscard]] CloudError cloud_error_from_network(std::string text);
+
+/// The kind the cloud service means by a status outside 200 to 299 and its message: 401 not
+/// signed in; 403 e-mail not verified (the message names it) or permission denied; 404 not
+/// found or no access; 409 a taken version ("version_unavailable: <v>"), a version not
+/// yanked, or a taken name; 426 this client is too old; any other "HTTP <status>: <message>".
+[[nodiscard]] CloudError cloud_error_from_code(std::uint16_t status, std::string message);
+
+/// A failed answer of the cloud service: its body decoded as its content type says, the
+/// message being the body's "error" string when the body is a JSON object holding one, else
+/// the whole body; then `cloud_error_from_code`. An unreadable body is passed as empty.
+[[nodiscard]] CloudError cloud_error_from_failed_answer(std::uint16_t status, std::string_view body,
+                                                        std::string_view content_type);
 
 } // namespace tarvex_cloud::backends
 
