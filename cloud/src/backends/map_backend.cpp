@@ -1,0 +1,80 @@
+#include "backends/map_backend.hpp"
+
+#include <utility>
+
+namespace tarvex_cloud::backends {
+namespace {
+
+constexpr std::string_view kNoAtlases = "this backend does not support atlases";
+constexpr std::string_view kNoImport = "this backend does not support local area import";
+
+std::unexpected<CloudError> no_atlases() {
+    return std::unexpected(CloudError{CloudError::InvalidInput{std::string(kNoAtlases)}});
+}
+
+} // namespace
+
+std::optional<std::uint8_t> MapBackend::area_status(const AreaId& /*area*/) const {
+    return std::nullopt;
+}
+
+MapBackend::Task<void> MapBackend::import_area(map::AreaWithDetails /*area*/) {
+    co_return std::unexpected(CloudError{CloudError::Internal{std::string(kNoImport)}});
+}
+
+MapBackend::Task<std::optional<std::vector<map::SyncRow>>> MapBackend::sync_rows() {
+    co_return std::optional<std::vector<map::SyncRow>>();
+}
+
+MapBackend::Task<std::optional<map::Me>> MapBackend::me() { co_return std::optional<map::Me>(); }
+
+std::shared_ptr<CloudBackend> MapBackend::cloud_client() const { return nullptr; }
+
+bool MapBackend::is_available() const { return true; }
+
+boost::asio::awaitable<void> MapBackend::evict_area(AreaId /*area*/) { co_return; }
+
+boost::asio::awaitable<void> MapBackend::apply_sync_listing(std::vector<map::SyncRow> /*rows*/) {
+    co_return;
+}
+
+bool MapBackend::is_remote() const { return false; }
+
+MapBackend::Task<std::vector<map::AtlasListItem>> MapBackend::list_atlases() {
+    co_return std::vector<map::AtlasListItem>();
+}
+
+MapBackend::Task<map::Atlas> MapBackend::create_atlas(std::string /*name*/) {
+    co_return no_atlases();
+}
+
+MapBackend::Task<map::Atlas> MapBackend::create_atlas_cloud_first(std::string name,
+                                                                  LocalAtlasCopy /*copy*/) {
+    co_return co_await create_atlas(std::move(name));
+}
+
+MapBackend::Task<map::Atlas> MapBackend::rename_atlas(AtlasId /*atlas*/, std::string /*name*/) {
+    co_return no_atlases();
+}
+
+MapBackend::Task<void> MapBackend::delete_atlas(AtlasId /*atlas*/) { co_return no_atlases(); }
+
+MapBackend::Task<void> MapBackend::move_area_to_atlas(AreaId area, std::optional<AtlasId> atlas) {
+    AtlasChange change;
+    if (atlas) {
+        change.change = AtlasChange::FileInto{*atlas};
+    } else {
+        change.change = AtlasChange::TakeOut{};
+    }
+    co_return co_await update_area(area, std::nullopt, std::move(change));
+}
+
+std::set<AtlasId> MapBackend::cloud_atlas_ids() const { return {}; }
+
+std::set<AreaId> MapBackend::cloud_area_ids() const { return {}; }
+
+std::set<AreaId> MapBackend::session_area_ids() const { return {}; }
+
+std::uint64_t MapBackend::credential_generation() const { return 0; }
+
+} // namespace tarvex_cloud::backends

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "backends/cloud_error.hpp"
+#include "backends/map_changes.hpp"
+#include "map/area.hpp"
+#include "map/area_with_details.hpp"
+#include "map/atlas.hpp"
+#include "map/sync_row.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tarvex_cloud::backends {
+
+class CloudBackend;
+
+/// Whether creating an atlas cloud first also files a local copy of it.
+enum class LocalAtlasCopy { Skip, Create };
+
+/// The one interface every map tier implements (session, local files, the cached cloud and
+/// the composite that routes between them); the mapper, the sync engine and the GUI reach
+/// maps only through it. Tiers are shared by reference count and called from several tasks
+/// at once, an operation possibly resuming on another worker: each tier guards its own state.
+///
+/// Asynchronous operations fail with a `CloudError`; their arguments are owned values, as
+/// coroutine parameters must be. The plain calls answer at once from the tier's own state.
+/// Operations with a body here are the defaults of a tier that does not override them; the
+/// defaults that call another operation call the same object's, so overriding `create_atlas`
+/// or `update_area` changes what they do.
+class MapBackend {
+public:
+    template <typename T> using Task = boost::asio::awaitable<CloudResult<T>>;
+
+    virtual ~MapBackend() = default;
+
+    virtual Task<map::Area> create_area(NewArea request) = 0;
+    virtual Task<std::vector<map::Area>> list_areas() = 0;
+    virtual Task<map::AreaWithDetails> get_area(AreaId area) = 0;
+    /// The tier's one-byte status of the area (0 or 1), or none: none by default.
+    [[nodiscard]] virtual std::optional<std::uint8_t> area_status(const AreaId& area) const;
+    /// Fails by default with `CloudError::Internal`.
+    virtual Task<void> import_area(map::AreaWithDetails area);
+    /// None by default: the tier has no sync listing.
+    virtual Task<std::optional<std::vector<map::SyncRow>>> sync_rows();
+    /// None by default.
+    virtual Task<std::optional<map::Me>> me();
+    /// The cloud map client the tier calls the service with; none by default.
+    [[nodiscard]] virtual std::shared_ptr<CloudBackend> cloud_client() const;
+    /// True by default.
+    [[nodiscard]] virtual bool is_available() const;
+    /// Cannot fail; does nothing by default.
+    virtual boost::asio::awaitable<void> evict_area(AreaId area);
+    /// Cannot fail; does nothing by default.
+    virtual boost::asio::awaitable<void> apply_sync_listing(std::vector<map::SyncRow> rows);
+    /// False by default; a remote tier gets a sync engine.
+    [[nodiscard]] virtual bool is_remote() const;
+    virtual Task<void> update_area(AreaId area, std::optional<std::string> name,
+                                   AtlasChange atlas) = 0;
+    virtual Task<void> delete_area(AreaId area) = 0;
+    /// Empty by default.
+    virtual Task<std::vector<map::AtlasListItem>> list_atlases();
+    /// Fails by default with `CloudError::InvalidInput`, as do rename and delete.
+    virtual Task<map::Atlas> create_atlas(std::string name);
+    /// By default this tier's `create_atlas`.
+    virtual Task<map::Atlas> create_atlas_cloud_first(std::string name, LocalAtlasCopy copy);
+    virtual Task<map::Atlas> rename_atlas(AtlasId atlas, std::string name);
+    virtual Task<void> delete_atlas(AtlasId atlas);
+    /// By default this tier's `update_area` with no new name, filing the area into `atlas`
+    /// or, for none, taking it out of its atlas.
+    virtual Task<void> move_area_to_atlas(AreaId area, std::optional<AtlasId> atlas);
+    /// Copies made at the call; empty by default (only the composite keeps such sets).
+    [[nodiscard]] virtual std::set<AtlasId> cloud_atlas_ids() const;
+    [[nodiscard]] virtual std::set<AreaId> cloud_area_ids() const;
+    [[nodiscard]] virtual std::set<AreaId> session_area_ids() const;
+    virtual Task<void> set_area_property(AreaId area, std::string name, std::string value) = 0;
+    virtual Task<void> delete_area_property(AreaId area, std::string name) = 0;
+    virtual Task<map::Room> upsert_room(RoomKey room, RoomUpdate update) = 0;
+    virtual Task<void> delete_room(RoomKey room) = 0;
+    virtual Task<void> set_room_property(RoomKey room, std::string name, std::string value) = 0;
+    virtual Task<void> delete_room_property(RoomKey room, std::string name) = 0;
+    virtual Task<void> add_room_tag(RoomKey room, std::string tag) = 0;
+    virtual Task<void> remove_room_tag(RoomKey room, std::string tag) = 0;
+    virtual Task<map::Exit> create_exit(RoomKey from, NewExit exit) = 0;
+    virtual Task<void> update_exit(AreaId area, ExitId exit, ExitChanges changes) = 0;
+    virtual Task<void> delete_exit(AreaId area, ExitId exit) = 0;
+    virtual Task<map::Label> create_label(AreaId area, NewLabel label) = 0;
+    virtual Task<void> update_label(AreaId area, LabelId label, LabelUpdate update) = 0;
+    virtual Task<void> delete_label(AreaId area, LabelId label) = 0;
+    virtual Task<map::Shape> create_shape(AreaId area, NewShape shape) = 0;
+    virtual Task<void> update_shape(AreaId area, ShapeId shape, ShapeUpdate update) = 0;
+    virtual Task<void> delete_shape(AreaId area, ShapeId shape) = 0;
+    /// The generation of the credential the tier's cloud requests carry, for the sync engine
+    /// to tell a sign-in apart; 0 by default.
+    [[nodiscard]] virtual std::uint64_t credential_generation() const;
+};
+
+} // namespace tarvex_cloud::backends

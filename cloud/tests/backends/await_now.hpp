@@ -1,0 +1,20 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <utility>
+
+namespace tarvex_cloud::backends::testing {
+
+/// Runs `task` on an io_context of its own to its end and gives its result.
+template <typename T> T await_now(boost::asio::awaitable<T> task) {
+    boost::asio::io_context io;
+    auto future = boost::asio::co_spawn(io, std::move(task), boost::asio::use_future);
+    io.run();
+    return future.get();
+}
+
+} // namespace tarvex_cloud::backends::testing
