@@ -7,7 +7,7 @@ namespace {
 
 std::optional<std::string> unless_empty(std::string text) {
     if (text.empty()) return std::nullopt;
-    return std::move(text);
+    return text;
 }
 
 } // namespace

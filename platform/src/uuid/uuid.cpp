@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 
 namespace tarvex_platform::uuid {
 namespace {
@@ -81,6 +83,22 @@ std::string format_uuid(const Uuid& uuid) {
         text += kDigits[uuid.bytes[i] & 0x0f];
     }
     return text;
+}
+
+Uuid random_uuid_v4() {
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    const std::uint64_t halves[2] = {generator(), generator()};
+    Uuid uuid;
+    std::memcpy(uuid.bytes.data(), halves, uuid.bytes.size());
+    constexpr std::size_t kVersionByte = 6;
+    constexpr std::size_t kVariantByte = 8;
+    uuid.bytes[kVersionByte] = static_cast<std::uint8_t>((uuid.bytes[kVersionByte] & 0x0f) | 0x40);
+    uuid.bytes[kVariantByte] = static_cast<std::uint8_t>((uuid.bytes[kVariantByte] & 0x3f) | 0x80);
+    return uuid;
 }
 
 } // namespace tarvex_platform::uuid

@@ -26,6 +26,9 @@ struct Uuid {
 /// The hyphenated lower-case form: 36 characters, 8-4-4-4-12.
 [[nodiscard]] std::string format_uuid(const Uuid& uuid);
 
+/// A new random (version 4) UUID, from a generator seeded once per thread by the system.
+[[nodiscard]] Uuid random_uuid_v4();
+
 } // namespace tarvex_platform::uuid
 
 namespace tarvex_platform::json {

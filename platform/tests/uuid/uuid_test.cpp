@@ -74,5 +74,17 @@ TEST(UuidJson, ReadsFromTextAndTreeAndNamesTheFault) {
         *read);
 }
 
+TEST(Uuid, RandomOnesAreVersionFourAndDistinct) {
+    std::set<Uuid> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const Uuid uuid = random_uuid_v4();
+        const std::string text = format_uuid(uuid);
+        EXPECT_EQ(text[14], '4') << text;
+        EXPECT_NE(std::string_view("89ab").find(text[19]), std::string_view::npos) << text;
+        seen.insert(uuid);
+    }
+    EXPECT_EQ(seen.size(), 1000U);
+}
+
 } // namespace
 } // namespace tarvex_platform::uuid
