@@ -20,8 +20,8 @@ enum class CredentialKind {
 /// and the token. Immutable: a new token is a new credential. Its formatted form hides the
 /// token.
 struct CloudCredential {
-    CredentialKind kind = CredentialKind::SessionToken;
     std::string token;
+    CredentialKind kind = CredentialKind::SessionToken;
 
     friend bool operator==(const CloudCredential&, const CloudCredential&) = default;
 };

@@ -10,7 +10,7 @@ namespace tarvex_cloud::backends {
 namespace {
 
 CloudCredential session(std::string token) {
-    return {.kind = CredentialKind::SessionToken, .token = std::move(token)};
+    return {.token = std::move(token), .kind = CredentialKind::SessionToken};
 }
 
 TEST(CredentialSlot, ReplacementsRaiseTheGenerationThatCopiesShare) {
@@ -64,7 +64,7 @@ TEST(CredentialSlot, ReadersSeeOneWholeCredentialWhileItIsReplaced) {
 TEST(CloudCredential, ItsFormattedFormHidesTheToken) {
     EXPECT_EQ(fmt::format("{}", session("secret-token")),
               "CloudCredential { kind: SessionToken, token: <redacted> }");
-    EXPECT_EQ(fmt::format("{}", CloudCredential{CredentialKind::ApiKey, "k"}),
+    EXPECT_EQ(fmt::format("{}", CloudCredential{"k", CredentialKind::ApiKey}),
               "CloudCredential { kind: ApiKey, token: <redacted> }");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/credential_slot.hpp"
 #include "cloud_account/records.hpp"
 #include "cloud_account/token_store.hpp"
 #include "models/account.hpp"
@@ -23,28 +24,9 @@ using tarvex_core::models::MapAreaPref;
 /// The cloud service's address when the settings name none.
 inline constexpr std::string_view kDefaultApiBaseUrl = "https://api.tarvex.app";
 
-/// What the program signs in to the cloud service with.
-struct CloudCredential {
-    std::string session_token;
-};
-
-/// The signed-in credential, shared by the application, the cloud client and every task: an
-/// atomically swapped cell plus the sign-in generation, which a sign-out or a new sign-in
-/// advances so that results started under an older credential can be told apart.
-class CredentialSlot {
-public:
-    explicit CredentialSlot(std::optional<CloudCredential> credential = std::nullopt);
-
-    /// The current credential, or null.
-    std::shared_ptr<const CloudCredential> credential() const;
-    /// Replaces the credential and advances the generation.
-    void publish(std::optional<CloudCredential> credential) const;
-    std::uint64_t generation() const;
-
-private:
-    std::shared_ptr<std::atomic<std::shared_ptr<const CloudCredential>>> credential_;
-    std::shared_ptr<std::atomic<std::uint64_t>> generation_;
-};
+using tarvex_cloud::backends::CloudCredential;
+using tarvex_cloud::backends::CredentialSlot;
+using tarvex_cloud::backends::UpgradeNoticeCell;
 
 /// What the views and tasks know of the cloud account; replaced as a whole, never in place.
 struct CloudAccountSnapshot {
@@ -107,20 +89,6 @@ struct RefreshedSession {
 [[nodiscard]] std::string cloud_error_text(const CloudError& error);
 
 using tarvex_platform::uuid::Uuid;
-
-/// The client version the service last announced as available, as its answers name it; an
-/// atomically replaced text that every copy shares, written by workers and read by the GUI.
-class UpgradeNoticeCell {
-public:
-    UpgradeNoticeCell();
-
-    /// The announced version, or nothing before any answer named one.
-    std::optional<std::string> load() const;
-    void publish(std::string version) const;
-
-private:
-    std::shared_ptr<std::atomic<std::shared_ptr<const std::string>>> cell_;
-};
 
 /// The cloud service's endpoints, one blocking call each; called on worker threads only.
 /// Every call answers `Unavailable` unless overridden, so the shell runs, and is tested,

@@ -116,7 +116,7 @@ public:
         // The refresh extends the session's life; its token stays the same.
         auto answer = call(http::Method::Post, "/auth/refresh", std::nullopt, &credential);
         if (!answer) return std::unexpected(std::move(answer.error()));
-        return RefreshedSession{credential.session_token};
+        return RefreshedSession{credential.token};
     }
 
     CloudResult<AccountInfo> fetch_me(const CloudCredential& credential) override {
@@ -206,7 +206,7 @@ private:
                                     ? http::json_request(method, base_url_ + path, std::move(*body))
                                     : http::Request{.method = method, .url = base_url_ + path};
         if (credential) {
-            request.headers.push_back({"Authorization", "Bearer " + credential->session_token});
+            request.headers.push_back({"Authorization", "Bearer " + credential->token});
         }
         auto response = client_.send(request);
         if (!response) {

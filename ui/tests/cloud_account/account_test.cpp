@@ -34,7 +34,7 @@ class CountingService : public CloudService {
 public:
     CloudResult<RefreshedSession> refresh_session(const CloudCredential& credential) override {
         ++calls;
-        return RefreshedSession{credential.session_token + "-new"};
+        return RefreshedSession{credential.token + "-new"};
     }
     CloudResult<AccountInfo> fetch_me(const CloudCredential&) override { return AccountInfo{}; }
     CloudResult<void> check_health() override {

@@ -83,7 +83,7 @@ TEST_F(AppBootTest, AFallbackFileWithALineEndStillGivesTheToken) {
     auto [state, tasks] = boot();
     EXPECT_TRUE(state.cloud.handle.account.load()->signed_in);
     ASSERT_NE(state.cloud.handle.slot().credential(), nullptr);
-    EXPECT_EQ(state.cloud.handle.slot().credential()->session_token, "from-file");
+    EXPECT_EQ(state.cloud.handle.slot().credential()->token, "from-file");
 }
 
 TEST_F(AppBootTest, OldDisabledAreasBecomePreferencesOnlyWithoutNewerOnes) {

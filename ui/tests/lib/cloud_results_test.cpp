@@ -147,7 +147,7 @@ TEST(CloudResults, ResultsOfAnEarlierSignInChangeNothing) {
     (void)deliver(state, cloud_account::ProfileProbed{old_profile, 1});
     EXPECT_THAT(testing::take_log_lines(), IsEmpty());
     EXPECT_EQ(snapshot(state), before);
-    EXPECT_EQ(state.cloud.handle.slot().credential()->session_token, "new sign-in");
+    EXPECT_EQ(state.cloud.handle.slot().credential()->token, "new sign-in");
 }
 
 TEST(CloudResults, AFailedProbeShowsItsTextAndAReceivedProfileReplacesIt) {

@@ -99,7 +99,7 @@ TEST(SettingsOutcome, SigningInStoresTheCredentialAndFetchesAreaPrefs) {
     const AppTask task =
         send(state, settings_window::Verified{cloud_account::AuthSession{
                         .session_token = "fresh", .user = {}, .needs_nickname = true}});
-    EXPECT_EQ(state.cloud.handle.slot().credential()->session_token, "fresh");
+    EXPECT_EQ(state.cloud.handle.slot().credential()->token, "fresh");
     EXPECT_EQ(state.cloud.handle.slot().generation(), 1U);
     EXPECT_TRUE(state.cloud.handle.account.load()->signed_in);
     EXPECT_TRUE(state.cloud.handle.account.load()->needs_nickname);
