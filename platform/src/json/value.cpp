@@ -61,8 +61,22 @@ Object& Object::operator=(const Object& other) {
 
 Object::~Object() = default;
 
-Value::~Value() {
-    if (!is_container()) return;
+// Nesting released by plain recursion before the rest is taken apart with a list; recursion
+// is what a shallow document (nearly all of them) releases fastest with.
+constexpr int kRecursiveReleaseDepth = 64;
+
+void Value::release_nested() {
+    thread_local int depth = 0;
+    if (depth < kRecursiveReleaseDepth) {
+        ++depth;
+        if (Array* elements = as_array()) {
+            elements->clear();
+        } else {
+            as_object()->members_.clear();
+        }
+        --depth;
+        return;
+    }
     std::vector<Value> pending;
     move_containers_into(pending);
     while (!pending.empty()) {

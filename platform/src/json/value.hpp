@@ -98,9 +98,11 @@ public:
     Value(Value&&) noexcept = default;
     Value& operator=(const Value&) = default;
     Value& operator=(Value&&) noexcept = default;
-    /// Nested arrays and objects are released without recursing, so no depth of nesting can
-    /// exhaust the stack.
-    ~Value();
+    /// Nested arrays and objects are released without deep recursion, so no depth of nesting
+    /// can exhaust the stack.
+    ~Value() {
+        if (is_container()) release_nested();
+    }
 
     ValueKind kind() const;
     bool is_null() const { return std::holds_alternative<std::monostate>(data_); }
@@ -125,6 +127,7 @@ public:
 
 private:
     bool is_container() const { return as_array() != nullptr || as_object() != nullptr; }
+    void release_nested();
     // Moves the arrays and objects directly inside this value into `pending`.
     void move_containers_into(std::vector<Value>& pending);
 

@@ -98,5 +98,28 @@ TEST(JsonValue, TreeOfAParsedDocumentIsNavigable) {
     EXPECT_EQ(value->as_array(), nullptr);
 }
 
+TEST(JsonValue, ReleasesNestingOfAnyDepthWithoutExhaustingTheStack) {
+    // Far deeper than the stack could unwind one frame per level.
+    constexpr int kDepth = 500'000;
+    Value value;
+    for (int level = 0; level < kDepth; ++level) {
+        if (level % 2 == 0) {
+            // Not an initializer list, which would copy the whole tree each time.
+            Array elements;
+            elements.push_back(std::move(value));
+            elements.push_back(Value(level));
+            value = Value(std::move(elements));
+        } else {
+            Object members;
+            members.insert_or_assign("inner", std::move(value));
+            value = Value(std::move(members));
+        }
+    }
+    Value copy_of_top = Value(Array{Value("kept")});
+    value = Value();
+    EXPECT_TRUE(value.is_null());
+    EXPECT_EQ(copy_of_top.as_array()->size(), 1U);
+}
+
 } // namespace
 } // namespace tarvex_platform::json
