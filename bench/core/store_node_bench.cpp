@@ -75,7 +75,7 @@ void bm_store_node_to_json_one_megabyte(benchmark::State& bench) {
     for (int i = 0; i < 8'000; ++i) {
         const std::string name = "room" + std::to_string(i);
         store_node_set_path(root, StorePath{name, "title"},
-                            StoreNode(std::string("A narrow path through the woods")));
+                            StoreNode("A narrow path through the woods"));
         store_node_set_path(root, StorePath{name, "exits"}, StoreNode(std::uint64_t{4}));
         store_node_set_path(root, StorePath{name, "weight"}, StoreNode(1.25 * i));
         store_node_set_path(root, StorePath{name, "visited"}, StoreNode(i % 2 == 0));

@@ -51,6 +51,8 @@ public:
     explicit StoreNode(double value) : data_(value) {}
     explicit StoreNode(std::string text)
         : data_(std::make_shared<const std::string>(std::move(text))) {}
+    /// A literal is text, not the boolean a pointer would otherwise convert to.
+    explicit StoreNode(const char* text) : StoreNode(std::string(text)) {}
     explicit StoreNode(StoreArray array);
     explicit StoreNode(StoreObject object);
 

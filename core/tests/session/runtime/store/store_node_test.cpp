@@ -109,6 +109,7 @@ TEST(StoreNode, FootprintsAndTextsOfEachKind) {
         {StoreNode(0.00000015), "1.5e-7", {1, 6}},
         {StoreNode(std::numeric_limits<double>::infinity()), "null", {1, 4}},
         {StoreNode(std::string("a\"\x01/\x7f")), "\"a\\\"\\u0001/\x7f\"", {1, 7}},
+        {StoreNode("text"), R"("text")", {1, 6}},
         {parsed("{}"), "{}", {1, 2}},
         {parsed("[]"), "[]", {1, 2}},
         {parsed(R"([1,-22,"x"])"), R"([1,-22,"x"])", {4, 12}},
