@@ -123,7 +123,7 @@ TEST(SettingsOutcome, ATokenThatCannotBeSavedIsAWarningOfTheCloudAccount) {
                                                   "unavailable"),
                             "WARN tarvex_ui::cloud_account: failed to persist session token: "
                             "no home folder"));
-    EXPECT_EQ(state.cloud.handle.slot().credential()->session_token, "fresh");
+    EXPECT_EQ(state.cloud.handle.slot().credential()->token, "fresh");
 }
 
 // Only the service says whether this program is out of date; neither a sign-in nor a
