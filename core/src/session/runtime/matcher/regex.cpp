@@ -110,7 +110,7 @@ std::vector<std::optional<std::string>> group_names(const pcre2_code* code,
     return names;
 }
 
-// PCRE2 wants a pointer even for an empty subject.
+// PCRE2 wants a pointer even for an empty subject, and an empty view may have none.
 PCRE2_SPTR subject_of(std::string_view text) {
     static constexpr char kEmpty[] = "";
     return reinterpret_cast<PCRE2_SPTR>(text.empty() ? kEmpty : text.data());
@@ -161,16 +161,20 @@ struct Regex::Compiled {
 Regex::Regex(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
 
 Result<Regex> Regex::compile(std::string_view pattern) {
+    // Compiled from a zero-terminated copy: PCRE2 10.42 reads a byte past the end of a
+    // pattern that stops inside "(*LIMIT_MATCH=" and its kin, and takes a digit or ")" there
+    // as part of the pattern.
+    std::string source(pattern);
     int error_code = 0;
     PCRE2_SIZE error_offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.c_str()), source.size(),
                                      kCompileOptions, &error_code, &error_offset, nullptr);
     if (code == nullptr) {
         return std::unexpected(
             Error(fmt::format("{} at offset {}", pcre2_error_text(error_code), error_offset)));
     }
     auto compiled = std::make_shared<Compiled>();
-    compiled->source = std::string(pattern);
+    compiled->source = std::move(source);
     compiled->code.reset(code);
     std::uint32_t capture_count = 0;
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &capture_count);

@@ -49,6 +49,9 @@ TEST(Regex, MatchesWithUnicodeClassesAndTheDefaultOptions) {
         {"hp$", "10 hp", true},
         {"^b", "a\nb", false},
         {"", "", true},
+        // Empty views without storage, as `std::string_view{}` is.
+        {std::string_view(), std::string_view(), true},
+        {std::string_view(), "any", true},
         {"é", "caf\xc3\xa9 \xff", true}, // invalid UTF-8 elsewhere in the text
         {"\\xff", "\xff", false},
     };
@@ -83,6 +86,10 @@ TEST(Regex, CapturesTheLeftmostMatch) {
 TEST(Regex, CompileReportsWhatAndWhere) {
     EXPECT_THAT(Regex::compile("a(b"), HasError("missing closing parenthesis at offset 3"));
     EXPECT_THAT(Regex::compile("\xff"), HasError("UTF-8 error"));
+    // A pattern cut off inside a limit setting, followed in memory by what would complete it.
+    const std::string_view longer = "(*LIMIT_MATCH=1)a";
+    EXPECT_THAT(Regex::compile(longer.substr(0, longer.find('1'))),
+                HasError("(*VERB) not recognized or malformed at offset 14"));
 }
 
 TEST(Regex, CatastrophicPatternGivesUpPromptlyAsNoMatch) {
