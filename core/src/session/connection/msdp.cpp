@@ -69,13 +69,36 @@ MsdpValue combine(std::vector<MsdpValue> values) {
     return MsdpValue{MsdpArray(std::move(values))};
 }
 
-// The values after a variable's name: each MSDP_VAL followed by one value.
+// `value`, read as standing one level higher, now at `depth`: a table or array that lies
+// beyond the limit there becomes nothing.
+void move_deeper(MsdpValue& value, std::size_t depth) {
+    auto* table = std::get_if<MsdpTable>(&value.data);
+    auto* array = std::get_if<MsdpArray>(&value.data);
+    if (table == nullptr && array == nullptr) return;
+    if (depth >= kMaxMsdpNestingDepth) {
+        value = MsdpValue{};
+        return;
+    }
+    if (table != nullptr) {
+        for (MsdpVariable& member : *table)
+            move_deeper(member.value, depth + 1);
+        return;
+    }
+    for (MsdpValue& element : *array)
+        move_deeper(element, depth + 1);
+}
+
+// The values after a variable's name: each MSDP_VAL followed by one value. Several values
+// make an array, which counts against the nesting limit like any other.
 MsdpValue read_variable_values(MsdpCursor& cursor, std::size_t depth) {
     std::vector<MsdpValue> values;
     while (at_byte(cursor, kMsdpVal)) {
         ++cursor.position;
-        values.push_back(parse_value(cursor, depth));
+        values.push_back(parse_value(cursor, values.empty() ? depth : depth + 1));
+        // Only the second value shows that the first stands inside an array.
+        if (values.size() == 2) move_deeper(values.front(), depth + 1);
     }
+    if (values.size() > 1 && depth >= kMaxMsdpNestingDepth) return MsdpValue{};
     return combine(std::move(values));
 }
 

@@ -44,7 +44,8 @@ struct MsdpCursor {
 /// One value at the cursor: a table, an array, or text (empty when the cursor stands on a
 /// control byte or at the end). Malformed input never fails: stray bytes in tables and
 /// arrays are skipped, and one cut off by the end keeps what was read. Tables and arrays
-/// nested deeper than `kMaxMsdpNestingDepth` are skipped and read as nothing.
+/// nested deeper than `kMaxMsdpNestingDepth` are skipped and read as nothing; a member's
+/// several values are an array and count as one.
 [[nodiscard]] MsdpValue parse_msdp_value(MsdpCursor& cursor);
 
 /// The top-level variables of a payload in the order read, from the first MSDP_VAR up to

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -118,6 +119,28 @@ TEST(MsdpReadVariables, SkipsNestingBeyondTheLimit) {
     const std::string json = msdp_json_text(variables[0].value);
     EXPECT_EQ(json, std::string(kMaxMsdpNestingDepth, '[') + "null" +
                         std::string(kMaxMsdpNestingDepth, ']'));
+}
+
+// A member with two values is an array of them: each table of this chain is two levels.
+TEST(MsdpReadVariables, SeveralValuesCountAsAnArrayAgainstTheLimit) {
+    constexpr std::size_t kLevels = kMaxMsdpNestingDepth;
+    std::string payload = cat({kVar, "DEEP", kVal});
+    for (std::size_t i = 0; i < kLevels; ++i)
+        payload += cat({kTableOpen, kVar, "m", kVal});
+    payload += "bottom";
+    for (std::size_t i = 0; i < kLevels; ++i)
+        payload += cat({kVal, "second", kTableClose});
+    const std::vector<MsdpVariable> variables = msdp_read_variables(payload);
+    ASSERT_EQ(variables.size(), 1u);
+    const std::string json = msdp_json_text(variables[0].value);
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    for (const char c : json) {
+        if (c == '{' || c == '[') deepest = std::max(deepest, ++depth);
+        if (c == '}' || c == ']') --depth;
+    }
+    EXPECT_EQ(deepest, kMaxMsdpNestingDepth);
+    EXPECT_TRUE(json.starts_with(R"({"m":[{"m":[)")) << json;
 }
 
 TEST(MsdpReadVariables, LargeTablesReplaceRepeatedNames) {
