@@ -52,6 +52,19 @@ std::string encode_path_segment(std::string_view text) {
     return out;
 }
 
+std::string encode_non_ascii(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x80) {
+            out += c;
+        } else {
+            append_escaped(out, c);
+        }
+    }
+    return out;
+}
+
 std::string encode_query(std::span<const QueryPair> pairs) {
     std::string out;
     for (const QueryPair& pair : pairs) {

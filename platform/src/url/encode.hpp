@@ -16,6 +16,10 @@ struct QueryPair {
 /// the path means; the segments "." and ".." are escaped whole, so they are not dot segments.
 [[nodiscard]] std::string encode_path_segment(std::string_view text);
 
+/// `text` with every byte above 0x7F written as "%" and two upper-case hexadecimal digits and
+/// everything else left as it is, so escapes already in it keep their meaning.
+[[nodiscard]] std::string encode_non_ascii(std::string_view text);
+
 /// The pairs as an application/x-www-form-urlencoded query, without the "?": names and
 /// values encoded (space as "+"), joined by "=" and "&". Empty for no pairs.
 [[nodiscard]] std::string encode_query(std::span<const QueryPair> pairs);

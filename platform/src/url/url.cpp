@@ -1,6 +1,7 @@
 #include "url/url.hpp"
 
 #include "text/ascii.hpp"
+#include "url/encode.hpp"
 
 #include <curl/curl.h>
 #include <unicode/uidna.h>
@@ -83,6 +84,21 @@ Result<std::string> host_to_ascii(const std::string& host) {
     return std::unexpected(Error("not a valid host name"));
 }
 
+// libcurl percent-encodes only the path and query; user info would keep raw bytes in the
+// normalised text, which a browser or a prompt may show or read otherwise.
+Result<void> encode_user_info(CURLU* handle) {
+    for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD}) {
+        const std::optional<std::string> value = get_part(handle, part);
+        if (!value) continue;
+        const std::string encoded = encode_non_ascii(*value);
+        if (encoded == *value) continue;
+        if (curl_url_set(handle, part, encoded.c_str(), 0) != CURLUE_OK) {
+            return std::unexpected(Error("not a valid URL"));
+        }
+    }
+    return {};
+}
+
 Result<Url> read_parts(CURLU* handle) {
     Url url;
     url.scheme = get_part(handle, CURLUPART_SCHEME).value_or("");
@@ -100,9 +116,20 @@ Result<Url> read_parts(CURLU* handle) {
         url.port = number;
     }
     url.path = get_part(handle, CURLUPART_PATH).value_or("/");
+    // libcurl keeps "file:x" with the path "x", and its text "file://x" would then read that
+    // path as a host.
+    if (!url.path.starts_with('/')) {
+        url.path.insert(0, 1, '/');
+        if (curl_url_set(handle, CURLUPART_PATH, url.path.c_str(), 0) != CURLUE_OK) {
+            return std::unexpected(Error("not a valid URL"));
+        }
+    }
     url.query = get_part(handle, CURLUPART_QUERY);
     url.fragment = get_part(handle, CURLUPART_FRAGMENT);
     url.has_user_info = get_part(handle, CURLUPART_USER) || get_part(handle, CURLUPART_PASSWORD);
+    if (auto encoded = encode_user_info(handle); !encoded) {
+        return std::unexpected(std::move(encoded.error()));
+    }
     auto text = get_part(handle, CURLUPART_URL, CURLU_NO_DEFAULT_PORT);
     if (!text) return std::unexpected(Error("not a valid URL"));
     url.text = std::move(*text);

@@ -17,6 +17,12 @@ TEST(EncodePathSegment, EscapesEverythingThatCouldChangeThePath) {
     EXPECT_EQ(encode_path_segment("\xC3\xA9"), "%C3%A9");
 }
 
+TEST(EncodeNonAscii, EscapesOnlyBytesAboveAscii) {
+    EXPECT_EQ(encode_non_ascii("a%41:/?# ~"), "a%41:/?# ~");
+    EXPECT_EQ(encode_non_ascii("caf\xC3\xA9\xFF"), "caf%C3%A9%FF");
+    EXPECT_EQ(encode_non_ascii(""), "");
+}
+
 TEST(EncodeQuery, WritesFormEncodedPairsInOrder) {
     const std::vector<QueryPair> pairs = {
         {"owner", "a b"}, {"name", "x&y=z"}, {"version", "^1.2.*~"}, {"e", "\xC3\xA9"}};

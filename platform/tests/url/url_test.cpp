@@ -37,6 +37,11 @@ TEST(ParseUrl, NormalisesWhatItReads) {
         {"https://example.com%2F@evil.com/", "https://example.com%2F@evil.com/", "evil.com",
          std::nullopt},
         {"file:///etc/hosts", "file:///etc/hosts", "", std::nullopt},
+        // User info is plain ASCII like the rest.
+        {"http://tr\xC3\xA9%41:p\xE2\x82@evil.example/", "http://tr%c3%a9%41:p%e2%82@evil.example/",
+         "evil.example", std::nullopt},
+        // A path without its slash gains one; "file://x/y" would name the host x.
+        {"file:x/y", "file:///x/y", "", std::nullopt},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.input);
