@@ -13,6 +13,7 @@ namespace {
 using std::chrono::nanoseconds;
 
 constexpr int kMaxFractionDigits = 9;
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
 // Walks the text left to right; each take_* consumes what it read or reports the mismatch.
 class Scanner {
@@ -144,7 +145,6 @@ Result<UtcTime> parse_rfc3339(std::string_view text) {
         date::sys_days{day}.time_since_epoch() + std::chrono::hours{fields->hour} +
         std::chrono::minutes{fields->minute - fields->offset_minutes} +
         std::chrono::seconds{fields->second};
-    constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
     constexpr std::int64_t kMaxSeconds = std::numeric_limits<std::int64_t>::max() / kNanosPerSecond;
     if (since_epoch.count() >= kMaxSeconds || since_epoch.count() <= -kMaxSeconds) {
         return std::unexpected(Error("invalid RFC 3339 date-time: out of the supported range"));
@@ -153,14 +153,22 @@ Result<UtcTime> parse_rfc3339(std::string_view text) {
 }
 
 std::string format_rfc3339(UtcTime time) {
-    const auto day = std::chrono::floor<date::days>(time);
+    // Whole seconds and the fraction apart: the start of the day of the earliest times lies
+    // before what nanoseconds since 1970 can hold.
+    std::int64_t seconds = time.time_since_epoch().count() / kNanosPerSecond;
+    std::int64_t nanos = time.time_since_epoch().count() % kNanosPerSecond;
+    if (nanos < 0) {
+        nanos += kNanosPerSecond;
+        --seconds;
+    }
+    const date::sys_seconds whole{std::chrono::seconds{seconds}};
+    const auto day = std::chrono::floor<date::days>(whole);
     const date::year_month_day date_part{day};
-    const date::hh_mm_ss<nanoseconds> clock{time - day};
+    const date::hh_mm_ss<std::chrono::seconds> clock{whole - day};
     std::string text = fmt::format(
         "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(date_part.year()),
         static_cast<unsigned>(date_part.month()), static_cast<unsigned>(date_part.day()),
         clock.hours().count(), clock.minutes().count(), clock.seconds().count());
-    const std::int64_t nanos = clock.subseconds().count();
     if (nanos % 1'000'000 == 0 && nanos != 0) {
         text += fmt::format(".{:03}", nanos / 1'000'000);
     } else if (nanos % 1'000 == 0 && nanos != 0) {

@@ -27,6 +27,10 @@ TEST(Rfc3339, ReadsAndConvertsToUtc) {
         {"2016-12-31T23:59:60Z", "2017-01-01T00:00:00Z"},
         {"1969-12-31T23:59:59.5Z", "1969-12-31T23:59:59.500Z"},
         {"2024-02-29T00:00:00Z", "2024-02-29T00:00:00Z"},
+        // The earliest days: their start lies before what nanoseconds since 1970 hold.
+        {"1677-09-21T23:58:60Z", "1677-09-21T23:59:00Z"},
+        {"1677-09-21T00:12:45.5Z", "1677-09-21T00:12:45.500Z"},
+        {"2262-04-11T23:47:15.999999999Z", "2262-04-11T23:47:15.999999999Z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -35,6 +39,7 @@ TEST(Rfc3339, ReadsAndConvertsToUtc) {
         EXPECT_EQ(format_rfc3339(*time), c.utc);
     }
     EXPECT_EQ(parse_rfc3339("1970-01-01T00:00:01.5Z")->time_since_epoch().count(), 1'500'000'000);
+    EXPECT_EQ(format_rfc3339(UtcTime::min()), "1677-09-21T00:12:43.145224192Z");
 }
 
 TEST(Rfc3339, RefusesMalformedOrOutOfRangeText) {
