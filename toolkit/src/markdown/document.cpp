@@ -416,7 +416,13 @@ std::shared_ptr<const Document> parse(std::string_view text) {
     };
     // md4c counts in 32 bits; nothing that large is ever shown, so the rest is dropped.
     const std::size_t size = std::min<std::size_t>(text.size(), UINT32_MAX);
-    md_parse(text.data(), static_cast<MD_SIZE>(size), &parser, &builder);
+    // md4c 0.4.8 reads a byte past the end of some texts (one ending in a backslash escape
+    // inside an autolink, for one); the copy it reads has zero bytes behind the text.
+    constexpr std::size_t kReadPastEndPadding = 16;
+    std::string padded;
+    padded.reserve(size + kReadPastEndPadding);
+    padded.append(text.substr(0, size)).append(kReadPastEndPadding, '\0');
+    md_parse(padded.data(), static_cast<MD_SIZE>(size), &parser, &builder);
     return builder.document;
 }
 
