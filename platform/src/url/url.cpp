@@ -136,6 +136,18 @@ Result<Url> read_parts(CURLU* handle) {
     return url;
 }
 
+Result<Url> read_with_curl(const std::string& text) {
+    const CurlUrl handle(curl_url());
+    if (!handle) return std::unexpected(Error("out of memory parsing a URL"));
+    // Percent-encoding what needs it (spaces, non-ASCII) at parse time makes the normalised
+    // text plain ASCII apart from the fragment.
+    const CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_URLENCODE);
+    if (code != CURLUE_OK) {
+        return std::unexpected(Error("not a valid URL", Error(curl_url_strerror(code))));
+    }
+    return read_parts(handle.get());
+}
+
 } // namespace
 
 Result<Url> parse_url(std::string_view text) {
@@ -145,17 +157,15 @@ Result<Url> parse_url(std::string_view text) {
     if (std::ranges::any_of(text, is_control_byte)) {
         return std::unexpected(Error("URL holds a control character"));
     }
-    const CurlUrl handle(curl_url());
-    if (!handle) return std::unexpected(Error("out of memory parsing a URL"));
-    const std::string owned(text);
-    // Percent-encoding what needs it (spaces, non-ASCII) at parse time makes the normalised
-    // text plain ASCII apart from the fragment.
-    const CURLUcode code =
-        curl_url_set(handle.get(), CURLUPART_URL, owned.c_str(), CURLU_URLENCODE);
-    if (code != CURLUE_OK) {
-        return std::unexpected(Error("not a valid URL", Error(curl_url_strerror(code))));
+    auto url = read_with_curl(std::string(text));
+    if (!url) return url;
+    // libcurl leaves parts out of the text it builds (a file: URL's query, for one), so the
+    // parts are read again from that text: they then describe exactly what is handed on.
+    auto normalised = read_with_curl(url->text);
+    if (!normalised || normalised->text != url->text) {
+        return std::unexpected(Error("not a valid URL: its normalised form reads otherwise"));
     }
-    return read_parts(handle.get());
+    return normalised;
 }
 
 bool is_loopback_host(std::string_view host) {

@@ -64,6 +64,13 @@ TEST(ParseUrl, SplitsTheParts) {
     EXPECT_EQ(url->fragment, "top");
     EXPECT_TRUE(url->has_user_info);
 
+    // libcurl drops a file: URL's query from the text; the parts are those of the text.
+    const Result<Url> file = parse_url("file:///x?q=1#f");
+    ASSERT_THAT(file, IsOk());
+    EXPECT_EQ(file->text, "file:///x#f");
+    EXPECT_EQ(file->query, std::nullopt);
+    EXPECT_EQ(file->fragment, "f");
+
     const Result<Url> bare = parse_url("http://h.example");
     ASSERT_THAT(bare, IsOk());
     EXPECT_EQ(bare->path, "/");
