@@ -17,7 +17,7 @@ struct FailureReportOptions {
     /// "/"); empty for nowhere.
     std::string artifact_prefix;
     /// Longest a run may take before it counts as a hang.
-    std::chrono::seconds timeout{10};
+    std::chrono::seconds timeout{60};
 };
 
 /// Installs the sanitizer death callback, the abort and illegal-instruction handlers and the

@@ -60,9 +60,9 @@ std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder)
 class Engine {
 public:
     Engine(const Options& options, std::vector<std::string> dictionary)
-        : options_(options), mutator_(options.seed.value_or(static_cast<std::uint64_t>(
-                                          Clock::now().time_since_epoch().count())),
-                                      std::move(dictionary), options.max_length) {}
+        : options_(options), seed_(options.seed.value_or(static_cast<std::uint64_t>(
+                                 Clock::now().time_since_epoch().count()))),
+          mutator_(seed_, std::move(dictionary), options.max_length) {}
 
     /// Runs each input once; every one is checked for leaks.
     void replay(const std::vector<std::filesystem::path>& files) {
@@ -76,8 +76,10 @@ public:
     /// Runs the seeds of `folders`, then mutates until the time or run limit.
     void fuzz(const std::vector<std::filesystem::path>& folders) {
         run_seeds(folders);
-        fmt::print(stderr, "==fuzz== {} seeds ran, {} edges\n", corpus_.size(),
-                   coverage_edges_reached());
+        // The seed repeats a run's mutations (-seed=N), though not its timing.
+        fmt::print(stderr,
+                   "==fuzz== {} inputs of the corpus ran, {} edges; mutating with -seed={}\n",
+                   corpus_.size(), coverage_edges_reached(), seed_);
         const Clock::time_point deadline = started_ + options_.max_total_time;
         Clock::time_point next_status = started_ + kStatusInterval;
         std::uint64_t mutated_runs = 0;
@@ -158,6 +160,7 @@ private:
     }
 
     const Options& options_;
+    std::uint64_t seed_;
     Mutator mutator_;
     std::vector<std::string> corpus_;
     Clock::time_point started_ = Clock::now();

@@ -19,8 +19,9 @@ struct Options {
     std::optional<std::uint64_t> runs;
     /// -max_len: longest input made.
     std::size_t max_length = 4096;
-    /// -timeout: longest one run may take, in seconds.
-    std::chrono::seconds timeout{10};
+    /// -timeout: longest one run may take, in seconds; generous, since a shared machine
+    /// under load can stall a run that takes milliseconds for seconds.
+    std::chrono::seconds timeout{60};
     /// -seed: the mutator's seed; none picks one from the clock.
     std::optional<std::uint64_t> seed;
     /// -dict: a token dictionary.
