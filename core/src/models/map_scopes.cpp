@@ -3,6 +3,7 @@
 #include "files/read_file.hpp"
 #include "json/record.hpp"
 #include "models/home_dir.hpp"
+#include "models/host_port.hpp"
 #include "models/record_file.hpp"
 #include "text/ascii.hpp"
 
@@ -105,34 +106,7 @@ Result<MapScopes> read_map_scopes_file(const std::filesystem::path& home) {
     return scopes;
 }
 
-// The port of "host:port" when the text after the last colon is one.
-std::optional<std::uint16_t> port_number(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint32_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint32_t>(c - '0');
-        if (value > 65535) return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(value);
-}
-
-struct ServerReference {
-    std::string_view host;
-    std::optional<std::uint16_t> port;
-};
-
-ServerReference split_reference(std::string_view reference) {
-    const std::string_view trimmed = trim_white_space(reference);
-    const std::size_t colon = trimmed.rfind(':');
-    if (colon == std::string_view::npos) return {trimmed, std::nullopt};
-    const std::optional<std::uint16_t> port = port_number(trimmed.substr(colon + 1));
-    if (!port) return {trimmed, std::nullopt};
-    return {trimmed.substr(0, colon), port};
-}
-
-bool names_server(const ServerReference& reference, const ScopeServer& server) {
+bool names_server(const HostPort& reference, const ScopeServer& server) {
     if (reference.port && *reference.port != server.port) return false;
     return tarvex_platform::text::equals_ignoring_ascii_case(trim_white_space(server.host),
                                                              reference.host);
@@ -227,7 +201,7 @@ std::set<std::string> parse_name_number_list(std::span<const std::string> refere
                                              std::span<const ScopeServer> servers) {
     std::set<std::string> names;
     for (const std::string& text : references) {
-        const ServerReference reference = split_reference(text);
+        const HostPort reference = split_host_port(trim_white_space(text));
         for (const ScopeServer& server : servers) {
             if (names_server(reference, server)) names.insert(server.name);
         }

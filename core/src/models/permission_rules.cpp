@@ -1,11 +1,11 @@
 #include "models/permission_rules.hpp"
 
+#include "models/host_port.hpp"
 #include "models/package_names.hpp"
 #include "session/utf8_text.hpp"
 #include "text/ascii.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 namespace tarvex_core::models {
@@ -33,18 +33,6 @@ bool contains(const Entries& entries, std::string_view entry) {
 }
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint32_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint32_t>(c - '0');
-        if (value > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(value);
-}
 
 // The key under which `permissions_added` counts an entry once.
 std::string added_key(PermissionEntryKind kind, std::string_view entry) {
@@ -151,14 +139,8 @@ bool permission_entry_covered(PermissionEntryKind kind, std::span<const std::str
 }
 
 HostPattern parse_host_pattern(std::string_view text) {
-    const std::string_view trimmed = trim_white_space(text);
-    const std::size_t colon = trimmed.rfind(':');
-    if (colon != std::string_view::npos) {
-        if (const auto port = parse_port(trimmed.substr(colon + 1))) {
-            return {tarvex_platform::text::to_ascii_lowercase(trimmed.substr(0, colon)), port};
-        }
-    }
-    return {tarvex_platform::text::to_ascii_lowercase(trimmed), std::nullopt};
+    const HostPort split = split_host_port(trim_white_space(text));
+    return {tarvex_platform::text::to_ascii_lowercase(split.host), split.port};
 }
 
 bool is_escaping_data_path(std::string_view text) {

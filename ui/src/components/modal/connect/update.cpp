@@ -7,13 +7,12 @@
 #include "components/modal/connect/services.hpp"
 #include "lib/overloaded.hpp"
 #include "logging/log.hpp"
+#include "models/host_port.hpp"
 #include "models/secret_fallback.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
-#include <limits>
 #include <map>
 
 namespace tarvex_ui::components::modal::connect {
@@ -29,22 +28,6 @@ constexpr logging::Target kServerLog{"tarvex_ui::components::modal::connect::ser
 constexpr std::string_view kInvalidPort = "Invalid port number. Must be between 1 and 65535.";
 
 ConnectUpdate just(ConnectTask task = {}) { return {.task = std::move(task), .event = {}}; }
-
-/// A decimal port with one optional leading "+", blanks around it ignored.
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-    text = tarvex_core::models::trim_white_space(text);
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    unsigned value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() ||
-        value > std::numeric_limits<std::uint16_t>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(value);
-}
 
 /// One line per failing field: "<field>: <message>, <message>".
 std::string validation_report(const config::ServerConfig& server_config) {
@@ -63,7 +46,8 @@ std::string validation_report(const config::ServerConfig& server_config) {
 /// The configuration the form describes, or the error text to show.
 std::expected<config::ServerConfig, std::string> form_config(const ConnectModal& modal,
                                                              config::ServerConfig base) {
-    auto port = parse_port(modal.server_form.port);
+    auto port = tarvex_core::models::parse_port(
+        tarvex_core::models::trim_white_space(modal.server_form.port));
     if (!port) return std::unexpected(std::string(kInvalidPort));
     base.host = std::string(tarvex_core::models::trim_white_space(modal.server_form.host));
     base.port = *port;
