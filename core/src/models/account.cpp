@@ -2,7 +2,6 @@
 
 #include "files/read_file.hpp"
 #include "logging/log.hpp"
-#include "models/home_dir.hpp"
 #include "models/record_file.hpp"
 
 #include <system_error>
@@ -60,14 +59,6 @@ std::optional<AccountInfo> account_info_load(const std::filesystem::path& home) 
         return std::nullopt;
     }
     return std::move(*account);
-}
-
-std::optional<AccountInfo> account_info_load() {
-    auto home = tarvex_home_dir();
-    if (home) return account_info_load(*home);
-    logging::warn(kLog, "Failed to locate tarvex home directory while loading account info: {}",
-                  home.error().full_text());
-    return std::nullopt;
 }
 
 Result<void> account_info_save(const std::filesystem::path& home, const AccountInfo& account) {

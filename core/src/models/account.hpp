@@ -41,9 +41,6 @@ constexpr auto json_fields(tarvex_platform::json::Tag<AccountInfo>) {
 /// "Failed to parse <path>, ignoring it: ...").
 [[nodiscard]] std::optional<AccountInfo> account_info_load(const std::filesystem::path& home);
 
-/// As above in the program's home folder; none with a warning when it cannot be found.
-[[nodiscard]] std::optional<AccountInfo> account_info_load();
-
 /// Writes `account.json` in `home` atomically, pretty-printed; a file there that would not load
 /// is kept aside first. Fails with "Failed to write <path>" and the cause.
 [[nodiscard]] tarvex_platform::Result<void> account_info_save(const std::filesystem::path& home,

@@ -46,16 +46,11 @@ using Aliases = std::map<std::string, AliasDefinition>;
 /// or "Failed to parse aliases.json for server '<name>'".
 [[nodiscard]] tarvex_platform::Result<Aliases>
 load_server_aliases(const std::filesystem::path& home, std::string_view server);
-/// As above, below the program's home folder.
-[[nodiscard]] tarvex_platform::Result<Aliases> load_server_aliases(std::string_view server);
 
 /// Replaces the server's aliases file (see `save_automation_file` for the failures). The
 /// server's "aliases" folder must exist.
 [[nodiscard]] tarvex_platform::Result<void> save_server_aliases(const std::filesystem::path& home,
                                                                 std::string_view server,
-                                                                const Aliases& aliases);
-/// As above, below the program's home folder.
-[[nodiscard]] tarvex_platform::Result<void> save_server_aliases(std::string_view server,
                                                                 const Aliases& aliases);
 
 } // namespace tarvex_core::models

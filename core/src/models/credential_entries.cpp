@@ -1,6 +1,5 @@
 #include "models/credential_entries.hpp"
 
-#include "models/home_dir.hpp"
 #include "models/keyring_user_override.hpp"
 #include "models/settings.hpp"
 
@@ -29,9 +28,10 @@ EntryName cloud_session_entry() {
                      {}};
 }
 
-SecretContext make_secret_context(tarvex_platform::credentials::CredentialStore& store) {
+SecretContext make_secret_context(tarvex_platform::credentials::CredentialStore& store,
+                                  const std::filesystem::path& home) {
     return SecretContext{
-        .store = store, .home = tarvex_home_dir(), .key = settings_load().secret_fallback_key};
+        .store = store, .home = home, .key = settings_load(home).secret_fallback_key};
 }
 
 } // namespace tarvex_core::models

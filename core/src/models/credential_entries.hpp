@@ -43,10 +43,10 @@ struct SecretContext {
     FallbackKey key;
 };
 
-/// A context on `store` with the program's home folder and the fallback key of the user's
-/// settings, both read now.
+/// A context on `store` with `home` and the fallback key of the settings there, read now.
 [[nodiscard]] SecretContext
-make_secret_context(tarvex_platform::credentials::CredentialStore& store);
+make_secret_context(tarvex_platform::credentials::CredentialStore& store,
+                    const std::filesystem::path& home);
 
 /// Whether a store failure means nothing is stored, as opposed to the store being unusable.
 [[nodiscard]] inline bool is_no_entry(const tarvex_platform::credentials::StoreError& error) {

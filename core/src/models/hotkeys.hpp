@@ -50,16 +50,11 @@ using Hotkeys = std::map<std::string, HotkeyDefinition>;
 /// or "Failed to parse hotkeys.json for server '<name>'".
 [[nodiscard]] tarvex_platform::Result<Hotkeys>
 load_server_hotkeys(const std::filesystem::path& home, std::string_view server);
-/// As above, below the program's home folder.
-[[nodiscard]] tarvex_platform::Result<Hotkeys> load_server_hotkeys(std::string_view server);
 
 /// Replaces the server's hotkeys file (see `save_automation_file` for the failures). The
 /// server's "hotkeys" folder must exist.
 [[nodiscard]] tarvex_platform::Result<void> save_server_hotkeys(const std::filesystem::path& home,
                                                                 std::string_view server,
-                                                                const Hotkeys& hotkeys);
-/// As above, below the program's home folder.
-[[nodiscard]] tarvex_platform::Result<void> save_server_hotkeys(std::string_view server,
                                                                 const Hotkeys& hotkeys);
 
 } // namespace tarvex_core::models

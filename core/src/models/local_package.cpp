@@ -4,7 +4,6 @@
 #include "files/read_file.hpp"
 #include "files/safe_join.hpp"
 #include "files/write_file_atomic.hpp"
-#include "models/home_dir.hpp"
 #include "text/ascii.hpp"
 #include "text/utf8.hpp"
 
@@ -134,12 +133,6 @@ Result<std::vector<std::string>> list_local_packages(const fs::path& home,
     return names;
 }
 
-Result<std::vector<std::string>> list_local_packages(std::string_view server) {
-    auto home = tarvex_home_dir();
-    if (!home) return std::unexpected(std::move(home.error()));
-    return list_local_packages(*home, server);
-}
-
 Result<std::optional<LocalPackage>>
 local_package_load(const fs::path& home, std::string_view server, std::string_view package) {
     auto folder = package_folder(home, server, package);
@@ -164,13 +157,6 @@ local_package_load(const fs::path& home, std::string_view server, std::string_vi
                         .manifest = std::move(*manifest),
                         .readme = readme ? std::optional(std::move(*readme)) : std::nullopt,
                         .files = std::move(package_files)};
-}
-
-Result<std::optional<LocalPackage>> local_package_load(std::string_view server,
-                                                       std::string_view package) {
-    auto home = tarvex_home_dir();
-    if (!home) return std::unexpected(std::move(home.error()));
-    return local_package_load(*home, server, package);
 }
 
 Result<void> collect_package_files(const fs::path& root, const fs::path& folder,
@@ -209,13 +195,6 @@ Result<void> write_local_package_file(const fs::path& home, std::string_view ser
     if (!file) return std::unexpected(std::move(file.error()));
     if (auto created = files::create_dirs(file->parent_path()); !created) return created;
     return files::write_file_atomic(*file, content);
-}
-
-Result<void> write_local_package_file(std::string_view server, std::string_view package,
-                                      std::string_view relative_path, std::string_view content) {
-    auto home = tarvex_home_dir();
-    if (!home) return std::unexpected(std::move(home.error()));
-    return write_local_package_file(*home, server, package, relative_path, content);
 }
 
 Result<void> fs_write_path_string(const fs::path& path, std::string_view text) {

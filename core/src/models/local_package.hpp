@@ -49,9 +49,6 @@ packages_dir(const std::filesystem::path& home, std::string_view server);
 /// packages folder is an empty list; a folder that cannot be read fails with "read <folder>".
 [[nodiscard]] tarvex_platform::Result<std::vector<std::string>>
 list_local_packages(const std::filesystem::path& home, std::string_view server);
-/// As above, in the program's home folder.
-[[nodiscard]] tarvex_platform::Result<std::vector<std::string>>
-list_local_packages(std::string_view server);
 
 /// Loads a local package: its manifest, readme and files. Nothing when the package folder has
 /// no `tarvex.package.json` file. Fails with "read <manifest>" (cause attached), "invalid
@@ -60,9 +57,6 @@ list_local_packages(std::string_view server);
 [[nodiscard]] tarvex_platform::Result<std::optional<LocalPackage>>
 local_package_load(const std::filesystem::path& home, std::string_view server,
                    std::string_view package);
-/// As above, in the program's home folder.
-[[nodiscard]] tarvex_platform::Result<std::optional<LocalPackage>>
-local_package_load(std::string_view server, std::string_view package);
 
 /// Appends the files below `folder` to `out`, with paths relative to `root`. Left out at every
 /// depth: names starting with ".", "build", "coverage", "dist", "node_modules", "out",
@@ -80,11 +74,6 @@ collect_package_files(const std::filesystem::path& root, const std::filesystem::
 write_local_package_file(const std::filesystem::path& home, std::string_view server,
                          std::string_view package, std::string_view relative_path,
                          std::string_view content);
-/// As above, in the program's home folder.
-[[nodiscard]] tarvex_platform::Result<void> write_local_package_file(std::string_view server,
-                                                                     std::string_view package,
-                                                                     std::string_view relative_path,
-                                                                     std::string_view content);
 
 /// Replaces the file at `path` with `text`. Fails with "write <path>" and the OS error.
 [[nodiscard]] tarvex_platform::Result<void> fs_write_path_string(const std::filesystem::path& path,

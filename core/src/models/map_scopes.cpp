@@ -2,7 +2,6 @@
 
 #include "files/read_file.hpp"
 #include "json/record.hpp"
-#include "models/home_dir.hpp"
 #include "models/host_port.hpp"
 #include "models/record_file.hpp"
 #include "text/ascii.hpp"
@@ -159,13 +158,6 @@ MapScopes map_scopes_load(const std::filesystem::path& home) {
     return MapScopes{};
 }
 
-MapScopes map_scopes_load() {
-    auto home = tarvex_home_dir();
-    if (home) return map_scopes_load(*home);
-    warn_on_stderr(home.error());
-    return MapScopes{};
-}
-
 Result<void> write_map_scopes(const std::filesystem::path& home, const MapScopes& scopes) {
     const std::filesystem::path path = home / kMapScopesFile;
     return tarvex_platform::with_context(
@@ -173,12 +165,6 @@ Result<void> write_map_scopes(const std::filesystem::path& home, const MapScopes
             path, map_scopes_to_json(scopes),
             [](std::string_view current) { return map_scopes_from_json(current).has_value(); }),
         "Failed to write map-scopes.json at " + path.string());
-}
-
-Result<void> write_map_scopes(const MapScopes& scopes) {
-    auto home = tarvex_home_dir();
-    if (!home) return std::unexpected(std::move(home.error()));
-    return write_map_scopes(*home, scopes);
 }
 
 void map_scopes_apply_change(MapScopes& scopes, const MapScopeChange& change) {

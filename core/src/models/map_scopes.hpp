@@ -93,17 +93,10 @@ void scope_association_to_json(const ScopeAssociation& association,
 /// using empty defaults: <reason>" on standard error.
 [[nodiscard]] MapScopes map_scopes_load(const std::filesystem::path& home);
 
-/// As above in the program's home folder; when it cannot be found, the empty record with the
-/// warning.
-[[nodiscard]] MapScopes map_scopes_load();
-
 /// Writes `map-scopes.json` in `home` atomically; a file there that would not load is kept
 /// aside first. Fails with "Failed to write map-scopes.json at <path>" and the cause.
 [[nodiscard]] tarvex_platform::Result<void> write_map_scopes(const std::filesystem::path& home,
                                                              const MapScopes& scopes);
-
-/// As above in the program's home folder; its failure to be found is the result.
-[[nodiscard]] tarvex_platform::Result<void> write_map_scopes(const MapScopes& scopes);
 
 /// Applies one change in place. Nothing is ever removed from `seen_atlases`, and no
 /// association is removed from its map.

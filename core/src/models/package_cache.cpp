@@ -3,7 +3,6 @@
 #include "files/read_file.hpp"
 #include "files/safe_join.hpp"
 #include "json/codec.hpp"
-#include "models/home_dir.hpp"
 #include "models/home_folders.hpp"
 #include "models/package_names.hpp"
 #include "models/quoted_text.hpp"
@@ -26,14 +25,7 @@ constexpr std::size_t kBlobFolderDigits = 2;
 
 } // namespace
 
-Result<fs::path> package_cache_dir() {
-    auto home = tarvex_home_dir();
-    if (!home) {
-        return std::unexpected(
-            std::move(home.error()).context("locate tarvex home for package cache"));
-    }
-    return *home / kPackageCacheFolder / "packages";
-}
+fs::path package_cache_dir(const fs::path& home) { return home / kPackageCacheFolder / "packages"; }
 
 Result<fs::path> package_blob_cache_path(const fs::path& cache_dir, std::string_view content_hash) {
     if (auto checked = check_content_hash(content_hash); !checked)

@@ -44,9 +44,8 @@ struct CachedResolution {
     bool operator==(const CachedResolution&) const = default;
 };
 
-/// "cache/packages" below the home folder; nothing is created. Fails with "locate tarvex home
-/// for package cache" and the home folder's failure as cause.
-[[nodiscard]] tarvex_platform::Result<std::filesystem::path> package_cache_dir();
+/// "cache/packages" below `home`; nothing is created.
+[[nodiscard]] std::filesystem::path package_cache_dir(const std::filesystem::path& home);
 
 /// The blob file of `content_hash`: "blobs", its first two hex digits, the next two, the hash.
 /// The hash becomes part of the path, so anything but 64 lower-case hex digits is refused.

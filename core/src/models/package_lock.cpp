@@ -2,7 +2,6 @@
 
 #include "files/path_lock.hpp"
 #include "files/safe_join.hpp"
-#include "models/home_dir.hpp"
 #include "models/package_lock_files.hpp"
 #include "session/config/server_folder.hpp"
 
@@ -65,13 +64,6 @@ Result<void> change_entry(const std::filesystem::path& home, std::string_view se
         change(*entry);
         return true;
     });
-}
-
-// Runs an operation below the program's home folder.
-template <typename Operation> auto in_home_dir(Operation operation) -> decltype(operation({})) {
-    auto home = tarvex_home_dir();
-    if (!home) return std::unexpected(std::move(home.error()));
-    return operation(*home);
 }
 
 } // namespace
@@ -237,65 +229,6 @@ reconcile_local_installs(const std::filesystem::path& home, std::string_view ser
     });
     if (!updated) return std::unexpected(std::move(updated.error()));
     return removed;
-}
-
-Result<std::filesystem::path> home_path_join(std::string_view server) {
-    return in_home_dir(
-        [&](const std::filesystem::path& home) { return home_path_join(home, server); });
-}
-
-Result<SharedPackageLock> package_lock_load(std::string_view server) {
-    return in_home_dir(
-        [&](const std::filesystem::path& home) { return package_lock_load(home, server); });
-}
-
-Result<void> package_lock_save(std::string_view server,
-                               const std::vector<LockedPackage>& packages) {
-    return in_home_dir([&](const std::filesystem::path& home) {
-        return package_lock_save(home, server, packages);
-    });
-}
-
-Result<void> package_lock_set_enabled(std::string_view server, std::string_view specifier,
-                                      bool enabled) {
-    return in_home_dir([&](const std::filesystem::path& home) {
-        return package_lock_set_enabled(home, server, specifier, enabled);
-    });
-}
-
-Result<void> package_lock_set_trusted(std::string_view server, std::string_view specifier,
-                                      bool trusted) {
-    return in_home_dir([&](const std::filesystem::path& home) {
-        return package_lock_set_trusted(home, server, specifier, trusted);
-    });
-}
-
-Result<void> package_lock_set_consent(std::string_view server, std::string_view specifier,
-                                      const PackagePermissions& permissions) {
-    return in_home_dir([&](const std::filesystem::path& home) {
-        return package_lock_set_consent(home, server, specifier, permissions);
-    });
-}
-
-Result<void> package_lock_upsert(std::string_view server, std::string_view specifier,
-                                 UpdateMode mode, bool enabled) {
-    return in_home_dir([&](const std::filesystem::path& home) {
-        return package_lock_upsert(home, server, specifier, std::move(mode), enabled);
-    });
-}
-
-Result<void> package_lock_remove(std::string_view server, std::string_view specifier) {
-    return in_home_dir([&](const std::filesystem::path& home) {
-        return package_lock_remove(home, server, specifier);
-    });
-}
-
-Result<std::vector<std::string>>
-reconcile_local_installs(std::string_view server,
-                         const std::optional<std::string>& owner_nickname) {
-    return in_home_dir([&](const std::filesystem::path& home) {
-        return reconcile_local_installs(home, server, owner_nickname);
-    });
 }
 
 } // namespace tarvex_core::models

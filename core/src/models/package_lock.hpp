@@ -120,9 +120,6 @@ json_read_locked_packages(tarvex_platform::json::Reader& reader);
 /// ..." otherwise). Touches no file.
 [[nodiscard]] tarvex_platform::Result<std::filesystem::path>
 home_path_join(const std::filesystem::path& home, std::string_view server);
-/// As above, below the program's home folder (whose error is returned unchanged).
-[[nodiscard]] tarvex_platform::Result<std::filesystem::path>
-home_path_join(std::string_view server);
 
 /// The server's lock; an empty lock when the file does not exist (nothing is created). Fails
 /// with "Failed to read <path>" (the OS error as cause) or "Failed to parse <path>" (the JSON
@@ -205,24 +202,5 @@ reconcile_local_install_entry(const LockedPackage& entry,
 [[nodiscard]] tarvex_platform::Result<std::vector<std::string>>
 reconcile_local_installs(const std::filesystem::path& home, std::string_view server,
                          const std::optional<std::string>& owner_nickname);
-
-/// The operations above, below the program's home folder.
-[[nodiscard]] tarvex_platform::Result<SharedPackageLock> package_lock_load(std::string_view server);
-[[nodiscard]] tarvex_platform::Result<void>
-package_lock_save(std::string_view server, const std::vector<LockedPackage>& packages);
-[[nodiscard]] tarvex_platform::Result<void>
-package_lock_set_enabled(std::string_view server, std::string_view specifier, bool enabled);
-[[nodiscard]] tarvex_platform::Result<void>
-package_lock_set_trusted(std::string_view server, std::string_view specifier, bool trusted);
-[[nodiscard]] tarvex_platform::Result<void>
-package_lock_set_consent(std::string_view server, std::string_view specifier,
-                         const PackagePermissions& permissions);
-[[nodiscard]] tarvex_platform::Result<void> package_lock_upsert(std::string_view server,
-                                                                std::string_view specifier,
-                                                                UpdateMode mode, bool enabled);
-[[nodiscard]] tarvex_platform::Result<void> package_lock_remove(std::string_view server,
-                                                                std::string_view specifier);
-[[nodiscard]] tarvex_platform::Result<std::vector<std::string>>
-reconcile_local_installs(std::string_view server, const std::optional<std::string>& owner_nickname);
 
 } // namespace tarvex_core::models

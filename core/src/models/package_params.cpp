@@ -148,21 +148,4 @@ std::vector<std::string> package_params_missing(const std::filesystem::path& hom
     return missing_in(home_path_join(home, server), specifier, parameters, has_secret);
 }
 
-std::optional<json::Value>
-package_param_value_get(std::string_view server, std::string_view specifier, std::string_view key) {
-    return value_in(home_path_join(server), specifier, key);
-}
-
-bool package_param_is_set(std::string_view server, std::string_view specifier,
-                          const PackageParameter& parameter,
-                          const PackageSecretLookup& has_secret) {
-    return is_set_in(home_path_join(server), specifier, parameter, has_secret);
-}
-
-std::vector<std::string> package_params_missing(std::string_view server, std::string_view specifier,
-                                                std::span<const PackageParameter> parameters,
-                                                const PackageSecretLookup& has_secret) {
-    return missing_in(home_path_join(server), specifier, parameters, has_secret);
-}
-
 } // namespace tarvex_core::models

@@ -72,15 +72,4 @@ package_params_missing(const std::filesystem::path& home, std::string_view serve
                        std::string_view specifier, std::span<const PackageParameter> parameters,
                        const PackageSecretLookup& has_secret);
 
-/// The lookups above, below the program's home folder.
-[[nodiscard]] std::optional<tarvex_platform::json::Value>
-package_param_value_get(std::string_view server, std::string_view specifier, std::string_view key);
-[[nodiscard]] bool package_param_is_set(std::string_view server, std::string_view specifier,
-                                        const PackageParameter& parameter,
-                                        const PackageSecretLookup& has_secret);
-[[nodiscard]] std::vector<std::string>
-package_params_missing(std::string_view server, std::string_view specifier,
-                       std::span<const PackageParameter> parameters,
-                       const PackageSecretLookup& has_secret);
-
 } // namespace tarvex_core::models

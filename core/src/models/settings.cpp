@@ -1,7 +1,6 @@
 #include "models/settings.hpp"
 
 #include "files/read_file.hpp"
-#include "models/home_dir.hpp"
 #include "models/record_file.hpp"
 #include "session/config/settings_reader.hpp"
 
@@ -147,14 +146,6 @@ Settings settings_load(const std::filesystem::path& home) {
     return settings;
 }
 
-Settings settings_load() {
-    auto home = tarvex_home_dir();
-    if (home) return settings_load(*home);
-    Settings settings = defaults_after_failure(home.error());
-    if (auto again = tarvex_home_dir()) apply_update_check_seed(*again, settings);
-    return settings;
-}
-
 Result<void> settings_save(const std::filesystem::path& home, const Settings& settings) {
     auto text = settings_to_json(settings);
     if (!text) return std::unexpected(std::move(text.error()));
@@ -166,12 +157,6 @@ Result<void> settings_save(const std::filesystem::path& home, const Settings& se
         "Failed to write settings.json at " + path.string());
 }
 
-Result<void> settings_save(const Settings& settings) {
-    auto home = tarvex_home_dir();
-    if (!home) return std::unexpected(std::move(home.error()));
-    return settings_save(*home, settings);
-}
-
 void delete_update_check_seed(const std::filesystem::path& home) {
     std::error_code failure;
     std::filesystem::remove(home / kSeedFile, failure);
@@ -180,14 +165,8 @@ void delete_update_check_seed(const std::filesystem::path& home) {
                    tarvex_platform::os_error(failure).short_text());
 }
 
-void delete_update_check_seed() {
-    if (auto home = tarvex_home_dir()) delete_update_check_seed(*home);
-}
-
-Result<void> dismiss_signin_banner() {
-    Settings settings = settings_load();
+void dismiss_signin_banner(Settings& settings) {
     settings.dismissed_signin_banner_version = std::string(kSigninBannerVersion);
-    return settings_save(settings);
 }
 
 Result<LoggingSettings> logging_settings_from_json(json::Reader& reader) {

@@ -171,10 +171,6 @@ inline constexpr std::string_view kSigninBannerVersion = "0.4.1";
 /// nothing.
 [[nodiscard]] Settings settings_load(const std::filesystem::path& home);
 
-/// As above in the program's home folder; when it cannot be found, the defaults with the
-/// warning (the seed is still looked for).
-[[nodiscard]] Settings settings_load();
-
 /// Writes `settings` to `settings.json` in `home`, atomically. A file there that cannot be
 /// read or parsed is first renamed aside (`settings.json.invalid-<UTC time>`) with a warning
 /// in the log, so the user's text is never lost to a save. Fails with "Failed to serialize
@@ -182,20 +178,13 @@ inline constexpr std::string_view kSigninBannerVersion = "0.4.1";
 [[nodiscard]] tarvex_platform::Result<void> settings_save(const std::filesystem::path& home,
                                                           const Settings& settings);
 
-/// As above in the program's home folder; its failure to be found is the result.
-[[nodiscard]] tarvex_platform::Result<void> settings_save(const Settings& settings);
-
-/// Removes `update-check-seed` from the program's home folder, so that the saved choice
-/// stands from now on. Never fails: a missing file is fine, another failure is a warning on
-/// standard error.
-void delete_update_check_seed();
-
-/// As above in `home`.
+/// Removes `update-check-seed` from `home`, so that the saved choice stands from now on. Never
+/// fails: a missing file is fine, another failure is a warning on standard error.
 void delete_update_check_seed(const std::filesystem::path& home);
 
-/// Loads the settings, records that the sign-in banner was dismissed at this version, and
-/// saves; the save's result.
-[[nodiscard]] tarvex_platform::Result<void> dismiss_signin_banner();
+/// Records in `settings` that the sign-in banner was dismissed at this version; saving them is
+/// the caller's.
+void dismiss_signin_banner(Settings& settings);
 
 /// The readers of nested settings values, each reading one value at `reader`.
 [[nodiscard]] tarvex_platform::Result<LoggingSettings>

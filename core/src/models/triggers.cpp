@@ -3,7 +3,6 @@
 #include "files/folders.hpp"
 #include "json/record.hpp"
 #include "models/automation_file.hpp"
-#include "models/home_dir.hpp"
 #include "session/config/server_folder.hpp"
 
 #include <algorithm>
@@ -122,21 +121,9 @@ Result<Triggers> load_server_triggers(const std::filesystem::path& home, std::st
     return load_automation_file<Triggers>(home, server, kTriggersFile);
 }
 
-Result<Triggers> load_server_triggers(std::string_view server) {
-    auto home = tarvex_home_dir();
-    if (!home) return std::unexpected(std::move(home.error()));
-    return load_server_triggers(*home, server);
-}
-
 Result<void> save_server_triggers(const std::filesystem::path& home, std::string_view server,
                                   const Triggers& triggers) {
     return save_automation_file(home, server, kTriggersFile, triggers);
-}
-
-Result<void> save_server_triggers(std::string_view server, const Triggers& triggers) {
-    auto home = tarvex_home_dir();
-    if (!home) return std::unexpected(std::move(home.error()));
-    return save_server_triggers(*home, server, triggers);
 }
 
 Result<std::vector<ServerModuleFile>> list_server_modules(const std::filesystem::path& home,
@@ -150,12 +137,6 @@ Result<std::vector<ServerModuleFile>> list_server_modules(const std::filesystem:
     }
     std::ranges::stable_sort(modules, {}, &ServerModuleFile::relative_path);
     return modules;
-}
-
-Result<std::vector<ServerModuleFile>> list_server_modules(std::string_view server) {
-    auto home = tarvex_home_dir();
-    if (!home) return std::unexpected(std::move(home.error()));
-    return list_server_modules(*home, server);
 }
 
 } // namespace tarvex_core::models

@@ -52,16 +52,11 @@ struct ServerModuleFile {
 /// '<name>'" or "Failed to parse triggers.json for server '<name>'".
 [[nodiscard]] tarvex_platform::Result<Triggers>
 load_server_triggers(const std::filesystem::path& home, std::string_view server);
-/// As above, below the program's home folder.
-[[nodiscard]] tarvex_platform::Result<Triggers> load_server_triggers(std::string_view server);
 
 /// Replaces the server's triggers file (see `save_automation_file` for the failures), each
 /// trigger in its compact form. The server's "triggers" folder must exist.
 [[nodiscard]] tarvex_platform::Result<void> save_server_triggers(const std::filesystem::path& home,
                                                                  std::string_view server,
-                                                                 const Triggers& triggers);
-/// As above, below the program's home folder.
-[[nodiscard]] tarvex_platform::Result<void> save_server_triggers(std::string_view server,
                                                                  const Triggers& triggers);
 
 /// Every file below the server's "modules" folder, sorted by relative path byte by byte.
@@ -70,9 +65,6 @@ load_server_triggers(const std::filesystem::path& home, std::string_view server)
 /// the walk as cause; no partial list is returned.
 [[nodiscard]] tarvex_platform::Result<std::vector<ServerModuleFile>>
 list_server_modules(const std::filesystem::path& home, std::string_view server);
-/// As above, below the program's home folder.
-[[nodiscard]] tarvex_platform::Result<std::vector<ServerModuleFile>>
-list_server_modules(std::string_view server);
 
 } // namespace tarvex_core::models
 

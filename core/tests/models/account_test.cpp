@@ -1,7 +1,6 @@
 #include "models/account.hpp"
 
 #include "files/write_file_atomic.hpp"
-#include "models/home_dir.hpp"
 #include "models/keyring_user_override.hpp"
 #include "models/secret_test_support.hpp"
 #include "models/server_home.hpp"
@@ -223,20 +222,6 @@ TEST_F(AccountTest, TheKeyringUserOverrideNamesTheTokensEntryButNotTheFile) {
     });
     EXPECT_THAT(lines, ElementsAre("tok", ::testing::HasSubstr("OS keyring unavailable"), "file",
                                    "tok2", "deleted"));
-}
-
-TEST_F(AccountTest, WithoutAHomeFolderTheAccountIsNoneWithAWarning) {
-    ServerHome::write(home_.home() / "file", "");
-    const auto lines = fixtures::transcript_of([&](Transcript& transcript) {
-        set_home_dir_override(home_.home() / "file" / "home");
-        transcript.note(account_info_load() ? "loaded" : "none");
-    });
-    ASSERT_EQ(lines.size(), 2U);
-    EXPECT_THAT(lines[0],
-                MatchesRegex(kAuth + "Failed to locate tarvex home directory while loading "
-                                     "account info: Failed to create tarvex directory at "
-                                     ".*/file/home: .*\\(os error 20\\)"));
-    EXPECT_EQ(lines[1], "none");
 }
 
 } // namespace

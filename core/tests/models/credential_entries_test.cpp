@@ -1,6 +1,5 @@
 #include "models/credential_entries.hpp"
 
-#include "models/home_dir.hpp"
 #include "models/keyring_user_override.hpp"
 #include "models/settings.hpp"
 #include "testing/fake_credential_store.hpp"
@@ -48,23 +47,16 @@ TEST(CredentialEntriesInProcess, TheSessionTokenEntryFollowsTheKeyringUserOverri
         ::testing::ExitedWithCode(0), "^cloud-session work-account profile-password:ice/main\n$");
 }
 
-TEST(CredentialEntriesInProcess, AContextTakesTheHomeFolderAndTheKeySetting) {
-    GTEST_FLAG_SET(death_test_style, "fast");
+TEST(CredentialEntries, AContextTakesTheHomeFolderAndTheKeySettingThere) {
     tarvex_testing::TempDir dir;
     Settings settings;
     settings.secret_fallback_key = FallbackKey::from_text(std::string(32, 'k')).value();
     ASSERT_TRUE(settings_save(dir.path(), settings).has_value());
-    EXPECT_EXIT(
-        {
-            set_home_dir_override(dir.path());
-            tarvex_testing::FakeCredentialStore store;
-            const SecretContext context = make_secret_context(store);
-            const bool right = context.home && *context.home == dir.path() &&
-                               context.key.text() == std::string(32, 'k') &&
-                               &context.store == &store;
-            std::exit(right ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    tarvex_testing::FakeCredentialStore store;
+    const SecretContext context = make_secret_context(store, dir.path());
+    EXPECT_EQ(context.home.value(), dir.path());
+    EXPECT_EQ(context.key.text(), std::string(32, 'k'));
+    EXPECT_EQ(&context.store, &store);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "models/local_package.hpp"
 
-#include "models/home_dir.hpp"
 #include "models/server_home.hpp"
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
@@ -9,9 +8,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace tarvex_core::models {
 namespace {
@@ -277,26 +273,6 @@ TEST(PackageFileNames, MediaTypesFollowTheExtension) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(package_file_mime_type(c.path), c.media_type);
     }
-}
-
-// The home folder is set once per process, so this runs in a child process.
-TEST(LocalPackageInHomeDir, UsesTheProgramsHomeFolder) {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    tarvex_testing::TempDir dir;
-    EXPECT_EXIT(
-        {
-            set_home_dir_override(dir.path());
-            const bool ok =
-                write_local_package_file("ice", "hp", "tarvex.package.json", kManifest) &&
-                write_local_package_file("ice", "hp", "src/main.ts", "export {};");
-            const auto names = list_local_packages("ice");
-            const auto package = local_package_load("ice", "hp");
-            const bool loaded = package && *package && (*package)->files.size() == 1;
-            std::fprintf(stderr, "%s %zu %s\n", ok ? "written" : "failed",
-                         names ? names->size() : 0, loaded ? "loaded" : "not loaded");
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "written 1 loaded");
 }
 
 } // namespace

@@ -1,13 +1,10 @@
 #include "models/map_scopes.hpp"
 
-#include "models/home_dir.hpp"
 #include "models/server_home.hpp"
 #include "testing/matchers.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace tarvex_core::models {
 namespace {
@@ -191,21 +188,6 @@ TEST(MapScopesServerReferences, MatchHostsIgnoringCaseAndBlanksAndPortsExactly) 
         SCOPED_TRACE(c.references.empty() ? "" : c.references.front());
         EXPECT_EQ(parse_name_number_list(c.references, servers), c.names);
     }
-}
-
-TEST(MapScopesInProgramHome, AnUnavailableHomeGivesTheEmptyRecordWithAWarning) {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    tarvex_testing::TempDir dir;
-    ServerHome::write(dir.path() / "file", "");
-    const std::filesystem::path home = dir.path() / "file" / "home";
-    EXPECT_EXIT(
-        {
-            set_home_dir_override(home);
-            std::exit(map_scopes_load() == MapScopes{} ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0),
-        "^Warning: Failed to load map scopes, using empty defaults: Failed to create tarvex "
-        "directory at [^\n]*/file/home\n$");
 }
 
 } // namespace

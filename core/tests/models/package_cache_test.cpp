@@ -1,14 +1,11 @@
 #include "models/package_cache.hpp"
 
-#include "models/home_dir.hpp"
 #include "models/server_home.hpp"
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 
 namespace tarvex_core::models {
@@ -193,34 +190,10 @@ TEST(PackageCacheListReaders, ReadModulesAndDependencies) {
     EXPECT_EQ(*dependencies, (std::vector<ResolvedDependency>{{"o", "n", "", "1.0.0"}}));
 }
 
-// The home folder is set once per process, so each case runs in a child process.
 TEST(PackageCacheDir, IsCacheAndPackagesInTheHomeFolderAndCreatesNothing) {
-    GTEST_FLAG_SET(death_test_style, "fast");
     tarvex_testing::TempDir dir;
-    EXPECT_EXIT(
-        {
-            set_home_dir_override(dir.path() / "home");
-            const auto cache = package_cache_dir();
-            std::fprintf(stderr, "%s\n", cache ? cache->c_str() : "failed");
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), (dir.path() / "home" / "cache" / "packages").string());
-    EXPECT_FALSE(fs::exists(dir.path() / "home" / "cache"));
-}
-
-TEST(PackageCacheDir, FailsWhenTheHomeFolderCannotBeMade) {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    tarvex_testing::TempDir dir;
-    std::ofstream(dir.path() / "blocker") << "a file where a folder should be";
-    EXPECT_EXIT(
-        {
-            set_home_dir_override(dir.path() / "blocker" / "home");
-            const auto cache = package_cache_dir();
-            std::fprintf(stderr, "%s\n", cache ? "ok" : cache.error().full_text().c_str());
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0),
-        "locate tarvex home for package cache: Failed to create tarvex directory at ");
+    EXPECT_EQ(package_cache_dir(dir.path() / "home"), dir.path() / "home" / "cache" / "packages");
+    EXPECT_FALSE(fs::exists(dir.path() / "home"));
 }
 
 } // namespace

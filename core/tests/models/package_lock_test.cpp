@@ -1,6 +1,5 @@
 #include "models/package_lock.hpp"
 
-#include "models/home_dir.hpp"
 #include "server_home.hpp"
 #include "testing/matchers.hpp"
 
@@ -453,31 +452,8 @@ TEST(PackageLockJson, ReadersOfTheEntriesAndTheConsent) {
     EXPECT_THAT(json::from_value<UpdateMode>(*bare), HasError("expected internally tagged enum"));
 }
 
-// The forms without a home folder use the program's own, which a process sets once; a child
-// process gets its own.
-TEST(PackageLockInHomeDir, UsesTheProgramsHomeFolder) {
-    GTEST_FLAG_SET(death_test_style, "fast");
+TEST(HomePathJoin, IsTheServersFolderBelowTheHome) {
     tarvex_testing::TempDir dir;
-    EXPECT_EXIT(
-        {
-            set_home_dir_override(dir.path());
-            const bool ok = package_lock_upsert(kServer, "tarvex://a/b", AutoUpdate{}, true) &&
-                            package_lock_set_enabled(kServer, "tarvex://a/b", false) &&
-                            package_lock_set_trusted(kServer, "tarvex://a/b", true) &&
-                            package_lock_set_consent(kServer, "tarvex://a/b", {}) &&
-                            package_lock_remove(kServer, "none") &&
-                            reconcile_local_installs(kServer, std::nullopt) &&
-                            package_lock_save(kServer, package_lock_load(kServer)->packages);
-            std::fprintf(stderr, "%s\n", ok ? "done" : "failed");
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "done");
-    auto lock = package_lock_load(dir.path(), kServer);
-    ASSERT_THAT(lock, IsOk());
-    EXPECT_EQ(*lock, (SharedPackageLock{{{.specifier = "tarvex://a/b",
-                                          .trusted = true,
-                                          .consented_permissions = PackagePermissions{},
-                                          .enabled = false}}}));
     EXPECT_EQ(home_path_join(dir.path(), kServer).value(), dir.path() / kServer);
 }
 

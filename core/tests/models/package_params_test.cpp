@@ -1,14 +1,11 @@
 #include "models/package_params.hpp"
 
-#include "models/home_dir.hpp"
 #include "server_home.hpp"
 #include "testing/matchers.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -196,27 +193,6 @@ TEST_F(PackageParamsTest, TwoThreadsStoringValuesLoseNothing) {
     ASSERT_THAT(values, IsOk());
     EXPECT_EQ((*values)["tarvex://a/runtime"].size(), static_cast<std::size_t>(kValuesPerThread));
     EXPECT_EQ((*values)["tarvex://a/gui"].size(), static_cast<std::size_t>(kValuesPerThread));
-}
-
-TEST(PackageParamsInHomeDir, UsesTheProgramsHomeFolder) {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    tarvex_testing::TempDir dir;
-    fixtures::ServerHome::write(dir.path() / kServer / "tarvex.params.json",
-                                R"({"tarvex://ada/maps": {"user": "ada"}})");
-    const auto look_up = [&] {
-        set_home_dir_override(dir.path());
-        const std::vector<PackageParameter> parameters = {{.key = "user", .required = true},
-                                                          {.key = "pass", .required = true}};
-        const auto value = package_param_value_get(kServer, kMaps, "user");
-        const bool set = package_param_is_set(kServer, kMaps, parameters[0], secrets_holding({}));
-        const auto missing =
-            package_params_missing(kServer, kMaps, parameters, secrets_holding({}));
-        std::fprintf(stderr, "%s %d %s\n",
-                     value && value->as_string() ? value->as_string()->c_str() : "-", set ? 1 : 0,
-                     missing.size() == 1 ? missing[0].c_str() : "?");
-        std::exit(0);
-    };
-    EXPECT_EXIT(look_up(), ::testing::ExitedWithCode(0), "ada 1 pass");
 }
 
 } // namespace

@@ -1,13 +1,10 @@
 #include "models/settings.hpp"
 
-#include "models/home_dir.hpp"
 #include "models/server_home.hpp"
 #include "testing/matchers.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace tarvex_core::models {
 namespace {
@@ -289,42 +286,13 @@ TEST_F(SettingsFileTest, SeedFailuresAreWarnings) {
                 StartsWith("Warning: failed to delete update-check seed: "));
 }
 
-// The home folder is a process-wide setting, so these run in a child process each.
-class SettingsInProgramHomeTest : public ::testing::Test {
-protected:
-    SettingsInProgramHomeTest() { GTEST_FLAG_SET(death_test_style, "fast"); }
-    tarvex_testing::TempDir dir_;
-};
-
-TEST_F(SettingsInProgramHomeTest, AnUnavailableHomeGivesDefaultsOnLoadAndFailsTheSave) {
-    ServerHome::write(dir_.path() / "file", "");
-    const std::filesystem::path home = dir_.path() / "file" / "home";
-    EXPECT_EXIT(
-        {
-            set_home_dir_override(home);
-            const bool defaults = settings_load() == settings_default();
-            const auto saved = settings_save(settings_default());
-            std::fprintf(stderr, "defaults=%d saved=%s\n", defaults,
-                         saved ? "yes" : saved.error().short_text().c_str());
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0),
-        "^Warning: Failed to load settings, using defaults: Failed to create tarvex directory "
-        "at [^\n]*/file/home\ndefaults=1 saved=Failed to create tarvex directory at [^\n]*\n$");
-}
-
-TEST_F(SettingsInProgramHomeTest, DismissingTheSigninBannerRecordsTheVersion) {
-    const std::filesystem::path home = dir_.path() / "home";
-    EXPECT_EXIT(
-        {
-            set_home_dir_override(home);
-            std::exit(dismiss_signin_banner() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-    ::testing::internal::CaptureStderr();
-    const Settings settings = settings_load(home);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(settings.dismissed_signin_banner_version, std::optional<std::string>("0.4.1"));
+TEST(DismissSigninBanner, RecordsThisVersionAndChangesNothingElse) {
+    Settings settings = settings_default();
+    settings.dismissed_signin_banner_version = "0.3.0";
+    dismiss_signin_banner(settings);
+    Settings expected = settings_default();
+    expected.dismissed_signin_banner_version = "0.4.1";
+    EXPECT_EQ(settings, expected);
 }
 
 } // namespace

@@ -210,6 +210,10 @@ AppTask map_editor_request(AppState& state, map_editor::MapEditorRequest request
                 }
                 return write_map_scopes(state);
             },
+            [&](request_kind::DismissSigninBanner) {
+                tarvex_core::models::dismiss_signin_banner(state.settings);
+                return save_settings(state);
+            },
         },
         std::move(request));
 }

@@ -1,7 +1,6 @@
 #include "session_store/local_map_migration.hpp"
 
 #include "logging/log.hpp"
-#include "models/home_dir.hpp"
 #include "models/home_folders.hpp"
 #include "session/config/server_config.hpp"
 
@@ -123,12 +122,6 @@ void migrate_local_map_store(const fs::path& home, std::span<const fs::path> ser
         logging::warn(kLog, "local map migration: removing migrated store {} failed: {}",
                       shared.string(), error.message());
     }
-}
-
-void migrate_local_map_store() {
-    const auto home = tarvex_core::models::tarvex_home_dir();
-    if (!home) return;
-    migrate_local_map_store(*home);
 }
 
 void migrate_local_map_store(const fs::path& home) {

@@ -488,6 +488,23 @@ TEST(AppUpdate, ScopeChangesReachEveryEditorAndTheScopesFile) {
     EXPECT_EQ(tarvex_core::models::map_scopes_load(home.path()), state.map_scopes);
 }
 
+TEST(AppUpdate, ADismissedSigninBannerIsRememberedInTheSettingsAndSaved) {
+    tarvex_testing::TempDir home;
+    AppState state = app_state();
+    state.services.home = home.path();
+    add_map_editor(state, 2);
+
+    const AppTask task =
+        app_update(state, message::MapEditor{map_editor::DismissSigninBanner{}, window_id(2)});
+
+    EXPECT_TRUE(state.map_editor_windows.at(window_id(2)).signin_banner_dismissed);
+    EXPECT_EQ(state.settings.dismissed_signin_banner_version, "0.4.1");
+    ASSERT_THAT(task.names(), ElementsAre("persist settings"));
+    ASSERT_TRUE(task.run_work(0).has_value());
+    EXPECT_EQ(tarvex_core::models::settings_load(home.path()).dismissed_signin_banner_version,
+              "0.4.1");
+}
+
 TEST(AppUpdate, StartingAPaneDragAsksEveryMainWindowForItsPosition) {
     AppState state = app_state();
     for (std::uint64_t id : {3, 1, 2}) {

@@ -1,7 +1,6 @@
 #include "session/config/automation_loading.hpp"
 
 #include "logging/log.hpp"
-#include "models/home_dir.hpp"
 
 namespace tarvex_core::session::config {
 namespace {
@@ -43,15 +42,6 @@ std::vector<AutomationAction> load_server_automations(const std::filesystem::pat
     append_actions<CreateAlias>(actions, models::load_server_aliases(home, server), kKinds[2],
                                 server);
     return actions;
-}
-
-std::vector<AutomationAction> load_server_automations(std::string_view server) {
-    auto home = models::tarvex_home_dir();
-    if (home) return load_server_automations(*home, server);
-    // Every reader would fail the same way; each kind is reported as its reader's failure.
-    for (std::string_view kind : kKinds)
-        warn_load_failure(kind, server, home.error());
-    return {};
 }
 
 } // namespace tarvex_core::session::config

@@ -55,7 +55,5 @@ using AutomationAction = std::variant<CreateHotkey, CreateTrigger, CreateAlias>;
 /// warning ("Failed to load triggers for server <name>: <error>"); missing files are silent.
 [[nodiscard]] std::vector<AutomationAction>
 load_server_automations(const std::filesystem::path& home, std::string_view server);
-/// As above, below the program's home folder.
-[[nodiscard]] std::vector<AutomationAction> load_server_automations(std::string_view server);
 
 } // namespace tarvex_core::session::config

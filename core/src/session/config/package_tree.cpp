@@ -1,7 +1,6 @@
 #include "session/config/package_tree.hpp"
 
 #include "files/read_file.hpp"
-#include "models/home_dir.hpp"
 #include "models/path_pieces.hpp"
 #include "models/quoted_text.hpp"
 #include "models/record_file.hpp"
@@ -77,12 +76,6 @@ Result<PackageTree> load_server_packages(const std::filesystem::path& home,
     return tree;
 }
 
-Result<PackageTree> load_server_packages(std::string_view server) {
-    auto home = models::tarvex_home_dir();
-    if (!home) return std::unexpected(std::move(home.error()));
-    return load_server_packages(*home, server);
-}
-
 Result<void> save_server_packages(const std::filesystem::path& home, std::string_view server,
                                   const PackageTree& tree) {
     auto dir = server_dir(home, server);
@@ -106,12 +99,6 @@ Result<void> save_server_packages(const std::filesystem::path& home, std::string
     return tarvex_platform::with_context(
         models::replace_record_file(file, std::move(*text), tree_text_loads),
         fmt::format("Failed to write packages.json for server '{}' at {}", server, file.string()));
-}
-
-Result<void> save_server_packages(std::string_view server, const PackageTree& tree) {
-    auto home = models::tarvex_home_dir();
-    if (!home) return std::unexpected(std::move(home.error()));
-    return save_server_packages(*home, server, tree);
 }
 
 std::optional<PackageNode> package_tree_take_node(PackageTree& tree, std::string_view path) {

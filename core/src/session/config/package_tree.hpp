@@ -59,8 +59,6 @@ void package_tree_to_json(json::Writer& writer, const PackageTree& tree);
 /// packages.json for server '<name>'" and the step's error as cause.
 [[nodiscard]] tarvex_platform::Result<PackageTree>
 load_server_packages(const std::filesystem::path& home, std::string_view server);
-/// As above, below the program's home folder.
-[[nodiscard]] tarvex_platform::Result<PackageTree> load_server_packages(std::string_view server);
 
 /// Replaces the server's `packages.json`, atomically under its path lock, keeping aside an old
 /// file that would not load. The server folder must exist ("Server directory not found or
@@ -69,9 +67,6 @@ load_server_packages(const std::filesystem::path& home, std::string_view server)
 /// '<name>' at <path>".
 [[nodiscard]] tarvex_platform::Result<void> save_server_packages(const std::filesystem::path& home,
                                                                  std::string_view server,
-                                                                 const PackageTree& tree);
-/// As above, below the program's home folder.
-[[nodiscard]] tarvex_platform::Result<void> save_server_packages(std::string_view server,
                                                                  const PackageTree& tree);
 
 /// Removes the folder at `path` ("/" between names; empty pieces ignored) with its whole

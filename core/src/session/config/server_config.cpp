@@ -3,7 +3,6 @@
 #include "files/read_file.hpp"
 #include "json/record.hpp"
 #include "logging/log.hpp"
-#include "models/home_dir.hpp"
 #include "models/quoted_text.hpp"
 #include "models/record_file.hpp"
 #include "session/config/server_folder.hpp"
@@ -191,12 +190,6 @@ Result<ServerEntry> load_server_config(const std::filesystem::path& home, std::s
     return ServerEntry{std::string(name), std::move(*dir), std::move(*config)};
 }
 
-Result<ServerEntry> load_server_config(std::string_view name) {
-    auto home = models::tarvex_home_dir();
-    if (!home) return std::unexpected(std::move(home.error()));
-    return load_server_config(*home, name);
-}
-
 Result<std::vector<ServerEntry>> list_server_dirs(const std::filesystem::path& home) {
     std::error_code failure;
     std::filesystem::directory_iterator entries(home, failure);
@@ -220,12 +213,6 @@ Result<std::vector<ServerEntry>> list_server_dirs(const std::filesystem::path& h
                       tarvex_platform::os_error(failure).full_text());
     }
     return servers;
-}
-
-Result<std::vector<ServerEntry>> list_server_dirs() {
-    auto home = models::tarvex_home_dir();
-    if (!home) return std::unexpected(std::move(home.error()));
-    return list_server_dirs(*home);
 }
 
 Result<ServerEntry> update_server_config(const std::filesystem::path& home, std::string_view name,
@@ -252,12 +239,6 @@ Result<ServerEntry> update_server_config(const std::filesystem::path& home, std:
                                      name, file.string())));
     }
     return ServerEntry{std::string(name), std::move(*dir), config};
-}
-
-Result<ServerEntry> update_server_config(std::string_view name, const ServerConfig& config) {
-    auto home = models::tarvex_home_dir();
-    if (!home) return std::unexpected(std::move(home.error()));
-    return update_server_config(*home, name, config);
 }
 
 bool server_config_trusts_link_host(const ServerConfig& config,

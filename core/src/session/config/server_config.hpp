@@ -80,8 +80,6 @@ server_config_to_json(const ServerConfig& config);
 /// subfolders are made; then its `server.json` is read.
 [[nodiscard]] tarvex_platform::Result<ServerEntry>
 load_server_config(const std::filesystem::path& home, std::string_view name);
-/// As above, below the program's home folder.
-[[nodiscard]] tarvex_platform::Result<ServerEntry> load_server_config(std::string_view name);
 
 /// Every folder below `home` with a valid `server.json`, in no particular order. Folders the
 /// program keeps for itself (`is_reserved_server_name`) are passed over in silence; every other
@@ -89,8 +87,6 @@ load_server_config(const std::filesystem::path& home, std::string_view name);
 /// missing `home` gives an empty list with a "Warning: ..." line on standard error.
 [[nodiscard]] tarvex_platform::Result<std::vector<ServerEntry>>
 list_server_dirs(const std::filesystem::path& home);
-/// As above, for the program's home folder.
-[[nodiscard]] tarvex_platform::Result<std::vector<ServerEntry>> list_server_dirs();
 
 /// Validates `config` and writes it as the server's `server.json`, atomically and under the
 /// file's path lock; an old file that would not load is kept aside first. The folder must
@@ -98,9 +94,6 @@ list_server_dirs(const std::filesystem::path& home);
 [[nodiscard]] tarvex_platform::Result<ServerEntry>
 update_server_config(const std::filesystem::path& home, std::string_view name,
                      const ServerConfig& config);
-/// As above, below the program's home folder.
-[[nodiscard]] tarvex_platform::Result<ServerEntry> update_server_config(std::string_view name,
-                                                                        const ServerConfig& config);
 
 /// Whether a link to `host` (lower-cased, without user or port) may open without asking:
 /// always with `trust_all_links`; otherwise when a trusted entry equals the host ignoring

@@ -1,7 +1,6 @@
 #include "files/write_file_atomic.hpp"
 #include "json/value.hpp"
 #include "models/aliases.hpp"
-#include "models/home_dir.hpp"
 #include "models/hotkeys.hpp"
 #include "models/package_lock.hpp"
 #include "models/package_params.hpp"
@@ -16,9 +15,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace tarvex_core::session::config {
 namespace {
@@ -81,8 +77,6 @@ SavedServer example_server() {
 
 class ServerRoundTripTest : public ::testing::Test {
 protected:
-    ServerRoundTripTest() { GTEST_FLAG_SET(death_test_style, "fast"); }
-
     fixtures::ServerHome home_;
 };
 
@@ -133,35 +127,6 @@ TEST_F(ServerRoundTripTest, ASavedServerLoadsBackEqual) {
     EXPECT_TRUE(package_tree_path_enabled("combat", *folders));
     EXPECT_FALSE(package_tree_path_enabled(*saved.triggers.at("hp").package, *folders));
     EXPECT_TRUE(package_tree_path_enabled(*saved.hotkeys.at("flee").package, *folders));
-}
-
-TEST_F(ServerRoundTripTest, TheProgramHomeFormsReachTheSameFiles) {
-    const std::filesystem::path home = home_.home() / "data";
-    EXPECT_EXIT(
-        {
-            set_home_dir_override(home);
-            const SavedServer saved = example_server();
-            std::filesystem::create_directories(home / "ice");
-            bool saved_all = update_server_config("ice", saved.config) &&
-                             load_server_config("ice") &&
-                             save_server_aliases("ice", saved.aliases) &&
-                             save_server_triggers("ice", saved.triggers) &&
-                             save_server_hotkeys("ice", saved.hotkeys) &&
-                             save_server_packages("ice", saved.folders);
-            const bool equal = list_server_dirs().value().size() == 1 &&
-                               load_server_aliases("ice") == saved.aliases &&
-                               load_server_triggers("ice") == saved.triggers &&
-                               load_server_hotkeys("ice") == saved.hotkeys &&
-                               load_server_packages("ice") == saved.folders &&
-                               load_server_automations("ice").size() == 5 &&
-                               list_server_modules("ice").value().empty();
-            std::fprintf(stderr, "saved=%d equal=%d\n", saved_all, equal);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "^saved=1 equal=1\n$");
-    SavedServer expected = example_server();
-    EXPECT_EQ(load_server_aliases(home, "ice"), expected.aliases);
-    EXPECT_EQ(load_server_packages(home, "ice"), expected.folders);
 }
 
 } // namespace

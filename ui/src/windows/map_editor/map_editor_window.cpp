@@ -1,15 +1,12 @@
 #include "windows/map_editor/map_editor_window.hpp"
 
 #include "lib/overloaded.hpp"
-#include "models/settings.hpp"
-#include "task/task.hpp"
 
 namespace tarvex_ui::windows::map_editor {
 namespace {
 
 namespace element = tarvex_toolkit::element;
 namespace pane_grid = tarvex_toolkit::pane_grid;
-namespace task = tarvex_toolkit::task;
 using element::Element;
 
 // The area list takes this share of the width, the map this share of what remains.
@@ -46,17 +43,9 @@ Update map_editor_update(State& state, Message message) {
             },
             [&](DismissSigninBanner) {
                 state.signin_banner_dismissed = true;
-                return Update{.task = task::perform(
-                                  "dismiss_signin_banner",
-                                  [] { return tarvex_core::models::dismiss_signin_banner(); },
-                                  [](tarvex_platform::Result<void> saved) {
-                                      if (saved) return Message(SigninBannerSaved{});
-                                      return Message(SigninBannerSaved{saved.error().full_text()});
-                                  },
-                                  task::Pool::Blocking),
-                              .request = {}};
+                return Update{.task = {},
+                              .request = MapEditorRequest(request::DismissSigninBanner{})};
             },
-            [](SigninBannerSaved) { return Update{}; },
             [&](CloseDialog) {
                 state.dialog.reset();
                 return Update{};

@@ -44,9 +44,6 @@ struct State {
 
 struct SignInPressed {};
 struct DismissSigninBanner {};
-struct SigninBannerSaved {
-    std::optional<std::string> error;
-};
 struct CloseDialog {};
 struct PaneResized {
     tarvex_toolkit::pane_grid::SplitId split{};
@@ -58,8 +55,8 @@ struct CurrentLocation {
     AreaId area;
 };
 
-using Message = std::variant<SignInPressed, DismissSigninBanner, SigninBannerSaved, CloseDialog,
-                             PaneResized, CurrentLocation>;
+using Message =
+    std::variant<SignInPressed, DismissSigninBanner, CloseDialog, PaneResized, CurrentLocation>;
 
 namespace request {
 struct OpenAccountSettings {};
@@ -69,10 +66,12 @@ struct SetDisabledAreas {
 struct ChangeMapScopes {
     std::vector<tarvex_core::models::MapScopeChange> changes;
 };
+/// The user closed the sign-in banner; the settings remember it.
+struct DismissSigninBanner {};
 } // namespace request
 
-using MapEditorRequest =
-    std::variant<request::OpenAccountSettings, request::SetDisabledAreas, request::ChangeMapScopes>;
+using MapEditorRequest = std::variant<request::OpenAccountSettings, request::SetDisabledAreas,
+                                      request::ChangeMapScopes, request::DismissSigninBanner>;
 
 using Update = WindowUpdate<Message, MapEditorRequest>;
 
