@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <fmt/format.h>
 
+#include <mutex>
 #include <string>
 
 namespace tarvex_toolkit::desktop {
@@ -22,6 +23,10 @@ std::string qt_host(const QUrl& url) {
 }
 
 Result<void> open(const QUrl& url, const std::string& what) {
+    // Qt finds the desktop's browser on the first call and keeps it unguarded; callers on
+    // worker threads take turns.
+    static std::mutex launching;
+    const std::lock_guard lock(launching);
     if (!QDesktopServices::openUrl(url)) {
         return std::unexpected(Error(fmt::format("no program could open {}", what)));
     }

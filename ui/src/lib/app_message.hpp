@@ -136,17 +136,20 @@ struct Persisted {
     std::string what;
     std::optional<std::string> error;
 };
+/// The browser was asked for the download page; `error` when it could not be started.
+struct DownloadPageOpened {
+    std::optional<std::string> error;
+};
 } // namespace message
 
-using AppMessage =
-    std::variant<message::WindowClosed, message::CloudAccount, message::RefreshSessionTick,
-                 message::HealthCheckTick, message::MainWindow, message::Session,
-                 message::SessionStore, message::MainWindowOpened, message::WindowHandleReady,
-                 message::OpenMainWindow, message::Automations, message::AutomationsWindowOpened,
-                 message::OpenAutomationsWindow, message::MapEditor, message::MapEditorWindowOpened,
-                 message::OpenMapEditorWindow, message::SettingsWindow,
-                 message::SettingsWindowOpened, message::OpenSettingsWindow,
-                 message::CurrentLocation, message::FetchAreaPrefs, message::AreaPrefsFetched,
-                 message::AreaPrefPushed, message::WindowEvent, message::Persisted>;
+using AppMessage = std::variant<
+    message::WindowClosed, message::CloudAccount, message::RefreshSessionTick,
+    message::HealthCheckTick, message::MainWindow, message::Session, message::SessionStore,
+    message::MainWindowOpened, message::WindowHandleReady, message::OpenMainWindow,
+    message::Automations, message::AutomationsWindowOpened, message::OpenAutomationsWindow,
+    message::MapEditor, message::MapEditorWindowOpened, message::OpenMapEditorWindow,
+    message::SettingsWindow, message::SettingsWindowOpened, message::OpenSettingsWindow,
+    message::CurrentLocation, message::FetchAreaPrefs, message::AreaPrefsFetched,
+    message::AreaPrefPushed, message::WindowEvent, message::Persisted, message::DownloadPageOpened>;
 
 } // namespace tarvex_ui::lib

@@ -1,6 +1,6 @@
-#include "desktop/launcher.hpp"
 #include "lib/app.hpp"
 #include "lib/cloud_results.hpp"
+#include "lib/open_web_link.hpp"
 #include "lib/overloaded.hpp"
 #include "lib/pane_sync.hpp"
 #include "lib/persist.hpp"
@@ -32,14 +32,20 @@ constexpr std::string_view kDownloadPage = windows::tarvex_window::kDownloadPage
 
 AppTask none() { return {}; }
 
-void open_download_page() {
+void log_download_page_failure(std::string_view error) {
+    logging::error(kLog, "failed to open the download page ({}): {}", kDownloadPage, error);
+}
+
+AppTask open_download_page() {
+    logging::info(kLog, "opening the download page ({})", kDownloadPage);
     auto link = tarvex_platform::url::check_web_link(kDownloadPage);
-    auto opened = link ? tarvex_toolkit::desktop::open_web_link(*link)
-                       : tarvex_platform::Result<void>(std::unexpected(link.error()));
-    if (!opened) {
-        logging::error(kLog, "failed to open the download page ({}): {}", kDownloadPage,
-                       opened.error().full_text());
+    if (!link) {
+        log_download_page_failure(link.error().full_text());
+        return none();
     }
+    return lib::open_web_link(std::move(*link)).map([](std::optional<std::string> error) {
+        return AppMessage(message::DownloadPageOpened{std::move(error)});
+    });
 }
 
 AppTask batch(std::vector<AppTask> tasks) { return task::batch(std::move(tasks)); }
@@ -145,11 +151,7 @@ AppTask main_window_request(AppState& state, WindowId source,
                 return pane_received(state, source, received.received);
             },
             [](action::OpenSettings) { return send(message::OpenSettingsWindow{}); },
-            [](action::OpenDownloadPage) {
-                logging::info(kLog, "opening the download page ({})", kDownloadPage);
-                open_download_page();
-                return none();
-            },
+            [](action::OpenDownloadPage) { return open_download_page(); },
             [&](action::RemindUpgradeLater) {
                 state.cloud.upgrade_banner_closed = true;
                 refresh_upgrade_prompt(state);
@@ -324,23 +326,27 @@ AppTask handle(AppState&, message::OpenAutomationsWindow open) {
         .task;
 }
 
+// The configuration the session connects with. A session whose `server.json` could not be
+// read holds the empty record; one that was read always names a host.
+std::optional<tarvex_core::session::config::ServerConfig>
+session_server_config(const AppState& state, SessionId session) {
+    const auto found = state.sessions.find(session);
+    if (found == state.sessions.end() || !found->second.data.server_config) return std::nullopt;
+    const auto& config = *found->second.data.server_config;
+    if (config.host.empty()) return std::nullopt;
+    return config;
+}
+
 AppTask handle(AppState& state, message::AutomationsWindowOpened opened) {
     const WindowId id = opened.id;
     automations::State window{.id = id,
                               .server_name = opened.server_name.str(),
                               .session = opened.session,
                               .cloud = state.cloud.handle,
-                              .config = std::nullopt,
-                              .advanced_scripting_features = false,
+                              .config = session_server_config(state, opened.session),
+                              .advanced_scripting_features =
+                                  state.settings.advanced_scripting_features,
                               .loaded = false};
-    if (state.services.home) {
-        if (auto entry = tarvex_core::session::config::load_server_config(*state.services.home,
-                                                                          window.server_name)) {
-            window.config = entry->config;
-        }
-        window.advanced_scripting_features =
-            tarvex_core::models::settings_load(*state.services.home).advanced_scripting_features;
-    }
     automations::Message first = automations::automations_window_load(window);
     state.automations_windows.insert_or_assign(id, std::move(window));
     std::vector<AppTask> messages;
@@ -366,11 +372,7 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
         opened.mapper->set_disabled_areas(state.disabled_areas);
         hand_map_scopes(*opened.mapper, state.map_scopes, server);
     }
-    std::optional<std::string> dismissed;
-    if (state.services.home) {
-        dismissed = tarvex_core::models::settings_load(*state.services.home)
-                        .dismissed_signin_banner_version;
-    }
+    const std::optional<std::string>& dismissed = state.settings.dismissed_signin_banner_version;
     state.map_editor_windows.insert_or_assign(
         opened.id, map_editor::State{.id = opened.id,
                                      .mapper = std::move(opened.mapper),
@@ -620,6 +622,11 @@ AppTask handle(AppState& state, message::AreaPrefPushed pushed) {
 AppTask handle(AppState&, message::Persisted persisted) {
     if (persisted.error)
         logging::error(kLog, "failed to persist {}: {}", persisted.what, *persisted.error);
+    return none();
+}
+
+AppTask handle(AppState&, message::DownloadPageOpened opened) {
+    if (opened.error) log_download_page_failure(*opened.error);
     return none();
 }
 

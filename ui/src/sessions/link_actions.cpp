@@ -1,6 +1,6 @@
 #include "sessions/link_actions.hpp"
 
-#include "desktop/launcher.hpp"
+#include "lib/open_web_link.hpp"
 #include "logging/log.hpp"
 #include "models/isolate_token.hpp"
 #include "text/ascii.hpp"
@@ -14,6 +14,7 @@ namespace {
 namespace logging = tarvex_platform::logging;
 namespace runtime = tarvex_core::session::runtime;
 namespace url = tarvex_platform::url;
+using Task = tarvex_toolkit::task::Task<SessionMessage>;
 
 constexpr logging::Target kLog{"tarvex_ui::session_store"};
 
@@ -41,7 +42,7 @@ std::optional<std::string> link_trust_host(std::string_view address) {
     return host;
 }
 
-void send_link_action(const LinkContext& context, const TerminalLinkClick& click) {
+Task send_link_action(const LinkContext& context, const TerminalLinkClick& click) {
     using tarvex_core::session::LinkTarget;
     const LinkTarget::Variant& target = click.link.value;
     if (const auto* command = std::get_if<LinkTarget::ScriptCommand>(&target)) {
@@ -49,7 +50,7 @@ void send_link_action(const LinkContext& context, const TerminalLinkClick& click
     } else if (const auto* command = std::get_if<LinkTarget::ServerCommand>(&target)) {
         if (context.server_config.trust_all_links) {
             send(context, runtime::action::CommandInput{command->command});
-            return;
+            return {};
         }
         context.pending_consent = LinkConsent{.prompt_text = command->command.str(),
                                               .host = std::nullopt,
@@ -61,15 +62,14 @@ void send_link_action(const LinkContext& context, const TerminalLinkClick& click
         if (!link) {
             logging::error(kLog, "Refused link {}: {}", address->url.view(),
                            link.error().full_text());
-            return;
+            return {};
         }
         const std::string host = bare_host(*link);
         const std::optional<std::string_view> checked =
             host.empty() ? std::nullopt : std::optional<std::string_view>(host);
         if (tarvex_core::session::config::server_config_trusts_link_host(context.server_config,
                                                                          checked)) {
-            open_in_browser(link->text());
-            return;
+            return open_in_browser(link->text());
         }
         // The prompt shows, and acceptance opens, the normalised form that was checked.
         context.pending_consent =
@@ -82,7 +82,7 @@ void send_link_action(const LinkContext& context, const TerminalLinkClick& click
         auto token = tarvex_core::models::parse_isolate_token(callback->isolate_token.view());
         if (!token) {
             logging::error(kLog, "Refused callback link with a malformed isolate token");
-            return;
+            return {};
         }
         send(context, runtime::action::LinkClicked{.isolate = token->isolate,
                                                    .token_number = token->instance,
@@ -92,6 +92,7 @@ void send_link_action(const LinkContext& context, const TerminalLinkClick& click
                                                    .ctrl = click.ctrl,
                                                    .alt = click.alt});
     }
+    return {};
 }
 
 void grant_link_trust(tarvex_core::session::config::ServerConfig& config, bool trust_all,
@@ -105,17 +106,19 @@ void grant_link_trust(tarvex_core::session::config::ServerConfig& config, bool t
     if (!listed) config.trusted_link_hosts.push_back(*host);
 }
 
-void open_in_browser(std::string_view address) {
+Task open_in_browser(std::string_view address) {
     auto link = url::check_web_link(address);
     if (!link) {
         logging::error(kLog, "Failed to open {} in the browser: {}", address,
                        link.error().full_text());
-        return;
+        return {};
     }
-    if (auto opened = tarvex_toolkit::desktop::open_web_link(*link); !opened) {
-        logging::error(kLog, "Failed to open {} in the browser: {}", link->text(),
-                       opened.error().full_text());
-    }
+    std::string opened = link->text();
+    return lib::open_web_link(std::move(*link))
+        .map([address = std::move(opened)](std::optional<std::string> error) {
+            return SessionMessage(
+                session_message::LinkOpened{.address = address, .error = std::move(error)});
+        });
 }
 
 } // namespace tarvex_ui::sessions

@@ -2,6 +2,8 @@
 
 #include "session/config/server_config.hpp"
 #include "sessions/session_data.hpp"
+#include "sessions/session_message.hpp"
+#include "task/task.hpp"
 #include "widgets/terminal_pane/terminal_pane.hpp"
 
 #include <optional>
@@ -24,8 +26,10 @@ struct LinkContext {
 /// Carries out a click: a script's command or callback goes to the runtime at once; a
 /// server's command or web link goes ahead only when the server's links are trusted, else
 /// it waits in `pending_consent` (replacing any earlier prompt). A web link that the URL
-/// parser refuses, or that is not http or https, is dropped with an error in the log.
-void send_link_action(const LinkContext& context, const TerminalLinkClick& click);
+/// parser refuses, or that is not http or https, is dropped with an error in the log. The
+/// task opens a trusted web link (see `open_in_browser`); for every other click it is none.
+[[nodiscard]] tarvex_toolkit::task::Task<SessionMessage>
+send_link_action(const LinkContext& context, const TerminalLinkClick& click);
 
 /// The host a web link's trust is checked against: lower case, without user, port or IPv6
 /// brackets; none when the address does not parse as an http or https link.
@@ -36,8 +40,8 @@ void send_link_action(const LinkContext& context, const TerminalLinkClick& click
 void grant_link_trust(tarvex_core::session::config::ServerConfig& config, bool trust_all,
                       const std::optional<std::string>& host);
 
-/// Opens the checked form of `address` in the default browser; a refused address or a
-/// browser that does not start is logged as an error.
-void open_in_browser(std::string_view address);
+/// A task that opens the checked form of `address` in the default browser, its outcome
+/// coming back as `LinkOpened`; none, with an error in the log, for a refused address.
+[[nodiscard]] tarvex_toolkit::task::Task<SessionMessage> open_in_browser(std::string_view address);
 
 } // namespace tarvex_ui::sessions

@@ -69,18 +69,22 @@ struct ConnectPrepared {
 struct TrustPersisted {
     std::optional<std::string> error;
 };
+/// The browser was asked for `address`; `error` when it could not be started.
+struct LinkOpened {
+    std::string address;
+    std::optional<std::string> error;
+};
 } // namespace session_message
 
 /// A message of one session in the GUI.
-using SessionMessage =
-    std::variant<session_message::Redraw, session_message::Close, session_message::Input,
-                 session_message::Runtime, session_message::Reload, session_message::Connect,
-                 session_message::Disconnect, session_message::FocusInput,
-                 session_message::SettingsChanged, session_message::ConsentTrustHost,
-                 session_message::ConsentTrustAll, session_message::ConsentAccept,
-                 session_message::ConsentCancel, session_message::ExpireNotice,
-                 session_message::DismissNotice, session_message::AutomationsLoaded,
-                 session_message::ConnectPrepared, session_message::TrustPersisted,
-                 session_message::LinkClicked, session_message::PageKeyPressed>;
+using SessionMessage = std::variant<
+    session_message::Redraw, session_message::Close, session_message::Input,
+    session_message::Runtime, session_message::Reload, session_message::Connect,
+    session_message::Disconnect, session_message::FocusInput, session_message::SettingsChanged,
+    session_message::ConsentTrustHost, session_message::ConsentTrustAll,
+    session_message::ConsentAccept, session_message::ConsentCancel, session_message::ExpireNotice,
+    session_message::DismissNotice, session_message::AutomationsLoaded,
+    session_message::ConnectPrepared, session_message::TrustPersisted, session_message::LinkClicked,
+    session_message::PageKeyPressed, session_message::LinkOpened>;
 
 } // namespace tarvex_ui::sessions

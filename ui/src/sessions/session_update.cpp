@@ -282,9 +282,9 @@ Task on_consent_accept(lib::SessionRecord& record) {
         }
     }
     if (const auto* url = std::get_if<LinkTarget::Url>(&consent.action.value)) {
-        open_in_browser(url->url.view());
-    } else if (const auto* command =
-                   std::get_if<LinkTarget::ServerCommand>(&consent.action.value)) {
+        return task::batch<SessionMessage>({std::move(persist), open_in_browser(url->url.view())});
+    }
+    if (const auto* command = std::get_if<LinkTarget::ServerCommand>(&consent.action.value)) {
         session_send_runtime_message(record, runtime::action::CommandInput{command->command});
     }
     return persist;
@@ -426,11 +426,17 @@ Task session_update(lib::SessionRecord& record, SessionMessage message) {
                 return Task{};
             },
             [&](sm::LinkClicked& clicked) {
-                send_link_action(LinkContext{.session = record.id,
-                                             .server_config = *data.server_config,
-                                             .pending_consent = *data.pending_consent,
-                                             .runtime = record.runtime_tx},
-                                 clicked.click);
+                return send_link_action(LinkContext{.session = record.id,
+                                                    .server_config = *data.server_config,
+                                                    .pending_consent = *data.pending_consent,
+                                                    .runtime = record.runtime_tx},
+                                        clicked.click);
+            },
+            [&](sm::LinkOpened& opened) {
+                if (opened.error) {
+                    logging::error(kLog, "Failed to open {} in the browser: {}", opened.address,
+                                   *opened.error);
+                }
                 return Task{};
             },
             [&](sm::TrustPersisted& persisted) {

@@ -199,6 +199,47 @@ TEST(AppUpdate, AnOpenedAutomationsWindowIsBuiltAndSentItsSixStartUpMessages) {
     EXPECT_EQ(state.automations_windows.at(window_id(8)).server_name, "fire");
 }
 
+TEST(AppUpdate, AnAutomationsWindowTakesItsSessionsServerAndTheApplicationsSettings) {
+    using tarvex_core::session::config::ServerConfig;
+    AppState state = app_state();
+    // Nothing is read from a home folder: there is none to read.
+    state.services.home = std::filesystem::path("/nonexistent-home");
+    state.settings.advanced_scripting_features = true;
+    add_session(state, 4, "ice");
+    *state.sessions.at(4).data.server_config = ServerConfig{
+        .host = "ice.example", .port = 4000, .trusted_link_hosts = {}, .trust_all_links = false};
+    // A session whose server.json did not load holds the empty record.
+    add_session(state, 5, "fire");
+
+    (void)app_update(state, message::AutomationsWindowOpened{SharedText("ice"), window_id(8), 4});
+    (void)app_update(state, message::AutomationsWindowOpened{SharedText("fire"), window_id(9), 5});
+
+    const automations::State& ice = state.automations_windows.at(window_id(8));
+    ASSERT_TRUE(ice.config.has_value());
+    EXPECT_EQ(ice.config->host, "ice.example");
+    EXPECT_EQ(ice.config->port, 4000);
+    EXPECT_TRUE(ice.advanced_scripting_features);
+    EXPECT_FALSE(state.automations_windows.at(window_id(9)).config.has_value());
+}
+
+TEST(AppUpdate, TheDownloadPageOpensFromATaskWhoseFailureIsLogged) {
+    AppState state = app_state();
+    add_main_window(state, 1);
+    (void)testing::take_log_lines();
+
+    // Not run: it would start the desktop's browser.
+    const AppTask opening =
+        handle_main_window_request(state, window_id(1), tarvex_window::action::OpenDownloadPage{});
+    EXPECT_THAT(opening.names(), ElementsAre("open_web_link"));
+    EXPECT_TRUE(app_update(state, message::DownloadPageOpened{std::nullopt}).is_none());
+    EXPECT_TRUE(app_update(state, message::DownloadPageOpened{"no browser"}).is_none());
+    EXPECT_THAT(
+        testing::take_log_lines(),
+        ElementsAre("INFO tarvex_ui: opening the download page (https://tarvex.app/download)",
+                    "ERROR tarvex_ui: failed to open the download page "
+                    "(https://tarvex.app/download): no browser"));
+}
+
 TEST(AppUpdate, OpeningAWindowCarriesItsValuesToTheOpenedMessage) {
     AppState state = app_state();
     auto mapper = std::make_shared<RecordingMapper>();
@@ -503,6 +544,11 @@ TEST(AppUpdate, ADismissedSigninBannerIsRememberedInTheSettingsAndSaved) {
     ASSERT_TRUE(task.run_work(0).has_value());
     EXPECT_EQ(tarvex_core::models::settings_load(home.path()).dismissed_signin_banner_version,
               "0.4.1");
+
+    // An editor opened later reads the application's settings, not the file.
+    std::filesystem::remove(home.path() / "settings.json");
+    add_map_editor(state, 3);
+    EXPECT_TRUE(state.map_editor_windows.at(window_id(3)).signin_banner_dismissed);
 }
 
 TEST(AppUpdate, StartingAPaneDragAsksEveryMainWindowForItsPosition) {

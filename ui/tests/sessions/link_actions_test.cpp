@@ -47,12 +47,14 @@ struct Clicks {
         (void)testing::take_log_lines();
     }
 
-    void click(LinkTarget target, bool shift = false) {
-        send_link_action(LinkContext{.session = 2,
-                                     .server_config = config,
-                                     .pending_consent = consent,
-                                     .runtime = runtime},
-                         TerminalLinkClick{.link = std::move(target), .shift = shift});
+    // The names of the tasks the click returns.
+    std::vector<std::string> click(LinkTarget target, bool shift = false) {
+        return send_link_action(LinkContext{.session = 2,
+                                            .server_config = config,
+                                            .pending_consent = consent,
+                                            .runtime = runtime},
+                                TerminalLinkClick{.link = std::move(target), .shift = shift})
+            .names();
     }
     std::vector<runtime::RuntimeAction> sent() {
         std::vector<runtime::RuntimeAction> actions;
@@ -103,6 +105,19 @@ TEST(SendLinkAction, UntrustedWebLinksWaitForConsentAndTheNewestPromptWins) {
     EXPECT_THAT(testing::take_log_lines(),
                 ElementsAre(::testing::StartsWith(
                     "ERROR tarvex_ui::session_store: Refused link http://a.example\\@b.example/")));
+}
+
+TEST(SendLinkAction, TrustedWebLinksComeBackAsTheTaskThatOpensThem) {
+    Clicks clicks;
+    clicks.config.trusted_link_hosts = {"Wiki.Example"};
+    EXPECT_THAT(clicks.click(LinkTarget::Url{SharedText("https://wiki.example/a")}),
+                ElementsAre("open_web_link"));
+    EXPECT_FALSE(clicks.consent.has_value());
+    EXPECT_TRUE(clicks.sent().empty());
+
+    // Untrusted links and commands start nothing from the click itself.
+    EXPECT_TRUE(clicks.click(LinkTarget::Url{SharedText("https://other.example/")}).empty());
+    EXPECT_TRUE(clicks.click(LinkTarget::ScriptCommand{SharedText("kill rat")}).empty());
 }
 
 TEST(SendLinkAction, CallbacksGoToThisRuntimeWithTheLinksSessionAndModifiers) {

@@ -461,6 +461,26 @@ TEST(SessionUpdateConsent, AcceptingSendsTheCommandAndKeepsTheGrantOnceInAnyCase
     EXPECT_FALSE(session.record.data.pending_consent->has_value());
 }
 
+TEST(SessionUpdateConsent, AnAcceptedLinkComesBackAsTheTaskThatOpensItAndAFailureIsLogged) {
+    Session session;
+    *session.record.data.pending_consent =
+        LinkConsent{.prompt_text = "https://wiki.example/a",
+                    .host = "wiki.example",
+                    .action = LinkTarget::Url{SharedText("https://wiki.example/a")},
+                    .trust_host = false,
+                    .trust_all = false};
+    // Not run: it would start the desktop's browser.
+    const auto opening = session_update(session.record, sm::ConsentAccept{});
+    EXPECT_THAT(opening.names(), ElementsAre("open_web_link"));
+    EXPECT_FALSE(session.record.data.pending_consent->has_value());
+
+    session.apply(sm::LinkOpened{.address = "https://wiki.example/a", .error = std::nullopt});
+    session.apply(sm::LinkOpened{.address = "https://wiki.example/a", .error = "no browser"});
+    EXPECT_THAT(testing::take_log_lines(),
+                ElementsAre("ERROR tarvex_ui::session_store: Failed to open "
+                            "https://wiki.example/a in the browser: no browser"));
+}
+
 TEST(SessionUpdateConsent, AGrantThatCannotBeWrittenStillHoldsForTheSession) {
     Session session;
     std::filesystem::remove_all(session.home.path() / "ice");

@@ -23,7 +23,7 @@ struct State {
     std::string server_name;
     lib::SessionId session = 0;
     cloud_account::CloudAccountHandle cloud;
-    /// None when `server.json` could not be read.
+    /// None when the session's `server.json` could not be read, or the session is gone.
     std::optional<tarvex_core::session::config::ServerConfig> config;
     bool advanced_scripting_features = false;
     bool loaded = false;
