@@ -14,7 +14,7 @@ namespace logging = tarvex_platform::logging;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
 
-constexpr logging::Target kLog{"tarvex_core::models::package_lock_files"};
+constexpr logging::Target kLog{"tarvex_core::models"};
 
 // The file helpers say "read <path>" themselves; our messages name the path once, so only the
 // reason underneath is kept.

@@ -14,7 +14,7 @@ namespace files = tarvex_platform::files;
 namespace logging = tarvex_platform::logging;
 using tarvex_platform::Result;
 
-constexpr logging::Target kLog{"tarvex_core::models::record_file"};
+constexpr logging::Target kLog{"tarvex_core::models"};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "models/map_scopes.hpp"
 
+#include "log_transcript.hpp"
 #include "models/server_home.hpp"
 #include "testing/matchers.hpp"
 
@@ -12,6 +13,7 @@ namespace {
 using fixtures::ServerHome;
 using tarvex_testing::HasError;
 using tarvex_testing::IsOk;
+using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
 constexpr std::string_view kParseWarning =
@@ -120,11 +122,18 @@ TEST_F(MapScopesFileTest, WritesAllThreeMembersInOrderAndReadsThemBack) {
 
 TEST_F(MapScopesFileTest, WritingOverAnInvalidFileKeepsItAside) {
     ServerHome::write(file(), "{\"areas\": 5}");
-    ASSERT_THAT(write_map_scopes(home_.home(), MapScopes{}), IsOk());
+    const auto lines = fixtures::transcript_of([&](fixtures::Transcript& transcript) {
+        transcript.note(write_map_scopes(home_.home(), MapScopes{}) ? "written" : "failed");
+    });
     const std::vector<std::string> names = ServerHome::names_in(home_.home());
     ASSERT_EQ(names.size(), 2U);
     EXPECT_THAT(names[1], StartsWith("map-scopes.json.invalid-"));
     EXPECT_EQ(ServerHome::read(home_.home() / names[1]), "{\"areas\": 5}");
+    EXPECT_THAT(lines,
+                ElementsAre("WARN tarvex_core::models: " + file().string() +
+                                " did not load; kept it aside as " +
+                                (home_.home() / names[1]).string() + " before saving over it",
+                            "written"));
 
     std::filesystem::remove(file());
     std::filesystem::create_directories(file() / "x");

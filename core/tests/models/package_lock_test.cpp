@@ -1,8 +1,10 @@
 #include "models/package_lock.hpp"
 
+#include "log_transcript.hpp"
 #include "server_home.hpp"
 #include "testing/matchers.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -260,7 +262,10 @@ TEST_F(PackageLockTest, PutEntryReplacesTheFirstInPlaceOrAppends) {
 
 TEST_F(PackageLockTest, SavingOverALockThatDoesNotLoadKeepsItAside) {
     write_lock("{\"packages\": [{\"specifier\": \"s\", \"mode\": \"auto\"}]}");
-    ASSERT_THAT(package_lock_save(home(), kServer, {{.specifier = "t"}}), IsOk());
+    const auto lines = fixtures::transcript_of([&](fixtures::Transcript& transcript) {
+        transcript.note(package_lock_save(home(), kServer, {{.specifier = "t"}}) ? "saved"
+                                                                                 : "failed");
+    });
     EXPECT_EQ(specifiers_of(load()), Specifiers{"t"});
     const auto names = fixtures::ServerHome::names_in(home() / kServer);
     ASSERT_EQ(names.size(), 2u);
@@ -268,6 +273,12 @@ TEST_F(PackageLockTest, SavingOverALockThatDoesNotLoadKeepsItAside) {
     EXPECT_TRUE(names[1].starts_with("tarvex.lock.json.invalid-")) << names[1];
     EXPECT_EQ(fixtures::ServerHome::read(home() / kServer / names[1]),
               "{\"packages\": [{\"specifier\": \"s\", \"mode\": \"auto\"}]}");
+    const std::filesystem::path lock = home() / kServer / "tarvex.lock.json";
+    EXPECT_THAT(lines, ::testing::ElementsAre("WARN tarvex_core::models: " + lock.string() +
+                                                  " did not load; kept it aside as " +
+                                                  (home() / kServer / names[1]).string() +
+                                                  " before saving over it",
+                                              "saved"));
 }
 
 TEST_F(PackageLockTest, FolderAndServerNameFailures) {
