@@ -535,7 +535,7 @@ private:
         const std::string identity = recipe.identity;
         entry.recipe = std::move(recipe);
         std::visit([&](auto& source) { start_source(source, entry); }, entry.recipe.source);
-        logging::debug(kLog, "subscription {} started", identity);
+        logging::debug(kLog, "subscription {} started", entry.recipe.name);
         running_.emplace(identity, std::move(entry));
     }
 
@@ -619,7 +619,7 @@ private:
             boost::asio::post(streams_,
                               [control = entry.stream] { cancel_terminally(control->signal); });
         }
-        logging::debug(kLog, "subscription {} stopped", identity);
+        logging::debug(kLog, "subscription {} stopped", entry.recipe.name);
         running_.erase(found);
     }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <typeinfo>
 #include <variant>
@@ -76,6 +77,9 @@ using Source = std::variant<Every, Frames, Listen, Stream>;
 /// list the source keeps running; a new identity starts one, a missing one stops it.
 struct Recipe {
     std::string identity{};
+    /// The identity as a person reads it in the log: the source, where it was made and its
+    /// tags, without the type names (hundreds of characters) that keep identities apart.
+    std::string name{};
     Source source{};
     /// Applied to every message on the GUI thread; may be empty.
     element::MapFunction map{};
@@ -121,8 +125,10 @@ public:
     /// two windows are told apart.
     Subscription tagged(std::string_view tag) && {
         for (Recipe& recipe : recipes_) {
-            recipe.identity += "|tag:";
-            recipe.identity += tag;
+            for (std::string* text : {&recipe.identity, &recipe.name}) {
+                *text += "|tag:";
+                *text += tag;
+            }
         }
         return std::move(*this);
     }
@@ -154,11 +160,17 @@ Subscription<Tick> every(std::chrono::milliseconds period);
 /// A tick per frame while subscribed; nothing runs when no one subscribes.
 Subscription<Tick> frames();
 
+namespace detail {
+/// "<function>:<line>" of `at`, the function without its scope, parameters or result type.
+std::string call_site_label(const std::source_location& at);
+} // namespace detail
+
 /// Every event of every window through `filter(event, status, window)`. The identity is the
-/// type of `filter`, so a filter capturing different data needs `tagged` to restart.
+/// type of `filter`, so a filter capturing different data needs `tagged` to restart; the name
+/// is the function that asked, and its line.
 template <typename F>
 requires std::invocable<const F&, const event::Event&, event::Status, WindowId>
-auto listen(F filter) {
+auto listen(F filter, std::source_location at = std::source_location::current()) {
     using Result = std::invoke_result_t<const F&, const event::Event&, event::Status, WindowId>;
     using M = typename Result::value_type;
     Listen listen{
@@ -169,6 +181,7 @@ auto listen(F filter) {
             return AnyMessage(M(std::move(*message)));
         }};
     return Subscription<M>({Recipe{.identity = std::string("listen:") + typeid(F).name(),
+                                   .name = "listen:" + detail::call_site_label(at),
                                    .source = std::move(listen),
                                    .map = {}}});
 }
@@ -181,8 +194,9 @@ requires std::invocable<const Producer&, Sender<T>> Subscription<T> run(std::str
     Stream stream{.run = [producer = std::move(producer)](std::shared_ptr<detail::Outlet> outlet) {
         return producer(Sender<T>(std::move(outlet)));
     }};
+    std::string identity = "stream:" + key;
     return Subscription<T>(
-        {Recipe{.identity = "stream:" + key, .source = std::move(stream), .map = {}}});
+        {Recipe{.identity = identity, .name = identity, .source = std::move(stream), .map = {}}});
 }
 
 namespace detail {

@@ -2,6 +2,7 @@
 
 #include "subscription/diff.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unordered_set>
@@ -26,6 +27,14 @@ Subscription<Message> editor_timer(WindowId window) {
 Subscription<Message> daily_refresh() {
     return every(std::chrono::hours(24)).map([](Tick) { return Message(Refresh{}); });
 }
+
+namespace window_keys {
+Subscription<Message> key_listener() {
+    return listen([](const event::Event&, event::Status, WindowId) -> std::optional<Message> {
+        return std::nullopt;
+    });
+}
+} // namespace window_keys
 
 std::unordered_set<std::string> identities_of(const Subscription<Message>& subscription) {
     const auto list = subscription.identities();
@@ -68,6 +77,25 @@ TEST(Subscription, MessagesPassThroughTheMapsOnDelivery) {
     const Recipe& timer = timers.recipes().front();
     const auto tick = std::get<Every>(timer.source).to_message(Tick{});
     EXPECT_TRUE(std::holds_alternative<Poll>(std::any_cast<Message>(timer.deliver(tick))));
+}
+
+TEST(Subscription, NamesSayWhatRunsWhereItWasAskedForAndItsTags) {
+    const Subscription<Message> all = batch<Message>({
+        window_keys::key_listener().tagged("window:3"),
+        daily_refresh(),
+        run<Message>("session-output:7",
+                     [](Sender<Message>) -> boost::asio::awaitable<void> { co_return; }),
+        frames().map([](Tick) { return Message(Poll{}); }),
+    });
+    std::vector<std::string> names;
+    for (const Recipe& recipe : all.recipes()) {
+        names.push_back(recipe.name);
+    }
+    EXPECT_THAT(names, ::testing::ElementsAre(
+                           ::testing::MatchesRegex("listen:key_listener:[0-9]+\\|tag:window:3"),
+                           "every:86400000ms", "stream:session-output:7", "frames"));
+    // The identity still tells the listener's filter apart by its type.
+    EXPECT_NE(all.recipes()[0].identity, all.recipes()[0].name);
 }
 
 TEST(SubscriptionDiff, KeepsUnchangedStartsNewAndStopsMissing) {
