@@ -7,14 +7,14 @@ function(tarvex_component name)
     target_link_libraries(${name} PUBLIC tarvex_options ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
 endfunction()
 
-# tarvex_tests(NAME SOURCES... DEPENDS targets... [PROPERTIES name value...])
-#   One test executable per component; each TEST becomes its own ctest entry, with the
-#   given ctest properties added.
+# tarvex_tests(NAME SOURCES... DEPENDS targets... [FILTER gtest-filter] [PROPERTIES name value...])
+#   One test executable per component; each TEST (or each one FILTER selects) becomes its own
+#   ctest entry, with the given ctest properties added.
 function(tarvex_tests name)
     if(NOT TARVEX_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "FILTER" "SOURCES;DEPENDS;PROPERTIES" ${ARGN})
     if(NOT ARG_SOURCES)
         return()
     endif()
@@ -22,6 +22,21 @@ function(tarvex_tests name)
     target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     target_link_libraries(${name} PRIVATE tarvex_options tarvex_testing ${ARG_DEPENDS}
         GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    tarvex_discover_tests(${name} FILTER "${ARG_FILTER}" PROPERTIES ${ARG_PROPERTIES})
+endfunction()
+
+# tarvex_discover_tests(NAME [FILTER gtest-filter] [PROPERTIES name value...])
+#   Makes the tests of a test executable that FILTER selects (all without one) ctest entries
+#   with the given properties; a second call gives other tests of it other properties.
+function(tarvex_discover_tests name)
+    if(NOT TARGET ${name})
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "FILTER" "PROPERTIES" ${ARGN})
+    set(filter)
+    if(ARG_FILTER)
+        set(filter TEST_FILTER "${ARG_FILTER}")
+    endif()
+    gtest_discover_tests(${name} ${filter} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120 ${ARG_PROPERTIES})
 endfunction()

@@ -5,8 +5,7 @@
 namespace {
 
 // Qt allows one application object per process; every Qt test in a binary shares it. It is
-// the toolkit's own, so key listeners see whether a widget captured a key. The ui tests use
-// this file too.
+// the toolkit's own, so key listeners see whether a widget captured a key.
 class GuiApplication : public ::testing::Environment {
 public:
     void SetUp() override {
