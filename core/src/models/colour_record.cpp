@@ -1,5 +1,7 @@
 #include "models/colour_record.hpp"
 
+#include "variant/overloaded.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -12,14 +14,13 @@ namespace {
 using session::Color;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
+using tarvex_platform::variant::Overloaded;
 
 constexpr std::array<std::string_view, 8> kAnsiNames = {"black", "red",     "green", "yellow",
                                                         "blue",  "magenta", "cyan",  "white"};
 constexpr std::string_view kNoColorShape =
     "data did not match any variant of untagged enum ColorWire";
 constexpr std::uint64_t kMaxChannel = 255;
-
-template <typename... Visitors> struct Overloaded : Visitors... { using Visitors::operator()...; };
 
 json::Value role(std::string_view name) { return json::Value(name); }
 

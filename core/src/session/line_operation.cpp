@@ -1,13 +1,12 @@
 #include "session/line_operation.hpp"
 
 #include "session/utf8_text.hpp"
+#include "variant/overloaded.hpp"
 
 #include <algorithm>
 
 namespace tarvex_core::session {
 namespace {
-
-template <typename... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 
 StyledLine remove_range(const StyledLine& line, std::uint64_t start, std::uint64_t end) {
     const std::size_t c = floor_char_boundary(line.text, start);
@@ -88,7 +87,7 @@ StyledLine splice(const StyledLine& line, const LineOperation::Splice& operation
 
 StyledLine apply(const LineOperation& operation, const StyledLine& line) {
     return std::visit(
-        Overloaded{
+        tarvex_platform::variant::Overloaded{
             [&](const LineOperation::Insert& insert) {
                 return styled_line_replace_range(line, insert.start, insert.end, insert.text.view(),
                                                  insert.style);

@@ -1,5 +1,7 @@
 #include "json/value.hpp"
 
+#include "variant/overloaded.hpp"
+
 #include <fmt/format.h>
 
 #include <functional>
@@ -13,8 +15,6 @@ namespace {
 constexpr std::size_t kObjectIndexThreshold = 16;
 
 std::size_t name_hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
-
-template <typename... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 
 // Values are read in place, into the element or member they become, since moving a
 // finished value costs a visit of its alternatives.

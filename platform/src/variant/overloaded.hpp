@@ -2,7 +2,9 @@
 
 namespace tarvex_platform::variant {
 
-/// The call operators of several lambdas as one overload set, for `std::visit`.
-template <typename... Arms> struct Overloaded : Arms... { using Arms::operator()...; };
+/// One visitor made of several lambdas, for `std::visit`:
+/// `std::visit(Overloaded{[](const A&) {...}, [](const B&) {...}}, value)`. Name every
+/// alternative; a catch-all lambda would swallow alternatives added later.
+template <typename... Lambdas> struct Overloaded : Lambdas... { using Lambdas::operator()...; };
 
 } // namespace tarvex_platform::variant

@@ -1,11 +1,11 @@
 #include "lib/cloud_results.hpp"
 
 #include "lib/app.hpp"
-#include "lib/overloaded.hpp"
 #include "lib/persist.hpp"
 #include "logging/log.hpp"
 #include "models/account.hpp"
 #include "semver/version.hpp"
+#include "variant/overloaded.hpp"
 
 #include <filesystem>
 
@@ -100,7 +100,7 @@ AppTask handle_update_check(AppState& state, cloud_account::UpdateChecked checke
 } // namespace
 
 AppTask handle_cloud_account_event(AppState& state, cloud_account::CloudAccountEvent event) {
-    return std::visit(Overloaded{
+    return std::visit(tarvex_platform::variant::Overloaded{
                           [&](cloud_account::ProfileProbed& probed) {
                               return handle_probe(state, std::move(probed));
                           },

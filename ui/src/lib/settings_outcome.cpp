@@ -3,9 +3,9 @@
 #include "lib/app.hpp"
 #include "lib/appearance.hpp"
 #include "lib/cloud_results.hpp"
-#include "lib/overloaded.hpp"
 #include "lib/persist.hpp"
 #include "models/settings.hpp"
+#include "variant/overloaded.hpp"
 
 namespace tarvex_ui::lib {
 namespace {
@@ -91,7 +91,7 @@ AppTask settings_changed(AppState& state, outcome::SettingsChanged changed) {
 } // namespace
 
 AppTask act_on_settings_outcome(AppState& state, WindowId window, settings_window::Outcome result) {
-    return std::visit(Overloaded{
+    return std::visit(tarvex_platform::variant::Overloaded{
                           [](std::monostate&) { return AppTask(); },
                           [&](outcome::SignedIn& in) { return signed_in(state, std::move(in)); },
                           [&](outcome::SignedOut& out) { return signed_out(state, window, out); },

@@ -1,12 +1,12 @@
 #include "lib/app.hpp"
 #include "lib/cloud_results.hpp"
 #include "lib/open_web_link.hpp"
-#include "lib/overloaded.hpp"
 #include "lib/pane_sync.hpp"
 #include "lib/persist.hpp"
 #include "lib/settings_outcome.hpp"
 #include "logging/log.hpp"
 #include "url/web_link.hpp"
+#include "variant/overloaded.hpp"
 #include "window/operations.hpp"
 
 #include <algorithm>
@@ -126,7 +126,7 @@ AppTask main_window_request(AppState& state, WindowId source,
                             tarvex_window::MainWindowAction request) {
     namespace action = tarvex_window::action;
     return std::visit(
-        Overloaded{
+        tarvex_platform::variant::Overloaded{
             [](action::OpenAutomations open) {
                 return send(
                     message::OpenAutomationsWindow{std::move(open.server_name), open.session});
@@ -181,7 +181,7 @@ AppTask handle_automations_request(AppState& state, const automations::Automatio
 AppTask map_editor_request(AppState& state, map_editor::MapEditorRequest request) {
     namespace request_kind = map_editor::request;
     return std::visit(
-        Overloaded{
+        tarvex_platform::variant::Overloaded{
             [&](request_kind::OpenAccountSettings) {
                 std::vector<AppTask> tasks;
                 if (!state.settings_windows.empty()) {
@@ -431,7 +431,7 @@ AppTask handle(AppState& state, message::WindowClosed closed) {
 
 AppTask handle(AppState& state, message::WindowEvent happened) {
     WindowGeometry& geometry = state.window_geometry[happened.id];
-    std::visit(Overloaded{
+    std::visit(tarvex_platform::variant::Overloaded{
                    [&](window_event::Position& at) {
                        if (at.position) geometry.position = at.position;
                    },

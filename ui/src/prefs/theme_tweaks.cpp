@@ -1,6 +1,6 @@
 #include "prefs/theme_tweaks.hpp"
 
-#include "lib/overloaded.hpp"
+#include "variant/overloaded.hpp"
 #include "widgets/color_picker/color_picker.hpp"
 
 #include <algorithm>
@@ -137,7 +137,7 @@ Color theme_resolve_color(const TerminalPalette& palette,
     // Bold default text below this summed channel distance from the background is unreadable.
     constexpr float kMinBoldDistance = 0.3F;
     const Color& background = palette.background;
-    return std::visit(lib::Overloaded{
+    return std::visit(tarvex_platform::variant::Overloaded{
                           [&](const Span::Ansi& ansi) {
                               const std::size_t index = (ansi.index & 7U) + (ansi.bold ? 8U : 0U);
                               return palette.ansi[index];

@@ -1,6 +1,5 @@
 #include "sessions/session_update.hpp"
 
-#include "lib/overloaded.hpp"
 #include "logging/log.hpp"
 #include "models/credential_entries.hpp"
 #include "models/home_dir.hpp"
@@ -10,6 +9,7 @@
 #include "session/config/automation_loading.hpp"
 #include "session_store/hotkey_bindings.hpp"
 #include "sessions/link_actions.hpp"
+#include "variant/overloaded.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -128,7 +128,7 @@ void on_pane_updated(SessionData& data, const runtime::PaneEntry& pane) {
 Task on_runtime(lib::SessionRecord& record, runtime::SessionEvent event) {
     SessionData& data = record.data;
     return std::visit(
-        lib::Overloaded{
+        tarvex_platform::variant::Overloaded{
             [&](runtime::event::RuntimeReady& ready) {
                 return on_ready(record, std::move(ready.runtime_tx));
             },
@@ -348,7 +348,7 @@ void session_send_runtime_message(const lib::SessionRecord& record, RuntimeActio
 Task session_update(lib::SessionRecord& record, SessionMessage message) {
     SessionData& data = record.data;
     return std::visit(
-        lib::Overloaded{
+        tarvex_platform::variant::Overloaded{
             [&](sm::Redraw) { return Task{}; },
             [&](sm::Close) { return Task{}; },
             [&](sm::Input& input) -> Task {

@@ -1,9 +1,9 @@
 #include "components/session_input/session_input.hpp"
 
 #include "components/session_input/completion.hpp"
-#include "lib/overloaded.hpp"
 #include "logging/log.hpp"
 #include "session/utf8_text.hpp"
+#include "variant/overloaded.hpp"
 
 #include <utility>
 
@@ -143,7 +143,7 @@ void history_push(SessionInput& input, std::string text) {
 
 Command session_input_update(SessionInput& input, InputMessage message,
                              const InputContext& context) {
-    return std::visit(lib::Overloaded{
+    return std::visit(tarvex_platform::variant::Overloaded{
                           [&](message::TextChanged& changed) -> Command {
                               input.input_text = std::move(changed.text);
                               input.completion.reset();

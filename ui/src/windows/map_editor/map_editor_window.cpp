@@ -1,6 +1,6 @@
 #include "windows/map_editor/map_editor_window.hpp"
 
-#include "lib/overloaded.hpp"
+#include "variant/overloaded.hpp"
 
 namespace tarvex_ui::windows::map_editor {
 namespace {
@@ -36,7 +36,7 @@ pane_grid::State<PaneKind> initial_panes() {
 
 Update map_editor_update(State& state, Message message) {
     return std::visit(
-        lib::Overloaded{
+        tarvex_platform::variant::Overloaded{
             [](SignInPressed) {
                 return Update{.task = {},
                               .request = MapEditorRequest(request::OpenAccountSettings{})};

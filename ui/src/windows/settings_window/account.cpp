@@ -1,6 +1,6 @@
 #include "windows/settings_window/account.hpp"
 
-#include "lib/overloaded.hpp"
+#include "variant/overloaded.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@ namespace {
 
 namespace task = tarvex_toolkit::task;
 using Task = task::Task<Message>;
-using lib::Overloaded;
+using tarvex_platform::variant::Overloaded;
 
 constexpr std::size_t kMinNicknameLength = 3;
 constexpr std::size_t kMaxNicknameLength = 24;

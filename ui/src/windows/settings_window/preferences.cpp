@@ -1,8 +1,8 @@
 #include "windows/settings_window/preferences.hpp"
 
-#include "lib/overloaded.hpp"
 #include "palette/theme_palette.hpp"
 #include "prefs/theme_tweaks.hpp"
+#include "variant/overloaded.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -11,8 +11,8 @@
 namespace tarvex_ui::windows::settings_window {
 namespace {
 
-using lib::Overloaded;
 using tarvex_core::models::ThemeTweaks;
+using tarvex_platform::variant::Overloaded;
 
 constexpr float kMinFontSize = 8.0F;
 constexpr float kMaxFontSize = 40.0F;

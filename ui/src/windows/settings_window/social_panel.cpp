@@ -1,7 +1,7 @@
 #include "windows/settings_window/social_panel.hpp"
 
-#include "lib/overloaded.hpp"
 #include "uuid/uuid.hpp"
+#include "variant/overloaded.hpp"
 
 namespace tarvex_ui::windows::settings_window::social {
 namespace {
@@ -45,7 +45,7 @@ task::Task<Message> social_panel_reload(State& state) {
 }
 
 task::Task<Message> social_panel_update(State& state, Message message) {
-    return std::visit(lib::Overloaded{
+    return std::visit(tarvex_platform::variant::Overloaded{
                           [&](Reload&) { return social_panel_reload(state); },
                           [&](FriendsLoaded& loaded) {
                               on_loaded(state, std::move(loaded));

@@ -3,9 +3,9 @@
 #include "components/modal/connect/update.hpp"
 #include "event/event.hpp"
 #include "lib/appearance.hpp"
-#include "lib/overloaded.hpp"
 #include "logging/log.hpp"
 #include "sessions/session_update.hpp"
+#include "variant/overloaded.hpp"
 #include "window/operations.hpp"
 
 #include <algorithm>
@@ -88,7 +88,7 @@ Update open_session(State& state, std::string server, std::string profile, bool 
 
 Update connect_dialog_done(State& state, ConnectOutcome outcome) {
     if (!outcome) return {};
-    return std::visit(lib::Overloaded{
+    return std::visit(tarvex_platform::variant::Overloaded{
                           [&](connect::Close) {
                               state.connect_dialog.reset();
                               return Update{};
@@ -214,7 +214,7 @@ Update pane_clicked(State& state, pane_grid::PaneId pane, const lib::SessionStor
 
 Update pane_dragged(State& state, pane_grid::DragEvent dragged) {
     PaneLayout& layout = state.layout;
-    return std::visit(lib::Overloaded{
+    return std::visit(tarvex_platform::variant::Overloaded{
                           [&](const pane_grid::Picked& picked) {
                               if (!layout.grid) return Update{};
                               const lib::SessionPaneId* pane = layout.grid->get(picked.pane);
@@ -239,7 +239,7 @@ void pane_resized(PaneLayout& layout, const pane_grid::ResizeEvent& resized) {
     auto target = layout.split_targets.find(resized.split);
     if (target == layout.split_targets.end()) return;
     const float ratio = static_cast<float>(resized.ratio);
-    std::visit(lib::Overloaded{
+    std::visit(tarvex_platform::variant::Overloaded{
                    [&](const SplitTarget::Column& column) {
                        std::vector<PaneColumn>& columns = layout.columns;
                        if (column.index >= columns.size()) return;
@@ -299,7 +299,7 @@ Update main_window_update(State& state, Message message, lib::SessionStore& sess
     state.layout.grid_width = state.grid_size->width;
     state.layout.grid_height = state.grid_size->height;
     return std::visit(
-        lib::Overloaded{
+        tarvex_platform::variant::Overloaded{
             [&](TitleBar pressed) { return title_bar(state, pressed.message, sessions); },
             [&](ConnectDialogMessage& inner) {
                 return connect_dialog_message(state, std::move(inner.message));

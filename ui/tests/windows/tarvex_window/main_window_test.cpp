@@ -3,10 +3,10 @@
 #include "element/inspect.hpp"
 #include "event/event.hpp"
 #include "lib/appearance.hpp"
-#include "lib/overloaded.hpp"
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
 #include "testing/temp_dir.hpp"
+#include "variant/overloaded.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -251,7 +251,7 @@ std::vector<std::string> heard(const State& state, const tarvex_toolkit::event::
         if (!message) continue;
         const auto window = std::any_cast<Message>(recipe.deliver(std::move(*message)));
         heard.push_back(std::visit(
-            lib::Overloaded{
+            tarvex_platform::variant::Overloaded{
                 [](const CancelDialog& m) { return "cancel " + std::to_string(m.window.value); },
                 [](const FocusNext& m) { return "next " + std::to_string(m.window.value); },
                 [](const FocusPrevious& m) { return "previous " + std::to_string(m.window.value); },

@@ -5,10 +5,10 @@
 #include "components/modal/connect/profile/tasks.hpp"
 #include "components/modal/connect/server/tasks.hpp"
 #include "components/modal/connect/services.hpp"
-#include "lib/overloaded.hpp"
 #include "logging/log.hpp"
 #include "models/host_port.hpp"
 #include "models/secret_fallback.hpp"
+#include "variant/overloaded.hpp"
 
 #include <fmt/format.h>
 
@@ -254,7 +254,7 @@ ConnectOpening connect_modal_open(ConnectServices services) {
 ConnectUpdate connect_modal_update(ConnectModal& modal, ConnectMessage message) {
     if (!keeps_server_error(message)) modal.server_error.reset();
     return std::visit(
-        lib::Overloaded{
+        tarvex_platform::variant::Overloaded{
             [&](ProfilesLoaded& loaded) {
         return just(on_profiles_loaded(modal, std::move(loaded))); },
             [&](SelectServer& select) {

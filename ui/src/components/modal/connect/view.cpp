@@ -4,7 +4,6 @@
 #include "components/modal/connect/server/server_form.hpp"
 #include "components/modal/connect/styles.hpp"
 #include "icons/icon_font.hpp"
-#include "lib/overloaded.hpp"
 
 #include <algorithm>
 

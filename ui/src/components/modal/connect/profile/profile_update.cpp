@@ -2,10 +2,10 @@
 
 #include "components/modal/connect/password.hpp"
 #include "components/modal/connect/profile/tasks.hpp"
-#include "lib/overloaded.hpp"
 #include "logging/log.hpp"
 #include "models/profile.hpp"
 #include "models/secret_fallback.hpp"
+#include "variant/overloaded.hpp"
 
 #include <algorithm>
 
@@ -132,7 +132,7 @@ ConnectTask on_submit(ConnectModal& modal) {
                              std::string(models::trim_white_space(modal.profile_description)),
                          .send_on_connect = std::move(auto_login)};
     return std::visit(
-        lib::Overloaded{
+        tarvex_platform::variant::Overloaded{
             [&](const CrudCreate&) -> ConnectTask {
                 std::string name(models::trim_white_space(modal.profile_name));
                 if (name.empty()) {
@@ -263,7 +263,7 @@ void open_create_form(ConnectModal& modal) {
 
 ConnectTask profile_form_update(ConnectModal& modal, ConnectMessage message) {
     return std::visit(
-        lib::Overloaded{
+        tarvex_platform::variant::Overloaded{
             [&](CreateProfile&) -> ConnectTask {
                 if (!modal.selected_server) {
                     logging::warn(kLog, "Error: Cannot create profile, no server selected.");

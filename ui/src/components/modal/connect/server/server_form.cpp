@@ -1,7 +1,7 @@
 #include "components/modal/connect/server/server_form.hpp"
 
 #include "components/modal/connect/styles.hpp"
-#include "lib/overloaded.hpp"
+#include "variant/overloaded.hpp"
 
 namespace tarvex_ui::components::modal::connect::server {
 namespace {
@@ -113,7 +113,7 @@ ConnectElement server_form_view(const ConnectModal& modal) {
     if (!modal.server_action) return ConnectElement();
     const ServerCrudAction& action = *modal.server_action;
     return std::visit(
-        lib::Overloaded{
+        tarvex_platform::variant::Overloaded{
             [&](const CrudCreate&) { return create_shape(modal, action); },
             [&](const CrudEdit& edit) { return edit_shape(modal, action, edit.name); },
             [&](const CrudConfirmDelete& confirm) {
