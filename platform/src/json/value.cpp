@@ -163,7 +163,7 @@ void Object::rebuild_index() {
 bool operator==(const Object& left, const Object& right) { return left.members_ == right.members_; }
 
 ValueKind Value::kind() const {
-    return std::visit(Overloaded{
+    return std::visit(variant::Overloaded{
                           [](std::monostate) { return ValueKind::Null; },
                           [](bool) { return ValueKind::Bool; },
                           [](std::uint64_t) { return ValueKind::Number; },
