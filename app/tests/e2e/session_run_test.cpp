@@ -6,6 +6,7 @@
 #include "entry/gui.hpp"
 #include "models/aliases.hpp"
 #include "models/home_dir.hpp"
+#include "models/settings.hpp"
 #include "models/triggers.hpp"
 #include "process/v8_platform.hpp"
 #include "testing/matchers.hpp"
@@ -39,6 +40,8 @@ using ::testing::Not;
 constexpr std::chrono::seconds kRunLimit{300};
 constexpr std::chrono::seconds kJoinDeadline{10};
 constexpr int kScrollbackLines = 120;
+// Port 1 (tcpmux) is never listened on here: every request to it is refused at once.
+constexpr const char* kClosedLoopbackUrl = "http://127.0.0.1:1";
 constexpr char kPassword[] = "sesame-7f3q";
 
 // Sets environment variables for the test's lifetime and puts the old values back.
@@ -161,6 +164,11 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
     const fs::path home = dir_.path() / "data";
     // Set once per process, as the command line's --data-dir does.
     tarvex_core::models::set_home_dir_override(home);
+    // The cloud service's checks at start go to a closed loopback port, never off this machine.
+    fs::create_directories(home);
+    tarvex_core::models::Settings settings = tarvex_core::models::settings_default();
+    settings.api_base_url = kClosedLoopbackUrl;
+    ASSERT_THAT(tarvex_core::models::settings_save(home, settings), IsOk());
     tarvex_jsrt::process::initialize_v8_platform();
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "session_run";
 

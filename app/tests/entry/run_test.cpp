@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -38,6 +39,8 @@ std::string read_file(const std::filesystem::path& path) {
 
 using Ready = std::function<bool()>;
 
+constexpr const char* kUnshare = "/usr/bin/unshare";
+
 // Runs the built program with `arguments` and TARVEX_LOG set to `level` (or removed), its
 // standard error captured in a file under `scratch`. Once `ready` holds, the program is sent
 // SIGTERM, as when the desktop session ends, which closes its windows.
@@ -49,7 +52,11 @@ Outcome run_program(const std::vector<std::string>& arguments,
         if (!std::string_view(*entry).starts_with("TARVEX_LOG=")) environment.emplace_back(*entry);
     }
     if (level) environment.push_back("TARVEX_LOG=" + *level);
-    std::vector<std::string> argv_text = {TARVEX_PROGRAM};
+    std::vector<std::string> argv_text;
+    // The program checks the cloud service at start; these runs have none, so where a network
+    // namespace of its own can be made the program gets one with no way out.
+    if (geteuid() == 0 && access(kUnshare, X_OK) == 0) argv_text = {kUnshare, "--net"};
+    argv_text.emplace_back(TARVEX_PROGRAM);
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
 
     const auto pointers = [](std::vector<std::string>& texts) {
