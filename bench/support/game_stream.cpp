@@ -65,4 +65,50 @@ std::string game_stream(const GameStreamOptions& options) {
     return stream;
 }
 
+namespace {
+
+// Room, combat and chat lines of 36 to 47 bytes once the number is in.
+constexpr std::string_view kLineFormats[] = {
+    "The goblin hits you with a rusty blade for {}.",
+    "You parry the troll's clumsy swing at you ({}).",
+    "[Newbie] Hilde: where is the orc lair, {} east?",
+    "A hooded figure walks in from the north ({}).",
+    "Obvious exits: north, east, south and {} down.",
+    "Your sword glows softly in the dark room {}.",
+};
+
+std::string game_line_text(std::mt19937& random, std::size_t line) {
+    const std::string_view format = kLineFormats[random() % std::size(kLineFormats)];
+    return fmt::format(fmt::runtime(format), line % 1000);
+}
+
+} // namespace
+
+GameLines game_lines(const GameLinesOptions& options) {
+    constexpr int kFewestLinesPerPrompt = 15;
+    constexpr int kPromptSpread = 11;
+    std::mt19937 random(options.seed);
+    GameLines stream;
+    constexpr std::size_t kLongestLineBytes = 64;
+    stream.bytes.reserve(options.lines * kLongestLineBytes);
+    int until_prompt = kFewestLinesPerPrompt;
+    for (std::size_t line = 0; line < options.lines; ++line) {
+        const bool fires = options.firing_text && line % options.firing_every == 0;
+        const std::string text =
+            fires ? options.firing_text(stream.firing_lines++) : game_line_text(random, line);
+        if (line % 2 == 0) {
+            stream.bytes += fmt::format("\x1B[1;3{}m{}\x1B[0m\r\n", 1 + random() % 7, text);
+        } else {
+            stream.bytes += text;
+            stream.bytes += "\r\n";
+        }
+        if (--until_prompt > 0) continue;
+        stream.bytes += fmt::format("<{}hp {}mv> \xFF\xF9", 100 + random() % 900, random() % 300);
+        until_prompt = kFewestLinesPerPrompt + static_cast<int>(random() % kPromptSpread);
+    }
+    stream.bytes += kGameLinesEnd;
+    stream.bytes += "\r\n";
+    return stream;
+}
+
 } // namespace tarvex_bench

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace tarvex_bench {
 
@@ -18,5 +20,28 @@ struct GameStreamOptions {
 /// colours, OSC 8 links, accented and emoji text, CR LF line ends and prompts. The same seed
 /// gives the same bytes, so every run measures the same input.
 [[nodiscard]] std::string game_stream(const GameStreamOptions& options);
+
+/// The last line of every `game_lines` stream, so a reader knows it has seen everything.
+inline constexpr std::string_view kGameLinesEnd = "The stream ends here.";
+
+struct GameLinesOptions {
+    std::size_t lines = 200'000;
+    std::uint32_t seed = 42;
+    /// The text of the `n`th line meant to fire a trigger (n from 0); none for a stream in
+    /// which no line is meant to.
+    std::function<std::string(std::size_t)> firing_text{};
+    /// One line in this many is a firing line, when there are any.
+    std::size_t firing_every = 100;
+};
+
+struct GameLines {
+    std::string bytes;
+    std::size_t firing_lines = 0;
+};
+
+/// A busy area line by line: `lines` CR LF ended lines of about 51 bytes, every other one in
+/// SGR colour, a prompt ended by IAC GA every 15 to 25 lines, the firing lines among them,
+/// then `kGameLinesEnd`. The same options give the same bytes.
+[[nodiscard]] GameLines game_lines(const GameLinesOptions& options);
 
 } // namespace tarvex_bench

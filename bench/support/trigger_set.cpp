@@ -57,7 +57,70 @@ std::string ordinary_line(std::size_t n) {
     }
 }
 
+enum class GameTriggerKind { Literal, Wildcard, Expression };
+
+GameTriggerKind game_trigger_kind(std::size_t n) {
+    constexpr std::size_t kLiteralsInTen = 7;
+    constexpr std::size_t kWildcardsInTen = 2;
+    const std::size_t place = n % 10;
+    if (place < kLiteralsInTen) return GameTriggerKind::Literal;
+    if (place < kLiteralsInTen + kWildcardsInTen) return GameTriggerKind::Wildcard;
+    return GameTriggerKind::Expression;
+}
+
 } // namespace
+
+GameTrigger game_trigger(std::size_t n) {
+    const std::string id = std::to_string(n);
+    GameTrigger trigger{.name = "g" + id, .pattern = {}, .command = "say got " + id};
+    switch (game_trigger_kind(n)) {
+    case GameTriggerKind::Literal:
+        trigger.pattern = "the crimson wyrm " + id + " breathes fire";
+        break;
+    case GameTriggerKind::Wildcard:
+        trigger.pattern = "^(\\w+) tells you 'code " + id + " (.*)'$";
+        break;
+    case GameTriggerKind::Expression:
+        trigger.pattern = "(?<who>\\w+) buys (?:a|an|the) (?P<item>\\w+) for " + id + " gold";
+        break;
+    }
+    return trigger;
+}
+
+std::string game_firing_line(std::size_t n) {
+    const std::string id = std::to_string(n);
+    switch (game_trigger_kind(n)) {
+    case GameTriggerKind::Literal:
+        return "Suddenly the crimson wyrm " + id + " breathes fire at you!";
+    case GameTriggerKind::Wildcard:
+        return "Dagny tells you 'code " + id + " meet me at the inn'";
+    case GameTriggerKind::Expression:
+        return "Gorm buys a sword for " + id + " gold.";
+    }
+    return {};
+}
+
+tarvex_core::session::config::CreateTrigger game_trigger_action(std::size_t n) {
+    GameTrigger trigger = game_trigger(n);
+    return {.definition = {.patterns = std::vector<std::string>{std::move(trigger.pattern)},
+                           .script = std::move(trigger.command)},
+            .creator = {},
+            .name = SharedText(trigger.name),
+            .isolate = std::nullopt};
+}
+
+bool add_game_triggers(automation::AutomationRegistry& registry, std::size_t count) {
+    for (std::size_t n = 0; n < count; ++n) {
+        GameTrigger trigger = game_trigger(n);
+        const automation::TriggerPayload payload{
+            .body = {automation::AutomationBody::Template{SharedText(trigger.command)}},
+            .name = SharedText(trigger.name),
+            .patterns = std::make_shared<const std::vector<std::string>>(
+                std::vector<std::string>{std::move(trigger.pattern)})};
+        if (!automation::registry_insert_trigger(registry, payload)) return false;
+    }
+    return true;
+}
 
 bool add_template_triggers(automation::AutomationRegistry& registry, std::size_t count) {
     for (std::size_t n = 0; n < count; ++n) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/config/automation_loading.hpp"
 #include "session/runtime/automation/automation_registry.hpp"
 #include "session/shared_text.hpp"
 
@@ -19,5 +20,25 @@ add_template_triggers(tarvex_core::session::runtime::automation::AutomationRegis
 /// (none when `triggers` is 0); the rest match nothing.
 [[nodiscard]] std::vector<tarvex_core::session::SharedLine>
 trigger_test_lines(std::size_t count, std::size_t triggers, std::size_t matching_every);
+
+/// One trigger of a player's set as saved: 70 % literal phrases, 20 % wildcards with
+/// captures, 10 % regular expressions, by `n`; each one's template sends one command.
+struct GameTrigger {
+    std::string name;
+    std::string pattern;
+    std::string command;
+};
+[[nodiscard]] GameTrigger game_trigger(std::size_t n);
+
+/// A line that fires game trigger `n` and no other one.
+[[nodiscard]] std::string game_firing_line(std::size_t n);
+
+/// Game trigger `n` as the GUI hands it to a session.
+[[nodiscard]] tarvex_core::session::config::CreateTrigger game_trigger_action(std::size_t n);
+
+/// Adds game triggers 0 to `count` - 1; false when one did not compile.
+[[nodiscard]] bool
+add_game_triggers(tarvex_core::session::runtime::automation::AutomationRegistry& registry,
+                  std::size_t count);
 
 } // namespace tarvex_bench

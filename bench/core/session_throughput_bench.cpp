@@ -1,0 +1,187 @@
+#include "channel/bounded.hpp"
+#include "channel/unbounded.hpp"
+#include "session/runtime/runtime_thread.hpp"
+#include "sessions/session_stream.hpp"
+#include "support/allocation_counter.hpp"
+#include "support/game_stream.hpp"
+#include "support/stream_server.hpp"
+#include "support/trigger_set.hpp"
+#include "testing/process_memory.hpp"
+#include "testing/run_until.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace channel = tarvex_platform::channel;
+namespace runtime = tarvex_core::session::runtime;
+using tarvex_core::session::SharedText;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kLines = 200'000;
+constexpr std::size_t kFiringEvery = 100;
+// Coprime with every trigger count below, so the firing lines go round all the triggers.
+constexpr std::size_t kTriggerStride = 37;
+constexpr std::chrono::seconds kStreamDeadline{120};
+constexpr std::chrono::seconds kFiringsDeadline{10};
+
+// The GUI's end of a session's output channel on a thread of its own, draining it as fast as it
+// fills: it notes the moment the session reported `Connected` and the moment the stream's last
+// line reached it, with the process's allocation count at both.
+class GuiStandIn {
+public:
+    explicit GuiStandIn(channel::MpscReceiver<runtime::SessionOutput> output)
+        : thread_([this, output = std::move(output)]() mutable { drain(output); }) {}
+    ~GuiStandIn() { thread_.join(); }
+    GuiStandIn(const GuiStandIn&) = delete;
+    GuiStandIn& operator=(const GuiStandIn&) = delete;
+
+    [[nodiscard]] bool saw_end() const { return saw_end_.load(std::memory_order_acquire); }
+    [[nodiscard]] double seconds() const {
+        return std::chrono::duration<double>(ended_at_ - connected_at_).count();
+    }
+    [[nodiscard]] std::uint64_t allocations() const {
+        return allocations_at_end_ - allocations_at_connect_;
+    }
+
+private:
+    void drain(channel::MpscReceiver<runtime::SessionOutput>& output) {
+        while (auto received = output.blocking_receive()) {
+            if (std::holds_alternative<runtime::event::Connected>(received->event)) {
+                connected_at_ = Clock::now();
+                allocations_at_connect_ = tarvex_bench::allocations_so_far();
+            }
+            const auto* batch = std::get_if<runtime::event::OutputBatch>(&received->event);
+            if (batch && !saw_end() && shows_end(*batch->updates)) {
+                ended_at_ = Clock::now();
+                allocations_at_end_ = tarvex_bench::allocations_so_far();
+                saw_end_.store(true, std::memory_order_release);
+            }
+        }
+    }
+
+    static bool shows_end(const std::vector<runtime::BufferUpdate>& updates) {
+        return std::ranges::any_of(updates, [](const runtime::BufferUpdate& update) {
+            return update.kind == runtime::BufferUpdateKind::Append && update.line &&
+                   update.line->text == tarvex_bench::kGameLinesEnd;
+        });
+    }
+
+    Clock::time_point connected_at_{};
+    Clock::time_point ended_at_{};
+    std::uint64_t allocations_at_connect_ = 0;
+    std::uint64_t allocations_at_end_ = 0;
+    std::atomic<bool> saw_end_{false};
+    std::thread thread_;
+};
+
+struct RunFigures {
+    double seconds = 0;
+    std::uint64_t allocations = 0;
+    std::uint64_t peak_resident_bytes = 0;
+};
+
+// One session from start to close against a server streaming `stream`; none when the stream's
+// end did not show in time or the server did not hear every firing's command.
+std::optional<RunFigures> run_session(const std::shared_ptr<const std::string>& stream,
+                                      std::size_t triggers, std::size_t firings,
+                                      benchmark::State& state) {
+    tarvex_testing::TempDir home;
+    std::filesystem::create_directories(home.path() / "ice" / "logs");
+    tarvex_bench::StreamServer server(stream);
+    (void)tarvex_testing::reset_peak_resident_bytes();
+
+    auto [output_tx, output_rx] =
+        channel::make_bounded<runtime::SessionOutput>(tarvex_ui::sessions::kSessionOutputCapacity);
+    auto [runtime_tx, runtime_rx] = channel::make_unbounded<runtime::RuntimeAction>();
+    GuiStandIn gui(std::move(output_rx));
+    auto thread = runtime::spawn_session_runtime_thread({
+        .output_tx = std::move(output_tx),
+        .server_name = SharedText("ice"),
+        .character_name = SharedText("Ayla"),
+        .runtime_rx = std::move(runtime_rx),
+        .runtime_tx = runtime_tx,
+        .id = 1,
+        .home = home.path(),
+        .catalogue_channels = runtime::catalogue::make_catalogue_channels(),
+    });
+    for (std::size_t n = 0; n < triggers; ++n)
+        (void)runtime_tx.send(tarvex_bench::game_trigger_action(n));
+    (void)runtime_tx.send(runtime::action::Connect{
+        .host = SharedText("127.0.0.1"), .masks = {}, .on_connect = {}, .port = server.port()});
+
+    const bool ended = tarvex_testing::wait_until(kStreamDeadline, [&] { return gui.saw_end(); });
+    const bool all_fired = ended && tarvex_testing::wait_until(kFiringsDeadline, [&] {
+                               return server.lines_received() >= firings;
+                           });
+    const std::size_t heard = server.lines_received();
+    (void)runtime_tx.send(runtime::action::Close{});
+    thread.thread.join();
+    if (!ended) {
+        state.SkipWithError("the stream's last line did not reach the GUI in time");
+        return std::nullopt;
+    }
+    if (!all_fired || heard != firings) {
+        state.SkipWithError(("the server heard " + std::to_string(heard) + " commands, not " +
+                             std::to_string(firings))
+                                .c_str());
+        return std::nullopt;
+    }
+    return RunFigures{.seconds = gui.seconds(),
+                      .allocations = gui.allocations(),
+                      .peak_resident_bytes = tarvex_testing::peak_resident_bytes()};
+}
+
+// 200,000 game lines from a loopback server through a real connection, the runtime thread as
+// the GUI starts it, its triggers (`state.range(0)` of them; one line in a hundred fires one,
+// whose template sends a command the server counts) and its session log, until the last line
+// reaches the GUI's end of the output channel. Timed from `Connected` to that moment.
+void bm_session_throughput(benchmark::State& state) {
+    const auto triggers = static_cast<std::size_t>(state.range(0));
+    tarvex_bench::GameLinesOptions options{.lines = kLines, .firing_every = kFiringEvery};
+    if (triggers > 0) {
+        options.firing_text = [triggers](std::size_t n) {
+            return tarvex_bench::game_firing_line(n * kTriggerStride % triggers);
+        };
+    }
+    tarvex_bench::GameLines lines = tarvex_bench::game_lines(options);
+    const auto stream = std::make_shared<const std::string>(std::move(lines.bytes));
+
+    RunFigures total;
+    std::uint64_t peak = 0;
+    for (auto _ : state) {
+        const std::optional<RunFigures> run =
+            run_session(stream, triggers, lines.firing_lines, state);
+        if (!run) break;
+        state.SetIterationTime(run->seconds);
+        total.seconds += run->seconds;
+        total.allocations += run->allocations;
+        peak = std::max(peak, run->peak_resident_bytes);
+    }
+    const double received = static_cast<double>(kLines) * static_cast<double>(state.iterations());
+    if (total.seconds <= 0) return;
+    state.counters["lines_per_second"] = received / total.seconds;
+    state.counters["allocations_per_line"] = static_cast<double>(total.allocations) / received;
+    state.counters["peak_resident_bytes"] = static_cast<double>(peak);
+    state.counters["stream_bytes"] = static_cast<double>(stream->size());
+}
+BENCHMARK(bm_session_throughput)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

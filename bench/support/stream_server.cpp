@@ -1,0 +1,49 @@
+#include "support/stream_server.hpp"
+
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+
+#include <algorithm>
+#include <string_view>
+
+namespace tarvex_bench {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+StreamServer::StreamServer(std::shared_ptr<const std::string> stream)
+    : stream_(std::move(stream)),
+      acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)),
+      port_(acceptor_.local_endpoint().port()) {
+    acceptor_.async_accept([this](boost::system::error_code error, tcp::socket socket) {
+        if (error) return;
+        client_.emplace(std::move(socket));
+        read();
+        asio::async_write(*client_, asio::buffer(*stream_),
+                          [](boost::system::error_code, std::size_t) {});
+    });
+    thread_ = std::thread([this] { io_.run(); });
+}
+
+StreamServer::~StreamServer() {
+    asio::post(io_, [this] {
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+        if (client_) client_->close(ignored);
+    });
+    thread_.join();
+}
+
+void StreamServer::read() {
+    client_->async_read_some(
+        asio::buffer(read_buffer_), [this](boost::system::error_code error, std::size_t size) {
+            if (error) return;
+            const std::string_view bytes(read_buffer_.data(), size);
+            lines_received_.fetch_add(static_cast<std::size_t>(std::ranges::count(bytes, '\n')),
+                                      std::memory_order_release);
+            read();
+        });
+}
+
+} // namespace tarvex_bench

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace tarvex_bench {
+
+/// A game server on 127.0.0.1 with a thread of its own: it accepts one client, writes the
+/// whole stream to it as fast as the client reads, and counts the lines the client sends. It
+/// hangs up when it is destroyed, which joins its thread.
+class StreamServer {
+public:
+    explicit StreamServer(std::shared_ptr<const std::string> stream);
+    ~StreamServer();
+    StreamServer(const StreamServer&) = delete;
+    StreamServer& operator=(const StreamServer&) = delete;
+
+    [[nodiscard]] std::uint16_t port() const { return port_; }
+    /// Lines (LF ended) received from the client so far; any thread.
+    [[nodiscard]] std::size_t lines_received() const {
+        return lines_received_.load(std::memory_order_acquire);
+    }
+
+private:
+    void read();
+
+    std::shared_ptr<const std::string> stream_;
+    boost::asio::io_context io_{1};
+    boost::asio::ip::tcp::acceptor acceptor_;
+    std::optional<boost::asio::ip::tcp::socket> client_;
+    std::array<char, 4096> read_buffer_{};
+    std::atomic<std::size_t> lines_received_{0};
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+} // namespace tarvex_bench

@@ -1,0 +1,53 @@
+#include "testing/process_memory.hpp"
+
+#include <malloc.h>
+
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace tarvex_testing {
+namespace {
+
+constexpr std::uint64_t kKibibyte = 1024;
+
+// A "Name:   1234 kB" line of /proc/self/status, in bytes.
+std::uint64_t status_bytes(std::string_view name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (!line.starts_with(name) || line.size() <= name.size() || line[name.size()] != ':')
+            continue;
+        return std::stoull(line.substr(name.size() + 1)) * kKibibyte;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::uint64_t resident_bytes() { return status_bytes("VmRSS"); }
+
+std::uint64_t peak_resident_bytes() { return status_bytes("VmHWM"); }
+
+bool reset_peak_resident_bytes() {
+    // "5" resets the high-water mark (Linux 4.0 and later).
+    std::ofstream clear_refs("/proc/self/clear_refs");
+    clear_refs << "5";
+    clear_refs.flush();
+    return static_cast<bool>(clear_refs);
+}
+
+std::uint64_t heap_bytes_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+} // namespace tarvex_testing
