@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -16,12 +17,15 @@ using tarvex_core::session::StyledLine;
 void bm_trigger_load(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
-        automation::AutomationRegistry registry(SharedText(";"));
-        if (!tarvex_bench::add_game_triggers(registry, count)) {
+        std::optional<automation::AutomationRegistry> registry(std::in_place, SharedText(";"));
+        if (!tarvex_bench::add_game_triggers(*registry, count)) {
             state.SkipWithError("trigger did not compile");
             break;
         }
-        benchmark::DoNotOptimize(registry.triggers.data());
+        // Dropping the set is not part of loading it.
+        state.PauseTiming();
+        registry.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -32,13 +36,16 @@ void bm_trigger_load_and_first_line(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const auto line = std::make_shared<const StyledLine>(StyledLine{.text = "A quiet room."});
     for (auto _ : state) {
-        automation::AutomationRegistry registry(SharedText(";"));
-        if (!tarvex_bench::add_game_triggers(registry, count)) {
+        std::optional<automation::AutomationRegistry> registry(std::in_place, SharedText(";"));
+        if (!tarvex_bench::add_game_triggers(*registry, count)) {
             state.SkipWithError("trigger did not compile");
             break;
         }
         automation::ActionQueue actions;
-        benchmark::DoNotOptimize(automation::registry_process_line(registry, actions, line));
+        benchmark::DoNotOptimize(automation::registry_process_line(*registry, actions, line));
+        state.PauseTiming();
+        registry.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -21,8 +21,10 @@ std::array<Slot, kSlots> slots;
 std::atomic<std::size_t> next_slot{0};
 
 void count_one() {
-    thread_local const std::size_t slot =
-        next_slot.fetch_add(1, std::memory_order_relaxed) % kSlots;
+    // Constant-initialised, so reaching it costs no guard check after the first time.
+    constexpr std::size_t kUnassigned = kSlots;
+    thread_local std::size_t slot = kUnassigned;
+    if (slot == kUnassigned) slot = next_slot.fetch_add(1, std::memory_order_relaxed) % kSlots;
     slots[slot].count.fetch_add(1, std::memory_order_relaxed);
 }
 

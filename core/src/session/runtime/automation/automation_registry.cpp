@@ -32,12 +32,14 @@ void mark_dirty(AutomationRegistry& registry, AutomationKind kind) {
     }
 }
 
-void update_raw_capture(AutomationRegistry& registry) {
-    const bool any_raw =
-        std::ranges::any_of(registry.triggers, [](const RuntimeAutomation& trigger) {
-            return !trigger.raw_patterns.empty();
-        });
-    registry.raw_capture->store(any_raw);
+bool reads_raw_text(const RuntimeAutomation& automation) {
+    return automation.kind() == AutomationKind::Trigger && !automation.raw_patterns.empty();
+}
+
+// Kept as a count, so loading a trigger set costs no pass over the triggers already in.
+void set_raw_triggers(AutomationRegistry& registry, std::size_t count) {
+    registry.raw_triggers = count;
+    registry.raw_capture->store(count > 0);
 }
 
 bool records_notices(const AutomationRegistry& registry, const models::Creator& creator) {
@@ -78,13 +80,15 @@ bool store_automation(AutomationRegistry& registry, RuntimeAutomation automation
 
     auto& names = index_of(registry, kind)[automation.owner()];
     const auto [slot, inserted] = names.try_emplace(automation.name, list.size());
+    std::size_t raw_triggers = registry.raw_triggers + (reads_raw_text(automation) ? 1 : 0);
     if (inserted) {
         list.push_back(std::move(automation));
     } else {
+        if (reads_raw_text(list[slot->second])) --raw_triggers;
         list[slot->second] = std::move(automation);
     }
     mark_dirty(registry, kind);
-    if (kind == AutomationKind::Trigger) update_raw_capture(registry);
+    set_raw_triggers(registry, raw_triggers);
     if (notice) registry.pending_notices.push_back(std::move(*notice));
     return !inserted;
 }
@@ -103,10 +107,10 @@ void remove_automation(AutomationRegistry& registry, AutomationKind kind,
     const std::optional<std::size_t> position = find_position(registry, kind, owner, name);
     if (!position) return;
     std::vector<RuntimeAutomation>& list = list_of(registry, kind);
+    if (reads_raw_text(list[*position])) set_raw_triggers(registry, registry.raw_triggers - 1);
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(*position));
     rebuild_index(registry, kind);
     mark_dirty(registry, kind);
-    if (kind == AutomationKind::Trigger) update_raw_capture(registry);
     mirror_remove(*registry.mirror, kind, owner, name);
     if (records_notices(registry, owner.creator)) {
         registry.pending_notices.push_back({CatalogueNotice::Removed{

@@ -62,6 +62,8 @@ struct AutomationRegistry {
     /// True exactly while some trigger has a raw pattern; shared with the connection, which
     /// keeps each line's raw form only then.
     std::shared_ptr<std::atomic<bool>> raw_capture;
+    /// How many triggers have a raw pattern; `raw_capture` is on exactly while some do.
+    std::size_t raw_triggers = 0;
     bool triggers_dirty = true;
     bool aliases_dirty = true;
     /// The last rebuild of the kind's matchers failed (a size limit): they match nothing and

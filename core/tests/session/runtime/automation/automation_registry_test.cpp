@@ -199,7 +199,12 @@ TEST(AutomationRegistry, RawCaptureIsOnExactlyWhileATriggerHasARawPattern) {
     insert(registry, trigger_payload("raw", texts({"x"}), ""));
     EXPECT_FALSE(cell->load());
     insert(registry, raw);
+    TriggerPayload second_raw = raw;
+    second_raw.name = SharedText("second raw");
+    insert(registry, second_raw);
     registry_remove_trigger(registry, user_owner(), "raw");
+    EXPECT_TRUE(cell->load());
+    registry_remove_trigger(registry, user_owner(), "second raw");
     EXPECT_FALSE(cell->load());
 
     // A reload's registry takes over the cell, with no triggers: off.
