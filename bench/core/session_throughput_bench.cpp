@@ -7,17 +7,17 @@
 #include "support/stream_server.hpp"
 #include "support/trigger_set.hpp"
 #include "testing/process_memory.hpp"
-#include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -47,7 +47,11 @@ public:
     GuiStandIn(const GuiStandIn&) = delete;
     GuiStandIn& operator=(const GuiStandIn&) = delete;
 
-    [[nodiscard]] bool saw_end() const { return saw_end_.load(std::memory_order_acquire); }
+    /// Waits until the stream's last line has arrived; false when it did not in time.
+    [[nodiscard]] bool wait_for_end(std::chrono::seconds timeout) {
+        std::unique_lock lock(mutex_);
+        return ended_.wait_for(lock, timeout, [&] { return saw_end_; });
+    }
     [[nodiscard]] double seconds() const {
         return std::chrono::duration<double>(ended_at_ - connected_at_).count();
     }
@@ -63,10 +67,13 @@ private:
                 allocations_at_connect_ = tarvex_bench::allocations_so_far();
             }
             const auto* batch = std::get_if<runtime::event::OutputBatch>(&received->event);
-            if (batch && !saw_end() && shows_end(*batch->updates)) {
+            if (batch && !seen_end_ && shows_end(*batch->updates)) {
                 ended_at_ = Clock::now();
                 allocations_at_end_ = tarvex_bench::allocations_so_far();
-                saw_end_.store(true, std::memory_order_release);
+                seen_end_ = true;
+                std::lock_guard lock(mutex_);
+                saw_end_ = true;
+                ended_.notify_all();
             }
         }
     }
@@ -82,9 +89,25 @@ private:
     Clock::time_point ended_at_{};
     std::uint64_t allocations_at_connect_ = 0;
     std::uint64_t allocations_at_end_ = 0;
-    std::atomic<bool> saw_end_{false};
+    // The drain's own copy, read without the lock.
+    bool seen_end_ = false;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool saw_end_ = false;
     std::thread thread_;
 };
+
+// Polls without competing for a core with the session's threads.
+bool heard_within(const tarvex_bench::StreamServer& server, std::size_t lines,
+                  std::chrono::seconds timeout) {
+    constexpr std::chrono::milliseconds kPoll{1};
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (server.lines_received() < lines) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+    return true;
+}
 
 struct RunFigures {
     double seconds = 0;
@@ -121,10 +144,8 @@ std::optional<RunFigures> run_session(const std::shared_ptr<const std::string>& 
     (void)runtime_tx.send(runtime::action::Connect{
         .host = SharedText("127.0.0.1"), .masks = {}, .on_connect = {}, .port = server.port()});
 
-    const bool ended = tarvex_testing::wait_until(kStreamDeadline, [&] { return gui.saw_end(); });
-    const bool all_fired = ended && tarvex_testing::wait_until(kFiringsDeadline, [&] {
-                               return server.lines_received() >= firings;
-                           });
+    const bool ended = gui.wait_for_end(kStreamDeadline);
+    const bool all_fired = ended && heard_within(server, firings, kFiringsDeadline);
     const std::size_t heard = server.lines_received();
     (void)runtime_tx.send(runtime::action::Close{});
     thread.thread.join();

@@ -2,12 +2,14 @@
 
 #include <malloc.h>
 
+#include <cstddef>
 #include <fstream>
 #include <string>
 #include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count; its header does not ship with every compiler.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace tarvex_testing {

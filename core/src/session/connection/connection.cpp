@@ -96,6 +96,7 @@ struct TaskStart {
     ConnectionEventSender runtime_tx;
     std::shared_ptr<const std::atomic<bool>> raw_capture;
     std::shared_ptr<std::atomic<bool>> line_ended;
+    std::shared_ptr<ReceiveBudget> budget;
     std::shared_ptr<SocketSlot> socket_slot;
     OnConnect on_connect;
     channel::OneshotReceiver<ShutdownSignal> shutdown;
@@ -125,6 +126,7 @@ private:
     asio::awaitable<std::optional<tcp::socket>> connect();
     bool announce_connected();
     asio::awaitable<Ending> serve();
+    asio::awaitable<boost::system::error_code> wait_readable();
     asio::awaitable<std::optional<Ending>> receive_chunk();
     asio::awaitable<std::optional<Ending>> write(std::shared_ptr<const std::string> bytes);
     void finish(Ending ending);
@@ -236,16 +238,14 @@ bool ConnectionTask::announce_connected() {
 
 asio::awaitable<Ending> ConnectionTask::serve() {
     for (;;) {
-        auto ready = co_await (socket_->async_wait(tcp::socket::wait_read, kAsTuple) ||
-                               outbound_rx_.receive() || start_.shutdown.receive());
+        auto ready =
+            co_await (wait_readable() || outbound_rx_.receive() || start_.shutdown.receive());
         std::optional<Ending> ending;
         switch (ready.index()) {
-        case 0: {
+        case 0:
             // A socket that cannot even be waited on is as good as gone.
-            const auto [error] = std::get<0>(ready);
-            ending = error ? Ending::Lost : co_await receive_chunk();
+            ending = std::get<0>(ready) ? Ending::Lost : co_await receive_chunk();
             break;
-        }
         case 1: {
             auto& item = std::get<1>(ready);
             ending = item ? co_await write(std::move(item->bytes)) : Ending::Lost;
@@ -255,6 +255,18 @@ asio::awaitable<Ending> ConnectionTask::serve() {
             co_return Ending::Closed;
         }
         if (ending) co_return *ending;
+    }
+}
+
+asio::awaitable<boost::system::error_code> ConnectionTask::wait_readable() {
+    // A runtime holding too much unprocessed text gets no more until it has caught up; the
+    // server's further text waits in the socket meanwhile, while commands still go out. The
+    // budget is asked again once the socket is readable, as the runtime may have filled it
+    // during the wait.
+    while (true) {
+        if (start_.budget) co_await start_.budget->wait_for_room();
+        auto [error] = co_await socket_->async_wait(tcp::socket::wait_read, kAsTuple);
+        if (error || !start_.budget || !start_.budget->exhausted()) co_return error;
     }
 }
 
@@ -364,6 +376,7 @@ void connection_spawn(ConnectionHandle& handle, const asio::any_io_executor& exe
         .runtime_tx = handle.runtime_tx_,
         .raw_capture = handle.raw_capture_,
         .line_ended = std::move(request.line_ended),
+        .budget = std::move(request.budget),
         .socket_slot = handle.socket_slot_,
         .on_connect = std::exchange(handle.on_connect_, nullptr),
         .shutdown = std::move(shutdown_rx),

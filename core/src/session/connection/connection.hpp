@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/connection/connection_handle.hpp"
+#include "session/connection/receive_budget.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 
@@ -27,6 +28,9 @@ struct ConnectRequest {
     /// command was echoed after a prompt); the task lowers it before the next chunk and starts a
     /// new line there. Shared by the runtime's output buffer and the task; none for no such flag.
     std::shared_ptr<std::atomic<bool>> line_ended{};
+    /// The runtime's hold on received text: while it is exhausted the task reads nothing more,
+    /// and still writes what is sent. None for no limit.
+    std::shared_ptr<ReceiveBudget> budget{};
 };
 
 /// Starts a new connection task on `executor` (the session's runtime thread) and points

@@ -33,6 +33,10 @@ constexpr std::size_t kMaxOscBytes = 16 * 1024;
 /// Longest OSC 8 link target that makes a link.
 constexpr std::size_t kMaxLinkTargetBytes = 8192;
 
+/// Most memory that lines received and not yet processed by the session's runtime may take;
+/// beyond it the connection stops reading until the runtime has caught up.
+constexpr std::size_t kMaxUnprocessedReceivedBytes = 8 * 1024 * 1024;
+
 /// Deepest nesting of MSDP tables and arrays read; deeper ones are skipped.
 constexpr std::size_t kMaxMsdpNestingDepth = 64;
 

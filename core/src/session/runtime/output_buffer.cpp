@@ -222,7 +222,11 @@ void OutputBuffer::echo_sent_line(std::string_view text, std::span<const std::st
 
 SharedBufferUpdates OutputBuffer::take_pending() {
     if (pending_.empty()) return nullptr;
-    return std::make_shared<const std::vector<BufferUpdate>>(std::exchange(pending_, {}));
+    auto batch = std::make_shared<std::vector<BufferUpdate>>();
+    batch->swap(pending_);
+    // The next batch is likely as long: room for it at once instead of a growth.
+    pending_.reserve(batch->size());
+    return batch;
 }
 
 SharedLine apply_line_operations(std::vector<LineOperation>& queue, SharedLine line) {

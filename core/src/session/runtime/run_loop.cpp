@@ -5,6 +5,7 @@
 #include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/catalogue/catalogue_notice.hpp"
 #include "session/runtime/dispatch/dispatcher.hpp"
+#include "session/runtime/follow_ups.hpp"
 #include "session/runtime/runtime_output.hpp"
 #include "session/runtime/store/store_watch.hpp"
 
@@ -119,8 +120,9 @@ void forward_to_runtime_channel(SessionRuntimeState& state, RuntimeAction action
 }
 
 void forward_script_actions(SessionRuntimeState& state) {
-    for (RuntimeAction& action : std::exchange(state.script_actions, {}))
+    for (RuntimeAction& action : state.script_actions)
         forward_to_runtime_channel(state, std::move(action));
+    state.script_actions.clear();
 }
 
 asio::awaitable<void> deliver_store_watches(SessionRuntimeState& state) {
@@ -157,18 +159,6 @@ void run_catalogue_notices(SessionRuntimeState& state) {
         Clock::now());
 }
 
-// `failure` names the moment of the flush in the warning; a failed flush is retried later.
-asio::awaitable<void> flush_reporting(SessionRuntimeState& state, std::string_view failure) {
-    auto flushed = runtime_flush_output(state);
-    if (!flushed) {
-        logging::warn(kLog, "{}{}", failure, flushed.error().full_text());
-        co_return;
-    }
-    if (!*flushed) co_return;
-    auto sent = co_await state.output_tx.send(std::move(**flushed));
-    if (!sent) logging::warn(kLog, "{}{}", failure, channel::to_text(sent.error().error));
-}
-
 // The idle wait: an action from the runtime channel, or none when the scripts became ready,
 // the catalogue's deadline passed or the tick came.
 asio::awaitable<std::optional<RuntimeAction>> session_run_select(SessionRuntimeState& state,
@@ -189,42 +179,6 @@ asio::awaitable<std::optional<RuntimeAction>> session_run_select(SessionRuntimeS
     }
 }
 
-enum class RunEnd { Reload, Close };
-
-// Acts on what the dispatcher answered; collects its follow-ups behind the queued actions.
-std::optional<RunEnd> apply_outcome(SessionRuntimeState& state, DispatchOutcome outcome,
-                                    ActionQueue& collected) {
-    auto& value = outcome.value;
-    if (std::holds_alternative<DispatchOutcome::Reload>(value)) return RunEnd::Reload;
-    if (std::holds_alternative<DispatchOutcome::Close>(value)) {
-        logging::info(kLog, "{} Closing", session_label(state));
-        return RunEnd::Close;
-    }
-    if (auto* echo = std::get_if<DispatchOutcome::Echo>(&value)) {
-        runtime_echo_text(state, echo->text.view());
-    } else if (auto* follow_ups = std::get_if<DispatchOutcome::FollowUps>(&value)) {
-        for (RuntimeAction& action : follow_ups->actions)
-            collected.push_back(std::move(action));
-    } else if (auto* failure = std::get_if<DispatchOutcome::Error>(&value)) {
-        const std::string text = "Error in runtime: " + failure->error.short_text();
-        logging::warn(kLog, "{}", text);
-        runtime_echo_text(state, text);
-    }
-    return std::nullopt;
-}
-
-// The follow-ups run next, before whatever was pending; the action stack never needs more
-// than one frame for that.
-void place_collected(std::optional<ActionQueue>& frame, ActionQueue collected) {
-    if (collected.empty()) return;
-    if (!frame) {
-        frame = std::move(collected);
-        return;
-    }
-    frame->insert(frame->begin(), std::make_move_iterator(collected.begin()),
-                  std::make_move_iterator(collected.end()));
-}
-
 void start_pump(SessionRuntimeState& state, const asio::any_io_executor& executor) {
     if (!state.script_wake) state.script_wake = std::make_shared<WakeSignal>(executor);
     if (state.inbox_pumped) return;
@@ -237,7 +191,7 @@ asio::awaitable<void> start_run(SessionRuntimeState& state) {
     if (state.logging_enabled) session_log_open(state);
     logging::info(kLog, "{} Started", session_label(state));
     pump_script_event_loop_initial(state);
-    co_await flush_reporting(state, "Failed to flush start-up buffer updates: ");
+    co_await flush_and_report(state, "Failed to flush start-up buffer updates: ");
     SessionOutput ready_event{state.id, event::RuntimeReady{state.runtime_tx}};
     auto ready = co_await state.output_tx.send(std::move(ready_event));
     if (!ready) {
@@ -253,41 +207,36 @@ asio::awaitable<bool> session_run(SessionRuntimeState& state) {
     const asio::any_io_executor executor = co_await asio::this_coro::executor;
     start_pump(state, executor);
     Tick tick(executor);
-    std::optional<ActionQueue> frame;
+    FollowUpStack follow_ups;
     co_await start_run(state);
     while (true) {
         int turn_counter = 0;
         pump_script_event_loop(state, turn_counter);
         forward_script_actions(state);
-        co_await deliver_store_watches(state);
+        // Nothing to deliver without store writes since the last delivery.
+        if (!state.store.journal.empty()) co_await deliver_store_watches(state);
 
         std::optional<RuntimeAction> next;
-        if (frame) {
-            if (frame->empty()) {
-                frame.reset();
-                continue;
-            }
-            next = std::move(frame->front());
-            frame->pop_front();
+        if (!follow_ups.empty()) {
+            next = follow_ups.take();
         } else {
             next = take_from_inbox(state);
             run_catalogue_notices(state);
         }
         if (!next) {
-            co_await flush_reporting(state, "Failed to flush buffered output before idle: ");
+            co_await flush_and_report(state, "Failed to flush buffered output before idle: ");
             next = co_await session_run_select(state, tick);
             if (!next) continue;
         }
 
         DispatchOutcome outcome = co_await dispatch_runtime_message(state, std::move(*next));
-        ActionQueue collected = std::exchange(state.script_actions, {});
-        if (const auto end = apply_outcome(state, std::move(outcome), collected)) {
+        if (const auto end = take_outcome(state, std::move(outcome), follow_ups)) {
+            if (*end == RunEnd::Close) logging::info(kLog, "{} Closing", session_label(state));
             co_return *end == RunEnd::Reload;
         }
         if (state.output.should_flush()) {
-            co_await flush_reporting(state, "Failed to flush storm-threshold buffer updates: ");
+            co_await flush_and_report(state, "Failed to flush storm-threshold buffer updates: ");
         }
-        place_collected(frame, std::move(collected));
     }
 }
 

@@ -10,7 +10,7 @@ template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // In variant order; the static_assert keeps the table and the variant in step.
-constexpr std::array<std::string_view, 61> kActionNames = {
+constexpr std::array<std::string_view, 62> kActionNames = {
     "Connect",
     "Disconnect",
     "ReceivedLine",
@@ -72,6 +72,7 @@ constexpr std::array<std::string_view, 61> kActionNames = {
     "Close",
     "Nop",
     "PasswordMode",
+    "ReceivedChunk",
 };
 static_assert(kActionNames.size() == std::variant_size_v<RuntimeAction>);
 
@@ -116,9 +117,28 @@ RuntimeAction runtime_action_from_connection(connection::ConnectionEvent event) 
 }
 
 bool calls_into_scripts(const RuntimeAction& action) {
-    return std::holds_alternative<action::RunMatchCallback>(action) ||
-           std::holds_alternative<action::CallScriptFunction>(action) ||
-           std::holds_alternative<action::RunScriptCallback>(action);
+    return action_if<action::RunMatchCallback>(action) != nullptr ||
+           action_if<action::CallScriptFunction>(action) != nullptr ||
+           action_if<action::RunScriptCallback>(action) != nullptr;
+}
+
+std::size_t received_piece_bytes(const ReceivedPiece& piece) {
+    // The shared record's count and the allocator's bookkeeping, roughly.
+    constexpr std::size_t kSharedRecordOverhead = 32;
+    const SharedLine* line =
+        std::visit(Overloaded{
+                       [](const connection::ReceivedLine& received) { return &received.line; },
+                       [](const connection::PartialLine& partial) { return &partial.line; },
+                       [](const connection::EndPartialLine&) {
+                           return static_cast<const SharedLine*>(nullptr);
+                       },
+                   },
+                   piece);
+    if (!line || !*line) return sizeof(ReceivedPiece);
+    const StyledLine& styled = **line;
+    return sizeof(ReceivedPiece) + kSharedRecordOverhead + sizeof(StyledLine) +
+           styled.text.capacity() + styled.spans.capacity() * sizeof(StyleSpan) +
+           styled.links.capacity() * sizeof(LinkSpan) + (styled.raw ? styled.raw->capacity() : 0);
 }
 
 std::string_view runtime_action_name(const RuntimeAction& action) {

@@ -4,7 +4,9 @@
 #include "models/script_settings.hpp"
 #include "session/config/automation_loading.hpp"
 #include "session/connection/connection_event.hpp"
+#include "session/connection/receive_budget.hpp"
 #include "session/line_operation.hpp"
+#include "session/runtime/boxed.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/runtime/pane_registry.hpp"
 #include "session/shared_text.hpp"
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -56,6 +59,23 @@ struct PaneTarget {
     std::variant<PaneNameId, SharedText> pane;
     bool operator==(const PaneTarget&) const = default;
 };
+
+/// One piece of what a connection received: a complete line, a partial line, or the drop of
+/// the partial line shown before.
+using ReceivedPiece =
+    std::variant<connection::ReceivedLine, connection::PartialLine, connection::EndPartialLine>;
+
+/// The pieces of text one read of a connection brought, in order, and their share of the
+/// session's receive budget, given back piece by piece as they are processed.
+struct ReceivedChunkText {
+    std::vector<ReceivedPiece> pieces;
+    /// The read ended with them, so the output is flushed after them.
+    bool ends_chunk = false;
+    connection::ReceiveBudget::Hold hold;
+};
+
+/// What a piece holds of the session's memory, as the receive budget counts it.
+[[nodiscard]] std::size_t received_piece_bytes(const ReceivedPiece& piece);
 
 namespace action {
 
@@ -309,28 +329,66 @@ struct PasswordMode {
     bool on = false;
     ConnectionGeneration generation;
 };
+/// The text of one read of the connection, processed as one action: its pieces in order, each
+/// line's triggers, listeners and their follow-ups before the next line. Shared, not copied,
+/// by copies of the action; only the one that processes it changes it (its budget share).
+struct ReceivedChunk {
+    std::shared_ptr<ReceivedChunkText> text;
+    ConnectionGeneration generation;
+};
 
 } // namespace action
 
 /// Everything a session's runtime is asked to do, by the GUI, its connection, its scripts and
-/// other sessions. Positions are stable: new kinds go at the end.
+/// other sessions. Positions are stable: new kinds go at the end. Kinds much larger than the
+/// rest, all rarely sent, are boxed, so every action queued or sent stays small; `action_if`
+/// finds a kind whether it is boxed or not.
 using RuntimeAction = std::variant<
     action::Connect, action::Disconnect, action::ReceivedLine, action::PartialLine,
     action::EndPartialLine, action::CommitLine, action::CommitPartialLine, action::EditLine,
     action::CommandInput, action::SendRaw, action::SendMasked, action::SendUnlessCaptured,
-    action::ProcessCommand, action::Echo, action::EchoStyled, action::RunMatchCallback,
-    action::CallScriptFunction, action::LinkClicked, action::RunScriptCallback,
-    action::CreateHotkey, action::RemoveHotkey, action::CreateAlias, action::CreateScriptAlias,
-    action::CreateTrigger, action::CreateScriptTrigger, action::SetAliasEnabled,
-    action::SetTriggerEnabled, action::RemoveAlias, action::RemoveTrigger, action::HotkeyPressed,
-    action::MapRoom, action::MapAreaUsed, action::MapRescueOffer, action::MapAreaNotice,
-    action::PaneCreated, action::PaneClosed, action::PaneChanged, action::SweepPanes,
-    action::RemotePaneSplit, action::RemotePaneClose, action::PaneEcho, action::PaneEchoStyled,
-    action::PaneClear, action::SettingsChanged, action::FlushOutput, action::Connected,
-    action::Disconnected, action::GmcpReceived, action::GmcpEnabled, action::GmcpDisabled,
-    action::GmcpSend, action::GmcpEnableModule, action::GmcpDisableModule, action::GmcpMergeKeys,
+    action::ProcessCommand, action::Echo, action::EchoStyled, Boxed<action::RunMatchCallback>,
+    Boxed<action::CallScriptFunction>, action::LinkClicked, Boxed<action::RunScriptCallback>,
+    Boxed<action::CreateHotkey>, Boxed<action::RemoveHotkey>, Boxed<action::CreateAlias>,
+    Boxed<action::CreateScriptAlias>, Boxed<action::CreateTrigger>,
+    Boxed<action::CreateScriptTrigger>, Boxed<action::SetAliasEnabled>,
+    Boxed<action::SetTriggerEnabled>, Boxed<action::RemoveAlias>, Boxed<action::RemoveTrigger>,
+    action::HotkeyPressed, action::MapRoom, action::MapAreaUsed, action::MapRescueOffer,
+    action::MapAreaNotice, Boxed<action::PaneCreated>, action::PaneClosed, action::PaneChanged,
+    action::SweepPanes, Boxed<action::RemotePaneSplit>, action::RemotePaneClose,
+    Boxed<action::PaneEcho>, Boxed<action::PaneEchoStyled>, action::PaneClear,
+    action::SettingsChanged, action::FlushOutput, action::Connected, action::Disconnected,
+    action::GmcpReceived, action::GmcpEnabled, action::GmcpDisabled, action::GmcpSend,
+    action::GmcpEnableModule, action::GmcpDisableModule, action::GmcpMergeKeys,
     action::MsdpReceived, action::MsdpEnabled, action::MsdpDisabled, action::Reload, action::Close,
-    action::Nop, action::PasswordMode>;
+    action::Nop, action::PasswordMode, action::ReceivedChunk>;
+
+namespace detail {
+
+template <typename T, typename Variant> struct IsAlternative;
+template <typename T, typename... Kinds>
+struct IsAlternative<T, std::variant<Kinds...>>
+    : std::bool_constant<(std::is_same_v<T, Kinds> || ...)> {};
+
+} // namespace detail
+
+/// The action of kind `T` that `action` holds, boxed or not; null when it holds another kind.
+template <typename T> [[nodiscard]] T* action_if(RuntimeAction& action) {
+    if constexpr (detail::IsAlternative<T, RuntimeAction>::value) {
+        return std::get_if<T>(&action);
+    } else {
+        auto* boxed = std::get_if<Boxed<T>>(&action);
+        return boxed ? &**boxed : nullptr;
+    }
+}
+template <typename T> [[nodiscard]] const T* action_if(const RuntimeAction& action) {
+    if constexpr (detail::IsAlternative<T, RuntimeAction>::value) {
+        return std::get_if<T>(&action);
+    } else {
+        const auto* boxed = std::get_if<Boxed<T>>(&action);
+        return boxed ? &**boxed : nullptr;
+    }
+}
 
 /// The runtime action a connection's event becomes, tagged with its generation where the
 /// runtime checks it.

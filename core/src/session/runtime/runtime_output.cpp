@@ -47,6 +47,20 @@ boost::asio::awaitable<Result<void>> flush_and_deliver(SessionRuntimeState& stat
     co_return co_await deliver_event(state, std::move(batch));
 }
 
+boost::asio::awaitable<void> flush_and_report(SessionRuntimeState& state,
+                                              std::string_view failure) {
+    auto flushed = runtime_flush_output(state);
+    if (!flushed) {
+        logging::warn(kLog, "{}{}", failure, flushed.error().full_text());
+        co_return;
+    }
+    if (!*flushed) co_return;
+    auto sent = co_await state.output_tx.send(std::move(**flushed));
+    if (!sent) {
+        logging::warn(kLog, "{}{}", failure, tarvex_platform::channel::to_text(sent.error().error));
+    }
+}
+
 void runtime_echo_text(SessionRuntimeState& state, std::string_view text) {
     state.output.echo(text, Color::Echo{});
 }

@@ -24,6 +24,11 @@ namespace tarvex_core::session::runtime {
 /// Flushes and delivers the batch, if any; a log or channel failure is the result.
 [[nodiscard]] boost::asio::awaitable<Result<void>> flush_and_deliver(SessionRuntimeState& state);
 
+/// As `flush_and_deliver`, reporting a failure as a warning: `failure` names the moment, and
+/// the log error or the channel's send error follows it. A log failure leaves the output
+/// pending for a later flush. `failure` must outlive the wait (a literal).
+boost::asio::awaitable<void> flush_and_report(SessionRuntimeState& state, std::string_view failure);
+
 /// Ends an open main line, then appends `text` as echo-coloured lines; does not flush.
 void runtime_echo_text(SessionRuntimeState& state, std::string_view text);
 /// As `runtime_echo_text`, in the warning colour.

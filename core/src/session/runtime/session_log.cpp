@@ -90,10 +90,9 @@ Result<void> SessionLog::append(std::string_view text) {
 
 Result<void> SessionLog::append_final_line(std::string_view text) {
     if (auto cut = cut_provisional_line(); !cut) return cut;
-    std::string line(text);
-    line += '\n';
-    if (auto written = append(line); !written) return written;
-    committed_len_ += line.size();
+    if (auto written = append(text); !written) return written;
+    if (auto written = append("\n"); !written) return written;
+    committed_len_ += text.size() + 1;
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include "channel/mpsc.hpp"
 #include "models/script_settings.hpp"
 #include "session/connection/connection_handle.hpp"
+#include "session/connection/receive_budget.hpp"
 #include "session/line_operation.hpp"
 #include "session/runtime/action_queue.hpp"
 #include "session/runtime/automation/hotkey_table.hpp"
@@ -69,6 +70,9 @@ struct SessionRuntimeState {
     bool connected = false;
     /// The server echoes for us: typed lines are secrets.
     bool password_mode = false;
+    /// What received text the runtime holds unprocessed, against the limit at which the
+    /// connection stops reading; shared with every connection. Made at the first connect.
+    std::shared_ptr<connection::ReceiveBudget> receive_budget{};
     /// Whether received lines keep their raw form; the automations decide, the connection reads.
     std::shared_ptr<std::atomic<bool>> raw_capture = std::make_shared<std::atomic<bool>>(false);
 

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,27 @@ TEST_F(ConnectionTest, SendsCommandsWithLineEndsAndDoubledIac) {
     ASSERT_TRUE(session_.run_until([&] { return server_.lines().size() == 2; }));
     EXPECT_THAT(server_.lines(), ElementsAre("look", "say \xFF!"));
     EXPECT_EQ(server_.received_bytes(), "look\r\nsay \xFF\xFF!\r\n");
+}
+
+// A runtime holding its whole budget gets no more text, while what it sends still goes out;
+// once it gives back, the text the server sent meanwhile arrives.
+TEST_F(ConnectionTest, AnExhaustedBudgetHoldsBackReadingButNotWriting) {
+    const auto budget = ReceiveBudget::make(session_.io().get_executor(), 1);
+    connect_to_server({.budget = budget});
+    server_.send_line("first");
+    ASSERT_TRUE(session_.run_until([&] { return session_.saw("line:first"); }));
+    std::optional<ReceiveBudget::Hold> held = budget->take(1);
+
+    server_.send_line("second");
+    ASSERT_TRUE(session_.run_until([&] { return server_.script_done(); }));
+    // Read the line before the command, had the task read at all.
+    ASSERT_THAT(connection_socket_send(session_.handle(), OutboundData::command("look")), IsOk());
+    ASSERT_TRUE(session_.run_until([&] { return server_.lines().size() == 1; }));
+    EXPECT_THAT(server_.lines(), ElementsAre("look"));
+    EXPECT_FALSE(session_.saw("line:second"));
+
+    held.reset();
+    ASSERT_TRUE(session_.run_until([&] { return session_.saw("line:second"); }));
 }
 
 TEST_F(ConnectionTest, DisconnectEndsTheConnectionOnce) {

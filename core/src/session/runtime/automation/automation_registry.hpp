@@ -2,6 +2,7 @@
 
 #include "error/error.hpp"
 #include "models/creator.hpp"
+#include "session/runtime/action_queue.hpp"
 #include "session/runtime/automation/automation_mirror.hpp"
 #include "session/runtime/automation/runtime_automation.hpp"
 #include "session/runtime/matcher/matcher.hpp"
@@ -11,7 +12,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,11 +21,8 @@
 
 namespace tarvex_core::session::runtime::automation {
 
+using runtime::ActionQueue;
 using tarvex_platform::Result;
-
-/// The session's queue of actions that scripts and the automations fill during a dispatch and
-/// the run loop drains after it. Single-threaded: only the session's runtime thread touches it.
-using ActionQueue = std::deque<RuntimeAction>;
 
 /// Per owner, each name's position in one automation list.
 using AutomationIndex =

@@ -11,19 +11,13 @@ namespace tarvex_core::session::runtime::dispatch {
 
 namespace {
 
-// Each line goes out with its own flush, so the GUI shows the echo of a line before the
-// next line is written.
-boost::asio::awaitable<DispatchOutcome>
-send_lines(SessionRuntimeState& state, std::string_view text, std::span<const std::string> masks) {
+// The echoes go to the GUI with the turn's other output: the run loop flushes when it goes
+// idle, at a chunk's end and at the storm threshold, whatever the number of commands sent.
+void send_lines(SessionRuntimeState& state, std::string_view text,
+                std::span<const std::string> masks) {
     // An empty separator cuts at line feeds alone.
-    const std::vector<std::string_view> lines = automation::split_input_commands(text, "");
-    for (const std::string_view line : lines) {
+    for (const std::string_view line : automation::split_input_commands(text, ""))
         runtime_send_line(state, line, masks);
-        if (auto delivered = co_await flush_and_deliver(state); !delivered) {
-            co_return outcome_of(std::move(delivered));
-        }
-    }
-    co_return DispatchOutcome{};
 }
 
 DispatchOutcome command_error(const Error& error) {
@@ -37,7 +31,8 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
     const std::string_view text = input.text.view();
     const std::string_view prefix = state.raw_line_prefix.view();
     if (!prefix.empty() && text.starts_with(prefix)) {
-        co_return co_await send_lines(state, text.substr(prefix.size()), {});
+        send_lines(state, text.substr(prefix.size()), {});
+        co_return DispatchOutcome{};
     }
     if (text.starts_with('=')) {
         auto processed =
@@ -64,20 +59,22 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::SendUnlessCaptured send) {
-    if (send.captured && send.captured->load()) co_return DispatchOutcome{};
-    co_return co_await send_lines(state, send.text.view(), {});
+    if (!send.captured || !send.captured->load()) send_lines(state, send.text.view(), {});
+    co_return DispatchOutcome{};
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::SendRaw send) {
-    co_return co_await send_lines(state, send.text.view(), {});
+    send_lines(state, send.text.view(), {});
+    co_return DispatchOutcome{};
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::SendMasked send) {
     std::span<const std::string> masks;
     if (send.masks) masks = *send.masks;
-    co_return co_await send_lines(state, send.text.view(), masks);
+    send_lines(state, send.text.view(), masks);
+    co_return DispatchOutcome{};
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,

@@ -3,8 +3,11 @@
 #include "logging/log.hpp"
 #include "models/settings.hpp"
 #include "session/connection/connection.hpp"
+#include "session/connection/limits.hpp"
 #include "session/connection/raw_log.hpp"
 #include "session/runtime/dispatch/dispatch_steps.hpp"
+#include "session/runtime/follow_ups.hpp"
+#include "session/runtime/received_text_batcher.hpp"
 #include "session/runtime/runtime_output.hpp"
 
 #include <chrono>
@@ -16,12 +19,6 @@ namespace {
 
 namespace logging = tarvex_platform::logging;
 constexpr logging::Target kLog{"tarvex_core::session::runtime::dispatch"};
-
-connection::ConnectionEventSender connection_sender(const RuntimeSender& runtime_tx) {
-    return [runtime_tx](connection::ConnectionEvent event) {
-        return runtime_tx.send(runtime_action_from_connection(std::move(event))).has_value();
-    };
-}
 
 // The login text goes through the aliases like typed input unless it holds secrets, which
 // must not reach the echo.
@@ -54,11 +51,113 @@ SharedLine take_processed_line(SessionRuntimeState& state, SharedLine line) {
     return apply_line_operations(state.line_operations, std::move(line));
 }
 
+void commit_line(SessionRuntimeState& state, SharedLine line) {
+    SharedLine processed = take_processed_line(state, std::move(line));
+    state.output.commit_line(std::move(processed), std::exchange(state.line_routing, {}),
+                             state.panes);
+}
+
+void commit_partial_line(SessionRuntimeState& state, SharedLine line) {
+    SharedLine processed = take_processed_line(state, std::move(line));
+    state.output.commit_partial_line(std::move(processed), std::exchange(state.line_routing, {}),
+                                     state.panes);
+}
+
+// A received line's triggers, then its "sys:receive" listeners, queue what they do on the
+// scripts' queue; the text of a failed trigger run, if one failed, after which no listener
+// hears the line.
+std::optional<SharedText> queue_line_work(SessionRuntimeState& state, const SharedLine& line) {
+    state.output.start_processing(ReceivedText::Line);
+    state.scripts->set_current_line(line);
+    auto triggered = state.automations->process_line(line, state.script_actions);
+    if (!triggered) return SharedText("Error processing line " + triggered.error().short_text());
+    if (state.scripts->has_listeners("sys:receive")) {
+        for (RuntimeAction& delivery :
+             state.scripts->raise_event("sys:receive", json_text_object("text", line->text))) {
+            state.script_actions.push_back(std::move(delivery));
+        }
+    }
+    return std::nullopt;
+}
+
+// A partial line's prompt triggers queue what they do, then its commit; the text of a failed
+// trigger run, if one failed.
+std::optional<SharedText> queue_partial_line_work(SessionRuntimeState& state,
+                                                  const connection::PartialLine& partial) {
+    state.output.start_processing(partial.end == connection::PartialLineEnd::PromptMark
+                                      ? ReceivedText::Prompt
+                                      : ReceivedText::Partial);
+    state.scripts->set_current_line(partial.line);
+    auto triggered = state.automations->process_partial_line(partial.line, state.script_actions);
+    if (triggered) return std::nullopt;
+    state.script_actions.push_back(action::CommitPartialLine{partial.line});
+    return SharedText("Error processing partial line " + triggered.error().short_text());
+}
+
+// Takes one piece through its per-line rules; true when its triggers or listeners queued work,
+// which then waits on the scripts' queue with the piece's commit last. Otherwise the piece is
+// done: committed at once, without a trip through the queue.
+bool start_piece(SessionRuntimeState& state, const ReceivedPiece& piece) {
+    if (std::holds_alternative<connection::EndPartialLine>(piece)) {
+        state.output.end_partial_line();
+        return false;
+    }
+    if (const auto* received = std::get_if<connection::ReceivedLine>(&piece)) {
+        // Held like the echoes of the line's work, so it comes below the line.
+        if (auto failed = queue_line_work(state, received->line)) {
+            runtime_echo_text(state, failed->view());
+        }
+        if (state.script_actions.empty()) {
+            commit_line(state, received->line);
+            return false;
+        }
+        state.script_actions.push_back(action::CommitLine{received->line});
+        return true;
+    }
+    const auto& partial = std::get<connection::PartialLine>(piece);
+    if (auto failed = queue_partial_line_work(state, partial))
+        runtime_echo_text(state, failed->view());
+    // What the prompt triggers queue always ends with the commit.
+    if (state.script_actions.size() != 1) return true;
+    auto* commit = std::get_if<action::CommitPartialLine>(&state.script_actions.front());
+    if (!commit) return true;
+    SharedLine line = std::move(commit->line);
+    state.script_actions.clear();
+    commit_partial_line(state, std::move(line));
+    return false;
+}
+
+bool is_current_connection(const SessionRuntimeState& state,
+                           connection::ConnectionGeneration generation) {
+    return state.connection && state.connection->generation() == generation;
+}
+
+// The pieces from `first` on, as a chunk that waits in front of everything else; they hold
+// their share of the budget again, which the chunk they came from gives back.
+void keep_for_next_run(SessionRuntimeState& state, const action::ReceivedChunk& chunk,
+                       std::size_t first) {
+    const std::vector<ReceivedPiece>& pieces = chunk.text->pieces;
+    if (first >= pieces.size()) return;
+    auto rest = std::make_shared<ReceivedChunkText>();
+    rest->pieces.assign(pieces.begin() + static_cast<std::ptrdiff_t>(first), pieces.end());
+    rest->ends_chunk = chunk.text->ends_chunk;
+    std::size_t bytes = 0;
+    for (const ReceivedPiece& piece : rest->pieces)
+        bytes += received_piece_bytes(piece);
+    if (state.receive_budget) rest->hold = state.receive_budget->take(bytes);
+    state.inbox.push_front(action::ReceivedChunk{std::move(rest), chunk.generation});
+}
+
 } // namespace
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::Connect connect) {
-    connection::ConnectionHandle handle(connection_sender(state.runtime_tx), state.raw_capture);
+    if (!state.receive_budget) {
+        state.receive_budget = connection::ReceiveBudget::make(
+            state.executor, connection::kMaxUnprocessedReceivedBytes);
+    }
+    connection::ConnectionHandle handle(batching_sender(state.runtime_tx, state.receive_budget),
+                                        state.raw_capture);
     if (connect.on_connect) {
         handle.set_on_connect(
             on_connect_sender(state.runtime_tx, *connect.on_connect, connect.masks));
@@ -67,7 +166,8 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                                  {.host = connect.host.str(),
                                   .port = connect.port,
                                   .raw_log_path = raw_log_path_for(state),
-                                  .line_ended = state.output.received_line_ended()});
+                                  .line_ended = state.output.received_line_ended(),
+                                  .budget = state.receive_budget});
     // The new task is already started; replacing the old handle tells its task to stop.
     state.connection = std::move(handle);
     state.connected = false;
@@ -83,36 +183,19 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::ReceivedLine received) {
-    state.output.start_processing(ReceivedText::Line);
-    state.scripts->set_current_line(received.line);
-    auto triggered = state.automations->process_line(received.line, state.script_actions);
-    if (!triggered) {
-        // The line is still shown: a broken trigger must not eat the game's output.
-        state.script_actions.push_back(action::CommitLine{std::move(received.line)});
-        co_return DispatchOutcome{DispatchOutcome::Echo{
-            SharedText("Error processing line " + triggered.error().short_text())}};
-    }
-    if (state.scripts->has_listeners("sys:receive")) {
-        for (RuntimeAction& delivery : state.scripts->raise_event(
-                 "sys:receive", json_text_object("text", received.line->text))) {
-            state.script_actions.push_back(std::move(delivery));
-        }
-    }
+    std::optional<SharedText> failed = queue_line_work(state, received.line);
+    // The line is still shown: a broken trigger must not eat the game's output.
     state.script_actions.push_back(action::CommitLine{std::move(received.line)});
+    if (failed) co_return DispatchOutcome{DispatchOutcome::Echo{std::move(*failed)}};
     co_return DispatchOutcome{};
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::PartialLine partial) {
-    state.output.start_processing(partial.end == connection::PartialLineEnd::PromptMark
-                                      ? ReceivedText::Prompt
-                                      : ReceivedText::Partial);
-    state.scripts->set_current_line(partial.line);
-    auto triggered = state.automations->process_partial_line(partial.line, state.script_actions);
-    if (triggered) co_return DispatchOutcome{};
-    state.script_actions.push_back(action::CommitPartialLine{std::move(partial.line)});
-    co_return DispatchOutcome{DispatchOutcome::Echo{
-        SharedText("Error processing partial line " + triggered.error().short_text())}};
+    std::optional<SharedText> failed =
+        queue_partial_line_work(state, {.line = std::move(partial.line), .end = partial.end});
+    if (failed) co_return DispatchOutcome{DispatchOutcome::Echo{std::move(*failed)}};
+    co_return DispatchOutcome{};
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
@@ -122,17 +205,39 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::ReceivedChunk chunk) {
+    if (!chunk.text) co_return DispatchOutcome{};
+    const std::vector<ReceivedPiece>& pieces = chunk.text->pieces;
+    FollowUpStack follow_ups;
+    for (std::size_t at = 0; at < pieces.size(); ++at) {
+        // A follow-up connected anew: the rest came from the connection it replaced.
+        if (!is_current_connection(state, chunk.generation)) co_return DispatchOutcome{};
+        if (start_piece(state, pieces[at])) {
+            follow_ups.place(state.script_actions);
+            if (const auto end = co_await run_follow_ups(state, follow_ups)) {
+                if (*end == RunEnd::Close) co_return DispatchOutcome{DispatchOutcome::Close{}};
+                keep_for_next_run(state, chunk, at + 1);
+                co_return DispatchOutcome{DispatchOutcome::Reload{}};
+            }
+        }
+        chunk.text->hold.give_back(received_piece_bytes(pieces[at]));
+        if (state.output.should_flush()) {
+            co_await flush_and_report(state, "Failed to flush storm-threshold buffer updates: ");
+        }
+    }
+    if (!chunk.text->ends_chunk) co_return DispatchOutcome{};
+    co_return outcome_of(co_await flush_and_deliver(state));
+}
+
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::CommitLine commit) {
-    SharedLine line = take_processed_line(state, std::move(commit.line));
-    state.output.commit_line(std::move(line), std::exchange(state.line_routing, {}), state.panes);
+    commit_line(state, std::move(commit.line));
     co_return DispatchOutcome{};
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::CommitPartialLine commit) {
-    SharedLine line = take_processed_line(state, std::move(commit.line));
-    state.output.commit_partial_line(std::move(line), std::exchange(state.line_routing, {}),
-                                     state.panes);
+    commit_partial_line(state, std::move(commit.line));
     co_return DispatchOutcome{};
 }
 

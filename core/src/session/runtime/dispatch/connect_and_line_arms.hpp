@@ -21,6 +21,13 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                                                         action::PartialLine partial);
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::EndPartialLine end);
+/// Takes the text of one received chunk through every per-line rule, piece by piece: a line
+/// runs its triggers and listeners, then what they queued, then its commit, all before the next
+/// piece; a line that queued nothing is committed at once. Pieces after a reload stay waiting
+/// for the next run; those of a connection replaced meanwhile are dropped. A chunk's end
+/// flushes the output.
+boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
+                                                        action::ReceivedChunk chunk);
 /// Applies the scripts' edits and routing to the line and shows it.
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::CommitLine commit);

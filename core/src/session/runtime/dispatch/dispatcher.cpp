@@ -35,10 +35,14 @@ std::optional<connection::ConnectionGeneration> generation_of(const RuntimeActio
             [](const action::Connected& a) { return std::optional(a.generation); },
             [](const action::Disconnected& a) { return std::optional(a.generation); },
             [](const action::PasswordMode& a) { return std::optional(a.generation); },
+            [](const action::ReceivedChunk& a) { return std::optional(a.generation); },
             [](const auto&) { return std::optional<connection::ConnectionGeneration>(); },
         },
         action);
 }
+
+template <typename T> T&& unboxed(T& alternative) { return std::move(alternative); }
+template <typename T> T&& unboxed(Boxed<T>& alternative) { return std::move(*alternative); }
 
 bool is_superseded(const SessionRuntimeState& state, const RuntimeAction& action) {
     const auto generation = generation_of(action);
@@ -58,7 +62,7 @@ boost::asio::awaitable<DispatchOutcome> dispatch_runtime_message(SessionRuntimeS
     // Every kind has its arm: a new kind without one does not compile.
     co_return co_await std::visit(
         [&state](auto& alternative) {
-            return dispatch::dispatch_action(state, std::move(alternative));
+            return dispatch::dispatch_action(state, unboxed(alternative));
         },
         action);
 }

@@ -66,17 +66,17 @@ inline std::vector<std::string> take_actions(ActionQueue& actions) {
     for (const RuntimeAction& queued : actions) {
         if (const auto* send = std::get_if<action::SendUnlessCaptured>(&queued)) {
             described.push_back((send->captured->load() ? "send! " : "send ") + send->text.str());
-        } else if (const auto* body = std::get_if<action::RunMatchCallback>(&queued)) {
+        } else if (const auto* body = action_if<action::RunMatchCallback>(queued)) {
             described.push_back("body " + std::to_string(body->callback_id) + " depth " +
                                 std::to_string(body->depth) + ": " +
                                 joined_captures(*body->matches));
-        } else if (const auto* handler = std::get_if<action::RunScriptCallback>(&queued)) {
+        } else if (const auto* handler = action_if<action::RunScriptCallback>(queued)) {
             described.push_back("handler " + std::to_string(handler->callback_id) + " depth " +
                                 std::to_string(handler->depth) + ": " +
                                 joined_captures(*handler->payload));
-        } else if (const auto* trigger = std::get_if<action::RemoveTrigger>(&queued)) {
+        } else if (const auto* trigger = action_if<action::RemoveTrigger>(queued)) {
             described.push_back("remove trigger " + trigger->name.str());
-        } else if (const auto* alias = std::get_if<action::RemoveAlias>(&queued)) {
+        } else if (const auto* alias = action_if<action::RemoveAlias>(queued)) {
             described.push_back("remove alias " + alias->name.str());
         } else if (const auto* prompt = std::get_if<action::CommitPartialLine>(&queued)) {
             described.push_back("commit " + prompt->line->text);

@@ -202,11 +202,12 @@ TEST(RunAutomations, ScriptAliasesShareTheCommandsCaptureCell) {
                 IsOk());
     ASSERT_THAT(registry_process_command_input(registry, actions, "ac"), IsOk());
     ASSERT_EQ(actions.size(), 2u);
-    const auto& body = std::get<action::RunMatchCallback>(actions.at(0));
+    const auto* body = action_if<action::RunMatchCallback>(actions.at(0));
+    ASSERT_NE(body, nullptr);
     const auto& send = std::get<action::SendUnlessCaptured>(actions.at(1));
-    EXPECT_EQ(body.captured, send.captured);
-    EXPECT_EQ(joined_captures(*body.matches), "ac|a||c");
-    EXPECT_EQ(body.depth, 1u);
+    EXPECT_EQ(body->captured, send.captured);
+    EXPECT_EQ(joined_captures(*body->matches), "ac|a||c");
+    EXPECT_EQ(body->depth, 1u);
     EXPECT_FALSE(send.captured->load());
 }
 

@@ -160,6 +160,62 @@ TEST_F(LineCommitTest, RecentLinesHoldEveryLineOnceInOrder) {
                                      "The Temple Of Midgaard", "I21 after", "Hello world"));
 }
 
+action::ReceivedChunk chunk_of(std::vector<ReceivedPiece> pieces) {
+    auto text = std::make_shared<ReceivedChunkText>();
+    text->pieces = std::move(pieces);
+    text->ends_chunk = true;
+    return {std::move(text), {}};
+}
+
+// A chunk's lines run one after the other, each with its work before the next; a line whose
+// triggers queued nothing is committed at once, and the chunk's end flushes.
+TEST_F(ArmsTest, AChunksLinesRunInOrderEachWithItsWorkBeforeTheNext) {
+    add_trigger(registry(), "^A wall", "say blocked");
+    give_connection(state_);
+    const DispatchOutcome outcome = dispatch(
+        chunk_of({connection::ReceivedLine{line("You walk north.")},
+                  connection::ReceivedLine{line("A wall blocks your way.")},
+                  connection::PartialLine{line("HP> "), connection::PartialLineEnd::PromptMark}}));
+    EXPECT_EQ(describe(outcome), "continue");
+    EXPECT_TRUE(state_.script_actions.empty());
+    EXPECT_TRUE(state_.output.pending().empty());
+    std::vector<std::string> texts;
+    for (const SessionOutput& output : received()) {
+        if (const auto* batch = std::get_if<event::OutputBatch>(&output.event))
+            for (std::string& text : shown(*batch->updates))
+                texts.push_back(std::move(text));
+    }
+    // Not connected: the trigger's command answers with a warning, below its line.
+    EXPECT_THAT(texts, ElementsAre("You walk north.", "A wall blocks your way.",
+                                   "Not connected; command not sent", "HP> "));
+}
+
+// A reload asked for by a line's work ends the run there: the line is not committed, and the
+// lines after it wait, with their share of the budget, for the next run.
+TEST_F(ArmsTest, AReloadInAChunkLeavesItsLaterLinesForTheNextRun) {
+    ASSERT_TRUE(automation::registry_insert_trigger(
+        registry(), {.body = {automation::AutomationBody::CompiledScript{0}},
+                     .name = SharedText("reloader"),
+                     .patterns = texts({"^Reload"})}));
+    engine_->bodies[0] = [&](const ScriptCall&) {
+        state_.script_actions.push_back(action::Reload{});
+        return ScriptCallEnd{};
+    };
+    give_connection(state_);
+    state_.receive_budget = connection::ReceiveBudget::make(io_.get_executor(), 1024 * 1024);
+    const DispatchOutcome outcome = dispatch(chunk_of({connection::ReceivedLine{line("one")},
+                                                       connection::ReceivedLine{line("Reload now")},
+                                                       connection::ReceivedLine{line("three")}}));
+    EXPECT_TRUE(std::holds_alternative<DispatchOutcome::Reload>(outcome.value));
+    EXPECT_THAT(shown(state_.output.pending()), ElementsAre("one"));
+    ASSERT_EQ(state_.inbox.size(), 1u);
+    const auto* rest = std::get_if<action::ReceivedChunk>(&state_.inbox.front());
+    ASSERT_NE(rest, nullptr);
+    ASSERT_EQ(rest->text->pieces.size(), 1u);
+    EXPECT_EQ(std::get<connection::ReceivedLine>(rest->text->pieces[0]).line->text, "three");
+    EXPECT_EQ(state_.receive_budget->held(), received_piece_bytes(rest->text->pieces[0]));
+}
+
 // A reload or the connection's end drops what the line still had queued, its commit too; what
 // its triggers already echoed is shown all the same.
 TEST_F(ArmsTest, EchoesHeldForALineWithoutItsCommitAreShownAtAReloadOrADisconnect) {

@@ -69,6 +69,7 @@ TEST_F(DispatcherTest, SendingWritesToTheConnectionAndEchoesMaskedOrNotAtAll) {
     ASSERT_TRUE(run_session_until([&] { return server_.lines().size() == 4; }));
     EXPECT_THAT(server_.lines(), ElementsAre("raw;text", "login pw pw", "a", "b"));
 
+    // What the GUI was told and what waits for the next flush: sends do not flush each line.
     std::vector<std::string> echoed;
     for (const SessionOutput& output : received()) {
         if (const auto* batch = std::get_if<event::OutputBatch>(&output.event)) {
@@ -76,6 +77,8 @@ TEST_F(DispatcherTest, SendingWritesToTheConnectionAndEchoesMaskedOrNotAtAll) {
                 echoed.push_back(text);
         }
     }
+    for (const std::string& text : shown(pending()))
+        echoed.push_back(text);
     // After the connection's own "Connecting to ..." and "Connected." lines.
     EXPECT_THAT(echoed, ElementsAre(::testing::StartsWith("Connecting to"), "Connected.",
                                     "raw;text", "login ******** ********", "a", "b"));

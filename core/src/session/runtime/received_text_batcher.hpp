@@ -1,0 +1,45 @@
+#pragma once
+
+#include "session/connection/connection_event.hpp"
+#include "session/connection/receive_budget.hpp"
+#include "session/runtime/runtime_action.hpp"
+#include "session/runtime/session_event.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace tarvex_core::session::runtime {
+
+/// Turns what a connection reports into actions on the session's runtime channel. The pieces of
+/// received text of one received chunk become one `ReceivedChunk` action, sent at the chunk's end
+/// or before the first report of another kind, so nothing overtakes what came before it; every
+/// other report is sent as it comes. Each batch takes its share of the receive budget until it has
+/// been processed. Used on the session's runtime thread, inside the connection task's reports.
+class ReceivedTextBatcher {
+public:
+    /// `budget` may be null: the batches then count against nothing.
+    ReceivedTextBatcher(RuntimeSender runtime_tx,
+                        std::shared_ptr<connection::ReceiveBudget> budget);
+
+    /// Takes one report; false once the runtime channel is closed.
+    bool report(connection::ConnectionEvent event);
+
+private:
+    enum class ChunkEnd { No, Yes };
+
+    bool add(connection::ConnectionGeneration generation, ReceivedPiece piece);
+    bool send_batch(ChunkEnd end);
+
+    RuntimeSender runtime_tx_;
+    std::shared_ptr<connection::ReceiveBudget> budget_;
+    std::vector<ReceivedPiece> pieces_;
+    std::size_t bytes_ = 0;
+    connection::ConnectionGeneration generation_{};
+};
+
+/// A connection's report sender over a new batcher, which its copies share.
+[[nodiscard]] connection::ConnectionEventSender
+batching_sender(RuntimeSender runtime_tx, std::shared_ptr<connection::ReceiveBudget> budget);
+
+} // namespace tarvex_core::session::runtime

@@ -1,0 +1,137 @@
+#include "session/runtime/received_text_batcher.hpp"
+
+#include "channel/unbounded.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvex_core::session::runtime {
+namespace {
+
+namespace c = connection;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+SharedLine line(std::string text) {
+    return std::make_shared<const StyledLine>(StyledLine{.text = std::move(text)});
+}
+
+std::string describe(const ReceivedPiece& piece) {
+    if (const auto* received = std::get_if<c::ReceivedLine>(&piece)) {
+        return "line " + received->line->text;
+    }
+    if (const auto* partial = std::get_if<c::PartialLine>(&piece)) {
+        return "partial " + partial->line->text;
+    }
+    return "end-partial";
+}
+
+// An action as a short text: "chunk 3 [line a, partial b] end" for received text of
+// generation 3 that ends its chunk, else the action's name.
+std::string describe(const RuntimeAction& action) {
+    const auto* chunk = std::get_if<action::ReceivedChunk>(&action);
+    if (!chunk) return std::string(runtime_action_name(action));
+    std::string text = "chunk " + std::to_string(chunk->generation.value) + " [";
+    for (const ReceivedPiece& piece : chunk->text->pieces)
+        text += (text.ends_with("[") ? "" : ", ") + describe(piece);
+    return text + "]" + (chunk->text->ends_chunk ? " end" : "");
+}
+
+class ReceivedTextBatcherTest : public ::testing::Test {
+protected:
+    ReceivedTextBatcherTest() {
+        auto [tx, rx] = tarvex_platform::channel::make_unbounded<RuntimeAction>();
+        runtime_rx_.emplace(std::move(rx));
+        batcher_.emplace(std::move(tx), budget_);
+    }
+
+    std::vector<std::string> sent() {
+        std::vector<std::string> texts;
+        while (auto action = runtime_rx_->try_receive())
+            texts.push_back(describe(*action));
+        return texts;
+    }
+
+    boost::asio::io_context io_;
+    std::shared_ptr<c::ReceiveBudget> budget_ =
+        c::ReceiveBudget::make(io_.get_executor(), 1024 * 1024);
+    std::optional<tarvex_platform::channel::MpscReceiver<RuntimeAction>> runtime_rx_;
+    std::optional<ReceivedTextBatcher> batcher_;
+};
+
+TEST_F(ReceivedTextBatcherTest, TheTextOfAChunkIsOneActionThatNothingOvertakes) {
+    struct Case {
+        std::string name;
+        std::vector<c::ConnectionEvent> reports;
+        std::vector<std::string> sent;
+    };
+    const c::ConnectionGeneration first{1};
+    const c::ConnectionGeneration second{2};
+    const Case cases[] = {
+        {"lines and the partial line of one chunk",
+         {{first, c::ReceivedLine{line("a")}},
+          {first, c::EndPartialLine{}},
+          {first, c::ReceivedLine{line("bc")}},
+          {first, c::PartialLine{line("> "), c::PartialLineEnd::PromptMark}},
+          {first, c::FlushOutput{}}},
+         {"chunk 1 [line a, end-partial, line bc, partial > ] end"}},
+        {"a message between two lines",
+         {{first, c::ReceivedLine{line("a")}},
+          {first, c::GmcpReceived{SharedText("Char.Vitals"), std::nullopt}},
+          {first, c::ReceivedLine{line("b")}},
+          {first, c::FlushOutput{}}},
+         {"chunk 1 [line a]", "GmcpReceived", "chunk 1 [line b] end"}},
+        {"a chunk without text",
+         {{first, c::GmcpEnabled{}}, {first, c::FlushOutput{}}},
+         {"GmcpEnabled", "FlushOutput"}},
+        {"the connection's end after its last chunk",
+         {{first, c::ReceivedLine{line("a")}},
+          {first, c::FlushOutput{}},
+          {first, c::Disconnected{}},
+          {first, c::Echo{"Connection lost"}}},
+         {"chunk 1 [line a] end", "Disconnected", "Echo"}},
+        {"a replaced connection's text",
+         {{first, c::ReceivedLine{line("old")}},
+          {second, c::ReceivedLine{line("new")}},
+          {second, c::FlushOutput{}}},
+         {"chunk 1 [line old]", "chunk 2 [line new] end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const c::ConnectionEvent& report : c.reports)
+            EXPECT_TRUE(batcher_->report(report));
+        EXPECT_THAT(sent(), ElementsAreArray(c.sent));
+    }
+}
+
+TEST_F(ReceivedTextBatcherTest, AChunkHoldsItsShareOfTheBudgetUntilItIsDropped) {
+    EXPECT_TRUE(batcher_->report({{1}, c::ReceivedLine{line("The goblin hits you.")}}));
+    EXPECT_TRUE(batcher_->report({{1}, c::PartialLine{line("HP> ")}}));
+    EXPECT_EQ(budget_->held(), 0u);
+    EXPECT_TRUE(batcher_->report({{1}, c::FlushOutput{}}));
+    auto received = runtime_rx_->try_receive();
+    ASSERT_TRUE(received);
+    std::optional<RuntimeAction> chunk = std::move(*received);
+    const auto& text = *std::get<action::ReceivedChunk>(*chunk).text;
+    EXPECT_EQ(budget_->held(),
+              received_piece_bytes(text.pieces[0]) + received_piece_bytes(text.pieces[1]));
+    EXPECT_GT(budget_->held(), std::string("The goblin hits you.HP> ").size());
+    chunk.reset();
+    EXPECT_EQ(budget_->held(), 0u);
+}
+
+TEST_F(ReceivedTextBatcherTest, AClosedRuntimeChannelFailsTheReportThatSendsTheChunk) {
+    runtime_rx_.reset();
+    EXPECT_TRUE(batcher_->report({{1}, c::ReceivedLine{line("a")}}));
+    EXPECT_FALSE(batcher_->report({{1}, c::FlushOutput{}}));
+    EXPECT_EQ(budget_->held(), 0u);
+}
+
+} // namespace
+} // namespace tarvex_core::session::runtime
