@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvex_core::session::connection {
 namespace {
 
@@ -12,21 +16,27 @@ constexpr std::uint8_t kSub = 0x1A;
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kDel = 0x7F;
 
-bool is_printable_ascii(std::uint8_t byte) { return byte >= 0x20 && byte < kDel; }
-
-// Whether all eight bytes of `word` are printable ASCII: none has the high bit, none is
-// below 0x20 and none is DEL (the byte-wise "has less than" and "has zero" tests).
-bool is_printable_ascii_word(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-    const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighBits;
-    const std::uint64_t del_bits = word ^ (kOnes * kDel);
-    const std::uint64_t has_del = (del_bits - kOnes) & ~del_bits & kHighBits;
-    return ((word & kHighBits) | below_space | has_del) == 0;
-}
-
 // U+0080 to U+009F, the C1 controls, are never shown; in UTF-8 they are C2 80 to C2 9F.
 bool is_c1_control(char32_t scalar) { return scalar >= 0x80 && scalar <= 0x9F; }
+
+#if defined(__SSE2__)
+constexpr std::size_t kBlockBytes = 16;
+
+// The offset in the 16 bytes at `block` of the first byte that is not printable ASCII (a
+// control, DEL or a byte of a multi-byte character), or 16 when there is none. As signed
+// bytes, printable ASCII is exactly 32 to 126.
+std::size_t first_special_in_block(const char* block) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i above_controls = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F));
+    const __m128i del = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(kDel)));
+    const auto printable =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(del, above_controls)));
+    const unsigned special = ~printable & 0xFFFFu;
+    return special == 0 ? kBlockBytes : static_cast<std::size_t>(__builtin_ctz(special));
+}
+#endif
+
+bool is_printable_ascii(std::uint8_t byte) { return byte >= 0x20 && byte < kDel; }
 
 bool starts_with_c1_control(std::string_view bytes) {
     return bytes.size() >= 2 && static_cast<std::uint8_t>(bytes[0]) == 0xC2 &&
@@ -34,35 +44,53 @@ bool starts_with_c1_control(std::string_view bytes) {
 }
 
 // The end of the run of printable ASCII and complete, valid, non-control UTF-8 characters
-// that starts at `at`. Received text is mostly ASCII, so it is checked a word at a time
-// wherever eight printable bytes in a row allow it.
+// that starts at `at`. Received text is mostly ASCII, so it is checked a block at a time and
+// each other character on its own.
 std::size_t printable_run_end(std::string_view bytes, std::size_t at) {
-    std::uint64_t word = 0;
     while (at < bytes.size()) {
-        if (at + sizeof word <= bytes.size()) {
-            std::memcpy(&word, bytes.data() + at, sizeof word);
-            if (is_printable_ascii_word(word)) {
-                at += sizeof word;
-                continue;
-            }
+#if defined(__SSE2__)
+        if (at + kBlockBytes <= bytes.size()) {
+            const std::size_t special = first_special_in_block(bytes.data() + at);
+            at += special;
+            if (special == kBlockBytes) continue;
         }
-        // Byte by byte up to the next word boundary.
-        const std::size_t stop = std::min(bytes.size(), at + sizeof word);
-        while (at < stop) {
-            const auto byte = static_cast<std::uint8_t>(bytes[at]);
-            if (is_printable_ascii(byte)) {
-                ++at;
-                continue;
-            }
-            if (byte < 0x80) return at;
-            const std::string_view rest = bytes.substr(at);
-            const std::size_t length = valid_sequence_length(rest);
-            if (length == 0 || starts_with_c1_control(rest)) return at;
-            at += length;
+#endif
+        const auto byte = static_cast<std::uint8_t>(bytes[at]);
+        if (is_printable_ascii(byte)) {
+            ++at;
+            continue;
         }
+        if (byte < 0x80) return at;
+        const std::string_view rest = bytes.substr(at);
+        const std::size_t length = valid_sequence_length(rest);
+        if (length == 0 || starts_with_c1_control(rest)) return at;
+        at += length;
     }
     return at;
 }
+
+// The offset of the first byte below 0x20 (a C0 control, ESC included) at or after `at`, or
+// the size when there is none.
+std::size_t first_control(std::string_view bytes, std::size_t at) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (; at + kBlockBytes <= bytes.size(); at += kBlockBytes) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        // Unsigned: max(byte, 0x20) equals the byte exactly when it is 0x20 or above.
+        const __m128i text = _mm_cmpeq_epi8(_mm_max_epu8(block, space), block);
+        const unsigned controls = ~static_cast<unsigned>(_mm_movemask_epi8(text)) & 0xFFFFu;
+        if (controls != 0) return at + static_cast<std::size_t>(__builtin_ctz(controls));
+    }
+#endif
+    while (at < bytes.size() && static_cast<std::uint8_t>(bytes[at]) >= 0x20)
+        ++at;
+    return at;
+}
+
+// Parameter, intermediate and final bytes of a CSI sequence.
+bool is_csi_parameter(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
+bool is_csi_intermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
+bool is_csi_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 } // namespace
 
@@ -99,6 +127,10 @@ std::size_t VtParser::feed_ground(std::string_view bytes, std::size_t at) {
         handler_.print(bytes.substr(at, end - at));
         return end;
     }
+    if (byte == kEsc) {
+        if (const std::size_t after = feed_whole_csi(bytes, at)) return after;
+        if (const std::size_t after = feed_whole_osc(bytes, at)) return after;
+    }
     if (byte < 0x80) {
         step(byte);
     } else {
@@ -108,11 +140,39 @@ std::size_t VtParser::feed_ground(std::string_view bytes, std::size_t at) {
     return at + 1;
 }
 
+// A CSI sequence that lies whole in `bytes` from the ESC at `at` and holds only parameter,
+// intermediate and final bytes, taken in one go with the machine's own rules: the offset after
+// it. Anything else (a control or escape inside, the input ending first) is left to the
+// machine byte by byte: 0.
+std::size_t VtParser::feed_whole_csi(std::string_view bytes, std::size_t at) {
+    constexpr std::size_t kIntroducerBytes = 2;
+    if (at + kIntroducerBytes >= bytes.size() || bytes[at + 1] != '[') return 0;
+    enter(State::CsiParam);
+    for (std::size_t next = at + kIntroducerBytes; next < bytes.size(); ++next) {
+        const auto byte = static_cast<std::uint8_t>(bytes[next]);
+        if (is_csi_final(byte)) {
+            if (state_ != State::CsiIgnore) dispatch_csi(byte);
+            enter(State::Ground);
+            return next + 1;
+        }
+        if (!is_csi_parameter(byte) && !is_csi_intermediate(byte)) break;
+        if (state_ == State::CsiParam && byte >= '0' && byte <= '9' && value_open_) {
+            // The common case, a digit of an open value, without the machine's dispatch.
+            CsiItem& item = items_[item_count_ - 1];
+            item.value = static_cast<std::uint16_t>(
+                std::min<unsigned>(item.value * 10u + (byte - '0'), kMaxCsiValue));
+            continue;
+        }
+        step_csi(byte);
+    }
+    // What was collected is collected again when the machine takes the sequence.
+    state_ = State::Ground;
+    return 0;
+}
+
 // Collects the OSC payload up to the next control byte in one step.
 std::size_t VtParser::feed_osc(std::string_view bytes, std::size_t at) {
-    std::size_t end = at;
-    while (end < bytes.size() && static_cast<std::uint8_t>(bytes[end]) >= 0x20)
-        ++end;
+    const std::size_t end = first_control(bytes, at);
     if (end == at) {
         step(static_cast<std::uint8_t>(bytes[at]));
         return at + 1;
@@ -121,6 +181,28 @@ std::size_t VtParser::feed_osc(std::string_view bytes, std::size_t at) {
     if (end - at > room) osc_truncated_ = true;
     osc_.append(bytes.substr(at, std::min(end - at, room)));
     return end;
+}
+
+// An OSC sequence that lies whole in `bytes` from the ESC at `at`, ended by BEL or by the
+// string terminator (ESC and a backslash), dispatched straight from the input: the offset
+// after it. Anything else is left to the machine byte by byte: 0.
+std::size_t VtParser::feed_whole_osc(std::string_view bytes, std::size_t at) {
+    constexpr std::size_t kIntroducerBytes = 2;
+    constexpr char kStringTerminator = '\\';
+    const std::size_t start = at + kIntroducerBytes;
+    if (start >= bytes.size() || bytes[at + 1] != ']') return 0;
+    const std::size_t end = first_control(bytes, start);
+    if (end >= bytes.size()) return 0;
+    const auto ender = static_cast<std::uint8_t>(bytes[end]);
+    const bool terminated = ender == kBel || (ender == kEsc && end + 1 < bytes.size() &&
+                                              bytes[end + 1] == kStringTerminator);
+    if (!terminated) return 0;
+    const std::string_view payload = bytes.substr(start, end - start);
+    dispatch_osc(payload.substr(0, kMaxOscBytes),
+                 payload.size() > kMaxOscBytes ? Truncation::Truncated : Truncation::Complete);
+    if (ender == kBel) return end + 1;
+    handler_.esc_dispatch({}, static_cast<std::uint8_t>(kStringTerminator));
+    return end + 2;
 }
 
 void VtParser::print_scalar(char32_t scalar) {
@@ -307,17 +389,20 @@ void VtParser::dispatch_csi(std::uint8_t final_byte) {
                           std::string_view(intermediates_.data(), intermediate_count_), final_byte);
 }
 
-void VtParser::dispatch_osc() {
+void VtParser::dispatch_osc(std::string_view payload, Truncation truncation) {
     osc_parts_.clear();
-    std::string_view rest = osc_;
+    std::string_view rest = payload;
     while (true) {
         const std::size_t separator = rest.find(';');
         osc_parts_.push_back(rest.substr(0, separator));
         if (separator == std::string_view::npos) break;
         rest.remove_prefix(separator + 1);
     }
-    handler_.osc_dispatch(osc_parts_,
-                          osc_truncated_ ? Truncation::Truncated : Truncation::Complete);
+    handler_.osc_dispatch(osc_parts_, truncation);
+}
+
+void VtParser::dispatch_osc() {
+    dispatch_osc(osc_, osc_truncated_ ? Truncation::Truncated : Truncation::Complete);
 }
 
 } // namespace tarvex_core::session::connection

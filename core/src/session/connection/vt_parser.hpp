@@ -76,7 +76,9 @@ private:
     };
 
     std::size_t feed_ground(std::string_view bytes, std::size_t at);
+    std::size_t feed_whole_csi(std::string_view bytes, std::size_t at);
     std::size_t feed_osc(std::string_view bytes, std::size_t at);
+    std::size_t feed_whole_osc(std::string_view bytes, std::size_t at);
     void print_scalar(char32_t scalar);
     void step(std::uint8_t byte);
     void step_escape(std::uint8_t byte);
@@ -88,6 +90,7 @@ private:
     void add_csi_item(CsiItem item);
     void dispatch_csi(std::uint8_t final_byte);
     void dispatch_osc();
+    void dispatch_osc(std::string_view payload, Truncation truncation);
 
     VtHandler& handler_;
     State state_ = State::Ground;

@@ -13,6 +13,8 @@ namespace tarvex_core::session::connection {
 namespace {
 
 constexpr std::size_t kLineBufferCapacity = 1024;
+// Style and link runs a line's scratch lists keep room for after a line with many more.
+constexpr std::size_t kKeptRuns = 256;
 // A line buffer that grew past this for one long line is given back afterwards.
 constexpr std::size_t kLargeLineCapacity = 64 * 1024;
 constexpr std::uint8_t kLineFeed = '\n';
@@ -39,7 +41,7 @@ std::string join_target(std::span<const std::string_view> parts) {
 
 // The link an OSC 8 target makes: http and https URLs open in the browser, "send:" targets
 // are commands for the server. Any other scheme (javascript:, file:, ...) makes none.
-std::optional<LinkTarget> link_for(const std::string& target) {
+std::optional<LinkTarget> link_for(std::string_view target) {
     constexpr std::size_t kShortestHttp = 8;
     constexpr std::size_t kShortestHttps = 9;
     constexpr std::size_t kShortestSend = 6;
@@ -48,18 +50,19 @@ std::optional<LinkTarget> link_for(const std::string& target) {
         return LinkTarget::Url{SharedText(target)};
     }
     if (target.size() >= kShortestSend && starts_with_ignoring_case(target, kSendScheme)) {
-        const std::string command = to_valid_utf8_lossy(tarvex_platform::text::percent_decode(
-            std::string_view(target).substr(kSendScheme.size())));
+        const std::string command = to_valid_utf8_lossy(
+            tarvex_platform::text::percent_decode(target.substr(kSendScheme.size())));
         return LinkTarget::ServerCommand{SharedText(command)};
     }
     return std::nullopt;
 }
 
-void give_back_capacity(std::string& buffer, std::size_t keep) {
+// Gives back the room of a buffer grown past `keep` items, keeping what it holds.
+template <typename Buffer> void give_back_capacity(Buffer& buffer, std::size_t keep) {
     if (buffer.capacity() <= keep) return;
-    std::string fresh;
-    fresh.reserve(keep);
-    fresh.append(buffer);
+    Buffer fresh;
+    fresh.reserve(std::max(keep, buffer.size()));
+    fresh.insert(fresh.end(), buffer.begin(), buffer.end());
     buffer.swap(fresh);
 }
 
@@ -76,8 +79,14 @@ VtProcessor::VtProcessor(ProtocolEventSink sink,
 void VtProcessor::feed(std::string_view bytes) {
     while (!bytes.empty()) {
         if (!keep_raw_) {
-            // Raw capture can only come on at a line end, so everything up to the next line
-            // feed goes to the parser at once.
+            // The flag changes only on this thread, never while a feed runs: with raw capture
+            // off, everything goes to the parser at once.
+            if (!raw_capture_ || !raw_capture_->load(std::memory_order_relaxed)) {
+                parser_.feed(bytes);
+                return;
+            }
+            // Raw capture came on during this line; it starts with the next one, so
+            // everything up to the next line feed goes to the parser at once.
             const std::size_t line_feed = bytes.find(static_cast<char>(kLineFeed));
             const std::size_t length =
                 line_feed == std::string_view::npos ? bytes.size() : line_feed + 1;
@@ -110,7 +119,7 @@ void VtProcessor::end_of_chunk() {
     const bool grew = !partial_shown_ || text_.size() != shown_partial_bytes_;
     if (!text_.empty() && grew) {
         drop_shown_partial();
-        sink_(PartialLine{build_line(spans_, links_)});
+        sink_(PartialLine{build_line()});
         partial_shown_ = true;
         shown_partial_bytes_ = text_.size();
     }
@@ -167,14 +176,33 @@ void VtProcessor::osc_dispatch(std::span<const std::string_view> parts, Truncati
         close_link_run(LinkRunEnd::CloseLink);
         return;
     }
-    const std::string target = to_valid_utf8_lossy(join_target(parts));
-    std::optional<LinkTarget> link;
-    if (!target.empty() && target.size() <= kMaxLinkTargetBytes) link = link_for(target);
-    if (!link) {
+    // A target with ";" in it was cut at each one; it is joined again.
+    std::string joined;
+    std::string_view target = parts[kTargetPart];
+    if (parts.size() > kTargetPart + 1) {
+        joined = join_target(parts);
+        target = joined;
+    }
+    std::string valid;
+    if (!is_valid_utf8(target)) {
+        valid = to_valid_utf8_lossy(target);
+        target = valid;
+    }
+    if (target.empty() || target.size() > kMaxLinkTargetBytes) {
         close_link_run(LinkRunEnd::CloseLink);
         return;
     }
-    open_link(std::move(*link));
+    // Servers repeat a few links over and over: the last one made is used again, its texts
+    // shared, not copied.
+    if (!last_link_ || last_link_target_ != target) {
+        last_link_target_.assign(target);
+        last_link_ = link_for(target);
+    }
+    if (!last_link_) {
+        close_link_run(LinkRunEnd::CloseLink);
+        return;
+    }
+    open_link(*last_link_);
 }
 
 void VtProcessor::esc_dispatch(std::string_view /*intermediates*/, std::uint8_t /*final_byte*/) {
@@ -212,7 +240,8 @@ void VtProcessor::end_line() {
     drop_shown_partial();
     sink_(ReceivedLine{take_line()});
     start_next_line();
-    if (text_.capacity() > kLargeLineCapacity || raw_bytes_.capacity() > kLargeLineCapacity) {
+    if (text_.capacity() > kLargeLineCapacity || raw_bytes_.capacity() > kLargeLineCapacity ||
+        spans_.capacity() > kKeptRuns || links_.capacity() > kKeptRuns) {
         shrink_buffers();
     }
 }
@@ -241,24 +270,28 @@ void VtProcessor::append_raw(std::string_view bytes) {
     raw_bytes_.append(bytes.substr(0, room));
 }
 
-// The line as it stands, with the open style and link runs closed at the end of the text.
-SharedLine VtProcessor::build_line(std::vector<StyleSpan> spans,
-                                   std::vector<LinkSpan> links) const {
+// The line as it stands, with the open style and link runs closed at the end of the text. One
+// allocation each for the shared record, the text and the spans (and the links, when there
+// are any): the runs closed so far are copied, so the scratch lists keep their storage.
+SharedLine VtProcessor::build_line() const {
     auto line = std::make_shared<StyledLine>();
     line->text = text_;
-    const std::size_t start = spans.empty() ? 0 : spans.back().end;
-    spans.push_back({style_, start, text_.size()});
-    line->spans = std::move(spans);
-    if (current_link_ && link_start_ < text_.size()) {
-        links.push_back({*current_link_, link_start_, text_.size()});
+    line->spans.reserve(spans_.size() + 1);
+    line->spans.assign(spans_.begin(), spans_.end());
+    const std::size_t start = spans_.empty() ? 0 : spans_.back().end;
+    line->spans.push_back({style_, start, text_.size()});
+    const bool link_open = current_link_ && link_start_ < text_.size();
+    if (!links_.empty() || link_open) {
+        line->links.reserve(links_.size() + (link_open ? 1 : 0));
+        line->links.assign(links_.begin(), links_.end());
+        if (link_open) line->links.push_back({*current_link_, link_start_, text_.size()});
     }
-    line->links = std::move(links);
     if (keep_raw_) line->raw = to_valid_utf8_lossy(raw_bytes_);
     return line;
 }
 
 SharedLine VtProcessor::take_line() {
-    SharedLine line = build_line(std::move(spans_), std::move(links_));
+    SharedLine line = build_line();
     spans_.clear();
     links_.clear();
     link_start_ = 0;
@@ -283,6 +316,8 @@ void VtProcessor::start_next_line() {
 void VtProcessor::shrink_buffers() {
     give_back_capacity(text_, kLineBufferCapacity);
     give_back_capacity(raw_bytes_, kLineBufferCapacity);
+    give_back_capacity(spans_, kKeptRuns);
+    give_back_capacity(links_, kKeptRuns);
 }
 
 } // namespace tarvex_core::session::connection

@@ -59,8 +59,7 @@ private:
     void close_link_run(LinkRunEnd end);
     void open_link(LinkTarget target);
     void append_raw(std::string_view bytes);
-    [[nodiscard]] SharedLine build_line(std::vector<StyleSpan> spans,
-                                        std::vector<LinkSpan> links) const;
+    [[nodiscard]] SharedLine build_line() const;
     [[nodiscard]] SharedLine take_line();
     void drop_shown_partial();
     void start_next_line();
@@ -76,6 +75,9 @@ private:
     std::vector<StyleSpan> spans_;
     std::vector<LinkSpan> links_;
     std::optional<LinkTarget> current_link_;
+    // The link the last OSC 8 target made (none for a refused one) and that target's text.
+    std::optional<LinkTarget> last_link_;
+    std::string last_link_target_;
     Style style_;
     std::size_t link_start_ = 0;
     bool keep_raw_ = false;
