@@ -245,15 +245,23 @@ Converted<std::string> read_variant_name(const Scope& scope, v8::Local<v8::Value
              ->GetOwnPropertyNames(
                  scope.context,
                  static_cast<v8::PropertyFilter>(v8::ONLY_ENUMERABLE | v8::SKIP_SYMBOLS),
-                 v8::KeyConversionMode::kConvertToString)
+                 v8::KeyConversionMode::kKeepNumbers)
              .ToLocal(&keys)) {
         return std::unexpected(pending_exception());
     }
     if (keys->Length() != 1) return std::unexpected(length_mismatch(keys->Length(), 1));
     v8::Local<v8::Value> key;
     if (!keys->Get(scope.context, 0).ToLocal(&key)) return std::unexpected(pending_exception());
-    if (!read_string(scope.isolate, key, name)) return std::unexpected(invalid_type("enum", key));
+    // An array-index key such as {0: x} comes back as a number: no variant is named that way.
+    if (!read_string(scope.isolate, key, name)) {
+        return std::unexpected(invalid_type("string", key));
+    }
     return name;
+}
+
+Converted<std::vector<std::string>> string_list_from_v8(const Scope& scope,
+                                                        v8::Local<v8::Value> value) {
+    return from_value<std::vector<std::string>>(scope, value);
 }
 
 v8::Local<v8::Value> write_u64(v8::Isolate* isolate, std::uint64_t value) {

@@ -125,7 +125,8 @@ concept Tagged = requires {
 [[nodiscard]] Converted<Uuid> read_uuid(const Scope& scope, v8::Local<v8::Value> value);
 /// `[hi, lo]` (an array of length 2) or any object with "0" and "1".
 [[nodiscard]] Converted<IdPair> read_id_pair(const Scope& scope, v8::Local<v8::Value> value);
-/// The variant name of a string, String object or object with exactly one own enumerable key.
+/// The variant name of a string, String object or object with exactly one own enumerable key
+/// (symbols not counted; an array-index key is refused as not a string).
 [[nodiscard]] Converted<std::string> read_variant_name(const Scope& scope,
                                                        v8::Local<v8::Value> value);
 
@@ -481,5 +482,10 @@ private:
                             got);
     }
 };
+
+/// A real Array of texts (strings or String objects), in order; a hole or any other element
+/// fails with the invalid-type error for a string.
+[[nodiscard]] Converted<std::vector<std::string>> string_list_from_v8(const Scope& scope,
+                                                                      v8::Local<v8::Value> value);
 
 } // namespace tarvex_jsrt::convert

@@ -229,6 +229,9 @@ TEST_F(ValueConverterTest, RefusesWrongValuesWithTheConverterMessages) {
         {"({name: 'a', count: 1, kind: {Beta: 1, Gamma: 2}})",
          "error: length mismatch, got: 2, expected: 1"},
         {"({name: 'a', count: 1, kind: 3})", "error: invalid type; expected: enum, got: Number"},
+        // An array-index key is a number, never a variant's name.
+        {"({name: 'a', count: 1, kind: {0: 'Beta'}})",
+         "error: invalid type; expected: string, got: Number"},
         {"({get name() { throw new Error('getter'); }, count: 1})", "threw: Error: getter"},
     };
     for (const Case& c : kCases) {

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "convert/described_enum.hpp"
+#include "convert/value_converter.hpp"
+#include "map/label.hpp"
+#include "map/room.hpp"
+#include "map/shape.hpp"
+
+#include <vector>
+
+// The script-value forms of the records of an imported map area. Each record is read field by
+// field in declared order; only the declared names are read, undefined is absent, null is a
+// value (a none only where the field is optional), and the first fault ends the whole list.
+
+namespace tarvex_jsrt::convert {
+
+template <> struct RecordTraits<tarvex_cloud::map::Label> {
+    using L = tarvex_cloud::map::Label;
+    static constexpr auto fields = std::make_tuple(
+        field("id", &L::id), field("level", &L::level), field("x", &L::x), field("y", &L::y),
+        field("width", &L::width), field("height", &L::height),
+        field("horizontal_alignment", &L::horizontal_alignment),
+        field("vertical_alignment", &L::vertical_alignment), field("text", &L::text),
+        field("color", &L::color), field("background_color", &L::background_color),
+        field("font_size", &L::font_size), field("font_weight", &L::font_weight),
+        field("is_secret", &L::is_secret, Presence::Defaulted));
+};
+
+template <> struct RecordTraits<tarvex_cloud::map::Shape> {
+    using S = tarvex_cloud::map::Shape;
+    static constexpr auto fields = std::make_tuple(
+        field("id", &S::id), field("level", &S::level), field("x", &S::x), field("y", &S::y),
+        field("width", &S::width), field("height", &S::height),
+        field("background_color", &S::background_color), field("stroke_color", &S::stroke_color),
+        field("shape_type", &S::shape_type), field("border_radius", &S::border_radius),
+        field("stroke_width", &S::stroke_width),
+        field("is_secret", &S::is_secret, Presence::Defaulted));
+};
+
+// `visible` has no default: a link that does not say is refused.
+template <> struct RecordTraits<tarvex_cloud::map::LinkedAreaInfo> {
+    using L = tarvex_cloud::map::LinkedAreaInfo;
+    static constexpr auto fields =
+        std::make_tuple(field("to_area_id", &L::to_area_id), field("name", &L::name),
+                        field("to_area_token", &L::to_area_token), field("visible", &L::visible));
+};
+
+template <> struct RecordTraits<tarvex_cloud::map::Property> {
+    using P = tarvex_cloud::map::Property;
+    static constexpr auto fields =
+        std::make_tuple(field("name", &P::name), field("value", &P::value),
+                        field("is_secret", &P::is_secret, Presence::Defaulted));
+};
+
+} // namespace tarvex_jsrt::convert
+
+namespace tarvex_core::session::runtime::script_engine::convert {
+
+using tarvex_jsrt::convert::Converted;
+using tarvex_jsrt::convert::Scope;
+
+/// The "labels" of an imported area: a real Array of label objects.
+[[nodiscard]] Converted<std::vector<tarvex_cloud::map::Label>>
+labels_from_v8(const Scope& scope, v8::Local<v8::Value> value);
+
+/// The "shapes" of an imported area.
+[[nodiscard]] Converted<std::vector<tarvex_cloud::map::Shape>>
+shapes_from_v8(const Scope& scope, v8::Local<v8::Value> value);
+
+/// The "linked_areas" of an imported area.
+[[nodiscard]] Converted<std::vector<tarvex_cloud::map::LinkedAreaInfo>>
+linked_areas_from_v8(const Scope& scope, v8::Local<v8::Value> value);
+
+/// The "properties" of an imported area.
+[[nodiscard]] Converted<std::vector<tarvex_cloud::map::Property>>
+properties_from_v8(const Scope& scope, v8::Local<v8::Value> value);
+
+} // namespace tarvex_core::session::runtime::script_engine::convert
