@@ -80,7 +80,7 @@ TEST_F(EditorTypingsTest, FirstRunCreatesTheTypingsFolderAndTheUserFiles) {
                                         "tsconfig.base.json", "types"}));
     EXPECT_EQ(ServerHome::names_in(server_ / ".tarvex/types"),
               (std::vector<std::string>{"installed-events.d.ts", "interop-handles.d.ts",
-                                        "tarvex-jsrt", "tarvex-params.d.ts"}));
+                                        "tarvex-jsrt", "tarvex-params.d.ts", "tarvex.d.ts"}));
     EXPECT_TRUE(fs::is_regular_file(server_ / ".tarvex/types/tarvex-jsrt/index.d.ts"));
     EXPECT_TRUE(fs::is_regular_file(server_ / ".tarvex/node-types/@types/node/index.d.ts"));
     EXPECT_TRUE(fs::is_regular_file(server_ / ".tarvex/node-types/@types/node/fs/promises.d.ts"));

@@ -27,6 +27,7 @@ TEST(TypingsResources, EachSetHoldsTheBytesOfItsSourceFiles) {
         const char* source;
     };
     const Case kCases[] = {
+        {api_typings(), "tarvex.d.ts", "core/src/models/typings/api/tarvex.d.ts"},
         {api_typings(), "tarvex-params.d.ts", "core/src/models/typings/api/tarvex-params.d.ts"},
         {runtime_typings(), "console.d.ts", "core/src/models/typings/runtime/console.d.ts"},
         {node_typings(), "@types/node/index.d.ts", "node_modules/@types/node/index.d.ts"},
