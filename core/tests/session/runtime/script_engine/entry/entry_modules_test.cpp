@@ -437,6 +437,54 @@ TEST_F(EntryModules, ShapeInteropHandlesOverTheStoreOps) {
     expect_cases(kCases);
 }
 
+TEST_F(EntryModules, DeliverToConsumersProceduresAndSnapshots) {
+    run("globalThis.api = __tarvex_user_api; globalThis.got = []; api.aliases.list();"
+        "answers.op_tarvex_on = (name, cb) => { globalThis.deliver = cb; return 3; }; 0");
+    constexpr Case kCases[] = {
+        {"__tarvex_interop_consumer('tarvex://a/b').event('hit').once()"
+         "  .then(p => got.push('once ' + show(p)));"
+         "deliver({event: 'e', payload: '{\"n\":1}'}); deliver({event: 'e', payload: '2'}); 0",
+         "op_tarvex_on[\"tarvex://a/b#hit\",\"fn\"]\nop_tarvex_off[\"tarvex://a/b#hit\",3]\n=> 0"},
+        {"__tarvex_interop_consumer('a').event('e').on(p => got.push('on ' + p));"
+         "deliver({event: 'e', payload: 'not json'}); 0",
+         "op_tarvex_on[\"a#e\",\"fn\"]\n=> 0"},
+        {"answers.op_tarvex_procedure_on = (id, name, cb) => { globalThis.call = cb; };"
+         "api.createProcedure('roll', (args, sender) => { got.push(show(args) + ' ' + sender); });"
+         "call({payload: '[1,2]', sender: 'user'}); call({payload: '{', sender: 'x'}); 0",
+         "op_tarvex_interop_declare[7,\"procedure\",\"roll\"]\n"
+         "op_tarvex_procedure_on[7,\"roll\",\"fn\"]\n=> 0"},
+        {"api.createProcedure('roll')",
+         "=> error: Uncaught TypeError: createProcedure() expects the implementation function: "
+         "createProcedure((args, sender) => { ... })"},
+        {"answers.op_tarvex_interop_resolve_consumer_root = 60;"
+         "__tarvex_interop_consumer('tarvex://a/b').procedure('roll').post()",
+         "op_tarvex_interop_resolve_consumer_root[\"tarvex://a/b\",\"\"]\n"
+         "op_tarvex_procedure_post[60,\"roll\",\"null\"]\n=> undefined"},
+        {"answers.op_tarvex_interop_resolve_producer_root = 21;"
+         "answers.op_tarvex_interop_resolve_previous_root = 50;"
+         "answers.op_tarvex_store_previous_get_tagged = 'o';"
+         "api.createState('hp').previousValue.x = 1",
+         "op_tarvex_interop_declare[7,\"state\",\"hp\"]\n"
+         "op_tarvex_interop_resolve_producer_root[7,\"hp\"]\n"
+         "op_tarvex_interop_resolve_previous_root[21]\nop_tarvex_store_previous_get_tagged[50,\"\"]"
+         "\n"
+         "=> error: Uncaught TypeError: tarvex: previousValue is read-only -- it is the snapshot "
+         "base from before your newest writes; publish through .value or set()"},
+        {"answers.op_tarvex_store_get_tagged = 'o'; "
+         "answers.op_tarvex_interop_resolve_producer_root = 22;"
+         "Object.freeze(api.createState('t').value)",
+         "op_tarvex_interop_declare[7,\"state\",\"t\"]\n"
+         "op_tarvex_interop_resolve_producer_root[7,\"t\"]\nop_tarvex_store_get_tagged[22,\"\"]\n"
+         "=> error: Uncaught TypeError: tarvex: a live state view cannot be redefined or frozen -- "
+         "write with assignment or set(), and copy the data (spread or JSON) when you need a value "
+         "of your own"},
+    };
+    expect_cases(kCases);
+    auto looped = js::runtime::run_event_loop(*runtime_, io_, std::chrono::seconds(10));
+    ASSERT_TRUE(looped);
+    EXPECT_EQ(run("got.sort().join('|')"), "[1,2] user|null x|on null|once {\"n\":1}");
+}
+
 TEST_F(EntryModules, SendGmcpAndCallTheMapperOps) {
     constexpr Case kCases[] = {
         {"const g = __tarvex_user_api.gmcp; g.send('Char.Items.Inv'); g.send('Core.X', null);"
