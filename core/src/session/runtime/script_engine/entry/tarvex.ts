@@ -299,13 +299,14 @@ function link(action: unknown) {
         buildFragment(strings, values, undefined, undefined, spec);
 }
 
+// A bare ANSI name is its bright variant; a role is its place in the role list.
+const kNameCodes: Record<string, number> = Object.create(null);
+kAnsiNames.forEach((name, index) => (kNameCodes[name] = 0x02000008 + index));
+kRoleNames.forEach((name, index) => (kNameCodes[name] = 0x03000000 + index));
+
 function encodeColor(color: Any): number {
     if (color === undefined) return 0;
-    if (typeof color === "string") {
-        const role = kRoleNames.indexOf(color);
-        if (role >= 0) return 0x03000000 + role;
-        return 0x02000008 + kAnsiNames.indexOf(color);
-    }
+    if (typeof color === "string") return kNameCodes[color];
     if (typeof color.r === "number") return 0x01000000 + color.r * 0x10000 + color.g * 0x100 + color.b;
     return 0x02000000 + (color.bold ? 8 : 0) + kAnsiNames.indexOf(color.color);
 }
@@ -341,7 +342,7 @@ function reserveScratch(used: number, more: number): void {
 /// The packed styled echo: one text, a view of the record array, the handler list.
 function packStyled(fragment: StyledText): [string, Uint32Array, Function[]] {
     const commands: string[] = [];
-    const handlers = new HandlerList();
+    let handlers: HandlerList | undefined;
     let pieces = "";
     let used = 3; // the line count, the command count, the first line's run count
     let lines = 1;
@@ -354,13 +355,25 @@ function packStyled(fragment: StyledText): [string, Uint32Array, Function[]] {
         let linkCode = 0;
         if (run.link !== undefined) {
             if (run.link.fn !== undefined) {
+                handlers ??= new HandlerList();
                 linkCode = 0x80000000 + handlers.indexOf(run.link.fn);
             } else {
                 linkCode = 0x40000000 + commands.length;
                 commands.push(run.link.send);
             }
         }
-        const parts = run.text.split("\n");
+        const text = run.text;
+        if (!text.includes("\n")) {
+            reserveScratch(used, 4);
+            packScratch[used++] = text.length;
+            packScratch[used++] = fg;
+            packScratch[used++] = bg;
+            packScratch[used++] = linkCode;
+            runsInLine++;
+            pieces += text;
+            continue;
+        }
+        const parts = text.split("\n");
         for (let p = 0; p < parts.length; p++) {
             if (p > 0) {
                 packScratch[lineStart] = runsInLine;
@@ -385,7 +398,7 @@ function packStyled(fragment: StyledText): [string, Uint32Array, Function[]] {
     packScratch[1] = commands.length;
     reserveScratch(used, commands.length);
     for (const command of commands) packScratch[used++] = command.length;
-    return [commands.join("") + pieces, packScratch.subarray(0, used), handlers.functions];
+    return [commands.join("") + pieces, packScratch.subarray(0, used), handlers?.functions ?? []];
 }
 
 /// The run list of a line splice; unset colours take the base (the insert options) when given.
