@@ -11,6 +11,7 @@
 // The script-value forms of the records of an imported map area. Each record is read field by
 // field in declared order; only the declared names are read, undefined is absent, null is a
 // value (a none only where the field is optional), and the first fault ends the whole list.
+// Getters run while reading, so ops read these before borrowing op state.
 
 namespace tarvex_jsrt::convert {
 

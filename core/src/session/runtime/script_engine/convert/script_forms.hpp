@@ -15,8 +15,9 @@
 #include <span>
 
 // Script values of the records the scripting operations hand over: each writer builds a new
-// value in the caller's handle scope; each reader takes the script's value apart first, so a
-// getter that re-enters an op runs before anything is decided.
+// value in the caller's handle scope. Readers run script (getters, proxy traps, toString), so an
+// op reads every argument before it borrows op state: a getter that re-enters an op then meets
+// no borrow held by its caller.
 
 namespace tarvex_core::session::runtime::script_engine::convert {
 

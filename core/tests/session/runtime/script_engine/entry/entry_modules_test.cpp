@@ -2,6 +2,7 @@
 
 #include "convert/strings.hpp"
 #include "harness.hpp"
+#include "module_loader/generated_modules.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -87,6 +88,34 @@ struct Case {
     std::string_view expected;
 };
 
+// Serves the generated tarvex: modules as the program's loader does, for one local module.
+class GeneratedModules : public js::modules::ModuleLoader {
+public:
+    js::modules::ResolveResult resolve(std::string_view specifier, std::string_view referrer,
+                                       js::modules::ResolutionKind) override {
+        namespace loader = tarvex_script::module_loader;
+        if (specifier == "tarvex:core") return loader::api_module_url("tarvex-core", referrer);
+        if (specifier == "tarvex:params") return loader::params_module_url(referrer);
+        return std::string(specifier);
+    }
+    js::modules::LoadResponse load(const std::string& url, const std::optional<std::string>&,
+                                   bool) override {
+        namespace loader = tarvex_script::module_loader;
+        if (url.starts_with("tarvex-core:")) return loader::load_core_module(url);
+        if (url.starts_with("tarvex-params:")) return loader::load_params_module(url);
+        return js::modules::LoadResult(js::modules::ModuleSource{
+            .code = "import * as core from 'tarvex:core';\n"
+                    "import { send, createAlias, session, default as api } from 'tarvex:core';\n"
+                    "import params from 'tarvex:params';\n"
+                    "send('from module');\n"
+                    "createAlias('m', 'x');\n"
+                    "globalThis.imported = [String(session), typeof api.vars, "
+                    "String(params.get('k')),"
+                    "Object.keys(core).filter(k => core[k] === undefined).length];\n",
+            .requested_url = url});
+    }
+};
+
 class EntryModules : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,6 +132,7 @@ protected:
                      .modules = {mapper_entry_module()},
                      .entry_module = mapper_entry_module().specifier},
                 },
+            .loader = std::make_shared<GeneratedModules>(),
             .webstorage_dir = storage_.path(),
         };
         runtime_ = js::testing::make_runtime(io_, std::move(options));
@@ -161,6 +191,23 @@ TEST_F(EntryModules, InstallFixedGlobalsAndResolveTheUserCreatorOnlyWhenFirstUse
               "\\\"file:///m.ts\\\"}\"]\n=> error: Uncaught Error: tarvex: not this isolate");
     EXPECT_EQ(calls("answers.op_tarvex_param_get = null; __tarvex_param_get('tarvex://a/b', 'k')"),
               "op_tarvex_param_get[\"tarvex://a/b\",\"k\"]\n=> undefined");
+}
+
+TEST_F(EntryModules, ServeTheGeneratedModulesAndInlineBodies) {
+    // A local module's tarvex:core is bound to a module creator; its params to none.
+    run("import('file:///modules/a.js').catch(e => { globalThis.imported = [String(e)]; }); 0");
+    auto looped = js::runtime::run_event_loop(*runtime_, io_, std::chrono::seconds(10));
+    ASSERT_TRUE(looped);
+    // Every member the generated module re-exports exists.
+    EXPECT_EQ(run("imported.join()"), "Session(1),object,undefined,0");
+    EXPECT_EQ(run("calls.join('\\n')"),
+              "op_tarvex_interop_resolve_creator[\"{\\\"kind\\\":\\\"module\\\",\\\"referrer\\\":"
+              "\\\"file:///modules/a.js\\\"}\"]\n"
+              "op_tarvex_session_send[1,\"from module\"]\n"
+              "op_tarvex_create_simple_alias[7,\"m\",[\"m\"],\"x\",false,0]");
+    // An inline body runs inside the user's object; other free names reach the global object.
+    EXPECT_EQ(calls("with (__tarvex_user_api) { send('north'); typeof Math + typeof gmcp }"),
+              "op_tarvex_session_send[1,\"north\"]\n=> objectobject");
 }
 
 TEST_F(EntryModules, CreateAutomationsWithDerivedNamesAndCheckedOptions) {
