@@ -1,5 +1,8 @@
 #include "url/encode.hpp"
 
+#include "text/percent_decode.hpp"
+#include "text/utf8.hpp"
+
 #include <algorithm>
 
 namespace tarvex_platform::url {
@@ -34,7 +37,90 @@ void append_form_encoded(std::string& out, std::string_view text) {
     }
 }
 
+bool in_path_extras(unsigned char byte) {
+    return byte == '?' || byte == '`' || byte == '{' || byte == '}';
+}
+
+bool in_userinfo_extras(unsigned char byte) {
+    return byte == '/' || byte == ':' || byte == ';' || byte == '=' || byte == '@' ||
+           (byte >= '[' && byte <= ']') || byte == '|';
+}
+
+bool in_component_extras(unsigned char byte) {
+    return (byte >= '$' && byte <= '&') || byte == '+' || byte == ',';
+}
+
+bool in_form_extras(unsigned char byte) {
+    return byte == '!' || (byte >= '\'' && byte <= ')') || byte == '~';
+}
+
+bool in_query_set(unsigned char byte) {
+    return byte == ' ' || byte == '"' || byte == '#' || byte == '<' || byte == '>';
+}
+
 } // namespace
+
+bool in_encode_set(unsigned char byte, EncodeSet set) {
+    if (byte < 0x20 || byte > 0x7E) return true;
+    switch (set) {
+    case EncodeSet::C0Control:
+        return false;
+    case EncodeSet::Fragment:
+        return byte == ' ' || byte == '"' || byte == '<' || byte == '>' || byte == '`';
+    case EncodeSet::Query:
+        return in_query_set(byte);
+    case EncodeSet::SpecialQuery:
+        return in_query_set(byte) || byte == '\'';
+    case EncodeSet::Path:
+        return in_query_set(byte) || in_path_extras(byte);
+    case EncodeSet::Userinfo:
+        return in_query_set(byte) || in_path_extras(byte) || in_userinfo_extras(byte);
+    case EncodeSet::Component:
+        return in_query_set(byte) || in_path_extras(byte) || in_userinfo_extras(byte) ||
+               in_component_extras(byte);
+    case EncodeSet::FormUrlencoded:
+        return in_query_set(byte) || in_path_extras(byte) || in_userinfo_extras(byte) ||
+               in_component_extras(byte) || in_form_extras(byte);
+    }
+    return true;
+}
+
+void append_percent_encoded(std::string& out, std::string_view text, EncodeSet set) {
+    for (const char c : text) {
+        if (in_encode_set(static_cast<unsigned char>(c), set)) {
+            append_escaped(out, c);
+        } else {
+            out += c;
+        }
+    }
+}
+
+std::string percent_encode(std::string_view text, EncodeSet set) {
+    std::string out;
+    out.reserve(text.size());
+    append_percent_encoded(out, text, set);
+    return out;
+}
+
+std::vector<QueryPair> parse_form_urlencoded(std::string_view text) {
+    const auto decode = [](std::string_view part) {
+        std::string spaced(part);
+        std::ranges::replace(spaced, '+', ' ');
+        return text::to_valid_utf8_lossy(text::percent_decode(spaced));
+    };
+    std::vector<QueryPair> pairs;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('&'), text.size());
+        const std::string_view piece = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (piece.empty()) continue;
+        const std::size_t equals = std::min(piece.find('='), piece.size());
+        const std::string_view value =
+            equals == piece.size() ? std::string_view() : piece.substr(equals + 1);
+        pairs.push_back(QueryPair{decode(piece.substr(0, equals)), decode(value)});
+    }
+    return pairs;
+}
 
 std::string encode_path_segment(std::string_view text) {
     // A literal "." or ".." segment would be removed as a dot segment, moving the request up

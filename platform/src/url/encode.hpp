@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvex_platform::url {
 
@@ -10,6 +11,33 @@ struct QueryPair {
     std::string name;
     std::string value;
 };
+
+/// The percent-encode sets of the WHATWG URL standard, each a superset of the one before.
+enum class EncodeSet {
+    /// C0 controls and every byte above 0x7E.
+    C0Control,
+    /// C0Control and space, '"', '<', '>', '`'.
+    Fragment,
+    /// C0Control and space, '"', '#', '<', '>'.
+    Query,
+    /// Query and "'", for the schemes with a default port and file.
+    SpecialQuery,
+    /// Query and '?', '`', '{', '}'.
+    Path,
+    /// Path and '/', ':', ';', '=', '@', '[', '\\', ']', '|'.
+    Userinfo,
+    /// Userinfo and '$', '%', '&', '+', ','.
+    Component,
+    /// Component and '!', "'", '(', ')', '~'.
+    FormUrlencoded,
+};
+
+/// Whether `byte` is written as an escape under `set`.
+[[nodiscard]] bool in_encode_set(unsigned char byte, EncodeSet set);
+
+/// Appends `text` with each byte in `set` written as "%" and two upper-case hexadecimal digits.
+void append_percent_encoded(std::string& out, std::string_view text, EncodeSet set);
+[[nodiscard]] std::string percent_encode(std::string_view text, EncodeSet set);
 
 /// `text` as one path segment: every byte except ASCII letters, digits and "-._~" is written
 /// as "%" and two upper-case hexadecimal digits, so "/", "?", "#" and "%" cannot change what
@@ -23,6 +51,11 @@ struct QueryPair {
 /// The pairs as an application/x-www-form-urlencoded query, without the "?": names and
 /// values encoded (space as "+"), joined by "=" and "&". Empty for no pairs.
 [[nodiscard]] std::string encode_query(std::span<const QueryPair> pairs);
+
+/// The name-value pairs of an application/x-www-form-urlencoded text (a query without its
+/// "?"): split at "&", empty pieces skipped, "+" read as space, escapes decoded, and byte
+/// runs that are not UTF-8 replaced by U+FFFD.
+[[nodiscard]] std::vector<QueryPair> parse_form_urlencoded(std::string_view text);
 
 /// `url` with `pairs` appended to its query: after "&" when it has one, else after "?",
 /// before any fragment. `url` unchanged for no pairs.

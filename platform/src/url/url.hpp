@@ -9,12 +9,12 @@
 
 namespace tarvex_platform::url {
 
-/// An absolute URL as one conforming parser read it. Every field is an owned copy; `text` is
-/// the normalised form, built from the other fields, and is what should be handed on (to a
-/// browser, to the HTTP client) so that what was checked is what is used.
+/// An absolute URL of a scheme with a host, as link checks and the HTTP client take it. Every field
+/// is an owned copy; `text` is the normalised form, built from the other fields, and is what should
+/// be handed on (to a browser, to the HTTP client) so that what was checked is what is used.
 struct Url {
     /// The normalised URL: lower-case scheme and host, dot segments removed, a default port
-    /// dropped, non-ASCII bytes of path and query percent-encoded.
+    /// dropped, spaces, controls and non-ASCII bytes percent-encoded.
     std::string text;
     /// Lower case, without the ":".
     std::string scheme;
@@ -33,10 +33,10 @@ struct Url {
     bool has_user_info = false;
 };
 
-/// Parses an absolute URL. Fails on text holding a backslash or a control character
-/// (anything below 0x20, and 0x7F), since parsers disagree on those and a link that reads one
-/// way to us must not read another way to the browser; and on text the parser refuses (no
-/// scheme, a bad host or port, a scheme libcurl does not know such as "mailto:").
+/// Parses an absolute URL as `parse_url_record` does. Fails on text holding a backslash or a
+/// control character (anything below 0x20, and 0x7F), since parsers disagree on those and a
+/// link that reads one way to us must not read another way to the browser; and on text the
+/// parser refuses (no scheme, a bad host or port) or whose scheme has no host ("mailto:").
 [[nodiscard]] Result<Url> parse_url(std::string_view text);
 
 /// Whether `host` (as `Url::host` gives it) names this machine: "localhost", an address in

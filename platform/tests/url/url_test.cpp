@@ -26,20 +26,20 @@ TEST(ParseUrl, NormalisesWhatItReads) {
         {"https://example.com:8443", "https://example.com:8443/", "example.com", 8443},
         {"https://b\xC3\xBC"
          "cher.de/\xC3\xB6",
-         "https://xn--bcher-kva.de/%c3%b6", "xn--bcher-kva.de", std::nullopt},
+         "https://xn--bcher-kva.de/%C3%B6", "xn--bcher-kva.de", std::nullopt},
         // Full-width letters fold to ASCII, as a browser would resolve them.
         {"http://\xEF\xBD\x85\xEF\xBD\x98.com/", "http://ex.com/", "ex.com", std::nullopt},
         {"http://ex%41mple.com/", "http://example.com/", "example.com", std::nullopt},
         {"http://0x7f.1/", "http://127.0.0.1/", "127.0.0.1", std::nullopt},
         {"http://[::1]:99/", "http://[::1]:99/", "[::1]", 99},
-        {"https://h.org/a b?q=a b", "https://h.org/a%20b?q=a+b", "h.org", std::nullopt},
+        {"https://h.org/a b?q=a b", "https://h.org/a%20b?q=a%20b", "h.org", std::nullopt},
         // The user info hides the real host from a careless reader, never from the parser.
         {"https://example.com%2F@evil.com/", "https://example.com%2F@evil.com/", "evil.com",
          std::nullopt},
         {"file:///etc/hosts", "file:///etc/hosts", "", std::nullopt},
-        // User info is plain ASCII like the rest.
-        {"http://tr\xC3\xA9%41:p\xE2\x82@evil.example/", "http://tr%c3%a9%41:p%e2%82@evil.example/",
-         "evil.example", std::nullopt},
+        // User info is plain ASCII like the rest; bytes that are not UTF-8 read as U+FFFD.
+        {"http://tr\xC3\xA9%41:p\xE2\x82@evil.example/",
+         "http://tr%C3%A9%41:p%EF%BF%BD@evil.example/", "evil.example", std::nullopt},
         // A path without its slash gains one; "file://x/y" would name the host x.
         {"file:x/y", "file:///x/y", "", std::nullopt},
     };
@@ -64,11 +64,10 @@ TEST(ParseUrl, SplitsTheParts) {
     EXPECT_EQ(url->fragment, "top");
     EXPECT_TRUE(url->has_user_info);
 
-    // libcurl drops a file: URL's query from the text; the parts are those of the text.
     const Result<Url> file = parse_url("file:///x?q=1#f");
     ASSERT_THAT(file, IsOk());
-    EXPECT_EQ(file->text, "file:///x#f");
-    EXPECT_EQ(file->query, std::nullopt);
+    EXPECT_EQ(file->text, "file:///x?q=1#f");
+    EXPECT_EQ(file->query, "q=1");
     EXPECT_EQ(file->fragment, "f");
 
     const Result<Url> bare = parse_url("http://h.example");
