@@ -4,11 +4,16 @@
 #include "web/blob.hpp"
 #include "web/broadcast_channel.hpp"
 #include "web/console.hpp"
+#include "web/fetch.hpp"
 #include "web/local_storage_api.hpp"
 #include "web/location.hpp"
 #include "web/microtasks.hpp"
+#include "web/script_globals.hpp"
 #include "web/structured_clone.hpp"
+#include "web/text_codec.hpp"
 #include "web/timers.hpp"
+#include "web/url_api.hpp"
+#include "web/web_crypto.hpp"
 
 #include <v8.h>
 
@@ -40,6 +45,12 @@ void install_globals(v8::Local<v8::Context> context) {
     install_queue_microtask(context);
     install_structured_clone(context);
     install_blob(context);
+    // Later scripts take what earlier ones define: events read `performance`, fetch the rest.
+    install_script_globals(context, "web/crypto.js", crypto_natives());
+    install_script_globals(context, "web/events.js", {});
+    install_script_globals(context, "web/url.js", url_natives());
+    install_script_globals(context, "web/encoding.js", text_codec_natives());
+    install_script_globals(context, "web/fetch.js", fetch_natives());
     install_broadcast_channel(context);
     install_local_storage(context);
     install_location(context);

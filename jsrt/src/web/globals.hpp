@@ -14,7 +14,10 @@ template <typename T> class FunctionCallbackInfo;
 namespace tarvex_jsrt::web {
 
 /// Installs the host's globals on a runtime's context: `console`, the timer functions,
-/// `queueMicrotask`, `structuredClone`, `Blob`, `BroadcastChannel`, `localStorage` when the
+/// `queueMicrotask`, `structuredClone`, `Blob`, `crypto`, `performance`, `Event`,
+/// `CustomEvent`, `EventTarget`, `AbortController`, `AbortSignal`, `URL`, `URLSearchParams`,
+/// `TextEncoder`, `TextDecoder`, `fetch` with `Headers`, `Request` and `Response`,
+/// `BroadcastChannel`, `localStorage` when the
 /// runtime has a web-storage folder and `location` when it has a location. All but `location`
 /// are writable and configurable but not enumerable, like built-ins.
 void install_globals(v8::Local<v8::Context> context);
