@@ -19,7 +19,8 @@ set(tarvex_jsrt_embedded_files
     "web/events.js=${CMAKE_CURRENT_LIST_DIR}/../web/events.js"
     "web/url.js=${CMAKE_CURRENT_LIST_DIR}/../web/url.js"
     "web/encoding.js=${CMAKE_CURRENT_LIST_DIR}/../web/encoding.js"
-    "web/fetch.js=${CMAKE_CURRENT_LIST_DIR}/../web/fetch.js")
+    "web/fetch.js=${CMAKE_CURRENT_LIST_DIR}/../web/fetch.js"
+    "node/node.js=${CMAKE_CURRENT_LIST_DIR}/../node/node.js")
 foreach(lib IN LISTS tarvex_typescript_libs)
     get_filename_component(lib_name "${lib}" NAME)
     list(APPEND tarvex_jsrt_embedded_files "typescript/lib/${lib_name}=${lib}")

@@ -1,6 +1,7 @@
 #include "web/globals.hpp"
 
 #include "convert/strings.hpp"
+#include "node/node_layer.hpp"
 #include "web/blob.hpp"
 #include "web/broadcast_channel.hpp"
 #include "web/console.hpp"
@@ -51,6 +52,7 @@ void install_globals(v8::Local<v8::Context> context) {
     install_script_globals(context, "web/url.js", url_natives());
     install_script_globals(context, "web/encoding.js", text_codec_natives());
     install_script_globals(context, "web/fetch.js", fetch_natives());
+    node::install_node_layer(context);
     install_broadcast_channel(context);
     install_local_storage(context);
     install_location(context);

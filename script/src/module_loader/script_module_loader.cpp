@@ -5,6 +5,7 @@
 #include "module_loader/package_loads.hpp"
 #include "modules/file_loader.hpp"
 #include "modules/specifier.hpp"
+#include "node/node_layer.hpp"
 #include "text/ascii.hpp"
 #include "typescript/compiler.hpp"
 #include "typescript/media_type.hpp"
@@ -256,6 +257,12 @@ modules::LoadResponse ScriptModuleLoader::load(const std::string& url,
     }
     if (scheme == "file") return load_file(url);
     if (scheme == "node") {
+        if (auto builtin = tarvex_jsrt::node::node_builtin_module(url)) {
+            return modules::ModuleSource{.code = std::move(*builtin),
+                                         .type = modules::ModuleType::JavaScript,
+                                         .requested_url = url,
+                                         .found_url = std::nullopt};
+        }
         return refuse(fmt::format("node builtin {} was not handled by {}", url, kNodeLayerName));
     }
     return modules::LoadResult(std::unexpected(modules::unsupported_scheme(url)));

@@ -319,5 +319,38 @@ TEST_F(ScriptRuntimeTest, RunsAMainModuleAndTwoRuntimesShareOneDataFolder) {
     EXPECT_EQ(*read, "hello");
 }
 
+// A module written as npm packages are: node builtins beside the web globals.
+TEST_F(ScriptRuntimeTest, AModuleImportsNodeBuiltinsAndUsesTheWebGlobals) {
+    const std::filesystem::path scripts = home_.path() / "scripts";
+    std::filesystem::create_directories(scripts);
+    std::ofstream(scripts / "main.js")
+        << "import path from 'node:path';\n"
+           "import { EventEmitter } from 'node:events';\n"
+           "import { Buffer } from 'node:buffer';\n"
+           "import { format } from 'node:util';\n"
+           "const bus = new EventEmitter();\n"
+           "const controller = new AbortController();\n"
+           "const url = new URL(path.join('/pkg', 'lib', '../index.js'), 'https://cdn.example');\n"
+           "bus.on('done', (bytes) => localStorage.setItem('out', format('%s %d %s %s', url.href,\n"
+           "    bytes, Buffer.from('hi').toString('hex'), controller.signal.aborted)));\n"
+           "controller.signal.addEventListener('abort', () =>\n"
+           "    bus.emit('done', new TextEncoder().encode(url.pathname).length));\n"
+           "controller.abort();\n"
+           "import('node:fs').catch((e) => localStorage.setItem('fs', e.message));\n";
+    auto runtime = build_script_runtime(options(home_.path() / "data"));
+    ASSERT_THAT(runtime, IsOk());
+    auto ran = tarvex_jsrt::runtime::run_main_module(
+        *runtime->worker, *io_, tarvex_jsrt::modules::file_url_from_path(scripts / "main.js"),
+        std::nullopt, kTimeout);
+    ASSERT_TRUE(ran) << tarvex_jsrt::event_loop::display_text(ran.error().error);
+    auto read = runtime->worker->execute_script("", "localStorage.getItem('out')");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, "https://cdn.example/pkg/index.js 13 6869 true");
+
+    auto refused = runtime->worker->execute_script("", "localStorage.getItem('fs')");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, "node builtin node:fs was not handled by the node compatibility layer");
+}
+
 } // namespace
 } // namespace tarvex_script::lib

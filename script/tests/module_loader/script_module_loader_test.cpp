@@ -66,8 +66,9 @@ TEST(ScriptModuleLoader, ResolvesApiModulesPerCreatorAndChecksWhatElseMayBeImpor
              "jsr (raise its \"import\" permission in the package manifest)"},
         {ImportMode::Registries, "jsr:@scope/lib", "file:///a.ts",
          "error: loading jsr packages is not supported yet: jsr:@scope/lib"},
+        // Absolute URLs come back normalised, so two spellings load one module.
         {ImportMode::Registries, "https://JSR.io/@a/b/mod.ts", "file:///a.ts",
-         "https://JSR.io/@a/b/mod.ts"},
+         "https://jsr.io/@a/b/mod.ts"},
         {ImportMode::Registries, "https://example.org/x.js", "file:///a.ts",
          std::string("error: import of https://example.org/x.js") + web_refusal_end +
              "the web (raise its \"import\" permission in the package manifest)"},
@@ -373,6 +374,11 @@ TEST(ScriptModuleLoader, GeneratesThePlatformsConsumerModules) {
          "error: consuming tarvex:state/alice/kit requires a package provider"},
         {"tarvex-state:///alice", "error: invalid kind-scheme url tarvex-state:///alice"},
         {"node:fs", "error: node builtin node:fs was not handled by the node compatibility layer"},
+        {"node:path",
+         "js: const module = globalThis.__tarvex_node().path;\nexport default module;\nexport "
+         "const { "
+         "sep, delimiter, resolve, normalize, isAbsolute, join, relative, toNamespacedPath, "
+         "dirname, basename, extname, parse, format, posix, win32 } = module;\n"},
         {"npm:kit", "error: loading npm packages is not supported yet: npm:kit"},
     };
     for (const Case& c : kCases) {

@@ -15,3 +15,5 @@
 /// <reference path="./structured-clone.d.ts" />
 /// <reference path="./local-storage.d.ts" />
 /// <reference path="./builtins.d.ts" />
+/// <reference path="./web.d.ts" />
+/// <reference path="./node.d.ts" />

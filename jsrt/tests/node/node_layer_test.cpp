@@ -1,0 +1,135 @@
+#include "node/node_layer.hpp"
+
+#include "harness.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <span>
+#include <string_view>
+
+namespace tarvex_jsrt::node {
+namespace {
+
+struct Case {
+    std::string_view code;
+    std::string_view expected;
+};
+
+class NodeLayerTest : public testing::LoopTest {
+protected:
+    void expect_cases(std::span<const Case> cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.code);
+            EXPECT_EQ(run_to_end("const node = __tarvex_node();\n" + std::string(c.code)),
+                      c.expected);
+        }
+    }
+};
+
+TEST_F(NodeLayerTest, PathWorksAsNodesPosixPath) {
+    constexpr Case kCases[] = {
+        {"const { path } = node; log.push(path.join('/a/b', '../c', './d.js'), path.join(''),"
+         " path.normalize('a//b/../../..'), path.normalize('/x/./y/'))",
+         "/a/c/d.js . .. /x/y/"},
+        {"const { path } = node; log.push(path.dirname('/a/b/'), path.dirname('a'), "
+         "path.basename('/a/b.js', '.js'),"
+         " path.extname('x/.hidden'), path.extname('a.tar.gz'), path.relative('/a/b/c', '/a/d'))",
+         "/a . b  .gz ../../d"},
+        {"const { path } = node; const p = path.parse('/home/u/f.txt');"
+         " log.push(p.root, p.dir, p.base, p.name, p.ext, path.format(p), path.resolve('/a', 'b', "
+         "'/c', 'd'))",
+         "/ /home/u f.txt f .txt /home/u/f.txt /c/d"},
+    };
+    expect_cases(kCases);
+}
+
+TEST_F(NodeLayerTest, BufferEncodesAndReadsLikeNodes) {
+    constexpr Case kCases[] = {
+        {"const { Buffer } = node.buffer; const b = Buffer.from('h\\u00e9llo');"
+         " log.push(b.length, b.toString('hex'), b.toString('base64'), Buffer.from('aOk=', "
+         "'base64').toString('latin1'))",
+         "6 68c3a96c6c6f aMOpbGxv h\xC3\xA9"},
+        {"const { Buffer } = node.buffer; const b = Buffer.alloc(6); b.writeUInt16BE(0x1234, 0); "
+         "b.writeInt32LE(-2, 2);"
+         " log.push(b.readUInt16BE(0), b.readInt32LE(2), Buffer.isBuffer(b.subarray(1)), b "
+         "instanceof Uint8Array,"
+         " Buffer.concat([Buffer.from('ab'), Buffer.from('cd')]).toString(), "
+         "Buffer.byteLength('\\u00e9'))",
+         "4660 -2 true true abcd 2"},
+        {"const { Buffer } = node.buffer; log.push(JSON.stringify(Buffer.from([1, 2])), "
+         "Buffer.from('abc').indexOf('c'),"
+         " Buffer.from('a').equals(Buffer.from('a')), Buffer.from('xyz', "
+         "'base64url').toString('base64url'))",
+         "{\"type\":\"Buffer\",\"data\":[1,2]} 2 true xyw"},
+    };
+    expect_cases(kCases);
+}
+
+TEST_F(NodeLayerTest, EventsUtilAndUrlBehaveAsNpmCodeExpects) {
+    constexpr Case kCases[] = {
+        {"const { EventEmitter } = node.events; const e = new EventEmitter();"
+         " e.on('x', (a, b) => log.push('on', a, b)); e.once('x', () => log.push('once'));"
+         " e.emit('x', 1, 2); e.emit('x', 3, 4); log.push(e.listenerCount('x'));"
+         " try { e.emit('error', new Error('boom')) } catch (err) { log.push(err.message) }",
+         "on 1 2 once on 3 4 1 boom"},
+        {"const { EventEmitter, once } = node.events; const e = new EventEmitter();"
+         " once(e, 'ready').then(([v]) => log.push('ready', v)); e.emit('ready', 7)",
+         "ready 7"},
+        {"const { util } = node; log.push(util.format('%s=%d %j %%', 'a', 42, {b: 1}), "
+         "util.inspect({a: [1, 'x']}),"
+         " util.types.isPromise(Promise.resolve()))",
+         "a=42 {\"b\":1} % { a: [ 1, 'x' ] } true"},
+        {"const { util } = node; const later = util.promisify((x, cb) => setTimeout(() => cb(null, "
+         "x * 2), 1));"
+         " later(21).then((v) => log.push(v))",
+         "42"},
+        {"const { url } = node; log.push(url.fileURLToPath('file:///a%20b/c'), "
+         "url.pathToFileURL('/x/y#z').href,"
+         " url.format({protocol: 'https', hostname: 'h', pathname: '/p', query: {q: '1'}}))",
+         "/a b/c file:///x/y%23z https://h/p?q=1"},
+        {"try { node.module.createRequire('/x/y.js') } catch (e) { log.push(e.message) }",
+         "createRequire needs the CommonJS loader, which this runtime does not have"},
+        {"node.module.setRequireFactory((filename) => (id) => `${filename}:${id}`);"
+         " log.push(node.module.createRequire('file:///x/y.js')('dep'))",
+         "/x/y.js:dep"},
+    };
+    expect_cases(kCases);
+}
+
+TEST(NodeProcess, ReadsOnlyGrantedVariablesAndKeepsWritesInTheRuntime) {
+    ::setenv("TARVEX_NODE_GRANTED", "yes", 1);
+    ::setenv("TARVEX_NODE_HIDDEN", "no", 1);
+    boost::asio::io_context io;
+    auto runtime = testing::make_runtime(
+        io, {.role = runtime::RuntimeRole::SandboxedPackage,
+             .permissions = runtime::PermissionSet{.env = {"TARVEX_NODE_GRANTED"}}});
+    ASSERT_TRUE(runtime);
+    EXPECT_EQ(
+        testing::run(
+            *runtime,
+            "const { process } = __tarvex_node(); const out = [process.env.TARVEX_NODE_GRANTED];"
+            " try { process.env.TARVEX_NODE_HIDDEN } catch (e) { out.push(e.message) }"
+            " out.push(Object.keys(process.env).join(','));"
+            " process.env.NODE_ENV = 'production'; out.push(process.env.NODE_ENV, "
+            "process.platform);"
+            " try { process.cwd() } catch (e) { out.push(e.message.startsWith('read access to')) }"
+            " out.join(' | ')"),
+        "yes | env access to TARVEX_NODE_HIDDEN is not granted | TARVEX_NODE_GRANTED | "
+        "production | linux | true");
+    EXPECT_EQ(std::getenv("NODE_ENV"), nullptr);
+}
+
+TEST(NodeBuiltinModule, ServesTheSubsetAndNothingElse) {
+    const std::optional<std::string> path = node_builtin_module("node:path");
+    ASSERT_TRUE(path);
+    EXPECT_NE(path->find("export const { sep, delimiter, resolve"), std::string::npos);
+    EXPECT_TRUE(node_builtin_module("node:events"));
+    EXPECT_FALSE(node_builtin_module("node:fs"));
+    EXPECT_FALSE(node_builtin_module("node:child_process"));
+    EXPECT_FALSE(node_builtin_module("path"));
+}
+
+} // namespace
+} // namespace tarvex_jsrt::node
