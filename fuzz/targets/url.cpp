@@ -1,7 +1,8 @@
 // URL checking: the URL parser, the web-link check behind link trust, and OSC 8 link targets
 // from the server. A parsed URL's normalised text is printable ASCII and reads back as the
-// same URL; a web link is http or https with a host, and trusting its host trusts the host the
-// browser is handed; an OSC 8 target becomes a link only as http(s) or a send: command.
+// same URL, for every scheme and against a base too; a web link is http or https with a host, and
+// trusting its host trusts the host the browser is handed; an OSC 8 target becomes a link only as
+// http(s) or a send: command.
 #include "url/url.hpp"
 
 #include "session/config/server_config.hpp"
@@ -10,6 +11,7 @@
 #include "support/line_checks.hpp"
 #include "text/ascii.hpp"
 #include "text/utf8.hpp"
+#include "url/url_record.hpp"
 #include "url/web_link.hpp"
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -116,6 +119,29 @@ void require_osc8_link_checked(std::string_view target) {
     }
 }
 
+// Any scheme, absolute or against a base: what is written out reads back as itself.
+void require_record_round_trip(std::string_view text) {
+    static const url::UrlRecord kBases[] = {
+        *url::parse_url_record("https://u:p@h.example:8/a/b?q#f"),
+        *url::parse_url_record("file:///C:/x/y"), *url::parse_url_record("sc://h/a/b")};
+    std::vector<std::optional<url::UrlRecord>> parsed;
+    parsed.push_back(url::parse_url_record(text) ? std::optional(*url::parse_url_record(text))
+                                                 : std::nullopt);
+    for (const url::UrlRecord& base : kBases) {
+        auto record = url::parse_url_record(text, &base);
+        parsed.push_back(record ? std::optional(std::move(*record)) : std::nullopt);
+    }
+    for (const std::optional<url::UrlRecord>& record : parsed) {
+        if (!record) continue;
+        const std::string href = url::href(*record);
+        auto again = url::parse_url_record(href);
+        if (!again || url::href(*again) != href) {
+            fail(std::source_location::current(), "URL {:?} reads back as {:?}", href,
+                 again ? url::href(*again) : again.error().full_text());
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -129,5 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require_trust_follows_host(*link);
     }
     require_osc8_link_checked(text);
+    require_record_round_trip(text);
     return 0;
 }
