@@ -122,10 +122,8 @@ constexpr std::array<BuiltinExports, 8> kExports = {{
      "isArray, TextEncoder, TextDecoder, debuglog, stripVTControlCharacters, toUSVString"},
 }};
 
-} // namespace
-
-void install_node_layer(v8::Local<v8::Context> context) {
-    const std::vector<runtime::OpDecl> natives = {
+std::vector<runtime::OpDecl> node_natives() {
+    return {
         ops::sync_op<env_get>("envGet"),
         ops::sync_op<env_keys>("envKeys"),
         ops::sync_op<working_folder>("cwd"),
@@ -135,7 +133,15 @@ void install_node_layer(v8::Local<v8::Context> context) {
         ops::sync_op<file_url_to_path>("fileUrlToPath"),
         ops::sync_op<path_to_file_url>("pathToFileUrl"),
     };
-    web::install_script_globals(context, "node/node.js", natives);
+}
+
+constexpr std::string_view kNodeGlobalNames[] = {"__tarvex_node"};
+const web::ScriptGlobals kNodeGlobals{"node/node.js", node_natives, kNodeGlobalNames};
+
+} // namespace
+
+void install_node_layer(v8::Local<v8::Context> context) {
+    web::install_script_globals(context, kNodeGlobals);
 }
 
 std::optional<std::string> node_builtin_module(std::string_view specifier) {

@@ -19,6 +19,27 @@
 #include <v8.h>
 
 namespace tarvex_jsrt::web {
+namespace {
+
+constexpr std::string_view kCryptoNames[] = {"crypto", "Crypto", "SubtleCrypto", "performance",
+                                             "Performance"};
+constexpr std::string_view kEventNames[] = {"Event", "CustomEvent", "EventTarget", "AbortSignal",
+                                            "AbortController"};
+constexpr std::string_view kUrlNames[] = {"URL", "URLSearchParams"};
+constexpr std::string_view kEncodingNames[] = {"TextEncoder", "TextDecoder"};
+constexpr std::string_view kFetchNames[] = {"fetch", "Headers", "Request", "Response"};
+
+// Each script reads the globals of those it needs when it first runs: events take
+// `performance`, fetch the encoders, URL and AbortController.
+const ScriptGlobals kScriptGlobals[] = {
+    {"web/crypto.js", crypto_natives, kCryptoNames},
+    {"web/events.js", nullptr, kEventNames},
+    {"web/url.js", url_natives, kUrlNames},
+    {"web/encoding.js", text_codec_natives, kEncodingNames},
+    {"web/fetch.js", fetch_natives, kFetchNames},
+};
+
+} // namespace
 
 void define_builtin(v8::Local<v8::Context> context, v8::Local<v8::Object> target,
                     std::string_view name, v8::Local<v8::Value> value) {
@@ -46,12 +67,9 @@ void install_globals(v8::Local<v8::Context> context) {
     install_queue_microtask(context);
     install_structured_clone(context);
     install_blob(context);
-    // Later scripts take what earlier ones define: events read `performance`, fetch the rest.
-    install_script_globals(context, "web/crypto.js", crypto_natives());
-    install_script_globals(context, "web/events.js", {});
-    install_script_globals(context, "web/url.js", url_natives());
-    install_script_globals(context, "web/encoding.js", text_codec_natives());
-    install_script_globals(context, "web/fetch.js", fetch_natives());
+    for (const ScriptGlobals& globals : kScriptGlobals) {
+        install_script_globals(context, globals);
+    }
     node::install_node_layer(context);
     install_broadcast_channel(context);
     install_local_storage(context);

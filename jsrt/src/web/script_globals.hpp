@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace v8 {
 class Context;
@@ -13,10 +14,18 @@ class Context;
 
 namespace tarvex_jsrt::web {
 
-/// Runs the built-in script `script_name` (a function expression taking one object that holds
-/// `natives` by name) and defines each property of the object it returns as a built-in global.
-/// The script's frames are host frames: its origin is "ext:web/<file>".
-void install_script_globals(v8::Local<v8::Context> context, std::string_view script_name,
-                            std::span<const runtime::OpDecl> natives);
+/// A built-in script that defines globals: a function expression taking one object that holds
+/// the natives by name, and giving back an object whose properties are the globals `names`.
+/// Descriptions are static: the runtime keeps a pointer to them.
+struct ScriptGlobals {
+    std::string_view script_name;
+    std::vector<runtime::OpDecl> (*natives)();
+    std::span<const std::string_view> names;
+};
+
+/// Defines `globals.names` as built-in globals that run the script the first time one of them
+/// is read, so a runtime pays for the APIs its scripts use. The script's frames are host
+/// frames: its origin is "ext:<script_name>".
+void install_script_globals(v8::Local<v8::Context> context, const ScriptGlobals& globals);
 
 } // namespace tarvex_jsrt::web

@@ -29,6 +29,22 @@ protected:
     }
 };
 
+TEST_F(WebApiTest, GlobalsAreMadeOnceOnFirstUseAndBehaveAsBuiltIns) {
+    constexpr Case kCases[] = {
+        {"const d = Object.getOwnPropertyDescriptor(globalThis, 'Headers');"
+         " log.push(typeof d.value, d.enumerable, d.writable, "
+         "Object.keys(globalThis).includes('fetch'))",
+         "function false true false"},
+        {"const A = URL; log.push(A === URL, URLSearchParams === globalThis.URLSearchParams,"
+         " new URL('http://a/?x=1').searchParams instanceof URLSearchParams,"
+         " new Response('x').headers instanceof Headers, AbortSignal.abort() instanceof "
+         "EventTarget)",
+         "true true true true true"},
+        {"globalThis.TextEncoder = 1; log.push(TextEncoder)", "1"},
+    };
+    expect_cases(kCases);
+}
+
 TEST_F(WebApiTest, UrlAndSearchParamsFollowTheHostsParser) {
     constexpr Case kCases[] = {
         {"const u = new URL('../c?x=1#h', 'HTTPS://User@Example.COM:443/a/b');"
