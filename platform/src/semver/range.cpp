@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
@@ -314,6 +315,21 @@ bool satisfies(const Version& version, const Range& range) {
         if (alternative_admits(alternative, version)) return true;
     }
     return false;
+}
+
+Result<NpmRequirement> parse_npm_requirement(std::string_view text) {
+    auto range = parse_range(text);
+    if (range) return NpmRequirement(std::move(*range));
+    const bool letter_first =
+        !text.empty() && ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
+    const bool tag_chars = std::ranges::all_of(text, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '_' || c == '-';
+    });
+    if (letter_first && tag_chars && text.size() <= 214) {
+        return NpmRequirement(DistTag{std::string(text)});
+    }
+    return std::unexpected(std::move(range.error()));
 }
 
 } // namespace tarvex_platform::semver

@@ -3,7 +3,9 @@
 #include "error/error.hpp"
 #include "semver/version.hpp"
 
+#include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace tarvex_platform::semver {
@@ -36,5 +38,22 @@ struct Range {
 /// that names a pre-release of the same major, minor and patch numbers, so "^1.2.3" does not
 /// admit 1.5.0-beta, while ">=1.5.0-alpha <2" does.
 [[nodiscard]] bool satisfies(const Version& version, const Range& range);
+
+} // namespace tarvex_platform::semver
+
+namespace tarvex_platform::semver {
+
+/// A name the registry maps to one version, such as "latest" or "next".
+struct DistTag {
+    std::string name;
+    bool operator==(const DistTag&) const = default;
+};
+
+/// What an npm dependency or import asks for: a range, or a dist-tag.
+using NpmRequirement = std::variant<Range, DistTag>;
+
+/// An npm range, or else a dist-tag: a word of letters, digits, ".", "_" and "-" beginning with
+/// a letter. An empty text is "*". Anything else (URLs, "npm:" aliases, paths) fails.
+[[nodiscard]] Result<NpmRequirement> parse_npm_requirement(std::string_view text);
 
 } // namespace tarvex_platform::semver

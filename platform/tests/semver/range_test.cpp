@@ -165,5 +165,26 @@ TEST(SemverRange, RefusesMalformedRanges) {
     EXPECT_THAT(parse_range(std::string(3000, '1')), HasError("longer than 2048 bytes"));
 }
 
+TEST(NpmRequirement, ReadsRangesFirstThenDistTags) {
+    auto range = parse_npm_requirement("^1.2");
+    ASSERT_TRUE(range);
+    ASSERT_TRUE(std::holds_alternative<Range>(*range));
+    EXPECT_TRUE(satisfies(*parse("1.9.0"), std::get<Range>(*range)));
+    auto empty = parse_npm_requirement("");
+    ASSERT_TRUE(empty && std::holds_alternative<Range>(*empty));
+    EXPECT_TRUE(satisfies(*parse("0.0.1"), std::get<Range>(*empty)));
+    for (std::string_view tag : {"latest", "next", "beta-2", "canary.1"}) {
+        SCOPED_TRACE(tag);
+        auto read = parse_npm_requirement(tag);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(std::get<DistTag>(*read).name, tag);
+    }
+    for (std::string_view refused :
+         {"npm:other@1", "git+https://x/y.git", "file:../x", "1.x.3", "-tag", "la test"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(parse_npm_requirement(refused));
+    }
+}
+
 } // namespace
 } // namespace tarvex_platform::semver
