@@ -2,10 +2,12 @@
 
 #include "module_loader/generated_modules.hpp"
 #include "module_loader/interop_modules.hpp"
+#include "module_loader/npm_loads.hpp"
 #include "module_loader/package_loads.hpp"
 #include "modules/file_loader.hpp"
 #include "modules/specifier.hpp"
 #include "node/node_layer.hpp"
+#include "npm_resolver/node_resolution.hpp"
 #include "text/ascii.hpp"
 #include "typescript/compiler.hpp"
 #include "typescript/media_type.hpp"
@@ -110,6 +112,7 @@ modules::ResolveResult ScriptModuleLoader::resolve(std::string_view specifier,
     }
     if (specifier.starts_with("tarvex://")) return resolve_package_import(specifier, referrer);
 
+    if (auto in_package = resolve_from_npm_package(specifier, referrer)) return *in_package;
     auto url = modules::resolve_relative(specifier, referrer, base_url_);
     if (!url) return url;
     if (auto refused = check_import_permission(*url, options_.import_mode)) {
@@ -131,6 +134,23 @@ modules::ResolveResult ScriptModuleLoader::resolve(std::string_view specifier,
         return resolve_written_package_url(std::move(*url), referrer);
     }
     return url;
+}
+
+std::optional<modules::ResolveResult>
+ScriptModuleLoader::resolve_from_npm_package(std::string_view specifier,
+                                             std::string_view referrer) const {
+    if (!options_.npm_resolver || !referrer.starts_with("file:") ||
+        !npm_resolver::split_bare_specifier(specifier)) {
+        return std::nullopt;
+    }
+    auto path = modules::path_from_file_url(referrer);
+    if (!path) return std::nullopt;
+    const std::optional<std::filesystem::path> file = tarvex_jsrt::runtime::canonical_path(*path);
+    if (!file ||
+        !tarvex_jsrt::runtime::is_path_within(*file, options_.npm_resolver->cache_root())) {
+        return std::nullopt;
+    }
+    return resolve_npm_bare_import(*options_.npm_resolver, specifier, *file, referrer);
 }
 
 modules::ResolveResult ScriptModuleLoader::resolve_consumer(const KindSpecifier& specifier,
@@ -233,10 +253,13 @@ ScriptModuleLoader::check_declared_package(const PackageSpecifier& target,
 }
 
 modules::LoadResponse ScriptModuleLoader::load(const std::string& url,
-                                               const std::optional<std::string>&, bool) {
+                                               const std::optional<std::string>& referrer, bool) {
     const std::string_view scheme = modules::url_scheme(url);
     const std::shared_ptr<package_provider::PackageProvider>& provider = options_.package_provider;
-    if (scheme == "npm") return refuse("loading npm packages is not supported yet: " + url);
+    if (scheme == "npm") {
+        if (!options_.npm_resolver) return refuse("npm imports need an npm resolver: " + url);
+        return load_npm_module(options_.npm_resolver, url, referrer, base_url_);
+    }
     if (scheme == "tarvex") {
         if (!provider) return refuse("tarvex package import requires a package provider: " + url);
         return load_package_import(url, provider, options_.tooling);
@@ -255,7 +278,7 @@ modules::LoadResponse ScriptModuleLoader::load(const std::string& url,
         if (!options_.https_imports) return refuse("https imports are disabled: " + url);
         return refuse("loading web modules is not supported yet: " + url);
     }
-    if (scheme == "file") return load_file(url);
+    if (scheme == "file") return load_file(url, referrer.value_or(base_url_));
     if (scheme == "node") {
         if (auto builtin = tarvex_jsrt::node::node_builtin_module(url)) {
             return modules::ModuleSource{.code = std::move(*builtin),
@@ -292,7 +315,18 @@ ScriptModuleLoader::permitted_module_file(const std::string& url) const {
     return *file;
 }
 
-modules::LoadResponse ScriptModuleLoader::load_file(const std::string& url) {
+modules::LoadResponse ScriptModuleLoader::load_file(const std::string& url,
+                                                    std::string_view referrer) {
+    // Package files are code of their own kind: never transpiled, CommonJS wrapped.
+    if (options_.npm_resolver) {
+        auto path = modules::path_from_file_url(url);
+        const std::optional<std::filesystem::path> file =
+            path ? tarvex_jsrt::runtime::canonical_path(*path) : std::nullopt;
+        if (file &&
+            tarvex_jsrt::runtime::is_path_within(*file, options_.npm_resolver->cache_root())) {
+            return load_npm_file(*file, url, referrer);
+        }
+    }
     modules::LoadResult read;
     if (options_.permissions) {
         auto file = permitted_module_file(url);

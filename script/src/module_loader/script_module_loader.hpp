@@ -54,8 +54,10 @@ struct ScriptModuleLoaderOptions {
 /// generated modules (the platform's consumer modules among them) and local files; TypeScript
 /// is transpiled and handle names are injected on the tooling thread, source maps kept by URL.
 /// Package imports load through the package provider, package modules from the versions it
-/// fetched. npm and web modules are refused with a plain message until their loaders plug in
-/// here. Runtime thread only.
+/// fetched. "npm:" modules resolve and download through the npm resolver, and files inside its
+/// cache load as package code (bare imports through the package's dependencies, CommonJS
+/// wrapped, never transpiled). Web modules are refused with a plain message until their loader
+/// plugs in here. Runtime thread only.
 class ScriptModuleLoader : public tarvex_jsrt::modules::ModuleLoader {
 public:
     explicit ScriptModuleLoader(ScriptModuleLoaderOptions options);
@@ -92,7 +94,10 @@ private:
     [[nodiscard]] std::optional<tarvex_jsrt::modules::LoaderError>
     check_declared_package(const PackageSpecifier& target, std::string_view referrer,
                            PackageUse use) const;
-    tarvex_jsrt::modules::LoadResponse load_file(const std::string& url);
+    tarvex_jsrt::modules::LoadResponse load_file(const std::string& url, std::string_view referrer);
+    /// A bare specifier imported by a file of an npm package: that package's dependency.
+    [[nodiscard]] std::optional<tarvex_jsrt::modules::ResolveResult>
+    resolve_from_npm_package(std::string_view specifier, std::string_view referrer) const;
     /// The file a `file:` module is read from, resolved, once the permission set allows it:
     /// the npm cache's files were fetched by the runtime itself, anything else needs a read
     /// grant.

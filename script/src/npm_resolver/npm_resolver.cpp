@@ -1,7 +1,9 @@
 #include "npm_resolver/npm_resolver.hpp"
 
 #include "logging/log.hpp"
+#include "runtime/permissions.hpp"
 #include "text/utf8.hpp"
+#include "url/url.hpp"
 
 #include <fmt/format.h>
 #include <sys/utsname.h>
@@ -14,6 +16,8 @@ namespace tarvex_script::npm_resolver {
 namespace {
 
 namespace logging = tarvex_platform::logging;
+using tarvex_platform::Error;
+using tarvex_platform::Result;
 constexpr logging::Target kLog{"tarvex_script::npm_resolver"};
 
 constexpr std::string_view kRegistryVariable = "NPM_CONFIG_REGISTRY";
@@ -27,37 +31,28 @@ constexpr std::array kCpuNames = {CpuName{"x86_64", "x64"},     CpuName{"aarch64
                                   CpuName{"ppc64le", "ppc64"},  CpuName{"s390x", "s390x"},
                                   CpuName{"riscv64", "riscv64"}};
 
-bool is_loopback_host(std::string_view host) {
-    return host == "localhost" || host == "127.0.0.1" || host == "[::1]";
-}
-
-// The host part of "<scheme>://<host>[:port][/...]", empty when there is none.
-std::string_view host_of(std::string_view after_scheme) {
-    std::string_view authority = after_scheme.substr(0, after_scheme.find_first_of("/?#"));
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-        authority.remove_prefix(at + 1);
-    }
-    if (authority.starts_with('[')) return authority.substr(0, authority.find(']') + 1);
-    return authority.substr(0, authority.find(':'));
-}
-
 } // namespace
 
-std::string registry_url_from(std::optional<std::string_view> configured) {
-    if (!configured) return std::string(kDefaultRegistryUrl);
+std::expected<std::string, std::string>
+registry_url_from(std::optional<std::string_view> configured) {
+    if (!configured || configured->empty()) return std::string(kDefaultRegistryUrl);
+    if (!tarvex_platform::text::is_valid_utf8(*configured)) {
+        return std::unexpected(std::string("the value is not UTF-8"));
+    }
     std::string url(*configured);
+    auto parsed = tarvex_platform::url::parse_url(url);
+    if (!parsed || (parsed->scheme != "https" && parsed->scheme != "http") ||
+        parsed->host.empty()) {
+        return std::unexpected(fmt::format("{} is not an absolute https URL", url));
+    }
+    if (parsed->scheme == "http" && !tarvex_platform::url::is_loopback_host(parsed->host)) {
+        return std::unexpected(
+            fmt::format("{} uses plain http, which is allowed only to this machine", url));
+    }
+    if (parsed->has_user_info) {
+        return std::unexpected(fmt::format("{} holds credentials", url));
+    }
     if (!url.ends_with('/')) url += '/';
-    const bool https = url.starts_with("https://");
-    if (!https && !url.starts_with("http://")) return std::string(kDefaultRegistryUrl);
-    const std::string_view host = host_of(std::string_view(url).substr(url.find("//") + 2));
-    if (host.empty() || host.find_first_of(" \t\r\n") != std::string_view::npos) {
-        return std::string(kDefaultRegistryUrl);
-    }
-    if (!https && !is_loopback_host(host)) {
-        logging::warn(kLog, "{} asks for plain http to {}; using {} instead", kRegistryVariable,
-                      host, kDefaultRegistryUrl);
-        return std::string(kDefaultRegistryUrl);
-    }
     return url;
 }
 
@@ -70,8 +65,61 @@ NpmSystemInfo npm_system_info() {
     return {.os = "linux", .cpu = machine};
 }
 
-tarvex_platform::Result<std::shared_ptr<ScriptNpmResolver>>
-create_npm_resolver(std::filesystem::path data_dir) {
+ScriptNpmResolver::ScriptNpmResolver(std::filesystem::path cache_root,
+                                     std::expected<std::string, std::string> registry_url,
+                                     NpmSystemInfo system,
+                                     std::shared_ptr<const ScriptNpmHttpClient> client)
+    : cache_root_(std::move(cache_root)), registry_url_(std::move(registry_url)),
+      system_(std::move(system)), client_(std::move(client)),
+      registry_(
+          std::make_shared<RegistryInfoProvider>(cache_root_, registry_url_.value_or(""), client_)),
+      tarballs_(std::make_shared<TarballCache>(cache_root_, client_)) {}
+
+boost::asio::awaitable<Result<void>>
+ScriptNpmResolver::resolve_npm_dependencies(NpmPackageReq requirement) {
+    if (!registry_url_) {
+        co_return std::unexpected(Error("invalid NPM_CONFIG_REGISTRY: " + registry_url_.error()));
+    }
+    // Queue behind the resolution before this one: each starts from the snapshot the previous
+    // one stored, so none drops a package another just added.
+    std::shared_ptr<AsyncEvent> previous = last_resolution_;
+    auto mine = co_await AsyncEvent::make();
+    last_resolution_ = mine;
+    SetOnExit finished(mine);
+    if (previous) co_await previous->wait();
+
+    auto resolved = co_await add_requirement(snapshot_, registry_, requirement);
+    if (!resolved) co_return std::unexpected(std::move(resolved.error()));
+    // Only what this requirement needs is ensured, and the grown snapshot is kept only once it
+    // is: a package that cannot be cached must not fail every later import of the runtime.
+    const std::vector<NpmPackage> needed =
+        packages_for_system(*resolved, system_, resolved->roots.at(requirement.text()));
+    for (const NpmPackage& package : needed) {
+        if (!package.dist) continue;
+        auto ensured = co_await tarballs_->ensure(package);
+        if (!ensured) {
+            co_return std::unexpected(Error(fmt::format(
+                "failed caching npm package {}: {}", package.key(), ensured.error().full_text())));
+        }
+    }
+    snapshot_ = std::move(*resolved);
+    co_return Result<void>{};
+}
+
+const NpmPackage* ScriptNpmResolver::package_holding(const std::filesystem::path& file) const {
+    const std::filesystem::path relative = file.lexically_relative(cache_root_);
+    auto part = relative.begin();
+    if (relative.empty() || part == relative.end() || *part == ".." || *part == ".") return nullptr;
+    std::string name = part->string();
+    if (name.starts_with('@')) {
+        if (++part == relative.end()) return nullptr;
+        name += "/" + part->string();
+    }
+    if (++part == relative.end()) return nullptr;
+    return snapshot_.find(name + "@" + part->string());
+}
+
+Result<std::shared_ptr<ScriptNpmResolver>> create_npm_resolver(std::filesystem::path data_dir) {
     std::filesystem::path cache_root = std::move(data_dir) / "npm";
     std::error_code error;
     std::filesystem::create_directories(cache_root, error);
@@ -79,13 +127,21 @@ create_npm_resolver(std::filesystem::path data_dir) {
         return std::unexpected(tarvex_platform::os_error(error).context(
             fmt::format("failed to create npm cache dir {}", cache_root.string())));
     }
+    if (auto canonical = tarvex_jsrt::runtime::canonical_path(cache_root)) cache_root = *canonical;
     std::optional<std::string_view> configured;
-    if (const char* value = std::getenv(std::string(kRegistryVariable).c_str());
-        value && tarvex_platform::text::is_valid_utf8(value)) {
+    if (const char* value = std::getenv(std::string(kRegistryVariable).c_str())) {
         configured = value;
     }
-    return std::make_shared<ScriptNpmResolver>(std::move(cache_root), registry_url_from(configured),
-                                               npm_system_info());
+    auto registry_url = registry_url_from(configured);
+    if (!registry_url) {
+        logging::warn(kLog, "invalid {}: {}; npm imports will fail", kRegistryVariable,
+                      registry_url.error());
+    }
+    auto client = ScriptNpmHttpClient::create();
+    if (!client) return std::unexpected(std::move(client.error()).context("failed to set up npm"));
+    return std::make_shared<ScriptNpmResolver>(
+        std::move(cache_root), std::move(registry_url), npm_system_info(),
+        std::make_shared<const ScriptNpmHttpClient>(std::move(*client)));
 }
 
 } // namespace tarvex_script::npm_resolver

@@ -1,7 +1,15 @@
 #pragma once
 
 #include "error/error.hpp"
+#include "npm_resolver/async_event.hpp"
+#include "npm_resolver/npm_download.hpp"
+#include "npm_resolver/registry.hpp"
+#include "npm_resolver/snapshot.hpp"
+#include "npm_resolver/tarball_cache.hpp"
 
+#include <boost/asio/awaitable.hpp>
+
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,49 +18,73 @@
 
 namespace tarvex_script::npm_resolver {
 
-/// The public npm registry, used when `NPM_CONFIG_REGISTRY` gives no usable URL.
+/// The public npm registry, used when `NPM_CONFIG_REGISTRY` is unset or empty.
 inline constexpr std::string_view kDefaultRegistryUrl = "https://registry.npmjs.org/";
 
-/// The machine as npm names it in a package's "os" and "cpu" lists: the real one.
-struct NpmSystemInfo {
-    std::string os;  ///< "linux"
-    std::string cpu; ///< "x64", "arm64", ... (Node's names), else the kernel's machine name
-};
-
-/// The npm state of one script runtime: where packages are cached, which registry answers,
-/// and what machine optional dependencies are chosen for. Built anew for every runtime over the
-/// same cache folder; runtimes share the folder's contents, nothing else. Used on the runtime's
+/// The npm state of one script runtime: where packages are cached, which registry answers, what
+/// machine optional dependencies are chosen for, and the snapshot of what its imports resolved
+/// to. Built anew for every runtime over the same cache folder; runtimes share the folder's
+/// contents (registry documents and unpacked packages), nothing else. Used on the runtime's
 /// thread only.
 class ScriptNpmResolver {
 public:
-    ScriptNpmResolver(std::filesystem::path cache_root, std::string registry_url,
-                      NpmSystemInfo system)
-        : cache_root_(std::move(cache_root)), registry_url_(std::move(registry_url)),
-          system_(std::move(system)) {}
+    /// `registry_url` holds the reason the configured registry was refused, if it was.
+    ScriptNpmResolver(std::filesystem::path cache_root,
+                      std::expected<std::string, std::string> registry_url, NpmSystemInfo system,
+                      std::shared_ptr<const ScriptNpmHttpClient> client);
 
-    /// The "npm" folder inside the runtime's data folder.
+    /// The "npm" folder inside the runtime's data folder, as its canonical path.
     [[nodiscard]] const std::filesystem::path& cache_root() const { return cache_root_; }
-    /// Absolute, ending in "/".
-    [[nodiscard]] const std::string& registry_url() const { return registry_url_; }
+    /// Absolute, ending in "/"; or why the configured one is unusable.
+    [[nodiscard]] const std::expected<std::string, std::string>& registry_url() const {
+        return registry_url_;
+    }
     [[nodiscard]] const NpmSystemInfo& system() const { return system_; }
+    [[nodiscard]] const NpmSnapshot& snapshot() const { return snapshot_; }
+    [[nodiscard]] const RegistryInfoProvider* registry() const { return registry_.get(); }
+    [[nodiscard]] const TarballCache* tarballs() const { return tarballs_.get(); }
+
+    /// Resolves `requirement` with its dependencies into the snapshot and makes sure every
+    /// package this machine needs is in the cache. Resolutions queue behind each other, so
+    /// overlapping imports keep each other's packages. Fails with "invalid NPM_CONFIG_REGISTRY:
+    /// <reason>", "failed resolving npm package <req>: ...", "failed resolving npm dependencies
+    /// for <req>: ..." or "failed caching npm package <name@version>: <cause>".
+    [[nodiscard]] boost::asio::awaitable<tarvex_platform::Result<void>>
+    resolve_npm_dependencies(NpmPackageReq requirement);
+
+    /// The folder of a resolved package.
+    [[nodiscard]] std::filesystem::path package_folder(const NpmPackage& package) const {
+        return tarballs_->package_folder(package.name, package.version);
+    }
+    /// The snapshot's package whose folder holds `file` (a canonical path), if any.
+    [[nodiscard]] const NpmPackage* package_holding(const std::filesystem::path& file) const;
 
 private:
     std::filesystem::path cache_root_;
-    std::string registry_url_;
+    std::expected<std::string, std::string> registry_url_;
     NpmSystemInfo system_;
+    std::shared_ptr<const ScriptNpmHttpClient> client_;
+    std::shared_ptr<RegistryInfoProvider> registry_;
+    std::shared_ptr<TarballCache> tarballs_;
+    NpmSnapshot snapshot_;
+    // Set when the latest resolution in the queue has finished.
+    std::shared_ptr<AsyncEvent> last_resolution_;
 };
 
 /// Creates the npm cache folder ("npm" in `data_dir`, with missing parents) and reads the
-/// registry from `NPM_CONFIG_REGISTRY`. Touches no network. Fails with "failed to create npm
-/// cache dir <path>" and the OS error, for example when a file named "npm" is in the way.
+/// registry from `NPM_CONFIG_REGISTRY`; an unusable value is warned about once here. Touches no
+/// network. Fails with "failed to create npm cache dir <path>" and the OS error, for example
+/// when a file named "npm" is in the way.
 [[nodiscard]] tarvex_platform::Result<std::shared_ptr<ScriptNpmResolver>>
 create_npm_resolver(std::filesystem::path data_dir);
 
-/// The registry URL for a configured value (absent: unset or not UTF-8). A value without a
-/// trailing "/" gets one. Values that are no absolute http(s) URL with a host fall back to the
-/// public registry, and so does plain http to anything but the loopback host, since package
-/// documents and their integrity digests would travel unprotected.
-[[nodiscard]] std::string registry_url_from(std::optional<std::string_view> configured);
+/// The registry URL for a configured value (absent: unset). Unset or empty: the public
+/// registry. Otherwise it must be an absolute https URL (plain http only to this machine, since
+/// package documents carry the digests tarballs are checked against), given a trailing "/";
+/// else the reason it is refused. Never falls back, which would send private package names to
+/// the public registry.
+[[nodiscard]] std::expected<std::string, std::string>
+registry_url_from(std::optional<std::string_view> configured);
 
 /// This machine as npm names it.
 [[nodiscard]] NpmSystemInfo npm_system_info();

@@ -185,9 +185,9 @@ TEST(ScriptModuleLoader, WithAPermissionSetFileModulesLoadOnlyFromTheNpmCacheOrR
     fs::create_symlink(root / "secret" / "c.js", root / "granted" / "link.js");
     fs::create_symlink(root / "secret" / "c.js", root / "npm" / "link.js");
     const std::string base = modules::file_url_from_path(root);
-    auto npm = std::make_shared<npm_resolver::ScriptNpmResolver>(
-        root / "npm", std::string(npm_resolver::kDefaultRegistryUrl),
-        npm_resolver::npm_system_info());
+    auto created = npm_resolver::create_npm_resolver(root);
+    ASSERT_TRUE(created);
+    const std::shared_ptr<npm_resolver::ScriptNpmResolver> npm = *created;
     ScriptModuleLoader sandboxed(
         {.base_dir = root,
          .npm_resolver = npm,
@@ -379,7 +379,7 @@ TEST(ScriptModuleLoader, GeneratesThePlatformsConsumerModules) {
          "const { "
          "sep, delimiter, resolve, normalize, isAbsolute, join, relative, toNamespacedPath, "
          "dirname, basename, extname, parse, format, posix, win32 } = module;\n"},
-        {"npm:kit", "error: loading npm packages is not supported yet: npm:kit"},
+        {"npm:kit", "error: npm imports need an npm resolver: npm:kit"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.url);

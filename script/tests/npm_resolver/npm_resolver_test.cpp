@@ -15,29 +15,34 @@ namespace {
 using tarvex_testing::HasError;
 using tarvex_testing::IsOk;
 
-TEST(NpmRegistryUrl, KeepsUsableUrlsWithOneTrailingSlashAndFallsBackOtherwise) {
+TEST(NpmRegistryUrl, KeepsUsableUrlsWithOneTrailingSlashAndRefusesOthers) {
     struct Case {
         std::optional<std::string_view> configured;
-        std::string_view expected;
+        std::string expected; // the URL, or "refused: " and the reason
     };
     const Case cases[] = {
-        {std::nullopt, kDefaultRegistryUrl},
+        {std::nullopt, std::string(kDefaultRegistryUrl)},
+        {"", std::string(kDefaultRegistryUrl)},
         {"https://npm.example.org", "https://npm.example.org/"},
         {"https://npm.example.org/", "https://npm.example.org/"},
         {"https://npm.example.org/mirror//", "https://npm.example.org/mirror//"},
         {"http://127.0.0.1:4873", "http://127.0.0.1:4873/"},
         {"http://localhost:4873/", "http://localhost:4873/"},
         {"http://[::1]:4873", "http://[::1]:4873/"},
-        {"", kDefaultRegistryUrl},
-        {"registry/relative", kDefaultRegistryUrl},
-        {"https://", kDefaultRegistryUrl},
-        {"ftp://npm.example.org/", kDefaultRegistryUrl},
+        {"registry/relative", "refused: registry/relative is not an absolute https URL"},
+        {"https://", "refused: https:// is not an absolute https URL"},
+        {"ftp://npm.example.org/", "refused: ftp://npm.example.org/ is not an absolute https URL"},
         // Package documents carry the digests tarballs are checked against: never in clear.
-        {"http://npm.example.org/", kDefaultRegistryUrl},
+        {"http://npm.example.org/",
+         "refused: http://npm.example.org/ uses plain http, which is allowed only to this machine"},
+        {"https://user:secret@npm.example.org/",
+         "refused: https://user:secret@npm.example.org/ holds credentials"},
+        {"\xff", "refused: the value is not UTF-8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.configured.value_or("<unset>"));
-        EXPECT_EQ(registry_url_from(c.configured), c.expected);
+        auto url = registry_url_from(c.configured);
+        EXPECT_EQ(url ? *url : "refused: " + url.error(), c.expected);
     }
 }
 
@@ -46,7 +51,8 @@ TEST(NpmResolver, CreatesTheCacheFolderAndAcceptsAnExistingOne) {
     for (int round = 0; round < 2; ++round) {
         auto resolver = create_npm_resolver(home.path() / "data");
         ASSERT_THAT(resolver, IsOk());
-        EXPECT_EQ((*resolver)->cache_root(), home.path() / "data" / "npm");
+        EXPECT_EQ((*resolver)->cache_root(),
+                  std::filesystem::canonical(home.path() / "data" / "npm"));
         EXPECT_TRUE(std::filesystem::is_directory(home.path() / "data" / "npm"));
         EXPECT_EQ((*resolver)->system().os, "linux");
     }

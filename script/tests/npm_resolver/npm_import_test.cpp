@@ -1,0 +1,265 @@
+#include "lib/script_runtime.hpp"
+#include "modules/specifier.hpp"
+#include "runtime/drive.hpp"
+#include "testing/matchers.hpp"
+#include "testing/npm_registry.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace tarvex_script::npm_resolver {
+namespace {
+
+using namespace std::chrono_literals;
+using tarvex_testing::NpmPublishOptions;
+using tarvex_testing::package_files;
+using tarvex_testing::TarEntry;
+using ::testing::HasSubstr;
+
+std::string package_json(std::string_view name, std::string_view version, std::string_view rest) {
+    return fmt::format(R"({{"name":"{}","version":"{}"{}{}}})", name, version,
+                       rest.empty() ? "" : ",", rest);
+}
+
+// Every file below `folder`, relative to it.
+std::set<std::string> files_below(const std::filesystem::path& folder) {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        found.insert(entry.path().lexically_relative(folder).string());
+    }
+    return found;
+}
+
+class NpmImportTest : public ::testing::Test {
+protected:
+    NpmImportTest() {
+        ::setenv("NPM_CONFIG_REGISTRY", registry_.url().c_str(), 1);
+        publish_packages();
+    }
+    ~NpmImportTest() override { ::unsetenv("NPM_CONFIG_REGISTRY"); }
+
+    void publish(const std::string& name, const std::string& version, std::string json_rest,
+                 std::map<std::string, std::string> files, const std::string& members = "",
+                 NpmPublishOptions options = {}) {
+        files["package.json"] = package_json(name, version, json_rest);
+        options.members = members;
+        registry_.publish(name, version, package_files(files), options);
+    }
+
+    void publish_packages() {
+        for (std::string version : {"1.0.0", "1.2.0", "2.0.0"}) {
+            publish("shout-util", version, R"("type":"module","main":"lib/main.js")",
+                    {{"lib/main.js", fmt::format("export const shout = (s) => s.toUpperCase() + "
+                                                 "'!';\nexport const version = '{}';\n",
+                                                 version)}});
+        }
+        publish("esm-only", "1.0.0", R"("type":"module","exports":"./index.js")",
+                {{"index.js", "import { shout, version } from 'shout-util';\n"
+                              "export const greet = (n) => shout('hello ' + n);\n"
+                              "export const utilVersion = version;\n"}},
+                R"("dependencies":{"shout-util":"^1.0.0"})");
+        publish("dual", "2.0.0",
+                R"("exports":{".":{"import":"./esm/index.mjs","require":"./cjs/index.cjs"},)"
+                R"("./feature":{"import":"./esm/feature.mjs"},"./package.json":"./package.json"})",
+                {{"esm/index.mjs", "export const kind = 'esm';\n"},
+                 {"esm/feature.mjs",
+                  "export { kind } from './index.mjs';\nexport const feature = 1;\n"},
+                 {"cjs/index.cjs", "exports.kind = 'cjs';\n"}});
+        publish("@scope/pkg", "3.1.0", R"("type":"module","exports":{"./lib/*":"./src/*.js"})",
+                {{"src/util.js", "export const scoped = '@scope/pkg util';\n"}});
+        publish("json-data", "1.0.0", "", {{"data.json", R"({"answer": 42})"}});
+        publish("native-linux", "1.0.0", R"("type":"module","main":"index.js","os":["linux"])",
+                {{"index.js", "export const native = 'linux';\n"}}, R"("os":["linux"])");
+        publish("native-win", "1.0.0", R"("type":"module","main":"index.js","os":["win32"])",
+                {{"index.js", "export const native = 'win32';\n"}}, R"("os":["win32"])");
+        publish("native-host", "1.0.0", R"("type":"module","main":"index.js")",
+                {{"index.js", "export const host = 'native host';\n"}},
+                R"("optionalDependencies":{"native-linux":"1.0.0","native-win":"1.0.0"})");
+    }
+
+    tarvex_platform::Result<lib::ScriptRuntime> runtime() {
+        return lib::build_script_runtime(
+            lib::ScriptRuntimeOptions{.data_dir = home_.path() / "data",
+                                      .async_runtime = io_,
+                                      .import_mode = tarvex_core::models::ImportMode::Any});
+    }
+
+    // Runs `code` as a main module; empty on success, else the error's text.
+    std::string run(lib::ScriptRuntime& runtime, const std::string& code) {
+        const std::filesystem::path file = home_.path() / fmt::format("main{}.js", ++runs_);
+        std::ofstream(file) << code;
+        auto ran = tarvex_jsrt::runtime::run_main_module(
+            *runtime.worker, *io_, tarvex_jsrt::modules::file_url_from_path(file), std::nullopt,
+            20s);
+        if (ran) return "";
+        return tarvex_jsrt::event_loop::display_text(ran.error().error);
+    }
+
+    // What a dynamic import of `specifier` settles with: "ok", or its error's message.
+    std::string import_outcome(lib::ScriptRuntime& runtime, std::string_view specifier) {
+        auto started = runtime.worker->execute_script(
+            "", fmt::format("globalThis.outcome = undefined; import('{}').then(() => "
+                            "{{ globalThis.outcome = 'ok'; }}, (e) => {{ globalThis.outcome = "
+                            "String(e.message); }}); 0",
+                            specifier));
+        if (!started) return "error: " + tarvex_jsrt::event_loop::display_text(started.error());
+        auto ran = tarvex_jsrt::runtime::run_event_loop(*runtime.worker, *io_, 20s);
+        if (!ran) return "error: " + tarvex_jsrt::event_loop::display_text(ran.error());
+        return eval(runtime, "globalThis.outcome");
+    }
+
+    std::string eval(lib::ScriptRuntime& runtime, std::string_view expression) {
+        auto value = runtime.worker->execute_script("", expression);
+        if (!value) return "error: " + tarvex_jsrt::event_loop::display_text(value.error());
+        return *value;
+    }
+
+    tarvex_testing::NpmRegistryFixture registry_;
+    tarvex_testing::TempDir home_;
+    std::shared_ptr<boost::asio::io_context> io_ = std::make_shared<boost::asio::io_context>();
+    int runs_ = 0;
+};
+
+TEST_F(NpmImportTest, ImportsEsmDualScopedAndJsonPackagesAndASecondRuntimeSendsNoRequest) {
+    const std::string code =
+        "import { greet, utilVersion } from 'npm:esm-only';\n"
+        "import { kind } from 'npm:/dual@^2';\n"
+        "import { feature } from 'npm:dual@2.0.0/feature';\n"
+        "import { scoped } from 'npm:@scope/pkg@^3.0.0/lib/util';\n"
+        "import data from 'npm:json-data/data.json' with { type: 'json' };\n"
+        "globalThis.result = [greet('you'), utilVersion, kind, feature, scoped, data.answer]"
+        ".join('|');\n";
+    const std::string expected = "HELLO YOU!|1.2.0|esm|1|@scope/pkg util|42";
+    {
+        auto first = runtime();
+        ASSERT_TRUE(first) << first.error().full_text();
+        ASSERT_EQ(run(*first, code), "");
+        EXPECT_EQ(eval(*first, "globalThis.result"), expected);
+    }
+    EXPECT_EQ(registry_.requests_to("/shout-util/-/shout-util-1.2.0.tgz"), 1u);
+    EXPECT_EQ(registry_.requests_to("/shout-util/-/"), 1u) << "only the chosen version is fetched";
+    const std::size_t requests = registry_.requests().size();
+
+    auto second = runtime();
+    ASSERT_TRUE(second) << second.error().full_text();
+    ASSERT_EQ(run(*second, code), "");
+    EXPECT_EQ(eval(*second, "globalThis.result"), expected);
+    EXPECT_EQ(registry_.requests().size(), requests);
+}
+
+TEST_F(NpmImportTest, TwoConcurrentImportsBothResolve) {
+    auto built = runtime();
+    ASSERT_TRUE(built) << built.error().full_text();
+    ASSERT_EQ(run(*built, "const [a, b] = await Promise.all([import('npm:esm-only@1'), "
+                          "import('npm:@scope/pkg/lib/util')]);\n"
+                          "globalThis.result = a.greet('x') + ' ' + b.scoped;\n"),
+              "");
+    EXPECT_EQ(eval(*built, "globalThis.result"), "HELLO X! @scope/pkg util");
+}
+
+TEST_F(NpmImportTest, OnlyTheOptionalDependencyForThisSystemIsFetched) {
+    auto built = runtime();
+    ASSERT_TRUE(built) << built.error().full_text();
+    ASSERT_EQ(run(*built, "import { host } from 'npm:native-host';\nglobalThis.result = host;\n"),
+              "");
+    EXPECT_EQ(eval(*built, "globalThis.result"), "native host");
+    EXPECT_EQ(registry_.requests_to("/native-linux/-/"), 1u);
+    EXPECT_EQ(registry_.requests_to("/native-win/-/"), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(home_.path() / "data/npm/native-linux/1.0.0"));
+    EXPECT_FALSE(std::filesystem::exists(home_.path() / "data/npm/native-win"));
+}
+
+TEST_F(NpmImportTest, BadPackagesFailWithTheirMessagesAndWriteNothingOutsideTheCache) {
+    publish("tampered", "1.0.0", "", {{"index.js", "export default 1;\n"}}, "",
+            NpmPublishOptions{.tampered = true});
+    registry_.publish(
+        "traversal", "1.0.0",
+        {{.path = "package/package.json", .data = package_json("traversal", "1.0.0", "")},
+         {.path = "package/../../evil.js", .data = "export default 1;\n"}});
+    registry_.publish(
+        "linked", "1.0.0",
+        {{.path = "package/package.json", .data = package_json("linked", "1.0.0", "")},
+         {.path = "package/index.js",
+          .kind = TarEntry::Kind::Symlink,
+          .target = "../../../../outside.js"}});
+    publish("unsigned", "1.0.0", "", {{"index.js", "export default 1;\n"}}, "",
+            NpmPublishOptions{.integrity = false, .shasum = false});
+    publish("no-tarball", "1.0.0", "", {{"index.js", "export default 1;\n"}}, "",
+            NpmPublishOptions{.tarball_missing = true});
+    auto built = runtime();
+    ASSERT_TRUE(built) << built.error().full_text();
+    const std::set<std::string> before = files_below(home_.path());
+
+    struct Case {
+        std::string specifier;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"npm:tampered", "failed caching npm package tampered@1.0.0: integrity check failed: "
+                         "expected sha512-"},
+        {"npm:traversal", "failed caching npm package traversal@1.0.0: unsafe entry "
+                          "package/../../evil.js in the tarball: \"..\" in its path"},
+        {"npm:linked", "failed caching npm package linked@1.0.0: unsafe entry package/index.js in "
+                       "the tarball: link to ../../../../outside.js leaves the package"},
+        {"npm:unsigned", "failed caching npm package unsigned@1.0.0: the registry gives no sha512 "
+                         "integrity or shasum to check it"},
+        {"npm:no-tarball", "failed caching npm package no-tarball@1.0.0: the registry has no "
+                           "tarball at "},
+        {"npm:missing-pkg",
+         "failed resolving npm package missing-pkg: npm package 'missing-pkg' does not exist."},
+        {"npm:shout-util@^3",
+         "failed resolving npm package shout-util@^3: Could not find npm package 'shout-util' "
+         "matching '^3'."},
+        {"npm:shout-util@beta",
+         "failed resolving npm package shout-util@beta: Could not find dist-tag 'beta' for npm "
+         "package 'shout-util'."},
+        {"npm:esm-only/../../x", "invalid npm specifier npm:esm-only/../../x"},
+        {"npm:esm-only/%2e%2e/x", "invalid npm specifier npm:esm-only/%2e%2e/x"},
+        {"npm:dual/secret", "failed resolving npm:dual/secret: Package subpath './secret' is not "
+                            "defined by \"exports\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.specifier);
+        EXPECT_THAT(import_outcome(*built, c.specifier), HasSubstr(c.message));
+    }
+    const std::set<std::string> after = files_below(home_.path());
+    for (const std::string& path : after) {
+        if (before.contains(path)) continue;
+        EXPECT_TRUE(path.starts_with("data/npm/")) << path;
+    }
+    for (std::string_view bad : {"tampered", "traversal", "linked", "unsigned", "no-tarball"}) {
+        EXPECT_FALSE(std::filesystem::exists(home_.path() / "data/npm" / bad)) << bad;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home_.path() / "outside.js"));
+    EXPECT_FALSE(std::filesystem::exists(home_.path() / "evil.js"));
+
+    // A tarball that did not verify is not fetched again; a missing one is.
+    const std::size_t tampered = registry_.requests_to("/tampered/-/");
+    const std::size_t missing = registry_.requests_to("/no-tarball/-/");
+    EXPECT_THAT(import_outcome(*built, "npm:tampered"), HasSubstr("integrity check failed"));
+    EXPECT_THAT(import_outcome(*built, "npm:no-tarball"), HasSubstr("no tarball"));
+    EXPECT_EQ(registry_.requests_to("/tampered/-/"), tampered);
+    EXPECT_EQ(registry_.requests_to("/no-tarball/-/"), missing + 1);
+}
+
+TEST_F(NpmImportTest, AnUnusableRegistrySettingFailsEveryImport) {
+    ::setenv("NPM_CONFIG_REGISTRY", "http://registry.example.org/", 1);
+    auto built = runtime();
+    ASSERT_TRUE(built) << built.error().full_text();
+    EXPECT_THAT(import_outcome(*built, "npm:esm-only"),
+                HasSubstr("invalid NPM_CONFIG_REGISTRY: http://registry.example.org/ uses plain "
+                          "http, which is allowed only to this machine"));
+    EXPECT_TRUE(registry_.requests().empty());
+}
+
+} // namespace
+} // namespace tarvex_script::npm_resolver
