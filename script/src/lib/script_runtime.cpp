@@ -3,6 +3,7 @@
 #include "inspector/script_inspector.hpp"
 #include "module_loader/script_module_loader.hpp"
 #include "npm_resolver/npm_resolver.hpp"
+#include "npm_resolver/require_loader.hpp"
 #include "process/host_info.hpp"
 #include "process/v8_platform.hpp"
 
@@ -121,6 +122,9 @@ Result<ScriptRuntime> build_script_runtime(ScriptRuntimeOptions options) {
     }
     auto npm = npm_resolver::create_npm_resolver(options.data_dir);
     if (!npm) return std::unexpected(std::move(npm.error()));
+    // CommonJS files of npm packages run through this runtime's `require`.
+    options.extensions.push_back(
+        npm_resolver::require_extension({.resolver = *npm, .permissions = options.permission_set}));
     std::error_code error;
     std::filesystem::path current_dir = std::filesystem::current_path(error);
     if (error) {

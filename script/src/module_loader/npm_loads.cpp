@@ -2,13 +2,19 @@
 
 #include "files/read_file.hpp"
 #include "modules/specifier.hpp"
+#include "npm_resolver/cjs_analysis.hpp"
 #include "npm_resolver/node_resolution.hpp"
+#include "npm_resolver/require_loader.hpp"
 #include "semver/range.hpp"
 #include "text/percent_decode.hpp"
 #include "text/utf8.hpp"
 #include "typescript/media_type.hpp"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
 
 namespace tarvex_script::module_loader {
 namespace {
@@ -34,6 +40,43 @@ bool has_dot_segment(std::string_view subpath) {
         start = end + 1;
     }
     return false;
+}
+
+constexpr std::array<std::string_view, 48> kReservedWords = {
+    "await",     "break",  "case",     "catch",  "class",      "const",   "continue",  "debugger",
+    "default",   "delete", "do",       "else",   "enum",       "export",  "extends",   "false",
+    "finally",   "for",    "function", "if",     "implements", "import",  "in",        "instanceof",
+    "interface", "let",    "new",      "null",   "package",    "private", "protected", "public",
+    "return",    "static", "super",    "switch", "this",       "throw",   "true",      "try",
+    "typeof",    "var",    "void",     "while",  "with",       "yield",   "arguments", "eval"};
+
+// Names the wrapper can declare as `export const { name } = ...`.
+bool exportable_name(std::string_view name) {
+    if (name.empty() || std::ranges::find(kReservedWords, name) != kReservedWords.end()) {
+        return false;
+    }
+    const auto word_char = [](char c, bool first) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
+               (!first && c >= '0' && c <= '9');
+    };
+    if (!word_char(name[0], true)) return false;
+    return std::ranges::all_of(name.substr(1), [&](char c) { return word_char(c, false); });
+}
+
+std::string js_string(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += fmt::format("\\u{:04x}", byte);
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
 }
 
 } // namespace
@@ -159,9 +202,63 @@ modules::DeferredLoad load_npm_module(std::shared_ptr<npm_resolver::ScriptNpmRes
     const std::string file_url = modules::file_url_from_path(*file);
     auto loaded = load_npm_file(*file, file_url, *referrer);
     if (!loaded) co_return loaded;
+    if (needs_commonjs_wrapper(*file, *loaded)) {
+        loaded = co_await wrap_commonjs(resolver, *file, *loaded);
+        if (!loaded) co_return loaded;
+    }
     loaded->requested_url = specifier;
     loaded->found_url = file_url;
     co_return loaded;
+}
+
+bool needs_commonjs_wrapper(const fs::path& file, const modules::ModuleSource& source) {
+    return source.type == modules::ModuleType::JavaScript && npm_resolver::is_commonjs_file(file);
+}
+
+modules::DeferredLoad wrap_commonjs(std::shared_ptr<npm_resolver::ScriptNpmResolver> resolver,
+                                    fs::path file, modules::ModuleSource source) {
+    std::string code = source.code;
+    auto analysed = co_await npm_resolver::analyse_commonjs(std::move(code));
+    // ES module syntax in a file the package did not mark as a module: it is one, as Node's
+    // syntax detection takes it.
+    if (!analysed &&
+        (analysed.error().message().find("Unexpected import statement") != std::string::npos ||
+         analysed.error().message().find("Unexpected export statement") != std::string::npos)) {
+        co_return source;
+    }
+    if (!analysed) {
+        co_return std::unexpected(
+            loader_error(fmt::format("failed loading npm module {}: {}", source.requested_url,
+                                     analysed.error().full_text())));
+    }
+    std::string wrapper =
+        fmt::format("const cjs = globalThis[Symbol.for({})].load({});\n"
+                    "export default cjs;\n",
+                    js_string(npm_resolver::kCommonJsGlobalKey), js_string(file.string()));
+    std::set<std::string> names;
+    for (const std::string& name : analysed->exports) {
+        if (name != "cjs" && exportable_name(name)) names.insert(name);
+    }
+    if (!names.empty()) {
+        wrapper += "export const { ";
+        bool first = true;
+        for (const std::string& name : names) {
+            if (!first) wrapper += ", ";
+            wrapper += name;
+            first = false;
+        }
+        wrapper += " } = cjs;\n";
+    }
+    const npm_resolver::ScriptRequireLoader loader{.resolver = resolver,
+                                                   .permissions = std::nullopt};
+    for (const std::string& reexport : analysed->reexports) {
+        auto target = npm_resolver::resolve_require(loader, reexport, file);
+        if (!target || target->starts_with("node:")) continue;
+        wrapper +=
+            fmt::format("export * from {};\n", js_string(modules::file_url_from_path(*target)));
+    }
+    source.code = std::move(wrapper);
+    co_return source;
 }
 
 modules::ResolveResult resolve_npm_bare_import(const npm_resolver::ScriptNpmResolver& resolver,

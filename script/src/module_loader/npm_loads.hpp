@@ -40,6 +40,18 @@ load_npm_module(std::shared_ptr<npm_resolver::ScriptNpmResolver> resolver, std::
 [[nodiscard]] tarvex_jsrt::modules::LoadResult
 load_npm_file(const std::filesystem::path& file, std::string_view url, std::string_view referrer);
 
+/// The ES module standing for the CommonJS file `file` (whose text `source` holds): its
+/// `module.exports` as the default export, each name the export analysis finds as a named
+/// export, and the exports of the files it re-exports. Evaluating it runs the file through the
+/// runtime's `require`. Fails with "failed loading npm module <url>: <detail>".
+[[nodiscard]] tarvex_jsrt::modules::DeferredLoad
+wrap_commonjs(std::shared_ptr<npm_resolver::ScriptNpmResolver> resolver, std::filesystem::path file,
+              tarvex_jsrt::modules::ModuleSource source);
+
+/// Whether a loaded package file must be wrapped: CommonJS JavaScript.
+[[nodiscard]] bool needs_commonjs_wrapper(const std::filesystem::path& file,
+                                          const tarvex_jsrt::modules::ModuleSource& source);
+
 /// What a bare specifier imported by a file of an npm package stands for: a dependency of that
 /// package, the package itself, or a Node built-in ("node:" + name). Fails with "Cannot find
 /// package '<name>' imported from <referrer>" when the package does not depend on it.

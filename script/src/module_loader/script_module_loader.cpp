@@ -324,7 +324,9 @@ modules::LoadResponse ScriptModuleLoader::load_file(const std::string& url,
             path ? tarvex_jsrt::runtime::canonical_path(*path) : std::nullopt;
         if (file &&
             tarvex_jsrt::runtime::is_path_within(*file, options_.npm_resolver->cache_root())) {
-            return load_npm_file(*file, url, referrer);
+            auto loaded = load_npm_file(*file, url, referrer);
+            if (!loaded || !needs_commonjs_wrapper(*file, *loaded)) return loaded;
+            return wrap_commonjs(options_.npm_resolver, *file, std::move(*loaded));
         }
     }
     modules::LoadResult read;

@@ -81,21 +81,49 @@ protected:
                 {{"index.js", "export const native = 'linux';\n"}}, R"("os":["linux"])");
         publish("native-win", "1.0.0", R"("type":"module","main":"index.js","os":["win32"])",
                 {{"index.js", "export const native = 'win32';\n"}}, R"("os":["win32"])");
+        publish("left-pad-ish", "1.0.0", R"("main":"index.js")",
+                {{"index.js", "module.exports = (s, n) => s.padStart(n, '.');\n"}});
+        publish("cjs-only", "1.0.0", R"("main":"lib/index.js")",
+                {{"lib/index.js",
+                  "#!/usr/bin/env node\n"
+                  "const helper = require('./helper');\n"
+                  "const data = require('../data.json');\n"
+                  "exports.answer = helper.double(data.n);\n"
+                  "exports.padded = require('left-pad-ish')('x', 3);\n"
+                  "exports.dualKind = require('dual').kind;\n"
+                  "module.exports.where = __filename.endsWith('/lib/index.js') && "
+                  "__dirname.endsWith('/lib') && module.id === __filename;\n"
+                  "exports.resolved = require.resolve('./helper').endsWith('/lib/helper.js');\n"
+                  "exports.once = require('./helper') === helper && "
+                  "require.cache[require.resolve('./helper')].exports === helper;\n"
+                  "exports.load = (path) => require(path);\n"},
+                 {"lib/helper.js", "module.exports = { double: (n) => n * 2 };\n"},
+                 {"data.json", R"({"n": 21})"}},
+                R"("dependencies":{"left-pad-ish":"^1.0.0","dual":"^2.0.0"})");
+        publish("cjs-reexport", "1.0.0", R"("main":"index.js")",
+                {{"index.js", "module.exports = require('./impl');\n"},
+                 {"impl.js", "exports.fromImpl = 'impl';\n"}});
         publish("native-host", "1.0.0", R"("type":"module","main":"index.js")",
                 {{"index.js", "export const host = 'native host';\n"}},
                 R"("optionalDependencies":{"native-linux":"1.0.0","native-win":"1.0.0"})");
     }
 
-    tarvex_platform::Result<lib::ScriptRuntime> runtime() {
-        return lib::build_script_runtime(
-            lib::ScriptRuntimeOptions{.data_dir = home_.path() / "data",
-                                      .async_runtime = io_,
-                                      .import_mode = tarvex_core::models::ImportMode::Any});
+    tarvex_platform::Result<lib::ScriptRuntime>
+    runtime(std::optional<tarvex_jsrt::runtime::PermissionSet> permissions = std::nullopt) {
+        const bool sandboxed = permissions.has_value();
+        return lib::build_script_runtime(lib::ScriptRuntimeOptions{
+            .data_dir = home_.path() / "data",
+            .async_runtime = io_,
+            .permission_set = std::move(permissions),
+            .import_mode = tarvex_core::models::ImportMode::Any,
+            .role = sandboxed ? tarvex_jsrt::runtime::RuntimeRole::SandboxedPackage
+                              : tarvex_jsrt::runtime::RuntimeRole::UserMain});
     }
 
     // Runs `code` as a main module; empty on success, else the error's text.
     std::string run(lib::ScriptRuntime& runtime, const std::string& code) {
-        const std::filesystem::path file = home_.path() / fmt::format("main{}.js", ++runs_);
+        std::filesystem::create_directories(scripts_);
+        const std::filesystem::path file = scripts_ / fmt::format("main{}.js", ++runs_);
         std::ofstream(file) << code;
         auto ran = tarvex_jsrt::runtime::run_main_module(
             *runtime.worker, *io_, tarvex_jsrt::modules::file_url_from_path(file), std::nullopt,
@@ -125,6 +153,7 @@ protected:
 
     tarvex_testing::NpmRegistryFixture registry_;
     tarvex_testing::TempDir home_;
+    const std::filesystem::path scripts_ = home_.path() / "scripts";
     std::shared_ptr<boost::asio::io_context> io_ = std::make_shared<boost::asio::io_context>();
     int runs_ = 0;
 };
@@ -154,6 +183,50 @@ TEST_F(NpmImportTest, ImportsEsmDualScopedAndJsonPackagesAndASecondRuntimeSendsN
     ASSERT_EQ(run(*second, code), "");
     EXPECT_EQ(eval(*second, "globalThis.result"), expected);
     EXPECT_EQ(registry_.requests().size(), requests);
+}
+
+TEST_F(NpmImportTest, CommonJsPackagesLoadThroughRequireAndAnExportAnalysingWrapper) {
+    auto built = runtime();
+    ASSERT_TRUE(built) << built.error().full_text();
+    ASSERT_EQ(run(*built, "import cjs, { answer, padded, dualKind, where, resolved, once } from "
+                          "'npm:cjs-only';\n"
+                          "import { fromImpl } from 'npm:cjs-reexport';\n"
+                          "globalThis.result = [answer, padded, dualKind, where, resolved, once, "
+                          "cjs.answer, fromImpl].join('|');\n"),
+              "");
+    EXPECT_EQ(eval(*built, "globalThis.result"), "42|..x|cjs|true|true|true|42|impl");
+}
+
+TEST_F(NpmImportTest, ASandboxedRuntimeKeepsPackageFilesAndModulesToWhatItMayRead) {
+    {
+        auto unrestricted = runtime();
+        ASSERT_TRUE(unrestricted) << unrestricted.error().full_text();
+        ASSERT_EQ(run(*unrestricted, "import 'npm:cjs-only';\n"), "");
+    }
+    std::ofstream(home_.path() / "secret.js") << "module.exports = 'secret';\n";
+    std::ofstream(home_.path() / "secret.mjs") << "export default 'secret';\n";
+    const std::filesystem::path package = home_.path() / "data/npm/cjs-only/1.0.0";
+    std::filesystem::create_symlink(home_.path() / "secret.js", package / "lib/escape.js");
+
+    auto sandboxed = runtime(tarvex_jsrt::runtime::PermissionSet{.read = {scripts_}});
+    ASSERT_TRUE(sandboxed) << sandboxed.error().full_text();
+    ASSERT_EQ(run(*sandboxed, "import { load } from 'npm:cjs-only';\n"
+                              "const outcome = (f) => { try { return String(f()); } catch (e) { "
+                              "return e.message; } };\n"
+                              "globalThis.escape = outcome(() => load('./escape'));\n"
+                              "globalThis.outside = outcome(() => load('" +
+                                  (home_.path() / "secret.js").string() + "'));\n"),
+              "");
+    EXPECT_THAT(eval(*sandboxed, "globalThis.escape"),
+                HasSubstr("Cannot find module './escape' from '" +
+                          (package / "lib/index.js").string() +
+                          "': its real path leaves the package"));
+    EXPECT_THAT(eval(*sandboxed, "globalThis.outside"), HasSubstr("is not granted"));
+    EXPECT_THAT(import_outcome(*sandboxed, tarvex_jsrt::modules::file_url_from_path(home_.path() /
+                                                                                    "secret.mjs")),
+                HasSubstr("is not granted"));
+    EXPECT_THAT(import_outcome(*sandboxed, "npm:cjs-only/../../x"),
+                HasSubstr("invalid npm specifier npm:cjs-only/../../x"));
 }
 
 TEST_F(NpmImportTest, TwoConcurrentImportsBothResolve) {
