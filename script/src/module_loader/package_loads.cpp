@@ -1,5 +1,6 @@
 #include "module_loader/package_loads.hpp"
 
+#include "module_loader/export_stripping.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "modules/transpile_load.hpp"
 #include "typescript/compiler.hpp"
@@ -39,11 +40,14 @@ std::string transpile_failure_text(const tarvex_platform::Error& error) {
 // The code a package module runs as: JSON and plain JavaScript as they are, TypeScript, JSX and
 // handle declarations through the tooling. Package modules keep no source map.
 modules::DeferredLoad prepare_package_module(std::shared_ptr<typescript::Tooling> tooling,
-                                             modules::ModuleSource module) {
+                                             modules::ModuleSource module,
+                                             std::shared_ptr<PackageProvider> provider,
+                                             PackageRef package, bool entry) {
     const std::string url = module.found_url.value_or(module.requested_url);
     if (module.type == modules::ModuleType::Json) co_return module;
-    // TODO(#20): strip the interop handle exports of an entry module whose package is not at
-    // home in this isolate, and note the code import.
+    // The handles of a package that is not at home here belong to its home instance.
+    module.code = co_await strip_interop_exports(std::move(provider), std::move(package), url,
+                                                 std::move(module.code), entry, tooling);
     const bool transpile = typescript::needs_transpile(typescript::media_type_from_name(url)) ||
                            typescript::may_declare_handles(module.code);
     if (!transpile) co_return module;
@@ -64,6 +68,11 @@ modules::DeferredLoad prepare_package_module(std::shared_ptr<typescript::Tooling
     }
     module.code = std::move(transpiled->code);
     co_return module;
+}
+
+bool is_entry_module(const package_provider::ProvidedPackage& package, std::string_view subpath) {
+    auto entry = resolve_package_module(package, std::nullopt);
+    return entry && entry->subpath == subpath;
 }
 
 std::string not_importable_text(const PackageRef& target, const PackageReferrer& referrer) {
@@ -100,7 +109,9 @@ modules::DeferredLoad load_package_import(std::string url,
         .type = module_type_of(chosen->subpath),
         .requested_url = url,
         .found_url = canonical_package_url(target, package->version, chosen->subpath)};
-    co_return co_await prepare_package_module(std::move(tooling), std::move(module));
+    const bool is_entry = is_entry_module(*package, chosen->subpath);
+    co_return co_await prepare_package_module(std::move(tooling), std::move(module),
+                                              std::move(provider), std::move(target), is_entry);
 }
 #pragma GCC diagnostic pop
 
@@ -125,7 +136,10 @@ modules::DeferredLoad load_canonical_package_module(std::string url,
                                  .type = module_type_of(canonical->subpath),
                                  .requested_url = url,
                                  .found_url = std::nullopt};
-    co_return co_await prepare_package_module(std::move(tooling), std::move(module));
+    const bool is_entry = is_entry_module(*package, canonical->subpath);
+    PackageRef ref{.owner = canonical->owner, .name = canonical->name};
+    co_return co_await prepare_package_module(std::move(tooling), std::move(module),
+                                              std::move(provider), std::move(ref), is_entry);
 }
 
 } // namespace tarvex_script::module_loader
