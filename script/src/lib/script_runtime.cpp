@@ -138,6 +138,7 @@ Result<ScriptRuntime> build_script_runtime(ScriptRuntimeOptions options) {
                                                  .npm_resolver = std::move(*npm),
                                                  .package_provider = options.package_provider,
                                                  .permissions = options.permission_set,
+                                                 .jsr_registry_base = options.jsr_registry_base,
                                                  .tooling = std::move(options.tooling)});
 
     options.extensions.push_back(snapshot_options_shim());

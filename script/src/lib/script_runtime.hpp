@@ -2,6 +2,7 @@
 
 #include "error/error.hpp"
 #include "models/permissions.hpp"
+#include "module_loader/web_loads.hpp"
 #include "package_provider/package_provider.hpp"
 #include "runtime/extension.hpp"
 #include "runtime/permissions.hpp"
@@ -72,6 +73,8 @@ struct ScriptRuntimeOptions {
     bool https_imports = false;
     /// What outside code (npm, jsr, the web) this runtime may import.
     tarvex_core::models::ImportMode import_mode = tarvex_core::models::ImportMode::None;
+    /// Where "jsr:" imports come from; tests point it at a server of their own.
+    std::string jsr_registry_base = std::string(module_loader::kJsrRegistryBase);
     /// Who the runtime is for: the user's main runtime, a sandboxed package's or the
     /// declaration generator's.
     tarvex_jsrt::runtime::RuntimeRole role = tarvex_jsrt::runtime::RuntimeRole::UserMain;

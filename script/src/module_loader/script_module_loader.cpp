@@ -4,6 +4,7 @@
 #include "module_loader/interop_modules.hpp"
 #include "module_loader/npm_loads.hpp"
 #include "module_loader/package_loads.hpp"
+#include "module_loader/web_loads.hpp"
 #include "modules/file_loader.hpp"
 #include "modules/specifier.hpp"
 #include "node/node_layer.hpp"
@@ -27,8 +28,8 @@ using tarvex_jsrt::ops::ErrorClass;
 
 // Schemes an import may name; the generated and internal ones are reached only through the
 // "tarvex:" specifiers that resolve to them.
-constexpr std::array<std::string_view, 7> kImportableSchemes = {
-    "npm", "file", "http", "https", "node", "tarvex", "tarvex-pkg"};
+constexpr std::array<std::string_view, 8> kImportableSchemes = {
+    "npm", "jsr", "file", "http", "https", "node", "tarvex", "tarvex-pkg"};
 
 // The generated module that loads a session's packages; its package imports are the session's
 // own, not a user's code import.
@@ -94,8 +95,11 @@ std::optional<modules::LoaderError> check_import_permission(std::string_view url
 }
 
 ScriptModuleLoader::ScriptModuleLoader(ScriptModuleLoaderOptions options)
-    : options_(std::move(options)), base_url_(modules::file_url_from_path(options_.base_dir / "")) {
-}
+    : options_(std::move(options)), base_url_(modules::file_url_from_path(options_.base_dir / "")),
+      jsr_(std::make_shared<JsrResolver>(
+          options_.jsr_registry_base,
+          *tarvex_platform::http::HttpClient::create(
+              {.max_redirects = 0, .max_body_bytes = kMaxWebModuleBytes}))) {}
 
 modules::ResolveResult ScriptModuleLoader::resolve(std::string_view specifier,
                                                    std::string_view referrer,
@@ -118,10 +122,8 @@ modules::ResolveResult ScriptModuleLoader::resolve(std::string_view specifier,
     if (auto refused = check_import_permission(*url, options_.import_mode)) {
         return std::unexpected(std::move(*refused));
     }
-    // The jsr resolver answers every "jsr:" import once it exists.
-    if (modules::url_scheme(*url) == "jsr") {
-        return std::unexpected(loader_error("loading jsr packages is not supported yet: " + *url));
-    }
+    // A "jsr:" import stands for itself; its load redirects to the registry file it names.
+    if (modules::url_scheme(*url) == "jsr") return url;
     const std::string_view scheme = modules::url_scheme(*url);
     if (std::ranges::find(kImportableSchemes, scheme) == kImportableSchemes.end()) {
         auto refused = modules::unsupported_scheme(*url);
@@ -274,9 +276,10 @@ modules::LoadResponse ScriptModuleLoader::load(const std::string& url,
         if (!provider) return refuse("tarvex package module requires a package provider: " + url);
         return load_canonical_package_module(url, provider, options_.tooling);
     }
-    if (is_web_scheme(scheme)) {
+    if (is_web_scheme(scheme) || scheme == "jsr") {
         if (!options_.https_imports) return refuse("https imports are disabled: " + url);
-        return refuse("loading web modules is not supported yet: " + url);
+        if (scheme == "jsr") return load_jsr_module(jsr_, url, options_.tooling, source_maps_);
+        return load_web_module(jsr_, url, options_.tooling, source_maps_);
     }
     if (scheme == "file") return load_file(url, referrer.value_or(base_url_));
     if (scheme == "node") {

@@ -3,6 +3,7 @@
 #include "models/permissions.hpp"
 #include "module_loader/interop_modules.hpp"
 #include "module_loader/package_specifier.hpp"
+#include "module_loader/web_loads.hpp"
 #include "modules/module_loader.hpp"
 #include "modules/transpile_load.hpp"
 #include "npm_resolver/npm_resolver.hpp"
@@ -38,6 +39,8 @@ struct ScriptModuleLoaderOptions {
     /// The runtime's permission set; absent: everything is granted. With one, a `file:` module
     /// loads only from the npm cache or where the read permission reaches.
     std::optional<tarvex_jsrt::runtime::PermissionSet> permissions = {};
+    /// Where "jsr:" packages come from: the public registry, unless a test serves one.
+    std::string jsr_registry_base = std::string(kJsrRegistryBase);
     /// The process's TypeScript tooling; without it TypeScript modules, and JavaScript ones that
     /// declare interop handles, are refused.
     std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling = {};
@@ -56,8 +59,9 @@ struct ScriptModuleLoaderOptions {
 /// Package imports load through the package provider, package modules from the versions it
 /// fetched. "npm:" modules resolve and download through the npm resolver, and files inside its
 /// cache load as package code (bare imports through the package's dependencies, CommonJS
-/// wrapped, never transpiled). Web modules are refused with a plain message until their loader
-/// plugs in here. Runtime thread only.
+/// wrapped, never transpiled). "jsr:" imports stand for themselves and load as a redirect to the
+/// registry file they name; web modules (plain http to loopback only) are fetched without
+/// blocking the thread and registered under the URL that served them. Runtime thread only.
 class ScriptModuleLoader : public tarvex_jsrt::modules::ModuleLoader {
 public:
     explicit ScriptModuleLoader(ScriptModuleLoaderOptions options);
@@ -106,6 +110,7 @@ private:
 
     ScriptModuleLoaderOptions options_;
     std::string base_url_;
+    std::shared_ptr<JsrResolver> jsr_;
     std::shared_ptr<tarvex_jsrt::modules::SourceMapStore> source_maps_ =
         std::make_shared<tarvex_jsrt::modules::SourceMapStore>();
 };

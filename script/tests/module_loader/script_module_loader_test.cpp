@@ -64,8 +64,7 @@ TEST(ScriptModuleLoader, ResolvesApiModulesPerCreatorAndChecksWhatElseMayBeImpor
         {ImportMode::None, "jsr:@scope/lib", "file:///a.ts",
          std::string("error: import of jsr:@scope/lib") + web_refusal_end +
              "jsr (raise its \"import\" permission in the package manifest)"},
-        {ImportMode::Registries, "jsr:@scope/lib", "file:///a.ts",
-         "error: loading jsr packages is not supported yet: jsr:@scope/lib"},
+        {ImportMode::Registries, "jsr:@scope/lib", "file:///a.ts", "jsr:@scope/lib"},
         // Absolute URLs come back normalised, so two spellings load one module.
         {ImportMode::Registries, "https://JSR.io/@a/b/mod.ts", "file:///a.ts",
          "https://jsr.io/@a/b/mod.ts"},
