@@ -229,6 +229,37 @@ TEST_F(NpmImportTest, ASandboxedRuntimeKeepsPackageFilesAndModulesToWhatItMayRea
                 HasSubstr("invalid npm specifier npm:cjs-only/../../x"));
 }
 
+TEST_F(NpmImportTest, ACachedRegistryDocumentIsAskedForAgainOnlyWhenItCannotMeetARequirement) {
+    {
+        auto first = runtime();
+        ASSERT_TRUE(first) << first.error().full_text();
+        ASSERT_EQ(import_outcome(*first, "npm:shout-util@^1"), "ok");
+    }
+    publish("shout-util", "3.0.0", R"("type":"module","main":"lib/main.js")",
+            {{"lib/main.js", "export const version = '3.0.0';\n"}});
+    const auto packument_requests = [this] {
+        std::vector<std::string> tags;
+        for (const auto& request : registry_.requests()) {
+            if (request.path == "/shout-util") {
+                tags.emplace_back(request.header("if-none-match").value_or("<none>"));
+            }
+        }
+        return tags;
+    };
+    ASSERT_EQ(packument_requests().size(), 1u);
+    auto second = runtime();
+    ASSERT_TRUE(second) << second.error().full_text();
+    ASSERT_EQ(import_outcome(*second, "npm:shout-util@^2"), "ok");
+    EXPECT_EQ(packument_requests().size(), 1u) << "the cached document meets ^2";
+    ASSERT_EQ(run(*second, "import { version } from 'npm:shout-util@^3';\n"
+                           "globalThis.result = version;\n"),
+              "");
+    EXPECT_EQ(eval(*second, "globalThis.result"), "3.0.0");
+    const std::vector<std::string> tags = packument_requests();
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_NE(tags[1], "<none>") << "the cached document's entity tag goes with the request";
+}
+
 TEST_F(NpmImportTest, TwoConcurrentImportsBothResolve) {
     auto built = runtime();
     ASSERT_TRUE(built) << built.error().full_text();
