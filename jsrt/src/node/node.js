@@ -671,8 +671,10 @@
         let factory = null;
         function createRequire(from) {
             const filename = from instanceof URL || String(from).startsWith('file:') ? makeUrl(makePath({ cwd: natives.cwd })).fileURLToPath(from) : String(from);
-            if (!factory) throw new Error('createRequire needs the CommonJS loader, which this runtime does not have');
-            return factory(filename);
+            // The npm extension's CommonJS loader, where the runtime has one.
+            const make = factory ?? globalThis[Symbol.for('tarvex.npm.commonjs')]?.createRequire;
+            if (!make) throw new Error('createRequire needs the CommonJS loader, which this runtime does not have');
+            return make(filename);
         }
         return {
             createRequire,

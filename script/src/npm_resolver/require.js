@@ -13,9 +13,20 @@ function fileUrl(path) {
   return "file://" + encodeURI(path).replace(/[?#]/g, encodeURIComponent);
 }
 
+// What `require` gives for each builtin the node layer serves: Node hands out the module
+// object itself, and for events the emitter class.
+const nodeLayerObjects = {
+  buffer: "buffer", events: "events", module: "module", path: "path", "path/posix": "path",
+  process: "process", url: "url", util: "util",
+};
+
 function builtin(name) {
-  const served = globalThis[Symbol.for("tarvex.node.builtin")];
-  if (typeof served === "function") return served(name);
+  const member = nodeLayerObjects[name.slice("node:".length)];
+  const layer = member ? globalThis.__tarvex_node : undefined;
+  if (typeof layer === "function") {
+    const object = layer()[member];
+    return member === "events" ? object.EventEmitter : object;
+  }
   throw new Error(`node builtin ${name} was not handled by the node compatibility layer`);
 }
 

@@ -103,6 +103,15 @@ protected:
         publish("cjs-reexport", "1.0.0", R"("main":"index.js")",
                 {{"index.js", "module.exports = require('./impl');\n"},
                  {"impl.js", "exports.fromImpl = 'impl';\n"}});
+        publish("cjs-node", "1.0.0", R"("main":"index.js")",
+                {{"index.js", "const path = require('path');\n"
+                              "const EventEmitter = require('node:events');\n"
+                              "const emitter = new EventEmitter();\n"
+                              "let heard = '';\n"
+                              "emitter.on('x', (v) => { heard = v; });\n"
+                              "emitter.emit('x', 'heard');\n"
+                              "exports.joined = path.join('a', 'b', '..', 'c');\n"
+                              "exports.heard = heard;\n"}});
         publish("native-host", "1.0.0", R"("type":"module","main":"index.js")",
                 {{"index.js", "export const host = 'native host';\n"}},
                 R"("optionalDependencies":{"native-linux":"1.0.0","native-win":"1.0.0"})");
@@ -195,6 +204,18 @@ TEST_F(NpmImportTest, CommonJsPackagesLoadThroughRequireAndAnExportAnalysingWrap
                           "cjs.answer, fromImpl].join('|');\n"),
               "");
     EXPECT_EQ(eval(*built, "globalThis.result"), "42|..x|cjs|true|true|true|42|impl");
+}
+
+TEST_F(NpmImportTest, RequireAndCreateRequireReachTheNodeLayersBuiltinsAndPackages) {
+    auto built = runtime();
+    ASSERT_TRUE(built) << built.error().full_text();
+    ASSERT_EQ(run(*built, "import { joined, heard } from 'npm:cjs-node';\n"
+                          "import { createRequire } from 'node:module';\n"
+                          "const require = createRequire(import.meta.url);\n"
+                          "globalThis.result = [joined, heard, require('node:path').sep, "
+                          "typeof require('util').format].join('|');\n"),
+              "");
+    EXPECT_EQ(eval(*built, "globalThis.result"), "a/c|heard|/|function");
 }
 
 TEST_F(NpmImportTest, ASandboxedRuntimeKeepsPackageFilesAndModulesToWhatItMayRead) {
