@@ -1,5 +1,7 @@
 #include "cloud_account/account.hpp"
 
+#include "url/url.hpp"
+
 #include <utility>
 
 namespace tarvex_ui::cloud_account {
@@ -8,34 +10,6 @@ namespace {
 std::unexpected<CloudError> unavailable() {
     return std::unexpected(
         CloudError{CloudErrorKind::Unavailable, "the cloud service cannot be reached"});
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
-// The host of an http(s) address: after the scheme, up to the first "/", "?" or "#", without
-// user information and port.
-std::string_view host_of(std::string_view rest) {
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) {
-        rest.remove_prefix(at + 1);
-    }
-    if (rest.starts_with('[')) return rest.substr(0, rest.find(']') + 1);
-    return rest.substr(0, rest.find(':'));
-}
-
-bool is_loopback_host(std::string_view host) {
-    if (host == "[::1]") return true;
-    if (starts_with_ignoring_case(host, "localhost") && host.size() == 9) return true;
-    return host.starts_with("127.") &&
-           host.find_first_not_of("0123456789.") == std::string_view::npos;
 }
 
 std::unexpected<CloudError> refused_token_transport(const std::string& base_url) {
@@ -107,12 +81,10 @@ CloudResult<void> CloudService::sign_out(const CloudCredential&, SignOutScope) {
 std::shared_ptr<CloudService> offline_cloud_service() { return std::make_shared<CloudService>(); }
 
 bool may_carry_token(std::string_view base_url) {
-    if (starts_with_ignoring_case(base_url, "https://"))
-        return !host_of(base_url.substr(8)).empty();
-    if (starts_with_ignoring_case(base_url, "http://")) {
-        return is_loopback_host(host_of(base_url.substr(7)));
-    }
-    return false;
+    auto url = tarvex_platform::url::parse_url(base_url);
+    if (!url || url->host.empty()) return false;
+    if (url->scheme == "https") return true;
+    return url->scheme == "http" && tarvex_platform::url::is_loopback_host(url->host);
 }
 
 CloudApiClient::CloudApiClient(std::string base_url, CredentialSlot slot,
