@@ -2,8 +2,13 @@
 
 #include "backends/cloud_error.hpp"
 #include "map/area_with_details.hpp"
+#include "map/atlas.hpp"
 
 #include <filesystem>
+
+// The file steps of the local map store. Each blocks on the file system: run them on the
+// blocking pool. A map file may hold content marked secret, so folders made here are for the
+// owner only (0700) and files are written 0600.
 
 namespace tarvex_cloud::backends {
 
@@ -12,11 +17,29 @@ namespace tarvex_cloud::backends {
 /// temporary beside it, flushed, renamed over it, the folder flushed), so a reader or a crash
 /// sees the old file or the new one, never a part.
 ///
-/// Blocks on the file system: run it on the blocking pool. Two writes of one file must not
-/// overlap. Fails with `CloudError::Internal` naming the I/O error; nothing is written when
-/// the folder cannot be made, and a failed write leaves the previous file whole.
+/// Two writes of one file must not overlap. Fails with `CloudError::Internal` naming the I/O
+/// error; nothing is written when the folder cannot be made, and a failed write leaves the
+/// previous file whole.
 [[nodiscard]] CloudResult<void> write_area_file(map::AreaWithDetails document,
                                                 const std::filesystem::path& folder,
                                                 const std::filesystem::path& file);
+
+/// The same for an atlas file.
+[[nodiscard]] CloudResult<void> write_atlas_file(const map::Atlas& atlas,
+                                                 const std::filesystem::path& folder,
+                                                 const std::filesystem::path& file);
+
+/// The area document in `file`, which must be the one of `area`: a missing file is
+/// `CloudError::NotFoundOrNoAccess`, another read failure `CloudError::Internal`, text that is
+/// no area document, or the document of another area, `CloudError::Serialization` (so that
+/// an edit never saves one area over another's file).
+[[nodiscard]] CloudResult<map::AreaWithDetails> read_area_file(const std::filesystem::path& file,
+                                                               const map::AreaId& area);
+
+/// Removes one map file; one that is not there is no failure.
+[[nodiscard]] CloudResult<void> remove_map_file(const std::filesystem::path& file);
+
+/// Creates `folder` and its missing parents, each new one for its owner only.
+[[nodiscard]] CloudResult<void> create_private_dirs(const std::filesystem::path& folder);
 
 } // namespace tarvex_cloud::backends

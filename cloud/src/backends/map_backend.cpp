@@ -75,6 +75,10 @@ std::set<AreaId> MapBackend::cloud_area_ids() const { return {}; }
 
 std::set<AreaId> MapBackend::session_area_ids() const { return {}; }
 
+std::set<AtlasId> MapBackend::local_atlas_ids() const { return {}; }
+
+std::set<AreaId> MapBackend::local_area_ids() const { return {}; }
+
 std::uint64_t MapBackend::credential_generation() const { return 0; }
 
 } // namespace tarvex_cloud::backends

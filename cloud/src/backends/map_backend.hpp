@@ -78,6 +78,9 @@ public:
     [[nodiscard]] virtual std::set<AtlasId> cloud_atlas_ids() const;
     [[nodiscard]] virtual std::set<AreaId> cloud_area_ids() const;
     [[nodiscard]] virtual std::set<AreaId> session_area_ids() const;
+    /// The atlases and areas known to live in the local tier; copies, empty by default.
+    [[nodiscard]] virtual std::set<AtlasId> local_atlas_ids() const;
+    [[nodiscard]] virtual std::set<AreaId> local_area_ids() const;
     virtual Task<void> set_area_property(AreaId area, std::string name, std::string value) = 0;
     virtual Task<void> delete_area_property(AreaId area, std::string name) = 0;
     virtual Task<map::Room> upsert_room(RoomKey room, RoomUpdate update) = 0;

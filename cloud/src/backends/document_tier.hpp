@@ -1,0 +1,47 @@
+#pragma once
+
+#include "backends/document_edits.hpp"
+#include "backends/map_backend.hpp"
+
+#include <functional>
+
+namespace tarvex_cloud::backends {
+
+/// A tier that holds whole area documents (the session tier in memory, the local tier on
+/// disk): it gives one frame, `edit_document`, and gets the seventeen content operations on
+/// it, each the matching edit of `document_edits.hpp`, so both tiers change areas alike.
+class DocumentTier : public MapBackend {
+public:
+    /// Changes one area in place; fails, leaving the area as it was, when the edit fails.
+    using DocumentEdit = std::function<CloudResult<void>(Document&)>;
+
+    Task<void> set_area_property(AreaId area, std::string name, std::string value) override;
+    Task<void> delete_area_property(AreaId area, std::string name) override;
+    Task<map::Room> upsert_room(RoomKey room, RoomUpdate update) override;
+    Task<void> delete_room(RoomKey room) override;
+    Task<void> set_room_property(RoomKey room, std::string name, std::string value) override;
+    Task<void> delete_room_property(RoomKey room, std::string name) override;
+    Task<void> add_room_tag(RoomKey room, std::string tag) override;
+    Task<void> remove_room_tag(RoomKey room, std::string tag) override;
+    Task<map::Exit> create_exit(RoomKey from, NewExit exit) override;
+    Task<void> update_exit(AreaId area, ExitId exit, ExitChanges changes) override;
+    Task<void> delete_exit(AreaId area, ExitId exit) override;
+    Task<map::Label> create_label(AreaId area, NewLabel label) override;
+    Task<void> update_label(AreaId area, LabelId label, LabelUpdate update) override;
+    Task<void> delete_label(AreaId area, LabelId label) override;
+    Task<map::Shape> create_shape(AreaId area, NewShape shape) override;
+    Task<void> update_shape(AreaId area, ShapeId shape, ShapeUpdate update) override;
+    Task<void> delete_shape(AreaId area, ShapeId shape) override;
+
+protected:
+    /// Runs `edit` on the stored area and keeps the result when it succeeds, raising the
+    /// area's `rev` by one; an area the tier does not hold fails with
+    /// `CloudError::NotFoundOrNoAccess` before the edit runs.
+    virtual Task<void> edit_document(AreaId area, DocumentEdit edit) = 0;
+
+private:
+    // `edit_document` for an edit with a result, which is handed back once the area is kept.
+    template <typename T, typename Edit> Task<T> edit_for(AreaId area, Edit edit);
+};
+
+} // namespace tarvex_cloud::backends

@@ -1,0 +1,161 @@
+#include "backends/local_store.hpp"
+
+#include "files/folders.hpp"
+#include "files/read_file.hpp"
+#include "files/safe_join.hpp"
+#include "json/messages.hpp"
+#include "logging/log.hpp"
+#include "uuid/uuid.hpp"
+
+#include <array>
+#include <bitset>
+#include <tuple>
+#include <vector>
+
+namespace tarvex_cloud::backends {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = tarvex_platform::json;
+namespace logging = tarvex_platform::logging;
+using tarvex_platform::Result;
+
+constexpr logging::Target kLog{"tarvex_cloud::backends::local"};
+constexpr std::string_view kJsonExtension = ".json";
+
+// The document's own lists: checked for syntax and skipped; the first four must be there.
+constexpr std::array<std::string_view, 6> kContentMembers = {
+    "properties", "rooms", "labels", "shapes", "content_hash", "linked_areas"};
+constexpr std::size_t kRequiredContentMembers = 4;
+
+std::optional<std::size_t> content_member(std::string_view name) {
+    for (std::size_t i = 0; i < kContentMembers.size(); ++i) {
+        if (kContentMembers[i] == name) return i;
+    }
+    return std::nullopt;
+}
+
+bool is_area_member(std::string_view name) {
+    return std::apply([&](const auto&... fields) { return ((fields.name == name) || ...); },
+                      json::kFieldTable<map::Area>.fields);
+}
+
+fs::path id_file(const fs::path& folder, const tarvex_platform::uuid::Uuid& id) {
+    return folder / (tarvex_platform::uuid::format_uuid(id) + std::string(kJsonExtension));
+}
+
+// Calls `take(path, text)` for every readable JSON file of `folder`, in name order.
+template <typename Take> void each_json_file(const fs::path& folder, Take take) {
+    auto entries = tarvex_platform::files::list_folder(folder);
+    if (!entries) return;
+    for (const tarvex_platform::files::FolderEntry& entry : *entries) {
+        if (!has_json_extension(entry.path)) continue;
+        auto bytes = tarvex_platform::files::read_file_bytes_if_exists(entry.path);
+        if (!bytes) {
+            logging::warn(kLog, "failed to read local map file {}: {}", entry.path.string(),
+                          bytes.error().short_text());
+            continue;
+        }
+        if (!*bytes) continue;
+        take(entry.path, **bytes);
+    }
+}
+
+} // namespace
+
+fs::path local_store_dir(const fs::path& server_dir) { return server_dir / kLocalStoreFolder; }
+
+Result<fs::path> local_store_dir(const fs::path& home, std::string_view server_name) {
+    auto server = tarvex_platform::files::safe_join(home, server_name);
+    if (!server) return std::unexpected(std::move(server.error()));
+    return local_store_dir(*server);
+}
+
+fs::path local_areas_dir(const fs::path& store) { return store / kLocalAreasFolder; }
+
+fs::path local_atlases_dir(const fs::path& store) { return store / kLocalAtlasesFolder; }
+
+fs::path local_area_file(const fs::path& store, const map::AreaId& area) {
+    return id_file(local_areas_dir(store), area);
+}
+
+fs::path local_atlas_file(const fs::path& store, const map::AtlasId& atlas) {
+    return id_file(local_atlases_dir(store), atlas);
+}
+
+bool has_json_extension(const fs::path& file) {
+    const std::string name = file.filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    const std::string_view extension = std::string_view(name).substr(dot);
+    if (extension.size() != kJsonExtension.size()) return false;
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        const char c = extension[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != kJsonExtension[i]) return false;
+    }
+    return true;
+}
+
+Result<map::Area> read_area_header(std::string_view text) {
+    json::Reader reader(text);
+    if (auto begin = reader.begin_object(); !begin) return std::unexpected(begin.error());
+    std::bitset<kContentMembers.size()> seen;
+    std::vector<json::Member> area_members;
+    while (true) {
+        auto key = reader.next_key();
+        if (!key) return std::unexpected(std::move(key.error()));
+        if (!*key) break;
+        if (const std::optional<std::size_t> content = content_member(**key)) {
+            if (seen[*content]) {
+                return std::unexpected(reader.error(json::duplicate_field_message(**key)));
+            }
+            seen.set(*content);
+            if (auto skipped = reader.skip_value(); !skipped)
+                return std::unexpected(skipped.error());
+        } else if (is_area_member(**key)) {
+            json::Member& member = area_members.emplace_back();
+            member.name = **key;
+            if (auto read = json::read_value(reader, member.value); !read) {
+                return std::unexpected(read.error());
+            }
+        } else if (auto skipped = reader.skip_value(); !skipped) {
+            return std::unexpected(skipped.error());
+        }
+    }
+    if (auto end = reader.finish(); !end) return std::unexpected(end.error());
+    for (std::size_t i = 0; i < kRequiredContentMembers; ++i) {
+        if (!seen[i])
+            return std::unexpected(reader.error(json::missing_field_message(kContentMembers[i])));
+    }
+    map::Area area;
+    if (auto read = map::MapCodec<map::Area>::read_members(area_members, area); !read) {
+        return std::unexpected(reader.error(read.error().message()));
+    }
+    return area;
+}
+
+LocalStoreScan local_store_scan(const fs::path& areas_dir, const fs::path& atlases_dir) {
+    LocalStoreScan scan;
+    each_json_file(areas_dir, [&](const fs::path& file, const std::string& text) {
+        auto area = read_area_header(text);
+        if (!area) {
+            logging::warn(kLog, "skipping unreadable local map file {}", file.string());
+            return;
+        }
+        const map::AreaId id = area->id;
+        scan.areas.insert_or_assign(id, std::move(*area));
+    });
+    each_json_file(atlases_dir, [&](const fs::path& file, const std::string& text) {
+        auto atlas = map::map_from_text<map::Atlas>(text);
+        if (!atlas) {
+            logging::warn(kLog, "skipping unreadable local map file {}", file.string());
+            return;
+        }
+        const map::AtlasId id = atlas->id;
+        scan.atlases.insert_or_assign(id, std::move(*atlas));
+    });
+    return scan;
+}
+
+} // namespace tarvex_cloud::backends

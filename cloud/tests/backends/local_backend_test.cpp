@@ -1,0 +1,369 @@
+#include "backends/local_backend.hpp"
+
+#include "backends/area_file.hpp"
+#include "backends/await_now.hpp"
+#include "backends/captured_log.hpp"
+#include "files/read_file.hpp"
+#include "process/own_executable.hpp"
+#include "testing/child_process.hpp"
+#include "testing/run_until.hpp"
+#include "testing/temp_dir.hpp"
+#include "uuid/uuid.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace tarvex_cloud::backends {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::await_now;
+using testing::CapturedLog;
+
+template <typename T> std::string outcome(const CloudResult<T>& result) {
+    return result ? "ok" : cloud_error_text(result.error());
+}
+
+std::string id_text(const tarvex_platform::uuid::Uuid& id) {
+    return tarvex_platform::uuid::format_uuid(id);
+}
+
+void write_text(const fs::path& file, std::string_view text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string file_text(const fs::path& file) {
+    auto text = tarvex_platform::files::read_text_file(file);
+    return text ? *text : std::string("<unreadable>");
+}
+
+class LocalBackendTest : public ::testing::Test {
+protected:
+    fs::path store() const { return home_.path() / "Ice" / "local"; }
+
+    map::Area new_area(std::string name = "Shire") {
+        auto area = await_now(tier_.create_area({.name = std::move(name)}));
+        EXPECT_TRUE(area.has_value()) << outcome(area);
+        EXPECT_TRUE(await_now(tier_.upsert_room({area->id, 1}, {.title = "Hall"})).has_value());
+        return *area;
+    }
+
+    map::AreaWithDetails stored(const AreaId& area) {
+        auto document = await_now(tier_.get_area(area));
+        EXPECT_TRUE(document.has_value()) << outcome(document);
+        return document ? *document : map::AreaWithDetails{};
+    }
+
+    tarvex_testing::TempDir home_;
+    LocalBackend tier_{store()};
+};
+
+TEST_F(LocalBackendTest, AStoreWithoutFoldersListsNothingAndCreatesNothingUntilAWrite) {
+    auto areas = await_now(tier_.list_areas());
+    auto atlases = await_now(tier_.list_atlases());
+    ASSERT_TRUE(areas && atlases);
+    EXPECT_TRUE(areas->empty() && atlases->empty());
+    EXPECT_EQ(outcome(await_now(tier_.get_area(tarvex_platform::uuid::random_uuid_v4()))),
+              "Not found or no access");
+    EXPECT_EQ(outcome(await_now(
+                  tier_.upsert_room({tarvex_platform::uuid::random_uuid_v4(), 1}, {.title = "x"}))),
+              "Not found or no access");
+    EXPECT_FALSE(fs::exists(store())) << "reads and failed edits make no folder";
+}
+
+TEST_F(LocalBackendTest, CreatedAreasAreOwnedFilesForTheOwnerOnly) {
+    const auto before = std::chrono::system_clock::now();
+    auto created = await_now(tier_.create_area({.name = "Shire"}));
+    ASSERT_TRUE(created.has_value()) << outcome(created);
+    EXPECT_EQ(created->rev, 1);
+    EXPECT_EQ(created->access, (map::AreaAccess{true, true, true, true, true, true}));
+    EXPECT_GE(created->created_at, before);
+    const fs::path file = store() / "areas" / (id_text(created->id) + ".json");
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_TRUE(file_text(file).starts_with("{\n  \"id\": \"" + id_text(created->id) + "\""));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    for (const fs::path& folder : {store(), store() / "areas"}) {
+        SCOPED_TRACE(folder.string());
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+    auto listed = await_now(tier_.list_areas());
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_EQ(listed->size(), 1U);
+    EXPECT_EQ(listed->front(), *created);
+    const std::vector<fs::path> leftovers = {fs::directory_iterator(store() / "areas"), {}};
+    EXPECT_EQ(leftovers.size(), 1U) << "no temporary file stays behind";
+}
+
+TEST_F(LocalBackendTest, TheScanReadsJsonFilesOnlyAndSkipsUnreadableOnesWithAWarning) {
+    const CapturedLog& log = CapturedLog::instance();
+    const map::Area kept = new_area("Kept");
+    const fs::path areas = store() / "areas";
+    const fs::path atlases = store() / "atlases";
+    const std::string document = file_text(areas / (id_text(kept.id) + ".json"));
+    write_text(areas / "upper.JSON", document); // same id: one entry
+    write_text(areas / "left.tmp", document);
+    write_text(areas / "notes.txt", document);
+    write_text(areas / ".json", document);
+    fs::create_directories(areas / "folder");
+    write_text(areas / "trailing.json", document + "\n x");
+    write_text(areas / "spaces.json", document + " \n\t");
+    write_text(atlases / "broken.json", "{");
+    write_text(atlases / "empty.json", "");
+
+    auto listed = await_now(tier_.list_areas());
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_EQ(listed->size(), 1U);
+    EXPECT_EQ(listed->front().id, kept.id);
+    EXPECT_EQ(listed->front().rev, 2);
+    auto atlas_list = await_now(tier_.list_atlases());
+    ASSERT_TRUE(atlas_list.has_value());
+    EXPECT_TRUE(atlas_list->empty());
+    for (const char* name : {"atlases/broken.json", "atlases/empty.json", "areas/trailing.json"}) {
+        SCOPED_TRACE(name);
+        const std::string line =
+            "tarvex_cloud::backends::local: skipping unreadable local map file " +
+            (store() / name).string();
+        const auto found = log.lines_with((store() / name).string());
+        EXPECT_EQ(std::ranges::count(found, line), 2) << "one warning per scan, two scans";
+    }
+    EXPECT_TRUE(log.lines_with((areas / "spaces.json").string()).empty());
+}
+
+TEST_F(LocalBackendTest, TheHeaderScanSkipsContentButNotMissingLists) {
+    const map::Area area = new_area();
+    std::string document = file_text(store() / "areas" / (id_text(area.id) + ".json"));
+    auto header = read_area_header(document);
+    ASSERT_TRUE(header.has_value()) << header.error().full_text();
+    EXPECT_EQ(*header, stored(area.id).area);
+    const std::size_t rooms = document.find("\"rooms\"");
+    ASSERT_NE(rooms, std::string::npos);
+    EXPECT_FALSE(read_area_header(document.substr(0, rooms) + "\"x\": []\n}").has_value());
+}
+
+TEST_F(LocalBackendTest, EditsOfAnAreaWhoseFileHoldsAnotherAreaAreRefused) {
+    const map::Area first = new_area("First");
+    const map::Area second = new_area("Second");
+    const fs::path first_file = store() / "areas" / (id_text(first.id) + ".json");
+    const fs::path second_file = store() / "areas" / (id_text(second.id) + ".json");
+    fs::copy_file(second_file, first_file, fs::copy_options::overwrite_existing);
+    const std::string before = file_text(first_file);
+
+    const std::string refused = outcome(await_now(tier_.get_area(first.id)));
+    EXPECT_TRUE(refused.starts_with("Serialization error: local map file ")) << refused;
+    EXPECT_NE(refused.find(id_text(second.id)), std::string::npos) << refused;
+    EXPECT_EQ(outcome(await_now(tier_.set_area_property(first.id, "k", "v"))), refused);
+    EXPECT_EQ(file_text(first_file), before) << "the other area's file is not saved over";
+    EXPECT_EQ(stored(second.id).area.rev, 2);
+
+    write_text(first_file, "{\"id\": 5}");
+    EXPECT_TRUE(outcome(await_now(tier_.get_area(first.id))).starts_with("Serialization error: "));
+}
+
+TEST_F(LocalBackendTest, EveryEditRaisesRevOnceAndAFailedOneWritesNothing) {
+    const map::Area area = new_area();
+    const fs::path file = store() / "areas" / (id_text(area.id) + ".json");
+    ASSERT_TRUE(await_now(tier_.update_area(area.id, std::nullopt, {})));
+    EXPECT_EQ(stored(area.id).area.rev, 3) << "an update that changes nothing still counts";
+
+    const std::string before = file_text(file);
+    const std::string missing_room = outcome(await_now(tier_.add_room_tag({area.id, 9}, "inn")));
+    EXPECT_EQ(missing_room, "Room 9 not found in area " + id_text(area.id));
+    EXPECT_EQ(outcome(await_now(tier_.add_room_tag({area.id, 1}, " \t "))),
+              "Invalid input: room tags must not be empty");
+    EXPECT_TRUE(outcome(await_now(tier_.upsert_room({area.id, 1}, {.x = NAN})))
+                    .starts_with("Invalid input: "));
+    const ExitId no_exit = tarvex_platform::uuid::random_uuid_v4();
+    EXPECT_EQ(outcome(await_now(tier_.update_exit(area.id, no_exit, {}))),
+              "Exit not found: " + id_text(no_exit));
+    EXPECT_EQ(file_text(file), before);
+
+    ASSERT_TRUE(await_now(tier_.add_room_tag({area.id, 1}, "  inn ")));
+    ASSERT_TRUE(await_now(tier_.add_room_tag({area.id, 1}, "Inn")));
+    ASSERT_TRUE(await_now(tier_.delete_label(area.id, tarvex_platform::uuid::random_uuid_v4())));
+    auto exit = await_now(tier_.create_exit({area.id, 1}, {.from_direction = map::Direction::Up}));
+    ASSERT_TRUE(exit.has_value());
+    const map::AreaWithDetails now = stored(area.id);
+    EXPECT_EQ(now.area.rev, 7);
+    EXPECT_EQ(now.rooms.front().tags, (std::set<std::string>{"INN"}));
+    ASSERT_EQ(now.rooms.front().exits.size(), 1U);
+    EXPECT_EQ(now.rooms.front().exits.front(), *exit) << "the answer is the stored exit";
+    auto listed = await_now(tier_.list_areas());
+    ASSERT_TRUE(listed && listed->size() == 1);
+    EXPECT_EQ(listed->front().rev, 7) << "the header cache follows the file";
+}
+
+TEST_F(LocalBackendTest, AreaUpdatesImportsAndDeletes) {
+    const map::Area area = new_area();
+    const map::AtlasId atlas = tarvex_platform::uuid::random_uuid_v4();
+    map::AreaWithDetails document = stored(area.id);
+    document.area.atlas_name = "Old folder";
+    document.area.rev = 40;
+    ASSERT_TRUE(await_now(tier_.import_area(document)));
+    EXPECT_EQ(stored(area.id), document) << "an import replaces the file whole, rev included";
+
+    ASSERT_TRUE(await_now(tier_.update_area(area.id, "Bree", {AtlasChange::FileInto{atlas}})));
+    ASSERT_TRUE(await_now(tier_.move_area_to_atlas(area.id, std::nullopt)));
+    const map::Area updated = stored(area.id).area;
+    EXPECT_EQ(updated.name, "Bree");
+    EXPECT_FALSE(updated.atlas_id.has_value());
+    EXPECT_EQ(updated.atlas_name, "Old folder");
+    EXPECT_EQ(updated.rev, 42);
+
+    ASSERT_TRUE(await_now(tier_.delete_area(area.id)));
+    ASSERT_TRUE(await_now(tier_.delete_area(area.id))) << "deleting again is no failure";
+    EXPECT_EQ(outcome(await_now(tier_.get_area(area.id))), "Not found or no access");
+    EXPECT_EQ(outcome(await_now(tier_.set_area_property(area.id, "k", "v"))),
+              "Not found or no access")
+        << "an edit after the delete brings nothing back";
+    auto listed = await_now(tier_.list_areas());
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_TRUE(listed->empty());
+}
+
+TEST_F(LocalBackendTest, AtlasesListInByteOrderWithTheirCountsAndDeleteUnfilesTheirAreas) {
+    std::map<std::string, map::AtlasId> ids;
+    for (const char* name : {"b", "B", "a"}) {
+        auto atlas = await_now(tier_.create_atlas(name));
+        ASSERT_TRUE(atlas.has_value()) << outcome(atlas);
+        EXPECT_FALSE(atlas->user_id.has_value());
+        ids[name] = atlas->id;
+    }
+    const map::Area first = new_area("First");
+    const map::Area second = new_area("Second");
+    for (const map::Area& area : {first, second}) {
+        ASSERT_TRUE(await_now(tier_.move_area_to_atlas(area.id, ids["a"])));
+    }
+    auto listed = await_now(tier_.list_atlases());
+    ASSERT_TRUE(listed.has_value());
+    std::vector<std::string> names;
+    for (const map::AtlasListItem& item : *listed) {
+        names.push_back(item.name);
+        EXPECT_TRUE(item.is_owner && item.can_admin && !item.owner_nickname);
+        EXPECT_EQ(item.area_count, item.name == "a" ? 2 : 0);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"B", "a", "b"}));
+
+    auto renamed = await_now(tier_.rename_atlas(ids["b"], "c"));
+    ASSERT_TRUE(renamed.has_value());
+    EXPECT_EQ(renamed->id, ids["b"]);
+    EXPECT_EQ(renamed->name, "c");
+    EXPECT_EQ(outcome(await_now(tier_.rename_atlas(first.id, "x"))), "Not found or no access");
+
+    ASSERT_TRUE(await_now(tier_.delete_atlas(ids["a"])));
+    for (const map::Area& area : {first, second}) {
+        const map::Area now = stored(area.id).area;
+        EXPECT_FALSE(now.atlas_id.has_value());
+        EXPECT_EQ(now.rev, 4);
+    }
+    EXPECT_FALSE(fs::exists(store() / "atlases" / (id_text(ids["a"]) + ".json")));
+    ASSERT_TRUE(await_now(tier_.delete_atlas(ids["a"]))) << "an unknown atlas is no failure";
+    listed = await_now(tier_.list_atlases());
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->size(), 2U);
+}
+
+TEST_F(LocalBackendTest, AFileAddedByHandIsFoundAndThenListed) {
+    const map::Area area = new_area();
+    LocalBackend other(home_.path() / "Other" / "local");
+    ASSERT_TRUE(await_now(other.list_areas()).has_value()) << "loads its empty store first";
+    fs::create_directories(home_.path() / "Other" / "local");
+    fs::copy(store() / "areas", home_.path() / "Other" / "local" / "areas");
+    auto found = await_now(other.get_area(area.id));
+    ASSERT_TRUE(found.has_value()) << outcome(found);
+    EXPECT_EQ(*found, stored(area.id));
+    auto listed = await_now(other.list_areas());
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(listed->size(), 1U);
+}
+
+TEST_F(LocalBackendTest, TwoBackendsOverOneStoreEditingOneAreaFromTwoThreadsLoseNothing) {
+    const map::Area area = new_area();
+    LocalBackend second(store());
+    constexpr int kEditsEach = 40;
+    const auto edit_loop = [&](LocalBackend& tier, std::string prefix) {
+        for (int i = 0; i < kEditsEach; ++i) {
+            EXPECT_TRUE(
+                await_now(tier.set_room_property({area.id, 1}, prefix + std::to_string(i), "v")));
+        }
+    };
+    std::thread one(edit_loop, std::ref(tier_), "one-");
+    std::thread two(edit_loop, std::ref(second), "two-");
+    one.join();
+    two.join();
+    const map::AreaWithDetails result = stored(area.id);
+    EXPECT_EQ(result.rooms.front().properties.size(), 2U * kEditsEach);
+    EXPECT_EQ(result.area.rev, 2 + 2 * kEditsEach);
+}
+
+constexpr std::string_view kChildStoreVariable = "TARVEX_LOCAL_STORE_CHILD";
+
+// Run only as the child of the test below: edits the three areas of the store in turn and
+// prints a '#' after each edit, until it is killed.
+TEST(LocalBackendChild, DISABLED_EditsUntilKilled) {
+    const char* store = std::getenv(std::string(kChildStoreVariable).c_str());
+    ASSERT_NE(store, nullptr);
+    LocalBackend tier{fs::path(store)};
+    auto areas = await_now(tier.list_areas());
+    ASSERT_TRUE(areas && areas->size() == 3);
+    for (std::int32_t round = 0;; ++round) {
+        const map::Area& area = (*areas)[static_cast<std::size_t>(round) % areas->size()];
+        RoomUpdate update{.title = std::string(2000, 't'), .x = static_cast<float>(round)};
+        ASSERT_TRUE(await_now(tier.upsert_room({area.id, round % 500}, update)).has_value());
+        std::fputc('#', stdout);
+        std::fflush(stdout);
+    }
+}
+
+TEST_F(LocalBackendTest, AChildKilledDuringAnEditLoopLeavesEveryFileReadable) {
+    for (const char* name : {"A", "B", "C"})
+        new_area(name);
+    const fs::path progress = home_.path() / "progress";
+    auto program = tarvex_platform::process::own_executable_path();
+    ASSERT_TRUE(program.has_value());
+    std::mt19937 random(20261219);
+    std::uniform_int_distribution<std::ptrdiff_t> edits_before_kill(5, 60);
+    constexpr int kKills = 4;
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE(kill);
+        fs::remove(progress);
+        auto child = tarvex_testing::ChildProcess::start(
+            *program, {.arguments = {"--gtest_filter=LocalBackendChild.DISABLED_EditsUntilKilled",
+                                     "--gtest_also_run_disabled_tests"},
+                       .environment = {{std::string(kChildStoreVariable), store().string()}},
+                       .output = progress});
+        ASSERT_TRUE(child.has_value()) << child.error().full_text();
+        const std::ptrdiff_t edits = edits_before_kill(random);
+        ASSERT_TRUE(tarvex_testing::wait_until(60s, [&] {
+            auto output = tarvex_platform::files::read_text_file(progress);
+            return output && std::ranges::count(*output, '#') >= edits;
+        }));
+        ::kill(child->pid(), SIGKILL);
+        ASSERT_TRUE(child->wait_for(10s).has_value());
+
+        LocalBackend restarted(store());
+        auto areas = await_now(restarted.list_areas());
+        ASSERT_TRUE(areas.has_value());
+        ASSERT_EQ(areas->size(), 3U) << "every file still reads";
+        for (const map::Area& area : *areas) {
+            EXPECT_TRUE(await_now(restarted.get_area(area.id)).has_value());
+        }
+    }
+}
+
+} // namespace
+} // namespace tarvex_cloud::backends
