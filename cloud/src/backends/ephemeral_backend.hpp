@@ -17,7 +17,7 @@ namespace tarvex_cloud::backends {
 /// may call it together. Copies handed out are deep: later edits do not show in them. Each
 /// successful change raises its area's `rev` by one; a failed one leaves the area as it was.
 /// Floats that are not finite are refused, so every area stays writable.
-class EphemeralBackend final : public DocumentTier {
+class EphemeralBackend : public DocumentTier {
 public:
     Task<map::Area> create_area(NewArea request) override;
     Task<std::vector<map::Area>> list_areas() override;
