@@ -18,7 +18,11 @@ struct ClientOptions {
     /// Sent with every request (for example the client-version header).
     std::vector<Header> default_headers{};
     std::chrono::milliseconds connect_timeout = kDefaultConnectTimeout;
+    /// 0: none, for transfers whose length has no bound; set a stall time-out then.
     std::chrono::milliseconds total_timeout = kDefaultTotalTimeout;
+    /// Fails a transfer during which no byte moved for this long (whole seconds; 0: never),
+    /// so a server that stops answering cannot hold a request without a total time-out.
+    std::chrono::seconds stall_timeout{0};
     /// 0: a redirect answer is returned as it is.
     int max_redirects = kDefaultMaxRedirects;
     std::size_t max_body_bytes = kDefaultMaxBodyBytes;
@@ -31,7 +35,7 @@ struct ClientOptions {
 /// header or a user name in the URL on plain http except to this machine; keeps credentials from
 /// another host, port or scheme reached by a redirect; refuses header names that are not HTTP
 /// tokens and values holding control characters (CR and LF above all; tabs are fine); enforces the
-/// connect and total time-outs and the body limit. It never logs bodies or header values.
+/// connect, total and stall time-outs and the body limit. It never logs bodies or header values.
 class HttpClient {
 public:
     /// Fails when a default header is not valid.

@@ -68,6 +68,7 @@ struct HttpServer::State {
 
     mutable std::mutex mutex;
     std::map<std::pair<std::string, std::string>, Handler> routes;
+    std::map<std::string, Handler> fallbacks;
     std::vector<RecordedRequest> requests;
 
     HttpReply answer(const RecordedRequest& request) {
@@ -76,7 +77,16 @@ struct HttpServer::State {
             const std::lock_guard lock(mutex);
             requests.push_back(request);
             const auto found = routes.find({request.method, request.path});
-            if (found != routes.end()) handler = found->second;
+            if (found != routes.end()) {
+                handler = found->second;
+            } else {
+                std::size_t longest = 0;
+                for (const auto& [prefix, candidate] : fallbacks) {
+                    if (!request.path.starts_with(prefix) || prefix.size() < longest) continue;
+                    longest = prefix.size();
+                    handler = candidate;
+                }
+            }
         }
         if (!handler) return HttpReply{.status = 404, .body = "no route"};
         return handler(request);
@@ -161,6 +171,11 @@ void HttpServer::route(std::string method, std::string path, HttpReply reply) {
 void HttpServer::route(std::string method, std::string path, Handler handler) {
     const std::lock_guard lock(state_->mutex);
     state_->routes[{std::move(method), std::move(path)}] = std::move(handler);
+}
+
+void HttpServer::fallback(std::string path_prefix, Handler handler) {
+    const std::lock_guard lock(state_->mutex);
+    state_->fallbacks[std::move(path_prefix)] = std::move(handler);
 }
 
 std::vector<RecordedRequest> HttpServer::requests() const {

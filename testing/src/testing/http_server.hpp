@@ -44,9 +44,10 @@ struct HttpReply {
 
 /// An HTTP/1.1 server on 127.0.0.1 for tests, on a free port from construction, run by a
 /// thread of its own so blocking clients can call it. Routes answer by method and path (the
-/// query ignored); a later route for the same pair replaces the earlier; any other request gets
-/// 404. Every request is recorded. Routes and records may be used from any thread; handlers
-/// run on the server's thread.
+/// query ignored); a later route for the same pair replaces the earlier. A request no route
+/// takes goes to the fallback with the longest path prefix it starts with (any method), so one
+/// handler can serve a whole API as a contract server; any other request gets 404. Every request is
+/// recorded. Routes and records may be used from any thread; handlers run on the server's thread.
 class HttpServer {
 public:
     using Handler = std::function<HttpReply(const RecordedRequest&)>;
@@ -62,6 +63,9 @@ public:
 
     void route(std::string method, std::string path, HttpReply reply);
     void route(std::string method, std::string path, Handler handler);
+    /// Serves every request whose path starts with `path_prefix` and that no route takes; a
+    /// later fallback for the same prefix replaces the earlier.
+    void fallback(std::string path_prefix, Handler handler);
 
     /// A copy of every request read so far, in order.
     [[nodiscard]] std::vector<RecordedRequest> requests() const;
