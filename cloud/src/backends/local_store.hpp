@@ -4,6 +4,7 @@
 #include "error/error.hpp"
 #include "map/area.hpp"
 #include "map/atlas.hpp"
+#include "models/home_folders.hpp"
 
 #include <filesystem>
 #include <string_view>
@@ -17,8 +18,8 @@
 namespace tarvex_cloud::backends {
 
 inline constexpr std::string_view kLocalStoreFolder = "local";
-inline constexpr std::string_view kLocalAreasFolder = "areas";
-inline constexpr std::string_view kLocalAtlasesFolder = "atlases";
+inline constexpr std::string_view kLocalAreasFolder = tarvex_core::models::kAreasFolder;
+inline constexpr std::string_view kLocalAtlasesFolder = tarvex_core::models::kAtlasesFolder;
 
 /// The store of the server whose folder is `server_dir`.
 [[nodiscard]] std::filesystem::path local_store_dir(const std::filesystem::path& server_dir);

@@ -72,6 +72,15 @@ protected:
     LocalBackend tier_{store()};
 };
 
+TEST(LocalStore, AServersStoreLiesInItsFolderAndNamesFromOutsideStayBelowHome) {
+    const fs::path home = "/home/u/tarvex";
+    EXPECT_EQ(local_store_dir(home, "Ice").value(), home / "Ice" / "local");
+    for (const char* name : {"..", "a/b", "", "CON"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(local_store_dir(home, name).has_value());
+    }
+}
+
 TEST_F(LocalBackendTest, AStoreWithoutFoldersListsNothingAndCreatesNothingUntilAWrite) {
     auto areas = await_now(tier_.list_areas());
     auto atlases = await_now(tier_.list_atlases());

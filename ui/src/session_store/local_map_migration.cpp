@@ -1,7 +1,7 @@
 #include "session_store/local_map_migration.hpp"
 
+#include "backends/local_store.hpp"
 #include "logging/log.hpp"
-#include "models/home_folders.hpp"
 #include "session/config/server_config.hpp"
 
 #include <array>
@@ -18,9 +18,8 @@ namespace logging = tarvex_platform::logging;
 
 constexpr logging::Target kLog{"tarvex_ui::session_store"};
 
-constexpr std::string_view kStoreFolder = "local";
-constexpr std::array<std::string_view, 2> kMigratedFolders = {tarvex_core::models::kAreasFolder,
-                                                              tarvex_core::models::kAtlasesFolder};
+constexpr std::array<std::string_view, 2> kMigratedFolders = {
+    tarvex_cloud::backends::kLocalAreasFolder, tarvex_cloud::backends::kLocalAtlasesFolder};
 constexpr std::string_view kSeededMarker = ".seeded-from-global";
 // A copy lands under this name first, so an interrupted copy never looks like a finished file.
 constexpr std::string_view kPartialSuffix = ".migrating";
@@ -33,21 +32,6 @@ bool is_existing_directory(const fs::path& path) {
 bool path_exists(const fs::path& path) {
     std::error_code error;
     return fs::exists(fs::symlink_status(path, error)) && !error;
-}
-
-bool has_json_extension(const fs::path& name) {
-    const std::string text = name.filename().string();
-    const std::size_t dot = text.rfind('.');
-    if (dot == std::string::npos || dot == 0) return false;
-    const std::string_view extension = std::string_view(text).substr(dot + 1);
-    constexpr std::string_view kJson = "json";
-    if (extension.size() != kJson.size()) return false;
-    for (std::size_t i = 0; i < kJson.size(); ++i) {
-        const char c = extension[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != kJson[i]) return false;
-    }
-    return true;
 }
 
 // Copies to a partial name and renames it into place; a failed copy leaves nothing behind.
@@ -84,7 +68,7 @@ bool migrate_folder(const fs::path& source, const fs::path& target_folder) {
     for (auto entry = fs::begin(entries); entry != fs::end(entries); entry.increment(error)) {
         if (error) break;
         const fs::path& file = entry->path();
-        if (!has_json_extension(file.filename())) continue;
+        if (!tarvex_cloud::backends::has_json_extension(file)) continue;
         const fs::path target = target_folder / file.filename();
         if (path_exists(target)) continue;
         if (const std::error_code copy_error = copy_into_place(file, target)) {
@@ -99,7 +83,7 @@ bool migrate_folder(const fs::path& source, const fs::path& target_folder) {
 } // namespace
 
 void migrate_local_map_store(const fs::path& home, std::span<const fs::path> server_dirs) {
-    const fs::path shared = home / kStoreFolder;
+    const fs::path shared = tarvex_cloud::backends::local_store_dir(home);
     if (!is_existing_directory(shared)) return;
     // A "local" folder with its own server.json is a server named "local", not the store.
     if (path_exists(shared / "server.json")) return;
@@ -107,7 +91,7 @@ void migrate_local_map_store(const fs::path& home, std::span<const fs::path> ser
 
     bool succeeded = true;
     for (const fs::path& server_dir : server_dirs) {
-        const fs::path store = server_dir / kStoreFolder;
+        const fs::path store = tarvex_cloud::backends::local_store_dir(server_dir);
         if (store == shared) continue;
         std::error_code ignored;
         fs::remove(store / kSeededMarker, ignored);
