@@ -1,0 +1,199 @@
+#include "backends/area_edits.hpp"
+#include "mapper/finite_values.hpp"
+#include "mapper/mapper.hpp"
+#include "mapper/publish.hpp"
+
+#include <algorithm>
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+template <typename Item>
+std::vector<Item> upserted(const std::vector<Item>& items, const Item& item) {
+    std::vector<Item> changed;
+    changed.reserve(items.size() + 1);
+    for (const Item& kept : items) {
+        if (kept.id != item.id) changed.push_back(kept);
+    }
+    changed.push_back(item);
+    return changed;
+}
+
+// Publishes `edit` of a copy of the loaded area; `edit` answers false when it found nothing
+// to change, and then nothing is published.
+template <typename Edit> void edit_area(Mapper& mapper, const map::AreaId& area, Edit edit) {
+    publish_change(mapper, [&](const MapperSnapshot& current) -> SharedSnapshot {
+        const AreaIndex* index = find_area(current, area);
+        if (index == nullptr) return nullptr;
+        std::optional<AreaIndex> changed = edit(*index);
+        if (!changed) return nullptr;
+        return commit(current, area, std::move(*changed));
+    });
+}
+
+template <typename Item, typename Update, typename Merge, typename Upsert>
+std::optional<AreaIndex> with_updated(const AreaIndex& index, const std::vector<Item>& items,
+                                      const map::Uuid& id, const Update& patch, Merge merge,
+                                      Upsert upsert) {
+    const auto found = std::ranges::find(items, id, &Item::id);
+    if (found == items.end()) return std::nullopt;
+    return upsert(index, merge(patch, *found));
+}
+
+template <typename Item>
+AreaIndex without_item(const AreaIndex& index, std::vector<Item> AreaIndex::*items,
+                       const map::Uuid& id) {
+    AreaIndex changed = clone_area_index(index);
+    std::erase_if(changed.*items, [&id](const Item& item) { return item.id == id; });
+    ++changed.rev;
+    return changed;
+}
+
+void mark_rooms(RoomsByNumber& rooms, const SecretMarks& marks) {
+    for (RoomNumber number : marks.rooms) {
+        const auto found = rooms.find(number);
+        if (found == rooms.end()) continue;
+        IndexedRoom changed = *found->second;
+        changed.is_secret = marks.secret;
+        found->second = std::make_shared<const IndexedRoom>(std::move(changed));
+    }
+    for (const RoomPropertyName& property : marks.room_properties) {
+        const auto found = rooms.find(property.room_number);
+        if (found == rooms.end()) continue;
+        IndexedRoom changed = *found->second;
+        for (auto& [name, value] : changed.properties) {
+            if (name == property.name) value.is_secret = marks.secret;
+        }
+        found->second = std::make_shared<const IndexedRoom>(std::move(changed));
+    }
+    if (marks.exits.empty()) return;
+    for (auto& [number, room] : rooms) {
+        if (SharedRoom marked = room_with_exit_secret_marks(*room, marks.secret, marks.exits)) {
+            room = std::move(marked);
+        }
+    }
+}
+
+AreaIndex with_marked_rooms(const AreaIndex& index, const SecretMarks& marks) {
+    if (marks.rooms.empty() && marks.exits.empty() && marks.room_properties.empty()) {
+        AreaIndex changed = clone_area_index(index);
+        ++changed.rev;
+        return changed;
+    }
+    RoomsByNumber rooms_by_number = index.rooms_by_number;
+    mark_rooms(rooms_by_number, marks);
+    std::vector<SharedRoom> rooms;
+    rooms.reserve(index.rooms.size());
+    for (const SharedRoom& room : index.rooms) {
+        rooms.push_back(rooms_by_number.at(room->room_number));
+    }
+    return area_index_rebuild(index, std::move(rooms_by_number), std::move(rooms),
+                              index.highest_room_number);
+}
+
+template <typename Item>
+void mark_items(std::vector<Item>& items, std::span<const map::Uuid> ids, bool secret) {
+    for (Item& item : items) {
+        if (std::ranges::find(ids, item.id) != ids.end()) item.is_secret = secret;
+    }
+}
+
+} // namespace
+
+AreaIndex area_index_upsert_label(const AreaIndex& index, const map::Label& label) {
+    AreaIndex changed = clone_area_index(index);
+    changed.labels = upserted(index.labels, label);
+    ++changed.rev;
+    return changed;
+}
+
+AreaIndex area_index_upsert_shape(const AreaIndex& index, const map::Shape& shape) {
+    AreaIndex changed = clone_area_index(index);
+    changed.shapes = upserted(index.shapes, shape);
+    ++changed.rev;
+    return changed;
+}
+
+boost::asio::awaitable<CloudResult<map::Label>>
+mapper_create_label(std::shared_ptr<Mapper> mapper, map::AreaId area, backends::NewLabel label) {
+    if (auto error = non_finite_error(label)) co_return std::unexpected(std::move(*error));
+    auto created = co_await mapper->backend()->create_label(area, std::move(label));
+    if (!created) co_return created;
+    edit_area(*mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
+        return area_index_upsert_label(index, *created);
+    });
+    co_return created;
+}
+
+void mapper_set_label(Mapper& mapper, const map::AreaId& area, const backends::LabelId& label,
+                      backends::LabelUpdate patch) {
+    drop_non_finite(area, patch);
+    edit_area(mapper, area, [&](const AreaIndex& index) {
+        return with_updated(index, index.labels, label, patch, backends::merge_label_update,
+                            area_index_upsert_label);
+    });
+    mapper.send_sync_op(sync_op::UpdateLabel{std::move(patch), area, label});
+}
+
+void mapper_delete_label(Mapper& mapper, const map::AreaId& area, const backends::LabelId& label) {
+    edit_area(mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
+        return without_item(index, &AreaIndex::labels, label);
+    });
+    mapper.send_sync_op(sync_op::DeleteLabel{area, label});
+}
+
+boost::asio::awaitable<CloudResult<map::Shape>>
+mapper_create_shape(std::shared_ptr<Mapper> mapper, map::AreaId area, backends::NewShape shape) {
+    if (auto error = non_finite_error(shape)) co_return std::unexpected(std::move(*error));
+    auto created = co_await mapper->backend()->create_shape(area, std::move(shape));
+    if (!created) co_return created;
+    edit_area(*mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
+        return area_index_upsert_shape(index, *created);
+    });
+    co_return created;
+}
+
+void mapper_set_shape(Mapper& mapper, const map::AreaId& area, const backends::ShapeId& shape,
+                      backends::ShapeUpdate patch) {
+    drop_non_finite(area, patch);
+    edit_area(mapper, area, [&](const AreaIndex& index) {
+        return with_updated(index, index.shapes, shape, patch, backends::merge_shape_update,
+                            area_index_upsert_shape);
+    });
+    mapper.send_sync_op(sync_op::UpdateShape{std::move(patch), area, shape});
+}
+
+void mapper_delete_shape(Mapper& mapper, const map::AreaId& area, const backends::ShapeId& shape) {
+    edit_area(mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
+        return without_item(index, &AreaIndex::shapes, shape);
+    });
+    mapper.send_sync_op(sync_op::DeleteShape{area, shape});
+}
+
+void mapper_set_area_property(Mapper& mapper, const map::AreaId& area, std::string name,
+                              std::string value) {
+    edit_area(mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
+        AreaIndex changed = clone_area_index(index);
+        set_property(changed.properties, name, value);
+        ++changed.rev;
+        return changed;
+    });
+    mapper.send_sync_op(sync_op::SetAreaProperty{std::move(name), std::move(value), area});
+}
+
+void mapper_set_secret_marks(Mapper& mapper, const SecretMarks& marks) {
+    edit_area(mapper, marks.area_id, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
+        AreaIndex changed = with_marked_rooms(index, marks);
+        mark_items(changed.labels, marks.labels, marks.secret);
+        mark_items(changed.shapes, marks.shapes, marks.secret);
+        for (auto& [name, value] : changed.properties) {
+            if (std::ranges::find(marks.area_properties, name) != marks.area_properties.end()) {
+                value.is_secret = marks.secret;
+            }
+        }
+        changed.has_secrets = area_has_secrets(changed);
+        return changed;
+    });
+}
+
+} // namespace tarvex_cloud::mapper

@@ -1,0 +1,426 @@
+#include "mapper/area_index.hpp"
+
+#include "map/tag.hpp"
+#include "uuid/uuid_hash.hpp"
+#include "variant/overloaded.hpp"
+
+#include <boost/unordered/unordered_flat_set.hpp>
+
+#include <algorithm>
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+using map::Direction;
+
+std::string search_text_of(std::string_view title, std::string_view description) {
+    std::string text;
+    text.reserve(title.size() + 2 + description.size());
+    text.append(title).append("\r\n").append(description);
+    return text;
+}
+
+IndexedRoom index_room(map::RoomWithDetails record) {
+    IndexedRoom room;
+    room.search_text = search_text_of(record.title, record.description);
+    room.rgba = map::parse_color(record.color).value_or(kDefaultRoomColor);
+    room.title = std::move(record.title);
+    room.description = std::move(record.description);
+    room.color = std::move(record.color);
+    room.exits.reserve(record.exits.size());
+    for (map::Exit& exit : record.exits) {
+        room.exits.push_back(normalize_exit(std::move(exit)));
+    }
+    room.external_id = std::move(record.external_id);
+    room.properties.reserve(record.properties.size());
+    for (map::Property& property : record.properties) {
+        // A later property of one name replaces an earlier one, secrecy included.
+        auto found = std::ranges::find(room.properties, property.name,
+                                       &std::pair<std::string, PropertyValue>::first);
+        PropertyValue value{std::move(property.value), property.is_secret};
+        if (found != room.properties.end()) {
+            found->second = std::move(value);
+        } else {
+            room.properties.emplace_back(std::move(property.name), std::move(value));
+        }
+    }
+    room.tags = std::move(record.tags);
+    room.room_number = record.room_number;
+    room.level = record.level;
+    room.x = record.x;
+    room.y = record.y;
+    room.visible_exits = visible_exit_mask(room.exits);
+    room.is_secret = record.is_secret;
+    return room;
+}
+
+Properties index_properties(std::vector<map::Property> records) {
+    Properties properties;
+    properties.reserve(records.size());
+    for (map::Property& property : records) {
+        auto found = std::ranges::find(properties, property.name,
+                                       &std::pair<std::string, PropertyValue>::first);
+        PropertyValue value{std::move(property.value), property.is_secret};
+        if (found != properties.end()) {
+            found->second = std::move(value);
+        } else {
+            properties.emplace_back(std::move(property.name), std::move(value));
+        }
+    }
+    return properties;
+}
+
+bool is_reverse(const IndexedExit& exit, const IndexedExit& candidate, const map::AreaId& area,
+                RoomNumber from_number) {
+    return candidate.to_area_id == area && candidate.to_room_number == from_number &&
+           candidate.to_direction == exit.from_direction && exit.to_direction.has_value() &&
+           *exit.to_direction == candidate.from_direction;
+}
+
+ExitEntry entry_from(const SharedRoom& room, Direction direction, map::ExitStyle style,
+                     bool two_way, bool secret, ExitEntry::Destination destination) {
+    return {.from_room = room,
+            .from_level = room->level,
+            .from_x = room->x,
+            .from_y = room->y,
+            .from_direction = direction,
+            .style = style,
+            .two_way = two_way,
+            .secret = secret,
+            .destination = std::move(destination)};
+}
+
+// The entries of an exit whose destination room `to` is in the area.
+void add_resolved(std::vector<ExitEntry>& entries, const SharedRoom& from, const IndexedExit& exit,
+                  const SharedRoom& to, const IndexedExit* reverse) {
+    const bool two_way = reverse != nullptr;
+    const bool secret =
+        exit.is_secret || (two_way && reverse->is_secret) || from->is_secret || to->is_secret;
+    const Direction to_direction = exit.to_direction.value_or(Direction::Other);
+    if (to.get() == from.get() || to->room_number == from->room_number) {
+        entries.push_back(entry_from(from, exit.from_direction, exit.style, two_way, secret,
+                                     ExitEntry::SelfLoop{}));
+        return;
+    }
+    if (to->level != from->level) {
+        entries.push_back(
+            entry_from(from, exit.from_direction, exit.style, two_way, secret,
+                       ExitEntry::LevelChange{to_direction, to->level, to->x, to->y, to}));
+        entries.push_back(entry_from(
+            to, to_direction, two_way ? reverse->style : exit.style, two_way, secret,
+            ExitEntry::LevelChange{exit.from_direction, from->level, from->x, from->y, from}));
+        return;
+    }
+    entries.push_back(entry_from(from, exit.from_direction, exit.style, two_way, secret,
+                                 ExitEntry::SameLevel{to_direction, to->x, to->y, to}));
+}
+
+ExitEntry unresolved_entry(const SharedRoom& from, const IndexedExit& exit) {
+    const bool secret = exit.is_secret || from->is_secret;
+    ExitEntry::Destination destination = ExitEntry::None{};
+    if (exit.to_unknown) {
+        destination = ExitEntry::Unknown{exit.to_area_token.value_or(std::string())};
+    } else if (exit.to_area_id) {
+        destination = ExitEntry::OtherArea{*exit.to_area_id};
+    }
+    return entry_from(from, exit.from_direction, exit.style, false, secret, std::move(destination));
+}
+
+MapBox segment_box(const ExitEntry& entry) {
+    float to_x = entry.from_x;
+    float to_y = entry.from_y;
+    if (const auto* level = std::get_if<ExitEntry::LevelChange>(&entry.destination)) {
+        to_x = level->to_x;
+        to_y = level->to_y;
+    } else if (const auto* same = std::get_if<ExitEntry::SameLevel>(&entry.destination)) {
+        to_x = same->to_x;
+        to_y = same->to_y;
+    }
+    return MapBox(MapPoint(std::min(entry.from_x, to_x), std::min(entry.from_y, to_y)),
+                  MapPoint(std::max(entry.from_x, to_x), std::max(entry.from_y, to_y)));
+}
+
+std::shared_ptr<const RoomTree> build_room_tree(std::span<const SharedRoom> rooms) {
+    std::vector<std::pair<MapPoint, SharedRoom>> items;
+    items.reserve(rooms.size());
+    for (const SharedRoom& room : rooms) {
+        items.emplace_back(MapPoint(room->x, room->y), room);
+    }
+    // The range constructor packs the tree in one pass (bulk loading).
+    return std::make_shared<const RoomTree>(items);
+}
+
+std::shared_ptr<const ExitTree> build_exit_tree(std::span<const ExitEntry> entries) {
+    std::vector<std::pair<MapBox, std::size_t>> items;
+    items.reserve(entries.size());
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        items.emplace_back(segment_box(entries[position]), position);
+    }
+    return std::make_shared<const ExitTree>(items);
+}
+
+bool any_secret_property(const Properties& properties) {
+    return std::ranges::any_of(properties,
+                               [](const auto& entry) { return entry.second.is_secret; });
+}
+
+} // namespace
+
+const PropertyValue* find_property(const Properties& properties, std::string_view name) {
+    const auto found =
+        std::ranges::find_if(properties, [name](const auto& entry) { return entry.first == name; });
+    return found == properties.end() ? nullptr : &found->second;
+}
+
+void set_property(Properties& properties, std::string_view name, std::string value) {
+    const auto found =
+        std::ranges::find_if(properties, [name](const auto& entry) { return entry.first == name; });
+    if (found != properties.end()) {
+        found->second.value = std::move(value);
+        return;
+    }
+    properties.emplace_back(std::string(name), PropertyValue{std::move(value), false});
+}
+
+std::uint16_t direction_bit(Direction direction) {
+    switch (direction) {
+    case Direction::North:
+        return 1;
+    case Direction::East:
+        return 2;
+    case Direction::South:
+        return 4;
+    case Direction::West:
+        return 8;
+    case Direction::Up:
+        return 16;
+    case Direction::Down:
+        return 32;
+    case Direction::Northeast:
+        return 64;
+    case Direction::Southeast:
+        return 128;
+    case Direction::Southwest:
+        return 256;
+    case Direction::Northwest:
+        return 512;
+    case Direction::In:
+        return 1024;
+    case Direction::Out:
+        return 2048;
+    case Direction::Special:
+        return 4096;
+    case Direction::Other:
+        return 8192;
+    }
+    return 0;
+}
+
+std::uint16_t visible_exit_mask(std::span<const IndexedExit> exits) {
+    std::uint16_t mask = 0;
+    for (const IndexedExit& exit : exits) {
+        if (!exit.is_hidden) mask |= direction_bit(exit.from_direction);
+    }
+    return mask;
+}
+
+std::vector<ExitEntry> exit_entries_build(const map::AreaId& area,
+                                          const RoomsByNumber& rooms_by_number,
+                                          std::span<const SharedRoom> rooms) {
+    std::vector<ExitEntry> entries;
+    boost::unordered_flat_set<map::Uuid, tarvex_platform::uuid::UuidHash> merged;
+    for (const SharedRoom& from : rooms) {
+        const auto shown = rooms_by_number.find(from->room_number);
+        if (shown == rooms_by_number.end() || shown->second != from) continue;
+        for (const IndexedExit& exit : from->exits) {
+            if (!merged.empty() && merged.contains(exit.id)) continue;
+            const auto to = exit.to_area_id == area && exit.to_room_number
+                                ? rooms_by_number.find(*exit.to_room_number)
+                                : rooms_by_number.end();
+            if (to == rooms_by_number.end()) {
+                entries.push_back(unresolved_entry(from, exit));
+                continue;
+            }
+            const IndexedExit* reverse = nullptr;
+            for (const IndexedExit& candidate : to->second->exits) {
+                if (!is_reverse(exit, candidate, area, from->room_number)) continue;
+                merged.insert(candidate.id);
+                reverse = &candidate; // the last reverse found gives the style and secrecy
+            }
+            add_resolved(entries, from, exit, to->second, reverse);
+        }
+    }
+    return entries;
+}
+
+AreaIndex area_index_build(map::AreaWithDetails area) {
+    AreaIndex index;
+    index.rooms.reserve(area.rooms.size());
+    index.rooms_by_number.reserve(area.rooms.size());
+    bool first = true;
+    for (map::RoomWithDetails& record : area.rooms) {
+        index.highest_room_number =
+            first ? record.room_number : std::max(index.highest_room_number, record.room_number);
+        first = false;
+        auto room = std::make_shared<const IndexedRoom>(index_room(std::move(record)));
+        index.rooms_by_number.insert_or_assign(room->room_number, room);
+        index.rooms.push_back(std::move(room));
+    }
+    index.properties = index_properties(std::move(area.properties));
+    index.exit_entries = exit_entries_build(area.area.id, index.rooms_by_number, index.rooms);
+    index.room_tree = build_room_tree(index.rooms);
+    index.exit_tree = build_exit_tree(index.exit_entries);
+    map::Area& header = area.area;
+    index.id = header.id;
+    index.name = std::move(header.name);
+    index.rev = header.rev;
+    index.user_id = header.user_id;
+    index.atlas_id = header.atlas_id;
+    index.atlas_name = std::move(header.atlas_name);
+    index.owner_nickname = std::move(header.owner_nickname);
+    index.access = header.access;
+    index.copied_from_area_id = header.copied_from_area_id;
+    index.copied_from_rev = header.copied_from_rev;
+    index.copied_at = header.copied_at;
+    index.content_hash = std::move(area.content_hash);
+    index.labels = std::move(area.labels);
+    index.shapes = std::move(area.shapes);
+    index.has_secrets = area_has_secrets(index);
+    return index;
+}
+
+AreaIndex clone_area_index(const AreaIndex& index) { return index; }
+
+AreaIndex area_index_replace_room(const AreaIndex& index, RoomNumber number, SharedRoom room) {
+    RoomsByNumber rooms_by_number = index.rooms_by_number;
+    rooms_by_number.insert_or_assign(number, room);
+    std::vector<SharedRoom> rooms;
+    rooms.reserve(index.rooms.size() + 1);
+    for (const SharedRoom& kept : index.rooms) {
+        if (kept->room_number != number) rooms.push_back(kept);
+    }
+    rooms.push_back(std::move(room));
+    const RoomNumber highest = std::max(index.highest_room_number, number);
+    return area_index_rebuild(index, std::move(rooms_by_number), std::move(rooms), highest);
+}
+
+AreaIndex area_index_rebuild(const AreaIndex& index, RoomsByNumber rooms_by_number,
+                             std::vector<SharedRoom> rooms, RoomNumber highest_room_number) {
+    AreaIndex rebuilt;
+    rebuilt.copied_from_rev = index.copied_from_rev;
+    rebuilt.owner_nickname = index.owner_nickname;
+    rebuilt.atlas_name = index.atlas_name;
+    rebuilt.content_hash = index.content_hash;
+    rebuilt.copied_at = index.copied_at;
+    rebuilt.access = index.access;
+    rebuilt.user_id = index.user_id;
+    rebuilt.atlas_id = index.atlas_id;
+    rebuilt.copied_from_area_id = index.copied_from_area_id;
+    rebuilt.name = index.name;
+    rebuilt.labels = index.labels;
+    rebuilt.shapes = index.shapes;
+    rebuilt.properties = index.properties;
+    rebuilt.id = index.id;
+    rebuilt.rev = index.rev + 1;
+    rebuilt.has_secrets = index.has_secrets;
+    rebuilt.highest_room_number = highest_room_number;
+    rebuilt.exit_entries = exit_entries_build(index.id, rooms_by_number, rooms);
+    rebuilt.room_tree = build_room_tree(rooms);
+    rebuilt.exit_tree = build_exit_tree(rebuilt.exit_entries);
+    rebuilt.rooms_by_number = std::move(rooms_by_number);
+    rebuilt.rooms = std::move(rooms);
+    return rebuilt;
+}
+
+IndexedRoom new_indexed_room(RoomNumber number) {
+    IndexedRoom room;
+    room.search_text = "\r\n";
+    room.rgba = kDefaultRoomColor;
+    room.room_number = number;
+    return room;
+}
+
+IndexedRoom room_with_exit(const IndexedRoom& room, IndexedExit exit) {
+    IndexedRoom changed = room;
+    std::erase_if(changed.exits, [&exit](const IndexedExit& kept) { return kept.id == exit.id; });
+    changed.exits.push_back(std::move(exit));
+    changed.visible_exits = visible_exit_mask(changed.exits);
+    return changed;
+}
+
+IndexedRoom indexed_room_apply_patch(const IndexedRoom& room, const backends::RoomUpdate& update) {
+    IndexedRoom changed = room;
+    if (update.title) changed.title = *update.title;
+    if (update.description) changed.description = *update.description;
+    if (update.title || update.description) {
+        changed.search_text = search_text_of(changed.title, changed.description);
+    }
+    if (update.x) changed.x = *update.x;
+    if (update.y) changed.y = *update.y;
+    if (update.level) changed.level = *update.level;
+    if (update.color) {
+        changed.color = *update.color;
+        changed.rgba = map::parse_color(changed.color).value_or(kDefaultRoomColor);
+    }
+    if (update.is_secret) changed.is_secret = *update.is_secret;
+    std::visit(
+        tarvex_platform::variant::Overloaded{
+            [](const backends::ExternalIdChange::Keep&) {},
+            [&changed](const backends::ExternalIdChange::Clear&) { changed.external_id.reset(); },
+            [&changed](const backends::ExternalIdChange::Set& set) {
+                changed.external_id = set.external_id;
+            }},
+        update.external_id.change);
+    return changed;
+}
+
+SharedRoom room_with_exit_secret_marks(const IndexedRoom& room, bool secret,
+                                       std::span<const map::Uuid> exits) {
+    std::vector<IndexedExit> marked;
+    for (const IndexedExit& exit : room.exits) {
+        if (exit.is_secret == secret || std::ranges::find(exits, exit.id) == exits.end()) continue;
+        IndexedExit& copy = marked.emplace_back(exit);
+        copy.is_secret = secret;
+    }
+    if (marked.empty()) return nullptr;
+    IndexedRoom changed = room;
+    for (IndexedExit& exit : marked) {
+        changed = room_with_exit(changed, std::move(exit));
+    }
+    return std::make_shared<const IndexedRoom>(std::move(changed));
+}
+
+bool area_has_secrets(const AreaIndex& index) {
+    for (const SharedRoom& room : index.rooms) {
+        if (room->is_secret) return true;
+        if (std::ranges::any_of(room->exits, &IndexedExit::is_secret)) return true;
+        if (any_secret_property(room->properties)) return true;
+    }
+    return std::ranges::any_of(index.labels, &map::Label::is_secret) ||
+           std::ranges::any_of(index.shapes, &map::Shape::is_secret) ||
+           any_secret_property(index.properties);
+}
+
+SharedRoom area_find_room(const AreaIndex& index, RoomNumber number) {
+    const auto found = index.rooms_by_number.find(number);
+    return found == index.rooms_by_number.end() ? nullptr : found->second;
+}
+
+std::optional<std::string> room_property_get(const IndexedRoom& room, std::string_view name) {
+    const PropertyValue* value = find_property(room.properties, name);
+    if (value == nullptr) return std::nullopt;
+    return value->value;
+}
+
+std::optional<std::string> area_property_get(const AreaIndex& index, std::string_view name) {
+    const PropertyValue* value = find_property(index.properties, name);
+    if (value == nullptr) return std::nullopt;
+    return value->value;
+}
+
+bool room_has_tag(const std::set<std::string>& tags, std::string_view query) {
+    if (tags.empty()) return false;
+    return tags.contains(map::normalize_tag(query));
+}
+
+} // namespace tarvex_cloud::mapper

@@ -1,0 +1,174 @@
+#include "mapper/mapper.hpp"
+
+#include "logging/log.hpp"
+#include "mapper/publish.hpp"
+#include "mapper/sync_actor.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include <system_error>
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+namespace channel = tarvex_platform::channel;
+namespace logging = tarvex_platform::logging;
+constexpr logging::Target kLog{"tarvex_cloud::mapper"};
+
+using Clock = std::chrono::steady_clock;
+
+SharedSnapshot empty_snapshot() {
+    return std::make_shared<const MapperSnapshot>(
+        snapshot_build({}, empty_area_set(), empty_area_set(), empty_area_set()));
+}
+
+bool is_shared(const map::Area& area) {
+    return area.owner_nickname.has_value() || (area.access && !area.access->is_owner);
+}
+
+// The loaded areas, with the changes writers published after the load began: an area they
+// wrote keeps their index, one they deleted stays deleted.
+AreaMap merge_loaded(AreaMap loaded, const MapperSnapshot& at_start, const MapperSnapshot& now) {
+    for (const auto& [id, index] : at_start.areas) {
+        if (!now.areas.contains(id)) loaded.erase(id);
+    }
+    for (const auto& [id, index] : now.areas) {
+        const auto before = at_start.areas.find(id);
+        if (before == at_start.areas.end() || before->second != index) {
+            loaded.insert_or_assign(id, index);
+        }
+    }
+    return loaded;
+}
+
+} // namespace
+
+Mapper::Mapper(std::shared_ptr<MapBackend> backend, channel::UnboundedSender<SyncOperation> sync_tx,
+               std::shared_ptr<SyncCounters> counters, std::shared_ptr<PendingAreaOps> pending,
+               MapperOptions options)
+    : backend_(std::move(backend)), sync_tx_(std::move(sync_tx)), counters_(std::move(counters)),
+      pending_(std::move(pending)), sync_wake_(make_sync_wake()), snapshot_(empty_snapshot()),
+      options_(options) {}
+
+Mapper::SyncWake Mapper::make_sync_wake() {
+    auto [sender, receiver] = channel::make_bounded<std::monostate>(1);
+    return {std::move(sender), std::move(receiver)};
+}
+
+void Mapper::wake_sync() {
+    // A full channel already holds the permit.
+    (void)sync_wake_.sender.try_send(std::monostate{});
+}
+
+std::optional<channel::MpscReceiver<std::monostate>> Mapper::take_sync_wake() {
+    auto taken = std::move(sync_wake_.receiver);
+    sync_wake_.receiver.reset();
+    return taken;
+}
+
+void Mapper::send_sync_op(SyncOperation operation) {
+    counters_->queued.fetch_add(1);
+    const map::AreaId area = sync_operation_area(operation);
+    // Raised before the send, so the actor never lowers a count not yet raised.
+    pending_->raise(area);
+    auto sent = sync_tx_.send(std::move(operation));
+    if (sent) return;
+    counters_->failed.fetch_add(1);
+    pending_->lower(area);
+    logging::warn(kLog, "Failed to send sync operation: {}", channel::to_text(sent.error().error));
+}
+
+std::shared_ptr<Mapper> mapper_new(std::shared_ptr<MapBackend> backend,
+                                   const std::filesystem::path& cache_dir,
+                                   boost::asio::any_io_executor executor, MapperOptions options) {
+    auto [sync_tx, sync_rx] = channel::make_unbounded<SyncOperation>();
+    std::error_code error;
+    std::filesystem::create_directories(cache_dir, error);
+    if (error) {
+        logging::warn(kLog, "Failed to create mapper cache directory {}: {}", cache_dir.string(),
+                      error.message());
+    }
+    auto counters = std::make_shared<SyncCounters>();
+    auto pending = std::make_shared<PendingAreaOps>();
+    boost::asio::co_spawn(executor,
+                          mapper_sync_actor(backend, std::move(sync_rx), pending, counters),
+                          boost::asio::detached);
+    return std::make_shared<Mapper>(std::move(backend), std::move(sync_tx), std::move(counters),
+                                    std::move(pending), options);
+}
+
+SharedSnapshot mapper_snapshot(const Mapper& mapper) { return mapper.snapshot(); }
+
+AreaSet mapper_disabled_areas(const Mapper& mapper) { return *mapper.snapshot()->disabled_areas; }
+
+bool mapper_is_area_active(const Mapper& mapper, const map::AreaId& area) {
+    return !mapper.snapshot()->disabled_areas->contains(area);
+}
+
+void mapper_send_sync_op(Mapper& mapper, SyncOperation operation) {
+    mapper.send_sync_op(std::move(operation));
+}
+
+bool ephemeral_room_cap_exceeded(Mapper& mapper, const map::AreaId& area,
+                                 std::span<const RoomNumber> rooms) {
+    const std::set<map::AreaId> session_areas = mapper.backend()->session_area_ids();
+    if (!session_areas.contains(area)) return false;
+    const SharedSnapshot snapshot = mapper.snapshot();
+    const AreaIndex* index = find_area(*snapshot, area);
+    std::size_t added = 0;
+    for (RoomNumber number : rooms) {
+        if (index == nullptr || !index->rooms_by_number.contains(number)) ++added;
+    }
+    if (added == 0) return false;
+    std::size_t total = 0;
+    for (const map::AreaId& id : session_areas) {
+        if (const AreaIndex* held = find_area(*snapshot, id)) total += held->rooms.size();
+    }
+    const std::size_t cap = mapper.options().ephemeral_room_cap;
+    if (total + added <= cap) return false;
+    if (mapper.first_cap_warning()) {
+        logging::warn(kLog,
+                      "ephemeral map tier is at its {}-room cap; further auto-mapped rooms are "
+                      "dropped (save and clear the session map to continue)",
+                      cap);
+    }
+    return true;
+}
+
+boost::asio::awaitable<CloudResult<AreaLoad>> mapper_load_areas(std::shared_ptr<Mapper> mapper) {
+    const SharedSnapshot at_start = mapper->snapshot();
+    const auto listing_started = Clock::now();
+    auto listed = co_await mapper->backend()->list_areas();
+    if (!listed) co_return std::unexpected(std::move(listed.error()));
+    AreaLoad load{.listing_time = Clock::now() - listing_started, .reports = {}};
+    load.reports.reserve(listed->size());
+    AreaMap areas;
+    areas.reserve(listed->size());
+    for (const map::Area& area : *listed) {
+        const auto started = Clock::now();
+        auto fetched = co_await mapper->backend()->get_area(area.id);
+        if (!fetched) {
+            logging::warn(kLog, "Failed to load area {}: {}",
+                          tarvex_platform::uuid::format_uuid(area.id), fetched.error());
+            continue;
+        }
+        load.reports.push_back({.name = fetched->area.name,
+                                .load_time = Clock::now() - started,
+                                .id = area.id,
+                                .rev = fetched->area.rev,
+                                .shared = is_shared(area),
+                                .status = mapper->backend()->area_status(area.id)});
+        areas.insert_or_assign(
+            area.id, std::make_shared<const AreaIndex>(area_index_build(std::move(*fetched))));
+    }
+    publish_change(*mapper, [&](const MapperSnapshot& current) {
+        return std::make_shared<const MapperSnapshot>(
+            snapshot_build(merge_loaded(areas, *at_start, current), current.disabled_areas,
+                           current.scoped_out_atlases, current.scoped_out_areas));
+    });
+    mapper->wake_sync();
+    co_return load;
+}
+
+} // namespace tarvex_cloud::mapper

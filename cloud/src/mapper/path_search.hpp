@@ -1,0 +1,29 @@
+#pragma once
+
+#include "mapper/mapper_snapshot.hpp"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarvex_cloud::mapper {
+
+/// The cheapest route from `start` to `target`, both included, over the exits that name an
+/// area and a room; none when the target cannot be reached. An exit into an area the session
+/// hides is not taken, unless that area holds the start or the target; an exit into an area
+/// that is not the user's own costs four times its weight, and a negative weight counts as 0.
+/// Of routes that cost the same, the one reached first wins. A start equal to the target is
+/// the one-step route, whether or not the room exists.
+[[nodiscard]] std::optional<std::vector<RoomKey>>
+mapper_find_path(const MapperSnapshot& snapshot, const RoomKey& start, const RoomKey& target);
+
+/// The nearest room, by the same costs, whose tags hold every tag of `all` and none of
+/// `none` (both trimmed and upper-cased first, empty ones dropped); the start room counts.
+/// None when both lists are empty or no room passes.
+[[nodiscard]] std::optional<RoomKey> mapper_find_nearest_tagged(const MapperSnapshot& snapshot,
+                                                                const RoomKey& start,
+                                                                std::span<const std::string> all,
+                                                                std::span<const std::string> none);
+
+} // namespace tarvex_cloud::mapper

@@ -1,0 +1,325 @@
+#include "map/tag.hpp"
+#include "mapper/finite_values.hpp"
+#include "mapper/mapper.hpp"
+#include "mapper/publish.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+using backends::ExitChanges;
+using backends::RoomUpdate;
+
+SharedRoom share(IndexedRoom room) { return std::make_shared<const IndexedRoom>(std::move(room)); }
+
+IndexedRoom patched(const SharedRoom& existing, RoomNumber number, const RoomUpdate& patch) {
+    return indexed_room_apply_patch(existing ? *existing : new_indexed_room(number), patch);
+}
+
+// Publishes the change `edit` makes to the loaded room `key`; a missing area or room changes
+// nothing.
+template <typename Edit> void edit_room(Mapper& mapper, const RoomKey& key, Edit edit) {
+    publish_change(mapper, [&](const MapperSnapshot& current) -> SharedSnapshot {
+        const AreaIndex* index = find_area(current, key.area_id);
+        if (index == nullptr) return nullptr;
+        const SharedRoom room = area_find_room(*index, key.room_number);
+        if (!room) return nullptr;
+        return commit(current, key.area_id,
+                      area_index_replace_room(*index, key.room_number, share(edit(*room))));
+    });
+}
+
+bool leads_to(const IndexedExit& exit, const RoomKey& key) {
+    return exit.to_area_id == key.area_id && exit.to_room_number == key.room_number;
+}
+
+// `index` with every exit into `key` cleared of its destination, or none when no exit led
+// there.
+std::optional<AreaIndex> without_exits_into(const AreaIndex& index, const RoomKey& key) {
+    RoomsByNumber rooms_by_number;
+    std::vector<SharedRoom> untouched;
+    std::vector<SharedRoom> touched;
+    for (const SharedRoom& room : index.rooms) {
+        if (std::ranges::none_of(room->exits,
+                                 [&key](const IndexedExit& exit) { return leads_to(exit, key); })) {
+            untouched.push_back(room);
+            continue;
+        }
+        if (touched.empty()) rooms_by_number = index.rooms_by_number;
+        IndexedRoom changed = *room;
+        for (IndexedExit& exit : changed.exits) {
+            if (!leads_to(exit, key)) continue;
+            exit.to_area_id.reset();
+            exit.to_room_number.reset();
+            exit.to_direction.reset();
+        }
+        changed.visible_exits = visible_exit_mask(changed.exits);
+        SharedRoom shared = share(std::move(changed));
+        const auto shown = rooms_by_number.find(room->room_number);
+        if (shown != rooms_by_number.end() && shown->second == room) shown->second = shared;
+        touched.push_back(std::move(shared));
+    }
+    if (touched.empty()) return std::nullopt;
+    untouched.insert(untouched.end(), touched.begin(), touched.end());
+    return area_index_rebuild(index, std::move(rooms_by_number), std::move(untouched),
+                              index.highest_room_number);
+}
+
+AreaIndex without_room(const AreaIndex& index, RoomNumber number) {
+    RoomsByNumber rooms_by_number = index.rooms_by_number;
+    rooms_by_number.erase(number);
+    std::vector<SharedRoom> rooms;
+    rooms.reserve(index.rooms.size());
+    for (const SharedRoom& room : index.rooms) {
+        if (room->room_number != number) rooms.push_back(room);
+    }
+    RoomNumber highest = index.highest_room_number;
+    if (highest == number) {
+        highest = 0;
+        bool first = true;
+        for (const SharedRoom& room : rooms) {
+            highest = first ? room->room_number : std::max(highest, room->room_number);
+            first = false;
+        }
+    }
+    return area_index_rebuild(index, std::move(rooms_by_number), std::move(rooms), highest);
+}
+
+// The exit-put step: `exit` in place of any exit of its id in the room, or none when the area
+// has no such room.
+std::optional<AreaIndex> put_exit(const AreaIndex& index, RoomNumber number, IndexedExit exit) {
+    const SharedRoom room = area_find_room(index, number);
+    if (!room) return std::nullopt;
+    return area_index_replace_room(index, number, share(room_with_exit(*room, std::move(exit))));
+}
+
+std::optional<std::string> unless_empty(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+IndexedExit merged_exit(IndexedExit exit, const ExitChanges& patch) {
+    if (patch.from_direction) exit.from_direction = *patch.from_direction;
+    if (patch.style) exit.style = *patch.style;
+    if (patch.is_hidden) exit.is_hidden = *patch.is_hidden;
+    if (patch.is_closed) exit.is_closed = *patch.is_closed;
+    if (patch.is_locked) exit.is_locked = *patch.is_locked;
+    if (patch.is_secret) exit.is_secret = *patch.is_secret;
+    if (patch.weight) exit.weight = *patch.weight;
+    if (patch.path) exit.path = unless_empty(*patch.path);
+    if (patch.command) exit.command = unless_empty(*patch.command);
+    if (patch.color) {
+        exit.color = unless_empty(*patch.color);
+        // A colour that does not parse keeps the colour the exit is drawn in.
+        if (auto parsed = map::parse_color(*patch.color)) exit.draw_color = *parsed;
+    }
+    if (patch.clear_to.value_or(false)) {
+        exit.to_area_id.reset();
+        exit.to_room_number.reset();
+        exit.to_direction.reset();
+        exit.to_area_token.reset();
+        exit.to_unknown = false;
+        return exit;
+    }
+    if (patch.to_area_id || patch.to_room_number) {
+        if (patch.to_area_id) exit.to_area_id = *patch.to_area_id;
+        if (patch.to_room_number) exit.to_room_number = *patch.to_room_number;
+        exit.to_area_token.reset();
+        exit.to_unknown = false;
+    }
+    if (patch.to_direction) exit.to_direction = *patch.to_direction;
+    return exit;
+}
+
+} // namespace
+
+RoomWrite mapper_upsert_room(Mapper& mapper, const RoomKey& room, RoomUpdate patch) {
+    drop_non_finite(room.area_id, patch);
+    const RoomNumber number = room.room_number;
+    if (ephemeral_room_cap_exceeded(mapper, room.area_id, std::span(&number, 1))) {
+        return RoomWrite::DroppedByCap;
+    }
+    publish_change(mapper, [&](const MapperSnapshot& current) -> SharedSnapshot {
+        const AreaIndex* index = find_area(current, room.area_id);
+        if (index == nullptr) return nullptr;
+        SharedRoom changed = share(patched(area_find_room(*index, number), number, patch));
+        return commit(current, room.area_id,
+                      area_index_replace_room(*index, number, std::move(changed)));
+    });
+    mapper.send_sync_op(sync_op::UpsertRoom{std::move(patch), room});
+    return RoomWrite::Written;
+}
+
+RoomWrite mapper_update_rooms(Mapper& mapper, const map::AreaId& area,
+                              std::vector<std::pair<RoomNumber, RoomUpdate>> rooms) {
+    std::vector<RoomNumber> numbers;
+    numbers.reserve(rooms.size());
+    for (auto& [number, patch] : rooms) {
+        drop_non_finite(area, patch);
+        numbers.push_back(number);
+    }
+    if (ephemeral_room_cap_exceeded(mapper, area, numbers)) return RoomWrite::DroppedByCap;
+    publish_change(mapper, [&](const MapperSnapshot& current) -> SharedSnapshot {
+        const AreaIndex* index = find_area(current, area);
+        if (index == nullptr || rooms.empty()) return nullptr;
+        RoomsByNumber rooms_by_number = index->rooms_by_number;
+        RoomNumber highest = index->highest_room_number;
+        std::vector<RoomNumber> touched;
+        for (const auto& [number, patch] : rooms) {
+            const auto found = rooms_by_number.find(number);
+            const SharedRoom existing = found == rooms_by_number.end() ? nullptr : found->second;
+            rooms_by_number.insert_or_assign(number, share(patched(existing, number, patch)));
+            highest = std::max(highest, number);
+            if (std::ranges::find(touched, number) == touched.end()) touched.push_back(number);
+        }
+        std::vector<SharedRoom> list;
+        list.reserve(index->rooms.size() + touched.size());
+        for (const SharedRoom& room : index->rooms) {
+            if (std::ranges::find(touched, room->room_number) == touched.end())
+                list.push_back(room);
+        }
+        for (RoomNumber number : touched) {
+            list.push_back(rooms_by_number.at(number));
+        }
+        return commit(
+            current, area,
+            area_index_rebuild(*index, std::move(rooms_by_number), std::move(list), highest));
+    });
+    for (auto& [number, patch] : rooms) {
+        mapper.send_sync_op(sync_op::UpsertRoom{std::move(patch), RoomKey{area, number}});
+    }
+    return RoomWrite::Written;
+}
+
+CloudResult<CreatedRoom> mapper_create_room(Mapper& mapper, const map::AreaId& area,
+                                            RoomUpdate patch) {
+    drop_non_finite(area, patch);
+    CreatedRoom created;
+    bool exhausted = false;
+    publish_change(mapper, [&](const MapperSnapshot& current) -> SharedSnapshot {
+        const AreaIndex* index = find_area(current, area);
+        const RoomNumber highest = index == nullptr ? 0 : index->highest_room_number;
+        exhausted = highest == std::numeric_limits<RoomNumber>::max();
+        if (exhausted) return nullptr;
+        created.room_number = highest + 1;
+        const bool capped =
+            ephemeral_room_cap_exceeded(mapper, area, std::span(&created.room_number, 1));
+        created.write = capped ? RoomWrite::DroppedByCap : RoomWrite::Written;
+        if (capped || index == nullptr) return nullptr;
+        SharedRoom room = share(patched(nullptr, created.room_number, patch));
+        return commit(current, area,
+                      area_index_replace_room(*index, created.room_number, std::move(room)));
+    });
+    if (exhausted) {
+        return std::unexpected(CloudError{CloudError::InvalidInput{
+            "the area has a room with the largest room number; no number is left for a new one"}});
+    }
+    if (created.write == RoomWrite::Written) {
+        mapper.send_sync_op(
+            sync_op::UpsertRoom{std::move(patch), RoomKey{area, created.room_number}});
+    }
+    return created;
+}
+
+void mapper_delete_room(Mapper& mapper, const RoomKey& room) {
+    publish_change(mapper, [&](const MapperSnapshot& current) -> SharedSnapshot {
+        std::vector<std::pair<map::AreaId, AreaIndex>> changed;
+        for (const auto& [id, index] : current.areas) {
+            std::optional<AreaIndex> emptied;
+            if (id == room.area_id) emptied = without_room(*index, room.room_number);
+            std::optional<AreaIndex> unlinked =
+                without_exits_into(emptied ? *emptied : *index, room);
+            if (unlinked) {
+                changed.emplace_back(id, std::move(*unlinked));
+            } else if (emptied) {
+                changed.emplace_back(id, std::move(*emptied));
+            }
+        }
+        if (changed.empty()) return nullptr;
+        AreaMap areas = current.areas;
+        for (auto& [id, index] : changed) {
+            areas.insert_or_assign(id, std::make_shared<const AreaIndex>(std::move(index)));
+        }
+        return std::make_shared<const MapperSnapshot>(
+            snapshot_build(std::move(areas), current.disabled_areas, current.scoped_out_atlases,
+                           current.scoped_out_areas));
+    });
+}
+
+void mapper_add_room_tag(Mapper& mapper, const RoomKey& room, std::string_view tag) {
+    std::string normalized = map::normalize_tag(tag);
+    if (normalized.empty()) return;
+    edit_room(mapper, room, [&normalized](const IndexedRoom& stored) {
+        IndexedRoom changed = stored;
+        changed.tags.insert(normalized);
+        return changed;
+    });
+    mapper.send_sync_op(sync_op::AddRoomTag{std::move(normalized), room});
+}
+
+void mapper_remove_room_tag(Mapper& mapper, const RoomKey& room, std::string_view tag) {
+    std::string normalized = map::normalize_tag(tag);
+    if (normalized.empty()) return;
+    edit_room(mapper, room, [&normalized](const IndexedRoom& stored) {
+        IndexedRoom changed = stored;
+        changed.tags.erase(normalized);
+        return changed;
+    });
+    mapper.send_sync_op(sync_op::RemoveRoomTag{std::move(normalized), room});
+}
+
+void mapper_set_room_property(Mapper& mapper, const RoomKey& room, std::string name,
+                              std::string value) {
+    edit_room(mapper, room, [&](const IndexedRoom& stored) {
+        IndexedRoom changed = stored;
+        set_property(changed.properties, name, value);
+        return changed;
+    });
+    mapper.send_sync_op(sync_op::SetRoomProperty{std::move(name), std::move(value), room});
+}
+
+boost::asio::awaitable<CloudResult<map::Exit>>
+mapper_create_exit(std::shared_ptr<Mapper> mapper, RoomKey room, backends::NewExit exit) {
+    if (auto error = non_finite_error(exit)) co_return std::unexpected(std::move(*error));
+    auto created = co_await mapper->backend()->create_exit(room, std::move(exit));
+    if (!created) co_return created;
+    publish_change(*mapper, [&](const MapperSnapshot& current) -> SharedSnapshot {
+        const AreaIndex* index = find_area(current, room.area_id);
+        if (index == nullptr) return nullptr;
+        auto put = put_exit(*index, room.room_number, normalize_exit(*created));
+        if (!put) return nullptr;
+        return commit(current, room.area_id, std::move(*put));
+    });
+    co_return created;
+}
+
+void mapper_set_exit(Mapper& mapper, const RoomKey& room, const backends::ExitId& exit,
+                     ExitChanges patch) {
+    drop_non_finite(room.area_id, patch);
+    publish_change(mapper, [&](const MapperSnapshot& current) -> SharedSnapshot {
+        const AreaIndex* index = find_area(current, room.area_id);
+        if (index == nullptr) return nullptr;
+        const SharedRoom stored = area_find_room(*index, room.room_number);
+        if (!stored) return nullptr;
+        const auto found = std::ranges::find(stored->exits, exit, &IndexedExit::id);
+        if (found == stored->exits.end()) return nullptr;
+        auto put = put_exit(*index, room.room_number, merged_exit(*found, patch));
+        if (!put) return nullptr;
+        return commit(current, room.area_id, std::move(*put));
+    });
+    mapper.send_sync_op(sync_op::UpdateExit{std::move(patch), room.area_id, exit});
+}
+
+void mapper_delete_exit(Mapper& mapper, const RoomKey& room, const backends::ExitId& exit) {
+    edit_room(mapper, room, [&exit](const IndexedRoom& stored) {
+        IndexedRoom changed = stored;
+        std::erase_if(changed.exits, [&exit](const IndexedExit& kept) { return kept.id == exit; });
+        changed.visible_exits = visible_exit_mask(changed.exits);
+        return changed;
+    });
+    mapper.send_sync_op(sync_op::DeleteExit{room.area_id, exit});
+}
+
+} // namespace tarvex_cloud::mapper
