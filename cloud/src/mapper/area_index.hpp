@@ -8,6 +8,7 @@
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/point.hpp>
 #include <boost/geometry/index/rtree.hpp>
+#include <boost/geometry/strategies/cartesian.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <cstddef>

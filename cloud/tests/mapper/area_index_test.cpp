@@ -1,0 +1,205 @@
+#include "mapper/area_index.hpp"
+
+#include "mapper/mapper_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+using map::Direction;
+using testing::area_id;
+using testing::area_of;
+using testing::exit_to;
+using testing::room;
+
+const map::AreaId kArea = area_id(1);
+
+std::string kind_of(const ExitEntry& entry) {
+    constexpr const char* kNames[] = {"None",    "SelfLoop",    "OtherArea",
+                                      "Unknown", "LevelChange", "SameLevel"};
+    return kNames[entry.destination.index()];
+}
+
+struct Line {
+    std::string kind;
+    std::int32_t from;
+    bool two_way;
+    bool secret;
+    friend bool operator==(const Line&, const Line&) = default;
+};
+
+std::vector<Line> lines_of(const AreaIndex& index) {
+    std::vector<Line> lines;
+    for (const ExitEntry& entry : index.exit_entries) {
+        lines.push_back(
+            {kind_of(entry), entry.from_room->room_number, entry.two_way, entry.secret});
+    }
+    return lines;
+}
+
+map::Exit with_back(map::Exit exit, Direction back) {
+    exit.to_direction = back;
+    return exit;
+}
+
+TEST(ExitEntriesBuild, ResolvesEachExitIntoItsLines) {
+    map::Exit unknown = exit_to(9, Direction::West, area_id(2), 1);
+    unknown.to_area_id.reset();
+    unknown.to_room_number.reset();
+    unknown.to_unknown = true;
+    map::RoomWithDetails secret_room = room(3);
+    secret_room.is_secret = true;
+    map::RoomWithDetails level_one = room(4);
+    level_one.level = 1;
+    map::Exit secret_exit = exit_to(10, Direction::In, area_id(2), 1);
+    secret_exit.is_secret = true;
+
+    struct Case {
+        const char* name;
+        std::vector<map::RoomWithDetails> rooms;
+        std::vector<Line> lines;
+    };
+    const Case kCases[] = {
+        {"a pair naming each other's direction is one two-way line",
+         {room(1, {with_back(exit_to(1, Direction::North, kArea, 2), Direction::South)}),
+          room(2, {with_back(exit_to(2, Direction::South, kArea, 1), Direction::North)})},
+         {{"SameLevel", 1, true, false}}},
+        {"a way back without a direction gives two one-way lines",
+         {room(1, {with_back(exit_to(1, Direction::North, kArea, 2), Direction::South)}),
+          room(2, {exit_to(2, Direction::South, kArea, 1)})},
+         {{"SameLevel", 1, false, false}, {"SameLevel", 2, false, false}}},
+        {"a change of level is drawn on both levels",
+         {room(1, {exit_to(1, Direction::Up, kArea, 4)}), level_one},
+         {{"LevelChange", 1, false, false}, {"LevelChange", 4, false, false}}},
+        {"a missing room of the own area is another area",
+         {room(1, {exit_to(1, Direction::East, kArea, 99)})},
+         {{"OtherArea", 1, false, false}}},
+        {"an unknown destination without a token",
+         {room(1, {unknown})},
+         {{"Unknown", 1, false, false}}},
+        {"an exit back into its room",
+         {room(1, {exit_to(1, Direction::In, kArea, 1)})},
+         {{"SelfLoop", 1, false, false}}},
+        {"a secret destination room makes the line secret",
+         {room(1, {exit_to(1, Direction::East, kArea, 3)}), secret_room},
+         {{"SameLevel", 1, false, true}}},
+        {"an unresolved exit is secret only when it is",
+         {room(1, {exit_to(1, Direction::East, area_id(2), 1), secret_exit})},
+         {{"OtherArea", 1, false, false}, {"OtherArea", 1, false, true}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const AreaIndex index = area_index_build(area_of(kArea, c.rooms));
+        EXPECT_EQ(lines_of(index), c.lines);
+        EXPECT_EQ(index.exit_tree->size(), c.lines.size());
+    }
+    const AreaIndex unknown_area = area_index_build(area_of(kArea, {room(1, {unknown})}));
+    EXPECT_EQ(std::get<ExitEntry::Unknown>(unknown_area.exit_entries[0].destination).area_token,
+              "");
+}
+
+TEST(ExitEntriesBuild, LevelChangeLinesPointAtTheOtherRoom) {
+    map::RoomWithDetails up = room(2);
+    up.level = 1;
+    up.x = 5;
+    up.y = 6;
+    const AreaIndex index = area_index_build(area_of(
+        kArea, {room(1, {with_back(exit_to(1, Direction::Up, kArea, 2), Direction::Down)}), up}));
+    ASSERT_EQ(index.exit_entries.size(), 2U);
+    const auto& first = std::get<ExitEntry::LevelChange>(index.exit_entries[0].destination);
+    EXPECT_EQ(first.to_level, 1);
+    EXPECT_EQ(first.to_x, 5);
+    EXPECT_EQ(first.to_direction, Direction::Down);
+    const ExitEntry& second = index.exit_entries[1];
+    EXPECT_EQ(second.from_level, 1);
+    EXPECT_EQ(second.from_direction, Direction::Down);
+    EXPECT_EQ(std::get<ExitEntry::LevelChange>(second.destination).to_room->room_number, 1);
+}
+
+TEST(AreaIndexBuild, DerivesMaskSearchTextHighestNumberAndProperties) {
+    map::Exit hidden = exit_to(2, Direction::East, kArea, 1);
+    hidden.is_hidden = true;
+    map::RoomWithDetails first = room(-5, {exit_to(1, Direction::North, kArea, -2), hidden,
+                                           exit_to(3, Direction::Northwest, kArea, -2)});
+    first.title = "A";
+    first.properties = {{"kind", "old", false}, {"kind", "new", true}};
+    const AreaIndex index = area_index_build(area_of(kArea, {first, room(-2)}));
+    const IndexedRoom& indexed = *area_find_room(index, -5);
+    EXPECT_EQ(indexed.visible_exits, 513);
+    EXPECT_EQ(indexed.search_text, "A\r\n");
+    EXPECT_EQ(room_property_get(indexed, "kind"), "new");
+    EXPECT_EQ(indexed.properties.size(), 1U);
+    EXPECT_TRUE(index.has_secrets); // the later, secret property won
+    EXPECT_EQ(index.highest_room_number, -2);
+
+    const AreaIndex empty = area_index_build(area_of(kArea, {}));
+    EXPECT_EQ(empty.highest_room_number, 0);
+    EXPECT_FALSE(empty.has_secrets);
+    const MapBox bounds = empty.room_tree->bounds();
+    EXPECT_EQ(bounds.min_corner().get<0>(), std::numeric_limits<float>::max());
+    EXPECT_EQ(bounds.max_corner().get<1>(), -std::numeric_limits<float>::max());
+}
+
+TEST(AreaIndexBuild, RoomTreeAnswersTheVisibleRectangle) {
+    std::vector<map::RoomWithDetails> rooms;
+    for (int n = 0; n < 100; ++n) {
+        map::RoomWithDetails record = room(n);
+        record.x = static_cast<float>(n % 10);
+        record.y = static_cast<float>(n / 10);
+        rooms.push_back(record);
+    }
+    const AreaIndex index = area_index_build(area_of(kArea, rooms));
+    std::vector<std::pair<MapPoint, SharedRoom>> found;
+    index.room_tree->query(
+        geometry::index::intersects(MapBox(MapPoint(2.5F, 2.5F), MapPoint(4.5F, 3.5F))),
+        std::back_inserter(found));
+    std::vector<std::int32_t> numbers;
+    for (const auto& item : found) {
+        numbers.push_back(item.second->room_number);
+    }
+    std::ranges::sort(numbers);
+    EXPECT_EQ(numbers, (std::vector<std::int32_t>{33, 34}));
+}
+
+TEST(AreaIndexReplaceRoom, NewRoomGoesLastAndRaisesTheHighestNumber) {
+    const AreaIndex index = area_index_build(area_of(kArea, {room(1), room(2)}));
+    const AreaIndex replaced =
+        area_index_replace_room(index, 9, std::make_shared<const IndexedRoom>(new_indexed_room(9)));
+    EXPECT_EQ(replaced.highest_room_number, 9);
+    EXPECT_EQ(replaced.rooms.back()->room_number, 9);
+    EXPECT_EQ(replaced.rev, index.rev + 1);
+    EXPECT_EQ(replaced.rooms[0], index.rooms[0]); // unchanged rooms are shared
+}
+
+TEST(IndexedRoomApplyPatch, ChangesOnlyWhatThePatchGives) {
+    map::RoomWithDetails record = room(1, {exit_to(1, Direction::North, kArea, 1)}, "Old");
+    record.description = "Desc";
+    record.color = "#ff0000";
+    const AreaIndex index = area_index_build(area_of(kArea, {record}));
+    const IndexedRoom& stored = *index.rooms[0];
+
+    const IndexedRoom titled = indexed_room_apply_patch(stored, {.title = "New"});
+    EXPECT_EQ(titled.search_text, "New\r\nDesc");
+    EXPECT_EQ(titled.exits.size(), 1U);
+
+    const IndexedRoom recoloured = indexed_room_apply_patch(stored, {.color = "not a colour"});
+    EXPECT_EQ(recoloured.color, "not a colour");
+    EXPECT_EQ(recoloured.rgba, kDefaultRoomColor);
+    EXPECT_EQ(recoloured.search_text, "Old\r\nDesc");
+}
+
+TEST(RoomHasTag, TrimsAndUpperCasesTheQuery) {
+    const std::set<std::string> tags = {"INN"};
+    EXPECT_TRUE(room_has_tag(tags, "  inn "));
+    EXPECT_FALSE(room_has_tag(tags, "   "));
+    EXPECT_TRUE(room_has_tag({""}, "   "));
+    EXPECT_FALSE(room_has_tag({}, "inn"));
+}
+
+} // namespace
+} // namespace tarvex_cloud::mapper

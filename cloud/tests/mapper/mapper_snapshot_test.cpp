@@ -1,0 +1,107 @@
+#include "mapper/mapper_snapshot.hpp"
+
+#include "mapper/mapper_harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+using testing::area_id;
+using testing::area_of;
+using testing::room;
+using testing::shared_access;
+
+SharedAreaIndex index_of(map::AreaWithDetails area) {
+    return std::make_shared<const AreaIndex>(area_index_build(std::move(area)));
+}
+
+map::RoomWithDetails room_with_id(std::int32_t number, std::string external_id) {
+    map::RoomWithDetails record = room(number, {}, "Gate");
+    record.external_id = std::move(external_id);
+    return record;
+}
+
+SharedAreaSet set_of(std::initializer_list<map::AreaId> ids) {
+    return std::make_shared<const AreaSet>(ids);
+}
+
+TEST(SnapshotBuild, ExternalIdPrefersTheOwnAreaWhicheverComesFirst) {
+    const map::AreaId own = area_id(1);
+    const map::AreaId shared = area_id(2);
+    AreaMap areas;
+    areas.emplace(shared, index_of(area_of(shared, {room_with_id(7, "x1")}, shared_access())));
+    areas.emplace(own, index_of(area_of(own, {room_with_id(3, "x1")})));
+    const MapperSnapshot snapshot = snapshot_build(areas, nullptr, nullptr, nullptr);
+    EXPECT_EQ(snapshot.room_by_external_id.at("x1"), (RoomKey{own, 3}));
+    // Own rooms come first in each list, whatever order they were gathered in.
+    const RoomList& gates = snapshot.rooms_by_title.at("Gate");
+    ASSERT_EQ(gates.size(), 2U);
+    EXPECT_EQ(gates[0].area_id, own);
+    EXPECT_TRUE(snapshot.own_areas.contains(own));
+    EXPECT_FALSE(snapshot.own_areas.contains(shared));
+}
+
+TEST(SnapshotBuild, InactiveAreasStayLoadedButLeaveTheSearches) {
+    const map::AreaId active = area_id(1);
+    const map::AreaId disabled = area_id(2);
+    const map::AreaId scoped = area_id(3);
+    const map::AreaId in_atlas = area_id(4);
+    const map::AreaId atlas = area_id(200);
+    map::AreaWithDetails filed = area_of(in_atlas, {room_with_id(1, "d")});
+    filed.area.atlas_id = atlas;
+    AreaMap areas;
+    areas.emplace(active, index_of(area_of(active, {room_with_id(1, "a")})));
+    areas.emplace(disabled, index_of(area_of(disabled, {room_with_id(1, "b")})));
+    areas.emplace(scoped, index_of(area_of(scoped, {room_with_id(1, "c")})));
+    areas.emplace(in_atlas, index_of(filed));
+    const MapperSnapshot snapshot =
+        snapshot_build(areas, set_of({disabled, scoped}), set_of({atlas}), set_of({scoped}));
+
+    EXPECT_EQ(snapshot.rooms_by_key.size(), 4U);
+    EXPECT_EQ(snapshot.own_areas.size(), 4U);
+    EXPECT_EQ(snapshot.rooms_by_title.at("Gate").size(), 1U);
+    EXPECT_EQ(snapshot.room_by_external_id.size(), 1U);
+    EXPECT_TRUE(snapshot.room_by_external_id.contains("a"));
+    // Scoped out, even when also disabled, the area's ids are foreign ones.
+    EXPECT_TRUE(snapshot.foreign_room_by_external_id.contains("c"));
+    EXPECT_TRUE(snapshot.foreign_room_by_external_id.contains("d"));
+    EXPECT_FALSE(snapshot.foreign_room_by_external_id.contains("b"));
+
+    struct Case {
+        map::AreaId area;
+        bool hidden;
+    };
+    const Case kCases[] = {
+        {active, false}, {disabled, true}, {scoped, true}, {in_atlas, true}, {area_id(9), false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.area.bytes[15]);
+        EXPECT_EQ(snapshot_area_disabled(snapshot, c.area), c.hidden);
+    }
+}
+
+TEST(SnapshotWithoutArea, AnAreaNotLoadedChangesNothing) {
+    const map::AreaId id = area_id(1);
+    AreaMap areas;
+    areas.emplace(id, index_of(area_of(id, {room(1, {}, "Hall")})));
+    const MapperSnapshot snapshot = snapshot_build(areas, nullptr, nullptr, nullptr);
+    const MapperSnapshot same = snapshot_without_area(snapshot, area_id(2));
+    EXPECT_EQ(same.areas.size(), 1U);
+    EXPECT_EQ(same.rooms_by_title.at("Hall").size(), 1U);
+    EXPECT_TRUE(snapshot_without_area(snapshot, id).rooms_by_key.empty());
+}
+
+TEST(MapperState, ANewMapperIsEmptyAndEveryAreaActive) {
+    testing::MapperHarness harness;
+    const SharedSnapshot snapshot = harness.snapshot();
+    EXPECT_TRUE(snapshot->areas.empty());
+    EXPECT_TRUE(snapshot->rooms_by_key.empty());
+    EXPECT_TRUE(mapper_is_area_active(harness.mapper(), area_id(5)));
+    // Scoped out is hidden from searches but not switched off by the user.
+    mapper_set_map_scopes(harness.mapper(), {}, {area_id(5)});
+    EXPECT_TRUE(mapper_is_area_active(harness.mapper(), area_id(5)));
+    EXPECT_TRUE(snapshot_area_disabled(*harness.snapshot(), area_id(5)));
+}
+
+} // namespace
+} // namespace tarvex_cloud::mapper

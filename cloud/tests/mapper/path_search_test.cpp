@@ -1,0 +1,254 @@
+#include "mapper/path_search.hpp"
+
+#include "mapper/mapper_harness.hpp"
+
+#include <gtest/gtest.h>
+#include <queue>
+
+#include <limits>
+#include <map>
+#include <random>
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+using map::Direction;
+using testing::area_id;
+using testing::area_of;
+using testing::exit_to;
+using testing::room;
+using testing::shared_access;
+
+SharedAreaIndex index_of(map::AreaWithDetails area) {
+    return std::make_shared<const AreaIndex>(area_index_build(std::move(area)));
+}
+
+MapperSnapshot snapshot_of(std::vector<map::AreaWithDetails> areas,
+                           std::initializer_list<map::AreaId> disabled = {}) {
+    AreaMap map;
+    for (map::AreaWithDetails& area : areas) {
+        const map::AreaId id = area.area.id;
+        map.emplace(id, index_of(std::move(area)));
+    }
+    return snapshot_build(std::move(map), std::make_shared<const AreaSet>(disabled), nullptr,
+                          nullptr);
+}
+
+std::vector<std::int32_t> numbers_of(const std::optional<std::vector<RoomKey>>& route) {
+    std::vector<std::int32_t> numbers;
+    if (!route) return numbers;
+    for (const RoomKey& key : *route) {
+        numbers.push_back(key.room_number);
+    }
+    return numbers;
+}
+
+const map::AreaId kOwn = area_id(1);
+
+TEST(MapperFindPath, StartEqualToTargetIsOneStepEvenWithoutARoom) {
+    const MapperSnapshot empty = snapshot_of({});
+    EXPECT_EQ(numbers_of(mapper_find_path(empty, {kOwn, 42}, {kOwn, 42})),
+              (std::vector<std::int32_t>{42}));
+    EXPECT_FALSE(mapper_find_path(empty, {kOwn, 1}, {kOwn, 2}).has_value());
+}
+
+TEST(MapperFindPath, OfEqualRoutesTheOneReachedFirstWins) {
+    // A=1, B=2, C=3, D=4: A-B-D and A-C-D both cost 3.
+    const MapperSnapshot snapshot = snapshot_of(
+        {area_of(kOwn, {room(1, {exit_to(1, Direction::North, kOwn, 2, 1),
+                                 exit_to(2, Direction::East, kOwn, 3, 2)}),
+                        room(2, {exit_to(3, Direction::North, kOwn, 4, 2)}),
+                        room(3, {exit_to(4, Direction::North, kOwn, 4, 1)}), room(4)})});
+    EXPECT_EQ(numbers_of(mapper_find_path(snapshot, {kOwn, 1}, {kOwn, 4})),
+              (std::vector<std::int32_t>{1, 2, 4}));
+}
+
+TEST(MapperFindPath, AnExitIntoASharedAreaCostsFourTimesItsWeight) {
+    const map::AreaId shared = area_id(2);
+    struct Case {
+        float through_own;
+        std::vector<std::int32_t> route;
+    };
+    const Case kCases[] = {{2, {1, 2, 3}}, {3, {1, 1, 3}}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.through_own);
+        const MapperSnapshot snapshot = snapshot_of(
+            {area_of(kOwn,
+                     {room(1, {exit_to(1, Direction::North, kOwn, 2, c.through_own),
+                               exit_to(2, Direction::East, shared, 1, 1)}),
+                      room(2, {exit_to(3, Direction::North, kOwn, 3, c.through_own)}), room(3)}),
+             area_of(shared, {room(1, {exit_to(4, Direction::North, kOwn, 3, 1)})},
+                     shared_access())});
+        EXPECT_EQ(numbers_of(mapper_find_path(snapshot, {kOwn, 1}, {kOwn, 3})), c.route);
+    }
+}
+
+TEST(MapperFindPath, InactiveAreasAreCrossedOnlyToReachTheStartOrTarget) {
+    const map::AreaId middle = area_id(2);
+    const map::AreaId far = area_id(3);
+    // own 1 -> middle 1 -> far 1; own 2 -> far 2 directly.
+    const auto build = [&](std::initializer_list<map::AreaId> disabled) {
+        return snapshot_of(
+            {area_of(kOwn, {room(1, {exit_to(1, Direction::North, middle, 1)}),
+                            room(2, {exit_to(2, Direction::East, far, 2)})}),
+             area_of(middle, {room(1, {exit_to(3, Direction::North, far, 1),
+                                       exit_to(4, Direction::South, kOwn, 2)})}),
+             area_of(far, {room(1), room(2, {exit_to(5, Direction::West, kOwn, 1)})})},
+            disabled);
+    };
+    const MapperSnapshot middle_off = build({middle});
+    EXPECT_FALSE(mapper_find_path(middle_off, {kOwn, 1}, {far, 1}).has_value());
+    const MapperSnapshot far_off = build({far});
+    EXPECT_EQ(numbers_of(mapper_find_path(far_off, {kOwn, 2}, {far, 2})),
+              (std::vector<std::int32_t>{2, 2}));
+    // From inside the inactive far area out and back in again.
+    EXPECT_EQ(numbers_of(mapper_find_path(far_off, {far, 2}, {far, 1})),
+              (std::vector<std::int32_t>{2, 1, 1, 1}));
+}
+
+TEST(MapperFindPath, EveryExitWithARoomIsAnEdgeAndTheCheaperOfTwoWins) {
+    map::Exit closed = exit_to(1, Direction::North, kOwn, 2);
+    closed.is_closed = closed.is_locked = closed.is_hidden = closed.is_secret = true;
+    map::Exit no_room = exit_to(2, Direction::East, kOwn, 3);
+    no_room.to_room_number.reset();
+    const MapperSnapshot snapshot = snapshot_of({area_of(
+        kOwn,
+        {room(1, {closed, no_room}),
+         room(2, {exit_to(3, Direction::North, kOwn, 3, 5), exit_to(4, Direction::Up, kOwn, 3, 2),
+                  exit_to(5, Direction::East, kOwn, 4, 2.5F)}),
+         room(3, {exit_to(6, Direction::North, kOwn, 4, 0.25F)}), room(4)})});
+    EXPECT_EQ(numbers_of(mapper_find_path(snapshot, {kOwn, 1}, {kOwn, 4})),
+              (std::vector<std::int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(numbers_of(mapper_find_path(snapshot, {kOwn, 1}, {kOwn, 3})),
+              (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+TEST(MapperFindNearestTagged, FiltersByNormalisedTags) {
+    map::RoomWithDetails inn = room(3);
+    inn.tags = {"INN"};
+    map::RoomWithDetails both = room(2);
+    both.tags = {"INN", "SHOP"};
+    const MapperSnapshot snapshot =
+        snapshot_of({area_of(kOwn, {room(1, {exit_to(1, Direction::North, kOwn, 2),
+                                             exit_to(2, Direction::East, kOwn, 9)}),
+                                    both, room(9, {exit_to(3, Direction::North, kOwn, 3)}), inn})});
+    const RoomKey start{kOwn, 1};
+    struct Case {
+        std::vector<std::string> all;
+        std::vector<std::string> none;
+        std::optional<std::int32_t> found;
+    };
+    const Case kCases[] = {
+        {{" inn "}, {}, 2},
+        {{"inn"}, {"shop"}, 3},
+        {{"   "}, {}, std::nullopt},
+        {{"inn"}, {"INN"}, std::nullopt},
+        {{}, {"inn"}, 1},
+        {{"nowhere"}, {}, std::nullopt},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.all.empty() ? "" : c.all[0]);
+        const auto found = mapper_find_nearest_tagged(snapshot, start, c.all, c.none);
+        EXPECT_EQ(found ? std::optional(found->room_number) : std::nullopt, c.found);
+    }
+    // A destination that only an exit names carries no tags.
+    const MapperSnapshot dangling =
+        snapshot_of({area_of(kOwn, {room(1, {exit_to(1, Direction::North, kOwn, 5)})})});
+    const std::vector<std::string> none = {"inn"};
+    EXPECT_EQ(mapper_find_nearest_tagged(dangling, {kOwn, 5}, {}, none), std::nullopt);
+}
+
+// A plain Dijkstra over the same edges: the cost of the cheapest route, or none.
+std::optional<float> oracle_cost(const MapperSnapshot& snapshot, const RoomKey& start,
+                                 const RoomKey& target) {
+    std::map<RoomKey, float> best{{start, 0.0F}};
+    using Item = std::pair<float, RoomKey>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
+    queue.push({0.0F, start});
+    while (!queue.empty()) {
+        const auto [cost, node] = queue.top();
+        queue.pop();
+        if (node == target) return cost;
+        if (cost > best[node]) continue;
+        const auto room = snapshot.rooms_by_key.find(node);
+        if (room == snapshot.rooms_by_key.end()) continue;
+        for (const IndexedExit& exit : room->second->exits) {
+            if (!exit.to_area_id || !exit.to_room_number) continue;
+            const map::AreaId to = *exit.to_area_id;
+            if (to != start.area_id && to != target.area_id && snapshot_area_disabled(snapshot, to))
+                continue;
+            const float weight =
+                std::max(exit.weight, 0.0F) * (snapshot.own_areas.contains(to) ? 1.0F : 4.0F);
+            const RoomKey next{to, *exit.to_room_number};
+            const auto known = best.find(next);
+            if (known != best.end() && known->second <= cost + weight) continue;
+            best[next] = cost + weight;
+            queue.push({cost + weight, next});
+        }
+    }
+    return std::nullopt;
+}
+
+// The cost of `route` taking the cheapest exit of each step.
+float route_cost(const MapperSnapshot& snapshot, const std::vector<RoomKey>& route) {
+    float total = 0;
+    for (std::size_t i = 1; i < route.size(); ++i) {
+        float step = std::numeric_limits<float>::infinity();
+        for (const IndexedExit& exit : snapshot.rooms_by_key.at(route[i - 1])->exits) {
+            if (exit.to_area_id == route[i].area_id &&
+                exit.to_room_number == route[i].room_number) {
+                const float factor = snapshot.own_areas.contains(route[i].area_id) ? 1.0F : 4.0F;
+                step = std::min(step, std::max(exit.weight, 0.0F) * factor);
+            }
+        }
+        total += step;
+    }
+    return total;
+}
+
+TEST(MapperFindPath, CostsWhatAPlainDijkstraFindsOnSeededMaps) {
+    std::mt19937 random(20261219);
+    for (int map_number = 0; map_number < 20; ++map_number) {
+        SCOPED_TRACE(map_number);
+        constexpr int kAreas = 4;
+        constexpr int kRooms = 60;
+        std::vector<map::AreaWithDetails> areas;
+        std::uniform_int_distribution<int> pick_area(0, kAreas - 1);
+        std::uniform_int_distribution<int> pick_room(0, kRooms - 1);
+        std::uniform_int_distribution<int> quarter(-2, 40); // weights in steps of 0.25
+        std::uint8_t exit_number = 0;
+        for (int a = 0; a < kAreas; ++a) {
+            std::vector<map::RoomWithDetails> rooms;
+            for (int r = 0; r < kRooms; ++r) {
+                std::vector<map::Exit> exits;
+                for (int e = 0; e < 3; ++e) {
+                    const int to_area = random() % 5 == 0 ? pick_area(random) : a;
+                    map::Exit exit = exit_to(++exit_number, Direction::North, area_id(to_area + 1),
+                                             pick_room(random), quarter(random) * 0.25F);
+                    exit.id.bytes[14] = static_cast<std::uint8_t>(a * kRooms + r);
+                    exits.push_back(exit);
+                }
+                rooms.push_back(room(r, std::move(exits)));
+            }
+            areas.push_back(area_of(area_id(a + 1), std::move(rooms),
+                                    a == 3 ? std::optional(shared_access()) : std::nullopt));
+        }
+        const MapperSnapshot snapshot = snapshot_of(
+            std::move(areas), map_number % 2 == 0 ? std::initializer_list<map::AreaId>{area_id(3)}
+                                                  : std::initializer_list<map::AreaId>{});
+        for (int pair = 0; pair < 30; ++pair) {
+            const RoomKey start{area_id(pick_area(random) + 1), pick_room(random)};
+            const RoomKey target{area_id(pick_area(random) + 1), pick_room(random)};
+            const auto route = mapper_find_path(snapshot, start, target);
+            const auto expected = oracle_cost(snapshot, start, target);
+            ASSERT_EQ(route.has_value(), expected.has_value());
+            if (!route) continue;
+            EXPECT_EQ(route->front(), start);
+            EXPECT_EQ(route->back(), target);
+            EXPECT_EQ(route_cost(snapshot, *route), *expected);
+        }
+    }
+}
+
+} // namespace
+} // namespace tarvex_cloud::mapper

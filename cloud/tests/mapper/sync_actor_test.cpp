@@ -1,0 +1,161 @@
+#include "mapper/sync_actor.hpp"
+
+#include "mapper/mapper_harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+using testing::area_of;
+using testing::await_now;
+using testing::MapperHarness;
+using testing::room;
+
+class SyncActorTest : public ::testing::Test {
+protected:
+    map::AreaId stored_area() {
+        auto area = await_now(harness_.backend().create_area({.name = "Stored"}));
+        EXPECT_TRUE(area.has_value());
+        harness_.put(area_of(area->id, {}));
+        return area->id;
+    }
+
+    std::optional<map::AreaWithDetails> stored(const map::AreaId& id) {
+        auto area = await_now(harness_.backend().get_area(id));
+        if (!area) return std::nullopt;
+        return std::move(*area);
+    }
+
+    MapperHarness harness_;
+};
+
+TEST_F(SyncActorTest, PerformsOperationsInQueueOrderAndCountsThemPending) {
+    const map::AreaId id = stored_area();
+    mapper_upsert_room(harness_.mapper(), {id, 1}, {.title = "Hall"});
+    mapper_set_room_property(harness_.mapper(), {id, 1}, "p", "first");
+    mapper_set_room_property(harness_.mapper(), {id, 1}, "p", "second");
+    EXPECT_EQ(harness_.mapper().pending_area_ops().count(id), 3U);
+    ASSERT_TRUE(harness_.drain());
+    EXPECT_EQ(harness_.mapper().pending_area_ops().count(id), 0U);
+    EXPECT_EQ(harness_.mapper().sync_counters().applied, 3U);
+    const auto area = stored(id);
+    ASSERT_TRUE(area.has_value());
+    ASSERT_EQ(area->rooms.size(), 1U);
+    EXPECT_EQ(area->rooms[0].title, "Hall");
+    EXPECT_EQ(area->rooms[0].properties.at(0).value, "second");
+}
+
+TEST_F(SyncActorTest, AFailureIsCountedAndTheNextOperationStillRuns) {
+    const map::AreaId id = stored_area();
+    const map::AreaId refused = testing::area_id(66);
+    harness_.backend().refuse(refused);
+    const SharedSnapshot before = harness_.snapshot();
+    mapper_rename_area(harness_.mapper(), refused, "Nowhere");
+    mapper_rename_area(harness_.mapper(), id, "Renamed");
+    ASSERT_TRUE(harness_.drain());
+    EXPECT_EQ(harness_.mapper().sync_counters().failed, 1U);
+    EXPECT_EQ(harness_.mapper().sync_counters().applied, 1U);
+    EXPECT_EQ(harness_.mapper().pending_area_ops().count(refused), 0U);
+    EXPECT_EQ(stored(id)->area.name, "Renamed");
+    EXPECT_EQ(harness_.backend().calls(), (std::vector<std::string>{"update_area", "update_area"}));
+}
+
+TEST(SyncActor, DroppingTheMapperPerformsWhatIsQueuedFirst) {
+    boost::asio::io_context io;
+    auto backend = std::make_shared<testing::SessionTier>();
+    auto area = await_now(backend->create_area({.name = "A"}));
+    ASSERT_TRUE(area.has_value());
+    tarvex_testing::TempDir cache;
+    auto mapper = mapper_new(backend, cache.path(), io.get_executor());
+    for (int n = 1; n <= 3; ++n) {
+        mapper_upsert_room(*mapper, {area->id, n}, {});
+    }
+    std::weak_ptr<Mapper> gone = mapper;
+    mapper.reset();
+    io.run(); // returns only once the actor has ended
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(await_now(backend->get_area(area->id))->rooms.size(), 3U);
+}
+
+TEST(SyncActor, WithTheActorGoneAWriteCountsAsFailed) {
+    auto backend = std::make_shared<testing::SessionTier>();
+    tarvex_testing::TempDir cache;
+    std::shared_ptr<Mapper> mapper;
+    {
+        boost::asio::io_context io;
+        mapper = mapper_new(backend, cache.path(), io.get_executor());
+    } // the actor's frame dies with its io_context
+    const map::AreaId id = testing::area_id(3);
+    mapper_rename_area(*mapper, id, "x");
+    EXPECT_EQ(mapper->sync_counters().queued, 1U);
+    EXPECT_EQ(mapper->sync_counters().failed, 1U);
+    EXPECT_EQ(mapper->pending_area_ops().count(id), 0U);
+}
+
+// Four writers upsert their own rooms while a reader takes the snapshot sixty times a second:
+// every write reaches both the snapshot and storage.
+TEST(SyncActor, ConcurrentWritersLoseNoWrite) {
+    constexpr int kWriters = 4;
+    constexpr int kRoomsEach = 250;
+    MapperHarness harness;
+    auto area = await_now(harness.backend().create_area({.name = "Busy"}));
+    ASSERT_TRUE(area.has_value());
+    harness.put(area_of(area->id, {}));
+    const map::AreaId id = area->id;
+    std::jthread actor([&harness](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            harness.io().run_for(std::chrono::milliseconds(5));
+            harness.io().restart();
+        }
+    });
+    std::atomic<bool> writing = true;
+    std::size_t reads = 0;
+    std::jthread reader([&] {
+        std::size_t last = 0;
+        while (writing) {
+            const SharedSnapshot snapshot = harness.snapshot();
+            const std::size_t rooms = snapshot->areas.at(id)->rooms.size();
+            EXPECT_GE(rooms, last); // no write is ever taken back
+            last = rooms;
+            ++reads;
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    });
+    std::atomic<int> ready = 0;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            ++ready;
+            while (ready < kWriters) {
+            }
+            for (int n = 0; n < kRoomsEach; ++n) {
+                mapper_upsert_room(harness.mapper(), {id, w * kRoomsEach + n}, {.title = "w"});
+            }
+        });
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    writing = false;
+    reader.join();
+    ASSERT_TRUE(tarvex_testing::wait_until(std::chrono::seconds(20), [&] {
+        const SyncCounters& counters = harness.mapper().sync_counters();
+        return counters.queued == counters.applied + counters.failed;
+    }));
+    actor.request_stop();
+    actor.join();
+    const SyncCounters& counters = harness.mapper().sync_counters();
+    EXPECT_EQ(counters.queued, std::uint64_t{kWriters * kRoomsEach});
+    EXPECT_EQ(counters.applied, counters.queued);
+    EXPECT_EQ(harness.area(id).rooms.size(), std::size_t{kWriters * kRoomsEach});
+    EXPECT_EQ(await_now(harness.backend().get_area(id))->rooms.size(),
+              std::size_t{kWriters * kRoomsEach});
+    EXPECT_GT(reads, 0U);
+}
+
+} // namespace
+} // namespace tarvex_cloud::mapper
