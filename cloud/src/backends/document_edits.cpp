@@ -1,7 +1,7 @@
 #include "backends/document_edits.hpp"
 
 #include "backends/area_edits.hpp"
-#include "text/unicode_case.hpp"
+#include "map/tag.hpp"
 #include "text/utf8.hpp"
 #include "uuid/uuid.hpp"
 
@@ -44,7 +44,7 @@ CloudResult<void> change_room(Document& area, const RoomKey& key, Change change)
 
 // A tag that is empty once normalised would name nothing a search could find.
 CloudResult<std::string> checked_tag(std::string_view tag) {
-    std::string normalized = normalized_tag(tag);
+    std::string normalized = map::normalize_tag(tag);
     if (normalized.empty()) return invalid("room tags must not be empty");
     return normalized;
 }
@@ -54,11 +54,6 @@ void erase_named(std::vector<map::Property>& properties, std::string_view name) 
 }
 
 } // namespace
-
-std::string normalized_tag(std::string_view tag) {
-    return tarvex_platform::text::to_unicode_uppercase(
-        tarvex_platform::text::trim_white_space(tag));
-}
 
 CloudResult<void> set_area_property_in(Document& area, std::string_view name, std::string value) {
     set_property_in_list(area.properties, name, std::move(value));

@@ -49,7 +49,4 @@ using Document = map::AreaWithDetails;
                                                 const ShapeUpdate& update);
 [[nodiscard]] CloudResult<void> delete_shape_in(Document& area, const ShapeId& shape);
 
-/// A tag as rooms store it: trimmed of Unicode white space, then upper-cased.
-[[nodiscard]] std::string normalized_tag(std::string_view tag);
-
 } // namespace tarvex_cloud::backends

@@ -51,6 +51,7 @@ IndexedRoom index_room(map::RoomWithDetails record) {
     room.y = record.y;
     room.visible_exits = visible_exit_mask(room.exits);
     room.is_secret = record.is_secret;
+    rehash_texts(room);
     return room;
 }
 
@@ -180,6 +181,14 @@ void set_property(Properties& properties, std::string_view name, std::string val
         return;
     }
     properties.emplace_back(std::string(name), PropertyValue{std::move(value), false});
+}
+
+std::size_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+void rehash_texts(IndexedRoom& room) {
+    room.title_hash = text_hash(room.title);
+    room.description_hash = text_hash(room.description);
+    room.search_text_hash = text_hash(room.search_text);
 }
 
 std::uint16_t direction_bit(Direction direction) {
@@ -337,6 +346,7 @@ IndexedRoom new_indexed_room(RoomNumber number) {
     room.search_text = "\r\n";
     room.rgba = kDefaultRoomColor;
     room.room_number = number;
+    rehash_texts(room);
     return room;
 }
 
@@ -354,6 +364,7 @@ IndexedRoom indexed_room_apply_patch(const IndexedRoom& room, const backends::Ro
     if (update.description) changed.description = *update.description;
     if (update.title || update.description) {
         changed.search_text = search_text_of(changed.title, changed.description);
+        rehash_texts(changed);
     }
     if (update.x) changed.x = *update.x;
     if (update.y) changed.y = *update.y;

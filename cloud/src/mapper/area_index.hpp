@@ -67,7 +67,18 @@ struct IndexedRoom {
     /// One bit per direction of an exit that is not hidden (`direction_bit`).
     std::uint16_t visible_exits = 0;
     bool is_secret = false;
+    /// `text_hash` of `title`, `description` and `search_text`, made once with the texts so a
+    /// snapshot indexes its rooms without hashing long descriptions again. Whatever sets a
+    /// text calls `rehash_texts`.
+    std::size_t title_hash = 0;
+    std::size_t description_hash = 0;
+    std::size_t search_text_hash = 0;
 };
+
+/// The hash the snapshot's text searches use.
+[[nodiscard]] std::size_t text_hash(std::string_view text);
+/// Sets the three text hashes of `room` from its texts.
+void rehash_texts(IndexedRoom& room);
 
 using SharedRoom = std::shared_ptr<const IndexedRoom>;
 

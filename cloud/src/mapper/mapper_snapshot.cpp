@@ -8,12 +8,8 @@ namespace {
 bool is_own(const AreaIndex& index) { return !index.access || index.access->is_owner; }
 
 template <typename Map, typename Key>
-void append_room(Map& map, Key&& key, const map::AreaId& area, const SharedRoom& room) {
-    auto found = map.find(key);
-    if (found == map.end()) {
-        found = map.emplace(std::forward<Key>(key), RoomList()).first;
-    }
-    found->second.push_back({area, room});
+void append_room(Map& map, const Key& key, const map::AreaId& area, const SharedRoom& room) {
+    map.try_emplace(key).first->second.push_back({area, room.get()});
 }
 
 template <typename Map> void own_areas_first(Map& map, const AreaSet& own) {
@@ -27,11 +23,14 @@ template <typename Map> void own_areas_first(Map& map, const AreaSet& own) {
 void add_searchable(MapperSnapshot& snapshot, const AreaIndex& index) {
     const bool own = snapshot.own_areas.contains(index.id);
     for (const SharedRoom& room : index.rooms) {
+        const RoomText search_text{room->search_text, room->search_text_hash};
         append_room(snapshot.rooms_by_text_and_exits,
-                    TextAndExits{room->visible_exits, room->search_text}, index.id, room);
-        append_room(snapshot.rooms_by_text, room->search_text, index.id, room);
-        append_room(snapshot.rooms_by_title, room->title, index.id, room);
-        append_room(snapshot.rooms_by_description, room->description, index.id, room);
+                    TextAndExits{room->visible_exits, search_text}, index.id, room);
+        append_room(snapshot.rooms_by_text, search_text, index.id, room);
+        append_room(snapshot.rooms_by_title, RoomText{room->title, room->title_hash}, index.id,
+                    room);
+        append_room(snapshot.rooms_by_description,
+                    RoomText{room->description, room->description_hash}, index.id, room);
         if (!room->external_id) continue;
         const RoomKey key{index.id, room->room_number};
         auto [found, inserted] = snapshot.room_by_external_id.try_emplace(*room->external_id, key);
@@ -69,6 +68,8 @@ MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
         if (is_own(*index)) snapshot.own_areas.insert(id);
     }
     snapshot.rooms_by_key.reserve(room_count);
+    // The text maps grow as they go: their keys carry their hashes, so growing costs no
+    // hashing, and many rooms share a title.
     for (const auto& [id, index] : areas) {
         if (area_scoped_out(*snapshot.scoped_out_atlases, *snapshot.scoped_out_areas, id, *index)) {
             add_foreign(snapshot, *index);

@@ -3,6 +3,7 @@
 #include "mapper/area_index.hpp"
 #include "uuid/uuid_hash.hpp"
 
+#include <boost/container/small_vector.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
@@ -30,17 +31,35 @@ struct RoomKeyHash {
 /// Hashes texts and text views alike, so lookups by a view build no string.
 struct TextHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept {
-        return std::hash<std::string_view>{}(text);
+    std::size_t operator()(std::string_view text) const noexcept { return text_hash(text); }
+};
+
+/// A text of a room, with the room's hash of it. The snapshot's maps key on views into the
+/// rooms they list, which the snapshot keeps alive; look them up by any text.
+struct RoomText {
+    std::string_view text;
+    std::size_t hash = 0;
+};
+
+struct RoomTextHash {
+    using is_transparent = void;
+    std::size_t operator()(const RoomText& key) const noexcept { return key.hash; }
+    std::size_t operator()(std::string_view text) const noexcept { return text_hash(text); }
+};
+
+struct RoomTextEqual {
+    using is_transparent = void;
+    static std::string_view view(const RoomText& key) { return key.text; }
+    static std::string_view view(std::string_view text) { return text; }
+    template <typename A, typename B> bool operator()(const A& a, const B& b) const noexcept {
+        return view(a) == view(b);
     }
 };
 
 /// The key of the searches by text and visible exits.
 struct TextAndExits {
     std::uint16_t visible_exits = 0;
-    std::string text;
-
-    friend bool operator==(const TextAndExits&, const TextAndExits&) = default;
+    RoomText text;
 };
 
 struct TextAndExitsView {
@@ -50,33 +69,40 @@ struct TextAndExitsView {
 
 struct TextAndExitsHash {
     using is_transparent = void;
+    static std::size_t mix(std::size_t hash, std::uint16_t visible_exits) {
+        return hash ^ (std::size_t{visible_exits} * 0x9e3779b97f4a7c15ULL);
+    }
     std::size_t operator()(const TextAndExits& key) const noexcept {
-        return (*this)(TextAndExitsView{key.visible_exits, key.text});
+        return mix(key.text.hash, key.visible_exits);
     }
     std::size_t operator()(const TextAndExitsView& key) const noexcept {
-        return TextHash{}(key.text) ^ (std::size_t{key.visible_exits} * 0x9e3779b97f4a7c15ULL);
+        return mix(text_hash(key.text), key.visible_exits);
     }
 };
 
 struct TextAndExitsEqual {
     using is_transparent = void;
     template <typename A, typename B> bool operator()(const A& a, const B& b) const noexcept {
-        return a.visible_exits == b.visible_exits && std::string_view(a.text) == b.text;
+        return a.visible_exits == b.visible_exits &&
+               RoomTextEqual::view(a.text) == RoomTextEqual::view(b.text);
     }
 };
 
-/// A room with its area, as the room searches list it.
+/// A room with its area, as the room searches list it. The room belongs to the snapshot
+/// that lists it and lives as long as that snapshot: keep the snapshot, or share the room
+/// from `rooms_by_key`, to hold it longer.
 struct AreaRoom {
     map::AreaId area_id;
-    SharedRoom room;
+    const IndexedRoom* room = nullptr;
 };
 
 using AreaMap = boost::unordered_flat_map<map::AreaId, SharedAreaIndex, UuidHash>;
 using AreaSet = boost::unordered_flat_set<map::AreaId, UuidHash>;
 using SharedAreaSet = std::shared_ptr<const AreaSet>;
-using RoomList = std::vector<AreaRoom>;
-template <typename Value>
-using TextMap = boost::unordered_flat_map<std::string, Value, TextHash, std::equal_to<>>;
+/// Most texts name one room, which the list holds without an allocation of its own.
+using RoomList = boost::container::small_vector<AreaRoom, 1>;
+using RoomsByText = boost::unordered_flat_map<RoomText, RoomList, RoomTextHash, RoomTextEqual>;
+using RoomByText = boost::unordered_flat_map<std::string_view, RoomKey, TextHash, std::equal_to<>>;
 
 /// Everything the session's map holds at one moment. Never changed once published: every
 /// write publishes a new one sharing all it did not change, so a reader may keep one as long
@@ -91,13 +117,13 @@ struct MapperSnapshot {
     boost::unordered_flat_map<TextAndExits, RoomList, TextAndExitsHash, TextAndExitsEqual>
         rooms_by_text_and_exits;
     /// By `search_text`.
-    TextMap<RoomList> rooms_by_text;
-    TextMap<RoomList> rooms_by_title;
-    TextMap<RoomList> rooms_by_description;
+    RoomsByText rooms_by_text;
+    RoomsByText rooms_by_title;
+    RoomsByText rooms_by_description;
     /// One room per external id, a room of an own area preferred.
-    TextMap<RoomKey> room_by_external_id;
+    RoomByText room_by_external_id;
     /// External ids of the rooms of scoped-out areas.
-    TextMap<RoomKey> foreign_room_by_external_id;
+    RoomByText foreign_room_by_external_id;
     boost::unordered_flat_map<RoomKey, SharedRoom, RoomKeyHash> rooms_by_key;
     /// Loaded areas without an access record or whose record makes the user the owner.
     AreaSet own_areas;

@@ -22,6 +22,12 @@ map::RoomWithDetails room_with_id(std::int32_t number, std::string external_id) 
     return record;
 }
 
+// The rooms titled `title`; none is an empty list.
+RoomList titled(const MapperSnapshot& snapshot, std::string_view title) {
+    const auto found = snapshot.rooms_by_title.find(title);
+    return found == snapshot.rooms_by_title.end() ? RoomList() : found->second;
+}
+
 SharedAreaSet set_of(std::initializer_list<map::AreaId> ids) {
     return std::make_shared<const AreaSet>(ids);
 }
@@ -33,9 +39,9 @@ TEST(SnapshotBuild, ExternalIdPrefersTheOwnAreaWhicheverComesFirst) {
     areas.emplace(shared, index_of(area_of(shared, {room_with_id(7, "x1")}, shared_access())));
     areas.emplace(own, index_of(area_of(own, {room_with_id(3, "x1")})));
     const MapperSnapshot snapshot = snapshot_build(areas, nullptr, nullptr, nullptr);
-    EXPECT_EQ(snapshot.room_by_external_id.at("x1"), (RoomKey{own, 3}));
+    EXPECT_EQ(snapshot.room_by_external_id.find("x1")->second, (RoomKey{own, 3}));
     // Own rooms come first in each list, whatever order they were gathered in.
-    const RoomList& gates = snapshot.rooms_by_title.at("Gate");
+    const RoomList gates = titled(snapshot, "Gate");
     ASSERT_EQ(gates.size(), 2U);
     EXPECT_EQ(gates[0].area_id, own);
     EXPECT_TRUE(snapshot.own_areas.contains(own));
@@ -60,7 +66,7 @@ TEST(SnapshotBuild, InactiveAreasStayLoadedButLeaveTheSearches) {
 
     EXPECT_EQ(snapshot.rooms_by_key.size(), 4U);
     EXPECT_EQ(snapshot.own_areas.size(), 4U);
-    EXPECT_EQ(snapshot.rooms_by_title.at("Gate").size(), 1U);
+    EXPECT_EQ(titled(snapshot, "Gate").size(), 1U);
     EXPECT_EQ(snapshot.room_by_external_id.size(), 1U);
     EXPECT_TRUE(snapshot.room_by_external_id.contains("a"));
     // Scoped out, even when also disabled, the area's ids are foreign ones.
@@ -87,7 +93,7 @@ TEST(SnapshotWithoutArea, AnAreaNotLoadedChangesNothing) {
     const MapperSnapshot snapshot = snapshot_build(areas, nullptr, nullptr, nullptr);
     const MapperSnapshot same = snapshot_without_area(snapshot, area_id(2));
     EXPECT_EQ(same.areas.size(), 1U);
-    EXPECT_EQ(same.rooms_by_title.at("Hall").size(), 1U);
+    EXPECT_EQ(titled(same, "Hall").size(), 1U);
     EXPECT_TRUE(snapshot_without_area(snapshot, id).rooms_by_key.empty());
 }
 
