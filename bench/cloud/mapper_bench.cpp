@@ -1,0 +1,444 @@
+#include "mapper/mapper.hpp"
+
+#include "map/map_json.hpp"
+#include "map_generator/seeded_maps.hpp"
+#include "mapper/path_search.hpp"
+#include "testing/process_memory.hpp"
+
+#include <benchmark/benchmark.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+#include <boost/geometry.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace tarvex_cloud;
+using namespace tarvex_cloud::mapper;
+using tarvex_testing::maps::MapShape;
+
+constexpr std::uint32_t kSeed = 1219;
+
+enum class Shape { Published, User };
+
+MapShape shape_of(Shape shape) {
+    return shape == Shape::Published ? tarvex_testing::maps::published_game_shape()
+                                     : tarvex_testing::maps::user_map_shape();
+}
+
+std::vector<map::AreaWithDetails> records_of(Shape shape) {
+    return tarvex_testing::maps::seeded_map(shape_of(shape), kSeed);
+}
+
+SharedSnapshot snapshot_of(std::vector<map::AreaWithDetails> areas) {
+    AreaMap map;
+    map.reserve(areas.size());
+    for (map::AreaWithDetails& area : areas) {
+        const map::AreaId id = area.area.id;
+        map.emplace(id, std::make_shared<const AreaIndex>(area_index_build(std::move(area))));
+    }
+    return std::make_shared<const MapperSnapshot>(
+        snapshot_build(std::move(map), nullptr, nullptr, nullptr));
+}
+
+// Built once per process and kept: the big map takes seconds to make.
+const SharedSnapshot& snapshot_for(Shape shape) {
+    static SharedSnapshot published;
+    static SharedSnapshot user;
+    SharedSnapshot& cached = shape == Shape::Published ? published : user;
+    if (!cached) cached = snapshot_of(records_of(shape));
+    return cached;
+}
+
+std::size_t room_count(const MapperSnapshot& snapshot) { return snapshot.rooms_by_key.size(); }
+
+// Area texts to a published snapshot: the texts parsed and indexed on a few threads (each
+// area on its own), then the one snapshot built.
+SharedSnapshot load_texts(const std::vector<std::string>& texts) {
+    const std::size_t workers = std::min<std::size_t>(4, std::thread::hardware_concurrency());
+    std::vector<SharedAreaIndex> indexes(texts.size());
+    std::atomic<std::size_t> next = 0;
+    std::vector<std::jthread> threads;
+    for (std::size_t w = 0; w < workers; ++w) {
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < texts.size(); i = next++) {
+                auto area = map::map_from_text<map::AreaWithDetails>(texts[i]);
+                if (!area) continue;
+                indexes[i] = std::make_shared<const AreaIndex>(area_index_build(std::move(*area)));
+            }
+        });
+    }
+    threads.clear();
+    AreaMap areas;
+    for (SharedAreaIndex& index : indexes) {
+        if (index) areas.insert_or_assign(index->id, std::move(index));
+    }
+    return std::make_shared<const MapperSnapshot>(
+        snapshot_build(std::move(areas), nullptr, nullptr, nullptr));
+}
+
+void bm_map_load(benchmark::State& bench, Shape shape) {
+    std::vector<std::string> texts;
+    {
+        std::vector<map::AreaWithDetails> areas = records_of(shape);
+        for (const map::AreaWithDetails& area : areas) {
+            texts.push_back(map::map_to_text(area, map::MapTextForm::Pretty));
+        }
+    }
+    std::size_t rooms = 0;
+    double peak_ratio = 0;
+    for (auto _ : bench) {
+        const std::uint64_t before = tarvex_testing::resident_bytes();
+        tarvex_testing::reset_peak_resident_bytes();
+        SharedSnapshot snapshot = load_texts(texts);
+        const std::uint64_t peak = tarvex_testing::peak_resident_bytes();
+        const std::uint64_t after = tarvex_testing::resident_bytes();
+        rooms = room_count(*snapshot);
+        if (after > before) {
+            peak_ratio = static_cast<double>(peak - before) / static_cast<double>(after - before);
+        }
+        bench.PauseTiming();
+        snapshot.reset();
+        bench.ResumeTiming();
+    }
+    bench.counters["rooms"] = static_cast<double>(rooms);
+    bench.counters["rooms_per_s"] =
+        benchmark::Counter(static_cast<double>(rooms) * static_cast<double>(bench.iterations()),
+                           benchmark::Counter::kIsRate);
+    bench.counters["peak_over_snapshot"] = peak_ratio;
+}
+BENCHMARK_CAPTURE(bm_map_load, published, Shape::Published)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_map_load, user_2_3m, Shape::User)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+std::size_t text_bytes(const MapperSnapshot& snapshot) {
+    std::size_t bytes = 0;
+    const auto add = [&bytes](const std::string& text) {
+        // Short texts live inside the string itself and are counted with the record.
+        if (text.capacity() > 15) bytes += text.capacity() + 1;
+    };
+    for (const auto& [id, index] : snapshot.areas) {
+        for (const SharedRoom& room : index->rooms) {
+            add(room->title);
+            add(room->description);
+            add(room->search_text);
+            add(room->color);
+            if (room->external_id) add(*room->external_id);
+        }
+    }
+    return bytes;
+}
+
+// Heap bytes per room for records, exits, indexes and the cross-area maps, texts apart.
+void bm_map_memory(benchmark::State& bench, Shape shape) {
+    std::size_t per_room = 0;
+    for (auto _ : bench) {
+        const std::uint64_t before = tarvex_testing::heap_bytes_in_use();
+        SharedSnapshot snapshot = snapshot_of(records_of(shape));
+        const std::uint64_t held = tarvex_testing::heap_bytes_in_use() - before;
+        const std::size_t texts = text_bytes(*snapshot);
+        const std::size_t rooms = room_count(*snapshot);
+        per_room = (held - std::min<std::uint64_t>(texts, held)) / rooms;
+        bench.counters["rooms"] = static_cast<double>(rooms);
+        bench.counters["text_bytes_per_room"] = static_cast<double>(texts / rooms);
+        std::size_t exits = 0;
+        for (const auto& [key, room] : snapshot->rooms_by_key) {
+            exits += room->exits.size();
+        }
+        bench.counters["exits_per_room"] = static_cast<double>(exits) / static_cast<double>(rooms);
+        bench.counters["areas"] = static_cast<double>(snapshot->areas.size());
+    }
+    bench.counters["bytes_per_room"] = static_cast<double>(per_room);
+}
+
+// A tier that takes every write without keeping it, so the actor costs the writes nothing.
+class AcceptingBackend final : public backends::MapBackend {
+public:
+    template <typename T> static Task<T> ok(T value) { co_return value; }
+    static Task<void> done() { co_return backends::CloudResult<void>{}; }
+
+    Task<map::Area> create_area(backends::NewArea) override { return ok(map::Area{}); }
+    Task<std::vector<map::Area>> list_areas() override { return ok(std::vector<map::Area>{}); }
+    Task<map::AreaWithDetails> get_area(map::AreaId) override { return ok(map::AreaWithDetails{}); }
+    Task<void> update_area(map::AreaId, std::optional<std::string>,
+                           backends::AtlasChange) override {
+        return done();
+    }
+    Task<void> delete_area(map::AreaId) override { return done(); }
+    Task<void> set_area_property(map::AreaId, std::string, std::string) override { return done(); }
+    Task<void> delete_area_property(map::AreaId, std::string) override { return done(); }
+    Task<map::Room> upsert_room(RoomKey, backends::RoomUpdate) override { return ok(map::Room{}); }
+    Task<void> delete_room(RoomKey) override { return done(); }
+    Task<void> set_room_property(RoomKey, std::string, std::string) override { return done(); }
+    Task<void> delete_room_property(RoomKey, std::string) override { return done(); }
+    Task<void> add_room_tag(RoomKey, std::string) override { return done(); }
+    Task<void> remove_room_tag(RoomKey, std::string) override { return done(); }
+    Task<map::Exit> create_exit(RoomKey, backends::NewExit exit) override {
+        map::Exit created;
+        created.id = tarvex_platform::uuid::random_uuid_v4();
+        created.from_direction = exit.from_direction;
+        created.to_area_id = exit.to_area_id;
+        created.to_room_number = exit.to_room_number;
+        created.weight = exit.weight;
+        return ok(std::move(created));
+    }
+    Task<void> update_exit(map::AreaId, backends::ExitId, backends::ExitChanges) override {
+        return done();
+    }
+    Task<void> delete_exit(map::AreaId, backends::ExitId) override { return done(); }
+    Task<map::Label> create_label(map::AreaId, backends::NewLabel) override {
+        return ok(map::Label{});
+    }
+    Task<void> update_label(map::AreaId, backends::LabelId, backends::LabelUpdate) override {
+        return done();
+    }
+    Task<void> delete_label(map::AreaId, backends::LabelId) override { return done(); }
+    Task<map::Shape> create_shape(map::AreaId, backends::NewShape) override {
+        return ok(map::Shape{});
+    }
+    Task<void> update_shape(map::AreaId, backends::ShapeId, backends::ShapeUpdate) override {
+        return done();
+    }
+    Task<void> delete_shape(map::AreaId, backends::ShapeId) override { return done(); }
+};
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::ranges::sort(values);
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+std::vector<RoomKey> sample_rooms(const MapperSnapshot& snapshot, std::size_t count,
+                                  std::mt19937& random) {
+    std::vector<RoomKey> all;
+    all.reserve(snapshot.rooms_by_key.size());
+    for (const auto& [key, room] : snapshot.rooms_by_key) {
+        all.push_back(key);
+    }
+    std::ranges::sort(all); // the map's own order is not the same from run to run
+    std::vector<RoomKey> picked;
+    std::uniform_int_distribution<std::size_t> pick(0, all.size() - 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        picked.push_back(all[pick(random)]);
+    }
+    return picked;
+}
+
+// Upsert room + create exit + set property on one room, each timed; in a big area and a
+// small one in turn.
+void bm_mapper_write(benchmark::State& bench, Shape shape) {
+    boost::asio::io_context io;
+    auto work = boost::asio::make_work_guard(io);
+    std::jthread actor([&io] { io.run(); });
+    const auto mapper = mapper_new(std::make_shared<AcceptingBackend>(),
+                                   std::filesystem::temp_directory_path() / "tarvex-bench-mapper",
+                                   io.get_executor());
+    SharedSnapshot current = mapper->snapshot();
+    (void)mapper->publish(current, snapshot_for(shape));
+    std::mt19937 random(kSeed);
+    const std::vector<RoomKey> rooms = sample_rooms(*mapper->snapshot(), 256, random);
+    std::vector<double> micros;
+    std::size_t i = 0;
+    for (auto _ : bench) {
+        const RoomKey& room = rooms[i++ % rooms.size()];
+        const auto started = std::chrono::steady_clock::now();
+        mapper_upsert_room(*mapper, room, {.title = "Renamed room"});
+        boost::asio::io_context local;
+        auto created = boost::asio::co_spawn(
+            local,
+            mapper_create_exit(mapper, room,
+                               {.to_area_id = room.area_id, .to_room_number = room.room_number}),
+            boost::asio::use_future);
+        local.run();
+        benchmark::DoNotOptimize(created.get());
+        mapper_set_room_property(*mapper, room, "visited", "yes");
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
+                .count());
+    }
+    bench.counters["p50_us"] = percentile(micros, 0.5);
+    bench.counters["p99_us"] = percentile(micros, 0.99);
+    work.reset();
+}
+BENCHMARK_CAPTURE(bm_mapper_write, published, Shape::Published)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
+BENCHMARK_CAPTURE(bm_mapper_write, user_2_3m, Shape::User)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// A room `steps` exits away by a walk that does not turn straight back.
+RoomKey walk(const MapperSnapshot& snapshot, RoomKey from, int steps, std::mt19937& random) {
+    RoomKey previous = from;
+    for (int s = 0; s < steps; ++s) {
+        const auto room = snapshot.rooms_by_key.find(from);
+        if (room == snapshot.rooms_by_key.end() || room->second->exits.empty()) break;
+        const auto& exits = room->second->exits;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const IndexedExit& exit = exits[random() % exits.size()];
+            const RoomKey next{*exit.to_area_id, *exit.to_room_number};
+            if (next != previous || attempt == 3) {
+                previous = from;
+                from = next;
+                break;
+            }
+        }
+    }
+    return from;
+}
+
+void bm_path_search(benchmark::State& bench, Shape shape, int pairs) {
+    const SharedSnapshot& snapshot = snapshot_for(shape);
+    std::mt19937 random(kSeed);
+    const std::vector<RoomKey> starts =
+        sample_rooms(*snapshot, static_cast<std::size_t>(pairs), random);
+    std::vector<RoomKey> targets;
+    for (const RoomKey& start : starts) {
+        targets.push_back(walk(*snapshot, start, 500, random));
+    }
+    std::vector<double> micros;
+    std::size_t steps = 0;
+    std::size_t i = 0;
+    for (auto _ : bench) {
+        const std::size_t pair = i++ % starts.size();
+        const auto started = std::chrono::steady_clock::now();
+        const auto route = mapper_find_path(*snapshot, starts[pair], targets[pair]);
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
+                .count());
+        if (route) steps += route->size();
+    }
+    bench.counters["median_us"] = percentile(micros, 0.5);
+    bench.counters["p99_us"] = percentile(micros, 0.99);
+    bench.counters["route_steps"] =
+        static_cast<double>(steps) / static_cast<double>(bench.iterations());
+}
+BENCHMARK_CAPTURE(bm_path_search, published, Shape::Published, 1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000);
+BENCHMARK_CAPTURE(bm_path_search, user_2_3m, Shape::User, 50)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+
+// A target no room holds: the search walks everything reachable.
+void bm_path_search_unreachable(benchmark::State& bench, Shape shape) {
+    const SharedSnapshot& snapshot = snapshot_for(shape);
+    std::mt19937 random(kSeed);
+    const RoomKey start = sample_rooms(*snapshot, 1, random)[0];
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(mapper_find_path(*snapshot, start, {start.area_id, -1}));
+    }
+}
+BENCHMARK_CAPTURE(bm_path_search_unreachable, published, Shape::Published)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_path_search_unreachable, user_2_3m, Shape::User)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+enum class Lookup { Title, Text, ExternalId };
+
+void bm_room_search(benchmark::State& bench, Shape shape, Lookup lookup) {
+    const SharedSnapshot& snapshot = snapshot_for(shape);
+    std::mt19937 random(kSeed);
+    std::vector<std::string> keys;
+    for (const RoomKey& key : sample_rooms(*snapshot, 1024, random)) {
+        const IndexedRoom& room = *snapshot->rooms_by_key.at(key);
+        switch (lookup) {
+        case Lookup::Title:
+            keys.push_back(room.title);
+            break;
+        case Lookup::Text:
+            keys.push_back(room.search_text);
+            break;
+        case Lookup::ExternalId:
+            keys.push_back(*room.external_id);
+            break;
+        }
+    }
+    std::size_t i = 0;
+    std::size_t found = 0;
+    for (auto _ : bench) {
+        const std::string_view key = keys[i++ & 1023];
+        switch (lookup) {
+        case Lookup::Title:
+            found += snapshot->rooms_by_title.find(key)->second.size();
+            break;
+        case Lookup::Text:
+            found += snapshot->rooms_by_text.find(key)->second.size();
+            break;
+        case Lookup::ExternalId:
+            found += static_cast<std::size_t>(
+                snapshot->room_by_external_id.find(key)->second.room_number);
+            break;
+        }
+    }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK_CAPTURE(bm_room_search, title_published, Shape::Published, Lookup::Title);
+BENCHMARK_CAPTURE(bm_room_search, text_published, Shape::Published, Lookup::Text);
+BENCHMARK_CAPTURE(bm_room_search, external_id_published, Shape::Published, Lookup::ExternalId);
+BENCHMARK_CAPTURE(bm_room_search, title_user_2_3m, Shape::User, Lookup::Title);
+BENCHMARK_CAPTURE(bm_room_search, text_user_2_3m, Shape::User, Lookup::Text);
+BENCHMARK_CAPTURE(bm_room_search, external_id_user_2_3m, Shape::User, Lookup::ExternalId);
+
+// The biggest area of the big map, about 100k rooms or more: the map view's rectangle and
+// the rooms nearest a point.
+const AreaIndex& big_area() {
+    const SharedSnapshot& snapshot = snapshot_for(Shape::User);
+    const AreaIndex* biggest = nullptr;
+    for (const auto& [id, index] : snapshot->areas) {
+        if (biggest == nullptr || index->rooms.size() > biggest->rooms.size())
+            biggest = index.get();
+    }
+    return *biggest;
+}
+
+void bm_room_search_rectangle(benchmark::State& bench) {
+    const AreaIndex& area = big_area();
+    std::size_t found = 0;
+    std::vector<std::pair<MapPoint, SharedRoom>> hits;
+    float x = 0;
+    for (auto _ : bench) {
+        hits.clear();
+        area.room_tree->query(
+            geometry::index::intersects(MapBox(MapPoint(x, 0), MapPoint(x + 40, 30))),
+            std::back_inserter(hits));
+        found += hits.size();
+        x = x > 2000 ? 0 : x + 7;
+    }
+    bench.counters["rooms_per_query"] =
+        static_cast<double>(found) / static_cast<double>(bench.iterations());
+    bench.counters["area_rooms"] = static_cast<double>(area.rooms.size());
+}
+BENCHMARK(bm_room_search_rectangle);
+
+void bm_room_search_near_point(benchmark::State& bench) {
+    const AreaIndex& area = big_area();
+    std::vector<std::pair<MapPoint, SharedRoom>> hits;
+    float x = 0;
+    for (auto _ : bench) {
+        hits.clear();
+        area.room_tree->query(geometry::index::nearest(MapPoint(x, 3), 8),
+                              std::back_inserter(hits));
+        benchmark::DoNotOptimize(hits.data());
+        x = x > 2000 ? 0 : x + 7;
+    }
+}
+BENCHMARK(bm_room_search_near_point);
+
+BENCHMARK_CAPTURE(bm_map_memory, published, Shape::Published)->Iterations(1);
+BENCHMARK_CAPTURE(bm_map_memory, user_2_3m, Shape::User)->Iterations(1);
+
+} // namespace
