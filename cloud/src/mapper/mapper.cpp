@@ -4,8 +4,13 @@
 #include "mapper/publish.hpp"
 #include "mapper/sync_actor.hpp"
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <system_error>
 
@@ -13,6 +18,7 @@ namespace tarvex_cloud::mapper {
 namespace {
 
 namespace channel = tarvex_platform::channel;
+using namespace boost::asio::experimental::awaitable_operators;
 namespace logging = tarvex_platform::logging;
 constexpr logging::Target kLog{"tarvex_cloud::mapper"};
 
@@ -42,12 +48,25 @@ AreaMap merge_loaded(AreaMap loaded, const MapperSnapshot& at_start, const Mappe
     return loaded;
 }
 
+// The actor, then the signal of its end; a frame dropped unfinished closes the signal too.
+boost::asio::awaitable<void> run_actor(std::shared_ptr<MapBackend> backend,
+                                       channel::MpscReceiver<SyncOperation> receiver,
+                                       std::shared_ptr<PendingAreaOps> pending,
+                                       std::shared_ptr<SyncCounters> counters,
+                                       channel::OneshotSender<std::monostate> done) {
+    co_await mapper_sync_actor(std::move(backend), std::move(receiver), std::move(pending),
+                               std::move(counters));
+    (void)std::move(done).send(std::monostate{});
+}
+
 } // namespace
 
 Mapper::Mapper(std::shared_ptr<MapBackend> backend, channel::UnboundedSender<SyncOperation> sync_tx,
-               std::shared_ptr<SyncCounters> counters, std::shared_ptr<PendingAreaOps> pending,
-               MapperOptions options)
-    : backend_(std::move(backend)), sync_tx_(std::move(sync_tx)), counters_(std::move(counters)),
+               ActorDone actor_done, std::shared_ptr<SyncCounters> counters,
+               std::shared_ptr<PendingAreaOps> pending, MapperOptions options)
+    : backend_(std::move(backend)),
+      sync_tx_(std::make_shared<const SyncSender>(std::move(sync_tx))),
+      actor_done_(std::move(actor_done)), counters_(std::move(counters)),
       pending_(std::move(pending)), sync_wake_(make_sync_wake()), snapshot_(empty_snapshot()),
       options_(options) {}
 
@@ -72,11 +91,21 @@ void Mapper::send_sync_op(SyncOperation operation) {
     const map::AreaId area = sync_operation_area(operation);
     // Raised before the send, so the actor never lowers a count not yet raised.
     pending_->raise(area);
-    auto sent = sync_tx_.send(std::move(operation));
-    if (sent) return;
+    const std::shared_ptr<const SyncSender> sender = sync_tx_.load();
+    if (sender) {
+        auto sent = sender->send(std::move(operation));
+        if (sent) return;
+    }
     counters_->failed.fetch_add(1);
     pending_->lower(area);
-    logging::warn(kLog, "Failed to send sync operation: {}", channel::to_text(sent.error().error));
+    logging::warn(kLog, "Failed to send sync operation: {}",
+                  channel::to_text(channel::ChannelError::closed()));
+}
+
+std::optional<Mapper::ActorDone> Mapper::close_sync_queue() {
+    sync_tx_.store(nullptr);
+    if (closing_.exchange(true)) return std::nullopt;
+    return std::move(actor_done_);
 }
 
 std::shared_ptr<Mapper> mapper_new(std::shared_ptr<MapBackend> backend,
@@ -91,11 +120,27 @@ std::shared_ptr<Mapper> mapper_new(std::shared_ptr<MapBackend> backend,
     }
     auto counters = std::make_shared<SyncCounters>();
     auto pending = std::make_shared<PendingAreaOps>();
-    boost::asio::co_spawn(executor,
-                          mapper_sync_actor(backend, std::move(sync_rx), pending, counters),
-                          boost::asio::detached);
-    return std::make_shared<Mapper>(std::move(backend), std::move(sync_tx), std::move(counters),
-                                    std::move(pending), options);
+    auto [done_tx, done_rx] = channel::make_oneshot<std::monostate>();
+    boost::asio::co_spawn(
+        executor, run_actor(backend, std::move(sync_rx), pending, counters, std::move(done_tx)),
+        boost::asio::detached);
+    return std::make_shared<Mapper>(std::move(backend), std::move(sync_tx), std::move(done_rx),
+                                    std::move(counters), std::move(pending), options);
+}
+
+boost::asio::awaitable<void> mapper_close(std::shared_ptr<Mapper> mapper,
+                                          std::chrono::milliseconds timeout) {
+    std::optional<Mapper::ActorDone> done = mapper->close_sync_queue();
+    if (!done) co_return;
+    boost::asio::steady_timer deadline(co_await boost::asio::this_coro::executor, timeout);
+    co_await (done->receive() ||
+              deadline.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable)));
+    const SyncCounters& counters = mapper->sync_counters();
+    const std::uint64_t handled = counters.applied + counters.failed;
+    if (counters.queued <= handled) co_return;
+    const std::uint64_t unfinished = counters.queued - handled;
+    mapper->count_unfinished(unfinished);
+    logging::warn(kLog, "closing the map with {} sync operations not stored", unfinished);
 }
 
 SharedSnapshot mapper_snapshot(const Mapper& mapper) { return mapper.snapshot(); }

@@ -2,6 +2,7 @@
 
 #include "backends/map_backend.hpp"
 #include "channel/bounded.hpp"
+#include "channel/oneshot.hpp"
 #include "channel/unbounded.hpp"
 #include "mapper/mapper_snapshot.hpp"
 #include "mapper/pending_area_ops.hpp"
@@ -46,8 +47,11 @@ struct MapperOptions {
 /// Held through a shared pointer; safe to use from any thread.
 class Mapper {
 public:
+    using ActorDone = tarvex_platform::channel::OneshotReceiver<std::monostate>;
+
+    /// `actor_done` fires (or closes) when the sync actor has ended.
     Mapper(std::shared_ptr<MapBackend> backend,
-           tarvex_platform::channel::UnboundedSender<SyncOperation> sync_tx,
+           tarvex_platform::channel::UnboundedSender<SyncOperation> sync_tx, ActorDone actor_done,
            std::shared_ptr<SyncCounters> counters, std::shared_ptr<PendingAreaOps> pending,
            MapperOptions options);
 
@@ -77,10 +81,20 @@ public:
     void send_sync_op(SyncOperation operation);
     /// True the first time only: the room cap is warned about once per mapper.
     [[nodiscard]] bool first_cap_warning() { return !cap_warned_.exchange(true); }
+    /// Refuses further operations, so the actor ends once it has performed the queued ones;
+    /// gives the signal of its end the first time only.
+    [[nodiscard]] std::optional<ActorDone> close_sync_queue();
+    /// Counts operations that closing gave up on as failed.
+    void count_unfinished(std::uint64_t operations) { counters_->failed.fetch_add(operations); }
 
 private:
+    using SyncSender = tarvex_platform::channel::UnboundedSender<SyncOperation>;
+
     std::shared_ptr<MapBackend> backend_;
-    tarvex_platform::channel::UnboundedSender<SyncOperation> sync_tx_;
+    // Null once closed; a send holds its own reference while it sends.
+    std::atomic<std::shared_ptr<const SyncSender>> sync_tx_;
+    std::optional<ActorDone> actor_done_;
+    std::atomic<bool> closing_{false};
     std::shared_ptr<SyncCounters> counters_;
     std::shared_ptr<PendingAreaOps> pending_;
     struct SyncWake {
@@ -102,6 +116,14 @@ private:
                                                  const std::filesystem::path& cache_dir,
                                                  boost::asio::any_io_executor executor,
                                                  MapperOptions options = {});
+
+/// How long closing waits for the actor to store what is queued.
+inline constexpr std::chrono::seconds kSyncCloseTimeout{10};
+
+/// Closes the mapper's queue and waits, at most `timeout`, for the actor to perform what is
+/// queued; operations still unfinished then are counted as failed and logged.
+boost::asio::awaitable<void> mapper_close(std::shared_ptr<Mapper> mapper,
+                                          std::chrono::milliseconds timeout = kSyncCloseTimeout);
 
 /// The snapshot of this moment; later writes do not change it.
 [[nodiscard]] SharedSnapshot mapper_snapshot(const Mapper& mapper);

@@ -125,3 +125,35 @@ bool snapshot_area_disabled(const MapperSnapshot& snapshot, const map::AreaId& i
 }
 
 } // namespace tarvex_cloud::mapper
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+bool needs_relink(const AreaIndex& index, const AreaSet& gone) {
+    return std::ranges::any_of(index.rooms, [&gone](const SharedRoom& room) {
+        return std::ranges::any_of(room->exits, [&gone](const IndexedExit& exit) {
+            return exit.to_unknown ||
+                   (!gone.empty() && exit.to_area_id && gone.contains(*exit.to_area_id));
+        });
+    });
+}
+
+} // namespace
+
+SharedAreaIndex RelinkCandidates::next(const RelinkSets& sets) {
+    while (next_ != snapshot_->areas.end()) {
+        const auto& [id, index] = *next_++;
+        if (!sets.listing.contains(id) || sets.refetched.contains(id) ||
+            sets.deferred.contains(id)) {
+            continue;
+        }
+        if (needs_relink(*index, sets.gone)) return index;
+    }
+    return nullptr;
+}
+
+SharedAreaIndex relink_candidates_next(RelinkCandidates& candidates, const RelinkSets& sets) {
+    return candidates.next(sets);
+}
+
+} // namespace tarvex_cloud::mapper

@@ -164,3 +164,37 @@ using SharedSnapshot = std::shared_ptr<const MapperSnapshot>;
 [[nodiscard]] SharedAreaSet empty_area_set();
 
 } // namespace tarvex_cloud::mapper
+
+namespace tarvex_cloud::mapper {
+
+/// The ids a sync pass has sorted the areas into.
+struct RelinkSets {
+    /// Areas the storage's sync listing names; an empty listing names none.
+    const AreaSet& listing;
+    const AreaSet& refetched;
+    const AreaSet& deferred;
+    /// Areas that vanished from storage in this pass.
+    const AreaSet& gone;
+};
+
+/// Walks a snapshot's areas for those whose links must be fetched again: listed, neither
+/// refetched nor deferred, and with an exit into an unknown area or into one that is gone.
+/// Keeps the snapshot it walks alive.
+class RelinkCandidates {
+public:
+    explicit RelinkCandidates(SharedSnapshot snapshot)
+        : snapshot_(std::move(snapshot)), next_(snapshot_->areas.begin()) {}
+
+    /// The next such area, or null once the walk is over.
+    [[nodiscard]] SharedAreaIndex next(const RelinkSets& sets);
+
+private:
+    SharedSnapshot snapshot_;
+    AreaMap::const_iterator next_;
+};
+
+/// `RelinkCandidates::next`, as the sync engine names it.
+[[nodiscard]] SharedAreaIndex relink_candidates_next(RelinkCandidates& candidates,
+                                                     const RelinkSets& sets);
+
+} // namespace tarvex_cloud::mapper

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace tarvex_cloud::mapper {
 namespace {
 
@@ -107,6 +109,45 @@ TEST(MapperState, ANewMapperIsEmptyAndEveryAreaActive) {
     mapper_set_map_scopes(harness.mapper(), {}, {area_id(5)});
     EXPECT_TRUE(mapper_is_area_active(harness.mapper(), area_id(5)));
     EXPECT_TRUE(snapshot_area_disabled(*harness.snapshot(), area_id(5)));
+}
+
+} // namespace
+} // namespace tarvex_cloud::mapper
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+TEST(RelinkCandidates, FindListedAreasWithUnknownOrVanishedLinks) {
+    map::Exit unknown = testing::exit_to(1, map::Direction::North, area_id(9), 1);
+    unknown.to_unknown = true;
+    const map::AreaId gone_area = area_id(8);
+    AreaMap areas;
+    for (std::uint8_t n = 1; n <= 5; ++n) {
+        std::vector<map::Exit> exits;
+        if (n == 1 || n == 3 || n == 4) exits.push_back(unknown);
+        if (n == 2) exits.push_back(testing::exit_to(2, map::Direction::East, gone_area, 1));
+        areas.emplace(area_id(n), index_of(area_of(area_id(n), {room(1, exits)})));
+    }
+    auto snapshot = std::make_shared<const MapperSnapshot>(
+        snapshot_build(std::move(areas), nullptr, nullptr, nullptr));
+    const AreaSet listing = {area_id(1), area_id(2), area_id(3), area_id(4), area_id(5)};
+    const AreaSet refetched = {area_id(3)};
+    const AreaSet deferred = {area_id(4)};
+    const AreaSet gone = {gone_area};
+    const AreaSet none;
+
+    const auto found = [&](const AreaSet& listed, const AreaSet& vanished) {
+        RelinkCandidates candidates(snapshot);
+        std::set<std::uint8_t> ids;
+        while (SharedAreaIndex index =
+                   relink_candidates_next(candidates, {listed, refetched, deferred, vanished})) {
+            ids.insert(index->id.bytes[15]);
+        }
+        return ids;
+    };
+    EXPECT_EQ(found(listing, gone), (std::set<std::uint8_t>{1, 2}));
+    EXPECT_EQ(found(listing, none), (std::set<std::uint8_t>{1}));
+    EXPECT_TRUE(found(none, gone).empty());
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 
 #include "mapper/mapper_harness.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 namespace tarvex_cloud::mapper {
@@ -155,6 +158,31 @@ TEST(SyncActor, ConcurrentWritersLoseNoWrite) {
     EXPECT_EQ(await_now(harness.backend().get_area(id))->rooms.size(),
               std::size_t{kWriters * kRoomsEach});
     EXPECT_GT(reads, 0U);
+}
+
+} // namespace
+} // namespace tarvex_cloud::mapper
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+TEST_F(SyncActorTest, ClosingStoresWhatIsQueuedThenRefusesWrites) {
+    const map::AreaId id = stored_area();
+    for (int n = 1; n <= 3; ++n) {
+        mapper_upsert_room(harness_.mapper(), {id, n}, {});
+    }
+    auto closed = boost::asio::co_spawn(harness_.io(), mapper_close(harness_.shared()),
+                                        boost::asio::use_future);
+    ASSERT_TRUE(tarvex_testing::run_until(harness_.io(), std::chrono::seconds(10), [&] {
+        return closed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    EXPECT_EQ(harness_.mapper().sync_counters().applied, 3U);
+    EXPECT_EQ(stored(id)->rooms.size(), 3U);
+
+    mapper_upsert_room(harness_.mapper(), {id, 4}, {});
+    EXPECT_EQ(harness_.mapper().sync_counters().failed, 1U);
+    EXPECT_EQ(harness_.mapper().pending_area_ops().count(id), 0U);
+    EXPECT_EQ(harness_.area(id).rooms.size(), 4U); // the snapshot keeps the write
 }
 
 } // namespace
