@@ -279,24 +279,27 @@ BENCHMARK_CAPTURE(bm_mapper_write, user_2_3m, Shape::User)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-// A room `steps` exits away by a walk that does not turn straight back.
-RoomKey walk(const MapperSnapshot& snapshot, RoomKey from, int steps, std::mt19937& random) {
-    RoomKey previous = from;
-    for (int s = 0; s < steps; ++s) {
-        const auto room = snapshot.rooms_by_key.find(from);
-        if (room == snapshot.rooms_by_key.end() || room->second->exits.empty()) break;
-        const auto& exits = room->second->exits;
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            const IndexedExit& exit = exits[random() % exits.size()];
-            const RoomKey next{*exit.to_area_id, *exit.to_room_number};
-            if (next != previous || attempt == 3) {
-                previous = from;
-                from = next;
-                break;
+// The first room `steps` exits away by the fewest exits (breadth first), or the farthest
+// when nothing is that far.
+RoomKey rooms_away(const MapperSnapshot& snapshot, const RoomKey& from, int steps) {
+    boost::unordered_flat_map<RoomKey, int, RoomKeyHash> depth{{from, 0}};
+    std::vector<RoomKey> frontier{from};
+    RoomKey farthest = from;
+    for (int level = 1; level <= steps && !frontier.empty(); ++level) {
+        std::vector<RoomKey> next;
+        for (const RoomKey& node : frontier) {
+            const auto room = snapshot.rooms_by_key.find(node);
+            if (room == snapshot.rooms_by_key.end()) continue;
+            for (const IndexedExit& exit : room->second->exits) {
+                if (!exit.to_area_id || !exit.to_room_number) continue;
+                const RoomKey to{*exit.to_area_id, *exit.to_room_number};
+                if (depth.try_emplace(to, level).second) next.push_back(to);
             }
         }
+        if (!next.empty()) farthest = next.front();
+        frontier = std::move(next);
     }
-    return from;
+    return farthest;
 }
 
 void bm_path_search(benchmark::State& bench, Shape shape, int pairs) {
@@ -306,7 +309,7 @@ void bm_path_search(benchmark::State& bench, Shape shape, int pairs) {
         sample_rooms(*snapshot, static_cast<std::size_t>(pairs), random);
     std::vector<RoomKey> targets;
     for (const RoomKey& start : starts) {
-        targets.push_back(walk(*snapshot, start, 500, random));
+        targets.push_back(rooms_away(*snapshot, start, 500));
     }
     std::vector<double> micros;
     std::size_t steps = 0;
