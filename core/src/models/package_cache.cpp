@@ -1,7 +1,9 @@
 #include "models/package_cache.hpp"
 
+#include "crypto/sha256.hpp"
 #include "files/read_file.hpp"
 #include "files/safe_join.hpp"
+#include "files/write_file_atomic.hpp"
 #include "json/codec.hpp"
 #include "models/home_folders.hpp"
 #include "models/package_names.hpp"
@@ -9,6 +11,8 @@
 #include "semver/version.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <system_error>
 
 namespace tarvex_core::models {
 namespace {
@@ -94,6 +98,58 @@ void resolved_dependencies_to_json(json::Writer& writer,
 
 Result<std::string> cached_resolution_to_json(const CachedResolution& resolution) {
     return json::to_text(resolution, {.layout = json::Layout::Compact});
+}
+
+std::optional<std::string> package_blob_key(std::string_view content_hash) {
+    constexpr std::string_view prefix = "sha256-";
+    while (content_hash.starts_with(prefix))
+        content_hash.remove_prefix(prefix.size());
+    std::string key(content_hash);
+    std::ranges::transform(key, key.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!check_content_hash(key)) return std::nullopt;
+    return key;
+}
+
+std::optional<std::string> package_blob_read_verified(const fs::path& cache_dir,
+                                                      std::string_view content_hash) {
+    auto text = package_blob_read(cache_dir, content_hash);
+    if (!text || tarvex_platform::crypto::sha256_hex(*text) == content_hash) return text;
+    if (auto path = package_blob_cache_path(cache_dir, content_hash)) {
+        std::error_code ignored;
+        fs::remove(*path, ignored);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+Result<void> write_cache_file(const fs::path& path, std::string_view text) {
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    if (error) {
+        return std::unexpected(
+            Error("create " + quoted_path(path.parent_path()), Error(error.message())));
+    }
+    return files::write_file_atomic(path, text);
+}
+
+} // namespace
+
+Result<void> package_blob_write(const fs::path& cache_dir, std::string_view content_hash,
+                                std::string_view text) {
+    auto path = package_blob_cache_path(cache_dir, content_hash);
+    if (!path) return std::unexpected(std::move(path.error()));
+    return write_cache_file(*path, text);
+}
+
+Result<void> write_cached_resolution(const fs::path& cache_dir, std::string_view owner,
+                                     std::string_view name, const CachedResolution& resolution) {
+    auto path = package_meta_cache_path(cache_dir, owner, name, resolution.version);
+    if (!path) return std::unexpected(std::move(path.error()));
+    auto text = cached_resolution_to_json(resolution);
+    if (!text) return std::unexpected(std::move(text.error()));
+    return write_cache_file(*path, *text);
 }
 
 } // namespace tarvex_core::models

@@ -69,6 +69,27 @@ package_meta_cache_path(const std::filesystem::path& cache_dir, std::string_view
 read_cached_resolution(const std::filesystem::path& cache_dir, std::string_view owner,
                        std::string_view name, std::string_view version);
 
+/// The blob key of a content hash as the service writes it: every leading "sha256-" dropped
+/// and the digits in lower case; none when that is not 64 hexadecimal digits.
+[[nodiscard]] std::optional<std::string> package_blob_key(std::string_view content_hash);
+
+/// The blob's text as `package_blob_read` gives it, only when its SHA-256 is the digest its
+/// name claims. A blob that no longer matches is deleted, so the next fetch replaces it.
+[[nodiscard]] std::optional<std::string>
+package_blob_read_verified(const std::filesystem::path& cache_dir, std::string_view content_hash);
+
+/// Stores `text` as the blob of `content_hash` (a blob key), creating its folders. Written
+/// through a temporary file and a rename, so a reader never meets half a blob.
+[[nodiscard]] tarvex_platform::Result<void>
+package_blob_write(const std::filesystem::path& cache_dir, std::string_view content_hash,
+                   std::string_view text);
+
+/// Stores the meta record of owner/name at the record's version, creating its folders, through
+/// a temporary file and a rename.
+[[nodiscard]] tarvex_platform::Result<void>
+write_cached_resolution(const std::filesystem::path& cache_dir, std::string_view owner,
+                        std::string_view name, const CachedResolution& resolution);
+
 /// The `modules` member of a meta record: an array of objects with both members required.
 [[nodiscard]] tarvex_platform::Result<std::vector<CachedModule>>
 json_read_cached_modules(tarvex_platform::json::Reader& reader);

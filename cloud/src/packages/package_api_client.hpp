@@ -1,0 +1,75 @@
+#pragma once
+
+#include "backends/cloud_error.hpp"
+#include "backends/credential_slot.hpp"
+#include "http/client.hpp"
+#include "models/resolved_package.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The cloud package registry as the package provider uses it: the resolve request and the
+// plain download of module bodies, every answer checked before anything of it is used.
+
+namespace tarvex_cloud::packages {
+
+using backends::CloudError;
+using backends::CloudResult;
+
+/// The registry client: copies share the HTTP client's connections, the credential and the
+/// upgrade-notice cell.
+struct PackageApiClient {
+    /// The `api_base_url` setting without a trailing "/".
+    std::string base_url;
+    tarvex_platform::http::HttpClient http;
+    backends::CredentialSlot credentials;
+    backends::UpgradeNoticeCell upgrade_notice;
+};
+
+/// A client for `base_url` (trailing "/" dropped) whose requests all carry
+/// "x-tarvex-client-version: `client_version`".
+[[nodiscard]] CloudResult<PackageApiClient>
+make_package_api_client(std::string_view base_url, std::string_view client_version,
+                        backends::CredentialSlot credentials,
+                        backends::UpgradeNoticeCell upgrade_notice);
+
+/// GET `base_url` + `path` with the query `pairs`, carrying the bearer credential when one is
+/// signed in. Every answer, whatever its status, may replace the upgrade notice.
+[[nodiscard]] boost::asio::awaitable<CloudResult<tarvex_platform::http::Response>>
+package_api_get(const PackageApiClient& client, std::string path,
+                std::vector<std::pair<std::string, std::string>> pairs);
+
+/// Whether a registry answer may be used: a strict semantic version, modules with content
+/// hashes of 64 hex digits (one "sha256-" prefix allowed), subpaths of plain "/"-separated
+/// segments (none empty, none "." or "..", no backslash) and https content URLs (http only to
+/// this machine). The failure is a serialization error naming the first bad member.
+[[nodiscard]] CloudResult<void>
+check_resolved_package(const tarvex_core::models::ResolvedPackageWire& wire);
+
+/// Asks the registry which version of owner/name to load: `version` (a version or a
+/// requirement) or "latest". The answer is checked by `check_resolved_package`.
+[[nodiscard]] boost::asio::awaitable<CloudResult<tarvex_core::models::ResolvedPackageWire>>
+packages_resolve_request(const PackageApiClient& client, std::string owner, std::string name,
+                         std::optional<std::string> version);
+
+/// Whether `body`'s SHA-256 is `expected`: leading "sha256-" prefixes dropped, hex digits
+/// compared ignoring case.
+[[nodiscard]] bool content_hash_matches(std::string_view expected, std::string_view body);
+
+/// A failed module download; `integrity_mismatch` tells a body whose digest differs from the
+/// announced hash from every other failure.
+struct ModuleFetchError {
+    CloudError error;
+    bool integrity_mismatch = false;
+};
+
+/// The body at `content_url` as UTF-8 text, its digest checked against `content_hash`. Sent
+/// without the credential.
+[[nodiscard]] boost::asio::awaitable<std::expected<std::string, ModuleFetchError>>
+packages_fetch_module_text(const PackageApiClient& client, std::string content_url,
+                           std::string content_hash);
+
+} // namespace tarvex_cloud::packages
