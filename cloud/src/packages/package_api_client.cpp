@@ -65,6 +65,21 @@ bool is_usable_content_url(std::string_view text) {
     return url->scheme == "http" && tarvex_platform::url::is_loopback_host(url->host);
 }
 
+// The "data" member of a successful answer; the mapped error of a failed one.
+CloudResult<json::Value> envelope_data(const http::Response& response) {
+    if (!response.is_success()) {
+        return std::unexpected(cloud_error_from_failed_answer(
+            response.status, response.body, response.header("content-type").value_or("")));
+    }
+    auto body = json::parse(response.body);
+    if (!body) return std::unexpected(cloud_error_from_network(body.error().full_text()));
+    json::Object* envelope = body->as_object();
+    json::Value* data = envelope != nullptr ? envelope->find("data") : nullptr;
+    if (data == nullptr)
+        return std::unexpected(serialization("missing data field in response envelope"));
+    return std::move(*data);
+}
+
 } // namespace
 
 CloudResult<PackageApiClient> make_package_api_client(std::string_view base_url,
@@ -136,23 +151,27 @@ packages_resolve_request(const PackageApiClient& client, std::string owner, std:
     std::string path = "/packages/resolve";
     auto response = co_await package_api_get(client, std::move(path), std::move(pairs));
     if (!response) co_return std::unexpected(std::move(response.error()));
-    if (!response->is_success()) {
-        co_return std::unexpected(cloud_error_from_failed_answer(
-            response->status, response->body, response->header("content-type").value_or("")));
-    }
-    auto body = json::parse(response->body);
-    if (!body) co_return std::unexpected(cloud_error_from_network(body.error().full_text()));
-    json::Object* envelope = body->as_object();
-    json::Value* data = envelope != nullptr ? envelope->find("data") : nullptr;
-    if (data == nullptr) {
-        co_return std::unexpected(serialization("missing data field in response envelope"));
-    }
+    auto data = envelope_data(*response);
+    if (!data) co_return std::unexpected(std::move(data.error()));
     auto wire = tarvex_core::models::read_resolved_package_wire(*data);
     if (!wire) co_return std::unexpected(cloud_error_from_decode(wire.error()));
     if (auto checked = check_resolved_package(*wire); !checked) {
         co_return std::unexpected(std::move(checked.error()));
     }
     co_return std::move(*wire);
+}
+
+boost::asio::awaitable<CloudResult<std::vector<tarvex_core::models::VersionListItem>>>
+packages_list_versions(const PackageApiClient& client, tarvex_platform::uuid::Uuid package_id) {
+    std::string path = "/packages/" + tarvex_platform::uuid::format_uuid(package_id) + "/versions";
+    std::vector<std::pair<std::string, std::string>> no_query;
+    auto response = co_await package_api_get(client, std::move(path), std::move(no_query));
+    if (!response) co_return std::unexpected(std::move(response.error()));
+    auto data = envelope_data(*response);
+    if (!data) co_return std::unexpected(std::move(data.error()));
+    auto items = tarvex_core::models::read_version_list_item(*data);
+    if (!items) co_return std::unexpected(cloud_error_from_decode(items.error()));
+    co_return std::move(*items);
 }
 
 bool content_hash_matches(std::string_view expected, std::string_view body) {

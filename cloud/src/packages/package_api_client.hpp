@@ -3,7 +3,9 @@
 #include "backends/cloud_error.hpp"
 #include "backends/credential_slot.hpp"
 #include "http/client.hpp"
+#include "models/package_names.hpp"
 #include "models/resolved_package.hpp"
+#include "uuid/uuid.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -54,6 +56,10 @@ check_resolved_package(const tarvex_core::models::ResolvedPackageWire& wire);
 [[nodiscard]] boost::asio::awaitable<CloudResult<tarvex_core::models::ResolvedPackageWire>>
 packages_resolve_request(const PackageApiClient& client, std::string owner, std::string name,
                          std::optional<std::string> version);
+
+/// Every published version of the package `package_id`, yanked and deleted ones included.
+[[nodiscard]] boost::asio::awaitable<CloudResult<std::vector<tarvex_core::models::VersionListItem>>>
+packages_list_versions(const PackageApiClient& client, tarvex_platform::uuid::Uuid package_id);
 
 /// Whether `body`'s SHA-256 is `expected`: leading "sha256-" prefixes dropped, hex digits
 /// compared ignoring case.

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 // The package provider of one script isolate: it resolves the server's installed packages
@@ -75,6 +76,25 @@ struct ProviderSetup {
     tarvex_platform::semver::Version program_version;
 };
 
+/// Why no version of a sandboxed package may load.
+struct VersionSelectionError {
+    /// Every candidate's dependency closure asks for more than the user consented to.
+    struct NeedsMorePermissions {
+        bool operator==(const NeedsMorePermissions&) const = default;
+    };
+    /// A candidate within the consent needs another program version; the first one's message.
+    struct Blocked {
+        std::string message;
+        bool operator==(const Blocked&) const = default;
+    };
+    /// The specifier does not parse or there is no version to try.
+    struct NoVersionFound {
+        bool operator==(const NoVersionFound&) const = default;
+    };
+    std::variant<NeedsMorePermissions, Blocked, NoVersionFound> kind;
+    bool operator==(const VersionSelectionError&) const = default;
+};
+
 class PackageProviderState final : public tarvex_script::package_provider::PackageProvider {
 public:
     explicit PackageProviderState(ProviderSetup setup);
@@ -117,6 +137,12 @@ public:
     boost::asio::awaitable<void>
     resolve_package_set(std::vector<std::string> specifiers,
                         std::map<std::string, std::string> requested = {});
+
+    /// The version of the sandboxed package `specifier` to load: its pinned version, or the
+    /// newest published one whose whole dependency closure stays within `consent` and accepts
+    /// this program; the last resolved version when the registry is out of reach. Reads only.
+    boost::asio::awaitable<std::expected<std::string, VersionSelectionError>>
+    select_package_version(std::string specifier, tarvex_core::models::PackagePermissions consent);
 
     /// Takes the coexisting packages out, for the session's warning.
     [[nodiscard]] std::vector<CoexistingPackage> take_coexisting_versions();

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,9 @@ struct FakeVersion {
     std::vector<FakeDependency> dependencies = {};
     /// The manifest's members after "version".
     std::string manifest_extra = {};
+    /// Listed as yanked or deleted; still resolvable by its exact version.
+    bool yanked = false;
+    bool deleted = false;
 };
 
 /// The cloud package registry on a real HTTP server on 127.0.0.1: it answers resolves with
@@ -51,6 +55,11 @@ public:
     }
 
     void publish(const std::string& owner, const std::string& name, FakeVersion version) {
+        const std::string id = package_id(owner, name);
+        server_.route("GET", "/packages/" + id + "/versions",
+                      [this, owner, name](const tarvex_testing::RecordedRequest&) {
+                          return versions(owner, name);
+                      });
         for (const FakeModule& module : version.modules) {
             server_.route("GET", module_path(owner, name, version.version, module.subpath),
                           tarvex_testing::HttpReply{.status = 200, .body = module.body});
@@ -65,6 +74,9 @@ public:
         server_.route("GET", module_path(owner, name, version, subpath),
                       tarvex_testing::HttpReply{.status = 200, .body = std::move(body)});
     }
+
+    /// Makes the version lists answer 500.
+    void fail_version_lists() { fail_lists_ = true; }
 
     [[nodiscard]] int count(std::string_view path_start) const {
         const auto requests = server_.requests();
@@ -82,6 +94,25 @@ private:
     static std::string module_path(const std::string& owner, const std::string& name,
                                    const std::string& version, const std::string& subpath) {
         return "/modules/" + owner + "/" + name + "/" + version + "/" + subpath;
+    }
+
+    std::string package_id(const std::string& owner, const std::string& name) {
+        std::lock_guard guard(mutex_);
+        auto [slot, added] = ids_.try_emplace(
+            {owner, name}, fmt::format("67e55044-10b1-426f-9247-{:012x}", ids_.size() + 1));
+        return slot->second;
+    }
+
+    tarvex_testing::HttpReply versions(const std::string& owner, const std::string& name) {
+        if (fail_lists_) return tarvex_testing::json_reply(500, R"({"error":"list failed"})");
+        std::lock_guard guard(mutex_);
+        std::string items;
+        for (const FakeVersion& v : packages_[{owner, name}]) {
+            items += fmt::format(
+                R"({}{{"version":"{}","yanked":{},"deleted":{},"published_at":"2026-01-01T00:00:00Z"}})",
+                items.empty() ? "" : ",", v.version, v.yanked, v.deleted);
+        }
+        return tarvex_testing::json_reply(200, R"({"data":[)" + items + "]}");
     }
 
     static std::string decoded(std::string_view text) {
@@ -137,7 +168,13 @@ private:
             const bool fits = wanted == "latest" || candidate.version == wanted ||
                               (requirement && version && semver::matches(*requirement, *version));
             if (!fits) continue;
-            if (best == nullptr || *version > *semver::parse(best->version)) best = &candidate;
+            if (!version) {
+                if (candidate.version == wanted) best = &candidate;
+                continue;
+            }
+            if (best == nullptr || !semver::parse(best->version) ||
+                *version > *semver::parse(best->version))
+                best = &candidate;
         }
         if (best == nullptr)
             return tarvex_testing::json_reply(404, R"({"error":"no such version"})");
@@ -164,14 +201,16 @@ private:
                 dependencies.empty() ? "" : ",", d.owner, d.name, d.range, d.resolved_version);
         }
         return fmt::format(
-            R"({{"data":{{"package_id":"67e55044-10b1-426f-9247-bb680e5fe0c8","owner_nickname":"{}","name":"{}","version":"{}","manifest":{{"version":"{}"{}}},"modules":[{}],"dependencies":[{}]}}}})",
-            owner, name, version.version, version.version, version.manifest_extra, modules,
-            dependencies);
+            R"({{"data":{{"package_id":"{}","owner_nickname":"{}","name":"{}","version":"{}","manifest":{{"version":"{}"{}}},"modules":[{}],"dependencies":[{}]}}}})",
+            ids_.at({owner, name}), owner, name, version.version, version.version,
+            version.manifest_extra, modules, dependencies);
     }
 
     tarvex_testing::HttpServer server_;
     std::mutex mutex_;
     std::map<std::pair<std::string, std::string>, std::vector<FakeVersion>> packages_;
+    std::map<std::pair<std::string, std::string>, std::string> ids_;
+    std::atomic<bool> fail_lists_ = false;
 };
 
 inline constexpr std::string_view kServer = "ExampleMud";
