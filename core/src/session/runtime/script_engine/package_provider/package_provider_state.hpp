@@ -65,9 +65,9 @@ struct ProviderSetup {
     /// The home folder: the servers' lock files, local packages and parameter values.
     std::filesystem::path home;
     /// The package cache; none: nothing is cached or read back.
-    std::optional<std::filesystem::path> cache_root;
+    std::optional<std::filesystem::path> cache_root = {};
     /// An owner that counts as local besides "local".
-    std::optional<std::string> local_owner;
+    std::optional<std::string> local_owner = {};
     std::shared_ptr<const std::string> server_name;
     SharedLockEntries package_lock;
     /// Whether a secret parameter has a stored value.

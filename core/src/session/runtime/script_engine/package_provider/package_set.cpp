@@ -14,7 +14,7 @@ namespace json = tarvex_platform::json;
 struct PendingPackage {
     std::string owner;
     std::string name;
-    std::optional<std::string> version;
+    std::optional<std::string> version = {};
     bool version_fixed = false;
     bool is_root = false;
 };
@@ -40,6 +40,9 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
     std::vector<DependencyEdge> edges;
     std::vector<std::pair<std::string, std::vector<models::PackageParameter>>> params;
     std::vector<std::pair<std::string, std::string>> min_versions;
+    std::map<std::tuple<std::string, std::string, std::optional<std::string>>,
+             tarvex_cloud::backends::CloudResult<models::ResolvedPackageWire>>
+        answers;
 
     for (const std::string& text : specifiers) {
         auto parsed = tarvex_script::module_loader::parse_package_specifier(text);
@@ -66,8 +69,15 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
     while (!stack.empty()) {
         PendingPackage entry = std::move(stack.back());
         stack.pop_back();
-        auto answer = co_await tarvex_cloud::packages::packages_resolve_request(
-            setup_.api_client, entry.owner, entry.name, entry.version);
+        // A package reached through several paths at one version is asked for once per run.
+        auto key = std::make_tuple(entry.owner, entry.name, entry.version);
+        auto known = answers.find(key);
+        if (known == answers.end()) {
+            auto asked = co_await tarvex_cloud::packages::packages_resolve_request(
+                setup_.api_client, entry.owner, entry.name, entry.version);
+            known = answers.emplace(std::move(key), std::move(asked)).first;
+        }
+        const auto& answer = known->second;
         if (!answer) continue;
         const std::string& version = answer->version;
         resolved.push_back({entry.owner, entry.name, version, entry.version_fixed});

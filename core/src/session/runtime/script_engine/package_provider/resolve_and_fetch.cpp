@@ -276,6 +276,7 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
         models::CachedResolution cached{.version = version,
                                         .integrity = integrity,
                                         .manifest = *manifest,
+                                        .modules = {},
                                         .dependencies = wire.dependencies};
         for (const auto& module : wire.modules)
             cached.modules.push_back({module.subpath, module.content_hash});

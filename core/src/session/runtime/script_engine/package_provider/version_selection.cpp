@@ -20,8 +20,13 @@ struct Closure {
     bool incomplete = false;
 };
 
+// Registry answers of one selection: the candidates' closures share most of their packages.
+using Answers =
+    std::map<VersionKey, tarvex_cloud::backends::CloudResult<models::ResolvedPackageWire>>;
+
 boost::asio::awaitable<Closure>
-closure_requirements(const tarvex_cloud::packages::PackageApiClient& client, VersionKey start) {
+closure_requirements(const tarvex_cloud::packages::PackageApiClient& client, Answers& answers,
+                     VersionKey start) {
     Closure closure;
     std::vector<VersionKey> pending{std::move(start)};
     std::set<VersionKey> visited;
@@ -30,9 +35,14 @@ closure_requirements(const tarvex_cloud::packages::PackageApiClient& client, Ver
         pending.pop_back();
         if (!visited.insert(key).second) continue;
         const auto& [owner, name, version] = key;
-        std::optional<std::string> asked = version;
-        auto answer =
-            co_await tarvex_cloud::packages::packages_resolve_request(client, owner, name, asked);
+        auto known = answers.find(key);
+        if (known == answers.end()) {
+            std::optional<std::string> asked = version;
+            auto answer = co_await tarvex_cloud::packages::packages_resolve_request(client, owner,
+                                                                                    name, asked);
+            known = answers.emplace(key, std::move(answer)).first;
+        }
+        const auto& answer = known->second;
         if (!answer) {
             closure.incomplete = true;
             continue;
@@ -108,9 +118,10 @@ PackageProviderState::select_package_version(std::string specifier,
     if (candidates.empty()) co_return std::unexpected(Error{Error::NoVersionFound{}});
 
     std::optional<std::string> first_refusal;
+    Answers answers;
     for (const std::string& candidate : candidates) {
         const Closure closure =
-            co_await closure_requirements(setup_.api_client, {owner, name, candidate});
+            co_await closure_requirements(setup_.api_client, answers, {owner, name, candidate});
         // A closure the registry could not fully answer is trusted only for a version the user
         // already runs (or pinned); anything newer must show all it asks for.
         const bool known = candidate == pinned || candidate == last_resolved;

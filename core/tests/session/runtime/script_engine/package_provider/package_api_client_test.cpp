@@ -16,10 +16,10 @@ using tarvex_cloud::backends::CloudError;
 using tarvex_cloud::packages::PackageApiClient;
 using tarvex_testing::HttpReply;
 
-PackageApiClient client_for(const tarvex_testing::HttpServer& server,
-                            tarvex_cloud::backends::CredentialSlot slot = {}) {
+PackageApiClient client_for(const tarvex_testing::HttpServer& server) {
     return *tarvex_cloud::packages::make_package_api_client(
-        server.url("/"), "9.9.9", std::move(slot), tarvex_cloud::backends::UpgradeNoticeCell{});
+        server.url("/"), "9.9.9", tarvex_cloud::backends::CredentialSlot{},
+        tarvex_cloud::backends::UpgradeNoticeCell{});
 }
 
 tarvex_cloud::backends::CloudResult<tarvex_core::models::ResolvedPackageWire>

@@ -105,6 +105,24 @@ TEST_F(PackageProviderTest, PackageSetUnifiesCompatibleVersionsAndReportsCoexist
                 ElementsAre(PackageRef{"ann", "a"}, PackageRef{"bo", "b"}));
 }
 
+// Two roots on one shared dependency, and a cycle back to a root: every (package, version)
+// is asked for once in a run, and the walk ends.
+TEST_F(PackageProviderTest, PackageSetAsksForEachPackageVersionOnce) {
+    registry.publish("ann", "x",
+                     {.version = "1.0.0", .dependencies = {{"ann", "z", "=1.0.0", "1.0.0"}}});
+    registry.publish("ann", "y",
+                     {.version = "1.0.0", .dependencies = {{"ann", "z", "=1.0.0", "1.0.0"}}});
+    registry.publish("ann", "z",
+                     {.version = "1.0.0",
+                      .dependencies = {{"ann", "x", "=1.0.0", "1.0.0"}},
+                      .manifest_extra = R"(,"params":[{"key":"k","type":"string"}])"});
+    auto state = provider();
+    resolve_set(*state, {"tarvex://ann/x", "tarvex://ann/y"});
+    EXPECT_EQ(registry.resolves(), 4); // x, y latest; z and x at 1.0.0
+    EXPECT_THAT(state->requested_versions(), SizeIs(2));
+    EXPECT_THAT(state->take_coexisting_versions(), IsEmpty());
+}
+
 TEST_F(PackageProviderTest, PackageSetWithFailingRegistryEmptiesEveryResult) {
     auto state = make_provider("http://127.0.0.1:1", home.path());
     resolve_set(*state, {"tarvex://ann/a", "not a specifier"});

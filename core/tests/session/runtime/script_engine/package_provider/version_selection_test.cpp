@@ -186,9 +186,32 @@ TEST(VersionSelection, ChoosesTheNewestVersionTheConsentAndProgramAllow) {
             tarvex_script::testing::run_task(state->select_package_version(c.specifier, c.consent));
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(*result, c.expected);
-        if (c.specifier == "ann/a") EXPECT_THAT(registry.requests(), IsEmpty());
+        if (c.specifier == "ann/a") {
+            EXPECT_THAT(registry.requests(), IsEmpty());
+        }
         EXPECT_EQ(registry.downloads(), 0);
     }
+}
+
+TEST(VersionSelection, CandidatesShareTheAnswersOfOneSelection) {
+    FakeRegistry registry;
+    tarvex_testing::TempDir home;
+    registry.publish("bo", "b", {.version = "1.0.0"});
+    for (const char* version : {"1.0.0", "2.0.0"}) {
+        registry.publish("ann", "a",
+                         {.version = version,
+                          .dependencies = {{"bo", "b", "^1", "1.0.0"}},
+                          .manifest_extra = std::string(version) == "2.0.0" ? kNetB : ""});
+    }
+    auto state = make_provider(registry.base_url(), home.path(),
+                               std::make_shared<BorrowCell<std::vector<LockedPackage>>>());
+    auto result = tarvex_script::testing::run_task(
+        state->select_package_version("tarvex://ann/a", PackagePermissions{}));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, Selection("1.0.0"));
+    // latest, the list, a 2.0.0, b 1.0.0, a 1.0.0; b is not asked for again.
+    EXPECT_EQ(registry.resolves(), 4);
+    EXPECT_EQ(registry.count("/packages/"), 5);
 }
 
 TEST(VersionSelection, PinnedVersionAsksNeitherForTheLatestNorTheListAndWalksEachKeyOnce) {
