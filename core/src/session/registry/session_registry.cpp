@@ -102,6 +102,12 @@ void inspector_registry_insert(SessionId id, boost::asio::ip::tcp::endpoint addr
     table.addresses.insert_or_assign(id, address);
 }
 
+void inspector_registry_remove(SessionId id) {
+    InspectorTable& table = inspector_table();
+    const std::scoped_lock guard(table.lock);
+    table.addresses.erase(id);
+}
+
 std::optional<boost::asio::ip::tcp::endpoint> inspector_registry_lookup(SessionId id) {
     InspectorTable& table = inspector_table();
     const std::scoped_lock guard(table.lock);

@@ -49,6 +49,8 @@ void session_registry_unregister(SessionId id);
 
 /// Records (or replaces) the address of the session's script inspector.
 void inspector_registry_insert(SessionId id, boost::asio::ip::tcp::endpoint address);
+/// Forgets the session's inspector address: its scripts were rebuilt without an inspector.
+void inspector_registry_remove(SessionId id);
 [[nodiscard]] std::optional<boost::asio::ip::tcp::endpoint> inspector_registry_lookup(SessionId id);
 
 } // namespace tarvex_core::session::registry

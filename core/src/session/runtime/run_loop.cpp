@@ -173,7 +173,10 @@ asio::awaitable<std::optional<RuntimeAction>> session_run_select(SessionRuntimeS
             continue;
         }
         if (woken.index() != 1) co_return std::nullopt;
-        if (state.scripts->poll_event_loop().state == EventLoopPoll::State::Pending) continue;
+        // This poll may be the one that ran a failing timer; its error is shown like any other.
+        EventLoopPoll poll = state.scripts->poll_event_loop();
+        if (poll.error) report_poll_error(state, *poll.error);
+        if (poll.state == EventLoopPoll::State::Pending) continue;
         co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
         co_return std::nullopt;
     }

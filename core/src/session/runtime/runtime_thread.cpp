@@ -5,13 +5,12 @@
 #include "models/settings.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
+#include "session/runtime/block_on.hpp"
 #include "session/runtime/run_loop.hpp"
 #include "session/runtime/runtime_output.hpp"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include <exception>
 #include <utility>
 #include <vector>
 
@@ -22,23 +21,6 @@ namespace {
 namespace asio = boost::asio;
 namespace logging = tarvex_platform::logging;
 constexpr logging::Target kLog{"tarvex_core::session::runtime"};
-
-// Runs `task` to its end on this thread, running the session's other tasks (the connection,
-// script timers) whenever it waits.
-template <typename T> T block_on(asio::io_context& io, asio::awaitable<T> task) {
-    std::optional<T> result;
-    std::exception_ptr failure;
-    asio::co_spawn(io, std::move(task), [&](std::exception_ptr error, T value) {
-        failure = error;
-        result = std::move(value);
-    });
-    while (!result && !failure) {
-        if (io.stopped()) io.restart();
-        io.run_one();
-    }
-    if (failure) std::rethrow_exception(failure);
-    return std::move(*result);
-}
 
 std::filesystem::path resolve_home(const RuntimeThreadStart& start) {
     if (start.home) return *start.home;

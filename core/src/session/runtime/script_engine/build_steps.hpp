@@ -1,0 +1,124 @@
+#pragma once
+
+#include "lib/module_set.hpp"
+#include "lib/script_runtime.hpp"
+#include "models/editor_typings.hpp"
+#include "session/runtime/catalogue/runtime_catalogue.hpp"
+#include "session/runtime/script_engine/engine.hpp"
+#include "session/runtime/script_engine/server_modules.hpp"
+
+#include <boost/asio/io_context.hpp>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The steps of one engine build, in the order `build_session_engine` takes them.
+
+namespace tarvex_core::session::runtime::script_engine {
+
+/// The per-engine tables the engine and every isolate's operations share.
+struct EngineTables {
+    CurrentLineCell current_line;
+    EventSubscriberMap event_subscribers;
+    SingletonKeys singleton_keys;
+    HomeIsolateTable home_isolates;
+};
+
+[[nodiscard]] EngineTables make_engine_tables();
+
+/// What the build steps share while one engine is built.
+struct BuildContext {
+    SessionRuntimeState& state;
+    boost::asio::io_context& io;
+    const EngineConfig& config;
+    std::filesystem::path server_folder;
+    EngineSharedHandles shared;
+    /// Keys of the installed packages that declare interop handles.
+    std::set<PackageKey> declaring;
+};
+
+[[nodiscard]] EngineSharedHandles engine_shared_handles(SessionRuntimeState& state,
+                                                        const EngineTables& tables,
+                                                        const EngineConfig& config);
+
+/// Admits the installed packages' declared interop handles into the catalogue; the keys of the
+/// packages that declare any.
+[[nodiscard]] std::set<PackageKey>
+admit_declared_handles(catalogue::RuntimeCatalogue& catalogue,
+                       const std::vector<models::TypingsPackage>& packages);
+
+/// An engine notice in the session's main pane, as echo-coloured lines, one per line feed.
+void engine_echo_text(SessionRuntimeState& state, std::string_view text);
+
+/// The main isolate's packages; resolves the trusted packages, holds back those that cannot
+/// run (removing them from `modules`), fills the home-isolate table and names the main
+/// provider's home instances.
+[[nodiscard]] IsolatePackages make_main_packages(BuildContext& build, ServerModules& modules);
+
+/// Echoes "[package] <name> not loaded: required param(s) ..." for each package of `lists`
+/// with unset required parameters; the (owner, name) of each package reported.
+[[nodiscard]] std::set<PackageKey> report_missing_package_params(SessionRuntimeState& state,
+                                                                 const PackageLists& lists);
+
+/// The number of script modules and the labels of the packages the isolates loaded.
+struct LoadTallies {
+    std::size_t script_modules = 0;
+    std::vector<std::string> package_labels;
+};
+
+void collect_loaded_package_labels(const std::vector<tarvex_script::lib::ModuleSetEntry>& entries,
+                                   LoadTallies& tallies);
+
+/// Tells the user about package code an isolate imported that lost its interop handles or
+/// runs outside its home.
+void warn_package_code_import(SessionRuntimeState& state,
+                              const tarvex_script::package_provider::PackageProvider& provider,
+                              const HomeIsolateMap& home_isolates, const models::IsolateId& isolate,
+                              const std::set<PackageKey>& declaring);
+
+/// One sandboxed package's isolate, built and loaded, not yet registered.
+struct BuiltIsolate {
+    tarvex_script::lib::ScriptRuntime runtime;
+    CallbackTable callbacks;
+    std::uint64_t instance = 0;
+};
+
+struct SandboxedIsolates {
+    std::vector<std::pair<models::IsolateId, BuiltIsolate>> isolates;
+};
+
+/// The isolates of the sandboxed packages that start; each failure is echoed and costs only
+/// its package. Without a package backend, one "no package backend" line per package. Adds to
+/// `tallies`, and the lists of started isolates to `notice_lists`.
+[[nodiscard]] SandboxedIsolates
+build_sandboxed_isolates(BuildContext& build, const std::vector<std::string>& specifiers,
+                         LoadTallies& tallies,
+                         std::vector<std::shared_ptr<PackageLists>>& notice_lists);
+
+/// "Loaded N script module(s)." and "Loaded N package(s): ...", each only when not empty.
+void echo_load_summary(SessionRuntimeState& state, const LoadTallies& tallies);
+
+/// The update and coexistence notices of every provider, main first.
+void echo_provider_notices(SessionRuntimeState& state,
+                           const std::vector<std::shared_ptr<PackageLists>>& lists);
+
+/// Removes the isolate folders below `server_folder` that neither a live isolate nor a lock
+/// entry uses; nothing when the lock cannot be read.
+void clean_isolate_folders(const std::filesystem::path& home, std::string_view server,
+                           const std::filesystem::path& server_folder,
+                           const std::vector<models::IsolateId>& live);
+
+/// A qualified event name split at its first colon.
+struct ParsedEventName {
+    std::string producer_key;
+    std::string name;
+    std::string name_key;
+    std::string producer;
+};
+
+[[nodiscard]] ParsedEventName parse_event_name(std::string_view name);
+
+} // namespace tarvex_core::session::runtime::script_engine

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "error/error.hpp"
+#include "lib/script_runtime.hpp"
+#include "session/runtime/runtime_thread.hpp"
+#include "session/runtime/script_engine.hpp"
+#include "session/runtime/script_engine/extensions.hpp"
+#include "session/runtime/script_engine/module_set.hpp"
+#include "session/runtime/script_engine/package_lists.hpp"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace tarvex_jsrt::typescript {
+class Tooling;
+}
+
+namespace tarvex_core::session::runtime::script_engine {
+
+/// What every session's engine is built with; the same for the whole program.
+struct EngineConfig {
+    EntryModules entries;
+    ExtensionFactory extension_factory = {};
+    /// The process's one TypeScript tooling; without it TypeScript modules are refused.
+    std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling = {};
+    /// Makes the package provider of one isolate: the main one, then one per sandboxed package.
+    /// Empty: the session has no package backend and runs no sandboxed package.
+    PackageProviderFactory provider_factory = {};
+    std::chrono::milliseconds module_set_deadline = kModuleSetDeadline;
+    /// Starts inspector servers; empty: the DevTools inspector.
+    tarvex_script::lib::InspectorStarter start_inspector = {};
+};
+
+/// Builds the session's engine over `state` (which outlives it): the main isolate with the
+/// user's modules and trusted packages, one isolate per sandboxed package, and the notices of
+/// the build in the main pane. Module and package problems are shown and leave the engine with
+/// less; fails only without a home folder or when the main runtime cannot be created ("Failed
+/// to create JS runtime"). `wake` is called, on any thread, when an isolate has work. Runs on
+/// the session's runtime thread between drives, running its io_context while modules load.
+[[nodiscard]] tarvex_platform::Result<std::unique_ptr<ScriptEngine>>
+build_session_engine(SessionRuntimeState& state, std::function<void()> wake,
+                     const EngineConfig& config);
+
+/// The runtime thread's `build_scripts`: `build_session_engine`, and on a fatal failure a
+/// warning line with its causes and `NoScriptEngine`, so the session keeps its connection and
+/// a reload tries again.
+[[nodiscard]] ScriptEngineFactory script_engine_factory(EngineConfig config);
+
+} // namespace tarvex_core::session::runtime::script_engine

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "handles/function_table.hpp"
+#include "models/capabilities.hpp"
+#include "models/isolate_token.hpp"
+#include "session/runtime/origin.hpp"
+#include "session/runtime/session_runtime_state.hpp"
+#include "session/styled_line.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvex_jsrt::runtime {
+class OpState;
+}
+
+// What the script operations find in each isolate's op state, one entry per type. The engine
+// puts them there when it builds the isolate; everything lives on the session's runtime thread.
+
+namespace tarvex_core::session::runtime::script_engine {
+
+/// The isolate's data folder: the server's folder for the main isolate, a package's own data
+/// folder for a sandboxed one.
+struct PackageDataDir {
+    std::filesystem::path path;
+};
+
+struct OpsSessionId {
+    SessionId value = 0;
+};
+
+struct OpsIsolateId {
+    models::IsolateId value;
+};
+
+/// The number the engine gave this isolate instance; never reused in the process.
+struct IsolateInstance {
+    std::uint64_t value = 0;
+};
+
+/// `isolate_token_text` of the isolate's instance and id; links and widgets carry it.
+struct LinkIsolateToken {
+    std::string text;
+};
+
+/// What the isolate's code may do through the operations.
+struct TarvexGrants {
+    models::TarvexCapabilities capabilities;
+};
+
+/// Whether the alias callback that just ran consumes its typed command.
+struct Capture {
+    bool value = false;
+};
+
+/// The depth of the script call that is running; events it raises are one deeper.
+struct CallDepth {
+    std::uint32_t value = 0;
+};
+
+/// The isolate's script functions by callback id. Shared by the op state, where operations
+/// append to it, and the engine, which calls into it; both on the runtime thread.
+using CallbackTable = std::shared_ptr<tarvex_jsrt::handles::FunctionTable>;
+struct OpsCallbackTable {
+    CallbackTable table;
+};
+
+/// Link callbacks of styled echoes: the newest ones, by ever-growing id.
+inline constexpr std::size_t kMaxLinkCallbacks = 8192;
+struct LinkCallbacks {
+    tarvex_jsrt::handles::FunctionRing ring{kMaxLinkCallbacks};
+};
+
+/// The line the triggers are processing, or nothing; shared by the engine and every isolate.
+using CurrentLineCell = std::shared_ptr<std::weak_ptr<const StyledLine>>;
+struct OpsCurrentLine {
+    CurrentLineCell cell;
+};
+
+/// One script subscription to an event name: the isolate and the function's callback id.
+struct EventSubscriber {
+    models::IsolateId isolate;
+    std::uint64_t callback_index = 0;
+    bool operator==(const EventSubscriber&) const = default;
+};
+
+/// Lower-cased event name to its subscribers, in subscription order; one per engine.
+using EventSubscriberMap = std::shared_ptr<std::map<std::string, std::vector<EventSubscriber>>>;
+struct OpsEventSubscribers {
+    EventSubscriberMap map;
+};
+
+/// The identities of singleton automations created in this engine.
+using SingletonKeys = std::shared_ptr<std::set<std::string>>;
+struct OpsSingletonKeys {
+    SingletonKeys keys;
+};
+
+/// A package's (owner, name), both ASCII-lower-cased.
+using PackageKey = std::pair<std::string, std::string>;
+/// Where each installed package runs; one per engine.
+using HomeIsolateTable = std::shared_ptr<HomeIsolateMap>;
+struct OpsHomeIsolates {
+    HomeIsolateTable table;
+};
+
+/// The session's runtime state, which outlives every engine built over it.
+struct OpsRuntimeState {
+    SessionRuntimeState* state = nullptr;
+};
+
+/// The values `init_ops_state` puts into a new isolate's op state.
+struct OpsStateValues {
+    std::filesystem::path data_dir;
+    SessionId session_id = 0;
+    SessionRuntimeState* runtime_state = nullptr;
+    CurrentLineCell current_line;
+    EventSubscriberMap event_subscribers;
+    SingletonKeys singleton_keys;
+    HomeIsolateTable home_isolates;
+    CallbackTable callbacks;
+    std::uint64_t instance = 0;
+    models::IsolateId isolate;
+    models::TarvexCapabilities grants;
+};
+
+/// Fills a new isolate's op state: each value of `values` as its own entry (replacing one of
+/// the same type), the isolate's link token, and fresh per-isolate entries (capture flag, call
+/// depth, link callbacks). Does not fail.
+void init_ops_state(tarvex_jsrt::runtime::OpState& state, OpsStateValues values);
+
+} // namespace tarvex_core::session::runtime::script_engine
