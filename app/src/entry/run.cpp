@@ -5,10 +5,13 @@
 #include "entry/session_end.hpp"
 #include "logging/log.hpp"
 #include "models/home_dir.hpp"
+#include "models/home_folders.hpp"
 #include "models/keyring_user_override.hpp"
 #include "models/logging_setup.hpp"
 #include "process/v8_platform.hpp"
+#include "session/runtime/script_engine/program_engine.hpp"
 #include "threads/thread_identity.hpp"
+#include "typescript/tooling.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -34,6 +37,21 @@ void log_home_dir() {
     logging::debug(kLog, "home directory {}", home->string());
 }
 
+// The one TypeScript tooling every session's scripts share; without it sessions still run
+// their JavaScript modules and refuse TypeScript ones.
+void start_script_tooling() {
+    namespace script_engine = tarvex_core::session::runtime::script_engine;
+    auto home = tarvex_core::models::tarvex_home_dir();
+    if (!home) return;
+    auto tooling = tarvex_jsrt::typescript::Tooling::start(
+        {.cache_folder = *home / tarvex_core::models::kPackageCacheFolder});
+    if (!tooling) {
+        logging::error(kLog, "TypeScript tooling not started: {}", tooling.error().full_text());
+        return;
+    }
+    script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
+}
+
 } // namespace
 
 int run(std::span<const std::string> arguments) {
@@ -49,6 +67,7 @@ int run(std::span<const std::string> arguments) {
     tarvex_core::models::init_logging();
     log_home_dir();
     tarvex_jsrt::process::initialize_v8_platform();
+    start_script_tooling();
     if (auto ran = run_gui(); !ran) {
         std::fprintf(stderr, "Error: %s\n", ran.error().full_text().c_str());
         return 1;
@@ -60,6 +79,7 @@ int run(std::span<const std::string> arguments) {
         logging::flush();
         std::_Exit(0);
     }
+    tarvex_core::session::runtime::script_engine::set_program_tooling(nullptr);
     return 0;
 }
 

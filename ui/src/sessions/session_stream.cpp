@@ -6,6 +6,7 @@
 #include "session/registry/runtime_thread_list.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/runtime_thread.hpp"
+#include "session/runtime/script_engine/program_engine.hpp"
 #include "session/styled_line.hpp"
 
 #include <string>
@@ -64,6 +65,8 @@ channel::MpscReceiver<SessionOutput> session_stream_start(const SharedSessionPar
         .id = params->id,
         .home = params->home,
         .catalogue_channels = catalogue,
+        .build_scripts = runtime::script_engine::script_engine_factory(
+            runtime::script_engine::program_engine_config()),
     };
     registry::RuntimeThreadHandle thread;
     try {

@@ -136,6 +136,17 @@ TEST_F(EngineTest, ATimerThrowingInATypeScriptModuleShowsTheErrorWithTheAuthorsL
     build(config());
     ASSERT_TRUE(poll_until([&] { return !errors_.empty(); }));
     EXPECT_THAT(errors_[0], HasSubstr("a.ts \u2014 uncaught Error:\n  boom 1\n  at a.ts:6:9"));
+    // The due timer woke the run loop's waker rather than waiting to be polled.
+    EXPECT_GE(wakes_, 1);
+}
+
+TEST_F(EngineTest, EventsAreCataloguedByProducerAndGoNowhereWithoutSubscribers) {
+    build(config());
+    EXPECT_FALSE(engine_->has_listeners("sys:receive"));
+    EXPECT_TRUE(engine_->raise_event("Sys:Receive", "{}").empty());
+    EXPECT_TRUE(engine_->raise_event("plain", "{}").empty());
+    EXPECT_TRUE(state_->catalogue.producers.contains("sys"));
+    EXPECT_FALSE(state_->catalogue.producers.contains("plain"));
 }
 
 // The instance number the log gave the main isolate of the latest build.
