@@ -26,7 +26,8 @@ struct EventLoopPoll {
         Ready,
     };
     State state = State::Pending;
-    /// With `Ready` only: the first error of this poll; later ones of the same poll are dropped.
+    /// With `Ready` only: the first error of this poll; later ones of the same poll are logged
+    /// as warnings naming their isolate.
     std::optional<tarvex_platform::Error> error;
 };
 

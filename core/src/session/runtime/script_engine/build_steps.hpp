@@ -60,8 +60,9 @@ void engine_echo_text(SessionRuntimeState& state, std::string_view text);
 
 /// Echoes "[package] <name> not loaded: required param(s) ..." for each package of `lists`
 /// with unset required parameters; the (owner, name) of each package reported.
-[[nodiscard]] std::set<PackageKey> report_missing_package_params(SessionRuntimeState& state,
-                                                                 const PackageLists& lists);
+[[nodiscard]] std::set<PackageKey>
+report_missing_package_params(SessionRuntimeState& state, const PackageLists& lists,
+                              const models::PackageSecretLookup& has_secret);
 
 /// The number of script modules and the labels of the packages the isolates loaded.
 struct LoadTallies {
@@ -110,6 +111,12 @@ void echo_provider_notices(SessionRuntimeState& state,
 void clean_isolate_folders(const std::filesystem::path& home, std::string_view server,
                            const std::filesystem::path& server_folder,
                            const std::vector<models::IsolateId>& live);
+
+/// The runtime thread's io_context, which outlives every engine, as runtime options hold it.
+[[nodiscard]] std::shared_ptr<boost::asio::io_context> borrowed_io(boost::asio::io_context& io);
+
+/// Logs an isolate's console output under its label: warnings and errors as warnings.
+[[nodiscard]] tarvex_jsrt::web::ConsoleSink console_sink(std::string label);
 
 /// A qualified event name split at its first colon.
 struct ParsedEventName {

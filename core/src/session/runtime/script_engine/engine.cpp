@@ -13,6 +13,7 @@
 #include "session/runtime/script_engine/ready_set.hpp"
 
 #include <boost/asio/execution/context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/query.hpp>
 #include <fmt/format.h>
 #include <v8.h>
@@ -407,21 +408,6 @@ asio::io_context& io_of(const SessionRuntimeState& state) {
     return static_cast<asio::io_context&>(asio::query(state.executor, asio::execution::context));
 }
 
-// The runtime thread's io_context, which outlives every engine, as the runtime options want it.
-std::shared_ptr<asio::io_context> borrowed_io(asio::io_context& io) {
-    return std::shared_ptr<asio::io_context>(std::shared_ptr<void>(), &io);
-}
-
-jsrt::web::ConsoleSink console_sink(const IsolateId& isolate) {
-    return [label = id_text(isolate)](jsrt::web::ConsoleLevel level, std::string_view text) {
-        if (level == jsrt::web::ConsoleLevel::Error || level == jsrt::web::ConsoleLevel::Warn) {
-            logging::warn(kLog, "console of {}: {}", label, text);
-            return;
-        }
-        logging::info(kLog, "console of {}: {}", label, text);
-    };
-}
-
 std::optional<asio::ip::tcp::endpoint> inspector_address(const SessionRuntimeState& state) {
     if (auto address = tarvex_script::lib::inspector_address_from_environment()) return address;
     if (!models::settings_load(state.home).advanced_scripting_features) return std::nullopt;
@@ -452,7 +438,10 @@ Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& 
 
     auto ready = std::make_shared<ReadySet>();
     auto parent = std::make_shared<ParentSlot>();
-    parent->set(std::move(wake));
+    // Wakers fire on whatever thread finished the work (the tooling's, an op's); the run loop's
+    // wake-up belongs to the runtime thread.
+    parent->set(
+        [wake = std::move(wake), executor = state.executor] { asio::post(executor, wake); });
     asio::io_context& io = io_of(state);
     ServerModules modules =
         load_server_modules(state.home, state.server_name.view(), io, config.tooling);
@@ -479,7 +468,7 @@ Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& 
         .import_mode = models::ImportMode::Any,
         .role = jsrt::runtime::RuntimeRole::UserMain,
         .start_inspector = config.start_inspector,
-        .console = console_sink(IsolateId{}),
+        .console = console_sink(id_text(IsolateId{})),
         .tooling = config.tooling,
     });
     if (!runtime) {

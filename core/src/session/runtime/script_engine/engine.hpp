@@ -2,6 +2,7 @@
 
 #include "error/error.hpp"
 #include "lib/script_runtime.hpp"
+#include "models/package_params.hpp"
 #include "session/runtime/runtime_thread.hpp"
 #include "session/runtime/script_engine.hpp"
 #include "session/runtime/script_engine/extensions.hpp"
@@ -27,6 +28,8 @@ struct EngineConfig {
     /// Makes the package provider of one isolate: the main one, then one per sandboxed package.
     /// Empty: the session has no package backend and runs no sandboxed package.
     PackageProviderFactory provider_factory = {};
+    /// Whether a secret package parameter has a stored value; empty: none has.
+    models::PackageSecretLookup has_secret = {};
     std::chrono::milliseconds module_set_deadline = kModuleSetDeadline;
     /// Starts inspector servers; empty: the DevTools inspector.
     tarvex_script::lib::InspectorStarter start_inspector = {};
@@ -36,8 +39,9 @@ struct EngineConfig {
 /// user's modules and trusted packages, one isolate per sandboxed package, and the notices of
 /// the build in the main pane. Module and package problems are shown and leave the engine with
 /// less; fails only without a home folder or when the main runtime cannot be created ("Failed
-/// to create JS runtime"). `wake` is called, on any thread, when an isolate has work. Runs on
-/// the session's runtime thread between drives, running its io_context while modules load.
+/// to create JS runtime"). `wake` is called on the runtime thread when an isolate has work.
+/// Runs on the session's runtime thread between drives, running its io_context while modules
+/// load.
 [[nodiscard]] tarvex_platform::Result<std::unique_ptr<ScriptEngine>>
 build_session_engine(SessionRuntimeState& state, std::function<void()> wake,
                      const EngineConfig& config);

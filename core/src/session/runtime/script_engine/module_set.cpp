@@ -85,9 +85,9 @@ private:
     v8::Isolate* isolate_;
 };
 
+// Rounded up, so a drive that gives up at it is past the deadline.
 std::chrono::milliseconds remaining(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     return std::max(left, std::chrono::milliseconds{1});
 }
 

@@ -43,8 +43,9 @@ std::string package_label(std::string_view specifier) {
 std::string_view plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
 // Trusted packages whose required parameters are unset or which need a newer program.
-std::set<PackageKey> held_back_packages(SessionRuntimeState& state, const PackageLists& lists) {
-    std::set<PackageKey> held = report_missing_package_params(state, lists);
+std::set<PackageKey> held_back_packages(SessionRuntimeState& state, const PackageLists& lists,
+                                        const models::PackageSecretLookup& has_secret) {
+    std::set<PackageKey> held = report_missing_package_params(state, lists, has_secret);
     auto program = tarvex_platform::semver::parse(build::version());
     for (const auto& [specifier, minimum] : lists.min_client_versions()) {
         auto parsed = parse_specifier(specifier);
@@ -120,12 +121,14 @@ void engine_echo_text(SessionRuntimeState& state, std::string_view text) {
 }
 
 std::set<PackageKey> report_missing_package_params(SessionRuntimeState& state,
-                                                   const PackageLists& lists) {
+                                                   const PackageLists& lists,
+                                                   const models::PackageSecretLookup& has_secret) {
     std::set<PackageKey> reported;
-    auto no_secret = [](std::string_view, std::string_view) { return false; };
+    const models::PackageSecretLookup lookup =
+        has_secret ? has_secret : [](std::string_view, std::string_view) { return false; };
     for (const auto& [specifier, params] : lists.package_params()) {
         const std::vector<std::string> missing = models::package_params_missing(
-            state.home, state.server_name.view(), specifier, params, no_secret);
+            state.home, state.server_name.view(), specifier, params, lookup);
         auto parsed = parse_specifier(specifier);
         if (missing.empty() || !parsed) continue;
         engine_echo_text(state, fmt::format("[package] {} not loaded: required param(s) {} are "
@@ -141,7 +144,8 @@ IsolatePackages make_main_packages(BuildContext& build, ServerModules& modules) 
     if (build.config.provider_factory) packages = build.config.provider_factory(std::nullopt);
     if (packages.lists) {
         block_on(build.io, packages.lists->resolve_package_set(modules.trusted_packages, {}));
-        remove_held_back(modules, held_back_packages(build.state, *packages.lists));
+        remove_held_back(modules,
+                         held_back_packages(build.state, *packages.lists, build.config.has_secret));
     }
     std::vector<PackageRef> home;
     for (const auto& [key, where] : modules.package_sandboxing) {
@@ -279,6 +283,21 @@ void clean_isolate_folders(const std::filesystem::path& home, std::string_view s
     }
     remove_folders_except(server_folder / kIsolatesFolder, keys.runtime_keys);
     remove_folders_except(server_folder / kIsolateStorageFolder, keys.storage_keys);
+}
+
+std::shared_ptr<boost::asio::io_context> borrowed_io(boost::asio::io_context& io) {
+    return std::shared_ptr<boost::asio::io_context>(std::shared_ptr<void>(), &io);
+}
+
+tarvex_jsrt::web::ConsoleSink console_sink(std::string label) {
+    return [label = std::move(label)](tarvex_jsrt::web::ConsoleLevel level, std::string_view text) {
+        if (level == tarvex_jsrt::web::ConsoleLevel::Error ||
+            level == tarvex_jsrt::web::ConsoleLevel::Warn) {
+            logging::warn(kLog, "console of {}: {}", label, text);
+            return;
+        }
+        logging::info(kLog, "console of {}: {}", label, text);
+    };
 }
 
 ParsedEventName parse_event_name(std::string_view name) {

@@ -82,16 +82,6 @@ jsrt::runtime::PermissionSet permission_set(const models::PackagePermissions& gr
     };
 }
 
-jsrt::web::ConsoleSink package_console(std::string label) {
-    return [label = std::move(label)](jsrt::web::ConsoleLevel level, std::string_view text) {
-        if (level == jsrt::web::ConsoleLevel::Error || level == jsrt::web::ConsoleLevel::Warn) {
-            logging::warn(kLog, "console of {}: {}", label, text);
-            return;
-        }
-        logging::info(kLog, "console of {}: {}", label, text);
-    };
-}
-
 class SandboxBuilder {
 public:
     SandboxBuilder(BuildContext& build, LoadTallies& tallies,
@@ -123,7 +113,7 @@ bool SandboxBuilder::resolve(const std::string& specifier, const PackageSpecifie
             pinned.emplace(specifier, std::move(*version));
     }
     block_on(build_.io, lists.resolve_package_set({specifier}, std::move(pinned)));
-    return report_missing_package_params(build_.state, lists).empty();
+    return report_missing_package_params(build_.state, lists, build_.config.has_secret).empty();
 }
 
 std::optional<std::pair<IsolateId, BuiltIsolate>>
@@ -172,14 +162,13 @@ SandboxBuilder::build(const std::string& specifier) {
         .data_dir = build_.server_folder / kIsolatesFolder /
                     isolate_storage_key3(package->owner, package->name, (*fetched)->version),
         .webstorage_dir = storage / "webstorage",
-        .async_runtime =
-            std::shared_ptr<boost::asio::io_context>(std::shared_ptr<void>(), &build_.io),
+        .async_runtime = borrowed_io(build_.io),
         .package_provider = packages.provider,
         .permission_set = permission_set(grants, data_dir),
         .https_imports = true,
         .import_mode = grants.import,
         .role = jsrt::runtime::RuntimeRole::SandboxedPackage,
-        .console = package_console(models::isolate_id_display(id)),
+        .console = console_sink(models::isolate_id_display(id)),
         .tooling = build_.config.tooling,
     });
     if (!runtime) {

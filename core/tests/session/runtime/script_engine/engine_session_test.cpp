@@ -205,5 +205,27 @@ TEST_F(ScriptSessionTest, SandboxedPackagesReachOnlyWhatTheirGrantsAllow) {
     EXPECT_TRUE(std::filesystem::exists(package_isolate_storage_dir(server(), "bob", "broken")));
 }
 
+TEST_F(ScriptSessionTest, AnEngineThatCannotBeBuiltLeavesTheSessionConnectedUntilAReload) {
+    // A file where the server folder belongs: the main runtime has no data folder.
+    write_file(server(), "not a folder");
+    use_engine({});
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] {
+        return connected_events_ == 1 &&
+               std::any_of(main_.lines.begin(), main_.lines.end(), [](const std::string& line) {
+                   return line.starts_with("Failed to create JS runtime: ");
+               });
+    })) << fmt::format("{}", fmt::join(main_.lines, "\n"));
+
+    std::filesystem::remove(server());
+    write_file(server() / "modules" / "a.js", "globalThis.a = 1;");
+    send(action::Reload{});
+    ASSERT_TRUE(run_until([&] { return main_.shows("Loaded 1 script module."); }));
+    send(action::CommandInput{SharedText("look")});
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() == 1; }));
+    EXPECT_FALSE(server_.client_closed());
+}
+
 } // namespace
 } // namespace tarvex_core::session::runtime::script_engine

@@ -136,7 +136,8 @@ TEST_F(EngineTest, ATimerThrowingInATypeScriptModuleShowsTheErrorWithTheAuthorsL
     build(config());
     ASSERT_TRUE(poll_until([&] { return !errors_.empty(); }));
     EXPECT_THAT(errors_[0], HasSubstr("a.ts \u2014 uncaught Error:\n  boom 1\n  at a.ts:6:9"));
-    // The due timer woke the run loop's waker rather than waiting to be polled.
+    // The due timer woke the run loop's waker, on this thread, rather than waiting to be polled.
+    io_.poll();
     EXPECT_GE(wakes_, 1);
 }
 
