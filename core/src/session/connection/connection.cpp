@@ -238,6 +238,11 @@ bool ConnectionTask::announce_connected() {
 
 asio::awaitable<Ending> ConnectionTask::serve() {
     for (;;) {
+        // Under a flood the socket is readable at every turn and could win every race: what is
+        // queued to send goes out first, so a typed command never waits for the server to pause.
+        while (auto queued = outbound_rx_.try_receive()) {
+            if (const auto ending = co_await write(std::move(queued->bytes))) co_return *ending;
+        }
         auto ready =
             co_await (wait_readable() || outbound_rx_.receive() || start_.shutdown.receive());
         std::optional<Ending> ending;

@@ -3,6 +3,7 @@
 #include "session/shared_text.hpp"
 #include "session/styled_line.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,9 @@ namespace tarvex_core::session::connection {
 /// whole line and replaces it.
 struct ReceivedLine {
     SharedLine line;
+    /// How many leading bytes of the text were already reported as the open partial line; 0
+    /// for a line reported here for the first time.
+    std::size_t shown_bytes = 0;
 };
 /// What cut a partial line short.
 enum class PartialLineEnd : std::uint8_t {
@@ -31,6 +35,8 @@ enum class PartialLineEnd : std::uint8_t {
 struct PartialLine {
     SharedLine line;
     PartialLineEnd end = PartialLineEnd::ChunkEnd;
+    /// As for `ReceivedLine`: the leading bytes already reported as the open partial line.
+    std::size_t shown_bytes = 0;
 };
 /// The open partial line is to be dropped: a carriage return made the line start over, or
 /// the whole line that replaces it follows.

@@ -107,8 +107,9 @@ void VtProcessor::feed(std::string_view bytes) {
 void VtProcessor::send_partial_line() {
     pending_cr_ = false;
     if (text_.empty()) return;
+    const std::size_t shown = shown_bytes();
     drop_shown_partial();
-    sink_(PartialLine{take_line(), PartialLineEnd::PromptMark});
+    sink_(PartialLine{take_line(), PartialLineEnd::PromptMark, shown});
     start_next_line();
     shrink_buffers();
 }
@@ -118,8 +119,9 @@ void VtProcessor::end_of_chunk() {
     // partial line as it is, so prompt triggers do not run again on the same prompt.
     const bool grew = !partial_shown_ || text_.size() != shown_partial_bytes_;
     if (!text_.empty() && grew) {
+        const std::size_t shown = shown_bytes();
         drop_shown_partial();
-        sink_(PartialLine{build_line()});
+        sink_(PartialLine{build_line(), PartialLineEnd::ChunkEnd, shown});
         partial_shown_ = true;
         shown_partial_bytes_ = text_.size();
     }
@@ -237,8 +239,9 @@ void VtProcessor::expand_tab() {
 }
 
 void VtProcessor::end_line() {
+    const std::size_t shown = shown_bytes();
     drop_shown_partial();
-    sink_(ReceivedLine{take_line()});
+    sink_(ReceivedLine{take_line(), shown});
     start_next_line();
     if (text_.capacity() > kLargeLineCapacity || raw_bytes_.capacity() > kLargeLineCapacity ||
         spans_.capacity() > kKeptRuns || links_.capacity() > kKeptRuns) {
@@ -297,6 +300,8 @@ SharedLine VtProcessor::take_line() {
     link_start_ = 0;
     return line;
 }
+
+std::size_t VtProcessor::shown_bytes() const { return partial_shown_ ? shown_partial_bytes_ : 0; }
 
 void VtProcessor::drop_shown_partial() {
     if (!partial_shown_) return;

@@ -61,6 +61,7 @@ private:
     void append_raw(std::string_view bytes);
     [[nodiscard]] SharedLine build_line() const;
     [[nodiscard]] SharedLine take_line();
+    [[nodiscard]] std::size_t shown_bytes() const;
     void drop_shown_partial();
     void start_next_line();
     void shrink_buffers();

@@ -48,6 +48,7 @@ void OutputBuffer::tell_received_line_ended() {
     // The connection keeps the text of a line that may go on, to deliver it whole; once its row
     // is closed here, that text must not come back with the rest of the line.
     received_line_ended_->store(true, std::memory_order_relaxed);
+    received_row_closed_ = true;
 }
 
 void OutputBuffer::forget_open_row() {

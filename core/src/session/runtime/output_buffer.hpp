@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarvex_core::session::runtime {
@@ -90,6 +91,10 @@ public:
     [[nodiscard]] const std::shared_ptr<std::atomic<bool>>& received_line_ended() const {
         return received_line_ended_;
     }
+    /// Whether `received_line_ended` was raised since the last call; lowers this flag only.
+    [[nodiscard]] bool take_received_row_closed() {
+        return std::exchange(received_row_closed_, false);
+    }
     [[nodiscard]] bool should_flush() const { return pending_.size() >= kFlushThreshold; }
     [[nodiscard]] const std::vector<BufferUpdate>& pending() const { return pending_; }
     /// Everything pending as one batch, or null when nothing is pending.
@@ -144,6 +149,8 @@ private:
     std::vector<HeldEcho> held_echoes_;
     std::shared_ptr<std::atomic<bool>> received_line_ended_ =
         std::make_shared<std::atomic<bool>>(false);
+    // Raised with `received_line_ended_`, for the runtime's own pieces of received text.
+    bool received_row_closed_ = false;
     SharedLine held_partial_line_;
     std::uint64_t line_counter_ = 0;
     std::deque<RecentLine> recent_lines_;

@@ -28,16 +28,23 @@ struct Harness {
                    raw_capture};
 
     // Each event as a short text: "line:abc", "partial:abc" (at a chunk end), "prompt:abc" (at
-    // a prompt mark), "end-partial", "flush".
+    // a prompt mark), "end-partial", "flush". A line whose start was shown before says how much
+    // of it: "line+2:abc".
     std::vector<std::string> summary() const {
+        const auto shown = [](std::size_t bytes) {
+            return bytes == 0 ? std::string(":") : "+" + std::to_string(bytes) + ":";
+        };
         std::vector<std::string> out;
         for (const ProtocolEvent& event : events) {
             out.push_back(
                 std::visit(Overloaded{
-                               [](const ReceivedLine& e) { return "line:" + e.line->text; },
-                               [](const PartialLine& e) {
+                               [&](const ReceivedLine& e) {
+                                   return "line" + shown(e.shown_bytes) + e.line->text;
+                               },
+                               [&](const PartialLine& e) {
                                    const bool prompt = e.end == PartialLineEnd::PromptMark;
-                                   return (prompt ? "prompt:" : "partial:") + e.line->text;
+                                   return (prompt ? "prompt" : "partial") + shown(e.shown_bytes) +
+                                          e.line->text;
                                },
                                [](const EndPartialLine&) { return std::string("end-partial"); },
                                [](const FlushOutput&) { return std::string("flush"); },
@@ -193,9 +200,10 @@ TEST(VtProcessor, ChunkEndShowsThePartialLineAndTheWholeLineReplacesIt) {
     h.vt.end_of_chunk();
     h.vt.feed("ld\nnext");
     h.vt.end_of_chunk();
-    EXPECT_EQ(h.summary(), (std::vector<std::string>{"partial:hel", "flush", "end-partial",
-                                                     "partial:hello wor", "flush", "end-partial",
-                                                     "line:hello world", "partial:next", "flush"}));
+    EXPECT_EQ(h.summary(),
+              (std::vector<std::string>{"partial:hel", "flush", "end-partial",
+                                        "partial+3:hello wor", "flush", "end-partial",
+                                        "line+9:hello world", "partial:next", "flush"}));
     EXPECT_EQ(h.received_lines()[0]->spans,
               (std::vector<StyleSpan>{{kReset, 0, 0}, {kRed, 0, 11}}));
 }
@@ -209,7 +217,7 @@ TEST(VtProcessor, ChunkWithoutNewTextLeavesTheShownPartialAlone) {
     h.vt.end_of_chunk();
     h.vt.feed("x\n");
     EXPECT_EQ(h.summary(), (std::vector<std::string>{"partial:HP> ", "flush", "flush", "flush",
-                                                     "end-partial", "line:HP> x"}));
+                                                     "end-partial", "line+4:HP> x"}));
 }
 
 TEST(VtProcessor, ChunkEndingAfterALineEndSendsOnlyFlush) {
@@ -228,7 +236,7 @@ TEST(VtProcessor, PromptMarkEndsThePromptAtOnce) {
     h.vt.send_partial_line();
     h.vt.feed("look\n");
     EXPECT_EQ(h.summary(), (std::vector<std::string>{"partial:HP:", "flush", "end-partial",
-                                                     "prompt:HP:10> ", "line:look"}));
+                                                     "prompt+3:HP:10> ", "line:look"}));
 }
 
 // The runtime ended the shown row (a command echo continued it): the rest of the server's

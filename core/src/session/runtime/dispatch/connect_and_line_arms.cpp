@@ -102,19 +102,26 @@ bool start_piece(SessionRuntimeState& state, const ReceivedPiece& piece) {
         state.output.end_partial_line();
         return false;
     }
+    const bool row_closed = state.output.take_received_row_closed();
     if (const auto* received = std::get_if<connection::ReceivedLine>(&piece)) {
+        SharedLine line = state.received_cut.cut(received->line, received->shown_bytes, row_closed,
+                                                 PieceEnd::LineEnds);
         // Held like the echoes of the line's work, so it comes below the line.
-        if (auto failed = queue_line_work(state, received->line)) {
-            runtime_echo_text(state, failed->view());
-        }
+        if (auto failed = queue_line_work(state, line)) runtime_echo_text(state, failed->view());
         if (state.script_actions.empty()) {
-            commit_line(state, received->line);
+            commit_line(state, std::move(line));
             return false;
         }
-        state.script_actions.push_back(action::CommitLine{received->line});
+        state.script_actions.push_back(action::CommitLine{std::move(line)});
         return true;
     }
-    const auto& partial = std::get<connection::PartialLine>(piece);
+    const auto& received = std::get<connection::PartialLine>(piece);
+    const connection::PartialLine partial{
+        .line = state.received_cut.cut(received.line, received.shown_bytes, row_closed,
+                                       received.end == connection::PartialLineEnd::ChunkEnd
+                                           ? PieceEnd::LineGoesOn
+                                           : PieceEnd::LineEnds),
+        .end = received.end};
     if (auto failed = queue_partial_line_work(state, partial))
         runtime_echo_text(state, failed->view());
     // What the prompt triggers queue always ends with the commit.

@@ -2,6 +2,7 @@
 
 #include "session/runtime/automation/automation_registry.hpp"
 #include "session/runtime/dispatch/arms_fixture.hpp"
+#include "session/runtime/runtime_thread_fixture.hpp"
 #include "testing/mud_server.hpp"
 
 #include <gmock/gmock.h>
@@ -233,6 +234,60 @@ TEST_F(ArmsTest, EchoesHeldForALineWithoutItsCommitAreShownAtAReloadOrADisconnec
         EXPECT_TRUE(shown(state_.output.pending()).empty());
         (void)dispatch(ending);
         EXPECT_THAT(shown(state_.output.pending()), ElementsAre("Not connected; command not sent"));
+    }
+}
+
+// The connection runs ahead of the runtime: pieces it reported before it heard that a row was
+// closed still start with that row's text. The main pane shows each received byte once, as
+// when the connection drops the text in time, and a line that started over is shown whole.
+TEST_F(ArmsTest, TextAClosedRowShowsIsNotShownAgainByPiecesReportedBeforeItClosed) {
+    using connection::EndPartialLine;
+    using connection::PartialLine;
+    using connection::PartialLineEnd;
+    using connection::ReceivedLine;
+    struct Case {
+        const char* name;
+        std::vector<ReceivedPiece> after_close;
+        std::vector<std::string> rows;
+    };
+    const std::string warning = "Not connected; command not sent";
+    const Case cases[] = {
+        {"reported before the close",
+         {EndPartialLine{}, PartialLine{line("The Temple Of"), PartialLineEnd::ChunkEnd, 7},
+          EndPartialLine{}, ReceivedLine{line("The Temple Of Midgaard"), 13},
+          ReceivedLine{line("next"), 0}},
+         {"The Tem", warning, "ple Of Midgaard", "next"}},
+        {"dropped in time by the connection",
+         {PartialLine{line("ple Of"), PartialLineEnd::ChunkEnd, 0}, EndPartialLine{},
+          ReceivedLine{line("ple Of Midgaard"), 6}, ReceivedLine{line("next"), 0}},
+         {"The Tem", warning, "ple Of Midgaard", "next"}},
+        {"a prompt",
+         {EndPartialLine{}, PartialLine{line("The Temple> "), PartialLineEnd::PromptMark, 7}},
+         {"The Tem", warning, "ple> "}},
+        {"started over",
+         {EndPartialLine{}, ReceivedLine{line("90%"), 0}},
+         {"The Tem", warning, "90%"}},
+    };
+    give_connection(state_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::MainPane pane{.lines = {}, .open = false};
+        (void)received();
+        (void)state_.output.take_pending();
+        (void)dispatch(chunk_of({PartialLine{line("The Tem"), PartialLineEnd::ChunkEnd, 0}}));
+        // A warning, like a command's echo, closes the row of the partial line.
+        (void)dispatch(action::SendRaw{SharedText("look")});
+        (void)dispatch(chunk_of(c.after_close));
+        for (const SessionOutput& output : received()) {
+            if (const auto* batch = std::get_if<event::OutputBatch>(&output.event)) {
+                for (const BufferUpdate& update : *batch->updates)
+                    pane.apply(update);
+            }
+        }
+        for (const BufferUpdate& update : state_.output.pending())
+            pane.apply(update);
+        EXPECT_EQ(pane.lines, c.rows);
+        (void)dispatch(chunk_of({ReceivedLine{line("---"), 0}}));
     }
 }
 
