@@ -1,0 +1,276 @@
+#include "channel/bounded.hpp"
+#include "channel/unbounded.hpp"
+#include "session/connection/limits.hpp"
+#include "session/runtime/runtime_thread.hpp"
+#include "testing/flood_server.hpp"
+#include "testing/process_memory.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace tarvex_core::session::runtime {
+namespace {
+
+using tarvex_testing::FloodServer;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+using Clock = std::chrono::steady_clock;
+
+constexpr SessionId kSession = 11;
+// As many as the GUI's own channel holds at most: the GUI stand-in here keeps up or stalls.
+constexpr std::size_t kOutputCapacity = 64;
+constexpr std::string_view kProbe = "probe";
+constexpr std::chrono::seconds kCommandBound{1};
+// Generous: a sanitizer build on a loaded machine handles a few hundred thousand lines a second.
+constexpr std::chrono::minutes kFloodDeadline{4};
+// The heap the session may take beyond the receive budget: the output batches on their way to
+// the GUI, the recent lines the scripts can read, the read buffer and the allocator's slack.
+constexpr std::uint64_t kHeapSlackBytes = 48ULL * 1024 * 1024;
+
+// The flood's length: 2,000,000 lines unless TARVEX_FLOOD_LINES asks for another count (a slow
+// build may run fewer), but never so few that the server is done before the command is typed.
+std::size_t flood_lines() {
+    constexpr std::size_t kDefault = 2'000'000;
+    constexpr std::size_t kFewest = 400'000;
+    const char* text = std::getenv("TARVEX_FLOOD_LINES");
+    if (!text) return kDefault;
+    std::size_t lines = 0;
+    const std::string_view view(text);
+    const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), lines);
+    if (error != std::errc() || end != view.data() + view.size()) return kDefault;
+    return std::max(lines, kFewest);
+}
+
+// The GUI's end of the session, keeping no scrollback: it rebuilds each main-pane row from the
+// batches and checks that the flood's rows come whole, once and in order. Rows that are not
+// flood lines (the connection's notices, the command's echo) are kept aside.
+class FloodChecker {
+public:
+    explicit FloodChecker(std::size_t lines) : lines_(lines) {}
+
+    void apply(const BufferUpdate& update) {
+        if (update.pane_id != kMainPaneId) return;
+        switch (update.kind) {
+        case BufferUpdateKind::Append:
+            if (!open_) row_.clear();
+            row_ += update.line->text;
+            open_ = true;
+            break;
+        case BufferUpdateKind::EndLine:
+            end_row();
+            break;
+        case BufferUpdateKind::DropOpenLine:
+            open_ = false;
+            break;
+        case BufferUpdateKind::AppendTo:
+        case BufferUpdateKind::Clear:
+            break;
+        }
+    }
+
+    [[nodiscard]] std::size_t next() const { return next_; }
+    [[nodiscard]] bool all_arrived() const { return next_ == lines_; }
+    [[nodiscard]] const std::vector<std::string>& other_rows() const { return other_rows_; }
+    [[nodiscard]] const std::vector<std::string>& faults() const { return faults_; }
+
+private:
+    void end_row() {
+        if (!open_) row_.clear();
+        open_ = false;
+        // The command's echo ends the row of a line that was still coming: that row shows the
+        // line's start and the echo, and the rest comes as a row of its own.
+        if (row_.ends_with(kProbe) && row_.size() > kProbe.size() && !echo_split_) {
+            row_.resize(row_.size() - kProbe.size());
+            carried_ = std::move(row_);
+            echo_split_ = true;
+            other_rows_.emplace_back(kProbe);
+            return;
+        }
+        std::string row = std::exchange(carried_, {}) + row_;
+        if (next_ < lines_ && row == FloodServer::line_text(next_)) {
+            ++next_;
+            return;
+        }
+        if (row.starts_with(kFloodPrefix) && faults_.size() < kMaxFaults) {
+            faults_.push_back("expected \"" + FloodServer::line_text(next_) + "\", got \"" + row +
+                              "\"");
+            return;
+        }
+        other_rows_.push_back(std::move(row));
+    }
+
+    static constexpr std::string_view kFloodPrefix = "Flood line";
+    static constexpr std::size_t kMaxFaults = 5;
+
+    std::size_t lines_;
+    std::size_t next_ = 0;
+    // The GUI shows this row until the session's first output ends it.
+    std::string row_ = "Loading session...";
+    std::string carried_;
+    bool open_ = true;
+    bool echo_split_ = false;
+    std::vector<std::string> other_rows_;
+    std::vector<std::string> faults_;
+};
+
+// A session runtime thread as the GUI starts it, connected to a flood server; the test's own
+// thread plays the GUI, draining the output channel or leaving it full.
+class RuntimeThreadFloodTest : public ::testing::Test {
+protected:
+    void start(std::size_t lines) {
+        server_.emplace(lines);
+        checker_.emplace(lines);
+        auto [output_tx, output_rx] =
+            tarvex_platform::channel::make_bounded<SessionOutput>(kOutputCapacity);
+        auto [runtime_tx, runtime_rx] = tarvex_platform::channel::make_unbounded<RuntimeAction>();
+        output_rx_.emplace(std::move(output_rx));
+        runtime_tx_.emplace(runtime_tx);
+        thread_ = spawn_session_runtime_thread({
+            .output_tx = std::move(output_tx),
+            .server_name = SharedText("ice"),
+            .character_name = SharedText("Ayla"),
+            .runtime_rx = std::move(runtime_rx),
+            .runtime_tx = std::move(runtime_tx),
+            .id = kSession,
+            .home = home_.path(),
+        });
+        ASSERT_TRUE(drain_until([&] { return ready_; }));
+        heap_at_start_ = tarvex_testing::heap_bytes_in_use();
+        send(action::Connect{.host = SharedText("127.0.0.1"),
+                             .masks = {},
+                             .on_connect = {},
+                             .port = server_->port()});
+    }
+
+    void TearDown() override {
+        if (!thread_) return;
+        (void)runtime_tx_->send(action::Close{});
+        // The runtime may be waiting for room in a full output channel.
+        while (output_rx_->try_receive()) {
+        }
+        thread_->thread.join();
+    }
+
+    void send(RuntimeAction action) { ASSERT_TRUE(runtime_tx_->send(std::move(action))); }
+
+    /// Takes in what the session sends until `done` holds; false at the deadline.
+    template <typename Done> bool drain_until(Done done) {
+        constexpr std::chrono::microseconds kIdlePoll{200};
+        const Clock::time_point deadline = Clock::now() + kFloodDeadline;
+        while (!done()) {
+            if (Clock::now() >= deadline) return false;
+            auto output = output_rx_->try_receive();
+            if (!output) {
+                std::this_thread::sleep_for(kIdlePoll);
+                continue;
+            }
+            take_in(output->event);
+        }
+        return true;
+    }
+
+    /// The most heap taken beyond what the process held before the flood; also recorded in the
+    /// test's report.
+    [[nodiscard]] std::uint64_t heap_growth() {
+        const std::uint64_t growth = peak_heap_ > heap_at_start_ ? peak_heap_ - heap_at_start_ : 0;
+        RecordProperty("heap_growth_bytes", std::to_string(growth));
+        return growth;
+    }
+
+    tarvex_testing::TempDir home_;
+    std::optional<FloodServer> server_;
+    std::optional<FloodChecker> checker_;
+    std::optional<tarvex_platform::channel::MpscReceiver<SessionOutput>> output_rx_;
+    std::optional<RuntimeSender> runtime_tx_;
+    std::optional<registry::RuntimeThreadHandle> thread_;
+    std::uint64_t heap_at_start_ = 0;
+    std::uint64_t peak_heap_ = 0;
+    bool ready_ = false;
+
+private:
+    void take_in(const SessionEvent& event) {
+        if (std::holds_alternative<event::RuntimeReady>(event)) ready_ = true;
+        const auto* batch = std::get_if<event::OutputBatch>(&event);
+        if (!batch) return;
+        for (const BufferUpdate& update : *batch->updates)
+            checker_->apply(update);
+        peak_heap_ = std::max(peak_heap_, tarvex_testing::heap_bytes_in_use());
+    }
+};
+
+TEST_F(RuntimeThreadFloodTest, EveryLineArrivesOnceInOrderWithinTheBudgetAndCommandsStillGoOut) {
+    const std::size_t lines = flood_lines();
+    start(lines);
+    ASSERT_TRUE(drain_until([&] { return checker_->next() >= lines / 4; }));
+
+    const Clock::time_point typed = Clock::now();
+    send(action::CommandInput{SharedText(std::string(kProbe))});
+    ASSERT_TRUE(drain_until([&] { return server_->received_at(kProbe).has_value(); }));
+    EXPECT_LE(*server_->received_at(kProbe) - typed, kCommandBound);
+    EXPECT_FALSE(server_->flood_done()) << "the flood ended before the command went out";
+
+    ASSERT_TRUE(drain_until([&] { return checker_->all_arrived() || !checker_->faults().empty(); }))
+        << "the flood stopped at line " << checker_->next();
+    EXPECT_THAT(checker_->faults(), ElementsAre());
+    EXPECT_TRUE(checker_->all_arrived());
+    EXPECT_THAT(checker_->other_rows(),
+                ElementsAre("Loading session...", StartsWith("Connecting to 127.0.0.1:"),
+                            "Connected.", std::string(kProbe)));
+    EXPECT_LE(heap_growth(), connection::kMaxUnprocessedReceivedBytes + kHeapSlackBytes);
+}
+
+// Waits, without draining, until the server has written everything or its writes have stood
+// still for a while, which means every buffer on the way is full. A machine too busy to write
+// for that long only makes the wait end sooner, with less written: no false failure.
+bool wait_for_flood_to_stall(const FloodServer& server) {
+    constexpr std::chrono::milliseconds kStillFor{300};
+    constexpr std::chrono::milliseconds kPoll{10};
+    const Clock::time_point deadline = Clock::now() + kFloodDeadline;
+    std::size_t written = server.bytes_written();
+    Clock::time_point changed_at = Clock::now();
+    while (!server.flood_done()) {
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) return false;
+        if (const std::size_t now_written = server.bytes_written(); now_written != written) {
+            written = now_written;
+            changed_at = now;
+        } else if (now - changed_at >= kStillFor) {
+            return true;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    return true;
+}
+
+TEST_F(RuntimeThreadFloodTest, AGuiThatStopsReadingHoldsTheServerBackAndNothingIsLostWhenItGoesOn) {
+    // Far more than the receive budget, the output channel and the sockets' buffers hold.
+    constexpr std::size_t kLines = 600'000;
+    start(kLines);
+    ASSERT_TRUE(drain_until([&] { return checker_->next() >= kLines / 20; }));
+
+    ASSERT_TRUE(wait_for_flood_to_stall(*server_));
+    peak_heap_ = std::max(peak_heap_, tarvex_testing::heap_bytes_in_use());
+    EXPECT_FALSE(server_->flood_done()) << "nothing held the server back";
+    EXPECT_LE(heap_growth(), connection::kMaxUnprocessedReceivedBytes + kHeapSlackBytes);
+
+    // The runtime waited for the GUI with the connection stopped, not deadlocked: both go on.
+    send(action::CommandInput{SharedText(std::string(kProbe))});
+    ASSERT_TRUE(drain_until([&] { return checker_->all_arrived() || !checker_->faults().empty(); }))
+        << "the flood stopped at line " << checker_->next();
+    EXPECT_THAT(checker_->faults(), ElementsAre());
+    EXPECT_TRUE(drain_until([&] { return server_->received_at(kProbe).has_value(); }));
+}
+
+} // namespace
+} // namespace tarvex_core::session::runtime
