@@ -156,11 +156,9 @@ std::size_t VtParser::feed_whole_csi(std::string_view bytes, std::size_t at) {
             return next + 1;
         }
         if (!is_csi_parameter(byte) && !is_csi_intermediate(byte)) break;
-        if (state_ == State::CsiParam && byte >= '0' && byte <= '9' && value_open_) {
-            // The common case, a digit of an open value, without the machine's dispatch.
-            CsiItem& item = items_[item_count_ - 1];
-            item.value = static_cast<std::uint16_t>(
-                std::min<unsigned>(item.value * 10u + (byte - '0'), kMaxCsiValue));
+        if (state_ == State::CsiParam && is_csi_parameter(byte)) {
+            // The common cases, digits and separators, without the machine's dispatch.
+            add_csi_parameter(byte);
             continue;
         }
         step_csi(byte);

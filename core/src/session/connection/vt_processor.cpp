@@ -178,6 +178,12 @@ void VtProcessor::osc_dispatch(std::span<const std::string_view> parts, Truncati
         close_link_run(LinkRunEnd::CloseLink);
         return;
     }
+    // Servers repeat a few links over and over: the last one made is used again, its texts
+    // shared, not copied. The kept target passed every check below, so an equal one does too.
+    if (last_link_ && parts.size() == kTargetPart + 1 && parts[kTargetPart] == last_link_target_) {
+        open_link(*last_link_);
+        return;
+    }
     // A target with ";" in it was cut at each one; it is joined again.
     std::string joined;
     std::string_view target = parts[kTargetPart];
@@ -194,8 +200,6 @@ void VtProcessor::osc_dispatch(std::span<const std::string_view> parts, Truncati
         close_link_run(LinkRunEnd::CloseLink);
         return;
     }
-    // Servers repeat a few links over and over: the last one made is used again, its texts
-    // shared, not copied.
     if (!last_link_ || last_link_target_ != target) {
         last_link_target_.assign(target);
         last_link_ = link_for(target);
