@@ -6,6 +6,7 @@
 #include "channel/unbounded.hpp"
 #include "mapper/mapper_snapshot.hpp"
 #include "mapper/pending_area_ops.hpp"
+#include "mapper/sync_status.hpp"
 #include "mapper/sync_operation.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -69,6 +70,10 @@ public:
     /// out, so the map editor knows to rebuild its area list.
     [[nodiscard]] std::atomic<std::uint64_t>& sync_generation() { return sync_generation_; }
     [[nodiscard]] const MapperOptions& options() const { return options_; }
+    /// The current sync status, loaded without a lock.
+    [[nodiscard]] SharedSyncStatus sync_status() const { return sync_status_.load(); }
+    /// Only the sync engine publishes, one record after another (`sync_status_publish`).
+    void publish_sync_status(SharedSyncStatus status) { sync_status_.store(std::move(status)); }
 
     /// Wakes the sync engine; a wake while none waits is kept for its next wait.
     void wake_sync();
@@ -105,6 +110,7 @@ private:
 
     SyncWake sync_wake_;
     std::atomic<SharedSnapshot> snapshot_;
+    std::atomic<SharedSyncStatus> sync_status_;
     std::atomic<std::uint64_t> sync_generation_{0};
     std::atomic<bool> cap_warned_{false};
     MapperOptions options_;
