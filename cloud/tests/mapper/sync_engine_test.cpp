@@ -1,0 +1,419 @@
+#include "mapper/sync_engine.hpp"
+
+#include "backends/captured_log.hpp"
+#include "backends/cloud_tier.hpp"
+#include "backends/composite_backend.hpp"
+#include "backends/ephemeral_backend.hpp"
+#include "backends/local_backend.hpp"
+#include "mapper/mapper_harness.hpp"
+#include "mapper/sync_actor.hpp"
+#include "testing/http_server.hpp"
+#include "testing/run_until.hpp"
+#include "testing/temp_dir.hpp"
+#include "uuid/uuid.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+namespace backends = tarvex_cloud::backends;
+using backends::testing::CapturedLog;
+using tarvex_testing::HttpReply;
+using tarvex_testing::json_reply;
+using testing::area_id;
+using testing::area_of;
+using testing::room;
+
+constexpr auto kWait = std::chrono::seconds(10);
+const backends::CloudCredential kSignedIn{.token = "token-1"};
+
+std::string envelope(const std::string& json) { return "{\"data\":" + json + "}"; }
+
+template <typename T> std::string json_list(const std::vector<T>& items) {
+    std::string text = "[";
+    for (const T& item : items) {
+        if (text.size() > 1) text += ",";
+        text += map::map_to_text(item, map::MapTextForm::Compact);
+    }
+    return text + "]";
+}
+
+// The cloud service's map API over areas held in memory: the sync listing, the area list and
+// documents, the viewer and room writes. Counts every request by method and path.
+class MapService {
+public:
+    explicit MapService(tarvex_testing::HttpServer& server) {
+        server.fallback("/", [this](const tarvex_testing::RecordedRequest& request) {
+            return answer(request);
+        });
+    }
+
+    void put(map::AreaWithDetails area) {
+        const std::lock_guard lock(mutex_);
+        areas_.insert_or_assign(area.area.id, std::move(area));
+    }
+    void remove(const map::AreaId& id) {
+        const std::lock_guard lock(mutex_);
+        areas_.erase(id);
+    }
+    // Another client's edit: a new title of room 1 and a higher revision.
+    void edit_elsewhere(const map::AreaId& id, std::string title) {
+        const std::lock_guard lock(mutex_);
+        map::AreaWithDetails& area = areas_.at(id);
+        area.rooms.at(0).title = std::move(title);
+        ++area.area.rev;
+    }
+    void set_access(const map::AreaId& id, std::optional<map::AreaAccess> access) {
+        const std::lock_guard lock(mutex_);
+        areas_.at(id).area.access = access;
+    }
+    void fail_fetches_of(std::optional<map::AreaId> id) {
+        const std::lock_guard lock(mutex_);
+        failing_ = id;
+    }
+    // Runs on the server's thread for each request, with its method and path, before the
+    // answer is sent.
+    void on_request(std::function<void(const std::string&)> hook) {
+        const std::lock_guard lock(mutex_);
+        on_request_ = std::move(hook);
+    }
+
+    int count(const std::string& method_and_path) const {
+        const std::lock_guard lock(mutex_);
+        const auto found = counts_.find(method_and_path);
+        return found == counts_.end() ? 0 : found->second;
+    }
+    int fetches(const map::AreaId& id) const {
+        return count("GET /areas/" + tarvex_platform::uuid::format_uuid(id));
+    }
+
+private:
+    HttpReply answer(const tarvex_testing::RecordedRequest& request) {
+        std::function<void(const std::string&)> hook;
+        {
+            const std::lock_guard lock(mutex_);
+            hook = on_request_;
+        }
+        HttpReply reply = answer_locked(request);
+        if (hook) hook(request.method + " " + request.path);
+        return reply;
+    }
+
+    HttpReply answer_locked(const tarvex_testing::RecordedRequest& request) {
+        const std::lock_guard lock(mutex_);
+        ++counts_[request.method + " " + request.path];
+        if (request.header("authorization") != "Bearer " + kSignedIn.token) {
+            return json_reply(401, R"({"error":"no session"})");
+        }
+        if (request.method == "GET" && request.path == "/me") {
+            return json_reply(200, envelope(R"({"id":"0f4a2b3c-0000-4000-8000-00000000abcd"})"));
+        }
+        if (request.method == "GET" && request.path == "/sync") {
+            std::vector<map::SyncRow> rows;
+            for (const auto& [id, area] : areas_)
+                rows.push_back(map::sync_row_of(area.area));
+            return json_reply(200, envelope(json_list(rows)));
+        }
+        constexpr std::string_view kAreas = "/areas/";
+        if (!request.path.starts_with(kAreas)) return json_reply(404, R"({"error":"no route"})");
+        const std::string rest = request.path.substr(kAreas.size());
+        const auto id = tarvex_platform::uuid::parse_uuid(rest.substr(0, 36));
+        if (!id || !areas_.contains(*id)) return json_reply(404, R"({"error":"not found"})");
+        map::AreaWithDetails& area = areas_.at(*id);
+        if (request.method == "GET" && rest.size() == 36) {
+            if (failing_ == *id) return json_reply(500, R"({"error":"database down"})");
+            return json_reply(200, envelope(map::map_to_text(area, map::MapTextForm::Compact)));
+        }
+        if (request.method == "PUT" && rest.size() > 37) {
+            // A room upsert: only the title is read, enough for these tests.
+            const std::int32_t number = std::stoi(rest.substr(37));
+            const auto title_at = request.body.find("\"title\":\"");
+            map::Room stored{.area_id = *id, .room_number = number};
+            for (map::RoomWithDetails& held : area.rooms) {
+                if (held.room_number != number || title_at == std::string::npos) continue;
+                const auto start = title_at + 9;
+                held.title = request.body.substr(start, request.body.find('"', start) - start);
+                stored.title = held.title;
+            }
+            ++area.area.rev;
+            return json_reply(200, envelope(map::map_to_text(stored, map::MapTextForm::Compact)));
+        }
+        return json_reply(404, R"({"error":"no route"})");
+    }
+
+    mutable std::mutex mutex_;
+    std::map<map::AreaId, map::AreaWithDetails> areas_;
+    std::map<std::string, int> counts_;
+    std::optional<map::AreaId> failing_;
+    std::function<void(const std::string&)> on_request_;
+};
+
+map::AreaWithDetails cloud_area(std::uint8_t n, std::string title = "Hall",
+                                std::vector<map::Exit> exits = {}) {
+    map::AreaWithDetails area = area_of(area_id(n), {room(1, std::move(exits), std::move(title))},
+                                        map::AreaAccess{.is_owner = true, .can_edit = true});
+    area.area.rev = 1;
+    return area;
+}
+
+// A session's mapper over the composite of a session tier, a local store and the cloud tier
+// talking to the map service on loopback. The sync actor starts only when asked, so a test
+// can hold sync operations pending.
+class SyncEngineTest : public ::testing::Test {
+protected:
+    explicit SyncEngineTest() {
+        (void)CapturedLog::instance();
+        auto client =
+            backends::CloudBackend::create({.api_base_url = server_->url(""), .credential = slot_});
+        EXPECT_TRUE(client.has_value());
+        composite_ = std::make_shared<backends::CompositeBackend>(
+            std::make_shared<backends::EphemeralBackend>(),
+            std::make_shared<backends::LocalBackend>(home_.path() / "local"),
+            std::make_shared<backends::CloudTier>(*client));
+        auto [sender, receiver] = tarvex_platform::channel::make_unbounded<SyncOperation>();
+        receiver_.emplace(std::move(receiver));
+        mapper_ = std::make_shared<Mapper>(composite_, std::move(sender), counters_, pending_,
+                                           MapperOptions{});
+    }
+
+    void start(SyncEngineTiming timing = kOnlyOnWake) {
+        const SharedSyncStatus before = mapper_->sync_status();
+        ASSERT_TRUE(sync_engine_start(mapper_, io_.get_executor(), timing));
+        ASSERT_TRUE(wait_for_tick_end(before));
+    }
+    void start_actor() {
+        boost::asio::co_spawn(
+            io_, mapper_sync_actor(composite_, std::move(*receiver_), pending_, counters_),
+            boost::asio::detached);
+    }
+
+    // Until a tick that began after `before` was published has ended.
+    bool wait_for_tick_end(const SharedSyncStatus& before) {
+        return tarvex_testing::run_until(io_, kWait, [&] {
+            const SharedSyncStatus now = mapper_->sync_status();
+            return now != before && now->state != SyncState::Syncing;
+        });
+    }
+    bool tick() {
+        const SharedSyncStatus before = mapper_->sync_status();
+        mapper_->wake_sync();
+        return wait_for_tick_end(before);
+    }
+
+    bool loaded(const map::AreaId& id) { return mapper_->snapshot()->areas.contains(id); }
+    std::string title_of(const map::AreaId& id) {
+        const auto& areas = mapper_->snapshot()->areas;
+        if (!areas.contains(id)) return "<not loaded>";
+        return area_find_room(*areas.at(id), 1)->title;
+    }
+
+    static constexpr SyncEngineTiming kOnlyOnWake{.poll_interval = std::chrono::hours(1),
+                                                  .backoff_first = std::chrono::hours(1),
+                                                  .backoff_max = std::chrono::hours(1)};
+
+    tarvex_testing::TempDir home_;
+    backends::CredentialSlot slot_{kSignedIn};
+    std::unique_ptr<tarvex_testing::HttpServer> server_ =
+        std::make_unique<tarvex_testing::HttpServer>();
+    MapService service_{*server_};
+    std::shared_ptr<backends::CompositeBackend> composite_;
+    std::shared_ptr<SyncCounters> counters_ = std::make_shared<SyncCounters>();
+    std::shared_ptr<PendingAreaOps> pending_ = std::make_shared<PendingAreaOps>();
+    std::optional<tarvex_platform::channel::MpscReceiver<SyncOperation>> receiver_;
+    boost::asio::io_context io_;
+    std::shared_ptr<Mapper> mapper_;
+};
+
+TEST_F(SyncEngineTest, TheFirstTickLoadsEveryListedAreaAndAnUnchangedListingFetchesNothing) {
+    service_.put(cloud_area(1));
+    service_.put(cloud_area(2));
+    EXPECT_EQ(mapper_->sync_status()->state, SyncState::Idle);
+    start();
+    EXPECT_EQ(service_.count("GET /me"), 1);
+    EXPECT_TRUE(loaded(area_id(1)) && loaded(area_id(2)));
+    EXPECT_EQ(mapper_->sync_generation().load(), 2U);
+    const SharedSyncStatus done = mapper_->sync_status();
+    EXPECT_EQ(done->state, SyncState::Idle);
+    EXPECT_EQ(done->message, std::nullopt);
+    EXPECT_TRUE(done->last_success.has_value());
+
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(service_.count("GET /sync"), 2);
+    EXPECT_EQ(service_.fetches(area_id(1)), 1);
+    EXPECT_EQ(service_.fetches(area_id(2)), 1);
+    EXPECT_EQ(service_.count("GET /me"), 1) << "the viewer is asked once per credential";
+    EXPECT_GT(*mapper_->sync_status()->last_success, *done->last_success);
+}
+
+TEST_F(SyncEngineTest, ARevisionChangeRefetchesOnlyThatArea) {
+    service_.put(cloud_area(1, "Hall"));
+    service_.put(cloud_area(2, "Yard"));
+    start();
+    service_.edit_elsewhere(area_id(1), "Great hall");
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(title_of(area_id(1)), "Great hall");
+    EXPECT_EQ(service_.fetches(area_id(1)), 2);
+    EXPECT_EQ(service_.fetches(area_id(2)), 1);
+    EXPECT_EQ(mapper_->sync_generation().load(), 3U);
+}
+
+TEST_F(SyncEngineTest, AnAccessChangeUnloadsTheAreaUntilARefetchSucceeds) {
+    service_.put(cloud_area(1));
+    start();
+    service_.set_access(area_id(1), map::AreaAccess{.is_owner = false});
+    service_.fail_fetches_of(area_id(1));
+    ASSERT_TRUE(tick());
+    EXPECT_FALSE(loaded(area_id(1))) << "the copy under the old rights is gone";
+    EXPECT_FALSE(CapturedLog::instance().lines_with("Sync refetch of area a0000000").empty());
+
+    service_.fail_fetches_of(std::nullopt);
+    ASSERT_TRUE(tick());
+    ASSERT_TRUE(loaded(area_id(1))) << "a failed refetch is tried again";
+    EXPECT_EQ(mapper_->snapshot()->areas.at(area_id(1))->access,
+              (map::AreaAccess{.is_owner = false}));
+    EXPECT_FALSE(mapper_->snapshot()->own_areas.contains(area_id(1)));
+}
+
+TEST_F(SyncEngineTest, AVanishedAreaLeavesAndAreasLeadingIntoItAreRefetched) {
+    service_.put(cloud_area(1));
+    service_.put(cloud_area(2, "Gate", {testing::exit_to(1, map::Direction::East, area_id(1), 1)}));
+    start();
+    const std::uint64_t generation = mapper_->sync_generation();
+    service_.remove(area_id(1));
+    ASSERT_TRUE(tick());
+    EXPECT_FALSE(loaded(area_id(1)));
+    EXPECT_TRUE(loaded(area_id(2)));
+    EXPECT_EQ(service_.fetches(area_id(2)), 2) << "its exit led into the vanished area";
+    EXPECT_EQ(mapper_->sync_generation().load(), generation + 2);
+}
+
+TEST_F(SyncEngineTest, AnAreaWithPendingWritesIsDeferredAndTakenByTheBackOffTick) {
+    service_.put(cloud_area(1, "Hall"));
+    start({.poll_interval = std::chrono::hours(1),
+           .backoff_first = std::chrono::milliseconds(20),
+           .backoff_max = std::chrono::milliseconds(40)});
+    mapper_upsert_room(*mapper_, {area_id(1), 1}, {.title = "Mine"});
+    service_.edit_elsewhere(area_id(1), "Theirs");
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(service_.fetches(area_id(1)), 1) << "not fetched over a write on its way";
+    EXPECT_EQ(title_of(area_id(1)), "Mine");
+
+    start_actor();
+    ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] {
+        return service_.fetches(area_id(1)) == 2 &&
+               mapper_->sync_status()->state == SyncState::Idle;
+    })) << "no wake: the back-off tick takes it";
+    EXPECT_EQ(counters_->applied.load(), 1U);
+    EXPECT_EQ(title_of(area_id(1)), "Mine");
+    EXPECT_EQ(service_.count("PUT /areas/a0000000-0000-0000-0000-000000000001/1"), 1);
+}
+
+TEST_F(SyncEngineTest, AWriteQueuedWhileTheCopyIsOnItsWayKeepsTheAreaAsWritten) {
+    service_.put(cloud_area(1, "Hall"));
+    start();
+    service_.edit_elsewhere(area_id(1), "Theirs");
+    service_.on_request([this](const std::string& request) {
+        if (request == "GET /areas/a0000000-0000-0000-0000-000000000001") {
+            mapper_upsert_room(*mapper_, {area_id(1), 1}, {.title = "Mine"});
+        }
+    });
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(service_.fetches(area_id(1)), 2);
+    EXPECT_EQ(title_of(area_id(1)), "Mine") << "the fetched copy is not published over the write";
+}
+
+TEST_F(SyncEngineTest, ANetworkErrorIsSilentAndShowsNetworkErrorWithTheLastSuccessKept) {
+    service_.put(cloud_area(1));
+    start();
+    const auto last_success = mapper_->sync_status()->last_success;
+    server_.reset();
+    ASSERT_TRUE(tick());
+    const SharedSyncStatus failed = mapper_->sync_status();
+    EXPECT_EQ(failed->state, SyncState::NetworkError);
+    ASSERT_TRUE(failed->message.has_value());
+    EXPECT_TRUE(failed->message->starts_with("Network error: ")) << *failed->message;
+    EXPECT_EQ(failed->last_success, last_success);
+    EXPECT_TRUE(loaded(area_id(1))) << "a failed tick unloads nothing";
+    EXPECT_TRUE(CapturedLog::instance().lines_with("Sync tick failed: Network").empty());
+}
+
+TEST_F(SyncEngineTest, SigningOutUnloadsCloudAreasAndSigningInAsksTheViewerAndLoadsThemAgain) {
+    service_.put(cloud_area(1));
+    start();
+    ASSERT_TRUE(loaded(area_id(1)));
+    slot_.publish(std::nullopt);
+    ASSERT_TRUE(tick());
+    EXPECT_FALSE(loaded(area_id(1)));
+    EXPECT_EQ(mapper_->sync_status()->state, SyncState::Idle);
+    EXPECT_EQ(service_.count("GET /sync"), 1) << "signed out, nothing is sent";
+
+    slot_.publish(kSignedIn);
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(service_.count("GET /me"), 2);
+    EXPECT_TRUE(loaded(area_id(1)));
+    EXPECT_EQ(service_.fetches(area_id(1)), 2);
+}
+
+TEST_F(SyncEngineTest, ARefusedViewerEndsTheTickSignedOutAndIsAskedAgain) {
+    service_.put(cloud_area(1));
+    slot_.publish(backends::CloudCredential{.token = "expired"});
+    start();
+    EXPECT_EQ(mapper_->sync_status()->state, SyncState::SignedOut);
+    EXPECT_EQ(service_.count("GET /sync"), 0);
+    EXPECT_FALSE(CapturedLog::instance().lines_with("Failed to resolve viewer identity").empty());
+    std::mutex mutex;
+    std::vector<SyncStatus> seen;
+    service_.on_request([&](const std::string&) {
+        const std::lock_guard lock(mutex);
+        seen.push_back(*mapper_->sync_status());
+    });
+    slot_.publish(kSignedIn);
+    ASSERT_TRUE(tick());
+    service_.on_request(nullptr);
+    EXPECT_EQ(service_.count("GET /me"), 2);
+    EXPECT_TRUE(loaded(area_id(1)));
+    const std::lock_guard lock(mutex);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().state, SyncState::Syncing);
+    EXPECT_EQ(seen.front().message, "Not signed in: no session") << "a tick start keeps the text";
+    EXPECT_EQ(mapper_->sync_status()->message, std::nullopt) << "a completed tick clears it";
+}
+
+TEST_F(SyncEngineTest, SeveralWakesDuringATickMakeOneMoreTickAndDroppingTheMapperEndsTheEngine) {
+    service_.put(cloud_area(1));
+    start();
+    mapper_->wake_sync();
+    mapper_->wake_sync();
+    mapper_->wake_sync();
+    ASSERT_TRUE(
+        tarvex_testing::run_until(io_, kWait, [&] { return service_.count("GET /sync") == 2; }));
+    io_.run_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(service_.count("GET /sync"), 2);
+
+    const std::weak_ptr<Mapper> weak = mapper_;
+    mapper_.reset();
+    EXPECT_TRUE(weak.expired()) << "the waiting engine holds no mapper";
+    ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return io_.stopped(); }))
+        << "the engine's wait ends and the task with it";
+}
+
+TEST_F(SyncEngineTest, TheEngineStartsOnlyOverARemoteBackend) {
+    testing::MapperHarness local;
+    EXPECT_EQ(local.mapper().sync_status()->state, SyncState::LocalOnly);
+    EXPECT_FALSE(sync_engine_start(local.shared(), local.io().get_executor()));
+    EXPECT_EQ(local.mapper().sync_status()->state, SyncState::LocalOnly);
+}
+
+} // namespace
+} // namespace tarvex_cloud::mapper
