@@ -78,6 +78,11 @@ public:
         const std::lock_guard lock(mutex_);
         areas_.at(id).area.access = access;
     }
+    // The sync listing is refused until the user's e-mail address is verified.
+    void set_unverified(bool unverified) {
+        const std::lock_guard lock(mutex_);
+        unverified_ = unverified;
+    }
     void fail_fetches_of(std::optional<map::AreaId> id) {
         const std::lock_guard lock(mutex_);
         failing_ = id;
@@ -119,7 +124,14 @@ private:
         if (request.method == "GET" && request.path == "/me") {
             return json_reply(200, envelope(R"({"id":"0f4a2b3c-0000-4000-8000-00000000abcd"})"));
         }
+        if (request.method == "GET" && request.path == "/areas") {
+            std::vector<map::Area> listed;
+            for (const auto& [id, area] : areas_)
+                listed.push_back(area.area);
+            return json_reply(200, envelope(json_list(listed)));
+        }
         if (request.method == "GET" && request.path == "/sync") {
+            if (unverified_) return json_reply(403, R"({"error":"email_not_verified"})");
             std::vector<map::SyncRow> rows;
             for (const auto& [id, area] : areas_)
                 rows.push_back(map::sync_row_of(area.area));
@@ -156,6 +168,7 @@ private:
     std::map<map::AreaId, map::AreaWithDetails> areas_;
     std::map<std::string, int> counts_;
     std::optional<map::AreaId> failing_;
+    bool unverified_ = false;
     std::function<void(const std::string&)> on_request_;
 };
 
@@ -406,6 +419,37 @@ TEST_F(SyncEngineTest, SeveralWakesDuringATickMakeOneMoreTickAndDroppingTheMappe
     EXPECT_TRUE(weak.expired()) << "the waiting engine holds no mapper";
     ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return io_.stopped(); }))
         << "the engine's wait ends and the task with it";
+}
+
+TEST_F(SyncEngineTest, AnUnverifiedAddressListsFromTheAreaListAndShowsEmailNotVerified) {
+    service_.put(cloud_area(1));
+    service_.set_unverified(true);
+    start();
+    EXPECT_EQ(service_.count("GET /areas"), 1);
+    EXPECT_TRUE(loaded(area_id(1)));
+    EXPECT_EQ(mapper_->sync_status()->state, SyncState::EmailNotVerified);
+    EXPECT_TRUE(mapper_->sync_status()->last_success.has_value());
+    service_.set_unverified(false);
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(mapper_->sync_status()->state, SyncState::Idle);
+    EXPECT_EQ(service_.fetches(area_id(1)), 1) << "both listings give the same row";
+}
+
+TEST_F(SyncEngineTest, SignedInItPollsAndSignedOutItWaitsForAWake) {
+    service_.put(cloud_area(1));
+    start({.poll_interval = std::chrono::milliseconds(20),
+           .backoff_first = std::chrono::hours(1),
+           .backoff_max = std::chrono::hours(1)});
+    ASSERT_TRUE(
+        tarvex_testing::run_until(io_, kWait, [&] { return service_.count("GET /sync") >= 3; }));
+    slot_.publish(std::nullopt);
+    ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return !loaded(area_id(1)); }));
+    const SharedSyncStatus idle = mapper_->sync_status();
+    io_.run_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(mapper_->sync_status(), idle) << "no tick without a wake";
+    slot_.publish(kSignedIn);
+    ASSERT_TRUE(tick());
+    EXPECT_TRUE(loaded(area_id(1)));
 }
 
 TEST_F(SyncEngineTest, TheEngineStartsOnlyOverARemoteBackend) {
