@@ -442,8 +442,14 @@ TEST_F(SyncEngineTest, SignedInItPollsAndSignedOutItWaitsForAWake) {
            .backoff_max = std::chrono::hours(1)});
     ASSERT_TRUE(
         tarvex_testing::run_until(io_, kWait, [&] { return service_.count("GET /sync") >= 3; }));
+    // Signing out wakes every mapper.
     slot_.publish(std::nullopt);
-    ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return !loaded(area_id(1)); }));
+    mapper_->wake_sync();
+    ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] {
+        return !loaded(area_id(1)) && mapper_->sync_status()->state == SyncState::Idle;
+    }));
+    // A tick that was running at the sign-out may still take the wake.
+    io_.run_for(std::chrono::milliseconds(100));
     const SharedSyncStatus idle = mapper_->sync_status();
     io_.run_for(std::chrono::milliseconds(100));
     EXPECT_EQ(mapper_->sync_status(), idle) << "no tick without a wake";
