@@ -5,6 +5,7 @@
 #include "backends/composite_backend.hpp"
 #include "backends/ephemeral_backend.hpp"
 #include "backends/local_backend.hpp"
+#include "channel/oneshot.hpp"
 #include "mapper/mapper_harness.hpp"
 #include "mapper/sync_actor.hpp"
 #include "testing/http_server.hpp"
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace tarvex_cloud::mapper {
@@ -196,8 +198,11 @@ protected:
             std::make_shared<backends::CloudTier>(*client));
         auto [sender, receiver] = tarvex_platform::channel::make_unbounded<SyncOperation>();
         receiver_.emplace(std::move(receiver));
-        mapper_ = std::make_shared<Mapper>(composite_, std::move(sender), counters_, pending_,
-                                           MapperOptions{});
+        // The test runs the actor itself (`start_actor`), so nothing reports its end.
+        auto [done_tx, done_rx] = tarvex_platform::channel::make_oneshot<std::monostate>();
+        actor_done_tx_.emplace(std::move(done_tx));
+        mapper_ = std::make_shared<Mapper>(composite_, std::move(sender), std::move(done_rx),
+                                           counters_, pending_, MapperOptions{});
     }
 
     void start(SyncEngineTiming timing = kOnlyOnWake) {
@@ -244,6 +249,7 @@ protected:
     std::shared_ptr<SyncCounters> counters_ = std::make_shared<SyncCounters>();
     std::shared_ptr<PendingAreaOps> pending_ = std::make_shared<PendingAreaOps>();
     std::optional<tarvex_platform::channel::MpscReceiver<SyncOperation>> receiver_;
+    std::optional<tarvex_platform::channel::OneshotSender<std::monostate>> actor_done_tx_;
     boost::asio::io_context io_;
     std::shared_ptr<Mapper> mapper_;
 };
