@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -222,13 +223,16 @@ TEST_F(FetchTest, FetchesFromTheLoopbackServerAndFollowsItsRedirects) {
 }
 
 TEST_F(FetchTest, TimersRunWhileAFetchWaitsAndAbortingItRejectsAtOnce) {
-    server_.route("GET", "/hang", tarvex_testing::HttpReply{.never_answer = true});
+    // A server of its own, closed before the loop goes, so the abandoned transfer ends and its
+    // completion reaches a live loop.
+    auto hanging = std::make_unique<tarvex_testing::HttpServer>();
+    hanging->route("GET", "/hang", tarvex_testing::HttpReply{.never_answer = true});
     const std::string code = fmt::format(R"(
         const controller = new AbortController();
         fetch('{}', {{signal: controller.signal}}).catch((e) => log.push(e.name));
         setTimeout(() => controller.abort(), 20);
     )",
-                                         server_.url("/hang"));
+                                         hanging->url("/hang"));
     // The aborted request keeps its worker until the client's time-out; the script does not wait.
     const std::string ran = testing::run(*runtime_, "globalThis.log = [];\n{" + code + "\n}");
     ASSERT_FALSE(ran.starts_with("error: ")) << ran;
@@ -238,6 +242,9 @@ TEST_F(FetchTest, TimersRunWhileAFetchWaitsAndAbortingItRejectsAtOnce) {
         (void)runtime::run_event_loop(*runtime_, io_, std::chrono::milliseconds(50));
     }
     EXPECT_EQ(testing::run(*runtime_, "log.join(' ')"), "AbortError");
+    hanging.reset();
+    io_.restart();
+    io_.run_for(kTimeout);
 }
 
 TEST_F(FetchTest, RedirectsKeepCredentialsHomeAndLeaveOnlyForHttps) {
