@@ -3,6 +3,7 @@
 #include "module_loader/module_url.hpp"
 #include "package_provider/package_provider.hpp"
 #include "url/encode.hpp"
+#include "variant/overloaded.hpp"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +13,7 @@ namespace {
 
 constexpr std::string_view kScheme = "tarvex://";
 
-template <class... Fs> struct Overloaded : Fs... { using Fs::operator()...; };
+using tarvex_platform::variant::Overloaded;
 
 constexpr std::string_view kCanonicalPrefix = "tarvex-pkg:///";
 

@@ -1,13 +1,14 @@
 #include "session/runtime/runtime_action.hpp"
 
+#include "variant/overloaded.hpp"
+
 #include <array>
 
 namespace tarvex_core::session::runtime {
 
 namespace {
 
-template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+using tarvex_platform::variant::Overloaded;
 
 // In variant order; the static_assert keeps the table and the variant in step.
 constexpr std::array<std::string_view, 62> kActionNames = {

@@ -9,6 +9,7 @@
 #include "testing/ports.hpp"
 #include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
+#include "variant/overloaded.hpp"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/connect.hpp>
@@ -47,7 +48,7 @@ using ::testing::ElementsAreArray;
 
 constexpr auto kWait = 10s;
 
-template <typename... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+using tarvex_platform::variant::Overloaded;
 
 std::string describe(const ConnectionAction& action) {
     return std::visit(Overloaded{

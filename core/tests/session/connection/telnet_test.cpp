@@ -4,6 +4,7 @@
 #include "log_transcript.hpp"
 #include "session/connection/limits.hpp"
 #include "session/utf8_text.hpp"
+#include "variant/overloaded.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 
 using namespace std::string_literals;
 
-template <typename... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+using tarvex_platform::variant::Overloaded;
 
 const std::string kIacS = "\xFF";
 const std::string kWillS = "\xFF\xFB";

@@ -3,6 +3,7 @@
 #include "session/connection/limits.hpp"
 #include "session/styled_line_printers.hpp"
 #include "session/utf8_text.hpp"
+#include "variant/overloaded.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace tarvex_core::session::connection {
 namespace {
 
-template <typename... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+using tarvex_platform::variant::Overloaded;
 
 enum class RawCapture { Off, On };
 

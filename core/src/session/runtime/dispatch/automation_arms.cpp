@@ -5,6 +5,7 @@
 #include "session/runtime/dispatch/dispatch_steps.hpp"
 #include "session/runtime/dispatch/script_arms.hpp"
 #include "session/runtime/runtime_output.hpp"
+#include "variant/overloaded.hpp"
 
 #include <fmt/format.h>
 
@@ -25,8 +26,7 @@ using automation::AutomationOwner;
 using automation::AutomationRegistry;
 using automation::HotkeyBody;
 
-template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+using tarvex_platform::variant::Overloaded;
 
 bool is_script(models::ScriptLang language) { return language != models::ScriptLang::Plaintext; }
 

@@ -9,6 +9,7 @@
 #include "session/runtime/dispatch/pane_arms.hpp"
 #include "session/runtime/dispatch/protocol_arms.hpp"
 #include "session/runtime/dispatch/script_arms.hpp"
+#include "variant/overloaded.hpp"
 
 #include <fmt/format.h>
 
@@ -22,8 +23,7 @@ namespace {
 namespace logging = tarvex_platform::logging;
 constexpr logging::Target kLog{"tarvex_core::session::runtime::dispatch"};
 
-template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+using tarvex_platform::variant::Overloaded;
 
 std::optional<connection::ConnectionGeneration> generation_of(const RuntimeAction& action) {
     return std::visit(

@@ -3,6 +3,7 @@
 #include "logging/log.hpp"
 #include "session/runtime/dispatch/dispatch_steps.hpp"
 #include "session/runtime/runtime_output.hpp"
+#include "variant/overloaded.hpp"
 
 #include <string>
 #include <utility>
@@ -14,8 +15,7 @@ namespace {
 namespace logging = tarvex_platform::logging;
 constexpr logging::Target kLog{"tarvex_core::session::runtime::dispatch"};
 
-template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+using tarvex_platform::variant::Overloaded;
 
 // How log lines name a target: its name, or its name id.
 std::string target_label(const PaneTarget& target) {

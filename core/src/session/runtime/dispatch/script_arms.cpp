@@ -5,6 +5,7 @@
 #include "session/runtime/automation/command_pieces.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/automation/run_automations.hpp"
+#include "variant/overloaded.hpp"
 
 #include <string>
 #include <utility>
@@ -19,8 +20,7 @@ constexpr logging::Target kLog{"tarvex_core::session::runtime::dispatch"};
 constexpr std::string_view kCompiledBodyError = "JavaScript Error: ";
 constexpr std::string_view kFunctionError = "Error in Javascript Function: ";
 
-template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+using tarvex_platform::variant::Overloaded;
 
 DispatchOutcome echo(std::string text) {
     return {DispatchOutcome::Echo{SharedText(std::move(text))}};
