@@ -7,7 +7,7 @@
 #include "session/runtime/dispatch/dispatcher.hpp"
 #include "session/runtime/follow_ups.hpp"
 #include "session/runtime/runtime_output.hpp"
-#include "session/runtime/store/store_watch.hpp"
+#include "session/runtime/store_delivery.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -125,27 +125,6 @@ void forward_script_actions(SessionRuntimeState& state) {
     state.script_actions.clear();
 }
 
-asio::awaitable<void> deliver_store_watches(SessionRuntimeState& state) {
-    store::StoreDeliveryBatch batch = store::store_deliver_watches(state.store);
-    for (store::StoreDelivery& delivery : batch.deliveries) {
-        auto payload = std::make_shared<std::vector<CallbackArgument>>();
-        for (const store::DeliveryField& field : *delivery.fields)
-            payload->emplace_back(field.value, field.name);
-        forward_to_runtime_channel(state, action::RunScriptCallback{
-                                              .payload = std::move(payload),
-                                              .isolate = std::move(delivery.watcher),
-                                              .callback_id = delivery.callback_id,
-                                              .captured = nullptr,
-                                              .depth = delivery.depth,
-                                          });
-    }
-    if (!batch.offer_store_changed) co_return;
-    SessionOutput changed{state.id, event::StoreChanged{}};
-    auto sent = co_await state.output_tx.send(std::move(changed));
-    if (!sent)
-        logging::warn(kLog, "Dropping store change: {}", channel::to_text(sent.error().error));
-}
-
 // Runs on turns that take no follow-up, after the non-waiting receive: what the automations
 // window hears, the catalogue's diagnostics, and when the notices want to run again.
 void run_catalogue_notices(SessionRuntimeState& state) {
@@ -217,7 +196,7 @@ asio::awaitable<bool> session_run(SessionRuntimeState& state) {
         pump_script_event_loop(state, turn_counter);
         forward_script_actions(state);
         // Nothing to deliver without store writes since the last delivery.
-        if (!state.store.journal.empty()) co_await deliver_store_watches(state);
+        if (!state.store.journal.empty()) deliver_store_watches(state);
 
         std::optional<RuntimeAction> next;
         if (!follow_ups.empty()) {
