@@ -4,6 +4,7 @@
 #include "entry/session_end.hpp"
 #include "lib/app.hpp"
 #include "logging/log.hpp"
+#include "models/home_dir.hpp"
 #include "runner/application.hpp"
 #include "runner/gui_application.hpp"
 #include "session/registry/runtime_thread_list.hpp"
@@ -21,6 +22,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -101,7 +103,11 @@ tarvex_platform::Result<void> run_gui() {
     // Shared with the application: sign-ins and sign-outs after boot reach the keyring too.
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> store =
         tarvex_platform::credentials::make_system_credential_store();
-    tarvex_ui::lib::BootOptions options{.credential_store = store.get(), .home = std::nullopt};
+    // The one look-up of the home folder: everything after works below the folder found here. A
+    // failure was reported when logging was set up; the program then runs without one.
+    std::optional<std::filesystem::path> home;
+    if (auto found = tarvex_core::models::tarvex_home_dir()) home = std::move(*found);
+    tarvex_ui::lib::BootOptions options{.credential_store = store.get(), .home = std::move(home)};
     tarvex_toolkit::runner::Runner runner(
         tarvex_ui::lib::application(std::move(options), std::move(store)));
     runner.start();

@@ -43,6 +43,11 @@ Result<std::filesystem::path> tarvex_home_dir() {
     return path;
 }
 
+Result<std::filesystem::path> held_home(const std::optional<std::filesystem::path>& home) {
+    if (!home) return std::unexpected(Error("no home folder"));
+    return *home;
+}
+
 void set_home_dir_override(std::filesystem::path path) {
     if (home_dir_override().set(std::move(path))) return;
     logging::warn(kLog, "tarvex home directory override already set; ignoring later override");

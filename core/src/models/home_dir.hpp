@@ -3,6 +3,7 @@
 #include "error/error.hpp"
 
 #include <filesystem>
+#include <optional>
 
 namespace tarvex_core::models {
 
@@ -17,5 +18,10 @@ namespace tarvex_core::models {
 /// later one logs a warning and changes nothing. Called by the program entry before any other
 /// thread starts.
 void set_home_dir_override(std::filesystem::path path);
+
+/// The home folder a caller holds (the one the program found at start, or a test's), or the
+/// error "no home folder" when it holds none. Never looks the folder up itself.
+[[nodiscard]] tarvex_platform::Result<std::filesystem::path>
+held_home(const std::optional<std::filesystem::path>& home);
 
 } // namespace tarvex_core::models

@@ -2,6 +2,7 @@
 
 #include "logging/log.hpp"
 #include "models/account.hpp"
+#include "models/home_dir.hpp"
 
 namespace tarvex_ui::cloud_account {
 namespace {
@@ -28,11 +29,8 @@ class NoCredentialStore : public credentials::CredentialStore {
 template <typename Work> auto with_context(const TokenStore& tokens, Work work) {
     NoCredentialStore none;
     credentials::CredentialStore& store = tokens.store ? *tokens.store : none;
-    tarvex_platform::Result<std::filesystem::path> home =
-        tokens.home ? tarvex_platform::Result<std::filesystem::path>(*tokens.home)
-                    : std::unexpected(tarvex_platform::Error("no home folder"));
     return work(tarvex_core::models::SecretContext{
-        .store = store, .home = std::move(home), .key = tokens.key});
+        .store = store, .home = tarvex_core::models::held_home(tokens.home), .key = tokens.key});
 }
 
 } // namespace
@@ -48,8 +46,9 @@ void TokenStore::save(std::string_view token) const {
 
 tarvex_platform::Result<void> TokenStore::remove() const {
     if (!store) {
-        if (!home) return std::unexpected(tarvex_platform::Error("no home folder"));
-        return tarvex_core::models::cloud_session_fallback_remove(*home);
+        auto held = tarvex_core::models::held_home(home);
+        if (!held) return std::unexpected(std::move(held.error()));
+        return tarvex_core::models::cloud_session_fallback_remove(*held);
     }
     return with_context(*this, [](const tarvex_core::models::SecretContext& context) {
         auto removed = tarvex_core::models::cloud_session_token_delete(context);

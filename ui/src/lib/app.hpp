@@ -29,7 +29,7 @@ struct BootOptions {
     tarvex_platform::credentials::CredentialStore* credential_store = nullptr;
     /// The cloud service's endpoints; none: the service over HTTP at the settings' address.
     std::shared_ptr<cloud_account::CloudService> cloud_service;
-    /// The home folder; none: the program's home folder.
+    /// The home folder, as the program entry found it; none when there is none.
     std::optional<std::filesystem::path> home;
 };
 

@@ -45,11 +45,8 @@ std::optional<std::string> restore_token(const BootOptions& options,
     tarvex_platform::credentials::CredentialStore* store =
         secrets ? secrets : options.credential_store;
     if (!store) return std::nullopt;
-    tarvex_platform::Result<std::filesystem::path> home_result =
-        home ? tarvex_platform::Result<std::filesystem::path>(*home)
-             : std::unexpected(tarvex_platform::Error("no home folder"));
     const models::SecretContext context{
-        .store = *store, .home = std::move(home_result), .key = settings.secret_fallback_key};
+        .store = *store, .home = models::held_home(home), .key = settings.secret_fallback_key};
     return models::cloud_session_token_read(context);
 }
 
@@ -75,10 +72,7 @@ app_boot(BootOptions options,
                              return AppMessage(message::MainWindowOpened{id});
                          }).task;
 
-    std::optional<std::filesystem::path> home = options.home;
-    if (!home) {
-        if (auto found = models::tarvex_home_dir()) home = std::move(*found);
-    }
+    const std::optional<std::filesystem::path> home = options.home;
     const models::Settings settings =
         home ? models::settings_load(*home) : models::settings_default();
     publish_appearance_prefs(settings);
@@ -129,8 +123,10 @@ app_boot(BootOptions options,
         .tokens = {.store = secrets, .home = home, .key = current.secret_fallback_key}};
 
     // Main windows open sessions and the connect dialog with these services: without the
-    // store they have no keychain to keep auto-login passwords in.
+    // store they have no keychain to keep auto-login passwords in, and without the home
+    // nowhere to read servers and profiles from.
     sessions::shared_session_services()->credentials = secrets;
+    sessions::shared_session_services()->home = home;
 
     std::vector<AppTask> tasks;
     tasks.push_back(std::move(open_first));

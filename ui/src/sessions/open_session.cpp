@@ -1,7 +1,6 @@
 #include "sessions/open_session.hpp"
 
 #include "logging/log.hpp"
-#include "models/home_dir.hpp"
 #include "models/home_folders.hpp"
 #include "models/profile.hpp"
 #include "sessions/session_stream.hpp"
@@ -68,17 +67,14 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
                              .map_cache_dir = {},
                              .home = std::move(home),
                              .connect = connect};
-    tarvex_platform::Result<fs::path> found_home =
-        prepared.home ? tarvex_platform::Result<fs::path>(*prepared.home)
-                      : models::tarvex_home_dir();
-    if (found_home) {
-        if (auto loaded = models::profile_load(*found_home, prepared.server, prepared.profile)) {
+    if (const std::optional<fs::path>& home = prepared.home) {
+        if (auto loaded = models::profile_load(*home, prepared.server, prepared.profile)) {
             prepared.caption = loaded->config.caption;
         }
-        if (auto entry = config::load_server_config(*found_home, prepared.server)) {
+        if (auto entry = config::load_server_config(*home, prepared.server)) {
             prepared.server_config = entry->config;
         }
-        prepared.map_cache_dir = *found_home / models::kMapCacheFolder;
+        prepared.map_cache_dir = *home / models::kMapCacheFolder;
         std::error_code error;
         fs::create_directories(prepared.map_cache_dir, error);
         if (error) {

@@ -23,7 +23,7 @@ struct PreparedSession {
     tarvex_core::session::config::ServerConfig server_config;
     /// The folder the session's map cache lives in, made already.
     std::filesystem::path map_cache_dir;
-    /// The home folder the session works below; none for the program's.
+    /// The home folder the session works below; none when the program has none.
     std::optional<std::filesystem::path> home;
     /// The user asked to connect rather than to open the server offline.
     bool connect = false;
@@ -44,7 +44,7 @@ struct SessionServices {
     std::shared_ptr<const tarvex_core::models::Settings> settings;
     /// Where profile passwords are read from; none: auto-login without "$PASSWORD" only.
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
-    /// The home folder sessions work below; none for the program's.
+    /// The home folder sessions work below, set at start; none when the program has none.
     std::optional<std::filesystem::path> home;
 };
 

@@ -36,10 +36,9 @@ const models::Settings& settings_of(const SessionData& data) {
     return data.settings ? *data.settings : kDefaults;
 }
 
-// The session's home folder: the one it was opened with, else the program's.
+// The home folder the session was opened with.
 tarvex_platform::Result<std::filesystem::path> home_of(const SessionData& data) {
-    if (data.params && data.params->home) return *data.params->home;
-    return models::tarvex_home_dir();
+    return models::held_home(data.params ? data.params->home : std::nullopt);
 }
 
 std::string_view profile_of(const lib::SessionRecord& record) {

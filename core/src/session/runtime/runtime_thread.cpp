@@ -1,7 +1,6 @@
 #include "session/runtime/runtime_thread.hpp"
 
 #include "logging/log.hpp"
-#include "models/home_dir.hpp"
 #include "models/settings.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
@@ -24,10 +23,8 @@ constexpr logging::Target kLog{"tarvex_core::session::runtime"};
 
 std::filesystem::path resolve_home(const RuntimeThreadStart& start) {
     if (start.home) return *start.home;
-    auto home = models::tarvex_home_dir();
-    if (home) return std::move(*home);
     // Settings fall back to their defaults and the session log reports its own failure.
-    logging::warn(kLog, "session {}: no home folder: {}", start.id, home.error().full_text());
+    logging::warn(kLog, "session {}: no home folder", start.id);
     return {};
 }
 

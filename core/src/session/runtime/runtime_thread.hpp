@@ -31,7 +31,7 @@ struct RuntimeThreadStart {
     /// Called right before every script build; the GUI empties the session's widget trees.
     std::function<void()> widgets_reset_hook{};
     SessionId id = 0;
-    /// The program's home folder; none to look it up.
+    /// The program's home folder, as the caller found it; none when it has none.
     std::optional<std::filesystem::path> home{};
     /// The two broadcast channels the automations window subscribes to; none when the GUI
     /// made none, and then nothing is published.

@@ -52,7 +52,7 @@ enum class PasswordStorage {
 
 /// What the dialog's background tasks work with. Copied into every task.
 struct ConnectServices {
-    /// The folder holding the servers; none: the program's home folder, looked up by each task.
+    /// The folder holding the servers; none when the program has no home folder.
     std::optional<std::filesystem::path> home;
     /// Shared by the application, which made it, and every task still running, since a task
     /// may outlive the dialog. Never called on the GUI thread.

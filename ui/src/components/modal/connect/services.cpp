@@ -7,8 +7,7 @@
 namespace tarvex_ui::components::modal::connect {
 
 tarvex_platform::Result<std::filesystem::path> home_dir(const ConnectServices& services) {
-    if (services.home) return *services.home;
-    return tarvex_core::models::tarvex_home_dir();
+    return tarvex_core::models::held_home(services.home);
 }
 
 tarvex_core::models::SecretContext secret_context(const ConnectServices& services) {

@@ -10,8 +10,7 @@
 
 namespace tarvex_ui::components::modal::connect {
 
-/// The folder holding the servers: the services' override, else the program's home folder.
-/// Touches the disk; call it from a task.
+/// The folder holding the servers, or the error "no home folder" when the services hold none.
 [[nodiscard]] tarvex_platform::Result<std::filesystem::path>
 home_dir(const ConnectServices& services);
 

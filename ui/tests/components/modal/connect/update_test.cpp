@@ -146,6 +146,19 @@ TEST_F(ConnectUpdateTest, ANewServerIsListedInOrderAndItsProfileFormOpens) {
     EXPECT_FALSE(modal.server_action);
 }
 
+TEST_F(ConnectUpdateTest, WithoutAHomeFolderNothingIsListedAndSavingFailsSayingSo) {
+    // The program found no home folder: the dialog must not look one up behind its back.
+    add_server("elsewhere");
+    services.home.reset();
+    ConnectModal modal = open();
+    EXPECT_TRUE(modal.servers.empty());
+    (void)connect_modal_update(modal, AddServer{});
+    modal.server_form = {.name = "c", .host = "c.example", .port = "23"};
+    settle(modal, connect_modal_update(modal, SubmitServerForm{}));
+    EXPECT_EQ(modal.server_error, "Failed to create server: no home folder");
+    EXPECT_TRUE(modal.servers.empty());
+}
+
 TEST_F(ConnectUpdateTest, DeletingTheSelectedServerSelectsTheFirstLeft) {
     add_server("a");
     add_server("b");
