@@ -75,9 +75,15 @@ constexpr std::array<std::string_view, 62> kActionNames = {
     "PasswordMode",
     "ReceivedChunk",
 };
-static_assert(kActionNames.size() == std::variant_size_v<RuntimeAction>);
+static_assert(kActionNames.size() == std::variant_size_v<RuntimeActionKinds>);
 
 } // namespace
+
+RuntimeAction::RuntimeAction(const RuntimeAction& other) = default;
+RuntimeAction::RuntimeAction(RuntimeAction&& other) noexcept = default;
+RuntimeAction& RuntimeAction::operator=(const RuntimeAction& other) = default;
+RuntimeAction& RuntimeAction::operator=(RuntimeAction&& other) noexcept = default;
+RuntimeAction::~RuntimeAction() = default;
 
 RuntimeAction runtime_action_from_connection(connection::ConnectionEvent event) {
     const ConnectionGeneration generation = event.generation;

@@ -339,11 +339,10 @@ struct ReceivedChunk {
 
 } // namespace action
 
-/// Everything a session's runtime is asked to do, by the GUI, its connection, its scripts and
-/// other sessions. Positions are stable: new kinds go at the end. Kinds much larger than the
-/// rest, all rarely sent, are boxed, so every action queued or sent stays small; `action_if`
-/// finds a kind whether it is boxed or not.
-using RuntimeAction = std::variant<
+/// The kinds of `RuntimeAction`. Positions are stable: new kinds go at the end. Kinds much
+/// larger than the rest, all rarely sent, are boxed, so every action queued or sent stays
+/// small; `action_if` finds a kind whether it is boxed or not.
+using RuntimeActionKinds = std::variant<
     action::Connect, action::Disconnect, action::ReceivedLine, action::PartialLine,
     action::EndPartialLine, action::CommitLine, action::CommitPartialLine, action::EditLine,
     action::CommandInput, action::SendRaw, action::SendMasked, action::SendUnlessCaptured,
@@ -363,6 +362,22 @@ using RuntimeAction = std::variant<
     action::MsdpReceived, action::MsdpEnabled, action::MsdpDisabled, action::Reload, action::Close,
     action::Nop, action::PasswordMode, action::ReceivedChunk>;
 
+/// Everything a session's runtime is asked to do, by the GUI, its connection, its scripts and
+/// other sessions: a variant of the kinds above. Copying, moving and destroying one are defined
+/// once, in its source file, because instantiating them for this many kinds costs every file
+/// that does it many seconds of compiling.
+struct RuntimeAction : RuntimeActionKinds {
+    using RuntimeActionKinds::RuntimeActionKinds;
+    using RuntimeActionKinds::operator=;
+
+    RuntimeAction() = default;
+    RuntimeAction(const RuntimeAction& other);
+    RuntimeAction(RuntimeAction&& other) noexcept;
+    RuntimeAction& operator=(const RuntimeAction& other);
+    RuntimeAction& operator=(RuntimeAction&& other) noexcept;
+    ~RuntimeAction();
+};
+
 namespace detail {
 
 template <typename T, typename Variant> struct IsAlternative;
@@ -374,7 +389,7 @@ struct IsAlternative<T, std::variant<Kinds...>>
 
 /// The action of kind `T` that `action` holds, boxed or not; null when it holds another kind.
 template <typename T> [[nodiscard]] T* action_if(RuntimeAction& action) {
-    if constexpr (detail::IsAlternative<T, RuntimeAction>::value) {
+    if constexpr (detail::IsAlternative<T, RuntimeActionKinds>::value) {
         return std::get_if<T>(&action);
     } else {
         auto* boxed = std::get_if<Boxed<T>>(&action);
@@ -382,7 +397,7 @@ template <typename T> [[nodiscard]] T* action_if(RuntimeAction& action) {
     }
 }
 template <typename T> [[nodiscard]] const T* action_if(const RuntimeAction& action) {
-    if constexpr (detail::IsAlternative<T, RuntimeAction>::value) {
+    if constexpr (detail::IsAlternative<T, RuntimeActionKinds>::value) {
         return std::get_if<T>(&action);
     } else {
         const auto* boxed = std::get_if<Boxed<T>>(&action);

@@ -68,13 +68,27 @@ struct PasswordModeChanged {
 
 } // namespace event
 
-/// What a session's runtime tells the GUI.
-using SessionEvent =
+/// The kinds of `SessionEvent`.
+using SessionEventKinds =
     std::variant<event::RuntimeReady, event::Connected, event::Disconnected, event::OutputBatch,
                  event::HotkeysCleared, event::HotkeyAdded, event::HotkeyRemoved, event::LineEdited,
                  event::MapRoom, event::MapAreaUsed, event::MapRescueOffer, event::MapAreaNotice,
                  event::PaneOpened, event::PaneRemoved, event::PaneUpdated, event::StoreChanged,
                  event::PasswordModeChanged>;
+
+/// What a session's runtime tells the GUI: a variant of the kinds above, copied, moved and
+/// destroyed by functions compiled once in its source file rather than in every user.
+struct SessionEvent : SessionEventKinds {
+    using SessionEventKinds::SessionEventKinds;
+    using SessionEventKinds::operator=;
+
+    SessionEvent() = default;
+    SessionEvent(const SessionEvent& other);
+    SessionEvent(SessionEvent&& other) noexcept;
+    SessionEvent& operator=(const SessionEvent& other);
+    SessionEvent& operator=(SessionEvent&& other) noexcept;
+    ~SessionEvent();
+};
 
 /// An event on the session output channel, with the session it comes from.
 struct SessionOutput {
