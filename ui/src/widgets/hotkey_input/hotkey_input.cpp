@@ -16,7 +16,7 @@ constexpr std::string_view kListeningPrompt = "listening...";
 constexpr std::array<std::string_view, 4> kModifierKeys = {"Alt", "Control", "Shift", "Super"};
 
 /// `text` in double quotes, with quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view text) {
+std::string quoted_text(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -60,7 +60,7 @@ struct ChordKeyText {
         case Key::Kind::Named:
             return fmt::format("Named({})", key.value);
         case Key::Kind::Character:
-            return fmt::format("Character({})", quoted(key.value));
+            return fmt::format("Character({})", quoted_text(key.value));
         case Key::Kind::Unidentified:
             return "Unidentified";
         }
