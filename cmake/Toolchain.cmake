@@ -9,8 +9,10 @@ endif()
 add_library(tarvex_options INTERFACE)
 target_compile_options(tarvex_options INTERFACE -Wall -Wextra -fno-omit-frame-pointer)
 # V8 10.2 as Debian builds it: no pointer compression, no sandbox.
-target_compile_definitions(tarvex_options INTERFACE
-    "TARVEX_SOURCE_ROOT=\"${PROJECT_SOURCE_DIR}\"")
+
+# The checkout's own path, for the few tests that read a source file. Given to those files only:
+# a path in every compile would keep a fresh clone elsewhere from reusing the compile cache.
+set(TARVEX_SOURCE_ROOT_DEFINE "TARVEX_SOURCE_ROOT=\"${PROJECT_SOURCE_DIR}\"")
 
 if(TARVEX_SANITIZE)
     set(TARVEX_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
