@@ -107,7 +107,8 @@ tarvex_platform::Result<void> run_gui() {
     // failure was reported when logging was set up; the program then runs without one.
     std::optional<std::filesystem::path> home;
     if (auto found = tarvex_core::models::tarvex_home_dir()) home = std::move(*found);
-    tarvex_ui::lib::BootOptions options{.credential_store = store.get(), .home = std::move(home)};
+    tarvex_ui::lib::BootOptions options{
+        .credential_store = store.get(), .cloud_service = nullptr, .home = std::move(home)};
     tarvex_toolkit::runner::Runner runner(
         tarvex_ui::lib::application(std::move(options), std::move(store)));
     runner.start();

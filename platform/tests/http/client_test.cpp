@@ -162,7 +162,10 @@ TEST(HttpClient, ReportsConnectFailures) {
 
     const tarvex_testing::StalledPort stalled;
     const std::string held = "http://127.0.0.1:" + std::to_string(stalled.port());
-    EXPECT_THAT(client.send(get(held + "/")), HasError("Timeout was reached"));
+    // libcurl words a connect time-out by where it caught it: its error text or the code's.
+    EXPECT_THAT(client.send(get(held + "/")),
+                testing::AnyOf(HasError("Timeout was reached"), HasError("timeout after"),
+                               HasError("timed out after")));
 }
 
 TEST_F(HttpClientTest, RefusesUnsafeRequestsBeforeSendingAnything) {
