@@ -1,64 +1,16 @@
 #include "markdown/document.hpp"
 
-#include <md4c.h>
+#include "markdown/md4c_driver.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 
 namespace tarvex_toolkit::markdown {
 
 namespace {
 
-std::string attribute_text(const MD_ATTRIBUTE& attribute) {
-    return attribute.text ? std::string(attribute.text, attribute.size) : std::string();
-}
-
-void append_code_point(std::string& out, std::uint32_t code) {
-    if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) code = 0xfffd;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xc0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xe0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    }
-}
-
-// Numeric entities and the common named ones; any other entity stays as written.
-std::string decode_entity(std::string_view entity) {
-    struct Named {
-        std::string_view name;
-        std::string_view text;
-    };
-    constexpr Named kNamed[] = {{"&amp;", "&"},   {"&lt;", "<"},    {"&gt;", ">"},
-                                {"&quot;", "\""}, {"&apos;", "'"},  {"&nbsp;", "\u00a0"},
-                                {"&copy;", "©"},  {"&mdash;", "—"}, {"&ndash;", "–"}};
-    for (const Named& named : kNamed) {
-        if (named.name == entity) return std::string(named.text);
-    }
-    if (entity.size() > 3 && entity.starts_with("&#") && entity.ends_with(';')) {
-        const bool hex = entity[2] == 'x' || entity[2] == 'X';
-        const std::string_view digits = entity.substr(hex ? 3 : 2, entity.size() - (hex ? 4 : 3));
-        std::uint32_t code = 0;
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-        if (error == std::errc() && end == digits.data() + digits.size()) {
-            std::string out;
-            append_code_point(out, code);
-            return out;
-        }
-    }
-    return std::string(entity);
-}
+using detail::attribute_text;
+using detail::decode_entity;
 
 /// Builds the document from md4c's callbacks: a stack of open containers, each collecting
 /// its blocks, and the inline runs of the leaf block being read.
@@ -394,11 +346,11 @@ Builder& builder_of(void* user) { return *static_cast<Builder*>(user); }
 
 } // namespace
 
-std::shared_ptr<const Document> parse(std::string_view text) {
+std::shared_ptr<const Document> parse(std::string_view text) { return parse(text, kGithubProfile); }
+
+std::shared_ptr<const Document> parse(std::string_view text, const ParseProfile& profile) {
     Builder builder;
     MD_PARSER parser{};
-    parser.abi_version = 0;
-    parser.flags = MD_DIALECT_GITHUB | MD_FLAG_NOHTML;
     parser.enter_block = [](MD_BLOCKTYPE type, void* detail, void* user) {
         return builder_of(user).enter_block(type, detail);
     };
@@ -414,15 +366,9 @@ std::shared_ptr<const Document> parse(std::string_view text) {
     parser.text = [](MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* user) {
         return builder_of(user).text(type, std::string_view(text, size));
     };
-    // md4c counts in 32 bits; nothing that large is ever shown, so the rest is dropped.
-    const std::size_t size = std::min<std::size_t>(text.size(), UINT32_MAX);
-    // md4c 0.4.8 reads a byte past the end of some texts (one ending in a backslash escape
-    // inside an autolink, for one); the copy it reads has zero bytes behind the text.
-    constexpr std::size_t kReadPastEndPadding = 16;
-    std::string padded;
-    padded.reserve(size + kReadPastEndPadding);
-    padded.append(text.substr(0, size)).append(kReadPastEndPadding, '\0');
-    md_parse(padded.data(), static_cast<MD_SIZE>(size), &parser, &builder);
+    const detail::Md4cSource source(text);
+    const std::optional<ByteRange> metadata = detail::leading_metadata(source, profile);
+    detail::run_md4c(source, profile, metadata ? metadata->end : 0, parser, &builder);
     return builder.document;
 }
 

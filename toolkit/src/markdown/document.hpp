@@ -3,6 +3,7 @@
 #include "element/geometry.hpp"
 #include "element/node.hpp"
 #include "markdown/look.hpp"
+#include "markdown/profile.hpp"
 
 #include <memory>
 #include <mutex>
@@ -91,6 +92,9 @@ struct Document {
 /// HTML is never interpreted: it stays visible as text. Never fails; any input is some
 /// document.
 std::shared_ptr<const Document> parse(std::string_view text);
+/// Parses CommonMark with the extensions `profile` switches on; a metadata block it reads
+/// is left out of the document.
+std::shared_ptr<const Document> parse(std::string_view text, const ParseProfile& profile);
 
 /// The plain text of `content`, markup dropped.
 std::string plain_text(const Inlines& content);
