@@ -21,6 +21,10 @@ TEST(ParseColor, RoundsChannelsToStepsOf255AndAlphaToHundredths) {
         {"White", {1.0F, 1.0F, 1.0F, 1.0F}},
         {"transparent", {0, 0, 0, 0}},
         {"rgb(300 -20 255.5)", {1.0F, 0.0F, 1.0F, 1.0F}},
+        {"#0f08", {0, 1.0F, 0, 0.53F}},
+        {"rgba(100%, 0%, 50%, 25%)", {1.0F, 0, 128 / 255.0F, 0.25F}},
+        {"hsl(120, 100%, 50%)", {0, 1.0F, 0, 1.0F}},
+        {"hsla(240deg 100% 50% / 0.333)", {0, 0, 1.0F, 0.33F}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -30,7 +34,8 @@ TEST(ParseColor, RoundsChannelsToStepsOf255AndAlphaToHundredths) {
 }
 
 TEST(ParseColor, GivesNoneForTheEmptyTextAndNonColours) {
-    for (std::string_view text : {"", " ", "#12", "nope", "rgb(1,2)"}) {
+    for (std::string_view text : {"", " ", "#12", "nope", "rgb(1,2)", "currentcolor",
+                                  "rgb(inf,0,0)", "hsl(nan 1% 1%)", "123", "rgb(1px,2,3)"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parse_color(text).has_value());
     }
