@@ -36,6 +36,14 @@ std::optional<std::string> format_text(v8::Local<v8::Context> context,
     return tarvex_jsrt::convert::utf8(context->GetIsolate(), value.As<v8::String>());
 }
 
+constexpr std::string_view kPlaceholder = "{}";
+
+std::string display_text(const StoreNode& node) {
+    if (node.is_null()) return {};
+    if (const std::string* text = node.as_string()) return *text;
+    return tarvex_core::session::runtime::store::store_node_to_json(node);
+}
+
 } // namespace
 
 std::optional<ResolvedBinding> resolve_store_binding(v8::Local<v8::Context> context,
@@ -59,6 +67,25 @@ std::optional<ResolvedBinding> resolve_store_binding(v8::Local<v8::Context> cont
     return ResolvedBinding{.format = format_text(context, token),
                            .fallback = fallback_node(context, token),
                            .cell = std::move(cell)};
+}
+
+std::string format_bound_value(const ResolvedBinding& binding) {
+    const std::shared_ptr<const StoreNode> current = binding.cell ? binding.cell->load() : nullptr;
+    const StoreNode* shown = current.get();
+    if ((!shown || shown->is_null()) && binding.fallback) shown = &*binding.fallback;
+    const std::string value = shown ? display_text(*shown) : std::string();
+    if (!binding.format) return value;
+
+    const std::string_view format = *binding.format;
+    std::string text;
+    std::size_t copied = 0;
+    for (std::size_t at = format.find(kPlaceholder); at != std::string_view::npos;
+         at = format.find(kPlaceholder, copied)) {
+        text.append(format.substr(copied, at - copied)).append(value);
+        copied = at + kPlaceholder.size();
+    }
+    text.append(format.substr(copied));
+    return text;
 }
 
 } // namespace tarvex_widgets::extension

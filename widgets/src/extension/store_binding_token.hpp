@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace tarvex_widgets::extension {
 
@@ -21,5 +22,10 @@ using BindingLookup = std::function<std::shared_ptr<const BindingCell>(BindingId
 [[nodiscard]] std::optional<ResolvedBinding> resolve_store_binding(v8::Local<v8::Context> context,
                                                                    const BindingLookup& lookup,
                                                                    v8::Local<v8::Value> value);
+
+/// The display text of a bound text part now: the cell's value (the fallback while it holds
+/// null), a string as it is, null as the empty text, anything else as compact JSON; with a
+/// format, every `{}` in it replaced by that text. Reads the cell without a lock.
+[[nodiscard]] std::string format_bound_value(const ResolvedBinding& binding);
 
 } // namespace tarvex_widgets::extension
