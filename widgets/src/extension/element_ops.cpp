@@ -34,9 +34,10 @@ void op_tarvex_widget_push_element(OpCall&, Wrapped<ElementList> list, Wrapped<E
     list.payload->push(*child.payload);
 }
 
-std::string op_tarvex_widget_isolate_token(OpCall& call) {
+tarvex_platform::Result<std::string> op_tarvex_widget_isolate_token(OpCall& call) {
+    if (!call.state().has<LinkIsolateToken>()) return std::string(kMainIsolateToken);
     auto token = call.state().borrow<LinkIsolateToken>();
-    if (!token) return std::string(kMainIsolateToken);
+    if (!token) return std::unexpected(std::move(token.error()));
     return (*token)->text;
 }
 
