@@ -12,7 +12,7 @@
 namespace tarvex_jsrt::inspector {
 namespace {
 
-constexpr tarvex_platform::logging::Target kLog{"tarvex_jsrt::inspector::protocol_bridge"};
+constexpr tarvex_platform::logging::Target kLog{"tarvex_jsrt::inspector"};
 // A runtime has one context, so one group is enough.
 constexpr int kContextGroup = 1;
 // Without it the inspector finds no default context and `Runtime.evaluate` fails.

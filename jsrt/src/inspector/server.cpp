@@ -31,7 +31,7 @@ using asio::ip::tcp;
 
 namespace {
 
-constexpr tarvex_platform::logging::Target kLog{"tarvex_jsrt::inspector::server"};
+constexpr tarvex_platform::logging::Target kLog{"tarvex_jsrt::inspector"};
 constexpr auto kAsTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::string_view kJsonType = "application/json; charset=UTF-8";
 constexpr std::string_view kTextType = "text/plain; charset=UTF-8";
