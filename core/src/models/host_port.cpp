@@ -1,25 +1,14 @@
 #include "models/host_port.hpp"
 
-#include <limits>
+#include "url/port.hpp"
 
 namespace tarvex_core::models {
-
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint32_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint32_t>(c - '0');
-        if (value > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(value);
-}
 
 HostPort split_host_port(std::string_view text) {
     const std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos) return {text, std::nullopt};
-    const std::optional<std::uint16_t> port = parse_port(text.substr(colon + 1));
+    const std::optional<std::uint16_t> port =
+        tarvex_platform::url::parse_port(text.substr(colon + 1));
     if (!port) return {text, std::nullopt};
     return {text.substr(0, colon), port};
 }

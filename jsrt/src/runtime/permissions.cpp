@@ -1,11 +1,11 @@
 #include "runtime/permissions.hpp"
 
 #include "text/ascii.hpp"
+#include "url/port.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 
 namespace tarvex_jsrt::runtime {
 namespace {
@@ -51,15 +51,6 @@ struct HostGrant {
     std::optional<std::uint16_t> port;
 };
 
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-    std::uint16_t port = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return port;
-}
-
 // "host", "host:port", "[v6]", "[v6]:port" or a bare IPv6 address; nothing when unreadable.
 std::optional<HostGrant> parse_host_grant(std::string_view entry) {
     std::string_view host = entry;
@@ -81,7 +72,7 @@ std::optional<HostGrant> parse_host_grant(std::string_view entry) {
     HostGrant grant{.host = host_key(host), .port = std::nullopt};
     if (grant.host.empty()) return std::nullopt;
     if (port.empty()) return grant;
-    grant.port = parse_port(port);
+    grant.port = tarvex_platform::url::parse_port(port);
     if (!grant.port) return std::nullopt;
     return grant;
 }

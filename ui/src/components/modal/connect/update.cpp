@@ -6,8 +6,8 @@
 #include "components/modal/connect/server/tasks.hpp"
 #include "components/modal/connect/services.hpp"
 #include "logging/log.hpp"
-#include "models/host_port.hpp"
 #include "models/secret_fallback.hpp"
+#include "url/port.hpp"
 #include "variant/overloaded.hpp"
 
 #include <fmt/format.h>
@@ -46,7 +46,7 @@ std::string validation_report(const config::ServerConfig& server_config) {
 /// The configuration the form describes, or the error text to show.
 std::expected<config::ServerConfig, std::string> form_config(const ConnectModal& modal,
                                                              config::ServerConfig base) {
-    auto port = tarvex_core::models::parse_port(
+    auto port = tarvex_platform::url::parse_port(
         tarvex_core::models::trim_white_space(modal.server_form.port));
     if (!port) return std::unexpected(std::string(kInvalidPort));
     base.host = std::string(tarvex_core::models::trim_white_space(modal.server_form.host));
