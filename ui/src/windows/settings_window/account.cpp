@@ -53,7 +53,7 @@ void reset_account_state(State& state) {
 
 // The address a sign-in code was sent to, else the account's own (an account without one
 // asks the user for it rather than taking whatever the form holds), else the form's.
-std::string code_address(const State& state) {
+std::string verification_email(const State& state) {
     if (state.pending_address && !state.pending_address->empty()) return *state.pending_address;
     const auto snapshot = state.cloud.account.load();
     if (snapshot->account) return snapshot->account->email;
@@ -93,7 +93,7 @@ Update verify(State& state) {
         state.error = "Paste the code from the email.";
         return just();
     }
-    const std::string address = code_address(state);
+    const std::string address = verification_email(state);
     if (address.empty()) {
         state.error = "Enter your email first so we know which account the code is for.";
         return just();
@@ -129,7 +129,7 @@ Update verified(State& state, Verified answer) {
 Update resend(State& state) {
     if (state.busy) return just();
     clear_messages(state);
-    const std::string address = code_address(state);
+    const std::string address = verification_email(state);
     if (address.empty()) {
         state.error = "Enter your email in the form first so we know where to send it.";
         return just();
