@@ -11,6 +11,7 @@
 #include "modules/module_map.hpp"
 #include "runtime/op_state.hpp"
 #include "runtime/permissions.hpp"
+#include "web/blob_urls.hpp"
 #include "web/broadcast_channel.hpp"
 #include "web/console.hpp"
 #include "web/local_storage.hpp"
@@ -68,6 +69,8 @@ struct RuntimeContext {
     std::optional<web::LocalStorage> local_storage;
     /// Messages between the runtime's `BroadcastChannel` objects.
     web::BroadcastBus broadcasts;
+    /// What `URL.createObjectURL` made and has not been revoked.
+    web::BlobUrls blob_urls;
     /// Set by the near-heap-limit callback, which terminates the running script.
     bool heap_limit_reached = false;
     /// Parsed source maps by module URL; empty for URLs that have none (or a broken one).

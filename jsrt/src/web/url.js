@@ -3,7 +3,7 @@
 // user code; it gives back the classes to install.
 (function (natives) {
     'use strict';
-    const { urlParse, urlSet, formParse, formSerialize } = natives;
+    const { urlParse, urlSet, formParse, formSerialize, blobUrlCreate, blobUrlRevoke } = natives;
     // Indexes of the parts urlParse and urlSet give back.
     const HREF = 0, PROTOCOL = 1, USERNAME = 2, PASSWORD = 3, HOST = 4, HOSTNAME = 5, PORT = 6,
           PATHNAME = 7, SEARCH = 8, HASH = 9, ORIGIN = 10;
@@ -156,6 +156,17 @@
             requireArguments(1, arguments.length, "execute 'canParse' on 'URL'");
             const input = String(url);
             return (base === undefined ? urlParse(input) : urlParse(input, String(base))) !== undefined;
+        }
+
+        // A blob: URL for a Blob of this runtime, until revoked; fetch reads it back.
+        static createObjectURL(object) {
+            requireArguments(1, arguments.length, "execute 'createObjectURL' on 'URL'");
+            return blobUrlCreate(object);
+        }
+
+        static revokeObjectURL(url) {
+            requireArguments(1, arguments.length, "execute 'revokeObjectURL' on 'URL'");
+            blobUrlRevoke(String(url));
         }
 
         static _setQuery(target, query) {

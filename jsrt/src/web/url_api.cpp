@@ -1,8 +1,10 @@
 #include "web/url_api.hpp"
 
 #include "ops/op_binding.hpp"
+#include "runtime/runtime_context.hpp"
 #include "url/encode.hpp"
 #include "url/url_record.hpp"
+#include "web/blob.hpp"
 
 #include <v8.h>
 
@@ -70,11 +72,39 @@ std::string form_serialize(ops::OpCall&, std::vector<std::string> flat) {
     return url::encode_query(pairs);
 }
 
+// The origin part of the runtime's blob URLs: its location's origin, "null" without one (a
+// module's file: URL has an opaque origin, which also serialises as "null").
+std::string blob_url_origin(const runtime::RuntimeContext& context) {
+    if (!context.location) return "null";
+    auto record = url::parse_url_record(*context.location);
+    return record ? url::origin(*record) : "null";
+}
+
+std::expected<std::string, ops::OpError> blob_url_create(ops::OpCall& call,
+                                                         v8::Local<v8::Value> object) {
+    const BlobData* data = blob_data(object);
+    if (data == nullptr) {
+        return std::unexpected(ops::OpError{
+            ops::ErrorClass::TypeError,
+            "Failed to execute 'createObjectURL' on 'URL': parameter 1 is not of type 'Blob'."});
+    }
+    runtime::RuntimeContext& context = runtime::RuntimeContext::of(call.isolate());
+    return context.blob_urls.create(*data, blob_url_origin(context));
+}
+
+void blob_url_revoke(ops::OpCall& call, std::string url) {
+    runtime::RuntimeContext::of(call.isolate()).blob_urls.revoke(url);
+}
+
 } // namespace
 
 std::vector<runtime::OpDecl> url_natives() {
-    return {ops::sync_op<url_parse>("urlParse"), ops::sync_op<url_set>("urlSet"),
-            ops::sync_op<form_parse>("formParse"), ops::sync_op<form_serialize>("formSerialize")};
+    return {ops::sync_op<url_parse>("urlParse"),
+            ops::sync_op<url_set>("urlSet"),
+            ops::sync_op<form_parse>("formParse"),
+            ops::sync_op<form_serialize>("formSerialize"),
+            ops::sync_op<blob_url_create>("blobUrlCreate"),
+            ops::sync_op<blob_url_revoke>("blobUrlRevoke")};
 }
 
 } // namespace tarvex_jsrt::web

@@ -1,6 +1,7 @@
 #include "web/blob.hpp"
 
 #include "harness.hpp"
+#include "web/blob_urls.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
@@ -120,6 +121,52 @@ TEST_F(BlobTest, IsAClassScriptsCanCheckExtendAndClone) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(settled(c.expression), c.expected);
     }
+}
+
+} // namespace
+} // namespace tarvex_jsrt::web
+
+namespace tarvex_jsrt::web {
+namespace {
+
+TEST_F(BlobTest, ObjectUrlsNameTheirBlobUntilRevoked) {
+    const Case kCases[] = {
+        {"const u = URL.createObjectURL(new Blob(['x']));"
+         " return /^blob:null\\/[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
+         "[0-9a-f]{12}$/.test(u) + ' ' + new URL(u).protocol",
+         "true blob:"},
+        {"const b = new Blob(['x']); return URL.createObjectURL(b) !== URL.createObjectURL(b)",
+         "true"},
+        {"URL.revokeObjectURL('blob:null/not-made'); URL.revokeObjectURL(7); return 'ignored'",
+         "ignored"},
+        {"URL.createObjectURL({size: 1})",
+         "TypeError: Failed to execute 'createObjectURL' on 'URL': parameter 1 is not of type "
+         "'Blob'."},
+        {"URL.createObjectURL()", "TypeError: Failed to execute 'createObjectURL' on 'URL': 1 "
+                                  "argument required, but only 0 present."},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(settled(c.expression), c.expected);
+    }
+}
+
+TEST_F(BlobTest, ObjectUrlStoreFindsWithoutTheFragmentAndForgetsRevokedUrls) {
+    BlobUrls urls;
+    BlobData data{.bytes = std::make_shared<const std::vector<std::uint8_t>>(
+                      std::vector<std::uint8_t>{'a', 'b'}),
+                  .offset = 0,
+                  .size = 2,
+                  .type = "text/plain"};
+    const std::string url = urls.create(data, "https://example.test");
+    ASSERT_TRUE(url.starts_with("blob:https://example.test/")) << url;
+    ASSERT_NE(urls.find(url + "#part"), nullptr);
+    EXPECT_EQ(urls.find(url)->type, "text/plain");
+    EXPECT_EQ(urls.find(url)->size, 2U);
+    urls.revoke(url + "#part"); // a revoke names the URL as made
+    EXPECT_NE(urls.find(url), nullptr);
+    urls.revoke(url);
+    EXPECT_EQ(urls.find(url), nullptr);
 }
 
 } // namespace
