@@ -34,6 +34,8 @@ struct BuildContext {
     SessionRuntimeState& state;
     boost::asio::io_context& io;
     const EngineConfig& config;
+    /// The configuration's provider factory, else one over its package client, else empty.
+    PackageProviderFactory provider_factory;
     std::filesystem::path server_folder;
     EngineSharedHandles shared;
     /// Keys of the installed packages that declare interop handles.
@@ -52,6 +54,11 @@ admit_declared_handles(catalogue::RuntimeCatalogue& catalogue,
 
 /// An engine notice in the session's main pane, as echo-coloured lines, one per line feed.
 void engine_echo_text(SessionRuntimeState& state, std::string_view text);
+
+/// The factory that makes each isolate's package provider for this build; empty without a
+/// package backend.
+[[nodiscard]] PackageProviderFactory session_provider_factory(const SessionRuntimeState& state,
+                                                              const EngineConfig& config);
 
 /// The main isolate's packages; resolves the trusted packages, holds back those that cannot
 /// run (removing them from `modules`), fills the home-isolate table and names the main

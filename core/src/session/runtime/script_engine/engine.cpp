@@ -450,6 +450,7 @@ Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& 
         .state = state,
         .io = io,
         .config = config,
+        .provider_factory = session_provider_factory(state, config),
         .server_folder = *server_folder,
         .shared = engine_shared_handles(state, tables, config),
         .declaring = admit_declared_handles(state.catalogue, modules.typings_packages),

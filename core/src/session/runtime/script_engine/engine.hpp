@@ -17,6 +17,10 @@ namespace tarvex_jsrt::typescript {
 class Tooling;
 }
 
+namespace tarvex_cloud::packages {
+struct PackageApiClient;
+}
+
 namespace tarvex_core::session::runtime::script_engine {
 
 /// What every session's engine is built with; the same for the whole program.
@@ -25,8 +29,12 @@ struct EngineConfig {
     ExtensionFactory extension_factory = {};
     /// The process's one TypeScript tooling; without it TypeScript modules are refused.
     std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling = {};
-    /// Makes the package provider of one isolate: the main one, then one per sandboxed package.
-    /// Empty: the session has no package backend and runs no sandboxed package.
+    /// The cloud package registry: each isolate gets a package provider state over it, the
+    /// session's home folder and its server's lock.
+    std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> package_client = {};
+    /// Makes the package provider of one isolate: the main one, then one per sandboxed package;
+    /// used instead of `package_client`. Neither: the session has no package backend and runs
+    /// no sandboxed package.
     PackageProviderFactory provider_factory = {};
     /// Whether a secret package parameter has a stored value; empty: none has.
     models::PackageSecretLookup has_secret = {};

@@ -2,11 +2,14 @@
 
 #include "models/isolate_token.hpp"
 #include "models/package_parameters.hpp"
+#include "models/permissions.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "package_provider/package_provider.hpp"
+#include "session/runtime/script_engine/package_provider/version_rules.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,9 +57,14 @@ public:
     [[nodiscard]] virtual boost::asio::awaitable<void>
     resolve_package_set(std::vector<std::string> specifiers,
                         std::map<std::string, std::string> pinned) = 0;
+    /// The version of the sandboxed package `specifier` to load within `consent`, or why none
+    /// may load.
+    [[nodiscard]] virtual boost::asio::awaitable<
+        std::expected<std::string, package_provider::VersionSelectionError>>
+    select_package_version(std::string specifier, models::PackagePermissions consent) = 0;
 };
 
-/// The provider of one isolate and, when the backend has them, its lists.
+/// The provider of one isolate and, when it is the session's package provider state, its lists.
 struct IsolatePackages {
     std::shared_ptr<tarvex_script::package_provider::PackageProvider> provider;
     std::shared_ptr<PackageLists> lists;

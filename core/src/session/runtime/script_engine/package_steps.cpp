@@ -7,6 +7,7 @@
 #include "session/runtime/block_on.hpp"
 #include "session/runtime/script_engine/build_steps.hpp"
 #include "session/runtime/script_engine/isolate_storage.hpp"
+#include "session/runtime/script_engine/provider_state_lists.hpp"
 #include "session/styled_line.hpp"
 
 #include <fmt/format.h>
@@ -139,9 +140,19 @@ std::set<PackageKey> report_missing_package_params(SessionRuntimeState& state,
     return reported;
 }
 
+PackageProviderFactory session_provider_factory(const SessionRuntimeState& state,
+                                                const EngineConfig& config) {
+    if (config.provider_factory) return config.provider_factory;
+    if (!config.package_client) return {};
+    return provider_state_factory({.client = config.package_client,
+                                   .home = state.home,
+                                   .server_name = state.server_name.str(),
+                                   .has_secret = config.has_secret});
+}
+
 IsolatePackages make_main_packages(BuildContext& build, ServerModules& modules) {
     IsolatePackages packages;
-    if (build.config.provider_factory) packages = build.config.provider_factory(std::nullopt);
+    if (build.provider_factory) packages = build.provider_factory(std::nullopt);
     if (packages.lists) {
         block_on(build.io, packages.lists->resolve_package_set(modules.trusted_packages, {}));
         remove_held_back(modules,

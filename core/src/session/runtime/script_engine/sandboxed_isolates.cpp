@@ -1,15 +1,19 @@
 #include "logging/log.hpp"
 #include "models/package_lock.hpp"
+#include "models/permission_rules.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "session/runtime/block_on.hpp"
 #include "session/runtime/script_engine/build_steps.hpp"
 #include "session/runtime/script_engine/isolate_storage.hpp"
 #include "session/runtime/script_engine/module_set.hpp"
+#include "variant/overloaded.hpp"
 
 #include <fmt/format.h>
 
+#include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 namespace tarvex_core::session::runtime::script_engine {
 
@@ -29,13 +33,37 @@ const models::LockedPackage* lock_entry(const models::SharedPackageLock& lock,
     return nullptr;
 }
 
-// Until the version selection lands, a sandboxed package loads the version its lock entry
-// names: the pinned one, else the one resolved last.
-std::optional<std::string> locked_version(const models::LockedPackage* entry) {
-    if (!entry) return std::nullopt;
-    if (const auto* pinned = std::get_if<models::PinnedVersion>(&entry->mode))
-        return pinned->version;
-    return entry->last_resolved_version;
+// What the user consented to for the package: its lock entry's, else nothing.
+models::PackagePermissions consent_of(const models::LockedPackage* entry) {
+    if (!entry || !entry->consented_permissions) return {};
+    return *entry->consented_permissions;
+}
+
+std::string needs_more_permissions_text(std::string_view name) {
+    return fmt::format("[package] {} not loaded \u2014 the available versions need more "
+                       "permissions than you've granted. Open Automations to review and grant "
+                       "the update.",
+                       name);
+}
+
+std::string refusal_text(std::string_view name,
+                         const package_provider::VersionSelectionError& error) {
+    using Error = package_provider::VersionSelectionError;
+    return std::visit(
+        tarvex_platform::variant::Overloaded{
+            [&](const Error::NeedsMorePermissions&) { return needs_more_permissions_text(name); },
+            [&](const Error::Blocked& blocked) {
+                return fmt::format("[package] {} not loaded \u2014 {}.", name, blocked.message);
+            },
+            [&](const Error::NoVersionFound&) {
+                return fmt::format(
+                    "[package] {} not loaded \u2014 no version of it could be found (it may have "
+                    "been deleted or unpublished, or the cloud is unreachable). Open Automations "
+                    "to remove or reinstall it.",
+                    name);
+            },
+        },
+        error.kind);
 }
 
 template <typename T>
@@ -108,9 +136,17 @@ bool SandboxBuilder::resolve(const std::string& specifier, const PackageSpecifie
                              PackageLists& lists) {
     std::map<std::string, std::string> pinned;
     const PackageRef ref{.owner = package.owner, .name = package.name};
+    // A local package is what its folder holds; a cloud one loads the version chosen within
+    // the user's consent.
     if (!lists.is_local_package(ref)) {
-        if (auto version = locked_version(lock_entry(lock_, specifier)))
-            pinned.emplace(specifier, std::move(*version));
+        auto selected = block_on(
+            build_.io,
+            lists.select_package_version(specifier, consent_of(lock_entry(lock_, specifier))));
+        if (!selected) {
+            echo(refusal_text(package.name, selected.error()));
+            return false;
+        }
+        pinned.emplace(specifier, std::move(*selected));
     }
     block_on(build_.io, lists.resolve_package_set({specifier}, std::move(pinned)));
     return report_missing_package_params(build_.state, lists, build_.config.has_secret).empty();
@@ -125,7 +161,7 @@ SandboxBuilder::build(const std::string& specifier) {
     }
     const std::string& name = package->name;
     const PackageRef ref{.owner = package->owner, .name = package->name};
-    IsolatePackages packages = build_.config.provider_factory(ref);
+    IsolatePackages packages = build_.provider_factory(ref);
     if (!packages.provider) {
         echo(fmt::format("[package] {} not loaded: no package backend for this session", name));
         return std::nullopt;
@@ -147,12 +183,14 @@ SandboxBuilder::build(const std::string& specifier) {
     std::error_code ignored;
     std::filesystem::create_directories(data_dir, ignored);
 
-    models::PackagePermissions grants;
-    if (packages.lists && packages.lists->is_local_package(ref)) {
-        grants = (*fetched)->manifest.permissions;
-    } else if (const auto* entry = lock_entry(lock_, specifier);
-               entry && entry->consented_permissions) {
-        grants = *entry->consented_permissions;
+    const bool local = packages.lists && packages.lists->is_local_package(ref);
+    const models::PackagePermissions grants =
+        local ? (*fetched)->manifest.permissions : consent_of(lock_entry(lock_, specifier));
+    // The fetched copy may declare more than the chosen version did (an answer that changed
+    // since, a cached copy read offline); it does not run with less than it declares.
+    if (!local && !models::permissions_covered_by((*fetched)->manifest.permissions, grants)) {
+        echo(needs_more_permissions_text(name));
+        return std::nullopt;
     }
 
     IsolateExtensions extensions =
@@ -201,7 +239,7 @@ build_sandboxed_isolates(BuildContext& build, const std::vector<std::string>& sp
                          LoadTallies& tallies,
                          std::vector<std::shared_ptr<PackageLists>>& notice_lists) {
     SandboxedIsolates built;
-    if (!build.config.provider_factory) {
+    if (!build.provider_factory) {
         for (const std::string& specifier : specifiers) {
             auto parsed = parse_specifier(specifier);
             engine_echo_text(build.state,

@@ -46,6 +46,11 @@ public:
         resolved.emplace_back(std::move(specifiers), std::move(pinned));
         co_return;
     }
+    // Only the main isolate reads these lists; sandboxed ones choose no version.
+    boost::asio::awaitable<std::expected<std::string, package_provider::VersionSelectionError>>
+    select_package_version(std::string, models::PackagePermissions) override {
+        co_return std::unexpected(package_provider::VersionSelectionError{});
+    }
 
     std::vector<std::pair<std::string, std::vector<models::PackageParameter>>> params;
     std::vector<std::pair<std::string, std::string>> minimums;

@@ -224,6 +224,10 @@ std::vector<UpdateNotice> PackageProviderState::update_notices() const {
     return *update_notices_.read();
 }
 
+std::vector<UpdateNotice> PackageProviderState::take_update_notices() {
+    return std::exchange(*update_notices_.write(), {});
+}
+
 std::optional<CompatibleVersionTable> PackageProviderState::compatible_versions() const {
     return *compatible_versions_.read();
 }

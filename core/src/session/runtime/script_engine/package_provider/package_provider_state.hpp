@@ -18,7 +18,6 @@
 #include <optional>
 #include <string>
 #include <tuple>
-#include <variant>
 #include <vector>
 
 // The package provider of one script isolate: it resolves the server's installed packages
@@ -74,25 +73,6 @@ struct ProviderSetup {
     tarvex_core::models::PackageSecretLookup has_secret;
     /// This program's version, for the packages' minimum versions.
     tarvex_platform::semver::Version program_version;
-};
-
-/// Why no version of a sandboxed package may load.
-struct VersionSelectionError {
-    /// Every candidate's dependency closure asks for more than the user consented to.
-    struct NeedsMorePermissions {
-        bool operator==(const NeedsMorePermissions&) const = default;
-    };
-    /// A candidate within the consent needs another program version; the first one's message.
-    struct Blocked {
-        std::string message;
-        bool operator==(const Blocked&) const = default;
-    };
-    /// The specifier does not parse or there is no version to try.
-    struct NoVersionFound {
-        bool operator==(const NoVersionFound&) const = default;
-    };
-    std::variant<NeedsMorePermissions, Blocked, NoVersionFound> kind;
-    bool operator==(const VersionSelectionError&) const = default;
 };
 
 class PackageProviderState final : public tarvex_script::package_provider::PackageProvider {
@@ -152,6 +132,8 @@ public:
         std::pair<std::string, std::vector<tarvex_core::models::PackageParameter>>>
     package_params() const;
     [[nodiscard]] std::vector<UpdateNotice> update_notices() const;
+    /// Takes the update notices out, for the session's lines.
+    [[nodiscard]] std::vector<UpdateNotice> take_update_notices();
     [[nodiscard]] std::optional<CompatibleVersionTable> compatible_versions() const;
     [[nodiscard]] const tarvex_cloud::packages::PackageApiClient& api_client() const {
         return setup_.api_client;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 // How versions of one package reached through several paths come together: versions in one
@@ -73,5 +74,24 @@ highest_compatible_versions(const std::vector<ResolvedEntry>& entries);
 walk_package_dependencies(const CompatibleVersionTable& table,
                           const std::vector<ResolvedEntry>& roots,
                           const std::vector<DependencyEdge>& edges);
+
+/// Why no version of a sandboxed package may load.
+struct VersionSelectionError {
+    /// Every candidate's dependency closure asks for more than the user consented to.
+    struct NeedsMorePermissions {
+        bool operator==(const NeedsMorePermissions&) const = default;
+    };
+    /// A candidate within the consent needs another program version; the first one's message.
+    struct Blocked {
+        std::string message;
+        bool operator==(const Blocked&) const = default;
+    };
+    /// The specifier does not parse or there is no version to try.
+    struct NoVersionFound {
+        bool operator==(const NoVersionFound&) const = default;
+    };
+    std::variant<NeedsMorePermissions, Blocked, NoVersionFound> kind;
+    bool operator==(const VersionSelectionError&) const = default;
+};
 
 } // namespace tarvex_core::session::runtime::script_engine::package_provider
