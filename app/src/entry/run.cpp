@@ -80,6 +80,7 @@ int run(std::span<const std::string> arguments) {
         std::_Exit(0);
     }
     tarvex_core::session::runtime::script_engine::set_program_tooling(nullptr);
+    tarvex_core::session::runtime::script_engine::set_program_package_client(nullptr);
     return 0;
 }
 

@@ -1,3 +1,4 @@
+#include "build/build_info.hpp"
 #include "cloud_account/http_service.hpp"
 #include "lib/app.hpp"
 #include "lib/appearance.hpp"
@@ -7,6 +8,8 @@
 #include "models/home_dir.hpp"
 #include "models/map_scopes.hpp"
 #include "models/settings.hpp"
+#include "packages/package_api_client.hpp"
+#include "session/runtime/script_engine/program_engine.hpp"
 #include "session_store/local_map_migration.hpp"
 #include "sessions/open_session.hpp"
 #include "window/operations.hpp"
@@ -111,6 +114,16 @@ app_boot(BootOptions options,
     auto service = options.cloud_service ? options.cloud_service : cloud_service_at(base_url);
     auto client =
         std::make_shared<const cloud_account::CloudApiClient>(base_url, slot, std::move(service));
+    // Sessions resolve their packages with the account's credential, and a registry answer
+    // announcing a newer program reaches the same upgrade banner.
+    if (auto packages = tarvex_cloud::packages::make_package_api_client(
+            base_url, tarvex_core::build::version(), slot, client->upgrade_notice())) {
+        tarvex_core::session::runtime::script_engine::set_program_package_client(
+            std::make_shared<const tarvex_cloud::packages::PackageApiClient>(std::move(*packages)));
+    } else {
+        logging::warn(kLog, "Sessions get no package registry: {}",
+                      tarvex_cloud::backends::cloud_error_text(packages.error()));
+    }
     const std::optional<models::AccountInfo> stored =
         home ? models::account_info_load(*home) : std::nullopt;
     state.cloud = cloud_account::CloudAccountState{

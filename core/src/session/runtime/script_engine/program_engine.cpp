@@ -9,32 +9,48 @@ namespace tarvex_core::session::runtime::script_engine {
 
 namespace {
 
-struct ToolingCell {
+struct ProgramCell {
     std::mutex lock;
     std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling;
+    std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> package_client;
 };
 
-ToolingCell& tooling_cell() {
-    static ToolingCell cell;
+ProgramCell& program_cell() {
+    static ProgramCell cell;
     return cell;
 }
 
 } // namespace
 
 void set_program_tooling(std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling) {
-    ToolingCell& cell = tooling_cell();
+    ProgramCell& cell = program_cell();
     const std::scoped_lock guard(cell.lock);
     cell.tooling = std::move(tooling);
 }
 
 std::shared_ptr<tarvex_jsrt::typescript::Tooling> program_tooling() {
-    ToolingCell& cell = tooling_cell();
+    ProgramCell& cell = program_cell();
     const std::scoped_lock guard(cell.lock);
     return cell.tooling;
 }
 
+void set_program_package_client(
+    std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> client) {
+    ProgramCell& cell = program_cell();
+    const std::scoped_lock guard(cell.lock);
+    cell.package_client = std::move(client);
+}
+
+std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> program_package_client() {
+    ProgramCell& cell = program_cell();
+    const std::scoped_lock guard(cell.lock);
+    return cell.package_client;
+}
+
 EngineConfig program_engine_config() {
-    return {.entries = interim_entry_modules(), .tooling = program_tooling()};
+    return {.entries = interim_entry_modules(),
+            .tooling = program_tooling(),
+            .package_client = program_package_client()};
 }
 
 } // namespace tarvex_core::session::runtime::script_engine

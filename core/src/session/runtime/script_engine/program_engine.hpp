@@ -8,6 +8,10 @@ namespace tarvex_jsrt::typescript {
 class Tooling;
 }
 
+namespace tarvex_cloud::packages {
+struct PackageApiClient;
+}
+
 namespace tarvex_core::session::runtime::script_engine {
 
 /// Keeps the program's one TypeScript tooling, started at boot, for every session's engine;
@@ -15,8 +19,15 @@ namespace tarvex_core::session::runtime::script_engine {
 void set_program_tooling(std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling);
 [[nodiscard]] std::shared_ptr<tarvex_jsrt::typescript::Tooling> program_tooling();
 
-/// How the program builds a session's engine: the entry modules, the program's tooling, no
-/// package backend yet and no further extensions.
+/// Keeps the cloud package registry client every session's packages come from, made at boot
+/// over the cloud account's credential and upgrade notice; null gives it up. Any thread.
+void set_program_package_client(
+    std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> client);
+[[nodiscard]] std::shared_ptr<const tarvex_cloud::packages::PackageApiClient>
+program_package_client();
+
+/// How the program builds a session's engine: the entry modules, the program's tooling, the
+/// program's package registry client and no further extensions.
 [[nodiscard]] EngineConfig program_engine_config();
 
 } // namespace tarvex_core::session::runtime::script_engine
