@@ -2,6 +2,8 @@
 
 #include "text/ascii.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace tarvex_core::session::runtime::store {
@@ -19,6 +21,41 @@ bool is_identifier(std::string_view segment) {
            std::all_of(segment.begin() + 1, segment.end(), is_identifier_char);
 }
 
+// The escapes of a JSON string, so the path parser reads the key back unchanged.
+void append_json_escaped(std::string& out, std::string_view segment) {
+    for (const char c : segment) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
+            } else {
+                out += c;
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::string store_path_display(std::span<const std::string> path) {
@@ -30,7 +67,7 @@ std::string store_path_display(std::span<const std::string> path) {
             continue;
         }
         text += "[\"";
-        text += segment;
+        append_json_escaped(text, segment);
         text += "\"]";
     }
     return text;

@@ -10,8 +10,8 @@
 namespace tarvex_core::session::runtime::store {
 
 /// The path as scripts write it: identifier segments joined by "." (none before the first),
-/// every other segment, the empty one included, as `["segment"]` with nothing escaped. The
-/// empty path is the empty text. Example: groupies["Mr. Foo"].hp.
+/// every other segment, the empty one included, as `["segment"]` with the escapes of a JSON
+/// string. The empty path is the empty text. Example: groupies["Mr. \"Foo\""].hp.
 [[nodiscard]] std::string store_path_display(std::span<const std::string> path);
 
 /// The path of three segments; the error text "empty path segment" when one is empty.

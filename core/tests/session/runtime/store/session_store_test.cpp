@@ -157,7 +157,7 @@ TEST(SessionStore, CommittedRootIsNotChangedByLaterWrites) {
     EXPECT_EQ(store_node_to_json(held), R"({"a":{"b":1}})");
 }
 
-TEST(StorePath, DisplaysIdentifiersDottedAndOtherSegmentsBracketed) {
+TEST(StorePath, DisplaysIdentifiersDottedAndOtherSegmentsBracketedWithJsonEscapes) {
     struct Case {
         StorePath path;
         std::string_view text;
@@ -165,7 +165,8 @@ TEST(StorePath, DisplaysIdentifiersDottedAndOtherSegmentsBracketed) {
     const Case kCases[] = {{{}, ""},
                            {{"groupies", "Mr. Foo", "hp"}, R"(groupies["Mr. Foo"].hp)"},
                            {{"1st", "$x"}, R"(["1st"].$x)"},
-                           {{"a", ""}, R"(a[""])"}};
+                           {{"a", ""}, R"(a[""])"},
+                           {{"say \"hi\"\\", "\n\x01"}, R"(["say \"hi\"\\"]["\n\u0001"])"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(store_path_display(c.path), c.text);
