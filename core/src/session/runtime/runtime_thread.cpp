@@ -86,6 +86,8 @@ void reload(asio::io_context& io, SessionRuntimeState& state, const RuntimeThrea
     state.hotkeys.clear();
     (void)block_on(io, deliver_event(state, SessionEvent{event::HotkeysCleared{}}));
     store::store_reset_for_reload(state.store);
+    // Posts held for a procedure wait for the implementation the new scripts register.
+    state.message_bus.implementations.clear();
     // The new scripts enable their GMCP modules and declare their handles afresh; what the
     // server sent stays. An open automations window gets full snapshots from the next run.
     gmcp::gmcp_state_reset_for_reload(state.gmcp);

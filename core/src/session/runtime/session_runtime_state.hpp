@@ -14,6 +14,7 @@
 #include "session/runtime/gmcp/gmcp_state.hpp"
 #include "session/runtime/line_routing.hpp"
 #include "session/runtime/mapper.hpp"
+#include "session/runtime/message_bus.hpp"
 #include "session/runtime/msdp/msdp_state.hpp"
 #include "session/runtime/output_buffer.hpp"
 #include "session/runtime/pane_registry.hpp"
@@ -24,6 +25,7 @@
 #include "session/runtime/store/session_store.hpp"
 #include "session/runtime/wake_signal.hpp"
 #include "session/shared_text.hpp"
+#include "session/warning_throttle.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 
@@ -111,6 +113,11 @@ struct SessionRuntimeState {
     msdp::MsdpState msdp{};
     /// The interop names in use; kept across reloads.
     catalogue::RuntimeCatalogue catalogue{};
+    /// The scripts' procedures; a reload forgets the implementations, not the held posts.
+    MessageBus message_bus{};
+    /// Keeps warnings that scripts can repeat at will (refused publishes, drops, recursion)
+    /// from flooding the log.
+    WarningThrottle script_warnings{};
     /// The catalogue notices' schedule; its deadline wakes the idle wait. Starts afresh with
     /// every run.
     catalogue::CatalogueNoticeState catalogue_notices{};

@@ -1,7 +1,14 @@
 #include "session/runtime/script_engine/extensions.hpp"
 
 #include "ops/errors.hpp"
+#include "ops/op_binding.hpp"
 #include "runtime/op_state.hpp"
+#include "session/runtime/script_engine/ops/event_ops.hpp"
+#include "session/runtime/script_engine/ops/gmcp_ops.hpp"
+#include "session/runtime/script_engine/ops/interop_ops.hpp"
+#include "session/runtime/script_engine/ops/op_frame.hpp"
+#include "session/runtime/script_engine/ops/procedure_ops.hpp"
+#include "session/runtime/script_engine/ops/store_ops.hpp"
 
 #include <v8.h>
 
@@ -16,7 +23,7 @@ namespace tarvex_core::session::runtime::script_engine {
 
 namespace {
 
-namespace ops = tarvex_jsrt::ops;
+namespace jsops = tarvex_jsrt::ops;
 using tarvex_jsrt::runtime::Extension;
 using tarvex_jsrt::runtime::OpDecl;
 
@@ -195,7 +202,7 @@ std::atomic<std::uint64_t> next_instance{1};
 // that calls one gets a plain script error naming it.
 template <std::size_t I> void unavailable_op(const v8::FunctionCallbackInfo<v8::Value>& info) {
     const std::string message = "tarvex: " + std::string(kOpsNames[I]) + " is not available yet";
-    ops::throw_error(info.GetIsolate(), ops::ErrorClass::Error, message);
+    jsops::throw_error(info.GetIsolate(), jsops::ErrorClass::Error, message);
 }
 
 // No session hands its engine a mapper yet, so the mapper operations refuse as they do in a
@@ -209,16 +216,28 @@ template <std::size_t I> void mapper_op(const v8::FunctionCallbackInfo<v8::Value
         v8::Local<v8::Context> context = isolate->GetCurrentContext();
         v8::Local<v8::Promise::Resolver> resolver;
         if (!v8::Promise::Resolver::New(context).ToLocal(&resolver)) return;
-        std::ignore =
-            resolver->Reject(context, ops::make_error(isolate, ops::ErrorClass::Error, kNoMapper));
+        std::ignore = resolver->Reject(
+            context, jsops::make_error(isolate, jsops::ErrorClass::Error, kNoMapper));
         info.GetReturnValue().Set(resolver->GetPromise());
     } else {
-        ops::throw_error(isolate, ops::ErrorClass::Error, kNoMapper);
+        jsops::throw_error(isolate, jsops::ErrorClass::Error, kNoMapper);
     }
 }
 
 template <std::size_t... I> std::vector<OpDecl> ops_decls(std::index_sequence<I...>) {
     return {OpDecl{std::string(kOpsNames[I]), &unavailable_op<I>, 0}...};
+}
+
+// The built operations replace their stubs; the rest keep refusing by name.
+std::vector<OpDecl> tarvex_ops_decls() {
+    std::vector<OpDecl> decls = ops_decls(std::make_index_sequence<kOpsNames.size()>{});
+    ops::replace_op(decls, jsops::sync_op<&ops::op_tarvex_data_dir>("op_tarvex_data_dir"));
+    ops::bind_interop_ops(decls);
+    ops::bind_store_ops(decls);
+    ops::bind_procedure_ops(decls);
+    ops::bind_event_ops(decls);
+    ops::bind_gmcp_ops(decls);
+    return decls;
 }
 
 template <std::size_t... I> std::vector<OpDecl> mapper_decls(std::index_sequence<I...>) {
@@ -259,6 +278,7 @@ void init_ops_state(tarvex_jsrt::runtime::OpState& state, OpsStateValues values)
     state.put(Capture{});
     state.put(CallDepth{});
     state.put(LinkCallbacks{});
+    state.put(ops::InteropIdentities{});
 }
 
 IsolateExtensions build_script_extensions(const EngineSharedHandles& shared,
@@ -283,7 +303,7 @@ IsolateExtensions build_script_extensions(const EngineSharedHandles& shared,
     std::vector<Extension> extensions;
     extensions.push_back(Extension{
         .name = std::string(kOpsExtensionName),
-        .ops = ops_decls(std::make_index_sequence<kOpsNames.size()>{}),
+        .ops = tarvex_ops_decls(),
         .modules = {{std::string(kOpsEntrySpecifier), shared.entries.ops_source}},
         .entry_module = std::string(kOpsEntrySpecifier),
         .initialise_state =

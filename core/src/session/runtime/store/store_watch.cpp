@@ -126,7 +126,11 @@ void store_unwatch(SessionStore& store, std::uint32_t token, const IsolateId& ca
 }
 
 BindingId store_bind(SessionStore& store, const Origin& origin, StorePath path) {
-    BindingKey key{.origin = origin, .path = path};
+    // One binding per path whatever its ASCII case, as the store matches keys.
+    BindingKey key{.origin = origin, .path = {}};
+    key.path.reserve(path.size());
+    for (const std::string& segment : path)
+        key.path.push_back(to_ascii_lowercase(segment));
     if (auto found = store.binding_keys.find(key); found != store.binding_keys.end()) {
         return found->second;
     }

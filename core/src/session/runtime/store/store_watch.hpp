@@ -45,7 +45,7 @@ struct StoreDeliveryBatch {
 /// Drops the watch at `token` when it exists and belongs to `caller`; otherwise nothing.
 void store_unwatch(SessionStore& store, std::uint32_t token, const IsolateId& caller);
 
-/// The binding of exactly this producer and path (segments compared byte for byte), made on
+/// The binding of this producer and path (segments compared ignoring ASCII case), made on
 /// first use with the committed value at the path; the journal is not consulted.
 [[nodiscard]] BindingId store_bind(SessionStore& store, const Origin& origin, StorePath path);
 

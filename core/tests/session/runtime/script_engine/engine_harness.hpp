@@ -86,24 +86,33 @@ public:
     static inline std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling_;
 };
 
+/// Session 41 of the server "ice", home in `home`, run on `io`; the receiving end of its output
+/// channel goes to `output_rx`.
+inline SessionRuntimeState
+test_runtime_state(boost::asio::io_context& io, const std::filesystem::path& home,
+                   std::optional<tarvex_platform::channel::MpscReceiver<SessionOutput>>& output_rx,
+                   std::size_t output_capacity) {
+    auto [output_tx, output_receiver] =
+        tarvex_platform::channel::make_bounded<SessionOutput>(output_capacity);
+    auto [runtime_tx, runtime_rx] = tarvex_platform::channel::make_unbounded<RuntimeAction>();
+    output_rx.emplace(std::move(output_receiver));
+    return SessionRuntimeState{
+        .id = 41,
+        .server_name = SharedText("ice"),
+        .home = home,
+        .runtime_rx = std::move(runtime_rx),
+        .runtime_tx = std::move(runtime_tx),
+        .output_tx = std::move(output_tx),
+        .executor = io.get_executor(),
+    };
+}
+
 /// A session's runtime state on this thread, without a runtime thread, for calling the engine
 /// directly as the dispatcher and run loop do.
 class EngineHarness : public ToolingSuite {
 protected:
     EngineHarness() {
-        auto [output_tx, output_rx] =
-            tarvex_platform::channel::make_bounded<SessionOutput>(kOutputCapacity);
-        auto [runtime_tx, runtime_rx] = tarvex_platform::channel::make_unbounded<RuntimeAction>();
-        output_rx_.emplace(std::move(output_rx));
-        state_.emplace(SessionRuntimeState{
-            .id = 41,
-            .server_name = SharedText("ice"),
-            .home = home_.path(),
-            .runtime_rx = std::move(runtime_rx),
-            .runtime_tx = std::move(runtime_tx),
-            .output_tx = std::move(output_tx),
-            .executor = io_.get_executor(),
-        });
+        state_.emplace(test_runtime_state(io_, home_.path(), output_rx_, kOutputCapacity));
     }
 
     ~EngineHarness() override {

@@ -112,16 +112,15 @@ TEST(StoreWatch, UnwatchOnlyEmptiesTheCallersOwnSlot) {
               (std::vector<std::string>{"2:snapshot=2,@1"}));
 }
 
-TEST(StoreBinding, SamePathSharesAnIdAndOtherCaseGetsItsOwn) {
+TEST(StoreBinding, SamePathInAnyAsciiCaseSharesOneId) {
     SessionStore store;
     const BindingId id = store_bind(store, kGmcp, {"char", "hp"});
     EXPECT_EQ(store_bind(store, kGmcp, {"char", "hp"}), id);
-    const BindingId upper = store_bind(store, kGmcp, {"Char", "HP"});
-    EXPECT_NE(upper, id);
+    EXPECT_EQ(store_bind(store, kGmcp, {"Char", "HP"}), id);
+    EXPECT_EQ(store_bind(store, kGmcp, {"char", "mp"}), id + 1);
     write(store, {"CHAR", "hp"}, "5");
     EXPECT_TRUE(store_deliver_watches(store).offer_store_changed);
     EXPECT_EQ(cell_text(store, id), "5");
-    EXPECT_EQ(cell_text(store, upper), "5");
 }
 
 TEST(StoreBinding, WritesRefreshBindingsAboveAndBelowButNotSiblings) {
