@@ -53,6 +53,9 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
     state.scripts->set_capture(IsolateId{}, false);
     auto processed = state.automations->process_command(command.text, state.script_actions);
     if (!processed) co_return command_error(processed.error());
+    // While the server echoes for us the line is a secret: no script event or catalogue
+    // sample may carry it.
+    if (state.password_mode) co_return DispatchOutcome{};
     co_return raise_script_event(state, "sys:send",
                                  json_text_object("command", command.text.view()));
 }

@@ -13,6 +13,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::SizeIs;
 using testing_support::describe;
 
 using ArmsTest = testing_support::ArmsTest;
@@ -34,6 +35,14 @@ TEST_F(ArmsTest, EveryCommandThatPassesTheAliasesRaisesSysSendButEscapedInputDoe
     EXPECT_EQ(describe(dispatch(action::CommandInput{SharedText("=eat")})), "continue");
     EXPECT_THAT(engine_->raised, ElementsAre(R"(sys:send {"command":"say \"hi\""})",
                                              R"(sys:send {"command":"eat"})"));
+}
+
+TEST_F(ArmsTest, ALineTypedInPasswordModeRaisesNoSysSend) {
+    engine_->listened.insert("sys:send");
+    state_.password_mode = true;
+    EXPECT_EQ(describe(dispatch(action::ProcessCommand{SharedText("hunter2")})), "continue");
+    EXPECT_THAT(engine_->raised, IsEmpty());
+    EXPECT_THAT(state_.script_actions, SizeIs(1)) << "the line is still sent";
 }
 
 TEST_F(ArmsTest, RawInputSkipsAliasesAndScripts) {
