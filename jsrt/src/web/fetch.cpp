@@ -15,6 +15,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <stop_token>
 #include <unordered_map>
 
 namespace tarvex_jsrt::web {
@@ -47,12 +48,30 @@ namespace http = tarvex_platform::http;
 namespace url = tarvex_platform::url;
 using FetchResult = std::expected<FetchHead, ops::OpError>;
 
-/// Answer bodies waiting for `fetchTakeBody`. Shared by a runtime's op state and the fetches
-/// in flight, which may finish after the runtime is gone.
+/// Answer bodies waiting for `fetchTakeBody`, and the stops of the fetches in flight by the
+/// script's fetch id. Shared by a runtime's op state and the fetches in flight, which may
+/// finish after the runtime is gone.
 struct FetchBodies {
     std::mutex mutex;
     std::unordered_map<std::uint32_t, std::string> waiting;
     std::uint32_t next_id = 1;
+    std::unordered_map<std::uint32_t, std::stop_source> in_flight;
+
+    std::stop_token watch(std::uint32_t fetch_id) {
+        const std::scoped_lock lock(mutex);
+        return in_flight[fetch_id].get_token();
+    }
+    void stop(std::uint32_t fetch_id) {
+        const std::scoped_lock lock(mutex);
+        auto found = in_flight.find(fetch_id);
+        if (found == in_flight.end()) return;
+        found->second.request_stop();
+        in_flight.erase(found);
+    }
+    void forget(std::uint32_t fetch_id) {
+        const std::scoped_lock lock(mutex);
+        in_flight.erase(fetch_id);
+    }
 
     std::uint32_t put(std::string body) {
         const std::scoped_lock lock(mutex);
@@ -176,9 +195,21 @@ FetchHead head_of(http::Response& response, bool redirected, FetchBodies& bodies
     return head;
 }
 
+/// Ends a fetch's stop entry however the fetch ends.
+struct InFlight {
+    SharedBodies bodies;
+    std::uint32_t fetch_id;
+    InFlight(SharedBodies shared, std::uint32_t id) : bodies(std::move(shared)), fetch_id(id) {}
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+    ~InFlight() { bodies->forget(fetch_id); }
+};
+
 boost::asio::awaitable<FetchResult> send_fetch(std::optional<runtime::PermissionSet> permissions,
                                                http::Request request, bool follow,
-                                               SharedBodies bodies) {
+                                               SharedBodies bodies, std::uint32_t fetch_id,
+                                               std::stop_token stop) {
+    const InFlight in_flight{bodies, fetch_id};
     const http::HttpClient* client = fetch_client();
     if (!client) co_return std::unexpected(type_error("fetch failed: no HTTP client"));
     auto target = checked_target(permissions, request.url);
@@ -186,7 +217,7 @@ boost::asio::awaitable<FetchResult> send_fetch(std::optional<runtime::Permission
     request.url = target->text;
     for (int redirects = 0;; ++redirects) {
         http::Request sent = request;
-        auto response = co_await http::async_send(*client, std::move(sent));
+        auto response = co_await http::async_send(*client, std::move(sent), stop);
         if (!response)
             co_return std::unexpected(type_error("fetch failed: " + response.error().full_text()));
         response->url = target->text;
@@ -209,7 +240,8 @@ boost::asio::awaitable<FetchResult> refuse(ops::OpError error) {
 
 boost::asio::awaitable<FetchResult> fetch_send(ops::OpCall& call, std::string target,
                                                std::string method, std::vector<std::string> headers,
-                                               v8::Local<v8::Value> body, bool follow) {
+                                               v8::Local<v8::Value> body, bool follow,
+                                               std::uint32_t fetch_id) {
     http::Request request{.url = std::move(target)};
     const std::optional<http::Method> known = method_of(method);
     for (std::size_t i = 0; i + 1 < headers.size(); i += 2) {
@@ -226,7 +258,15 @@ boost::asio::awaitable<FetchResult> fetch_send(ops::OpCall& call, std::string ta
     if (!known)
         return refuse(type_error("fetch failed: the method " + method + " is not supported"));
     request.method = *known;
-    return send_fetch(context.permissions, std::move(request), follow, std::move(bodies));
+    // Watched from here, not from inside the work, which starts later: a stop in this same
+    // turn of the script must reach it.
+    std::stop_token stop = bodies->watch(fetch_id);
+    return send_fetch(context.permissions, std::move(request), follow, std::move(bodies), fetch_id,
+                      std::move(stop));
+}
+
+void fetch_stop(ops::OpCall& call, std::uint32_t fetch_id) {
+    bodies_of(call.state())->stop(fetch_id);
 }
 
 v8::Local<v8::Value> fetch_take_body(ops::OpCall& call, std::uint32_t id) {
@@ -240,7 +280,8 @@ v8::Local<v8::Value> fetch_take_body(ops::OpCall& call, std::uint32_t id) {
 } // namespace
 
 std::vector<runtime::OpDecl> fetch_natives() {
-    return {ops::async_op<fetch_send>("fetchSend"), ops::sync_op<fetch_take_body>("fetchTakeBody")};
+    return {ops::async_op<fetch_send>("fetchSend"), ops::sync_op<fetch_take_body>("fetchTakeBody"),
+            ops::sync_op<fetch_stop>("fetchStop")};
 }
 
 } // namespace tarvex_jsrt::web

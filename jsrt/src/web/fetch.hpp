@@ -6,10 +6,11 @@
 
 namespace tarvex_jsrt::web {
 
-/// The host side of `fetch` (web/fetch.js). `fetchSend(url, method, headers, body, follow)`
-/// (headers as one flat name-value array, body a Uint8Array or undefined) resolves to
-/// `{status, statusText, headers, url, redirected, bodyId}` once the answer is complete, and
-/// `fetchTakeBody(bodyId)` hands over the body as an ArrayBuffer, once.
+/// The host side of `fetch` (web/fetch.js). `fetchSend(url, method, headers, body, follow, id)`
+/// (headers as one flat name-value array, body a Uint8Array or undefined, `id` the script's
+/// number for this fetch) resolves to `{status, statusText, headers, url, redirected, bodyId}`
+/// once the answer is complete; `fetchStop(id)` cancels the transfer of a fetch still in
+/// flight, and `fetchTakeBody(bodyId)` hands over the body as an ArrayBuffer, once.
 ///
 /// Requests go out on the HTTP client's worker pool, never blocking the runtime's thread. Each
 /// host reached, the first and every redirect target, must be granted by the runtime's net

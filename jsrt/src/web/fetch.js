@@ -4,7 +4,7 @@
 // per runtime before any user code; it gives back the classes to install.
 (function (natives) {
     'use strict';
-    const { fetchSend, fetchTakeBody } = natives;
+    const { fetchSend, fetchTakeBody, fetchStop } = natives;
     const { TextEncoder, TextDecoder, URL, URLSearchParams, Blob, AbortController, DOMException,
             FinalizationRegistry } = globalThis;
     // An answer nobody reads is let go once its response is garbage.
@@ -254,6 +254,8 @@
     }
     Object.defineProperty(Response.prototype, Symbol.toStringTag, { value: 'Response', configurable: true });
 
+    let lastFetchId = 0;
+
     function abortReason(signal) {
         return signal.reason ?? new DOMException('This operation was aborted', 'AbortError');
     }
@@ -270,12 +272,16 @@
         const { bytes, type } = await request._bodyPromise();
         const headers = [...request.headers];
         if (type && !request.headers.has('content-type')) headers.push(['content-type', type]);
+        lastFetchId = (lastFetchId + 1) >>> 0;
+        const fetchId = lastFetchId;
         const sending = fetchSend(request.url, request.method, headers.flat(),
-                                  bytes ?? undefined, request.redirect === 'follow');
+                                  bytes ?? undefined, request.redirect === 'follow', fetchId);
         const answer = await new Promise((resolve, reject) => {
-            // An aborted fetch settles at once; the host drops the answer when it comes.
+            // An aborted fetch settles at once and its transfer is cancelled; an answer that
+            // was already on its way is dropped when it comes.
             const onAbort = () => {
                 reject(abortReason(signal));
+                fetchStop(fetchId);
                 sending.then((late) => fetchTakeBody(late.bodyId), () => {});
             };
             signal.addEventListener('abort', onAbort, { once: true });

@@ -1,5 +1,6 @@
 #include "harness.hpp"
 #include "testing/http_server.hpp"
+#include "testing/run_until.hpp"
 #include "web/globals.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -11,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace tarvex_jsrt::web {
 namespace {
@@ -222,29 +224,56 @@ TEST_F(FetchTest, FetchesFromTheLoopbackServerAndFollowsItsRedirects) {
     EXPECT_EQ(requests[0].header("x-mine"), "1");
 }
 
-TEST_F(FetchTest, TimersRunWhileAFetchWaitsAndAbortingItRejectsAtOnce) {
-    // A server of its own, closed before the loop goes, so the abandoned transfer ends and its
-    // completion reaches a live loop.
-    auto hanging = std::make_unique<tarvex_testing::HttpServer>();
-    hanging->route("GET", "/hang", tarvex_testing::HttpReply{.never_answer = true});
+TEST_F(FetchTest, TimersRunWhileAFetchWaitsAndAbortingItRejectsAndCancelsTheTransfer) {
+    server_.route("GET", "/hang", tarvex_testing::HttpReply{.never_answer = true});
     const std::string code = fmt::format(R"(
         const controller = new AbortController();
         fetch('{}', {{signal: controller.signal}}).catch((e) => log.push(e.name));
         setTimeout(() => controller.abort(), 20);
     )",
-                                         hanging->url("/hang"));
-    // The aborted request keeps its worker until the client's time-out; the script does not wait.
-    const std::string ran = testing::run(*runtime_, "globalThis.log = [];\n{" + code + "\n}");
-    ASSERT_FALSE(ran.starts_with("error: ")) << ran;
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-    while (testing::run(*runtime_, "log.join(' ')") != "AbortError" &&
-           std::chrono::steady_clock::now() < deadline) {
-        (void)runtime::run_event_loop(*runtime_, io_, std::chrono::milliseconds(50));
+                                         server_.url("/hang"));
+    EXPECT_EQ(run_to_end(code), "AbortError");
+    // The transfer was cancelled, not left to the client's 30 s time-out.
+    EXPECT_TRUE(tarvex_testing::wait_until(kTimeout, [&] { return server_.hang_ups() == 1; }));
+}
+
+// A session closed during a fetch: its runtime and loop go at once while the transfer hangs.
+TEST(FetchTeardown, ARuntimeAndLoopDestroyedMidTransferStopItAndGetNoCompletion) {
+    struct Case {
+        const char* name;
+        bool abort_first;
+    };
+    for (const Case& c : {Case{"aborted, then destroyed", true}, Case{"destroyed", false}}) {
+        SCOPED_TRACE(c.name);
+        tarvex_testing::HttpServer hanging;
+        hanging.route("GET", "/hang", tarvex_testing::HttpReply{.never_answer = true});
+        auto io = std::make_unique<boost::asio::io_context>();
+        auto runtime = testing::make_runtime(*io);
+        const std::string code = fmt::format(R"(
+            globalThis.controller = new AbortController();
+            fetch('{}', {{signal: controller.signal}}).catch(() => {{}});
+        )",
+                                             hanging.url("/hang"));
+        const std::string ran = testing::run(*runtime, code);
+        ASSERT_FALSE(ran.starts_with("error: ")) << ran;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (hanging.requests().empty() && std::chrono::steady_clock::now() < deadline) {
+            (void)runtime::run_event_loop(*runtime, *io, std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(hanging.requests().size(), 1u);
+        if (c.abort_first) {
+            const std::string aborted = testing::run(*runtime, "controller.abort()");
+            ASSERT_FALSE(aborted.starts_with("error: ")) << aborted;
+        }
+        runtime.reset();
+        io.reset();
+
+        EXPECT_TRUE(tarvex_testing::wait_until(std::chrono::seconds(5),
+                                               [&] { return hanging.hang_ups() == 1; }));
+        // Time for the worker to finish with the transfer; a completion posted to the freed
+        // loop shows under the address sanitizer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    EXPECT_EQ(testing::run(*runtime_, "log.join(' ')"), "AbortError");
-    hanging.reset();
-    io_.restart();
-    io_.run_for(kTimeout);
 }
 
 TEST_F(FetchTest, RedirectsKeepCredentialsHomeAndLeaveOnlyForHttps) {

@@ -6,8 +6,10 @@
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/execution_context.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/query.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <curl/curl.h>
@@ -17,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace tarvex_platform::http {
@@ -252,33 +255,123 @@ asio::thread_pool& async_pool() {
     return pool.threads;
 }
 
+/// One transfer on the pool as its home loop sees it: the loop's shutdown detaches it.
+class PendingTransfer {
+public:
+    virtual ~PendingTransfer() = default;
+    /// Stops the transfer and drops its completion. Runs on the home loop's shutdown.
+    virtual void detach() = 0;
+};
+
+/// Kept by each execution context that awaits pool transfers. Its shutdown runs while the
+/// context is destroyed, before its queued handlers go: it stops the context's transfers and
+/// drops their completions there, so no worker posts to a context that is gone.
+class PendingTransfers : public asio::execution_context::service {
+public:
+    using key_type = PendingTransfers;
+
+    explicit PendingTransfers(asio::execution_context& context)
+        : asio::execution_context::service(context) {}
+
+    void add(const std::shared_ptr<PendingTransfer>& transfer) {
+        const std::lock_guard lock(mutex_);
+        std::erase_if(transfers_, [](const auto& weak) { return weak.expired(); });
+        transfers_.push_back(transfer);
+    }
+
+private:
+    void shutdown() override {
+        std::vector<std::weak_ptr<PendingTransfer>> transfers;
+        {
+            const std::lock_guard lock(mutex_);
+            transfers.swap(transfers_);
+        }
+        for (const auto& weak : transfers) {
+            if (auto transfer = weak.lock()) transfer->detach();
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<std::weak_ptr<PendingTransfer>> transfers_;
+};
+
+/// The completion handler and work guard of one transfer, guarded because the worker that
+/// finishes the transfer and the home loop's shutdown may reach for them at once.
+template <typename Handler> class PoolTransfer final : public PendingTransfer {
+public:
+    PoolTransfer(Handler handler, std::stop_token extra_stop)
+        : home_(asio::make_work_guard(asio::get_associated_executor(handler))),
+          handler_(std::move(handler)), extra_stop_(std::move(extra_stop)) {
+        auto slot = asio::get_associated_cancellation_slot(*handler_);
+        if (slot.is_connected()) {
+            slot.assign([stop = stop_](asio::cancellation_type) mutable { stop.request_stop(); });
+        }
+    }
+
+    /// Runs on a pool worker.
+    void run(const HttpClient& client, const Request& request) {
+        Result<Response> response = [&] {
+            const std::stop_callback forward(extra_stop_, [this] { stop_.request_stop(); });
+            return client.send(request, stop_.get_token());
+        }();
+        // Posting under the lock: once the home loop's shutdown has taken the lock after us,
+        // the completion is in its queue and goes with it.
+        const std::lock_guard lock(mutex_);
+        if (!handler_) return;
+        const auto executor = home_->get_executor();
+        asio::post(executor, [handler = std::move(*handler_), response = std::move(response),
+                              home = std::move(*home_)]() mutable {
+            // The slot belongs to the awaiting side's thread, where this runs.
+            asio::get_associated_cancellation_slot(handler).clear();
+            std::move(handler)(std::move(response));
+        });
+        handler_.reset();
+        home_.reset();
+    }
+
+    void detach() override {
+        std::optional<Handler> handler;
+        std::optional<Guard> home;
+        {
+            const std::lock_guard lock(mutex_);
+            stop_.request_stop();
+            // Moved by construction: neither type can be assigned.
+            if (handler_) handler.emplace(std::move(*handler_));
+            if (home_) home.emplace(std::move(*home_));
+            handler_.reset();
+            home_.reset();
+        }
+        // Dropped here, on the home loop's thread while it still exists.
+        if (handler) asio::get_associated_cancellation_slot(*handler).clear();
+    }
+
+private:
+    using Guard = asio::executor_work_guard<asio::associated_executor_t<Handler>>;
+
+    std::mutex mutex_;
+    std::stop_source stop_;
+    std::optional<Guard> home_;
+    std::optional<Handler> handler_;
+    std::stop_token extra_stop_;
+};
+
 // A blocking send on the pool, completing on the awaiting side's executor. A cancellation
-// signal from that side requests a stop, which the transfer notices at its next progress call.
-template <typename Token> auto send_on_pool(HttpClient client, Request request, Token&& token) {
+// signal from that side, or a stop through `stop`, requests a stop, which the transfer notices
+// at its next progress call; the awaiting side's context going away drops the completion.
+template <typename Token>
+auto send_on_pool(HttpClient client, Request request, std::stop_token stop, Token&& token) {
     return asio::async_initiate<Token, void(Result<Response>)>(
-        [](auto handler, HttpClient client, Request request) {
-            std::stop_source stop;
-            auto slot = asio::get_associated_cancellation_slot(handler);
-            if (slot.is_connected()) {
-                slot.assign([stop](asio::cancellation_type) mutable { stop.request_stop(); });
-            }
-            auto home = asio::make_work_guard(asio::get_associated_executor(handler));
-            asio::post(async_pool(), [handler = std::move(handler), client = std::move(client),
-                                      request = std::move(request), stop = std::move(stop),
-                                      home = std::move(home)]() mutable {
-                Result<Response> response = client.send(request, stop.get_token());
-                const auto executor = home.get_executor();
-                // The guard travels with the completion: once that has run, the awaiting side
-                // may destroy its io_context, and nothing here may touch it any more.
-                asio::post(executor, [handler = std::move(handler), response = std::move(response),
-                                      home = std::move(home)]() mutable {
-                    // The slot belongs to the awaiting side's thread, where this runs.
-                    asio::get_associated_cancellation_slot(handler).clear();
-                    std::move(handler)(std::move(response));
-                });
-            });
+        [](auto handler, HttpClient client, Request request, std::stop_token stop) {
+            auto& context =
+                asio::query(asio::get_associated_executor(handler), asio::execution::context);
+            auto transfer = std::make_shared<PoolTransfer<decltype(handler)>>(std::move(handler),
+                                                                              std::move(stop));
+            asio::use_service<PendingTransfers>(context).add(transfer);
+            asio::post(async_pool(),
+                       [transfer = std::move(transfer), client = std::move(client),
+                        request = std::move(request)] { transfer->run(client, request); });
         },
-        token, std::move(client), std::move(request));
+        token, std::move(client), std::move(request), std::move(stop));
 }
 
 } // namespace
@@ -355,8 +448,10 @@ Result<Response> HttpClient::send(const Request& request, std::stop_token stop) 
     return response;
 }
 
-asio::awaitable<Result<Response>> async_send(HttpClient client, Request request) {
-    co_return co_await send_on_pool(std::move(client), std::move(request), asio::use_awaitable);
+asio::awaitable<Result<Response>> async_send(HttpClient client, Request request,
+                                             std::stop_token stop) {
+    co_return co_await send_on_pool(std::move(client), std::move(request), std::move(stop),
+                                    asio::use_awaitable);
 }
 
 } // namespace tarvex_platform::http

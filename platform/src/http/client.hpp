@@ -61,9 +61,12 @@ private:
 
 /// `client.send(request)` on a process-wide pool of HTTP worker threads, resuming the
 /// awaiting coroutine on its own executor. The request holds one worker thread while it runs.
-/// Cancelling the await (losing an `||` race with a timer, say) abandons the transfer. Pass a
-/// named request: g++ 12 may destroy temporaries of a co_await operand twice.
-[[nodiscard]] boost::asio::awaitable<Result<Response>> async_send(HttpClient client,
-                                                                  Request request);
+/// Cancelling the await (losing an `||` race with a timer, say) or a stop through `stop`
+/// abandons the transfer within about a second, failing it with "request cancelled". When the
+/// awaiting side's execution context is destroyed first, the transfer is stopped and its
+/// completion dropped, never posted there. Pass a named request: g++ 12 may destroy
+/// temporaries of a co_await operand twice.
+[[nodiscard]] boost::asio::awaitable<Result<Response>>
+async_send(HttpClient client, Request request, std::stop_token stop = {});
 
 } // namespace tarvex_platform::http

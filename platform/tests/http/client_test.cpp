@@ -14,7 +14,9 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 namespace tarvex_platform::http {
@@ -291,6 +293,51 @@ TEST_F(HttpClientTest, LosingARaceAbandonsTheTransfer) {
 
     ASSERT_TRUE(tarvex_testing::run_until(io, 10s, [&] { return winner.has_value(); }));
     EXPECT_EQ(*winner, 1u);
+}
+
+boost::asio::awaitable<void> fetch_with_stop(HttpClient client, std::string url,
+                                             std::stop_token stop,
+                                             std::optional<Result<Response>>* out) {
+    Request request = get(std::move(url));
+    out->emplace(co_await async_send(std::move(client), std::move(request), std::move(stop)));
+}
+
+TEST_F(HttpClientTest, AStopCancelsTheTransferAndFailsIt) {
+    server_.route("GET", "/silent", HttpReply{.never_answer = true});
+    boost::asio::io_context io;
+    std::stop_source stop;
+    std::optional<Result<Response>> response;
+
+    boost::asio::co_spawn(
+        io, fetch_with_stop(make_client(), server_.url("/silent"), stop.get_token(), &response),
+        boost::asio::detached);
+    ASSERT_TRUE(tarvex_testing::run_until(io, 10s, [&] { return !server_.requests().empty(); }));
+    stop.request_stop();
+
+    // Without the stop the transfer would last the client's 30 s time-out.
+    ASSERT_TRUE(tarvex_testing::run_until(io, 5s, [&] { return response.has_value(); }));
+    EXPECT_THAT(*response, HasError("request cancelled"));
+    EXPECT_TRUE(tarvex_testing::wait_until(5s, [&] { return server_.hang_ups() == 1; }));
+}
+
+TEST_F(HttpClientTest, ALoopDestroyedMidTransferStopsItAndGetsNoCompletion) {
+    server_.route("GET", "/silent", HttpReply{.never_answer = true});
+    auto io = std::make_unique<boost::asio::io_context>();
+    std::optional<Result<Response>> response;
+    std::thread::id resumed_on;
+
+    boost::asio::co_spawn(*io,
+                          fetch_into(make_client(), server_.url("/silent"), &response, &resumed_on),
+                          boost::asio::detached);
+    ASSERT_TRUE(tarvex_testing::run_until(*io, 10s, [&] { return !server_.requests().empty(); }));
+    io.reset();
+
+    // The loop's end stopped the transfer: the server sees the hang-up long before 30 s.
+    ASSERT_TRUE(tarvex_testing::wait_until(5s, [&] { return server_.hang_ups() == 1; }));
+    // Time for the worker to finish with the transfer; a completion posted to the freed loop
+    // shows under the address sanitizer.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(response.has_value());
 }
 
 TEST(ReasonPhrase, NamesStandardStatusesOnly) {

@@ -5,11 +5,13 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -70,6 +72,8 @@ struct HttpServer::State {
     std::map<std::pair<std::string, std::string>, Handler> routes;
     std::map<std::string, Handler> fallbacks;
     std::vector<RecordedRequest> requests;
+    std::atomic<std::size_t> hang_ups{0};
+    std::atomic<std::chrono::milliseconds::rep> latency_ms{0};
 
     HttpReply answer(const RecordedRequest& request) {
         Handler handler;
@@ -117,8 +121,15 @@ asio::awaitable<void> serve_connection(HttpServer::State* state, tcp::socket soc
             for (;;) {
                 auto [error, bytes] =
                     co_await socket.async_read_some(asio::buffer(scratch), kAsTuple);
-                if (error) co_return;
+                if (!error) continue;
+                state->hang_ups.fetch_add(1);
+                co_return;
             }
+        }
+        const auto delay = reply.delay + std::chrono::milliseconds(state->latency_ms.load());
+        if (delay.count() > 0) {
+            asio::steady_timer wait(socket.get_executor(), delay);
+            co_await wait.async_wait(kAsTuple);
         }
         auto response = build_response(reply, request);
         auto [write_error, written] = co_await beast::http::async_write(socket, response, kAsTuple);
@@ -182,5 +193,11 @@ std::vector<RecordedRequest> HttpServer::requests() const {
     const std::lock_guard lock(state_->mutex);
     return state_->requests;
 }
+
+void HttpServer::set_latency(std::chrono::milliseconds latency) {
+    state_->latency_ms.store(latency.count());
+}
+
+std::size_t HttpServer::hang_ups() const { return state_->hang_ups.load(); }
 
 } // namespace tarvex_testing

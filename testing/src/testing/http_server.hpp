@@ -2,6 +2,8 @@
 
 #include "http/message.hpp"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +37,8 @@ struct HttpReply {
     std::string body{};
     /// Read the request and never answer, holding the connection until the client gives up.
     bool never_answer = false;
+    /// Waited before answering, without holding up the server's other connections.
+    std::chrono::milliseconds delay{0};
 };
 
 /// A reply with a JSON body and the matching content type.
@@ -67,8 +71,13 @@ public:
     /// later fallback for the same prefix replaces the earlier.
     void fallback(std::string path_prefix, Handler handler);
 
+    /// Every later answer waits this long first, as a far server's would.
+    void set_latency(std::chrono::milliseconds latency);
+
     /// A copy of every request read so far, in order.
     [[nodiscard]] std::vector<RecordedRequest> requests() const;
+    /// How many clients hung up on a `never_answer` reply so far.
+    [[nodiscard]] std::size_t hang_ups() const;
 
     struct State;
 
