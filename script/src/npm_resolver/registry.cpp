@@ -103,6 +103,8 @@ tarvex_platform::Result<NpmPackument> parse_packument(std::string_view name,
                                .parsed = std::move(*parsed),
                                .dependencies = {},
                                .optional_dependencies = {},
+                               .peer_dependencies = {},
+                               .optional_peers = {},
                                .os = string_list(info->find("os")),
                                .cpu = string_list(info->find("cpu")),
                                .dist = std::nullopt};
@@ -112,6 +114,17 @@ tarvex_platform::Result<NpmPackument> parse_packument(std::string_view name,
             optional && optional->as_object()) {
             for (const json::Member& dependency : *optional->as_object()) {
                 version.optional_dependencies.push_back(dependency.name);
+            }
+        }
+        add_dependencies(info->find("peerDependencies"), version.peer_dependencies);
+        if (const json::Value* meta = info->find("peerDependenciesMeta");
+            meta && meta->as_object()) {
+            for (const json::Member& peer : *meta->as_object()) {
+                const json::Object* flags = peer.value.as_object();
+                const json::Value* optional = flags ? flags->find("optional") : nullptr;
+                if (optional && optional->as_bool() == true) {
+                    version.optional_peers.push_back(peer.name);
+                }
             }
         }
         if (const json::Value* dist = info->find("dist"); dist && dist->as_object()) {

@@ -33,6 +33,10 @@ struct NpmVersionInfo {
     /// Name and requirement text, in document order; optional dependencies are listed here too.
     std::vector<std::pair<std::string, std::string>> dependencies;
     std::vector<std::string> optional_dependencies;
+    /// "peerDependencies": name and requirement text, in document order.
+    std::vector<std::pair<std::string, std::string>> peer_dependencies;
+    /// Peers "peerDependenciesMeta" marks optional.
+    std::vector<std::string> optional_peers;
     std::vector<std::string> os;
     std::vector<std::string> cpu;
     std::optional<NpmDist> dist;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <variant>
 
 namespace tarvex_script::npm_resolver {
@@ -98,6 +99,91 @@ NpmPackage package_of(const NpmPackument& packument, const NpmVersionInfo& info)
                                                 info.optional_dependencies.end()}};
 }
 
+/// One dependency of a package: the name it requires it by, and the package and requirement
+/// it stands for (another package for an "npm:" alias).
+struct Need {
+    std::string name;
+    std::string target;
+    semver::NpmRequirement wanted;
+    std::string text;
+    bool optional = false;
+    bool peer = false;
+};
+
+/// `name` with its requirement text as a package lists it; nothing when either is unusable.
+/// "npm:other@range" (or "npm:other") aliases the package `other`.
+std::optional<Need> need_of(const std::string& name, const std::string& written) {
+    if (!is_valid_package_name(name)) return std::nullopt;
+    Need need{.name = name, .target = name, .wanted = {}, .text = written};
+    if (written.starts_with("npm:")) {
+        const std::string_view aliased = std::string_view(written).substr(4);
+        // A scoped name's own "@" comes first.
+        const std::size_t at = aliased.find('@', aliased.starts_with('@') ? 1 : 0);
+        need.target = std::string(aliased.substr(0, at));
+        need.text = at == std::string_view::npos ? "*" : std::string(aliased.substr(at + 1));
+        if (!is_valid_package_name(need.target)) return std::nullopt;
+    }
+    if (need.text.empty()) need.text = "*";
+    auto parsed = semver::parse_npm_requirement(need.text);
+    if (!parsed) return std::nullopt;
+    need.wanted = std::move(*parsed);
+    return need;
+}
+
+bool fits(const NpmPackage& package, const Need& need) {
+    if (package.name != need.target) return false;
+    const auto* range = std::get_if<semver::Range>(&need.wanted);
+    const auto version = semver::parse(package.version);
+    return range && version && semver::satisfies(*version, *range);
+}
+
+/// What a peer of a package brought in by `parent` (null for a root) resolves to without a
+/// registry choice: the parent's own dependency of that name, the parent itself, or a root of
+/// that package; each only when it fits the peer's requirement.
+const NpmPackage* provided_peer(const NpmSnapshot& snapshot, const NpmPackage* parent,
+                                const Need& peer) {
+    if (parent) {
+        if (auto sibling = parent->dependencies.find(peer.name);
+            sibling != parent->dependencies.end()) {
+            const NpmPackage* found = snapshot.find(sibling->second);
+            if (found && fits(*found, peer)) return found;
+        }
+        if (fits(*parent, peer)) return parent;
+    }
+    for (const auto& [text, key] : snapshot.roots) {
+        const NpmPackage* root = snapshot.find(key);
+        if (root && fits(*root, peer)) return root;
+    }
+    return nullptr;
+}
+
+/// The dependencies, optional dependencies and peers of `info`; a peer that is also a plain
+/// dependency is left to that.
+Result<std::vector<Need>> needs_of(const std::string& key, const NpmVersionInfo& info) {
+    std::vector<Need> needs;
+    const auto refusal = [&key](const std::string& name, const std::string& text) {
+        return std::unexpected(Error(
+            fmt::format("Error in {} parsing version requirement for dependency \"{}\": \"{}\"",
+                        key, name, text)));
+    };
+    for (const auto& [name, text] : info.dependencies) {
+        auto need = need_of(name, text);
+        if (!need) return refusal(name, text);
+        need->optional =
+            std::ranges::find(info.optional_dependencies, name) != info.optional_dependencies.end();
+        needs.push_back(std::move(*need));
+    }
+    for (const auto& [name, text] : info.peer_dependencies) {
+        if (std::ranges::find(needs, name, &Need::name) != needs.end()) continue;
+        auto need = need_of(name, text);
+        if (!need) return refusal(name, text);
+        need->peer = true;
+        need->optional = std::ranges::find(info.optional_peers, name) != info.optional_peers.end();
+        needs.push_back(std::move(*need));
+    }
+    return needs;
+}
+
 } // namespace
 
 std::string NpmPackageReq::text() const {
@@ -134,53 +220,58 @@ add_requirement(NpmSnapshot snapshot, std::shared_ptr<RegistryInfoProvider> regi
     if (!chosen) co_return std::unexpected(root_failure(chosen.error()));
 
     const auto executor = co_await boost::asio::this_coro::executor;
-    // Packages added now whose dependencies are still to be resolved, with their documents.
-    std::deque<std::pair<std::string, std::shared_ptr<const NpmPackument>>> pending;
+    // Packages added now whose dependencies are still to be resolved, with their documents and
+    // the key of the package that brought them in (empty for the root). A package's peers are
+    // resolved after its parent's dependencies, so a sibling can provide them.
+    struct Pending {
+        std::string key;
+        std::shared_ptr<const NpmPackument> packument;
+        std::string parent;
+    };
+    std::deque<Pending> pending;
     NpmPackage root = package_of(*document, **chosen);
     const std::string root_key = root.key();
     if (!snapshot.packages.contains(root_key)) {
         snapshot.packages.emplace(root_key, std::move(root));
-        pending.emplace_back(root_key, document);
+        pending.push_back({root_key, document, {}});
     }
     snapshot.roots[requirement_text] = root_key;
 
     while (!pending.empty()) {
-        auto [key, packument] = std::move(pending.front());
+        Pending next = std::move(pending.front());
         pending.pop_front();
-        const NpmVersionInfo& info = *packument->find(snapshot.packages.at(key).version);
-        std::vector<std::pair<std::string, semver::NpmRequirement>> needs;
-        for (const auto& [name, text] : info.dependencies) {
-            auto parsed = semver::parse_npm_requirement(text);
-            if (!parsed || !is_valid_package_name(name)) {
-                co_return std::unexpected(graph_failure(Error(fmt::format(
-                    "Error in {} parsing version requirement for dependency \"{}\": \"{}\"", key,
-                    name, text))));
-            }
-            registry->prefetch(name, executor);
-            needs.emplace_back(name, std::move(*parsed));
+        const NpmVersionInfo& info = *next.packument->find(snapshot.packages.at(next.key).version);
+        auto needs = needs_of(next.key, info);
+        if (!needs) co_return std::unexpected(graph_failure(needs.error()));
+        // Peers are fetched only when nothing provides them.
+        for (const Need& need : *needs) {
+            if (!need.peer) registry->prefetch(need.target, executor);
         }
-        for (auto& [name, wanted_version] : needs) {
-            std::shared_ptr<const NpmPackument> dependency_document;
-            std::string text = std::ranges::find(info.dependencies, name,
-                                                 &std::pair<std::string, std::string>::first)
-                                   ->second;
-            if (text.empty()) text = "*";
-            auto picked = co_await choose_version(*registry, snapshot, dependency_document, name,
-                                                  wanted_version, text);
-            if (!picked) {
-                // An optional dependency that cannot be had is left out, as npm does.
-                if (info.optional_dependencies.end() !=
-                    std::ranges::find(info.optional_dependencies, name)) {
+        for (const Need& need : *needs) {
+            if (need.peer) {
+                const NpmPackage* parent = snapshot.find(next.parent);
+                if (const NpmPackage* provided = provided_peer(snapshot, parent, need)) {
+                    snapshot.packages.at(next.key).dependencies[need.name] = provided->key();
                     continue;
                 }
+                // An optional peer is used only when something else provides it.
+                if (need.optional) continue;
+            }
+            std::shared_ptr<const NpmPackument> dependency_document;
+            auto picked = co_await choose_version(*registry, snapshot, dependency_document,
+                                                  need.target, need.wanted, need.text);
+            if (!picked) {
+                // An optional dependency that cannot be had is left out, as npm does.
+                if (need.optional) continue;
                 co_return std::unexpected(graph_failure(picked.error()));
             }
             NpmPackage dependency = package_of(*dependency_document, **picked);
             std::string dependency_key = dependency.key();
-            snapshot.packages.at(key).dependencies[name] = dependency_key;
+            snapshot.packages.at(next.key).dependencies[need.name] = dependency_key;
             if (!snapshot.packages.contains(dependency_key)) {
                 snapshot.packages.emplace(dependency_key, std::move(dependency));
-                pending.emplace_back(std::move(dependency_key), std::move(dependency_document));
+                pending.push_back(
+                    {std::move(dependency_key), std::move(dependency_document), next.key});
             }
         }
     }

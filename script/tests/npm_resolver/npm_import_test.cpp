@@ -115,6 +115,35 @@ protected:
         publish("native-host", "1.0.0", R"("type":"module","main":"index.js")",
                 {{"index.js", "export const host = 'native host';\n"}},
                 R"("optionalDependencies":{"native-linux":"1.0.0","native-win":"1.0.0"})");
+        publish(
+            "alias-user", "1.0.0", R"("type":"module","main":"index.js")",
+            {{"index.js", "import { version as newer } from 'shouter';\n"
+                          "import { version as older } from '@my/old-shout';\n"
+                          "import { scoped } from 'pkg-alias/lib/util';\n"
+                          "import { createRequire } from 'node:module';\n"
+                          "const pad = createRequire(import.meta.url)('pad');\n"
+                          "export const seen = [newer, older, scoped, pad('y', 2)].join('|');\n"}},
+            R"("dependencies":{"shouter":"npm:shout-util@^2.0.0",)"
+            R"("@my/old-shout":"npm:shout-util@1.0.0","pkg-alias":"npm:@scope/pkg@^3",)"
+            R"("pad":"npm:left-pad-ish"})");
+        for (std::string version : {"1.0.0", "2.0.0"}) {
+            publish("host-lib", version, R"("type":"module","main":"index.js")",
+                    {{"index.js", fmt::format("export const version = '{}';\n"
+                                              "export const token = {{}};\n",
+                                              version)}});
+        }
+        publish("optional-peer", "1.0.0", R"("main":"index.js")", {{"index.js", ""}});
+        publish("plugin", "1.0.0", R"("type":"module","main":"index.js")",
+                {{"index.js", "import { version, token } from 'host-lib';\n"
+                              "export const seen = version;\nexport const hostToken = token;\n"}},
+                R"("peerDependencies":{"host-lib":"^1.0.0 || ^2.0.0","optional-peer":"^1.0.0"},)"
+                R"("peerDependenciesMeta":{"optional-peer":{"optional":true}})");
+        publish("app", "1.0.0", R"("type":"module","main":"index.js")",
+                {{"index.js", "import { token } from 'host-lib';\n"
+                              "import { seen, hostToken } from 'plugin';\n"
+                              "export const shared = token === hostToken;\n"
+                              "export const pluginSees = seen;\n"}},
+                R"("dependencies":{"host-lib":"1.0.0","plugin":"^1.0.0"})");
     }
 
     tarvex_platform::Result<lib::ScriptRuntime>
@@ -303,6 +332,39 @@ TEST_F(NpmImportTest, OnlyTheOptionalDependencyForThisSystemIsFetched) {
     EXPECT_FALSE(std::filesystem::exists(home_.path() / "data/npm/native-win"));
 }
 
+TEST_F(NpmImportTest, AliasedDependenciesLoadTheirTargetPackagesForImportAndRequire) {
+    auto built = runtime();
+    ASSERT_TRUE(built) << built.error().full_text();
+    ASSERT_EQ(run(*built, "import { seen } from 'npm:alias-user';\nglobalThis.result = seen;\n"),
+              "");
+    // Two versions of one package under two names, a scoped target, a bare alias.
+    EXPECT_EQ(eval(*built, "globalThis.result"), "2.0.0|1.0.0|@scope/pkg util|.y");
+    EXPECT_EQ(registry_.requests_to("/shout-util/-/"), 2u);
+    EXPECT_EQ(registry_.requests_to("/shouter"), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(home_.path() / "data/npm/shout-util/1.0.0"));
+    EXPECT_TRUE(std::filesystem::is_directory(home_.path() / "data/npm/shout-util/2.0.0"));
+}
+
+TEST_F(NpmImportTest, PeersShareTheParentsPackageAndAreFetchedOnlyWhenNothingProvidesThem) {
+    {
+        auto built = runtime();
+        ASSERT_TRUE(built) << built.error().full_text();
+        ASSERT_EQ(run(*built, "import { shared, pluginSees } from 'npm:app';\n"
+                              "globalThis.result = shared + '|' + pluginSees;\n"),
+                  "");
+        // The parent's 1.0.0, one instance, though 2.0.0 also fits the peer's range.
+        EXPECT_EQ(eval(*built, "globalThis.result"), "true|1.0.0");
+        EXPECT_EQ(registry_.requests_to("/host-lib/-/host-lib-2.0.0.tgz"), 0u);
+        EXPECT_EQ(registry_.requests_to("/optional-peer"), 0u) << "an unprovided optional peer";
+    }
+    // Imported on its own, the plugin gets its peer like a dependency.
+    auto alone = runtime();
+    ASSERT_TRUE(alone) << alone.error().full_text();
+    ASSERT_EQ(run(*alone, "import { seen } from 'npm:plugin';\nglobalThis.result = seen;\n"), "");
+    EXPECT_EQ(eval(*alone, "globalThis.result"), "2.0.0");
+    EXPECT_EQ(registry_.requests_to("/optional-peer"), 0u);
+}
+
 TEST_F(NpmImportTest, BadPackagesFailWithTheirMessagesAndWriteNothingOutsideTheCache) {
     publish("tampered", "1.0.0", "", {{"index.js", "export default 1;\n"}}, "",
             NpmPublishOptions{.tampered = true});
@@ -320,6 +382,8 @@ TEST_F(NpmImportTest, BadPackagesFailWithTheirMessagesAndWriteNothingOutsideTheC
             NpmPublishOptions{.integrity = false, .shasum = false});
     publish("no-tarball", "1.0.0", "", {{"index.js", "export default 1;\n"}}, "",
             NpmPublishOptions{.tarball_missing = true});
+    publish("bad-alias", "1.0.0", "", {{"index.js", "export default 1;\n"}},
+            R"("dependencies":{"evil":"npm:../evil@1.0.0"})");
     auto built = runtime();
     ASSERT_TRUE(built) << built.error().full_text();
     const std::set<std::string> before = files_below(home_.path());
@@ -347,6 +411,9 @@ TEST_F(NpmImportTest, BadPackagesFailWithTheirMessagesAndWriteNothingOutsideTheC
         {"npm:shout-util@beta",
          "failed resolving npm package shout-util@beta: Could not find dist-tag 'beta' for npm "
          "package 'shout-util'."},
+        {"npm:bad-alias", "failed resolving npm dependencies for bad-alias: Error in "
+                          "bad-alias@1.0.0 parsing version requirement for dependency \"evil\": "
+                          "\"npm:../evil@1.0.0\""},
         {"npm:esm-only/../../x", "invalid npm specifier npm:esm-only/../../x"},
         {"npm:esm-only/%2e%2e/x", "invalid npm specifier npm:esm-only/%2e%2e/x"},
         {"npm:dual/secret", "failed resolving npm:dual/secret: Package subpath './secret' is not "
