@@ -4,6 +4,7 @@
 #include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/script_engine/engine_harness.hpp"
 #include "session/runtime/script_engine/isolate_storage.hpp"
+#include "testing/http_server.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 namespace tarvex_core::session::runtime::script_engine {
@@ -230,6 +232,42 @@ TEST_F(ScriptSessionTest, AnEngineThatCannotBeBuiltLeavesTheSessionConnectedUnti
     send(action::CommandInput{SharedText("look")});
     ASSERT_TRUE(run_until([&] { return server_.lines().size() == 1; }));
     EXPECT_FALSE(server_.client_closed());
+}
+
+TEST_F(ScriptSessionTest, GameLinesKeepFlowingWhileAScriptsFetchTakesFiveSeconds) {
+    constexpr auto kSlow = std::chrono::seconds(5);
+    tarvex_testing::HttpServer web;
+    web.route("GET", "/slow", tarvex_testing::HttpReply{.body = "slow answer", .delay = kSlow});
+    write_file(server() / "modules" / "a.js",
+               fmt::format("fetch('{}').then((r) => r.text()).then((t) => {{ throw new "
+                           "Error('fetched ' + t); }});\n",
+                           web.url("/slow")));
+    use_engine({});
+    start();
+    connect();
+    const auto fetched = [&] {
+        return std::any_of(main_.lines.begin(), main_.lines.end(), [](const std::string& line) {
+            return line.find("fetched slow answer") != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(run_until([&] {
+        return main_.shows("Loaded 1 script module.") && !web.requests().empty();
+    })) << fmt::format("{}", fmt::join(main_.lines, "\n"));
+    const auto asked = std::chrono::steady_clock::now();
+
+    // Eight lines over four seconds, each shown while the fetch still waits.
+    for (int i = 1; i <= 8; ++i) {
+        const std::string line = fmt::format("line {} of the fight", i);
+        server_.send_line(line);
+        ASSERT_TRUE(run_until([&] { return main_.shows(line); })) << line;
+        EXPECT_FALSE(fetched()) << line;
+        const auto next = asked + std::chrono::milliseconds(500 * i);
+        ASSERT_TRUE(run_until([&] { return std::chrono::steady_clock::now() >= next; }));
+    }
+    ASSERT_LT(std::chrono::steady_clock::now() - asked, kSlow) << "the lines came too late to tell";
+
+    ASSERT_TRUE(run_until(fetched)) << fmt::format("{}", fmt::join(main_.lines, "\n"));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, kSlow - std::chrono::milliseconds(500));
 }
 
 } // namespace
