@@ -7,6 +7,7 @@
 #include "text/ascii.hpp"
 #include "url/url.hpp"
 #include "url/url_record.hpp"
+#include "web/blob.hpp"
 #include "web/limits.hpp"
 
 #include <fmt/format.h>
@@ -277,11 +278,22 @@ v8::Local<v8::Value> fetch_take_body(ops::OpCall& call, std::uint32_t id) {
     return buffer;
 }
 
+// A new Blob over what the runtime's `url` names (sharing its bytes), or undefined when the
+// runtime made no such URL or revoked it.
+v8::Local<v8::Value> fetch_blob_url(ops::OpCall& call, std::string url) {
+    const BlobData* data = runtime::RuntimeContext::of(call.isolate()).blob_urls.find(url);
+    if (data == nullptr) return v8::Undefined(call.isolate());
+    v8::Local<v8::Object> blob;
+    // Empty with the exception pending when no Blob could be made: the script sees it.
+    if (!make_blob(call.context(), *data).ToLocal(&blob)) return {};
+    return blob;
+}
+
 } // namespace
 
 std::vector<runtime::OpDecl> fetch_natives() {
     return {ops::async_op<fetch_send>("fetchSend"), ops::sync_op<fetch_take_body>("fetchTakeBody"),
-            ops::sync_op<fetch_stop>("fetchStop")};
+            ops::sync_op<fetch_stop>("fetchStop"), ops::sync_op<fetch_blob_url>("fetchBlobUrl")};
 }
 
 } // namespace tarvex_jsrt::web

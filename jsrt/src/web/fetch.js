@@ -4,7 +4,7 @@
 // per runtime before any user code; it gives back the classes to install.
 (function (natives) {
     'use strict';
-    const { fetchSend, fetchTakeBody, fetchStop } = natives;
+    const { fetchSend, fetchTakeBody, fetchStop, fetchBlobUrl } = natives;
     const { TextEncoder, TextDecoder, URL, URLSearchParams, Blob, AbortController, DOMException,
             FinalizationRegistry } = globalThis;
     // An answer nobody reads is let go once its response is garbage.
@@ -260,12 +260,32 @@
         return signal.reason ?? new DOMException('This operation was aborted', 'AbortError');
     }
 
+    // A blob: URL of this runtime reads back its Blob, as a browser does: GET only, no network
+    // and so no net permission.
+    function fetchBlob(request) {
+        if (request.method !== 'GET') {
+            throw new TypeError(`fetch failed: a blob: URL takes GET only, not ${request.method}`);
+        }
+        const blob = fetchBlobUrl(request.url);
+        if (blob === undefined) throw new TypeError(`fetch failed: no blob at ${request.url}`);
+        let taken;
+        return new Response(null, {}, responseToken, {
+            status: 200,
+            statusText: 'OK',
+            headers: [['content-length', String(blob.size)], ['content-type', blob.type]],
+            url: request.url.replace(/#.*$/s, ''),
+            redirected: false,
+            body: () => (taken ??= blob.bytes()),
+        });
+    }
+
     async function fetch(input, init = undefined) {
         requireArguments(1, arguments.length, "execute 'fetch' on 'Window'");
         const request = new Request(input, init ?? {});
         const signal = request.signal;
         if (signal.aborted) throw abortReason(signal);
         const url = new URL(request.url);
+        if (url.protocol === 'blob:') return fetchBlob(request);
         if (url.protocol !== 'http:' && url.protocol !== 'https:') {
             throw new TypeError(`fetch failed: the scheme ${url.protocol} is not supported`);
         }

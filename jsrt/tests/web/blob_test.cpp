@@ -144,6 +144,17 @@ TEST_F(BlobTest, ObjectUrlsNameTheirBlobUntilRevoked) {
          "'Blob'."},
         {"URL.createObjectURL()", "TypeError: Failed to execute 'createObjectURL' on 'URL': 1 "
                                   "argument required, but only 0 present."},
+        {"const u = URL.createObjectURL(new Blob(['hello'], {type: 'Text/Plain'}));"
+         " const r = await fetch(u + '#f');"
+         " return [r.status, r.statusText, r.url === u, r.headers.get('content-type'),"
+         " r.headers.get('content-length'), await r.text()].join()",
+         "200,OK,true,text/plain,5,hello"},
+        {"const u = URL.createObjectURL(new Blob(['x'])); URL.revokeObjectURL(u);"
+         " try { await fetch(u); } catch (e) {"
+         " return e instanceof TypeError && e.message === 'fetch failed: no blob at ' + u; }",
+         "true"},
+        {"return await fetch(URL.createObjectURL(new Blob(['x'])), {method: 'POST'})",
+         "TypeError: fetch failed: a blob: URL takes GET only, not POST"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.expression);
