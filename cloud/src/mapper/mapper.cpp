@@ -105,6 +105,8 @@ void Mapper::send_sync_op(SyncOperation operation) {
 std::optional<Mapper::ActorDone> Mapper::close_sync_queue() {
     sync_tx_.store(nullptr);
     if (closing_.exchange(true)) return std::nullopt;
+    // A waiting engine sees the mapper closed and ends.
+    wake_sync();
     return std::move(actor_done_);
 }
 

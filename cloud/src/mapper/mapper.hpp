@@ -6,8 +6,8 @@
 #include "channel/unbounded.hpp"
 #include "mapper/mapper_snapshot.hpp"
 #include "mapper/pending_area_ops.hpp"
-#include "mapper/sync_status.hpp"
 #include "mapper/sync_operation.hpp"
+#include "mapper/sync_status.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -86,9 +86,12 @@ public:
     void send_sync_op(SyncOperation operation);
     /// True the first time only: the room cap is warned about once per mapper.
     [[nodiscard]] bool first_cap_warning() { return !cap_warned_.exchange(true); }
-    /// Refuses further operations, so the actor ends once it has performed the queued ones;
-    /// gives the signal of its end the first time only.
+    /// Refuses further operations, so the actor ends once it has performed the queued ones,
+    /// and wakes the sync engine so it ends too; gives the signal of the actor's end the first
+    /// time only.
     [[nodiscard]] std::optional<ActorDone> close_sync_queue();
+    /// Closing has begun: the sync engine starts no further tick.
+    [[nodiscard]] bool closed() const { return closing_.load(); }
     /// Counts operations that closing gave up on as failed.
     void count_unfinished(std::uint64_t operations) { counters_->failed.fetch_add(operations); }
 
@@ -127,7 +130,8 @@ private:
 inline constexpr std::chrono::seconds kSyncCloseTimeout{10};
 
 /// Closes the mapper's queue and waits, at most `timeout`, for the actor to perform what is
-/// queued; operations still unfinished then are counted as failed and logged.
+/// queued; operations still unfinished then are counted as failed and logged. The sync engine
+/// ends after the tick it may be in.
 boost::asio::awaitable<void> mapper_close(std::shared_ptr<Mapper> mapper,
                                           std::chrono::milliseconds timeout = kSyncCloseTimeout);
 

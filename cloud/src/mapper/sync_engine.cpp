@@ -284,7 +284,7 @@ asio::awaitable<void> sync_engine_run(std::weak_ptr<Mapper> mapper,
     std::chrono::milliseconds backoff = timing.backoff_first;
     for (;;) {
         std::shared_ptr<Mapper> held = mapper.lock();
-        if (!held) co_return;
+        if (!held || held->closed()) co_return;
         const TickOutcome outcome = co_await engine.tick(held);
         const bool cloud = cloud_tier_available(*held->backend());
         held.reset();

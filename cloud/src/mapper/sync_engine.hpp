@@ -29,8 +29,8 @@ struct SyncEngineTiming {
 /// hides edits not yet stored. Ticks at once, on every wake, and by `timing`; ticks never
 /// overlap. Each tick publishes the mapper's `SyncStatus` as it starts and as it ends.
 ///
-/// Holds the mapper only for a tick; ends at the first tick that finds it gone (dropping the
-/// mapper also closes `wake`, which ends a wait).
+/// Holds the mapper only for a tick; ends at the first tick that finds it gone or closed
+/// (dropping the mapper closes `wake` and closing it wakes the engine, either ending a wait).
 boost::asio::awaitable<void>
 sync_engine_run(std::weak_ptr<Mapper> mapper,
                 tarvex_platform::channel::MpscReceiver<std::monostate> wake,

@@ -6,6 +6,7 @@
 #include "backends/ephemeral_backend.hpp"
 #include "backends/local_backend.hpp"
 #include "channel/oneshot.hpp"
+#include "map_service/map_service.hpp"
 #include "mapper/mapper_harness.hpp"
 #include "mapper/sync_actor.hpp"
 #include "testing/http_server.hpp"
@@ -20,7 +21,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -31,148 +31,12 @@ namespace {
 
 namespace backends = tarvex_cloud::backends;
 using backends::testing::CapturedLog;
-using tarvex_testing::HttpReply;
-using tarvex_testing::json_reply;
 using testing::area_id;
 using testing::area_of;
 using testing::room;
 
 constexpr auto kWait = std::chrono::seconds(10);
 const backends::CloudCredential kSignedIn{.token = "token-1"};
-
-std::string envelope(const std::string& json) { return "{\"data\":" + json + "}"; }
-
-template <typename T> std::string json_list(const std::vector<T>& items) {
-    std::string text = "[";
-    for (const T& item : items) {
-        if (text.size() > 1) text += ",";
-        text += map::map_to_text(item, map::MapTextForm::Compact);
-    }
-    return text + "]";
-}
-
-// The cloud service's map API over areas held in memory: the sync listing, the area list and
-// documents, the viewer and room writes. Counts every request by method and path.
-class MapService {
-public:
-    explicit MapService(tarvex_testing::HttpServer& server) {
-        server.fallback("/", [this](const tarvex_testing::RecordedRequest& request) {
-            return answer(request);
-        });
-    }
-
-    void put(map::AreaWithDetails area) {
-        const std::lock_guard lock(mutex_);
-        areas_.insert_or_assign(area.area.id, std::move(area));
-    }
-    void remove(const map::AreaId& id) {
-        const std::lock_guard lock(mutex_);
-        areas_.erase(id);
-    }
-    // Another client's edit: a new title of room 1 and a higher revision.
-    void edit_elsewhere(const map::AreaId& id, std::string title) {
-        const std::lock_guard lock(mutex_);
-        map::AreaWithDetails& area = areas_.at(id);
-        area.rooms.at(0).title = std::move(title);
-        ++area.area.rev;
-    }
-    void set_access(const map::AreaId& id, std::optional<map::AreaAccess> access) {
-        const std::lock_guard lock(mutex_);
-        areas_.at(id).area.access = access;
-    }
-    // The sync listing is refused until the user's e-mail address is verified.
-    void set_unverified(bool unverified) {
-        const std::lock_guard lock(mutex_);
-        unverified_ = unverified;
-    }
-    void fail_fetches_of(std::optional<map::AreaId> id) {
-        const std::lock_guard lock(mutex_);
-        failing_ = id;
-    }
-    // Runs on the server's thread for each request, with its method and path, before the
-    // answer is sent.
-    void on_request(std::function<void(const std::string&)> hook) {
-        const std::lock_guard lock(mutex_);
-        on_request_ = std::move(hook);
-    }
-
-    int count(const std::string& method_and_path) const {
-        const std::lock_guard lock(mutex_);
-        const auto found = counts_.find(method_and_path);
-        return found == counts_.end() ? 0 : found->second;
-    }
-    int fetches(const map::AreaId& id) const {
-        return count("GET /areas/" + tarvex_platform::uuid::format_uuid(id));
-    }
-
-private:
-    HttpReply answer(const tarvex_testing::RecordedRequest& request) {
-        std::function<void(const std::string&)> hook;
-        {
-            const std::lock_guard lock(mutex_);
-            hook = on_request_;
-        }
-        HttpReply reply = answer_locked(request);
-        if (hook) hook(request.method + " " + request.path);
-        return reply;
-    }
-
-    HttpReply answer_locked(const tarvex_testing::RecordedRequest& request) {
-        const std::lock_guard lock(mutex_);
-        ++counts_[request.method + " " + request.path];
-        if (request.header("authorization") != "Bearer " + kSignedIn.token) {
-            return json_reply(401, R"({"error":"no session"})");
-        }
-        if (request.method == "GET" && request.path == "/me") {
-            return json_reply(200, envelope(R"({"id":"0f4a2b3c-0000-4000-8000-00000000abcd"})"));
-        }
-        if (request.method == "GET" && request.path == "/areas") {
-            std::vector<map::Area> listed;
-            for (const auto& [id, area] : areas_)
-                listed.push_back(area.area);
-            return json_reply(200, envelope(json_list(listed)));
-        }
-        if (request.method == "GET" && request.path == "/sync") {
-            if (unverified_) return json_reply(403, R"({"error":"email_not_verified"})");
-            std::vector<map::SyncRow> rows;
-            for (const auto& [id, area] : areas_)
-                rows.push_back(map::sync_row_of(area.area));
-            return json_reply(200, envelope(json_list(rows)));
-        }
-        constexpr std::string_view kAreas = "/areas/";
-        if (!request.path.starts_with(kAreas)) return json_reply(404, R"({"error":"no route"})");
-        const std::string rest = request.path.substr(kAreas.size());
-        const auto id = tarvex_platform::uuid::parse_uuid(rest.substr(0, 36));
-        if (!id || !areas_.contains(*id)) return json_reply(404, R"({"error":"not found"})");
-        map::AreaWithDetails& area = areas_.at(*id);
-        if (request.method == "GET" && rest.size() == 36) {
-            if (failing_ == *id) return json_reply(500, R"({"error":"database down"})");
-            return json_reply(200, envelope(map::map_to_text(area, map::MapTextForm::Compact)));
-        }
-        if (request.method == "PUT" && rest.size() > 37) {
-            // A room upsert: only the title is read, enough for these tests.
-            const std::int32_t number = std::stoi(rest.substr(37));
-            const auto title_at = request.body.find("\"title\":\"");
-            map::Room stored{.area_id = *id, .room_number = number};
-            for (map::RoomWithDetails& held : area.rooms) {
-                if (held.room_number != number || title_at == std::string::npos) continue;
-                const auto start = title_at + 9;
-                held.title = request.body.substr(start, request.body.find('"', start) - start);
-                stored.title = held.title;
-            }
-            ++area.area.rev;
-            return json_reply(200, envelope(map::map_to_text(stored, map::MapTextForm::Compact)));
-        }
-        return json_reply(404, R"({"error":"no route"})");
-    }
-
-    mutable std::mutex mutex_;
-    std::map<map::AreaId, map::AreaWithDetails> areas_;
-    std::map<std::string, int> counts_;
-    std::optional<map::AreaId> failing_;
-    bool unverified_ = false;
-    std::function<void(const std::string&)> on_request_;
-};
 
 map::AreaWithDetails cloud_area(std::uint8_t n, std::string title = "Hall",
                                 std::vector<map::Exit> exits = {}) {
@@ -244,7 +108,7 @@ protected:
     backends::CredentialSlot slot_{kSignedIn};
     std::unique_ptr<tarvex_testing::HttpServer> server_ =
         std::make_unique<tarvex_testing::HttpServer>();
-    MapService service_{*server_};
+    tarvex_testing::maps::MapService service_{*server_, kSignedIn.token};
     std::shared_ptr<backends::CompositeBackend> composite_;
     std::shared_ptr<SyncCounters> counters_ = std::make_shared<SyncCounters>();
     std::shared_ptr<PendingAreaOps> pending_ = std::make_shared<PendingAreaOps>();
@@ -462,6 +326,19 @@ TEST_F(SyncEngineTest, SignedInItPollsAndSignedOutItWaitsForAWake) {
     slot_.publish(kSignedIn);
     ASSERT_TRUE(tick());
     EXPECT_TRUE(loaded(area_id(1)));
+}
+
+TEST_F(SyncEngineTest, ClosingTheMapperEndsTheEngineThoughTheMapperLivesOn) {
+    service_.put(cloud_area(1));
+    start();
+    bool closed = false;
+    boost::asio::co_spawn(io_, mapper_close(mapper_, std::chrono::milliseconds(50)),
+                          [&](const std::exception_ptr&) { closed = true; });
+    ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return closed; }));
+    const int syncs = service_.count("GET /sync");
+    mapper_->wake_sync();
+    io_.run_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(service_.count("GET /sync"), syncs) << "no tick after closing";
 }
 
 TEST_F(SyncEngineTest, TheEngineStartsOnlyOverARemoteBackend) {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "map/area_with_details.hpp"
+#include "testing/http_server.hpp"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace tarvex_testing::maps {
+
+namespace map = tarvex_cloud::map;
+
+/// The cloud service's map API over areas held in memory, served by `server` for every path:
+/// the viewer, the sync listing, the area list and documents, and room writes. Answers 401 to
+/// a request without "Bearer " and `token`. Counts every request by method and path. Safe
+/// from any thread.
+class MapService {
+public:
+    MapService(HttpServer& server, std::string token);
+
+    void put(map::AreaWithDetails area);
+    void remove(const map::AreaId& id);
+    /// Another client's edit: a new title of the first room and a higher revision.
+    void edit_elsewhere(const map::AreaId& id, std::string title);
+    void set_access(const map::AreaId& id, std::optional<map::AreaAccess> access);
+    /// The sync listing is refused until the user's e-mail address is verified.
+    void set_unverified(bool unverified);
+    void fail_fetches_of(std::optional<map::AreaId> id);
+    /// Runs on the server's thread for each request, with its method and path, before the
+    /// answer is sent.
+    void on_request(std::function<void(const std::string&)> hook);
+
+    /// Requests of "METHOD /path" so far.
+    [[nodiscard]] int count(const std::string& method_and_path) const;
+    [[nodiscard]] int fetches(const map::AreaId& id) const;
+
+private:
+    HttpReply answer(const RecordedRequest& request);
+    HttpReply answer_locked(const RecordedRequest& request);
+
+    std::string token_;
+    mutable std::mutex mutex_;
+    std::map<map::AreaId, map::AreaWithDetails> areas_;
+    std::map<std::string, int> counts_;
+    std::optional<map::AreaId> failing_;
+    bool unverified_ = false;
+    std::function<void(const std::string&)> on_request_;
+};
+
+} // namespace tarvex_testing::maps
