@@ -6,6 +6,7 @@
 #include "session/runtime/catalogue/catalogue_notice.hpp"
 #include "session/runtime/dispatch/dispatcher.hpp"
 #include "session/runtime/follow_ups.hpp"
+#include "session/runtime/maps_loading.hpp"
 #include "session/runtime/runtime_output.hpp"
 #include "session/runtime/store_delivery.hpp"
 
@@ -173,6 +174,7 @@ asio::awaitable<void> start_run(SessionRuntimeState& state) {
     if (state.logging_enabled) session_log_open(state);
     logging::info(kLog, "{} Started", session_label(state));
     pump_script_event_loop_initial(state);
+    co_await load_session_maps(state);
     co_await flush_and_report(state, "Failed to flush start-up buffer updates: ");
     SessionOutput ready_event{state.id, event::RuntimeReady{state.runtime_tx}};
     auto ready = co_await state.output_tx.send(std::move(ready_event));

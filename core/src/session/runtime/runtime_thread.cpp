@@ -1,6 +1,7 @@
 #include "session/runtime/runtime_thread.hpp"
 
 #include "logging/log.hpp"
+#include "mapper/mapper.hpp"
 #include "models/settings.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
@@ -114,6 +115,7 @@ Result<void> session_runtime_thread_main(RuntimeThreadStart start) {
         .runtime_tx = start.runtime_tx,
         .output_tx = start.output_tx,
         .executor = io.get_executor(),
+        .mapper = start.mapper,
         .catalogue_channels = start.catalogue_channels,
     });
     SessionRuntimeState& state = *state_cell;
@@ -129,6 +131,8 @@ Result<void> session_runtime_thread_main(RuntimeThreadStart start) {
     logging::info(kLog, "Dropping inner");
     // The connection, the scripts and the session log end here, before the io_context.
     state_cell.reset();
+    // Nothing writes to the map any more; what is queued is stored before the session goes.
+    if (start.mapper) block_on(io, tarvex_cloud::mapper::mapper_close(start.mapper));
     logging::info(kLog, "Unregistering session");
     registry::session_registry_unregister(start.id);
     logging::info(kLog, "Runtime thread shutting down");

@@ -40,12 +40,15 @@ struct RuntimeThreadStart {
     ScriptEngineFactory build_scripts{};
     /// None for the default: a runner over an empty registry of aliases and triggers.
     AutomationRunnerFactory build_automations{};
+    /// The session's mapper: every run loads its maps, and the session's end closes it.
+    SharedMapper mapper{};
 };
 
 /// The body of a session's runtime thread: builds the session's state and scripts, runs the
 /// run loop on the thread's own `io_context`, rebuilds the scripts on every reload and, when
-/// the session closes, drops everything (its connection included), unregisters the session
-/// and returns. Nothing of the session runs after it returns. A failure to start is the error.
+/// the session closes, drops everything (its connection included), closes the mapper (waiting
+/// for its queued writes to be stored), unregisters the session and returns. Nothing of the session
+/// runs after it returns. A failure to start is the error.
 [[nodiscard]] Result<void> session_runtime_thread_main(RuntimeThreadStart start);
 
 /// Starts `session_runtime_thread_main` on a new thread; the caller lists the handle for

@@ -102,6 +102,8 @@ struct SessionRuntimeState {
     std::unique_ptr<AutomationRunner> automations = std::make_unique<NoAutomations>();
     /// The hotkeys the GUI presses by id; they outlive a reload, which creates them again.
     automation::HotkeyTable hotkeys{};
+    /// The session's mapper; none for a session without maps. Kept across reloads.
+    SharedMapper mapper{};
     /// The player's location as the scripts last set it; none until they do.
     std::optional<MapLocation> current_location{};
     /// Given by the script engine when an isolate became ready; wakes an idle run loop. Shared
