@@ -158,6 +158,63 @@ MapScopes map_scopes_load(const std::filesystem::path& home) {
     return MapScopes{};
 }
 
+namespace {
+
+template <typename Id>
+std::set<Id> hidden_ids(const std::map<Id, ScopeAssociation>& associations,
+                        std::string_view server) {
+    std::set<Id> hidden;
+    for (const auto& [id, association] : associations) {
+        const std::set<std::string>& servers = association.entries;
+        if (!servers.empty() && servers.find(std::string(server)) == servers.end()) {
+            hidden.insert(id);
+        }
+    }
+    return hidden;
+}
+
+} // namespace
+
+namespace {
+
+const std::map<tarvex_platform::uuid::Uuid, ScopeAssociation>&
+associations_of(const MapScopes& scopes, ScopeTarget::Kind kind) {
+    return kind == ScopeTarget::Kind::Atlas ? scopes.atlases : scopes.areas;
+}
+
+} // namespace
+
+std::set<std::string> scope_servers(const MapScopes& scopes, const ScopeTarget& target) {
+    const auto& associations = associations_of(scopes, target.kind);
+    const auto found = associations.find(target.id);
+    return found == associations.end() ? std::set<std::string>() : found->second.entries;
+}
+
+ScopeStatus scope_status(const MapScopes& scopes, const ScopeTarget& target,
+                         std::string_view server) {
+    const std::set<std::string> servers = scope_servers(scopes, target);
+    if (servers.empty()) return ScopeStatus::Unscoped;
+    return servers.contains(std::string(server)) ? ScopeStatus::AssociatedHere
+                                                 : ScopeStatus::OtherServersOnly;
+}
+
+void set_scope_server(MapScopes& scopes, const ScopeTarget& target, std::string server,
+                      bool included) {
+    if (target.kind == ScopeTarget::Kind::Atlas) {
+        map_scopes_apply_change(scopes, SetAtlasServer{target.id, std::move(server), included});
+    } else {
+        map_scopes_apply_change(scopes, SetAreaServer{target.id, std::move(server), included});
+    }
+}
+
+std::set<AtlasId> hidden_atlas_ids(const MapScopes& scopes, std::string_view server) {
+    return hidden_ids(scopes.atlases, server);
+}
+
+std::set<AreaId> hidden_area_ids(const MapScopes& scopes, std::string_view server) {
+    return hidden_ids(scopes.areas, server);
+}
+
 Result<void> write_map_scopes(const std::filesystem::path& home, const MapScopes& scopes) {
     const std::filesystem::path path = home / kMapScopesFile;
     return tarvex_platform::with_context(

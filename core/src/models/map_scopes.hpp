@@ -11,6 +11,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace tarvex_core::models {
@@ -92,6 +93,41 @@ void scope_association_to_json(const ScopeAssociation& association,
 /// an unreadable or invalid one is the empty record with "Warning: Failed to load map scopes,
 /// using empty defaults: <reason>" on standard error.
 [[nodiscard]] MapScopes map_scopes_load(const std::filesystem::path& home);
+
+/// What a scope applies to: an atlas, or an area of no atlas.
+struct ScopeTarget {
+    enum class Kind { Atlas, Area };
+    Kind kind = Kind::Area;
+    tarvex_platform::uuid::Uuid id;
+
+    auto operator<=>(const ScopeTarget&) const = default;
+};
+
+/// Where a map shows for one server.
+enum class ScopeStatus {
+    /// Its association names the server.
+    AssociatedHere,
+    /// No association, or an empty one: it shows everywhere.
+    Unscoped,
+    /// Its association names other servers only.
+    OtherServersOnly,
+};
+
+[[nodiscard]] ScopeStatus scope_status(const MapScopes& scopes, const ScopeTarget& target,
+                                       std::string_view server);
+/// The target's association; empty when it has none.
+[[nodiscard]] std::set<std::string> scope_servers(const MapScopes& scopes,
+                                                  const ScopeTarget& target);
+/// Adds `server` to the target's association (made first when missing), or removes it; the
+/// association stays, possibly empty.
+void set_scope_server(MapScopes& scopes, const ScopeTarget& target, std::string server,
+                      bool included);
+
+/// The atlases, and the areas, that a session of `server` does not show: those associated
+/// with some servers, none of them `server` (names compared exactly). Maps without an
+/// association show everywhere.
+[[nodiscard]] std::set<AtlasId> hidden_atlas_ids(const MapScopes& scopes, std::string_view server);
+[[nodiscard]] std::set<AreaId> hidden_area_ids(const MapScopes& scopes, std::string_view server);
 
 /// Writes `map-scopes.json` in `home` atomically; a file there that would not load is kept
 /// aside first. Fails with "Failed to write map-scopes.json at <path>" and the cause.

@@ -140,6 +140,9 @@ app_boot(BootOptions options,
     // nowhere to read servers and profiles from.
     sessions::shared_session_services()->credentials = secrets;
     sessions::shared_session_services()->home = home;
+    sessions::shared_session_services()->api_base_url = base_url;
+    sessions::shared_session_services()->cloud_credential = slot;
+    sessions::shared_session_services()->upgrade_notice = state.cloud.handle.upgrade_notice();
 
     std::vector<AppTask> tasks;
     tasks.push_back(std::move(open_first));

@@ -2,6 +2,7 @@
 
 #include "lib/app.hpp"
 #include "lib/persist.hpp"
+#include "lib/settings_outcome.hpp"
 #include "logging/log.hpp"
 #include "models/account.hpp"
 #include "semver/version.hpp"
@@ -155,6 +156,7 @@ AppTask sign_out_locally(AppState& state, std::string_view reason) {
     reset.offered_upgrade_version = before->offered_upgrade_version;
     reset.out_of_date = before->out_of_date;
     state.cloud.handle.account.publish(std::move(reset));
+    notify_mappers_account_changed(state);
     AppTask token = persist_in_background(
         "session token removal", [tokens = state.cloud.tokens] { return tokens.remove(); });
     if (!state.services.home) return token;

@@ -1,6 +1,7 @@
 #include "lib/session_records.hpp"
 
 #include "logging/log.hpp"
+#include "mapper/mapper.hpp"
 #include "sessions/session_update.hpp"
 
 namespace tarvex_ui::lib {
@@ -54,6 +55,16 @@ bool session_store_remove(SessionStore& store, SessionId id) {
         (void)node.mapped().runtime_tx->send(action::Close{});
     }
     return true;
+}
+
+tarvex_core::session::runtime::SharedMapper session_mapper(const SessionRecord& record) {
+    return record.data.params ? record.data.params->mapper : nullptr;
+}
+
+void wake_session_mappers(const SessionStore& store) {
+    for (const auto& [id, record] : store) {
+        if (const auto mapper = session_mapper(record)) mapper->wake_sync();
+    }
 }
 
 } // namespace tarvex_ui::lib

@@ -92,4 +92,12 @@ session_store_update(SessionRecord& record, SessionStoreMessage message);
 /// Removes the session's record; a ready runtime is told to close. Whether a record existed.
 bool session_store_remove(SessionStore& store, SessionId id);
 
+/// The session's mapper; none for a session without maps.
+[[nodiscard]] tarvex_core::session::runtime::SharedMapper
+session_mapper(const SessionRecord& record);
+
+/// Wakes the map sync of every session that has a mapper, in id order: the user signed in or
+/// out, so cloud maps are to be listed again under the new credential.
+void wake_session_mappers(const SessionStore& store);
+
 } // namespace tarvex_ui::lib

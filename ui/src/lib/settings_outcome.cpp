@@ -43,7 +43,6 @@ AppTask signed_in(AppState& state, outcome::SignedIn in) {
 AppTask signed_out(AppState& state, WindowId window, outcome::SignedOut out) {
     const auto credential = state.cloud.handle.slot().credential();
     AppTask local = sign_out_locally(state, "signed out by the user");
-    notify_mappers_account_changed(state);
     if (!credential) return local;
     AppTask remote = task::perform(
         "sign_out",
@@ -118,6 +117,7 @@ AppTask forward_settings_to_sessions(const AppState& state,
 }
 
 void notify_mappers_account_changed(const AppState& state) {
+    wake_session_mappers(state.sessions);
     for (const auto& [id, editor] : state.map_editor_windows) {
         if (editor.mapper) editor.mapper->account_changed();
     }

@@ -19,7 +19,8 @@ act_on_settings_outcome(AppState& state, WindowId window,
 [[nodiscard]] tarvex_toolkit::task::Task<AppMessage>
 forward_settings_to_sessions(const AppState& state, const tarvex_core::models::Settings& settings);
 
-/// Tells the mapper of every map editor window that the user signed in or out.
+/// Tells every session's mapper and the mapper of every map editor window that the user
+/// signed in or out.
 void notify_mappers_account_changed(const AppState& state);
 
 /// Saves the current settings, with the area preferences the application holds, in the

@@ -1,8 +1,11 @@
 #include "sessions/open_session.hpp"
 
+#include "backends/local_store.hpp"
 #include "logging/log.hpp"
 #include "models/home_folders.hpp"
+#include "models/map_scopes.hpp"
 #include "models/profile.hpp"
+#include "sessions/session_maps.hpp"
 #include "sessions/session_stream.hpp"
 #include "text/ascii.hpp"
 
@@ -49,6 +52,17 @@ void remove_legacy_cache_files(const fs::path& folder) {
     }
 }
 
+// The server's map store below `root`; a server name that would lead out of it gets a
+// private folder instead, so nothing is written outside.
+fs::path local_store_below(const fs::path& root, const std::string& server) {
+    auto store = tarvex_cloud::backends::local_store_dir(root, server);
+    if (store) return std::move(*store);
+    logging::warn(logging::Target{"tarvex_ui::session_store"},
+                  "No local map store for server '{}': {}", server, store.error().full_text());
+    if (auto temp = private_temp_folder()) return *temp / tarvex_cloud::backends::kLocalStoreFolder;
+    return {};
+}
+
 std::string input_id_of(lib::SessionId id) { return "session-input-" + std::to_string(id); }
 
 } // namespace
@@ -74,6 +88,10 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
         if (auto entry = config::load_server_config(*home, prepared.server)) {
             prepared.server_config = entry->config;
         }
+        const models::MapScopes scopes = models::map_scopes_load(*home);
+        prepared.hidden_atlases = models::hidden_atlas_ids(scopes, prepared.server);
+        prepared.hidden_areas = models::hidden_area_ids(scopes, prepared.server);
+        prepared.local_store_dir = local_store_below(*home, prepared.server);
         prepared.map_cache_dir = *home / models::kMapCacheFolder;
         std::error_code error;
         fs::create_directories(prepared.map_cache_dir, error);
@@ -84,6 +102,7 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
         }
     } else if (auto temp = private_temp_folder()) {
         prepared.map_cache_dir = *temp;
+        prepared.local_store_dir = local_store_below(*temp, prepared.server);
     } else {
         logging::warn(logging::Target{"tarvex_cloud::mapper"},
                       "Failed to create a private mapper cache directory");
@@ -98,12 +117,23 @@ OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
     const models::Settings defaults{};
     const models::Settings& settings = app.settings ? *app.settings : defaults;
 
+    SharedMapper mapper = open_session_mapper(SessionMapsOptions{
+        .local_store_dir = prepared.local_store_dir,
+        .cache_dir = prepared.map_cache_dir,
+        .api_base_url = std::move(app.api_base_url),
+        .credential = std::move(app.cloud_credential),
+        .upgrade_notice = std::move(app.upgrade_notice),
+        .disabled_areas = {settings.disabled_map_areas.begin(), settings.disabled_map_areas.end()},
+        .hidden_atlases = std::move(prepared.hidden_atlases),
+        .hidden_areas = std::move(prepared.hidden_areas),
+    });
     auto params = std::make_shared<const SessionParams>(SessionParams{
         .server_name = SharedText(prepared.server),
         .profile_name = SharedText(prepared.profile),
         .profile_caption = SharedText(prepared.caption),
         .home = prepared.home,
         .map_cache_dir = prepared.map_cache_dir,
+        .mapper = std::move(mapper),
         .clear_widgets = {},
         .id = id,
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/credential_slot.hpp"
 #include "credentials/credential_store.hpp"
 #include "lib/session_records.hpp"
 #include "models/settings.hpp"
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace tarvex_ui::sessions {
@@ -23,16 +25,22 @@ struct PreparedSession {
     tarvex_core::session::config::ServerConfig server_config;
     /// The folder the session's map cache lives in, made already.
     std::filesystem::path map_cache_dir;
+    /// The server's local map store: "local" in the server's folder, or in the private
+    /// temporary folder without a home folder.
+    std::filesystem::path local_store_dir;
+    /// The atlases and areas that `map-scopes.json` ties to other servers only.
+    std::set<tarvex_core::models::AtlasId> hidden_atlases;
+    std::set<tarvex_core::models::AreaId> hidden_areas;
     /// The home folder the session works below; none when the program has none.
     std::optional<std::filesystem::path> home;
     /// The user asked to connect rather than to open the server offline.
     bool connect = false;
 };
 
-/// Reads the profile's caption and the server's configuration and makes the map cache
-/// folder: "maps" in the home folder, or, without a home folder, a new private (0700)
-/// temporary folder. Leftover ".json" files of the old cache layout are removed. Blocking:
-/// run it off the GUI thread.
+/// Reads the profile's caption, the server's configuration and the map scopes, and makes the
+/// map cache folder: "maps" in the home folder, or, without a home folder, a new private
+/// (0700) temporary folder, which then holds the local map store too. Leftover ".json" files
+/// of the old cache layout are removed. Blocking: run it off the GUI thread.
 [[nodiscard]] PreparedSession prepare_session(std::optional<std::filesystem::path> home,
                                               std::string server, std::string profile,
                                               bool connect);
@@ -46,6 +54,11 @@ struct SessionServices {
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
     /// The home folder sessions work below, set at start; none when the program has none.
     std::optional<std::filesystem::path> home;
+    /// The cloud service's address and the application's credential for the sessions' cloud
+    /// maps, set at start; without a credential sessions never sign in.
+    std::string api_base_url;
+    std::optional<tarvex_cloud::backends::CredentialSlot> cloud_credential;
+    std::optional<tarvex_cloud::backends::UpgradeNoticeCell> upgrade_notice;
 };
 
 /// The process's one `SessionServices`.
@@ -59,6 +72,10 @@ struct SessionOpening {
     /// The application's settings as they are now.
     std::shared_ptr<const tarvex_core::models::Settings> settings;
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
+    /// As `SessionServices`: where the session's cloud maps come from.
+    std::string api_base_url{};
+    std::optional<tarvex_cloud::backends::CredentialSlot> cloud_credential{};
+    std::optional<tarvex_cloud::backends::UpgradeNoticeCell> upgrade_notice{};
 };
 
 /// A session just opened: its id and the task focusing its input line.
@@ -68,9 +85,9 @@ struct OpenedSession {
 };
 
 /// Adds the session's record: an empty main buffer sized by the scrollback setting, an
-/// empty input line, and the parameters whose subscription starts the session's runtime.
-/// Reads no file. The record asks for a connection when `prepared.connect` is set; it is
-/// made once the runtime is ready.
+/// empty input line, the session's mapper (its sync with the cloud started) and the
+/// parameters whose subscription starts the session's runtime. Reads no file. The record asks for a
+/// connection when `prepared.connect` is set; it is made once the runtime is ready.
 [[nodiscard]] OpenedSession open_session(SessionOpening app, PreparedSession prepared);
 
 } // namespace tarvex_ui::sessions

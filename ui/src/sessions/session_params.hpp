@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/runtime/mapper.hpp"
 #include "session/runtime/session_event.hpp"
 #include "session/shared_text.hpp"
 
@@ -24,6 +25,8 @@ struct SessionParams {
     std::optional<std::filesystem::path> home;
     /// Where the session's mapper keeps its cache.
     std::filesystem::path map_cache_dir;
+    /// The session's mapper, shared with its runtime; none for a session without maps.
+    tarvex_core::session::runtime::SharedMapper mapper;
     /// Withdraws every widget the session's scripts published; may be empty.
     std::function<void()> clear_widgets;
     SessionId id = 0;

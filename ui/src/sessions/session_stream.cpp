@@ -67,6 +67,8 @@ channel::MpscReceiver<SessionOutput> session_stream_start(const SharedSessionPar
         .catalogue_channels = catalogue,
         .build_scripts = runtime::script_engine::script_engine_factory(
             runtime::script_engine::program_engine_config()),
+        .build_automations = {},
+        .mapper = params->mapper,
     };
     registry::RuntimeThreadHandle thread;
     try {

@@ -1,29 +1,13 @@
 #include "sessions/session_stream.hpp"
 
-#include "lib/session_records.hpp"
-#include "models/profile.hpp"
-#include "session/config/server_config.hpp"
-#include "session/registry/runtime_thread_list.hpp"
 #include "session/registry/session_registry.hpp"
-#include "sessions/open_session.hpp"
-#include "sessions/session_update.hpp"
-#include "subscription/queue_outlet.hpp"
+#include "session_stream_fixture.hpp"
 #include "support/log_lines.hpp"
-#include "testing/matchers.hpp"
-#include "testing/mud_server.hpp"
-#include "testing/run_until.hpp"
-#include "testing/temp_dir.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <deque>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -31,105 +15,13 @@
 namespace tarvex_ui::sessions {
 namespace {
 
-namespace subscription = tarvex_toolkit::subscription;
-namespace task = tarvex_toolkit::task;
-namespace input = components::session_input;
 using namespace std::chrono_literals;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-constexpr auto kWait = 10s;
+using testing_support::kWait;
 
-// A game server "ice" with a profile "Ayla" below a temporary home, a session opened on it
-// the way the main window opens one, and the application's part of running it: the
-// subscription's stream, the session update and the tasks it returns.
-class SessionStreamTest : public ::testing::Test {
-protected:
-    SessionStreamTest() {
-        std::filesystem::create_directories(home_.path() / "ice" / "profiles" / "Ayla");
-        tarvex_core::session::config::ServerConfig config{.host = "127.0.0.1",
-                                                          .port = server_.port(),
-                                                          .trusted_link_hosts = {},
-                                                          .trust_all_links = false};
-        EXPECT_THAT(tarvex_core::session::config::update_server_config(home_.path(), "ice", config),
-                    tarvex_testing::IsOk());
-        std::ofstream(home_.path() / "ice" / "profiles" / "Ayla" / "profile.json")
-            << tarvex_core::models::profile_config_to_json(
-                   {.caption = "Ayla the Bold", .send_on_connect = ""});
-    }
-
-    ~SessionStreamTest() override {
-        (void)lib::session_store_remove(sessions_, id_);
-        tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; });
-        (void)tarvex_core::session::registry::runtime_thread_list_drain_and_join();
-    }
-
-    void open(bool connect) {
-        OpenedSession opened = open_session(SessionOpening{.sessions = sessions_,
-                                                           .next_session_id = next_id_,
-                                                           .settings = nullptr,
-                                                           .credentials = nullptr},
-                                            prepare_session(home_.path(), "ice", "Ayla", connect));
-        id_ = opened.id;
-        auto recipes = record().stream(id_).recipes();
-        auto output = std::find_if(recipes.begin(), recipes.end(), [](const auto& recipe) {
-            return recipe.identity.starts_with("stream:session-output:");
-        });
-        ASSERT_NE(output, recipes.end());
-        recipe_ = *output;
-        auto* stream = std::get_if<subscription::Stream>(&recipe_.source);
-        ASSERT_NE(stream, nullptr);
-        boost::asio::co_spawn(
-            io_, stream->run(std::make_shared<subscription::detail::QueueOutlet>(arrived_)),
-            [this](const std::exception_ptr&) { stream_done_ = true; });
-    }
-
-    lib::SessionRecord& record() { return sessions_.at(id_); }
-
-    void apply(lib::SessionStoreMessage message) {
-        if (!sessions_.contains(id_)) return;
-        run(lib::session_store_update(record(), std::move(message)));
-    }
-    void run(const task::Task<lib::SessionStoreMessage>& work) {
-        work.run_now([this](lib::SessionStoreMessage message) { apply(std::move(message)); });
-    }
-    void type(std::string text) {
-        apply(lib::store_message::Session{
-            session_message::Input{input::input_message::TextChanged{std::move(text)}}});
-        apply(lib::store_message::Session{session_message::Input{input::input_message::Submit{}}});
-    }
-
-    bool run_until(const std::function<bool()>& done) {
-        return tarvex_testing::run_until(io_, kWait, [&] {
-            while (!arrived_.empty()) {
-                auto event =
-                    std::any_cast<SessionEvent>(recipe_.deliver(std::move(arrived_.front())));
-                arrived_.pop_front();
-                ++events_;
-                apply(lib::store_message::Runtime{std::move(event)});
-            }
-            return done();
-        });
-    }
-
-    std::vector<std::string> main_rows() {
-        std::vector<std::string> rows;
-        for (const auto& row : record().data.main_buffer->rows)
-            rows.push_back(row.line->text);
-        return rows;
-    }
-
-    tarvex_testing::TempDir home_;
-    boost::asio::io_context io_;
-    tarvex_testing::MudServer server_{io_};
-    lib::SessionStore sessions_;
-    lib::SessionId next_id_ = 41;
-    lib::SessionId id_ = 0;
-    subscription::Recipe recipe_;
-    std::deque<tarvex_toolkit::element::AnyMessage> arrived_;
-    int events_ = 0;
-    bool stream_done_ = false;
-};
+class SessionStreamTest : public testing_support::SessionStreamFixture {};
 
 TEST_F(SessionStreamTest, ALoadingRowFirstThenServerLinesAndTypedCommandsReachTheServer) {
     open(true);
@@ -191,6 +83,8 @@ TEST_F(SessionStreamTest, ThePaneAndTheLogShowEachLineOnceInOrder) {
         type(std::string(command));
     }
     const std::vector<std::string> shown = {
+        "Loading maps...",
+        "No maps to load.",
         "Connecting to 127.0.0.1:" + std::to_string(server_.port()) + "...",
         "Connected.",
         "23H 100M 83V > look",

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "backends/credential_slot.hpp"
+#include "models/map_scopes.hpp"
+#include "session/runtime/mapper.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace tarvex_ui::sessions {
+
+using tarvex_core::session::runtime::SharedMapper;
+
+/// What a session's maps are made from.
+struct SessionMapsOptions {
+    /// The server's local map store.
+    std::filesystem::path local_store_dir;
+    /// The mappers' shared cache folder.
+    std::filesystem::path cache_dir;
+    /// The cloud service's address, trailing "/" allowed.
+    std::string api_base_url;
+    /// The application's cloud credential; none: the session never signs in.
+    std::optional<tarvex_cloud::backends::CredentialSlot> credential;
+    /// Where the version the service announces goes; none: nowhere.
+    std::optional<tarvex_cloud::backends::UpgradeNoticeCell> upgrade_notice;
+    /// The areas the user switched off.
+    std::set<tarvex_core::models::AreaId> disabled_areas;
+    /// The atlases and areas scoped to other servers only.
+    std::set<tarvex_core::models::AtlasId> hidden_atlases;
+    std::set<tarvex_core::models::AreaId> hidden_areas;
+};
+
+/// The session's mapper over its three tiers (the session's own maps in memory, the local
+/// store, the cloud) behind one composite, with the user's switched-off areas and scopes. Its
+/// sync actor and sync engine run on a strand of their own on the mappers' pool. Blocks on
+/// nothing: no file is read until the maps are loaded.
+[[nodiscard]] SharedMapper open_session_mapper(SessionMapsOptions options);
+
+/// The mapper hides the maps `scopes` ties to servers other than `server` only.
+void set_session_map_scopes(tarvex_cloud::mapper::Mapper& mapper,
+                            const tarvex_core::models::MapScopes& scopes, std::string_view server);
+/// The mapper treats `areas`, and no others, as switched off.
+void set_session_disabled_areas(tarvex_cloud::mapper::Mapper& mapper,
+                                const std::set<tarvex_core::models::AreaId>& areas);
+
+} // namespace tarvex_ui::sessions

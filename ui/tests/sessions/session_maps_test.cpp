@@ -1,0 +1,140 @@
+#include "sessions/session_maps.hpp"
+
+#include "backends/area_file.hpp"
+#include "backends/local_store.hpp"
+#include "map_service/map_service.hpp"
+#include "mapper/mapper.hpp"
+#include "session_stream_fixture.hpp"
+#include "testing/http_server.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarvex_ui::sessions {
+namespace {
+
+namespace backends = tarvex_cloud::backends;
+namespace map = tarvex_cloud::map;
+using namespace std::chrono_literals;
+using ::testing::Contains;
+using ::testing::ContainsRegex;
+
+const backends::CloudCredential kSignedIn{.token = "token-7"};
+
+map::AreaWithDetails area_doc(std::uint8_t n, std::string name) {
+    map::AreaWithDetails area;
+    area.area.id.bytes[0] = 0xa0;
+    area.area.id.bytes[15] = n;
+    area.area.name = std::move(name);
+    area.area.rev = 1;
+    area.area.access = map::AreaAccess{.is_owner = true, .can_edit = true};
+    map::RoomWithDetails room;
+    room.room_number = 1;
+    room.title = "Hall";
+    area.rooms.push_back(std::move(room));
+    return area;
+}
+
+// Sessions of the server "ice" opened the way the main window opens them, with the server's
+// local map store below the home folder and, when a test says so, the cloud's map API on a
+// loopback server.
+class SessionMapsTest : public testing_support::SessionStreamFixture {
+protected:
+    void store_locally(const map::AreaWithDetails& area) {
+        const auto store = backends::local_store_dir(home_.path(), "ice");
+        ASSERT_TRUE(store.has_value());
+        const auto folder = backends::local_areas_dir(*store);
+        ASSERT_TRUE(
+            backends::write_area_file(area, folder, backends::local_area_file(*store, area.area.id))
+                .has_value());
+    }
+    void use_cloud(std::optional<backends::CloudCredential> credential) {
+        api_base_url_ = http_.url("/");
+        slot_.publish(std::move(credential));
+        cloud_credential_ = slot_;
+    }
+
+    SharedMapper mapper() { return record().data.params->mapper; }
+    bool holds(const map::AreaWithDetails& area) {
+        return mapper()->snapshot()->areas.contains(area.area.id);
+    }
+    bool shows(std::string_view row) {
+        const std::vector<std::string> rows = main_rows();
+        return std::find(rows.begin(), rows.end(), row) != rows.end();
+    }
+
+    tarvex_testing::HttpServer http_;
+    tarvex_testing::maps::MapService service_{http_, kSignedIn.token};
+    backends::CredentialSlot slot_;
+};
+
+TEST_F(SessionMapsTest, AnAreaInTheServersLocalStoreIsLoadedAndCounted) {
+    const map::AreaWithDetails area = area_doc(1, "Midgaard");
+    store_locally(area);
+    open(false);
+    ASSERT_TRUE(run_until([&] { return main_rows().size() >= 3; }))
+        << ::testing::PrintToString(main_rows());
+    EXPECT_TRUE(shows("Loading maps...")) << ::testing::PrintToString(main_rows());
+    EXPECT_THAT(main_rows(), Contains(ContainsRegex("^Loaded 1 map area in [0-9]+ms\\.$")));
+    EXPECT_TRUE(holds(area));
+}
+
+TEST_F(SessionMapsTest, WithoutMapsTheSessionSaysThereAreNone) {
+    open(false);
+    ASSERT_TRUE(run_until([&] { return shows("No maps to load."); }))
+        << ::testing::PrintToString(main_rows());
+    EXPECT_TRUE(shows("Loading maps..."));
+    EXPECT_TRUE(mapper()->snapshot()->areas.empty());
+}
+
+TEST_F(SessionMapsTest, ASignedInSessionSyncsCloudAreasAndClosingEndsTheSync) {
+    const map::AreaWithDetails cloud = area_doc(2, "Shared keep");
+    service_.put(cloud);
+    use_cloud(kSignedIn);
+    open(false);
+    ASSERT_TRUE(run_until([&] { return holds(cloud) && service_.count("GET /sync") >= 1; }));
+    ASSERT_TRUE(run_until([&] { return record().runtime_tx.has_value(); }))
+        << ::testing::PrintToString(main_rows());
+    ASSERT_TRUE(run_until([&] {
+        return mapper()->sync_status()->state == tarvex_cloud::mapper::SyncState::Idle &&
+               mapper()->sync_status()->last_success.has_value();
+    }));
+
+    // A change elsewhere reaches the session at the next wake.
+    service_.edit_elsewhere(cloud.area.id, "Great hall");
+    const int fetched = service_.fetches(cloud.area.id);
+    mapper()->wake_sync();
+    ASSERT_TRUE(run_until([&] { return service_.fetches(cloud.area.id) > fetched; }));
+
+    const SharedMapper held = mapper();
+    ASSERT_TRUE(lib::session_store_remove(sessions_, id_));
+    ASSERT_TRUE(
+        tarvex_testing::run_until(io_, testing_support::kWait, [&] { return stream_done_; }));
+    ASSERT_TRUE(tarvex_core::session::registry::runtime_thread_list_drain_and_join().has_value());
+    EXPECT_TRUE(held->closed());
+    const int syncs = service_.count("GET /sync");
+    held->wake_sync();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(service_.count("GET /sync"), syncs) << "the sync engine ended with the session";
+}
+
+TEST_F(SessionMapsTest, SigningInWakesEverySessionsMapper) {
+    const map::AreaWithDetails cloud = area_doc(3, "Tower");
+    service_.put(cloud);
+    use_cloud(std::nullopt);
+    open(false);
+    ASSERT_TRUE(run_until([&] { return shows("No maps to load."); }));
+    EXPECT_EQ(service_.count("GET /sync"), 0) << "signed out, nothing is sent";
+
+    slot_.publish(kSignedIn);
+    lib::wake_session_mappers(sessions_);
+    ASSERT_TRUE(run_until([&] { return holds(cloud); }));
+    EXPECT_GE(service_.count("GET /sync"), 1);
+}
+
+} // namespace
+} // namespace tarvex_ui::sessions
