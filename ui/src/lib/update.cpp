@@ -1,10 +1,12 @@
 #include "lib/app.hpp"
 #include "lib/cloud_results.hpp"
+#include "lib/map_scope_updates.hpp"
 #include "lib/open_web_link.hpp"
 #include "lib/pane_sync.hpp"
 #include "lib/persist.hpp"
 #include "lib/settings_outcome.hpp"
 #include "logging/log.hpp"
+#include "sessions/session_maps.hpp"
 #include "url/web_link.hpp"
 #include "variant/overloaded.hpp"
 #include "window/operations.hpp"
@@ -62,37 +64,15 @@ AppTask to_session(task::Task<SessionStoreMessage> task, SessionId session) {
     });
 }
 
-// Gives `mapper` the areas and atlases scoped to `server`.
-void hand_map_scopes(map_editor::Mapper& mapper, const tarvex_core::models::MapScopes& scopes,
-                     const std::string& server) {
-    std::set<AreaId> areas;
-    for (const auto& [area, association] : scopes.areas) {
-        if (association.entries.contains(server)) areas.insert(area);
-    }
-    std::set<tarvex_core::models::AtlasId> atlases;
-    for (const auto& [atlas, association] : scopes.atlases) {
-        if (association.entries.contains(server)) atlases.insert(atlas);
-    }
-    mapper.set_map_scopes(std::move(areas), std::move(atlases));
-}
-
-// Every map editor sees the changed scopes at once, whether or not the file write succeeds.
-AppTask write_map_scopes(AppState& state) {
-    for (auto& [id, editor] : state.map_editor_windows) {
-        editor.map_scopes = state.map_scopes;
-        if (editor.mapper) hand_map_scopes(*editor.mapper, state.map_scopes, editor.server_name);
-    }
-    if (!state.services.home) return none();
-    return persist_in_background("map-scopes.json",
-                                 [home = *state.services.home, scopes = state.map_scopes] {
-                                     return tarvex_core::models::write_map_scopes(home, scopes);
-                                 });
-}
-
 // The area preferences live in the settings file.
 AppTask persist_map_area_prefs(AppState& state) { return save_settings(state); }
 
 void apply_disabled_areas(const AppState& state) {
+    for (const auto& [id, record] : state.sessions) {
+        if (const auto mapper = session_mapper(record)) {
+            sessions::set_session_disabled_areas(*mapper, state.disabled_areas);
+        }
+    }
     for (const auto& [id, editor] : state.map_editor_windows) {
         if (editor.mapper) editor.mapper->set_disabled_areas(state.disabled_areas);
     }
@@ -139,6 +119,9 @@ AppTask main_window_request(AppState& state, WindowId source,
                 return send(message::CurrentLocation{location.room_number, location.area});
             },
             [&](action::CloseSession close) { return close_session(state, close.session); },
+            [&](action::DismissNotice dismiss) {
+                return apply_map_notice_action(state, dismiss.session);
+            },
             [&](action::PaneDragStarted drag) {
                 return pane_drag_started(state, source, drag.grid_pane, drag.pane);
             },
@@ -370,7 +353,7 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
     const std::string server = opened.server_name.str();
     if (opened.mapper) {
         opened.mapper->set_disabled_areas(state.disabled_areas);
-        hand_map_scopes(*opened.mapper, state.map_scopes, server);
+        hand_editor_map_scopes(*opened.mapper, state.map_scopes, server);
     }
     const std::optional<std::string>& dismissed = state.settings.dismissed_signin_banner_version;
     state.map_editor_windows.insert_or_assign(
@@ -496,8 +479,10 @@ AppTask handle(AppState& state, message::Session traffic) {
         removed = pane->pane;
     }
     if (!state.sessions.contains(session)) return none();
-    AppTask forwarded =
-        forward_to_session(state, session, store_message::Runtime{std::move(traffic.event)});
+    AppTask scopes = map_scope_event(state, session, traffic.event);
+    AppTask forwarded = batch(
+        {std::move(scopes),
+         forward_to_session(state, session, store_message::Runtime{std::move(traffic.event)})});
     if (removed)
         return batch({std::move(forwarded), remove_session_pane(state, session, *removed)});
     if (opened) {

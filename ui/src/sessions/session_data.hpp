@@ -2,6 +2,7 @@
 
 #include "components/session_input/session_input.hpp"
 #include "credentials/credential_store.hpp"
+#include "models/map_scopes.hpp"
 #include "models/settings.hpp"
 #include "session/config/server_config.hpp"
 #include "session/link_target.hpp"
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace tarvex_ui::sessions {
@@ -49,6 +51,32 @@ struct Notice {
     bool operator==(const Notice&) const = default;
 };
 
+using tarvex_core::models::ScopeTarget;
+
+/// What the button of a map notice does.
+struct MapNoticeAction {
+    enum class Kind {
+        /// Takes the session's server out of the map's association again.
+        Undo,
+        /// Adds the session's server to the map's association.
+        ShowHere,
+    };
+    Kind kind = Kind::Undo;
+    ScopeTarget target;
+    bool operator==(const MapNoticeAction&) const = default;
+};
+
+/// The session's part in scoping maps to its server automatically.
+struct MapScopePrompt {
+    /// The unscoped map the player was last reported in, and how many reports in a row.
+    std::optional<ScopeTarget> candidate;
+    std::uint32_t candidate_count = 0;
+    /// Maps whose automatic association the user undid in this session.
+    std::set<ScopeTarget> suppressed;
+    /// Maps whose "Rooms here match" notice this session showed.
+    std::set<ScopeTarget> notified;
+};
+
 /// A pane the session's scripts opened besides the main pane.
 struct PaneBuffer {
     /// None for a pane that shows widgets only.
@@ -80,7 +108,10 @@ struct SessionData {
     /// Raised by the session's widget registry whenever its scripts' widgets change.
     WidgetVersion widget_version;
     std::optional<Notice> notice;
+    /// What the notice's button does beyond dismissing it.
+    std::optional<MapNoticeAction> notice_action;
     std::uint64_t notice_generation = 0;
+    MapScopePrompt map_scope_prompt;
     /// The server's automations are being read for the runtime that reported ready last;
     /// typed commands wait until they are sent, so no command overtakes an alias.
     bool automations_pending = false;

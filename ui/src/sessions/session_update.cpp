@@ -406,11 +406,14 @@ Task session_update(lib::SessionRecord& record, SessionMessage message) {
                 return Task{};
             },
             [&](sm::ExpireNotice expire) {
-                if (expire.generation == data.notice_generation) data.notice.reset();
+                if (expire.generation != data.notice_generation) return Task{};
+                data.notice.reset();
+                data.notice_action.reset();
                 return Task{};
             },
             [&](sm::DismissNotice) {
                 data.notice.reset();
+                data.notice_action.reset();
                 return Task{};
             },
             [&](sm::AutomationsLoaded& loaded) {

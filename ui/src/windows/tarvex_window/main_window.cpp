@@ -119,12 +119,15 @@ Update connect_dialog_message(State& state, connect::ConnectMessage message) {
 
 Update session_prepared(State& state, SessionPrepared prepared, lib::SessionStore& sessions) {
     sessions::SessionServices& services = *state.services;
-    sessions::OpenedSession opened =
-        sessions::open_session(sessions::SessionOpening{.sessions = sessions,
-                                                        .next_session_id = services.next_session_id,
-                                                        .settings = services.settings,
-                                                        .credentials = services.credentials},
-                               std::move(prepared.prepared));
+    sessions::OpenedSession opened = sessions::open_session(
+        sessions::SessionOpening{.sessions = sessions,
+                                 .next_session_id = services.next_session_id,
+                                 .settings = services.settings,
+                                 .credentials = services.credentials,
+                                 .api_base_url = services.api_base_url,
+                                 .cloud_credential = services.cloud_credential,
+                                 .upgrade_notice = services.upgrade_notice},
+        std::move(prepared.prepared));
     PaneLayout& layout = state.layout;
     const float weight = pane_layout::mean_column_weight(layout.columns);
     layout.columns.push_back(PaneColumn{PaneNode(lib::SessionPaneId{opened.id, 0}), weight});
@@ -194,6 +197,11 @@ Update session_message(Session routed, lib::SessionStore& sessions) {
     }
     auto found = sessions.find(routed.session);
     if (found == sessions.end()) return {};
+    // A map notice's button changes the map scopes, which the application keeps.
+    if (std::holds_alternative<sessions::session_message::DismissNotice>(routed.message) &&
+        found->second.data.notice_action) {
+        return with_action(action::DismissNotice{routed.session});
+    }
     return with_task(map_session(sessions::session_update(found->second, std::move(routed.message)),
                                  routed.session));
 }

@@ -161,6 +161,11 @@ struct MapLocation {
 struct CloseSession {
     lib::SessionId session = 0;
 };
+/// The user pressed the button of a session's map notice: the application acts on it and
+/// clears the notice.
+struct DismissNotice {
+    lib::SessionId session = 0;
+};
 struct PaneDragStarted {
     tarvex_toolkit::pane_grid::PaneId grid_pane{};
     lib::SessionPaneId pane;
@@ -183,9 +188,10 @@ struct SkipUpgradeVersion {};
 
 using MainWindowAction =
     std::variant<action::OpenAutomations, action::OpenMapEditor, action::MapLocation,
-                 action::CloseSession, action::PaneDragStarted, action::PaneDropped,
-                 action::PaneDragCanceled, action::PaneReceived, action::OpenSettings,
-                 action::OpenDownloadPage, action::RemindUpgradeLater, action::SkipUpgradeVersion>;
+                 action::CloseSession, action::DismissNotice, action::PaneDragStarted,
+                 action::PaneDropped, action::PaneDragCanceled, action::PaneReceived,
+                 action::OpenSettings, action::OpenDownloadPage, action::RemindUpgradeLater,
+                 action::SkipUpgradeVersion>;
 
 using Update = WindowUpdate<Message, MainWindowAction>;
 

@@ -77,6 +77,14 @@ TEST(MainWindowSessions, SessionMessagesReachTheirRecordAndCloseBecomesARequest)
     window.sessions.at(id).data.notice = sessions::Notice{"Map hidden", std::nullopt};
     (void)window.send(Session{id, sm::DismissNotice{}});
     EXPECT_FALSE(window.sessions.at(id).data.notice.has_value());
+    // The button of a map notice is the application's to act on.
+    window.sessions.at(id).data.notice = sessions::Notice{"'Keep' now shows on ice", "Undo"};
+    window.sessions.at(id).data.notice_action = sessions::MapNoticeAction{};
+    const Update pressed = window.send(Session{id, sm::DismissNotice{}});
+    ASSERT_TRUE(pressed.request.has_value());
+    const auto* dismiss = std::get_if<action::DismissNotice>(&*pressed.request);
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_EQ(dismiss->session, id);
     // A session without a record: dropped.
     EXPECT_TRUE(window.send(Session{99, sm::Connect{}}).task.is_none());
 
