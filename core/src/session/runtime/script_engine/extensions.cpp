@@ -8,6 +8,7 @@
 #include "session/runtime/script_engine/ops/interop_ops.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 #include "session/runtime/script_engine/ops/procedure_ops.hpp"
+#include "session/runtime/script_engine/ops/session_ops.hpp"
 #include "session/runtime/script_engine/ops/store_ops.hpp"
 
 #include <v8.h>
@@ -237,6 +238,7 @@ std::vector<OpDecl> tarvex_ops_decls() {
     ops::bind_procedure_ops(decls);
     ops::bind_event_ops(decls);
     ops::bind_gmcp_ops(decls);
+    ops::bind_session_ops(decls);
     return decls;
 }
 
