@@ -3,6 +3,7 @@
 #include "ops/errors.hpp"
 #include "ops/op_binding.hpp"
 #include "runtime/op_state.hpp"
+#include "session/runtime/script_engine/ops/automation_ops.hpp"
 #include "session/runtime/script_engine/ops/event_ops.hpp"
 #include "session/runtime/script_engine/ops/gmcp_ops.hpp"
 #include "session/runtime/script_engine/ops/interop_ops.hpp"
@@ -239,6 +240,7 @@ std::vector<OpDecl> tarvex_ops_decls() {
     ops::bind_event_ops(decls);
     ops::bind_gmcp_ops(decls);
     ops::bind_session_ops(decls);
+    ops::bind_automation_ops(decls);
     return decls;
 }
 
