@@ -7,6 +7,7 @@
 #include "models/triggers.hpp"
 #include "session/shared_text.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -25,6 +26,9 @@ struct CreateHotkey {
     SharedText name;
     /// The isolate of the script that asked; none when no script did.
     std::optional<models::IsolateId> isolate;
+    /// A script's function to call when pressed, by its index in the isolate's callback
+    /// table; none binds the definition's `script`.
+    std::optional<std::uint64_t> handler{};
 
     bool operator==(const CreateHotkey&) const = default;
 };

@@ -265,8 +265,13 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
     if (auto removed = co_await remove_hotkey(state, owner, create.name); !removed) {
         co_return outcome_of(std::move(removed));
     }
-    auto body = co_await hotkey_body(state, create.definition.script, create.definition.language,
-                                     owner.isolate);
+    Result<HotkeyBody> body = HotkeyBody{};
+    if (create.handler) {
+        body = HotkeyBody{HotkeyBody::Handler{*create.handler}};
+    } else {
+        body = co_await hotkey_body(state, create.definition.script, create.definition.language,
+                                    owner.isolate);
+    }
     if (!body) co_return DispatchOutcome{DispatchOutcome::Error{std::move(body.error())}};
     const std::uint64_t id = state.hotkeys.insert(
         owner, create.name.view(),

@@ -6,6 +6,7 @@
 #include "session/runtime/script_engine/ops/automation_ops.hpp"
 #include "session/runtime/script_engine/ops/event_ops.hpp"
 #include "session/runtime/script_engine/ops/gmcp_ops.hpp"
+#include "session/runtime/script_engine/ops/hotkey_ops.hpp"
 #include "session/runtime/script_engine/ops/interop_ops.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 #include "session/runtime/script_engine/ops/procedure_ops.hpp"
@@ -241,6 +242,7 @@ std::vector<OpDecl> tarvex_ops_decls() {
     ops::bind_gmcp_ops(decls);
     ops::bind_session_ops(decls);
     ops::bind_automation_ops(decls);
+    ops::bind_hotkey_ops(decls);
     return decls;
 }
 

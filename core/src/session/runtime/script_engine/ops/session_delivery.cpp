@@ -1,14 +1,10 @@
 #include "session/runtime/script_engine/ops/session_delivery.hpp"
 
-#include "logging/log.hpp"
 #include "session/registry/session_registry.hpp"
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+#include <fmt/format.h>
 
-namespace {
-namespace logging = tarvex_platform::logging;
-constexpr logging::Target kLog{kOpsLogTarget};
-} // namespace
+namespace tarvex_core::session::runtime::script_engine::ops {
 
 void deliver_session_action(OpState& state, SessionId target, RuntimeAction action) {
     if (target == read_slot<OpsSessionId>(state)->value) {
@@ -17,11 +13,13 @@ void deliver_session_action(OpState& state, SessionId target, RuntimeAction acti
     }
     auto handle = registry::session_registry_get(target);
     if (!handle) {
-        logging::warn(kLog, "Dropping action for unknown session {}", target);
+        // Scripts can repeat these at will: they go through the session's throttle.
+        warn_throttled(state, fmt::format("Dropping action for unknown session {}", target));
         return;
     }
     if (!(*handle)->runtime_tx.send(std::move(action))) {
-        logging::warn(kLog, "Dropping action for session {}: runtime has shut down", target);
+        warn_throttled(
+            state, fmt::format("Dropping action for session {}: runtime has shut down", target));
     }
 }
 

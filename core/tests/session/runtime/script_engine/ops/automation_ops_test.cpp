@@ -119,6 +119,8 @@ TEST_F(AutomationOpsTest, APackageWithoutGrantsIsRefusedWhateverTheCreatorId) {
         {"ops.op_tarvex_remove_trigger(99, 't')", "triggers"},
         {"ops.op_tarvex_set_alias_enabled(99, 'a', true)", "aliases"},
         {"ops.op_tarvex_set_trigger_enabled(99, 't', false)", "triggers"},
+        {"ops.op_tarvex_create_hotkey(99, 'k', 'F1', [], () => 1)", "triggers"},
+        {"ops.op_tarvex_remove_hotkey(99, 'k')", "triggers"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.call);
@@ -238,6 +240,59 @@ TEST_F(AutomationOpsTest, QueriesSeeTheOwnersAutomationsOnceApplied) {
             R"(ops.op_tarvex_interop_resolve_creator('{"kind":"module","referrer":"file:///m.js"}'))"),
         "0");
     EXPECT_EQ(eval(other, "JSON.stringify(ops.op_tarvex_list_triggers(0))"), "[]");
+}
+
+TEST_F(AutomationOpsTest, AHotkeyCallsItsFunctionAndReplacingItWithdrawsTheOldId) {
+    TestIsolate& main = make_isolate();
+    ASSERT_EQ(eval(main, kUserCreator), "0");
+    run(main, "globalThis.pressed = 0;");
+    EXPECT_EQ(eval(main, "ops.op_tarvex_create_hotkey(0, 'ctrl+f1', 'F1', ['ctrl'], "
+                         "() => { pressed += 1; })"),
+              "undefined");
+    EXPECT_EQ(eval(main, "ops.op_tarvex_create_hotkey(0, 'x', 'F2', [1], () => 1)"),
+              "TypeError: invalid type; expected: string, got: Number");
+    EXPECT_EQ(eval(main, "ops.op_tarvex_create_hotkey(0, 'x', 'F2', [], 1)"),
+              "TypeError: expected Function");
+    apply_queued();
+    auto added = output_rx_->try_receive();
+    ASSERT_TRUE(added.has_value());
+    const auto* first = std::get_if<event::HotkeyAdded>(&added->event);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->definition.key, "F1");
+    EXPECT_THAT(first->definition.modifiers, ElementsAre("ctrl"));
+    EXPECT_EQ(first->definition.language, models::ScriptLang::JS);
+    const automation::RuntimeHotkey* bound = state_->hotkeys.find(first->hotkey_id);
+    ASSERT_NE(bound, nullptr);
+    const auto* handler = std::get_if<automation::HotkeyBody::Handler>(&bound->body.value);
+    ASSERT_NE(handler, nullptr);
+    {
+        tarvex_jsrt::runtime::Runtime& runtime = *main.runtime;
+        v8::Isolate* isolate = runtime.isolate();
+        v8::Isolate::Scope isolate_scope(isolate);
+        v8::HandleScope handles(isolate);
+        v8::Local<v8::Context> context = runtime.context();
+        v8::Context::Scope context_scope(context);
+        v8::Local<v8::Function> function;
+        ASSERT_TRUE(main.callbacks->get(isolate, handler->id).ToLocal(&function));
+        EXPECT_FALSE(function->Call(context, v8::Undefined(isolate), 0, nullptr).IsEmpty());
+    }
+    EXPECT_EQ(eval(main, "pressed"), "1");
+
+    EXPECT_EQ(eval(main, "ops.op_tarvex_create_hotkey(0, 'ctrl+f1', 'F1', [], () => 2)"),
+              "undefined");
+    EXPECT_EQ(eval(main, "ops.op_tarvex_remove_hotkey(0, 'never')"), "undefined");
+    apply_queued();
+    auto removed = output_rx_->try_receive();
+    ASSERT_TRUE(removed.has_value());
+    const auto* gone = std::get_if<event::HotkeyRemoved>(&removed->event);
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(gone->hotkey_id, first->hotkey_id);
+    auto again = output_rx_->try_receive();
+    ASSERT_TRUE(again.has_value());
+    const auto* second = std::get_if<event::HotkeyAdded>(&again->event);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->hotkey_id, first->hotkey_id);
+    EXPECT_FALSE(output_rx_->try_receive().has_value());
 }
 
 } // namespace

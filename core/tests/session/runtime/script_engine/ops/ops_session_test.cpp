@@ -1,0 +1,84 @@
+#include "session/runtime/runtime_thread_fixture.hpp"
+#include "session/runtime/script_engine/engine.hpp"
+#include "session/runtime/script_engine/engine_harness.hpp"
+#include "session/runtime/script_engine/interim_entry.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace tarvex_core::session::runtime::script_engine {
+namespace {
+
+using ::testing::ElementsAre;
+using testing_support::write_file;
+
+constexpr SessionId kSession = 63;
+
+// A user module that reaches the operations as `ops` (the entry module of this build exposes
+// them), over a real session runtime and the scripted game server.
+class OpsSessionTest : public ::tarvex_core::session::runtime::testing_support::RuntimeThreadTest {
+protected:
+    OpsSessionTest() : RuntimeThreadTest(kSession) {}
+
+    static void SetUpTestSuite() { testing_support::ToolingSuite::SetUpTestSuite(); }
+    static void TearDownTestSuite() { testing_support::ToolingSuite::TearDownTestSuite(); }
+
+    void use_engine() {
+        EntryModules entries = interim_entry_modules();
+        entries.ops_source += "\nimport * as __ops from \"ext:core/ops\";\n"
+                              "Object.defineProperty(globalThis, \"ops\", { value: __ops });\n";
+        EngineConfig config{.entries = std::move(entries),
+                            .tooling = testing_support::ToolingSuite::tooling_,
+                            .module_set_deadline = std::chrono::seconds(5)};
+        start_->build_scripts = script_engine_factory(std::move(config));
+    }
+
+    void on_event(const SessionEvent& event) override {
+        if (const auto* added = std::get_if<event::HotkeyAdded>(&event)) hotkey_ = added->hotkey_id;
+    }
+
+    std::optional<std::uint64_t> hotkey_;
+};
+
+TEST_F(OpsSessionTest, AModulesFunctionTriggersAndHotkeySendToTheGame) {
+    write_file(home_.path() / "ice" / "modules" / "eat.js", R"js(
+const me = ops.op_tarvex_interop_resolve_creator('{"kind":"module","referrer":"eat.js"}');
+const here = ops.op_tarvex_get_current_session();
+const send = (line) => () => ops.op_tarvex_session_send(here, line);
+ops.op_tarvex_create_javascript_function_trigger(me, "hunger", ["^You are hungry"], [], [],
+  send("eat"), false, true, false, 0, 0, "");
+ops.op_tarvex_create_javascript_function_trigger(me, "bell", ["^Ding"], [], [],
+  send("bow"), false, true, false, 1, 0, "");
+ops.op_tarvex_create_hotkey(me, "f5", "F5", [], send("flee"));
+)js");
+    use_engine();
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return main_.shows("Loaded 1 script module.") && hotkey_; }))
+        << fmt::format("{}", fmt::join(main_.lines, "\n"));
+
+    server_.send_line("Ding");
+    server_.send_line("You are hungry.");
+    server_.send_line("Ding");
+    server_.send_line("Ding");
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() >= 2 && main_.shows("Ding"); }));
+    send(action::HotkeyPressed{*hotkey_});
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() >= 3; }))
+        << fmt::format("{}", fmt::join(main_.lines, "\n"));
+    // Let any further (wrong) firing of the one-shot trigger arrive.
+    server_.send_line("Ding");
+    server_.send_line("end");
+    ASSERT_TRUE(run_until([&] { return main_.shows("end"); }));
+    send(action::CommandInput{SharedText("look")});
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() >= 4; }));
+    EXPECT_THAT(server_.lines(), ElementsAre("bow", "eat", "flee", "look"));
+    EXPECT_NE(server_.received_bytes().find("eat\r\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace tarvex_core::session::runtime::script_engine
