@@ -38,6 +38,9 @@ struct CreateTrigger {
     models::Creator creator;
     SharedText name;
     std::optional<models::IsolateId> isolate;
+    /// A script's limits: removed after that many fires, or after testing that many lines.
+    std::optional<std::uint64_t> fire_limit{};
+    std::optional<std::uint64_t> line_limit{};
 
     bool operator==(const CreateTrigger&) const = default;
 };
@@ -47,6 +50,8 @@ struct CreateAlias {
     models::Creator creator;
     SharedText name;
     std::optional<models::IsolateId> isolate;
+    /// A script's limit: removed after that many fires.
+    std::optional<std::uint64_t> fire_limit{};
 
     bool operator==(const CreateAlias&) const = default;
 };

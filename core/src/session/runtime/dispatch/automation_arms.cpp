@@ -85,6 +85,7 @@ DispatchOutcome create_alias(SessionRuntimeState& state, action::CreateAlias cre
         .creator = create.creator,
         .name = create.name,
         .patterns = shared_list(std::vector<std::string>{definition.pattern}),
+        .fire_limit = create.fire_limit,
     };
     const SharedText body(definition.script.value_or(""));
     return change_registry(state, [&](AutomationRegistry& registry) -> Result<void> {
@@ -114,6 +115,8 @@ DispatchOutcome create_trigger(SessionRuntimeState& state, action::CreateTrigger
         .patterns = shared_list(std::move(definition.patterns)),
         .raw_patterns = shared_list(std::move(definition.raw_patterns)),
         .anti_patterns = shared_list(std::move(definition.anti_patterns)),
+        .fire_limit = create.fire_limit,
+        .line_limit = create.line_limit,
         .prompt = definition.prompt,
         .enabled = definition.enabled,
     };

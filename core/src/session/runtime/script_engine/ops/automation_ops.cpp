@@ -208,7 +208,7 @@ AutomationResult<bool> op_tarvex_create_simple_alias(OpCall& call, std::uint32_t
                                                      TextOrEmpty name,
                                                      v8::Local<v8::Array> pattern_list,
                                                      TextOrEmpty script, bool singleton,
-                                                     std::uint32_t /*fire_limit*/) {
+                                                     std::uint32_t fire_limit) {
     if (auto checked = check_kind(op_state(call), AutomationKind::Alias); !checked) {
         return std::unexpected(std::move(checked.error()));
     }
@@ -235,16 +235,15 @@ AutomationResult<bool> op_tarvex_create_simple_alias(OpCall& call, std::uint32_t
                                    .creator = std::move(owner->creator),
                                    .name = SharedText(std::move(name.text)),
                                    .isolate = std::move(owner->isolate),
+                                   .fire_limit = limit(fire_limit),
                                });
     return true;
 }
 
-AutomationResult<bool>
-op_tarvex_create_simple_trigger(OpCall& call, std::uint32_t creator_id, TextOrEmpty name,
-                                v8::Local<v8::Array> patterns, v8::Local<v8::Array> raw_patterns,
-                                v8::Local<v8::Array> anti_patterns, TextOrEmpty script, bool prompt,
-                                bool enabled, bool singleton, std::uint32_t /*fire_limit*/,
-                                std::uint32_t /*line_limit*/) {
+AutomationResult<bool> op_tarvex_create_simple_trigger(
+    OpCall& call, std::uint32_t creator_id, TextOrEmpty name, v8::Local<v8::Array> patterns,
+    v8::Local<v8::Array> raw_patterns, v8::Local<v8::Array> anti_patterns, TextOrEmpty script,
+    bool prompt, bool enabled, bool singleton, std::uint32_t fire_limit, std::uint32_t line_limit) {
     if (auto checked = check_kind(op_state(call), AutomationKind::Trigger); !checked) {
         return std::unexpected(std::move(checked.error()));
     }
@@ -274,6 +273,8 @@ op_tarvex_create_simple_trigger(OpCall& call, std::uint32_t creator_id, TextOrEm
                    .creator = std::move(owner->creator),
                    .name = SharedText(std::move(name.text)),
                    .isolate = std::move(owner->isolate),
+                   .fire_limit = limit(fire_limit),
+                   .line_limit = limit(line_limit),
                });
     return true;
 }

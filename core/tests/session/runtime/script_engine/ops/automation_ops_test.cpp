@@ -45,13 +45,16 @@ std::string describe(const RuntimeAction& action) {
     }
     if (const auto* alias = action_if<action::CreateAlias>(action)) {
         return "text-alias " + alias->name.str() + " /" + alias->definition.pattern + "/ " +
-               alias->definition.script.value_or("-");
+               alias->definition.script.value_or("-") + " limit " +
+               (alias->fire_limit ? std::to_string(*alias->fire_limit) : "-");
     }
     if (const auto* trigger = action_if<action::CreateTrigger>(action)) {
         const auto& d = trigger->definition;
         return "text-trigger " + trigger->name.str() + (d.patterns ? " p" : " -") +
                (d.raw_patterns ? " r" : " -") + (d.anti_patterns ? " a" : " -") + " " +
-               d.script.value_or("-");
+               d.script.value_or("-") + " limits " +
+               (trigger->fire_limit ? std::to_string(*trigger->fire_limit) : "-") + "/" +
+               (trigger->line_limit ? std::to_string(*trigger->line_limit) : "-");
     }
     if (const auto* change = action_if<action::SetTriggerEnabled>(action))
         return "trigger-enabled " + change->name.str() + (change->enabled ? " on" : " off");
@@ -144,10 +147,10 @@ TEST_F(AutomationOpsTest, CreationsQueueTheirActionsAndSingletonsClaimOnce) {
                                       "0, 2, '')"),
               "true");
     EXPECT_EQ(eval(main, "ops.op_tarvex_create_simple_alias(0, 'go', ['^go$', 'x'], 'north', "
-                         "false, 0)"),
+                         "false, 1)"),
               "true");
     EXPECT_EQ(eval(main, "ops.op_tarvex_create_simple_trigger(0, 'raw', [], ['\\\\e'], [], 'eat', "
-                         "false, false, false, 0, 0)"),
+                         "false, false, false, 0, 3)"),
               "true");
     // A pattern list that cannot be read gives false; a bad pattern or creator id throws.
     EXPECT_EQ(eval(main, fn_alias + "'x', [{toString() { throw 1; }}], () => 1, false, 0, '')"),
@@ -164,12 +167,12 @@ TEST_F(AutomationOpsTest, CreationsQueueTheirActionsAndSingletonsClaimOnce) {
     EXPECT_EQ(eval(main, "ops.op_tarvex_create_javascript_function_alias(0, 'x', [], 1, false, "
                          "0, '')"),
               "TypeError: expected Function");
-    EXPECT_THAT(take_described(),
-                ElementsAre("fn-alias eat [^eat$,1] limit - source -",
-                            "fn-alias one [] limit 1 source src",
-                            "fn-trigger one [hungry][][not] prompt off limits -/2",
-                            "text-alias go /^go$/ north", "text-trigger raw - r - eat",
-                            "fn-alias x [] limit - source -"));
+    EXPECT_THAT(
+        take_described(),
+        ElementsAre("fn-alias eat [^eat$,1] limit - source -", "fn-alias one [] limit 1 source src",
+                    "fn-trigger one [hungry][][not] prompt off limits -/2",
+                    "text-alias go /^go$/ north limit 1", "text-trigger raw - r - eat limits -/3",
+                    "fn-alias x [] limit - source -"));
 }
 
 TEST_F(AutomationOpsTest, SingletonKeysIgnoreThePackageVersion) {
