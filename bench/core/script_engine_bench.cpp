@@ -1,7 +1,7 @@
 #include "fake_provider.hpp"
 #include "models/package_lock.hpp"
 #include "session/runtime/script_engine/engine.hpp"
-#include "session/runtime/script_engine/interim_entry.hpp"
+#include "session/runtime/script_engine/api_entry.hpp"
 #include "support/run_loop_session.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -74,7 +74,7 @@ struct EngineSession {
     std::shared_ptr<FakeProvider> main = std::make_shared<FakeProvider>();
     std::map<std::string, std::shared_ptr<FakeProvider>> providers;
     bool packages_saved = true;
-    script_engine::EngineConfig config{.entries = script_engine::interim_entry_modules()};
+    script_engine::EngineConfig config{.entries = script_engine::api_entry_modules()};
 };
 
 models::IsolateId package_isolate(int index) {

@@ -1,6 +1,6 @@
 #include "session/runtime/script_engine/program_engine.hpp"
 
-#include "session/runtime/script_engine/interim_entry.hpp"
+#include "session/runtime/script_engine/api_entry.hpp"
 
 #include <mutex>
 #include <utility>
@@ -48,7 +48,7 @@ std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> program_package_
 }
 
 EngineConfig program_engine_config() {
-    return {.entries = interim_entry_modules(),
+    return {.entries = api_entry_modules(),
             .tooling = program_tooling(),
             .package_client = program_package_client()};
 }

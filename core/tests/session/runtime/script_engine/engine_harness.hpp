@@ -4,7 +4,7 @@
 #include "channel/unbounded.hpp"
 #include "logging/log.hpp"
 #include "session/runtime/script_engine/engine.hpp"
-#include "session/runtime/script_engine/interim_entry.hpp"
+#include "session/runtime/script_engine/api_entry.hpp"
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
 #include "typescript/tooling.hpp"
@@ -76,7 +76,7 @@ public:
 
 protected:
     static EngineConfig config() {
-        return {.entries = interim_entry_modules(),
+        return {.entries = api_entry_modules(),
                 .tooling = tooling_,
                 .module_set_deadline = std::chrono::seconds(5)};
     }

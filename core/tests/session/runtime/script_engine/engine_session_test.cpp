@@ -95,7 +95,7 @@ protected:
             {"tarvex://carol/needs", {models::PackageParameter{.key = "host", .required = true}}}};
         main_lists_->minimums = {{"tarvex://dave/newer", "99.0.0"}};
         main_lists_->updates = {{"tarvex://alice/tools", "0.9.0", "1.0.0"}};
-        EngineConfig config{.entries = interim_entry_modules(),
+        EngineConfig config{.entries = api_entry_modules(),
                             .tooling = testing_support::ToolingSuite::tooling_,
                             .module_set_deadline = std::chrono::seconds(5)};
         auto lists = main_lists_;

@@ -40,7 +40,7 @@ const models::IsolateId kGone{
 TEST_F(EngineTest, InlineBodiesCompileOnceAndRunInsideTheUserApiWithTheirMatches) {
     build(config());
     auto first = engine_->add_script(kMain, "'say ' + matches[1] + ' as ' + matches.who");
-    auto second = engine_->add_script(kMain, "creator.kind");
+    auto second = engine_->add_script(kMain, "typeof getDataDir");
     auto empty = engine_->add_script(kMain, "");
     auto throws = engine_->add_script(kMain, "throw new Error('boom')");
     ASSERT_TRUE(first && second && empty && throws);
@@ -52,7 +52,7 @@ TEST_F(EngineTest, InlineBodiesCompileOnceAndRunInsideTheUserApiWithTheirMatches
     EXPECT_EQ(returned_text(engine_->run_compiled_body({kMain, *first, matches, 0})),
               "say there as there");
     // A free name resolves against the user API before the global object.
-    EXPECT_EQ(returned_text(engine_->run_compiled_body({kMain, *second, matches, 0})), "user");
+    EXPECT_EQ(returned_text(engine_->run_compiled_body({kMain, *second, matches, 0})), "function");
     EXPECT_EQ(returned_text(engine_->run_compiled_body({kMain, *empty, matches, 0})), "finished");
     EXPECT_EQ(returned_text(engine_->run_compiled_body({kMain, *throws, matches, 0})),
               "threw: Error: boom");
