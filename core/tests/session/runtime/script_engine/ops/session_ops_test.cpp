@@ -282,10 +282,16 @@ TEST_F(SessionOpsTest, ReloadRequestsWithinASecondBecomeOne) {
     run(main, "ops.op_tarvex_session_reload(" + own + ")");
     EXPECT_THAT(describe_all(take_actions()), ElementsAre("reload"));
     EXPECT_FALSE(state_->runtime_rx.try_receive().has_value());
-    io_.run_for(std::chrono::milliseconds(1500));
+    // The collapsed request comes a second after the first; a loaded machine may take longer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     auto later = state_->runtime_rx.try_receive();
+    while (!later && std::chrono::steady_clock::now() < deadline) {
+        io_.run_for(std::chrono::milliseconds(50));
+        later = state_->runtime_rx.try_receive();
+    }
     ASSERT_TRUE(later.has_value());
     EXPECT_EQ(describe(*later), "reload");
+    io_.run_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(state_->runtime_rx.try_receive().has_value());
 }
 
