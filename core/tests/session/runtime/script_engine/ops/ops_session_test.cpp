@@ -1,7 +1,7 @@
 #include "session/runtime/runtime_thread_fixture.hpp"
 #include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/script_engine/engine_harness.hpp"
-#include "session/runtime/script_engine/interim_entry.hpp"
+#include "session/runtime/script_engine/api_entry.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -29,7 +29,7 @@ protected:
     static void TearDownTestSuite() { testing_support::ToolingSuite::TearDownTestSuite(); }
 
     void use_engine() {
-        EntryModules entries = interim_entry_modules();
+        EntryModules entries = api_entry_modules();
         entries.ops_source += "\nimport * as __ops from \"ext:core/ops\";\n"
                               "Object.defineProperty(globalThis, \"ops\", { value: __ops });\n";
         EngineConfig config{.entries = std::move(entries),
