@@ -128,6 +128,35 @@ std::optional<TriggerLists> read_trigger_lists(OpCall& call, v8::Local<v8::Array
     return TriggerLists{std::move(*read), std::move(*raw), std::move(*anti)};
 }
 
+// What both trigger creations do before they queue: the grant, the pattern lists read, the
+// owner resolved, every pattern compiled, the singleton claimed. None: refused without an error.
+struct PreparedTrigger {
+    TriggerLists lists;
+    AutomationOwner owner;
+};
+AutomationResult<std::optional<PreparedTrigger>>
+prepare_trigger(OpCall& call, std::uint32_t creator_id, const TextOrEmpty& name,
+                v8::Local<v8::Array> patterns, v8::Local<v8::Array> raw_patterns,
+                v8::Local<v8::Array> anti_patterns, bool singleton) {
+    if (auto checked = check_kind(op_state(call), AutomationKind::Trigger); !checked) {
+        return std::unexpected(std::move(checked.error()));
+    }
+    auto lists = read_trigger_lists(call, patterns, raw_patterns, anti_patterns);
+    if (!lists) return std::nullopt;
+    OpState& state = op_state(call);
+    auto owner = resolve_owner(state, creator_id);
+    if (!owner) return std::unexpected(std::move(owner.error()));
+    if (auto compiled =
+            compile_all({&lists->patterns, &lists->raw_patterns, &lists->anti_patterns});
+        !compiled) {
+        return std::unexpected(std::move(compiled.error()));
+    }
+    if (!claim_singleton(state, singleton, owner->creator, AutomationKind::Trigger, name.text)) {
+        return std::nullopt;
+    }
+    return PreparedTrigger{std::move(*lists), std::move(*owner)};
+}
+
 AutomationResult<bool> op_tarvex_create_javascript_function_alias(
     OpCall& call, std::uint32_t creator_id, TextOrEmpty name, v8::Local<v8::Array> pattern_list,
     v8::Local<v8::Function> script, bool singleton, std::uint32_t fire_limit, TextOrEmpty source) {
@@ -164,29 +193,19 @@ AutomationResult<bool> op_tarvex_create_javascript_function_trigger(
     v8::Local<v8::Array> raw_patterns, v8::Local<v8::Array> anti_patterns,
     v8::Local<v8::Function> script, bool prompt, bool enabled, bool singleton,
     std::uint32_t fire_limit, std::uint32_t line_limit, TextOrEmpty source) {
-    if (auto checked = check_kind(op_state(call), AutomationKind::Trigger); !checked) {
-        return std::unexpected(std::move(checked.error()));
-    }
-    auto lists = read_trigger_lists(call, patterns, raw_patterns, anti_patterns);
-    if (!lists) return false;
+    auto prepared =
+        prepare_trigger(call, creator_id, name, patterns, raw_patterns, anti_patterns, singleton);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    if (!*prepared) return false;
+    auto& [lists, owner] = **prepared;
     OpState& state = op_state(call);
-    auto owner = resolve_owner(state, creator_id);
-    if (!owner) return std::unexpected(std::move(owner.error()));
-    if (auto compiled =
-            compile_all({&lists->patterns, &lists->raw_patterns, &lists->anti_patterns});
-        !compiled) {
-        return std::unexpected(std::move(compiled.error()));
-    }
-    if (!claim_singleton(state, singleton, owner->creator, AutomationKind::Trigger, name.text)) {
-        return false;
-    }
     const std::uint64_t handler = push_callback(call, script);
     push_runtime_action(state, action::CreateScriptTrigger{
-                                   .creator = std::move(owner->creator),
+                                   .creator = std::move(owner.creator),
                                    .name = SharedText(std::move(name.text)),
-                                   .patterns = share(std::move(lists->patterns)),
-                                   .raw_patterns = share(std::move(lists->raw_patterns)),
-                                   .anti_patterns = share(std::move(lists->anti_patterns)),
+                                   .patterns = share(std::move(lists.patterns)),
+                                   .raw_patterns = share(std::move(lists.raw_patterns)),
+                                   .anti_patterns = share(std::move(lists.anti_patterns)),
                                    .handler = ScriptFunctionRef{handler},
                                    .prompt = prompt,
                                    .enabled = enabled,
@@ -194,7 +213,7 @@ AutomationResult<bool> op_tarvex_create_javascript_function_trigger(
                                    .fire_limit = limit(fire_limit),
                                    .line_limit = limit(line_limit),
                                    .source = optional_text(std::move(source.text)),
-                                   .isolate = std::move(owner->isolate),
+                                   .isolate = std::move(owner.isolate),
                                });
     return true;
 }
@@ -244,38 +263,28 @@ AutomationResult<bool> op_tarvex_create_simple_trigger(
     OpCall& call, std::uint32_t creator_id, TextOrEmpty name, v8::Local<v8::Array> patterns,
     v8::Local<v8::Array> raw_patterns, v8::Local<v8::Array> anti_patterns, TextOrEmpty script,
     bool prompt, bool enabled, bool singleton, std::uint32_t fire_limit, std::uint32_t line_limit) {
-    if (auto checked = check_kind(op_state(call), AutomationKind::Trigger); !checked) {
-        return std::unexpected(std::move(checked.error()));
-    }
-    auto lists = read_trigger_lists(call, patterns, raw_patterns, anti_patterns);
-    if (!lists) return false;
+    auto prepared =
+        prepare_trigger(call, creator_id, name, patterns, raw_patterns, anti_patterns, singleton);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    if (!*prepared) return false;
+    auto& [lists, owner] = **prepared;
     OpState& state = op_state(call);
-    auto owner = resolve_owner(state, creator_id);
-    if (!owner) return std::unexpected(std::move(owner.error()));
-    if (auto compiled =
-            compile_all({&lists->patterns, &lists->raw_patterns, &lists->anti_patterns});
-        !compiled) {
-        return std::unexpected(std::move(compiled.error()));
-    }
-    if (!claim_singleton(state, singleton, owner->creator, AutomationKind::Trigger, name.text)) {
-        return false;
-    }
-    push_runtime_action(
-        state, action::CreateTrigger{
-                   .definition = {.patterns = present(std::move(lists->patterns)),
-                                  .raw_patterns = present(std::move(lists->raw_patterns)),
-                                  .anti_patterns = present(std::move(lists->anti_patterns)),
-                                  .script = std::move(script.text),
-                                  .package = std::nullopt,
-                                  .language = models::ScriptLang::Plaintext,
-                                  .enabled = enabled,
-                                  .prompt = prompt},
-                   .creator = std::move(owner->creator),
-                   .name = SharedText(std::move(name.text)),
-                   .isolate = std::move(owner->isolate),
-                   .fire_limit = limit(fire_limit),
-                   .line_limit = limit(line_limit),
-               });
+    push_runtime_action(state,
+                        action::CreateTrigger{
+                            .definition = {.patterns = present(std::move(lists.patterns)),
+                                           .raw_patterns = present(std::move(lists.raw_patterns)),
+                                           .anti_patterns = present(std::move(lists.anti_patterns)),
+                                           .script = std::move(script.text),
+                                           .package = std::nullopt,
+                                           .language = models::ScriptLang::Plaintext,
+                                           .enabled = enabled,
+                                           .prompt = prompt},
+                            .creator = std::move(owner.creator),
+                            .name = SharedText(std::move(name.text)),
+                            .isolate = std::move(owner.isolate),
+                            .fire_limit = limit(fire_limit),
+                            .line_limit = limit(line_limit),
+                        });
     return true;
 }
 
