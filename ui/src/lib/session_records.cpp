@@ -2,6 +2,7 @@
 
 #include "logging/log.hpp"
 #include "mapper/mapper.hpp"
+#include "session/registry/session_registry.hpp"
 #include "sessions/session_update.hpp"
 
 namespace tarvex_ui::lib {
@@ -50,9 +51,13 @@ tarvex_toolkit::task::Task<SessionStoreMessage> session_store_update(SessionReco
 bool session_store_remove(SessionStore& store, SessionId id) {
     auto node = store.extract(id);
     if (node.empty()) return false;
+    // The runtime may already be gone; then there is nothing left to close. One that has not
+    // reported ready yet is reached through its registry entry, or it would run on, connected,
+    // until the program exits.
     if (node.mapped().runtime_tx) {
-        // The runtime may already be gone; then there is nothing left to close.
         (void)node.mapped().runtime_tx->send(action::Close{});
+    } else if (const auto handle = tarvex_core::session::registry::session_registry_get(id)) {
+        (void)(*handle)->runtime_tx.send(action::Close{});
     }
     return true;
 }

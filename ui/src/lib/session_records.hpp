@@ -89,7 +89,8 @@ using SessionStoreMessage =
 [[nodiscard]] tarvex_toolkit::task::Task<SessionStoreMessage>
 session_store_update(SessionRecord& record, SessionStoreMessage message);
 
-/// Removes the session's record; a ready runtime is told to close. Whether a record existed.
+/// Removes the session's record and tells its runtime to close, ready or not. Whether a record
+/// existed.
 bool session_store_remove(SessionStore& store, SessionId id);
 
 /// The session's mapper; none for a session without maps.

@@ -54,6 +54,21 @@ TEST_F(SessionStreamTest, ALoadingRowFirstThenServerLinesAndTypedCommandsReachTh
                 tarvex_testing::IsOk());
 }
 
+TEST_F(SessionStreamTest, ClosedBeforeItsRuntimeIsReadyTheRuntimeStillEnds) {
+    open(true);
+    // Run the stream without applying its events: the record never learns the runtime's sender
+    // (and so never asks it to connect).
+    ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] {
+        return tarvex_core::session::registry::session_registry_get(id_).has_value();
+    }));
+    ASSERT_FALSE(record().runtime_tx.has_value());
+
+    ASSERT_TRUE(lib::session_store_remove(sessions_, id_));
+    EXPECT_TRUE(tarvex_testing::run_until(io_, kWait, [&] {
+        return !tarvex_core::session::registry::session_registry_get(id_).has_value();
+    }));
+}
+
 // The game's prompts with and without a prompt mark, commands typed at them, a line split over
 // reads and a TAB table, as the main pane's buffer and the session log hold them: each line
 // once, in the order the server sent it, every prompt on its own row.
