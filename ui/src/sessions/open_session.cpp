@@ -87,6 +87,12 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
         }
         if (auto entry = config::load_server_config(*home, prepared.server)) {
             prepared.server_config = entry->config;
+        } else {
+            // The session still opens; connecting to port 1 of no host then fails visibly.
+            logging::warn(logging::Target{"tarvex_ui::session_store"},
+                          "Failed to load server config for '{}': {}", prepared.server,
+                          entry.error().full_text());
+            prepared.server_config.port = 1;
         }
         const models::MapScopes scopes = models::map_scopes_load(*home);
         prepared.hidden_atlases = models::hidden_atlas_ids(scopes, prepared.server);

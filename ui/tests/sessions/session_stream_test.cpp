@@ -69,6 +69,17 @@ TEST_F(SessionStreamTest, ClosedBeforeItsRuntimeIsReadyTheRuntimeStillEnds) {
     }));
 }
 
+TEST(SessionOpening, AServerWithoutAReadableConfigOpensOnPortOneAndSaysWhy) {
+    const tarvex_testing::TempDir home;
+    (void)testing::take_log_lines();
+    const PreparedSession prepared = prepare_session(home.path(), "nowhere", "Ayla", false);
+    EXPECT_EQ(prepared.server_config.host, "");
+    EXPECT_EQ(prepared.server_config.port, 1);
+    EXPECT_THAT(testing::take_log_lines(),
+                Contains(HasSubstr("tarvex_ui::session_store: Failed to load server config for "
+                                   "'nowhere': ")));
+}
+
 // The game's prompts with and without a prompt mark, commands typed at them, a line split over
 // reads and a TAB table, as the main pane's buffer and the session log hold them: each line
 // once, in the order the server sent it, every prompt on its own row.
