@@ -18,6 +18,11 @@
 //                               subtle.digest (SHA-1, SHA-256, SHA-384,
 //                               SHA-512); no other Web Crypto
 //    fetch, Headers, Request, Response
+//    Blob                       size, type, slice, text, arrayBuffer, bytes
+//    URL.createObjectURL, URL.revokeObjectURL
+//                               blob: URLs that fetch reads in the same
+//                               runtime
+//    BroadcastChannel           between the channels of one runtime
 //
 //  fetch in a package's runtime reaches only the hosts its net permission
 //  lists, first host and redirect targets alike: anything else rejects with
