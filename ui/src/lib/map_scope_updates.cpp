@@ -111,15 +111,8 @@ MapScopeTask write_map_scopes(AppState& state) {
 
 void hand_editor_map_scopes(windows::map_editor::Mapper& mapper, const models::MapScopes& scopes,
                             const std::string& server) {
-    std::set<AreaId> areas;
-    for (const auto& [area, association] : scopes.areas) {
-        if (association.entries.contains(server)) areas.insert(area);
-    }
-    std::set<models::AtlasId> atlases;
-    for (const auto& [atlas, association] : scopes.atlases) {
-        if (association.entries.contains(server)) atlases.insert(atlas);
-    }
-    mapper.set_map_scopes(std::move(areas), std::move(atlases));
+    mapper.set_hidden_maps(models::hidden_area_ids(scopes, server),
+                           models::hidden_atlas_ids(scopes, server));
 }
 
 MapScopeTask associate_used_map(AppState& state, SessionId session, const AreaId& area) {

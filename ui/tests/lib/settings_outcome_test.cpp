@@ -25,7 +25,7 @@ AppState with_settings_window(bool signed_in) {
 class AccountWatchingMapper : public windows::map_editor::Mapper {
 public:
     void set_disabled_areas(std::set<AreaId>) override {}
-    void set_map_scopes(std::set<AreaId>, std::set<tarvex_core::models::AtlasId>) override {}
+    void set_hidden_maps(std::set<AreaId>, std::set<tarvex_core::models::AtlasId>) override {}
     void account_changed() override { ++changes; }
     int changes = 0;
 };

@@ -29,11 +29,11 @@ template <typename T> const T* as(const AppMessage& message) { return std::get_i
 class RecordingMapper : public map_editor::Mapper {
 public:
     void set_disabled_areas(std::set<AreaId> areas) override { disabled.push_back(areas); }
-    void set_map_scopes(std::set<AreaId> areas, std::set<map_editor::AtlasId>) override {
-        scoped_areas = std::move(areas);
+    void set_hidden_maps(std::set<AreaId> areas, std::set<map_editor::AtlasId>) override {
+        hidden_areas = std::move(areas);
     }
     std::vector<std::set<AreaId>> disabled;
-    std::set<AreaId> scoped_areas;
+    std::set<AreaId> hidden_areas;
 };
 
 AreaId area(std::uint8_t last) {
@@ -264,7 +264,8 @@ TEST(AppUpdate, AnOpenedMapEditorHandsTheMapperTheUsersChoices) {
     add_map_editor(state, 6, mapper);
     ASSERT_EQ(mapper->disabled.size(), 1U);
     EXPECT_EQ(mapper->disabled[0], std::set<AreaId>{area(1)});
-    EXPECT_EQ(mapper->scoped_areas, std::set<AreaId>{area(2)});
+    // Tied to "fire" only, area 3 is hidden on "ice"; area 2 is "ice"'s own.
+    EXPECT_EQ(mapper->hidden_areas, std::set<AreaId>{area(3)});
     EXPECT_FALSE(state.map_editor_windows.at(window_id(6)).signin_banner_dismissed);
 }
 
@@ -522,7 +523,8 @@ TEST(AppUpdate, ScopeChangesReachEveryEditorAndTheScopesFile) {
                    {tarvex_core::models::SetAreaServer{area(1), "ice", true},
                     tarvex_core::models::SetAreaServer{area(2), "fire", true}}});
 
-    EXPECT_EQ(mapper->scoped_areas, std::set<AreaId>{area(1)});
+    // The editor is on "ice": area 2, now tied to "fire" only, is hidden there.
+    EXPECT_EQ(mapper->hidden_areas, std::set<AreaId>{area(2)});
     EXPECT_EQ(state.map_editor_windows.at(window_id(3)).map_scopes, state.map_scopes);
     ASSERT_THAT(task.names(), ElementsAre("persist map-scopes.json"));
     ASSERT_TRUE(task.run_work(0).has_value());

@@ -16,8 +16,9 @@ class Mapper {
 public:
     virtual ~Mapper() = default;
     virtual void set_disabled_areas(std::set<AreaId> areas) = 0;
-    /// The server's area and atlas scope sets.
-    virtual void set_map_scopes(std::set<AreaId> areas, std::set<AtlasId> atlases) = 0;
+    /// The areas and atlases the map scopes tie to other servers only: hidden from this
+    /// server's sessions.
+    virtual void set_hidden_maps(std::set<AreaId> areas, std::set<AtlasId> atlases) = 0;
     /// The user signed in or out: cloud-backed maps are to be fetched again under the new
     /// credential. A mapper that keeps nothing of the account has nothing to do.
     virtual void account_changed() {}

@@ -7,6 +7,7 @@
 #include "sessions/session_update.hpp"
 #include "variant/overloaded.hpp"
 #include "window/operations.hpp"
+#include "windows/map_editor/session_mapper.hpp"
 
 #include <algorithm>
 #include <numeric>
@@ -171,9 +172,12 @@ Update title_bar(State& state, TitleBarMessage pressed, const lib::SessionStore&
     }
     case TitleBarMessage::MapEditorPressed: {
         if (!layout.active_session) return {};
-        // Sessions carry no mapper yet, so a found record has nothing to open.
-        (void)active_record();
-        return {};
+        const lib::SessionRecord* record = active_record();
+        if (!record) return {};
+        map_editor::SharedMapper mapper =
+            map_editor::session_editor_mapper(lib::session_mapper(*record));
+        if (!mapper) return {};
+        return with_action(action::OpenMapEditor{std::move(mapper), record->server_name});
     }
     case TitleBarMessage::MenuPressed:
         layout.show_hidden = !layout.show_hidden;

@@ -3,6 +3,7 @@
 #include "element/inspect.hpp"
 #include "event/event.hpp"
 #include "lib/appearance.hpp"
+#include "mapper/mapper.hpp"
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
 #include "testing/temp_dir.hpp"
@@ -17,6 +18,7 @@ namespace {
 namespace element = tarvex_toolkit::element;
 namespace sm = sessions::session_message;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 // A main window with its own session services below a temporary home.
 struct Window {
@@ -54,11 +56,13 @@ TEST(MainWindowSessions, OpeningASessionShowsItsMainPaneAndMakesItActive) {
     const lib::SessionId first = window.open("ice", "Ayla", true);
     EXPECT_THAT(testing::take_log_lines(),
                 ElementsAre("INFO tarvex_ui::windows::tarvex_window: Connect requested for Ayla "
-                            "on ice"));
+                            "on ice",
+                            HasSubstr("Failed to load server config for 'ice'")));
     const lib::SessionId second = window.open("fire", "Bo", false);
     EXPECT_THAT(testing::take_log_lines(),
                 ElementsAre("INFO tarvex_ui::windows::tarvex_window: Open offline requested for "
-                            "Bo on fire"));
+                            "Bo on fire",
+                            HasSubstr("Failed to load server config for 'fire'")));
     EXPECT_EQ(first, 12U);
     EXPECT_EQ(second, 13U);
     EXPECT_EQ(window.state.layout.previous_session, first);
@@ -94,6 +98,34 @@ TEST(MainWindowSessions, SessionMessagesReachTheirRecordAndCloseBecomesARequest)
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->session, id);
     EXPECT_TRUE(window.sessions.contains(id));
+}
+
+TEST(MainWindowSessions, TheMapEditorButtonOpensAnEditorOnTheActiveSessionsMapper) {
+    Window window;
+    EXPECT_FALSE(window.send(TitleBar{TitleBarMessage::MapEditorPressed}).request.has_value());
+    const lib::SessionId id = window.open("ice", "Ayla", false);
+
+    const Update pressed = window.send(TitleBar{TitleBarMessage::MapEditorPressed});
+    ASSERT_TRUE(pressed.request.has_value());
+    const auto* open = std::get_if<action::OpenMapEditor>(&*pressed.request);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->server_name, "ice");
+    ASSERT_NE(open->mapper, nullptr);
+    // What the editor is told reaches the session's own mapper.
+    const auto mapper = lib::session_mapper(window.sessions.at(id));
+    ASSERT_NE(mapper, nullptr);
+    map_editor::AreaId area;
+    area.bytes[15] = 7;
+    open->mapper->set_hidden_maps({area}, {});
+    EXPECT_TRUE(mapper->snapshot()->scoped_out_areas->contains(area));
+    open->mapper->set_disabled_areas({area});
+    EXPECT_TRUE(mapper->snapshot()->disabled_areas->contains(area));
+
+    // A session without a mapper has no editor to open.
+    auto params = std::make_shared<sessions::SessionParams>(*window.sessions.at(id).data.params);
+    params->mapper = nullptr;
+    window.sessions.at(id).data.params = std::move(params);
+    EXPECT_FALSE(window.send(TitleBar{TitleBarMessage::MapEditorPressed}).request.has_value());
 }
 
 TEST(MainWindowSessions, FocusingASessionShownElsewhereActivatesItWithoutFocusingAnything) {
