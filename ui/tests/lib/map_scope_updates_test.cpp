@@ -121,6 +121,36 @@ TEST_F(MapScopeUpdatesTest, TheTenthReportInARowInOneMapTiesItAndUndoTakesItBack
     EXPECT_EQ(status(Kind::Atlas, id_of(90)), ScopeStatus::Unscoped) << "undone for the session";
 }
 
+// The expiry a notice's task sends after 8 s; none when the task has no delay.
+std::optional<AppMessage> notice_expiry(const AppTask& task) {
+    for (const auto& action : task.actions()) {
+        if (const auto* delay = std::get_if<tarvex_toolkit::task::Delay>(&action.operation)) {
+            EXPECT_EQ(delay->delay, std::chrono::seconds(8));
+            return std::any_cast<AppMessage>(delay->message);
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(MapScopeUpdatesTest, ANoticeExpiresAfterItsOwnEightSecondsAndANewerOneOutlivesIt) {
+    open({local_area(1, "Midgaard"), local_area(2, "Sewers")});
+    AppTask tied;
+    for (int i = 0; i < 10; ++i)
+        tied = located(1);
+    const std::optional<AppMessage> first = notice_expiry(tied);
+    ASSERT_TRUE(first.has_value());
+    for (int i = 0; i < 10; ++i)
+        tied = located(2);
+    const std::optional<AppMessage> second = notice_expiry(tied);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(notice(), "'Sewers' now shows on ice");
+
+    (void)app_update(state_, *first);
+    EXPECT_EQ(notice(), "'Sewers' now shows on ice") << "the replaced notice's expiry is stale";
+    (void)app_update(state_, *second);
+    EXPECT_FALSE(notice().has_value());
+}
+
 TEST_F(MapScopeUpdatesTest, AMapAScriptUsesIsTiedAtOnceButNeverASessionMap) {
     open({local_area(1, "Midgaard")});
     (void)report(runtime_event::MapAreaUsed{id_of(1)});
