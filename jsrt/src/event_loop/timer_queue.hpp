@@ -38,6 +38,8 @@ public:
     /// Stops a timer; unknown ids are ignored.
     void cancel(std::uint32_t id);
     [[nodiscard]] bool empty() const { return timers_.empty(); }
+    /// Timers started and not yet finished or cancelled.
+    [[nodiscard]] std::size_t size() const { return timers_.size(); }
     [[nodiscard]] bool has_due() const;
 
     /// A due timer's callback and arguments, ready to call.

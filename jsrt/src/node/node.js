@@ -133,8 +133,9 @@
                 if (written.has(name)) return written.get(name);
                 return natives.envGet(name);
             },
-            set(_, name, value) { written.set(String(name), String(value)); return true; },
-            deleteProperty(_, name) { written.set(String(name), undefined); return true; },
+            set(_, name, value) { natives.envWrite(String(name)); written.set(String(name), String(value)); return true; },
+            defineProperty(_, name, descriptor) { natives.envWrite(String(name)); written.set(String(name), String(descriptor.value)); return true; },
+            deleteProperty(_, name) { natives.envWrite(String(name)); written.set(String(name), undefined); return true; },
             has(_, name) { return typeof name === 'string' && (written.has(name) ? written.get(name) !== undefined : natives.envGet(name) !== undefined); },
             ownKeys() {
                 const keys = new Set(natives.envKeys());
@@ -147,6 +148,12 @@
                 return { value, writable: true, enumerable: true, configurable: true };
             },
         });
+        // The program ends and changes its own state only through its own paths; a sandbox
+        // hears that it lacks the permission.
+        const unsupported = (name) => () => {
+            natives.processPower(`process.${name}`);
+            throw new Error(`process.${name}() is not supported in a script runtime`);
+        };
         const start = performance.now();
         const process = new EventEmitter();
         const toNanoseconds = (ms) => BigInt(Math.round(ms * 1e6));
@@ -177,9 +184,11 @@
             exitCode: undefined,
             browser: false,
             cwd: () => natives.cwd(),
-            chdir: () => { throw new Error('process.chdir() is not supported in a script runtime'); },
-            exit: () => { throw new Error('process.exit() is not supported in a script runtime'); },
-            abort: () => { throw new Error('process.abort() is not supported in a script runtime'); },
+            chdir: unsupported('chdir'),
+            exit: unsupported('exit'),
+            abort: unsupported('abort'),
+            kill: unsupported('kill'),
+            setuid: unsupported('setuid'),
             nextTick: (callback, ...args) => queueMicrotask(() => callback(...args)),
             hrtime,
             uptime: () => (performance.now() - start) / 1000,

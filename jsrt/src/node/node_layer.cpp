@@ -48,6 +48,19 @@ std::vector<std::string> env_keys(ops::OpCall& call) {
     return keys;
 }
 
+// A sandbox may not act on the whole process: the program and every other session share it.
+std::expected<void, OpError> process_power(ops::OpCall& call, std::string name) {
+    if (!permissions_of(call)) return {};
+    return std::unexpected(OpError{ops::ErrorClass::Error, sandbox_refusal("sys", name)});
+}
+
+// Writes stay in the runtime, but a sandbox may not even pretend to change the environment.
+std::expected<void, OpError> env_write(ops::OpCall& call, std::string name) {
+    if (!permissions_of(call)) return {};
+    return std::unexpected(
+        OpError{ops::ErrorClass::Error, sandbox_refusal("env", "process.env." + name)});
+}
+
 std::expected<std::string, OpError> working_folder(ops::OpCall& call) {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::current_path(error);
@@ -115,7 +128,8 @@ constexpr std::array<BuiltinExports, 8> kExports = {{
      "basename, extname, parse, format, posix, win32"},
     {"process", "process", "",
      "env, argv, execArgv, platform, arch, version, versions, pid, ppid, title, release, cwd, "
-     "chdir, exit, abort, nextTick, hrtime, uptime, memoryUsage, emitWarning, umask"},
+     "chdir, exit, abort, kill, setuid, nextTick, hrtime, uptime, memoryUsage, emitWarning, "
+     "umask"},
     {"url", "url", "", "URL, URLSearchParams, fileURLToPath, pathToFileURL, format, domainToASCII"},
     {"util", "util", "",
      "format, inspect, promisify, callbackify, inherits, deprecate, types, isDeepStrictEqual, "
@@ -127,6 +141,8 @@ std::vector<runtime::OpDecl> node_natives() {
         ops::sync_op<env_get>("envGet"),
         ops::sync_op<env_keys>("envKeys"),
         ops::sync_op<working_folder>("cwd"),
+        ops::sync_op<process_power>("processPower"),
+        ops::sync_op<env_write>("envWrite"),
         ops::sync_op<platform_name>("platform"),
         ops::sync_op<arch_name>("arch"),
         ops::sync_op<v8_version>("v8Version"),
@@ -135,6 +151,21 @@ std::vector<runtime::OpDecl> node_natives() {
     };
 }
 
+// Builtins that reach past the runtime (processes, threads, the engine itself); none is served,
+// and a sandbox is told it lacks the permission.
+struct RefusedBuiltin {
+    std::string_view name;
+    std::string_view kind;
+};
+constexpr std::array<RefusedBuiltin, 6> kRefusedBuiltins = {{
+    {"child_process", "run"},
+    {"worker_threads", "run"},
+    {"cluster", "run"},
+    {"inspector", "sys"},
+    {"v8", "sys"},
+    {"vm", "sys"},
+}};
+
 constexpr std::string_view kNodeGlobalNames[] = {"__tarvex_node"};
 const web::ScriptGlobals kNodeGlobals{"node/node.js", node_natives, kNodeGlobalNames};
 
@@ -142,6 +173,19 @@ const web::ScriptGlobals kNodeGlobals{"node/node.js", node_natives, kNodeGlobalN
 
 void install_node_layer(v8::Local<v8::Context> context) {
     web::install_script_globals(context, kNodeGlobals);
+}
+
+std::string sandbox_refusal(std::string_view kind, std::string_view subject) {
+    return fmt::format("{} access to {} is not granted", kind, subject);
+}
+
+std::optional<std::string> node_builtin_refusal(std::string_view specifier) {
+    std::string_view name = specifier;
+    if (name.starts_with("node:")) name.remove_prefix(5);
+    for (const RefusedBuiltin& refused : kRefusedBuiltins) {
+        if (refused.name == name) return sandbox_refusal(refused.kind, "node:" + std::string(name));
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> node_builtin_module(std::string_view specifier) {

@@ -6,6 +6,7 @@
 #include "process/host_info.hpp"
 #include "process/isolate_slots.hpp"
 #include "process/v8_platform.hpp"
+#include "runtime/capped_allocator.hpp"
 #include "runtime/runtime_context.hpp"
 #include "web/globals.hpp"
 
@@ -15,9 +16,11 @@
 #include <libplatform/libplatform.h>
 #include <v8.h>
 
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <set>
+#include <utility>
 
 namespace tarvex_jsrt::runtime {
 namespace {
@@ -50,20 +53,26 @@ void on_uncaught_message(v8::Local<v8::Message> message, v8::Local<v8::Value> ex
 
 std::size_t on_near_heap_limit(void* data, std::size_t current_limit, std::size_t) {
     auto* runtime = static_cast<RuntimeContext*>(data);
-    runtime->heap_limit_reached = true;
+    runtime->watch->note_stop(RunStop{.reason = StopReason::OutOfMemory});
     runtime->isolate->TerminateExecution();
-    // Room for the terminated script to unwind; the poll then reports the failure.
+    // Room for the terminated script to unwind; the run's end then reports the stop.
     return current_limit * 2;
 }
 
-v8::Isolate* new_isolate(const RuntimeOptions& options, v8::StartupData* snapshot) {
+v8::Isolate* new_isolate(const RuntimeOptions& options, v8::StartupData* snapshot,
+                         const std::shared_ptr<v8::ArrayBuffer::Allocator>& capped) {
     v8::Isolate::CreateParams params;
-    params.array_buffer_allocator = array_buffer_allocator();
+    if (capped) {
+        params.array_buffer_allocator_shared = capped;
+    } else {
+        params.array_buffer_allocator = array_buffer_allocator();
+    }
     params.snapshot_blob = snapshot;
-    if (options.heap_limit_bytes) {
-        params.constraints.ConfigureDefaultsFromHeapSize(0, *options.heap_limit_bytes);
+    if (options.limits.heap_bytes) {
+        params.constraints.ConfigureDefaultsFromHeapSize(0, *options.limits.heap_bytes);
     }
     v8::Isolate* isolate = v8::Isolate::New(params);
+    if (capped) attach_capped_allocator(*capped, isolate);
     // The near-heap-limit callback raises the limit so a terminated script can unwind; this
     // lowers it again once the heap has shrunk.
     isolate->AutomaticallyRestoreInitialHeapLimit();
@@ -76,14 +85,16 @@ v8::Isolate* new_isolate(const RuntimeOptions& options, v8::StartupData* snapsho
     return isolate;
 }
 
-// A terminated script (heap limit) leaves the isolate refusing to run anything until the
-// termination is cancelled; that happens once the stack is back in the host.
+// A stopped script (a limit) leaves the isolate refusing to run anything until the
+// termination is cancelled, which the run's end does once the stack is back in the host; the
+// rest of the turn only learns that it must not run more.
 std::optional<event_loop::ScriptError> termination_error(RuntimeContext& runtime) {
-    if (!runtime.heap_limit_reached) return std::nullopt;
-    runtime.heap_limit_reached = false;
-    runtime.isolate->CancelTerminateExecution();
-    return event_loop::HostError{"script terminated: the runtime's heap limit was reached"};
+    if (!runtime.watch->stop_pending()) return std::nullopt;
+    return event_loop::HostError{"script terminated"};
 }
+
+// Unlimited runs are never stopped for time; a far limit keeps the watch simple.
+constexpr std::chrono::milliseconds kNoTimeLimit = std::chrono::hours(24 * 365);
 
 const event_loop::SourceMap* source_map_for(RuntimeContext& runtime, const std::string& url) {
     auto [entry, added] = runtime.source_maps.try_emplace(url);
@@ -144,10 +155,12 @@ wake_for_foreground_tasks(boost::asio::io_context& io, std::shared_ptr<event_loo
 
 OpState& op_state_of(v8::Isolate* isolate) { return RuntimeContext::of(isolate).op_state; }
 
-Runtime::Runtime(v8::Isolate* isolate, std::unique_ptr<RuntimeContext> context)
-    : isolate_(isolate), context_(std::move(context)) {}
+Runtime::Runtime(v8::Isolate* isolate, std::unique_ptr<RunWatch> watch,
+                 std::unique_ptr<RuntimeContext> context)
+    : isolate_(isolate), watch_(std::move(watch)), context_(std::move(context)) {}
 
 Runtime::~Runtime() {
+    watch_->unwatch();
     for (auto& hook : context_->teardown_hooks)
         hook();
     process::clear_foreground_task_listener(isolate_);
@@ -175,7 +188,16 @@ Result<std::unique_ptr<Runtime>> Runtime::create(RuntimeOptions options) {
     if (!snapshot) {
         return std::unexpected(std::move(snapshot.error()).context("cannot start a runtime"));
     }
-    v8::Isolate* isolate = new_isolate(options, *snapshot);
+    auto watch_flag = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<v8::ArrayBuffer::Allocator> capped;
+    if (options.limits.external_bytes) {
+        capped = make_capped_allocator(*options.limits.external_bytes, watch_flag);
+    }
+    v8::Isolate* isolate = new_isolate(options, *snapshot, capped);
+    auto watch = std::make_unique<RunWatch>(
+        isolate, options.limits.callback_time.value_or(kNoTimeLimit),
+        options.limits.top_level_time.value_or(kNoTimeLimit), std::move(watch_flag));
+    if (options.limits.callback_time || options.limits.top_level_time) watch->watch();
     std::unique_ptr<Runtime> runtime;
     {
         v8::Isolate::Scope isolate_scope(isolate);
@@ -183,11 +205,12 @@ Result<std::unique_ptr<Runtime>> Runtime::create(RuntimeOptions options) {
         v8::Local<v8::Context> context = v8::Context::New(isolate);
         auto internals = std::make_unique<RuntimeContext>(isolate, context, *options.io,
                                                           std::make_shared<event_loop::WakeSlot>());
+        internals->watch = watch.get();
         isolate->SetData(process::kRuntimeContextSlot, internals.get());
         isolate->AddNearHeapLimitCallback(on_near_heap_limit, internals.get());
         process::set_foreground_task_listener(
             isolate, wake_for_foreground_tasks(*options.io, internals->wake));
-        runtime.reset(new Runtime(isolate, std::move(internals)));
+        runtime.reset(new Runtime(isolate, std::move(watch), std::move(internals)));
     }
     auto started = runtime->start(options);
     if (!started) return std::unexpected(std::move(started.error()));
@@ -202,6 +225,8 @@ Result<void> Runtime::start(RuntimeOptions& options) {
     internals.webstorage_dir = std::move(options.webstorage_dir);
     internals.cache_dir = std::move(options.cache_dir);
     internals.location = options.bootstrap.location;
+    internals.timer_limit = options.limits.live_timers;
+    internals.storage_quota = options.limits.storage_bytes;
 
     v8::Isolate::Scope isolate_scope(isolate_);
     v8::HandleScope handles(isolate_);
@@ -320,14 +345,25 @@ std::optional<modules::LoadOutcome> Runtime::module_load_outcome(modules::LoadId
     return with_source_positions(*context_, std::move(*outcome));
 }
 
+std::optional<event_loop::ScriptError> Runtime::stop_error(ScriptRun& run) {
+    std::optional<RunStop> stop = run.end();
+    if (!stop) return std::nullopt;
+    event_loop::ScriptError error = event_loop::HostError{stop_text(*stop)};
+    context_->last_stop = std::move(stop);
+    return error;
+}
+
+std::optional<RunStop> Runtime::take_stop() { return std::exchange(context_->last_stop, {}); }
+
 std::expected<modules::EvaluationId, event_loop::ScriptError>
 Runtime::evaluate_module(modules::ModuleId id) {
     v8::Isolate::Scope isolate_scope(isolate_);
     v8::HandleScope handles(isolate_);
     v8::Context::Scope context_scope(context());
+    ScriptRun run(*this, RunKind::TopLevel);
     auto evaluation = context_->modules->evaluate(id);
     isolate_->PerformMicrotaskCheckpoint();
-    if (auto terminated = termination_error(*context_)) return std::unexpected(*terminated);
+    if (auto stopped = stop_error(run)) return std::unexpected(std::move(*stopped));
     return with_source_positions(*context_, std::move(evaluation));
 }
 
@@ -351,6 +387,7 @@ Runtime::execute_script(std::string_view name, std::string_view source) {
     if (!convert::make_string(isolate_, source).ToLocal(&code)) {
         return std::unexpected(event_loop::HostError{"script source is too large"});
     }
+    ScriptRun run(*this, RunKind::TopLevel);
     v8::Local<v8::Script> script;
     v8::Local<v8::Value> completion;
     bool ran = false;
@@ -361,12 +398,12 @@ Runtime::execute_script(std::string_view name, std::string_view source) {
         ran = v8::Script::Compile(context, code, &origin).ToLocal(&script);
     }
     ran = ran && script->Run(context).ToLocal(&completion);
+    if (ran) isolate_->PerformMicrotaskCheckpoint();
+    if (auto stopped = stop_error(run)) return std::unexpected(std::move(*stopped));
     if (!ran) {
-        if (auto terminated = termination_error(*context_)) return std::unexpected(*terminated);
         return std::unexpected(with_source_positions(
             *context_, event_loop::describe_caught(isolate_, context, try_catch)));
     }
-    isolate_->PerformMicrotaskCheckpoint();
     return event_loop::exception_to_text(isolate_, context, completion);
 }
 
@@ -382,6 +419,7 @@ std::optional<event_loop::ScriptError> Runtime::run_due_timers() {
             return event_loop::describe_caught(isolate_, context, try_catch);
         }
         isolate_->PerformMicrotaskCheckpoint();
+        if (auto terminated = termination_error(*context_)) return terminated;
     }
     return std::nullopt;
 }
@@ -392,12 +430,23 @@ bool Runtime::has_pending_work() const {
 }
 
 std::expected<PollState, event_loop::ScriptError> Runtime::poll(const event_loop::Waker& waker) {
-    RuntimeContext& internals = *context_;
-    internals.wake->set(waker);
+    context_->wake->set(waker);
     v8::Isolate::Scope isolate_scope(isolate_);
     v8::HandleScope handles(isolate_);
+    v8::Context::Scope context_scope(context());
+    // One turn is one run: callbacks, timers and promise jobs share its time.
+    ScriptRun run(*this, RunKind::Callback);
+    auto turn = poll_turn(waker);
+    if (auto stopped = stop_error(run)) {
+        if (has_pending_work()) context_->wake->wake();
+        return std::unexpected(std::move(*stopped));
+    }
+    return turn;
+}
+
+std::expected<PollState, event_loop::ScriptError> Runtime::poll_turn(const event_loop::Waker&) {
+    RuntimeContext& internals = *context_;
     v8::Local<v8::Context> context = this->context();
-    v8::Context::Scope context_scope(context);
 
     internals.shared_handles.release_dropped();
     while (v8::platform::PumpMessageLoop(&process::v8_platform(), isolate_)) {

@@ -8,6 +8,7 @@
 #include "runtime/extension.hpp"
 #include "runtime/op_state.hpp"
 #include "runtime/permissions.hpp"
+#include "runtime/run_watch.hpp"
 #include "web/console.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -56,8 +57,9 @@ struct RuntimeOptions {
     std::optional<std::filesystem::path> cache_dir = {};
     /// Receives `console` output; empty drops it.
     web::ConsoleSink console = {};
-    /// Heap size at which running script is terminated and the poll reports an error.
-    std::optional<std::size_t> heap_limit_bytes = {};
+    /// Memory, time, timer and storage limits; a runaway or memory-hungry script is stopped
+    /// and the runtime goes on (`take_stop` says why).
+    RuntimeLimits limits = {};
     /// The global `location` and whether an inspector is attached; see `BootstrapInfo`.
     BootstrapInfo bootstrap = {};
 };
@@ -123,6 +125,10 @@ public:
     [[nodiscard]] std::expected<PollState, event_loop::ScriptError>
     poll(const event_loop::Waker& waker);
 
+    /// Why the latest poll, evaluation or classic script run was stopped (a limit of
+    /// `RuntimeOptions::limits`), once; nothing when none was since the last call.
+    [[nodiscard]] std::optional<RunStop> take_stop();
+
     /// A handle to `value` that any thread may hold and drop.
     [[nodiscard]] handles::SharedHandle share(v8::Local<v8::Value> value);
     /// The value behind `handle`, or empty when it belongs to another runtime.
@@ -132,7 +138,12 @@ public:
     [[nodiscard]] RuntimeContext& internals() { return *context_; }
 
 private:
-    Runtime(v8::Isolate* isolate, std::unique_ptr<RuntimeContext> context);
+    Runtime(v8::Isolate* isolate, std::unique_ptr<RunWatch> watch,
+            std::unique_ptr<RuntimeContext> context);
+    [[nodiscard]] std::expected<PollState, event_loop::ScriptError>
+    poll_turn(const event_loop::Waker& waker);
+    // The stop of a run this class made, as the error the caller reports.
+    [[nodiscard]] std::optional<event_loop::ScriptError> stop_error(ScriptRun& run);
     tarvex_platform::Result<void> start(RuntimeOptions& options);
     tarvex_platform::Result<void> install_ops(const std::vector<Extension>& extensions);
     tarvex_platform::Result<void> evaluate_entry_module(const std::string& specifier);
@@ -140,6 +151,8 @@ private:
     [[nodiscard]] bool has_pending_work() const;
 
     v8::Isolate* isolate_;
+    /// Outlives the isolate: an interrupt it asked for may be pending until disposal.
+    std::unique_ptr<RunWatch> watch_;
     std::unique_ptr<RuntimeContext> context_;
 };
 

@@ -11,6 +11,7 @@
 #include "modules/module_map.hpp"
 #include "runtime/op_state.hpp"
 #include "runtime/permissions.hpp"
+#include "runtime/run_watch.hpp"
 #include "web/blob_urls.hpp"
 #include "web/broadcast_channel.hpp"
 #include "web/console.hpp"
@@ -21,6 +22,8 @@
 #include <v8-persistent-handle.h>
 #include <v8-script.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -71,8 +74,14 @@ struct RuntimeContext {
     web::BroadcastBus broadcasts;
     /// What `URL.createObjectURL` made and has not been revoked.
     web::BlobUrls blob_urls;
-    /// Set by the near-heap-limit callback, which terminates the running script.
-    bool heap_limit_reached = false;
+    /// Times the runtime's runs and holds what stopped one; owned by the `Runtime`.
+    RunWatch* watch = nullptr;
+    /// The latest stop of a run the runtime made itself, until `Runtime::take_stop`.
+    std::optional<RunStop> last_stop;
+    /// Timers alive at once; absent: no limit.
+    std::optional<std::uint32_t> timer_limit;
+    /// Bytes `localStorage` may hold; absent: no quota.
+    std::optional<std::size_t> storage_quota;
     /// Parsed source maps by module URL; empty for URLs that have none (or a broken one).
     std::unordered_map<std::string, std::optional<event_loop::SourceMap>> source_maps;
     /// Run first when the runtime goes, in order: attachments that hold on to the isolate (a

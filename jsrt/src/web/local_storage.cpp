@@ -202,6 +202,16 @@ Result<std::optional<std::string>> LocalStorage::key(std::uint32_t index) {
     return optional_text(statement, "cannot read a key");
 }
 
+Result<std::uint64_t> LocalStorage::bytes_except(std::string_view key) {
+    Statement statement(db_, "SELECT COALESCE(SUM(LENGTH(CAST(key AS BLOB)) + "
+                             "LENGTH(CAST(value AS BLOB))), 0) FROM storage WHERE key <> ?1");
+    statement.bind(1, key);
+    if (statement.step() != SQLITE_ROW) {
+        return std::unexpected(sqlite_error(db_, "cannot measure the stored items"));
+    }
+    return static_cast<std::uint64_t>(statement.integer_column(0));
+}
+
 Result<std::uint32_t> LocalStorage::length() {
     Statement statement(db_, "SELECT COUNT(*) FROM storage");
     if (statement.step() != SQLITE_ROW) {

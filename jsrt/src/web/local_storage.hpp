@@ -35,6 +35,8 @@ public:
     /// The key at `index` in storage order, or none past the end.
     [[nodiscard]] tarvex_platform::Result<std::optional<std::string>> key(std::uint32_t index);
     [[nodiscard]] tarvex_platform::Result<std::uint32_t> length();
+    /// UTF-8 bytes of every key and value but the item under `key`.
+    [[nodiscard]] tarvex_platform::Result<std::uint64_t> bytes_except(std::string_view key);
 
 private:
     explicit LocalStorage(sqlite3* db) : db_(db) {}

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <v8.h>
 
+#include <tuple>
+
 namespace tarvex_jsrt::web {
 namespace {
 
@@ -69,12 +71,53 @@ void get_item(const v8::FunctionCallbackInfo<v8::Value>& info) {
     set_optional_text(info, *value);
 }
 
+// The web's error for a full storage area: a DOMException named "QuotaExceededError".
+void throw_quota_exceeded(v8::Isolate* isolate, std::size_t quota) {
+    const std::string message =
+        fmt::format("the storage quota of {} bytes would be exceeded", quota);
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    v8::Local<v8::Value> constructor;
+    if (!context->Global()
+             ->Get(context, convert::small_string(isolate, "DOMException"))
+             .ToLocal(&constructor) ||
+        !constructor->IsFunction()) {
+        v8::Local<v8::Value> error = ops::make_error(isolate, ops::ErrorClass::Error, message);
+        std::ignore =
+            error.As<v8::Object>()->Set(context, convert::small_string(isolate, "name"),
+                                        convert::small_string(isolate, "QuotaExceededError"));
+        isolate->ThrowException(error);
+        return;
+    }
+    v8::Local<v8::Value> arguments[] = {convert::small_string(isolate, message),
+                                        convert::small_string(isolate, "QuotaExceededError")};
+    v8::Local<v8::Object> error;
+    if (!constructor.As<v8::Function>()->NewInstance(context, 2, arguments).ToLocal(&error)) return;
+    isolate->ThrowException(error);
+}
+
+// Whether storing `value` under `key` stays within the runtime's quota; false with the
+// exception thrown when it does not, or when the storage cannot be measured.
+bool within_quota(v8::Isolate* isolate, LocalStorage& storage, std::string_view key,
+                  std::string_view value) {
+    const std::optional<std::size_t> quota = runtime::RuntimeContext::of(isolate).storage_quota;
+    if (!quota) return true;
+    auto others = storage.bytes_except(key);
+    if (!others) {
+        throw_failure(isolate, others.error());
+        return false;
+    }
+    if (*others + key.size() + value.size() <= *quota) return true;
+    throw_quota_exceeded(isolate, *quota);
+    return false;
+}
+
 void set_item(const v8::FunctionCallbackInfo<v8::Value>& info) {
     std::string key;
     std::string value;
     if (!string_argument(info, 0, key) || !string_argument(info, 1, value)) return;
     auto storage = storage_of(info.GetIsolate());
     if (!storage) return throw_failure(info.GetIsolate(), storage.error());
+    if (!within_quota(info.GetIsolate(), **storage, key, value)) return;
     if (auto stored = (*storage)->set(key, value); !stored) {
         throw_failure(info.GetIsolate(), stored.error());
     }

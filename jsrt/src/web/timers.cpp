@@ -4,6 +4,7 @@
 #include "runtime/runtime_context.hpp"
 #include "web/globals.hpp"
 
+#include <fmt/format.h>
 #include <v8.h>
 
 #include <cmath>
@@ -30,6 +31,14 @@ void set_timer(const v8::FunctionCallbackInfo<v8::Value>& info) {
         ops::throw_type_error(isolate, "the timer callback must be a function");
         return;
     }
+    runtime::RuntimeContext& runtime = runtime::RuntimeContext::of(isolate);
+    // A flood of timers would hold memory and keep the owner's loop busy for good.
+    if (runtime.timer_limit && runtime.timers.size() >= *runtime.timer_limit) {
+        ops::throw_error(
+            isolate, ops::ErrorClass::RangeError,
+            fmt::format("too many timers: at most {} may be live at once", *runtime.timer_limit));
+        return;
+    }
     v8::TryCatch rethrow(isolate);
     const std::chrono::milliseconds delay = delay_of(isolate, info[1]);
     if (rethrow.HasCaught()) {
@@ -39,8 +48,8 @@ void set_timer(const v8::FunctionCallbackInfo<v8::Value>& info) {
     std::vector<v8::Local<v8::Value>> arguments;
     for (int i = 2; i < info.Length(); ++i)
         arguments.push_back(info[i]);
-    const std::uint32_t id = runtime::RuntimeContext::of(isolate).timers.start(
-        isolate, info[0].As<v8::Function>(), arguments, delay, Repeat);
+    const std::uint32_t id =
+        runtime.timers.start(isolate, info[0].As<v8::Function>(), arguments, delay, Repeat);
     info.GetReturnValue().Set(id);
 }
 

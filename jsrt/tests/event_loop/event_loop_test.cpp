@@ -196,7 +196,7 @@ TEST_F(EventLoopTest, AWakeFromAnotherThreadEndsTheWait) {
 
 TEST_F(EventLoopTest, AHeapLimitTerminatesTheScriptAndTheRuntimeGoesOn) {
     boost::asio::io_context io;
-    auto limited = testing::make_runtime(io, {.heap_limit_bytes = 32 * 1024 * 1024});
+    auto limited = testing::make_runtime(io, {.limits = {.heap_bytes = 32 * 1024 * 1024}});
     ASSERT_TRUE(limited);
     EXPECT_EQ(
         testing::run(*limited, "const hoard = []; for (;;) hoard.push(new Array(1e5).fill(1));"),

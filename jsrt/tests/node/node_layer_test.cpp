@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tarvex_jsrt::node {
@@ -112,13 +114,81 @@ TEST(NodeProcess, ReadsOnlyGrantedVariablesAndKeepsWritesInTheRuntime) {
             "const { process } = __tarvex_node(); const out = [process.env.TARVEX_NODE_GRANTED];"
             " try { process.env.TARVEX_NODE_HIDDEN } catch (e) { out.push(e.message) }"
             " out.push(Object.keys(process.env).join(','));"
-            " process.env.NODE_ENV = 'production'; out.push(process.env.NODE_ENV, "
-            "process.platform);"
+            " try { process.env.NODE_ENV = 'production' } catch (e) { out.push(e.message) }"
+            " out.push(process.platform);"
             " try { process.cwd() } catch (e) { out.push(e.message.startsWith('read access to')) }"
             " out.join(' | ')"),
         "yes | env access to TARVEX_NODE_HIDDEN is not granted | TARVEX_NODE_GRANTED | "
-        "production | linux | true");
+        "env access to process.env.NODE_ENV is not granted | linux | true");
+    auto user = testing::make_runtime(io);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(testing::run(*user, "const { process } = __tarvex_node();"
+                                  " process.env.NODE_ENV = 'production'; process.env.NODE_ENV"),
+              "production");
     EXPECT_EQ(std::getenv("NODE_ENV"), nullptr);
+}
+
+// The program, its folder, its user and the other sessions are the whole process's: no script
+// acts on them, and a sandbox is told it lacks the permission.
+TEST(NodeProcess, ProcessWidePowersThrowAndTheSandboxHearsItLacksThePermission) {
+    struct Case {
+        std::string_view code;
+        std::string_view sandboxed;
+        std::string_view user;
+    };
+    constexpr Case kCases[] = {
+        {"process.exit(0)", "sys access to process.exit is not granted",
+         "process.exit() is not supported in a script runtime"},
+        {"process.abort()", "sys access to process.abort is not granted",
+         "process.abort() is not supported in a script runtime"},
+        {"process.kill(1, 'SIGKILL')", "sys access to process.kill is not granted",
+         "process.kill() is not supported in a script runtime"},
+        {"process.chdir('/')", "sys access to process.chdir is not granted",
+         "process.chdir() is not supported in a script runtime"},
+        {"process.setuid(0)", "sys access to process.setuid is not granted",
+         "process.setuid() is not supported in a script runtime"},
+        {"process.env.PATH = '/tmp'", "env access to process.env.PATH is not granted", "ran"},
+        {"delete process.env.HOME", "env access to process.env.HOME is not granted", "ran"},
+        {"Object.defineProperty(process.env, 'X', { value: '1' })",
+         "env access to process.env.X is not granted", "ran"},
+        {"new Worker('x.js')", "Worker is not defined", "Worker is not defined"},
+    };
+    boost::asio::io_context io;
+    auto sandboxed = testing::make_runtime(io, {.role = runtime::RuntimeRole::SandboxedPackage,
+                                                .permissions = runtime::PermissionSet{}});
+    auto user = testing::make_runtime(io);
+    ASSERT_TRUE(sandboxed && user);
+    const char* const path_before = std::getenv("PATH");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.code);
+        const std::string code = "const { process } = __tarvex_node(); try { " +
+                                 std::string(c.code) + "; 'ran' } catch (e) { e.message }";
+        EXPECT_EQ(testing::run(*sandboxed, "{" + code + "}"), c.sandboxed);
+        EXPECT_EQ(testing::run(*user, "{" + code + "}"), c.user);
+    }
+    EXPECT_EQ(std::getenv("PATH"), path_before);
+}
+
+TEST(NodeBuiltinModule, APowerfulBuiltinIsRefusedToASandboxWithThePermissionMessage) {
+    struct Case {
+        std::string_view specifier;
+        std::optional<std::string_view> refusal;
+    };
+    constexpr Case kCases[] = {
+        {"node:child_process", "run access to node:child_process is not granted"},
+        {"child_process", "run access to node:child_process is not granted"},
+        {"node:worker_threads", "run access to node:worker_threads is not granted"},
+        {"node:cluster", "run access to node:cluster is not granted"},
+        {"node:inspector", "sys access to node:inspector is not granted"},
+        {"node:v8", "sys access to node:v8 is not granted"},
+        {"vm", "sys access to node:vm is not granted"},
+        {"node:path", std::nullopt},
+        {"node:fs", std::nullopt},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.specifier);
+        EXPECT_EQ(node_builtin_refusal(c.specifier), c.refusal);
+    }
 }
 
 TEST(NodeBuiltinModule, ServesTheSubsetAndNothingElse) {
