@@ -131,6 +131,9 @@ Result<std::string> settings_to_json(const Settings& settings) {
     if (!settings.secret_fallback_key.is_built_in()) {
         write_member(writer, "secret_fallback_key", settings.secret_fallback_key);
     }
+    if (settings.script_limits != ScriptLimits{}) {
+        write_member(writer, "script_limits", settings.script_limits);
+    }
     writer.end_object();
     auto text = std::move(writer).finish();
     if (!text) {

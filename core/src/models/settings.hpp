@@ -86,6 +86,43 @@ constexpr auto json_fields(tarvex_platform::json::Tag<MapAreaPref>) {
                         json::field("updated_at", &MapAreaPref::updated_at));
 }
 
+/// What a script may use before it is stopped or refused. Read when a session's script engine
+/// is built; sandboxed packages get every limit, the user's own scripts the user time limit.
+struct ScriptLimits {
+    std::uint32_t package_heap_mib = 256;
+    /// Array buffers a package holds at once.
+    std::uint32_t package_external_mib = 256;
+    /// A package's callback, timer, event handler or promise job chain.
+    std::uint32_t package_callback_ms = 2'000;
+    /// A package's top-level evaluation.
+    std::uint32_t package_top_level_ms = 10'000;
+    /// Any run of the user's own scripts.
+    std::uint32_t user_script_ms = 10'000;
+    /// Time stops after which a package is disabled for the session.
+    std::uint32_t package_stops_before_disable = 3;
+    std::uint32_t echo_line_bytes = 1024 * 1024;
+    /// A package's `localStorage`, its persistent variables included.
+    std::uint32_t package_storage_bytes = 10 * 1024 * 1024;
+    std::uint32_t live_timers = 10'000;
+
+    bool operator==(const ScriptLimits&) const = default;
+};
+
+constexpr auto json_fields(tarvex_platform::json::Tag<ScriptLimits>) {
+    namespace json = tarvex_platform::json;
+    using L = ScriptLimits;
+    return json::record(
+        "ScriptLimits", json::field("package_heap_mib", &L::package_heap_mib).or_default(),
+        json::field("package_external_mib", &L::package_external_mib).or_default(),
+        json::field("package_callback_ms", &L::package_callback_ms).or_default(),
+        json::field("package_top_level_ms", &L::package_top_level_ms).or_default(),
+        json::field("user_script_ms", &L::user_script_ms).or_default(),
+        json::field("package_stops_before_disable", &L::package_stops_before_disable).or_default(),
+        json::field("echo_line_bytes", &L::echo_line_bytes).or_default(),
+        json::field("package_storage_bytes", &L::package_storage_bytes).or_default(),
+        json::field("live_timers", &L::live_timers).or_default());
+}
+
 /// The user's preferences, kept in `settings.json` in the home folder. Every user loads its
 /// own copy and saves the whole record; nothing is shared or cached.
 struct Settings {
@@ -114,6 +151,7 @@ struct Settings {
     /// Scrambles the secret fallback files. Written to the file only when it is not the
     /// built-in key; changing it makes existing fallback files unreadable.
     FallbackKey secret_fallback_key;
+    ScriptLimits script_limits;
 
     bool operator==(const Settings&) const = default;
 };
@@ -145,7 +183,8 @@ constexpr auto json_fields(tarvex_platform::json::Tag<Settings>) {
         json::field("map_area_prefs", &S::map_area_prefs).or_default(),
         json::field("logging", &S::logging).or_default(),
         json::field("advanced_scripting_features", &S::advanced_scripting_features).or_default(),
-        json::field("secret_fallback_key", &S::secret_fallback_key).or_default());
+        json::field("secret_fallback_key", &S::secret_fallback_key).or_default(),
+        json::field("script_limits", &S::script_limits).or_default());
 }
 
 /// The program version whose sign-in banner `dismiss_signin_banner` records.
@@ -160,8 +199,9 @@ inline constexpr std::string_view kSigninBannerVersion = "0.4.1";
 
 /// The text `settings_save` writes: pretty-printed, two-space indentation, members in declared
 /// order, no line break at the end. Absent optional texts and line length, an empty
-/// `theme_tweaks`, `disabled_map_areas` and `map_area_prefs`, empty `overrides` and the
-/// built-in fallback key are left out. Fails with "Failed to serialize settings".
+/// `theme_tweaks`, `disabled_map_areas` and `map_area_prefs`, empty `overrides`, the
+/// built-in fallback key and default script limits are left out. Fails with "Failed to serialize
+/// settings".
 [[nodiscard]] tarvex_platform::Result<std::string> settings_to_json(const Settings& settings);
 
 /// The settings in `settings.json` of the home folder `home`. Never fails: a missing file

@@ -5,11 +5,11 @@
 namespace tarvex_core::session {
 
 WarningThrottle::Admission WarningThrottle::admit(Clock::time_point now) {
-    if (!window_start_ || now - *window_start_ >= kWindow) {
+    if (!window_start_ || now - *window_start_ >= limits_.window) {
         window_start_ = now;
         admitted_in_window_ = 0;
     }
-    if (admitted_in_window_ == kBurst) {
+    if (admitted_in_window_ >= limits_.burst) {
         ++suppressed_;
         return {};
     }

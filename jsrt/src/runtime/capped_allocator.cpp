@@ -27,14 +27,18 @@ public:
     }
 
 private:
+    // Past the cap the script is stopped. The allocation itself still succeeds up to twice the
+    // cap: a failed one makes V8 collect garbage again and again before it gives up, and the
+    // stop would wait for all of that.
     bool reserve(std::size_t length) {
         const std::size_t before = used_.fetch_add(length, std::memory_order_relaxed);
-        if (length <= cap_ && before <= cap_ - length) return true;
-        used_.fetch_sub(length, std::memory_order_relaxed);
+        const bool within = length <= cap_ && before <= cap_ - length;
+        if (within) return true;
         exceeded_->store(true, std::memory_order_relaxed);
-        // A script that caught the RangeError would go on allocating; it stops here instead.
         if (v8::Isolate* isolate = isolate_.load(std::memory_order_relaxed))
             isolate->TerminateExecution();
+        if (length <= cap_ && before <= 2 * cap_ - length) return true;
+        used_.fetch_sub(length, std::memory_order_relaxed);
         return false;
     }
 

@@ -86,8 +86,10 @@ TEST(RunWatch, ArrayBuffersPastTheExternalCapStopTheScript) {
     auto runtime = limited_runtime(io, {.external_bytes = 8 * 1024 * 1024});
     ASSERT_TRUE(runtime);
     EXPECT_EQ(testing::run(*runtime, "new ArrayBuffer(4 * 1024 * 1024).byteLength"), "4194304");
-    EXPECT_EQ(testing::run(*runtime, "const kept = [];"
-                                     " for (;;) kept.push(new ArrayBuffer(1024 * 1024));"),
+    // Catching the allocation failure does not keep the script going.
+    EXPECT_EQ(testing::run(*runtime,
+                           "const kept = []; for (;;) {"
+                           " try { kept.push(new ArrayBuffer(1024 * 1024)); } catch {} }"),
               "error: script terminated: the runtime's heap limit was reached");
     EXPECT_EQ(testing::run(*runtime, "'alive'"), "alive");
 }

@@ -151,7 +151,7 @@ Result<ScriptRuntime> build_script_runtime(ScriptRuntimeOptions options) {
         .webstorage_dir = webstorage_dir,
         .cache_dir = std::move(cache_dir),
         .console = std::move(options.console),
-        .heap_limit_bytes = std::nullopt,
+        .limits = options.limits,
         // The inspector attaches once the runtime exists; when it cannot start, the runtime
         // goes with the failure, so the flag never outlives a server that is not there.
         .bootstrap = {.location = std::string(kMainModuleUrl),

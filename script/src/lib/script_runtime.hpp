@@ -82,6 +82,8 @@ struct ScriptRuntimeOptions {
     InspectorStarter start_inspector = {};
     /// Receives `console` output; empty drops it.
     tarvex_jsrt::web::ConsoleSink console = {};
+    /// Memory, time, timer and storage limits of the runtime; none by default.
+    tarvex_jsrt::runtime::RuntimeLimits limits = {};
     /// The process's one TypeScript tooling (`tarvex_jsrt::typescript::Tooling::start`, kept
     /// by the caller for the life of the process and shared by every runtime it builds). The
     /// module loader transpiles `.ts`, `.tsx` and `.jsx` modules and injects handle names on

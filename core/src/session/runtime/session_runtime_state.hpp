@@ -31,9 +31,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tarvex_core::session::runtime {
@@ -120,6 +123,9 @@ struct SessionRuntimeState {
     /// Keeps warnings that scripts can repeat at will (refused publishes, drops, recursion)
     /// from flooding the log.
     WarningThrottle script_warnings{};
+    /// Times each sandboxed package ("owner/name") was stopped for running too long; kept
+    /// across reloads, so a package disabled after too many stays so for the session.
+    std::map<std::string, std::uint32_t, std::less<>> package_stops{};
     /// The catalogue notices' schedule; its deadline wakes the idle wait. Starts afresh with
     /// every run.
     catalogue::CatalogueNoticeState catalogue_notices{};

@@ -3,6 +3,7 @@
 #include "lib/module_set.hpp"
 #include "lib/script_runtime.hpp"
 #include "models/editor_typings.hpp"
+#include "models/settings.hpp"
 #include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/script_engine/server_modules.hpp"
@@ -40,6 +41,8 @@ struct BuildContext {
     EngineSharedHandles shared;
     /// Keys of the installed packages that declare interop handles.
     std::set<PackageKey> declaring;
+    /// The user's script limits, read once for the build.
+    models::ScriptLimits limits;
 };
 
 [[nodiscard]] EngineSharedHandles engine_shared_handles(SessionRuntimeState& state,

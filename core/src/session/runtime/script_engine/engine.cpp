@@ -11,6 +11,7 @@
 #include "session/runtime/script_engine/exception_text.hpp"
 #include "session/runtime/script_engine/isolate_storage.hpp"
 #include "session/runtime/script_engine/ready_set.hpp"
+#include "session/runtime/script_engine/script_limits.hpp"
 
 #include <boost/asio/execution/context.hpp>
 #include <boost/asio/post.hpp>
@@ -103,9 +104,10 @@ struct EngineIsolate {
 class SessionScriptEngine final : public ScriptEngine {
 public:
     SessionScriptEngine(SessionRuntimeState& state, EngineTables tables,
-                        std::shared_ptr<ReadySet> ready, std::shared_ptr<ParentSlot> parent)
+                        std::shared_ptr<ReadySet> ready, std::shared_ptr<ParentSlot> parent,
+                        models::ScriptLimits limits)
         : state_(state), tables_(std::move(tables)), ready_(std::move(ready)),
-          parent_(std::move(parent)) {}
+          parent_(std::move(parent)), limits_(limits) {}
 
     ~SessionScriptEngine() override {
         isolates_.clear();
@@ -156,6 +158,17 @@ private:
     Result<ScriptCallEnd> call_with_matches(EngineIsolate& isolate, const ScriptCall& call,
                                             v8::Local<v8::Function> function, Entered& entered);
     const ParsedEventName& parsed_event_name(std::string_view name);
+    /// A call into an isolate that is not there: nothing when the engine unloaded it (its
+    /// automations may still fire), else the error.
+    [[nodiscard]] Result<ScriptCallEnd> missing_isolate(const IsolateId& id) const;
+    [[nodiscard]] bool was_unloaded(const IsolateId& id) const {
+        return std::find(unloaded_.begin(), unloaded_.end(), id) != unloaded_.end();
+    }
+    /// Runs `body` as one timed run of `isolate`; when a limit stopped it, reports the stop and
+    /// gives `stopped` instead (the isolate may be unloaded by then).
+    template <typename Outcome, typename Body>
+    Outcome run_timed(const IsolateId& id, EngineIsolate& isolate, Outcome stopped, Body&& body);
+    void on_stop(const IsolateId& id, const jsrt::runtime::RunStop& stop);
 
     SessionRuntimeState& state_;
     EngineTables tables_;
@@ -165,7 +178,34 @@ private:
     std::deque<std::pair<std::string, jsrt::event_loop::ScriptError>> reported_;
     std::map<std::string, ParsedEventName, std::less<>> event_names_;
     LiveFoldersHold folders_;
+    models::ScriptLimits limits_;
+    /// Package isolates a limit unloaded.
+    std::vector<IsolateId> unloaded_;
 };
+
+Result<ScriptCallEnd> SessionScriptEngine::missing_isolate(const IsolateId& id) const {
+    if (was_unloaded(id)) return ScriptCallEnd{};
+    return std::unexpected(isolate_not_found(id));
+}
+
+template <typename Outcome, typename Body>
+Outcome SessionScriptEngine::run_timed(const IsolateId& id, EngineIsolate& isolate, Outcome stopped,
+                                       Body&& body) {
+    jsrt::runtime::ScriptRun run(isolate.worker(), jsrt::runtime::RunKind::Callback);
+    Outcome outcome = body();
+    if (auto stop = run.end()) {
+        on_stop(id, *stop);
+        return stopped;
+    }
+    return outcome;
+}
+
+void SessionScriptEngine::on_stop(const IsolateId& id, const jsrt::runtime::RunStop& stop) {
+    if (report_script_stop(state_, id, stop, limits_) == StopVerdict::KeepRunning) return;
+    std::erase_if(isolates_, [&](const auto& entry) { return entry.first == id; });
+    unloaded_.push_back(id);
+    logging::info(kLog, "session {} unloaded isolate {}", state_.id, id_text(id));
+}
 
 EventLoopPoll SessionScriptEngine::poll_event_loop() {
     EventLoopPoll result;
@@ -180,6 +220,10 @@ EventLoopPoll SessionScriptEngine::poll_event_loop() {
             continue;
         }
         result.state = EventLoopPoll::State::Ready;
+        if (auto stop = isolate->worker().take_stop()) {
+            on_stop(id, *stop);
+            continue;
+        }
         Error error(jsrt::event_loop::display_text(polled.error()));
         if (result.error) {
             logging::warn(kLog, "Error in script engine event loop of {}: {}", id_text(id),
@@ -306,31 +350,38 @@ ScriptCallEnd SessionScriptEngine::finish_call(Entered& entered, v8::MaybeLocal<
 
 Result<ScriptCallEnd> SessionScriptEngine::run_compiled_body(const ScriptCall& call) {
     EngineIsolate* isolate = find(call.isolate);
-    if (!isolate) return std::unexpected(isolate_not_found(call.isolate));
+    if (!isolate) return missing_isolate(call.isolate);
     if (call.index >= isolate->compiled.size())
         return std::unexpected(Error(fmt::format("Script {} not found", call.index)));
     ready_->insert(call.isolate);
     set_call_depth(*isolate, call.depth);
-    Entered entered(isolate->worker());
-    v8::Local<v8::Script> script = isolate->compiled[call.index].Get(entered.isolate);
-    std::ignore = entered.context->Global()->Set(entered.context,
-                                                 string_or_undefined(entered.isolate, "matches"),
-                                                 matches_value(entered, call.matches));
-    return finish_call(entered, script->Run(entered.context));
+    return run_timed(call.isolate, *isolate, Result<ScriptCallEnd>(ScriptCallEnd{}), [&] {
+        Entered entered(isolate->worker());
+        v8::Local<v8::Script> script = isolate->compiled[call.index].Get(entered.isolate);
+        std::ignore = entered.context->Global()->Set(
+            entered.context, string_or_undefined(entered.isolate, "matches"),
+            matches_value(entered, call.matches));
+        return Result<ScriptCallEnd>(finish_call(entered, script->Run(entered.context)));
+    });
 }
 
 Result<ScriptCallEnd> SessionScriptEngine::call_function(const ScriptCall& call) {
     EngineIsolate* isolate = find(call.isolate);
-    if (!isolate) return std::unexpected(isolate_not_found(call.isolate));
-    Entered entered(isolate->worker());
-    v8::Local<v8::Function> function;
-    if (!isolate->callbacks->get(entered.isolate, call.index).ToLocal(&function))
-        return std::unexpected(Error(fmt::format("Function {} not found", call.index)));
-    ready_->insert(call.isolate);
-    set_call_depth(*isolate, call.depth);
-    v8::Local<v8::Value> argument = matches_value(entered, call.matches);
-    return finish_call(
-        entered, function->Call(entered.context, v8::Undefined(entered.isolate), 1, &argument));
+    if (!isolate) return missing_isolate(call.isolate);
+    return run_timed(
+        call.isolate, *isolate, Result<ScriptCallEnd>(ScriptCallEnd{}),
+        [&]() -> Result<ScriptCallEnd> {
+            Entered entered(isolate->worker());
+            v8::Local<v8::Function> function;
+            if (!isolate->callbacks->get(entered.isolate, call.index).ToLocal(&function))
+                return std::unexpected(Error(fmt::format("Function {} not found", call.index)));
+            ready_->insert(call.isolate);
+            set_call_depth(*isolate, call.depth);
+            v8::Local<v8::Value> argument = matches_value(entered, call.matches);
+            return finish_call(
+                entered,
+                function->Call(entered.context, v8::Undefined(entered.isolate), 1, &argument));
+        });
 }
 
 DispatchOutcome SessionScriptEngine::call_widget_callback(const IsolateId& id,
@@ -338,7 +389,10 @@ DispatchOutcome SessionScriptEngine::call_widget_callback(const IsolateId& id,
                                                           std::uint64_t instance,
                                                           std::span<const std::string> args) {
     EngineIsolate* isolate = find(id);
-    if (!isolate) return {DispatchOutcome::Error{isolate_not_found(id)}};
+    if (!isolate) {
+        if (was_unloaded(id)) return {};
+        return {DispatchOutcome::Error{isolate_not_found(id)}};
+    }
     if (isolate->instance != instance) {
         logging::warn(kLog,
                       "Dropping widget callback into {}: minted by isolate instance {}, live "
@@ -348,19 +402,21 @@ DispatchOutcome SessionScriptEngine::call_widget_callback(const IsolateId& id,
     }
     ready_->insert(id);
     set_call_depth(*isolate, 0);
-    Entered entered(isolate->worker());
-    v8::Local<v8::Function> function;
-    if (!isolate->callbacks->get(entered.isolate, callback).ToLocal(&function)) return {};
-    std::vector<v8::Local<v8::Value>> arguments;
-    arguments.reserve(args.size());
-    for (const std::string& arg : args)
-        arguments.push_back(string_or_undefined(entered.isolate, arg));
-    ScriptCallEnd end =
-        finish_call(entered, function->Call(entered.context, v8::Undefined(entered.isolate),
-                                            static_cast<int>(arguments.size()), arguments.data()));
-    if (auto* threw = std::get_if<ScriptCallEnd::Threw>(&end.value))
-        return {DispatchOutcome::Echo{SharedText(std::move(threw->text))}};
-    return {};
+    return run_timed(id, *isolate, DispatchOutcome{}, [&]() -> DispatchOutcome {
+        Entered entered(isolate->worker());
+        v8::Local<v8::Function> function;
+        if (!isolate->callbacks->get(entered.isolate, callback).ToLocal(&function)) return {};
+        std::vector<v8::Local<v8::Value>> arguments;
+        arguments.reserve(args.size());
+        for (const std::string& arg : args)
+            arguments.push_back(string_or_undefined(entered.isolate, arg));
+        ScriptCallEnd end = finish_call(
+            entered, function->Call(entered.context, v8::Undefined(entered.isolate),
+                                    static_cast<int>(arguments.size()), arguments.data()));
+        if (auto* threw = std::get_if<ScriptCallEnd::Threw>(&end.value))
+            return {DispatchOutcome::Echo{SharedText(std::move(threw->text))}};
+        return {};
+    });
 }
 
 DispatchOutcome SessionScriptEngine::call_link_callback(const IsolateId& id, std::uint64_t instance,
@@ -382,26 +438,29 @@ DispatchOutcome SessionScriptEngine::call_link_callback(const IsolateId& id, std
         return {};
     }
     ready_->insert(id);
-    Entered entered(isolate->worker());
-    v8::Local<v8::Function> function;
-    {
-        auto links = isolate->worker().op_state().borrow<LinkCallbacks>();
-        if (!links || !(*links)->ring.get(entered.isolate, callback).ToLocal(&function)) return {};
-    }
-    set_call_depth(*isolate, 0);
-    v8::Local<v8::Object> event = v8::Object::New(entered.isolate);
-    std::ignore = event->Set(entered.context, string_or_undefined(entered.isolate, "shift"),
-                             v8::Boolean::New(entered.isolate, modifiers.shift));
-    std::ignore = event->Set(entered.context, string_or_undefined(entered.isolate, "ctrl"),
-                             v8::Boolean::New(entered.isolate, modifiers.ctrl));
-    std::ignore = event->Set(entered.context, string_or_undefined(entered.isolate, "alt"),
-                             v8::Boolean::New(entered.isolate, modifiers.alt));
-    v8::Local<v8::Value> argument = event;
-    ScriptCallEnd end = finish_call(
-        entered, function->Call(entered.context, v8::Undefined(entered.isolate), 1, &argument));
-    if (auto* threw = std::get_if<ScriptCallEnd::Threw>(&end.value))
-        return {DispatchOutcome::Echo{SharedText(std::move(threw->text))}};
-    return {};
+    return run_timed(id, *isolate, DispatchOutcome{}, [&]() -> DispatchOutcome {
+        Entered entered(isolate->worker());
+        v8::Local<v8::Function> function;
+        {
+            auto links = isolate->worker().op_state().borrow<LinkCallbacks>();
+            if (!links || !(*links)->ring.get(entered.isolate, callback).ToLocal(&function))
+                return {};
+        }
+        set_call_depth(*isolate, 0);
+        v8::Local<v8::Object> event = v8::Object::New(entered.isolate);
+        std::ignore = event->Set(entered.context, string_or_undefined(entered.isolate, "shift"),
+                                 v8::Boolean::New(entered.isolate, modifiers.shift));
+        std::ignore = event->Set(entered.context, string_or_undefined(entered.isolate, "ctrl"),
+                                 v8::Boolean::New(entered.isolate, modifiers.ctrl));
+        std::ignore = event->Set(entered.context, string_or_undefined(entered.isolate, "alt"),
+                                 v8::Boolean::New(entered.isolate, modifiers.alt));
+        v8::Local<v8::Value> argument = event;
+        ScriptCallEnd end = finish_call(
+            entered, function->Call(entered.context, v8::Undefined(entered.isolate), 1, &argument));
+        if (auto* threw = std::get_if<ScriptCallEnd::Threw>(&end.value))
+            return {DispatchOutcome::Echo{SharedText(std::move(threw->text))}};
+        return {};
+    });
 }
 
 asio::io_context& io_of(const SessionRuntimeState& state) {
@@ -446,6 +505,7 @@ Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& 
     ServerModules modules =
         load_server_modules(state.home, state.server_name.view(), io, config.tooling);
     EngineTables tables = make_engine_tables();
+    const models::ScriptLimits limits = models::settings_load(state.home).script_limits;
     BuildContext build{
         .state = state,
         .io = io,
@@ -454,6 +514,7 @@ Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& 
         .server_folder = *server_folder,
         .shared = engine_shared_handles(state, tables, config),
         .declaring = admit_declared_handles(state.catalogue, modules.typings_packages),
+        .limits = limits,
     };
 
     IsolatePackages main_packages = make_main_packages(build, modules);
@@ -470,6 +531,7 @@ Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& 
         .role = jsrt::runtime::RuntimeRole::UserMain,
         .start_inspector = config.start_inspector,
         .console = console_sink(id_text(IsolateId{})),
+        .limits = user_runtime_limits(limits),
         .tooling = config.tooling,
     });
     if (!runtime) {
@@ -477,7 +539,7 @@ Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& 
     }
     record_inspector(state.id, runtime->inspector_address);
 
-    auto engine = std::make_unique<SessionScriptEngine>(state, tables, ready, parent);
+    auto engine = std::make_unique<SessionScriptEngine>(state, tables, ready, parent, limits);
     auto main = std::make_unique<EngineIsolate>(EngineIsolate{
         .runtime = std::move(*runtime),
         .compiled = {},
@@ -494,6 +556,8 @@ Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& 
         logging::info(kLog, "Loaded {} module(s) into main for session {}", loaded->size(),
                       state.id);
         collect_loaded_package_labels(*loaded, tallies);
+    } else if (auto stop = main->runtime.worker->take_stop()) {
+        std::ignore = report_script_stop(state, IsolateId{}, *stop, limits);
     } else {
         logging::warn(kLog, "Failed to load main modules: {}", loaded.error().full_text());
         engine_echo_text(state,

@@ -53,16 +53,6 @@ std::string source_label(const std::vector<const StackFrame*>& user_frames) {
     return std::string(last_part(file));
 }
 
-std::string frame_location(const StackFrame& frame) {
-    const std::string& file = *frame.file;
-    auto package = tarvex_script::module_loader::parse_canonical_package_url(file);
-    std::string location(package ? last_part(package->subpath) : last_part(file));
-    if (!frame.line || *frame.line <= 0) return location;
-    location += fmt::format(":{}", *frame.line);
-    if (frame.column && *frame.column > 0) location += fmt::format(":{}", *frame.column);
-    return location;
-}
-
 std::string format_exception(const ScriptException& exception) {
     const std::string name =
         exception.name && !exception.name->empty() ? *exception.name : std::string("Error");
@@ -87,6 +77,16 @@ std::string format_exception(const ScriptException& exception) {
 }
 
 } // namespace
+
+std::string frame_location(const StackFrame& frame) {
+    const std::string& file = *frame.file;
+    auto package = tarvex_script::module_loader::parse_canonical_package_url(file);
+    std::string location(package ? last_part(package->subpath) : last_part(file));
+    if (!frame.line || *frame.line <= 0) return location;
+    location += fmt::format(":{}", *frame.line);
+    if (frame.column && *frame.column > 0) location += fmt::format(":{}", *frame.column);
+    return location;
+}
 
 std::string format_js_exception(const tarvex_jsrt::event_loop::ScriptError& error) {
     if (const auto* exception = std::get_if<ScriptException>(&error))

@@ -6,12 +6,15 @@
 #include "session/runtime/script_engine/build_steps.hpp"
 #include "session/runtime/script_engine/isolate_storage.hpp"
 #include "session/runtime/script_engine/module_set.hpp"
+#include "session/runtime/script_engine/script_limits.hpp"
 #include "variant/overloaded.hpp"
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <variant>
 
@@ -110,6 +113,29 @@ jsrt::runtime::PermissionSet permission_set(const models::PackagePermissions& gr
     };
 }
 
+// A package's console goes to the log like warnings do: a burst, then a rate; the first line
+// held back in a window says so, in the log and the session.
+tarvex_jsrt::web::ConsoleSink throttled_console_sink(SessionRuntimeState& state,
+                                                     const IsolateId& id) {
+    auto logged = console_sink(models::isolate_id_display(id));
+    auto throttle = std::make_shared<WarningThrottle>(package_output_throttle());
+    auto told = std::make_shared<bool>(false);
+    return [logged = std::move(logged), throttle, told, &state, label = package_label(id)](
+               tarvex_jsrt::web::ConsoleLevel level, std::string_view text) {
+        const WarningThrottle::Admission admitted = throttle->admit();
+        if (admitted.log) {
+            *told = false;
+            logged(level, std::string(text) + suppressed_suffix(admitted, "console lines"));
+            return;
+        }
+        if (std::exchange(*told, true)) return;
+        const std::string notice =
+            fmt::format("[package] {} console output throttled: further lines are dropped", label);
+        logging::warn(kLog, "session {}: {}", state.id, notice);
+        engine_echo_text(state, notice);
+    };
+}
+
 class SandboxBuilder {
 public:
     SandboxBuilder(BuildContext& build, LoadTallies& tallies,
@@ -160,6 +186,12 @@ SandboxBuilder::build(const std::string& specifier) {
         return std::nullopt;
     }
     const std::string& name = package->name;
+    if (is_disabled_package(build_.state, package->owner, name, build_.limits)) {
+        echo(fmt::format("[package] {}/{} not loaded: disabled for this session after it was "
+                         "stopped {} times",
+                         package->owner, name, build_.limits.package_stops_before_disable));
+        return std::nullopt;
+    }
     const PackageRef ref{.owner = package->owner, .name = package->name};
     IsolatePackages packages = build_.provider_factory(ref);
     if (!packages.provider) {
@@ -206,7 +238,8 @@ SandboxBuilder::build(const std::string& specifier) {
         .https_imports = true,
         .import_mode = grants.import,
         .role = jsrt::runtime::RuntimeRole::SandboxedPackage,
-        .console = console_sink(models::isolate_id_display(id)),
+        .console = throttled_console_sink(build_.state, id),
+        .limits = package_runtime_limits(build_.limits),
         .tooling = build_.config.tooling,
     });
     if (!runtime) {
@@ -214,13 +247,22 @@ SandboxBuilder::build(const std::string& specifier) {
                          runtime.error().full_text()));
         return std::nullopt;
     }
+    runtime->worker->op_state().put(PackageOutputLimits{
+        .label = package_label(id),
+        .echo_line_bytes = build_.limits.echo_line_bytes,
+        .throttle = package_output_throttle(),
+    });
     auto loaded = load_package_module_set(
         *runtime, build_.io, {.module_specifiers = {}, .package_specifiers = {specifier}},
         build_.config.module_set_deadline);
     if (!loaded) {
+        drop_actions_of(build_.state.script_actions, id);
+        if (auto stop = runtime->worker->take_stop()) {
+            std::ignore = report_script_stop(build_.state, id, *stop, build_.limits);
+            return std::nullopt;
+        }
         echo(
             fmt::format("[package] {} failed to load \u2014 {}", name, loaded.error().full_text()));
-        drop_actions_of(build_.state.script_actions, id);
         return std::nullopt;
     }
     collect_loaded_package_labels(*loaded, tallies_);

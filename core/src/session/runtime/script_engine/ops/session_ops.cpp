@@ -6,6 +6,7 @@
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 #include "session/runtime/script_engine/ops/session_delivery.hpp"
 #include "session/runtime/script_engine/ops/styled_payload.hpp"
+#include "session/runtime/script_engine/script_limits.hpp"
 
 #include <boost/asio/steady_timer.hpp>
 #include <v8.h>
@@ -48,7 +49,11 @@ Checked op_tarvex_session_send_raw(OpCall& call, std::uint32_t session, std::str
 }
 
 Checked op_tarvex_session_echo(OpCall& call, std::uint32_t session, std::string text) {
-    return queue_text<action::Echo, Grant::Echo>(call, session, std::move(text));
+    OpState& state = op_state(call);
+    if (auto checked = check_session_op(state, Grant::Echo, session); !checked) return checked;
+    if (!admit_package_echo(session_state(state), state, text)) return {};
+    deliver_session_action(state, session, action::Echo{.text = SharedText(std::move(text))});
+    return {};
 }
 
 std::expected<void, StyledEchoError>
@@ -65,6 +70,16 @@ op_tarvex_session_echo_styled(OpCall& call, std::uint32_t session, std::string t
     OpState& state = op_state(call);
     if (auto checked = check_session_op(state, Grant::Echo, session); !checked) {
         return std::unexpected(StyledEchoError{checked.error()});
+    }
+    if (state.has<PackageOutputLimits>()) {
+        // A styled text cannot be cut without its runs: one that is too long is held back whole.
+        std::string admitted = text;
+        if (!admit_package_echo(session_state(state), state, admitted)) return {};
+        if (admitted.size() != text.size()) {
+            warn_throttled(state, "a package's styled echo with a line past the length limit "
+                                  "was dropped");
+            return {};
+        }
     }
     const PackedWords words(records.bytes);
     if (auto valid = packed_echo_validate(text, words, functions.size()); !valid) {
