@@ -5,6 +5,7 @@
 #include "runtime/permissions.hpp"
 #include "runtime/runtime_context.hpp"
 #include "text/ascii.hpp"
+#include "url/internal_address.hpp"
 #include "url/url.hpp"
 #include "url/url_record.hpp"
 #include "web/blob.hpp"
@@ -136,6 +137,15 @@ checked_target(const std::optional<runtime::PermissionSet>& permissions, const s
     return std::move(*target);
 }
 
+// A grant names an address or "localhost" to reach it; a host name granted is held to public
+// addresses whatever it resolves to.
+bool needs_public_address(const std::optional<runtime::PermissionSet>& permissions,
+                          const url::Url& target) {
+    if (!permissions) return false;
+    if (tarvex_platform::text::equals_ignoring_ascii_case(target.host, "localhost")) return false;
+    return !url::internal_host_literal(target.host).has_value();
+}
+
 bool is_redirect(std::uint16_t status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -218,6 +228,7 @@ boost::asio::awaitable<FetchResult> send_fetch(std::optional<runtime::Permission
     request.url = target->text;
     for (int redirects = 0;; ++redirects) {
         http::Request sent = request;
+        sent.public_addresses_only = needs_public_address(permissions, *target);
         auto response = co_await http::async_send(*client, std::move(sent), stop);
         if (!response)
             co_return std::unexpected(type_error("fetch failed: " + response.error().full_text()));

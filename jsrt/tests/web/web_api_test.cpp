@@ -337,5 +337,86 @@ TEST_F(SandboxedFetchTest, OnlyGrantedHostsAndSafeRedirectsAreReached) {
     EXPECT_TRUE(other_.requests().empty());
 }
 
+// Outcomes of `urls` fetched one after another in a new runtime granted `net`, one line each.
+std::string sandboxed_fetch_log(boost::asio::io_context& io, std::vector<std::string> net,
+                                const std::vector<std::string>& urls) {
+    auto runtime =
+        testing::make_runtime(io, {.role = runtime::RuntimeRole::SandboxedPackage,
+                                   .permissions = runtime::PermissionSet{.net = std::move(net)}});
+    if (!runtime) return "no runtime";
+    std::string list;
+    for (const std::string& url : urls)
+        list += fmt::format("'{}',", url);
+    const std::string code = fmt::format(R"(
+        globalThis.log = [];
+        (async () => {{
+            for (const url of [{}]) {{
+                log.push(await fetch(url).then(async (r) => 'ok ' + await r.text(),
+                                               (e) => 'refused ' + e.message));
+            }}
+        }})();
+    )",
+                                         list);
+    const std::string ran = testing::run(*runtime, code);
+    if (ran.starts_with("error: ")) return ran;
+    if (!runtime::run_event_loop(*runtime, io, std::chrono::seconds(10))) return "loop failed";
+    return testing::run(*runtime, "log.join('\\n')");
+}
+
+TEST_F(SandboxedFetchTest, AHostNameGrantNeverReachesThisMachineByAnySpellingOrRedirect) {
+    server_.route("GET", "/ok", tarvex_testing::HttpReply{.body = "fine"});
+    other_.route("GET", "/to-decimal",
+                 tarvex_testing::redirect_reply(
+                     302, fmt::format("http://2130706433:{}/ok", server_.port())));
+    const std::uint16_t port = server_.port();
+    // "*.localhost" resolves to this machine without asking a name server.
+    const std::string name = fmt::format("evil.localhost:{}", port);
+    struct Case {
+        std::string url;
+        std::string refusal;
+    };
+    const std::string not_granted = fmt::format("net access to 127.0.0.1:{} is not granted", port);
+    const std::vector<Case> cases = {
+        {fmt::format("http://evil.localhost:{}/ok", port),
+         "a grant naming a host name does not reach this machine or a private network"},
+        {fmt::format("http://2130706433:{}/ok", port), not_granted},
+        {fmt::format("http://0x7f000001:{}/ok", port), not_granted},
+        {fmt::format("http://0x7f.0.0.1:{}/ok", port), not_granted},
+        {fmt::format("http://017700000001:{}/ok", port), not_granted},
+        {fmt::format("http://[::ffff:127.0.0.1]:{}/ok", port),
+         fmt::format("net access to [::ffff:7f00:1]:{} is not granted", port)},
+        {fmt::format("http://[::1]:{}/ok", port),
+         fmt::format("net access to [::1]:{} is not granted", port)},
+        {other_.url("/to-decimal"), not_granted},
+    };
+    std::vector<std::string> urls;
+    for (const Case& c : cases)
+        urls.push_back(c.url);
+    const std::string log =
+        sandboxed_fetch_log(io_, {name, fmt::format("127.0.0.1:{}", other_.port())}, urls);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start <= log.size();) {
+        const std::size_t end = std::min(log.find('\n', start), log.size());
+        lines.push_back(log.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), cases.size()) << log;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_TRUE(lines[i].starts_with("refused ")) << cases[i].url << ": " << lines[i];
+        EXPECT_NE(lines[i].find(cases[i].refusal), std::string::npos)
+            << cases[i].url << ": " << lines[i];
+    }
+    EXPECT_EQ(server_.connections(), 0U);
+    EXPECT_EQ(other_.requests().size(), 1U);
+
+    // Granted by address or as "localhost", the same server is reached.
+    EXPECT_EQ(sandboxed_fetch_log(io_, {fmt::format("127.0.0.1:{}", port)}, {server_.url("/ok")}),
+              "ok fine");
+    EXPECT_EQ(sandboxed_fetch_log(io_, {fmt::format("localhost:{}", port)},
+                                  {fmt::format("http://localhost:{}/ok", port)}),
+              "ok fine");
+    EXPECT_EQ(server_.connections(), 2U);
+}
+
 } // namespace
 } // namespace tarvex_jsrt::web

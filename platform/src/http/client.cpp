@@ -1,6 +1,7 @@
 #include "http/client.hpp"
 
 #include "logging/log.hpp"
+#include "url/internal_address.hpp"
 #include "url/url.hpp"
 
 #include <boost/asio/associated_cancellation_slot.hpp>
@@ -8,6 +9,7 @@
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/execution_context.hpp>
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/query.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -178,7 +181,30 @@ struct Transfer {
     BodySink sink;
     std::array<char, CURL_ERROR_SIZE> error_text{};
     std::stop_token stop;
+    /// The first internal address a public-only transfer refused to connect to.
+    std::optional<std::string> refused_address{};
 };
+
+// Runs after resolution, for each address tried, before anything is sent to it; so a name
+// that resolves differently from one request to the next is judged by what it gives now.
+curl_socket_t open_public_socket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    asio::ip::tcp::endpoint endpoint;
+    const auto length = static_cast<std::size_t>(address->addrlen);
+    if (length <= endpoint.capacity()) {
+        std::memcpy(endpoint.data(), &address->addr, length);
+        endpoint.resize(length);
+    }
+    const asio::ip::address ip = endpoint.address();
+    const bool internal =
+        length > endpoint.capacity() || (ip.is_v4() ? url::is_internal_ipv4(ip.to_v4().to_bytes())
+                                                    : url::is_internal_ipv6(ip.to_v6().to_bytes()));
+    if (internal) {
+        if (!transfer.refused_address) transfer.refused_address = ip.to_string();
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype, address->protocol);
+}
 
 /// Set while the process ends, so transfers on the shared pool give up instead of holding
 /// the exit for their whole time-out.
@@ -218,6 +244,13 @@ void configure(CURL* easy, const ClientOptions& options, const Request& request,
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, stop_requested);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer.stop);
     set_method_and_body(easy, request);
+    if (request.public_addresses_only) {
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, open_public_socket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &transfer);
+        // A kept connection was opened without this check.
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    }
 }
 
 std::string failure_text(CURLcode code, const Transfer& transfer) {
@@ -225,6 +258,11 @@ std::string failure_text(CURLcode code, const Transfer& transfer) {
         return fmt::format("response body larger than {} bytes", transfer.sink.limit);
     }
     if (code == CURLE_ABORTED_BY_CALLBACK) return "request cancelled";
+    if (transfer.refused_address) {
+        return fmt::format("net access to {} is not granted: a grant naming a host name does "
+                           "not reach this machine or a private network",
+                           *transfer.refused_address);
+    }
     if (transfer.error_text[0] != '\0') return std::string(transfer.error_text.data());
     return curl_easy_strerror(code);
 }
@@ -433,7 +471,8 @@ Result<Response> HttpClient::send(const Request& request, std::stop_token stop) 
                       .headers = header_list->get(),
                       .sink = {.body = {}, .limit = options.max_body_bytes, .overflowed = false},
                       .error_text = {},
-                      .stop = std::move(stop)};
+                      .stop = std::move(stop),
+                      .refused_address = std::nullopt};
     configure(handle.get(), options, request, transfer);
 
     const std::string_view method = method_name(request.method);

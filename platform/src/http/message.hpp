@@ -35,6 +35,9 @@ struct Request {
     std::optional<std::string> body{};
     /// Replaces the client's total time-out for this request.
     std::optional<std::chrono::milliseconds> total_timeout{};
+    /// Refuses, when the connection is opened, every address of this machine or a private
+    /// network (`is_internal_ipv4`/`_ipv6`) the host resolves to; never reuses a connection.
+    bool public_addresses_only = false;
 };
 
 /// A request carrying `json_text` as its body, with the content type "application/json".

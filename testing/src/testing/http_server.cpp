@@ -73,6 +73,7 @@ struct HttpServer::State {
     std::map<std::string, Handler> fallbacks;
     std::vector<RecordedRequest> requests;
     std::atomic<std::size_t> hang_ups{0};
+    std::atomic<std::size_t> connections{0};
     std::atomic<std::chrono::milliseconds::rep> latency_ms{0};
 
     HttpReply answer(const RecordedRequest& request) {
@@ -142,6 +143,7 @@ asio::awaitable<void> accept_loop(HttpServer::State* state) {
     for (;;) {
         auto [error, socket] = co_await state->acceptor.async_accept(kAsTuple);
         if (error) co_return;
+        state->connections.fetch_add(1);
         asio::co_spawn(state->io, serve_connection(state, std::move(socket)), asio::detached);
     }
 }
@@ -199,5 +201,7 @@ void HttpServer::set_latency(std::chrono::milliseconds latency) {
 }
 
 std::size_t HttpServer::hang_ups() const { return state_->hang_ups.load(); }
+
+std::size_t HttpServer::connections() const { return state_->connections.load(); }
 
 } // namespace tarvex_testing

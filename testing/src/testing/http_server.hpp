@@ -78,6 +78,8 @@ public:
     [[nodiscard]] std::vector<RecordedRequest> requests() const;
     /// How many clients hung up on a `never_answer` reply so far.
     [[nodiscard]] std::size_t hang_ups() const;
+    /// How many connections were accepted so far, whether or not a request followed.
+    [[nodiscard]] std::size_t connections() const;
 
     struct State;
 
