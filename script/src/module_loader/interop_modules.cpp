@@ -132,11 +132,7 @@ modules::LoadResult platform_consumer(const KindNames& names, std::string_view p
     if (protocol) events = kProtocolEvents;
     if (producer == "sys") events = kSysEvents;
     if (producer == "map") events = kMapEvents;
-    if (events.empty()) {
-        return refuse(fmt::format("{}/{} is reserved for the platform but not published in this "
-                                  "build",
-                                  names.display, producer));
-    }
+    if (events.empty()) return refuse(reserved_producer_text(names.kind, producer));
     if (names.kind == InteropKind::Events) {
         auto code = consumer_module_code(
             producer, names.kind, {.state = {}, .events = events, .procedures = {}}, requested);
@@ -250,6 +246,18 @@ modules::DeferredLoad package_consumer(ConsumedPackage consumed,
 }
 
 } // namespace
+
+std::string undeclared_consumer_text(std::string_view importer_name, std::string_view target) {
+    return fmt::format("package {} consumes undeclared tarvex:// package {} — add it to the "
+                       "package manifest's \"requires\" (or \"dependencies\" if you also import "
+                       "its code)",
+                       importer_name, target);
+}
+
+std::string reserved_producer_text(InteropKind kind, std::string_view producer) {
+    return fmt::format("{}/{} is reserved for the platform but not published in this build",
+                       names_of(kind).display, producer);
+}
 
 std::optional<KindSpecifier> kind_specifier(std::string_view specifier) {
     for (const KindNames& names : kKinds) {

@@ -43,6 +43,14 @@ struct KindSchemeTarget {
 [[nodiscard]] std::expected<KindSchemeTarget, tarvex_jsrt::modules::LoaderError>
 resolve_kind_scheme(InteropKind kind, std::string_view rest);
 
+/// "package <importer> consumes undeclared tarvex:// package <target> — add it to ..."; the
+/// refusal of every road from package code to a producer its manifest does not list.
+[[nodiscard]] std::string undeclared_consumer_text(std::string_view importer_name,
+                                                   std::string_view target);
+
+/// "<kind module>/<producer> is reserved for the platform but not published in this build".
+[[nodiscard]] std::string reserved_producer_text(InteropKind kind, std::string_view producer);
+
 /// The refusal of a near miss of the module names ("tarvex:event/x", "tarvex:states",
 /// "tarvex:messages/x", "tarvex:state" without a producer...), with a hint at the right form;
 /// nothing for any other specifier.

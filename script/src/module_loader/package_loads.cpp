@@ -75,14 +75,14 @@ bool is_entry_module(const package_provider::ProvidedPackage& package, std::stri
     return entry && entry->subpath == subpath;
 }
 
+} // namespace
+
 std::string not_importable_text(const PackageRef& target, const PackageReferrer& referrer) {
     return fmt::format("package {}/{} is not importable: it declares \"importable\": false, so "
                        "{}/{} may not `import` it — consume it via the package's `requires` + its "
                        "events/types instead",
                        target.owner, target.name, referrer.owner, referrer.name);
 }
-
-} // namespace
 
 // g++ 12 pairs Asio's recycling frame allocator (aligned_alloc) with the frame's sized delete
 // and warns about a mismatch that is not there.

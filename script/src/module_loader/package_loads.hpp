@@ -31,4 +31,9 @@ load_canonical_package_module(std::string url,
                               std::shared_ptr<package_provider::PackageProvider> provider,
                               std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling);
 
+/// The refusal of code of `referrer`'s package reaching a package that declares
+/// "importable": false.
+[[nodiscard]] std::string not_importable_text(const PackageRef& target,
+                                              const PackageReferrer& referrer);
+
 } // namespace tarvex_script::module_loader

@@ -72,7 +72,9 @@ std::optional<std::string_view> refused_source(std::string_view url, ImportMode 
         return std::nullopt;
     case ImportMode::Registries: {
         if (registry) return std::nullopt;
-        if (tarvex_platform::text::equals_ignoring_ascii_case(web_host(url), kJsrRegistryHost)) {
+        // The jsr host over https only: plain http could be answered by anyone on the way.
+        if (scheme == "https" &&
+            tarvex_platform::text::equals_ignoring_ascii_case(web_host(url), kJsrRegistryHost)) {
             return std::nullopt;
         }
         return word;
@@ -81,6 +83,25 @@ std::optional<std::string_view> refused_source(std::string_view url, ImportMode 
         return word;
     }
     return word;
+}
+
+// The rest of a package import written with the scheme in another letter case or another
+// count of slashes ("TARVEX://o/n", "tarvex:/o/n", "tarvex:////o/n"). The marker form
+// "tarvex:///" and texts with a query are URLs of their own, minted anew as markers.
+std::optional<std::string_view> package_scheme_rest(std::string_view specifier) {
+    constexpr std::string_view kScheme = "tarvex:";
+    if (specifier.size() <= kScheme.size() || !tarvex_platform::text::equals_ignoring_ascii_case(
+                                                  specifier.substr(0, kScheme.size()), kScheme)) {
+        return std::nullopt;
+    }
+    std::string_view rest = specifier.substr(kScheme.size());
+    if (!rest.starts_with('/') || specifier.starts_with("tarvex:///") ||
+        rest.find_first_of("?#") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    while (rest.starts_with('/'))
+        rest.remove_prefix(1);
+    return rest;
 }
 
 } // namespace
@@ -105,23 +126,38 @@ modules::ResolveResult ScriptModuleLoader::resolve(std::string_view specifier,
                                                    std::string_view referrer,
                                                    modules::ResolutionKind) {
     if (specifier.starts_with("node:")) return modules::resolve_relative(specifier, "", base_url_);
-    if (specifier == "tarvex:core") return api_module_url("tarvex-core", referrer);
-    if (specifier == "tarvex:widgets") return api_module_url("tarvex-widgets", referrer);
+    // A web or npm module a package brought in speaks as that package.
+    std::string as_package;
+    if (auto importer = importer_of(referrer); importer && !parse_canonical_package_url(referrer)) {
+        as_package =
+            canonical_package_url(PackageRef{.owner = importer->owner, .name = importer->name},
+                                  importer->version, importer->subpath);
+    }
+    const std::string_view creator_referrer = as_package.empty() ? referrer : as_package;
+    if (specifier == "tarvex:core") return api_module_url("tarvex-core", creator_referrer);
+    if (specifier == "tarvex:widgets") return api_module_url("tarvex-widgets", creator_referrer);
     if (specifier == "tarvex:widgets/jsx-runtime")
         return std::string("tarvex-widgets:///jsx-runtime");
-    if (specifier == "tarvex:params") return params_module_url(referrer);
+    if (specifier == "tarvex:params") return params_module_url(creator_referrer);
     if (auto kind = kind_specifier(specifier)) return resolve_consumer(*kind, referrer);
     if (auto misspelt = misspelt_module_error(specifier)) {
         return std::unexpected(std::move(*misspelt));
     }
     if (specifier.starts_with("tarvex://")) return resolve_package_import(specifier, referrer);
+    if (auto written = package_scheme_rest(specifier)) {
+        return resolve_package_import("tarvex://" + std::string(*written), referrer);
+    }
 
-    if (auto in_package = resolve_from_npm_package(specifier, referrer)) return *in_package;
+    if (auto in_package = resolve_from_npm_package(specifier, referrer)) {
+        if (*in_package) note_package_module(**in_package, referrer);
+        return *in_package;
+    }
     auto url = modules::resolve_relative(specifier, referrer, base_url_);
     if (!url) return url;
     if (auto refused = check_import_permission(*url, options_.import_mode)) {
         return std::unexpected(std::move(*refused));
     }
+    note_package_module(*url, referrer);
     // A "jsr:" import stands for itself; its load redirects to the registry file it names.
     if (modules::url_scheme(*url) == "jsr") return url;
     const std::string_view scheme = modules::url_scheme(*url);
@@ -184,11 +220,13 @@ modules::ResolveResult ScriptModuleLoader::mint_package_marker(PackageSpecifier 
     if (auto refused = check_declared_package(package, referrer, PackageUse::CodeImport)) {
         return std::unexpected(std::move(*refused));
     }
-    if (referrer.starts_with("file:") && referrer != kModuleSetUrl && options_.package_provider) {
+    const std::optional<CanonicalPackageUrl> importer = importer_of(referrer);
+    if (!importer && referrer.starts_with("file:") && referrer != kModuleSetUrl &&
+        options_.package_provider) {
         options_.package_provider->record_local_code_import(package_ref_clone(package));
     }
     package.referrer.reset();
-    if (auto importer = parse_canonical_package_url(referrer)) {
+    if (importer) {
         package = package_specifier_with_referrer(
             std::move(package), PackageRef{.owner = importer->owner, .name = importer->name},
             importer->version);
@@ -213,6 +251,21 @@ modules::ResolveResult ScriptModuleLoader::resolve_written_package_url(std::stri
         if (auto refused = check_declared_package(package, referrer, PackageUse::CodeImport)) {
             return std::unexpected(std::move(*refused));
         }
+        // Written out in full, a module of a package that keeps its code to itself is still
+        // that package's code.
+        const std::optional<CanonicalPackageUrl> importer = importer_of(referrer);
+        const package_provider::SharedPackage provided =
+            importer && options_.package_provider
+                ? options_.package_provider->package_at_version(
+                      PackageRef{.owner = target->owner, .name = target->name}, target->version)
+                : nullptr;
+        if (provided && !provided->manifest.importable && importer->owner != target->owner) {
+            return std::unexpected(loader_error(
+                not_importable_text(PackageRef{.owner = target->owner, .name = target->name},
+                                    PackageReferrer{.owner = importer->owner,
+                                                    .name = importer->name,
+                                                    .version = importer->version})));
+        }
     }
     return url;
 }
@@ -222,8 +275,16 @@ ScriptModuleLoader::check_declared_package(const PackageSpecifier& target,
                                            std::string_view referrer, PackageUse use) const {
     // Only package code is held to its manifest; user code and local modules may reach any
     // package, and a package may always reach itself.
-    const std::optional<CanonicalPackageUrl> importer = parse_canonical_package_url(referrer);
-    if (!importer) return std::nullopt;
+    const std::optional<CanonicalPackageUrl> importer = importer_of(referrer);
+    if (!importer) {
+        // In a package's sandbox every module is package code; one whose package cannot be
+        // told (an evaluated text, a module the loader never resolved) reaches no package.
+        if (!options_.permissions || referrer == kModuleSetUrl) return std::nullopt;
+        return loader_error(fmt::format("{} may not reach tarvex:// package {}: its importing "
+                                        "package cannot be told",
+                                        referrer.empty() ? "code without a module" : referrer,
+                                        package_specifier_text(target)));
+    }
     // Kind specifiers lower-case the names they consume, so names compare in any ASCII case.
     const auto is_target = [&target](std::string_view owner, std::string_view name) {
         return tarvex_platform::text::equals_ignoring_ascii_case(owner, target.owner) &&
@@ -248,10 +309,25 @@ ScriptModuleLoader::check_declared_package(const PackageSpecifier& target,
                                         "add it to the package manifest's \"dependencies\"",
                                         importer->name, package_specifier_text(target)));
     }
-    return loader_error(fmt::format(
-        "package {} consumes undeclared tarvex:// package {} — add it to the package manifest's "
-        "\"requires\" (or \"dependencies\" if you also import its code)",
-        importer->name, package_specifier_text(target)));
+    return loader_error(undeclared_consumer_text(importer->name, package_specifier_text(target)));
+}
+
+std::optional<CanonicalPackageUrl>
+ScriptModuleLoader::importer_of(std::string_view referrer) const {
+    if (auto canonical = parse_canonical_package_url(referrer)) return canonical;
+    if (auto found = package_of_module_.find(referrer); found != package_of_module_.end()) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
+void ScriptModuleLoader::note_package_module(const std::string& url, std::string_view referrer) {
+    const std::string_view scheme = modules::url_scheme(url);
+    if (scheme != "https" && scheme != "http" && scheme != "npm" && scheme != "jsr" &&
+        scheme != "file") {
+        return;
+    }
+    if (auto importer = importer_of(referrer)) package_of_module_.try_emplace(url, *importer);
 }
 
 modules::LoadResponse ScriptModuleLoader::load(const std::string& url,
@@ -279,7 +355,7 @@ modules::LoadResponse ScriptModuleLoader::load(const std::string& url,
     if (is_web_scheme(scheme) || scheme == "jsr") {
         if (!options_.https_imports) return refuse("https imports are disabled: " + url);
         if (scheme == "jsr") return load_jsr_module(jsr_, url, options_.tooling, source_maps_);
-        return load_web_module(jsr_, url, options_.tooling, source_maps_);
+        return load_web_module(jsr_, url, options_.tooling, source_maps_, options_.import_mode);
     }
     if (scheme == "file") return load_file(url, referrer.value_or(base_url_));
     if (scheme == "node") {

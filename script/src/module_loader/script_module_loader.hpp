@@ -12,6 +12,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,11 @@ private:
     [[nodiscard]] std::optional<tarvex_jsrt::modules::LoaderError>
     check_declared_package(const PackageSpecifier& target, std::string_view referrer,
                            PackageUse use) const;
+    /// The package whose code `referrer` is: a canonical package module, or a web or npm
+    /// module that package code brought in (its package's, however deep).
+    [[nodiscard]] std::optional<CanonicalPackageUrl> importer_of(std::string_view referrer) const;
+    /// Notes `url` as code of the package `referrer` belongs to, if any.
+    void note_package_module(const std::string& url, std::string_view referrer);
     tarvex_jsrt::modules::LoadResponse load_file(const std::string& url, std::string_view referrer);
     /// A bare specifier imported by a file of an npm package: that package's dependency.
     [[nodiscard]] std::optional<tarvex_jsrt::modules::ResolveResult>
@@ -111,6 +117,7 @@ private:
     ScriptModuleLoaderOptions options_;
     std::string base_url_;
     std::shared_ptr<JsrResolver> jsr_;
+    std::map<std::string, CanonicalPackageUrl, std::less<>> package_of_module_;
     std::shared_ptr<tarvex_jsrt::modules::SourceMapStore> source_maps_ =
         std::make_shared<tarvex_jsrt::modules::SourceMapStore>();
 };

@@ -1,6 +1,7 @@
 #include "module_loader/web_loads.hpp"
 
 #include "crypto/sha256.hpp"
+#include "module_loader/script_module_loader.hpp"
 #include "modules/specifier.hpp"
 #include "modules/transpile_load.hpp"
 #include "semver/range.hpp"
@@ -70,8 +71,9 @@ Result<json::Value> fetched_json(const RemoteModule& fetched) {
 
 } // namespace
 
-boost::asio::awaitable<Result<RemoteModule>> fetch_remote_module(http::HttpClient client,
-                                                                 std::string url) {
+boost::asio::awaitable<Result<RemoteModule>>
+fetch_remote_module(http::HttpClient client, std::string url,
+                    std::optional<tarvex_core::models::ImportMode> hop_mode) {
     const std::string requested = url;
     if (auto refused = refused_web_url(url, std::nullopt)) co_return std::unexpected(*refused);
     for (int redirects = 0;; ++redirects) {
@@ -95,6 +97,12 @@ boost::asio::awaitable<Result<RemoteModule>> fetch_remote_module(http::HttpClien
                 Error(fmt::format("GET {} failed: redirect to an invalid URL", requested)));
         }
         if (auto refused = refused_web_url(*next, url)) co_return std::unexpected(*refused);
+        // Each hop is held to the import permission before it is followed.
+        if (hop_mode) {
+            if (auto refused = check_import_permission(*next, *hop_mode)) {
+                co_return std::unexpected(Error(std::move(refused->message)));
+            }
+        }
         url = std::move(*next);
     }
 }
@@ -275,14 +283,15 @@ boost::asio::awaitable<Result<void>> JsrResolver::verify(std::string url, std::s
 modules::DeferredLoad
 load_web_module(std::shared_ptr<JsrResolver> jsr, std::string url,
                 std::shared_ptr<typescript::Tooling> tooling,
-                std::shared_ptr<std::map<std::string, std::string, std::less<>>> maps) {
+                std::shared_ptr<std::map<std::string, std::string, std::less<>>> maps,
+                std::optional<tarvex_core::models::ImportMode> hop_mode) {
     const auto failed = [](const Error& error) {
         return std::unexpected(
             modules::LoaderError{tarvex_jsrt::ops::ErrorClass::Error, error.full_text()});
     };
     http::HttpClient client =
         *http::HttpClient::create({.max_redirects = 0, .max_body_bytes = kMaxWebModuleBytes});
-    auto fetched = co_await fetch_remote_module(client, url);
+    auto fetched = co_await fetch_remote_module(client, url, hop_mode);
     if (!fetched) co_return failed(fetched.error());
     auto verified = co_await jsr->verify(fetched->url, fetched->text);
     if (!verified) co_return failed(verified.error());

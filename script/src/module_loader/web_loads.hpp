@@ -3,6 +3,7 @@
 #include "error/error.hpp"
 #include "http/client.hpp"
 #include "json/value.hpp"
+#include "models/permissions.hpp"
 #include "modules/module_loader.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -37,7 +38,8 @@ struct RemoteModule {
 /// "GET <url> failed with <code> <reason>" or "http imports are refused (use https): <url>". The
 /// body is UTF-8 (a byte order mark dropped, invalid bytes as U+FFFD).
 [[nodiscard]] boost::asio::awaitable<tarvex_platform::Result<RemoteModule>>
-fetch_remote_module(tarvex_platform::http::HttpClient client, std::string url);
+fetch_remote_module(tarvex_platform::http::HttpClient client, std::string url,
+                    std::optional<tarvex_core::models::ImportMode> hop_mode = std::nullopt);
 
 /// Turns "jsr:@scope/name[@range][/subpath]" into the registry URL of one module file, from the
 /// package's and version's metadata, which it keeps for as long as it lives. Yanked versions are
@@ -94,7 +96,8 @@ pick_export_target(const tarvex_platform::json::Value& value);
 [[nodiscard]] tarvex_jsrt::modules::DeferredLoad
 load_web_module(std::shared_ptr<JsrResolver> jsr, std::string url,
                 std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling,
-                std::shared_ptr<std::map<std::string, std::string, std::less<>>> maps);
+                std::shared_ptr<std::map<std::string, std::string, std::less<>>> maps,
+                std::optional<tarvex_core::models::ImportMode> hop_mode = std::nullopt);
 
 /// A "jsr:" module: resolved to its registry URL, loaded as a web module registered there.
 [[nodiscard]] tarvex_jsrt::modules::DeferredLoad

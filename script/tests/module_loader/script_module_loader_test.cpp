@@ -330,6 +330,84 @@ TEST(ScriptModuleLoader, HoldsPackageCodeToThePackagesItsManifestDeclares) {
     EXPECT_EQ(provider->local_code_imports(), recorded);
 }
 
+TEST(ScriptModuleLoader, EverySpellingAndEveryModulePackageCodeBringsInIsHeldToItsManifest) {
+    tarvex_testing::TempDir home;
+    auto provider = std::make_shared<testing::FakeProvider>();
+    package_provider::ProvidedPackage kit{.owner = "alice", .name = "kit", .version = "1.2.0"};
+    kit.manifest.dependencies = {"tarvex://bob/tools", "tarvex://carol/secret"};
+    provider->add(std::move(kit));
+    package_provider::ProvidedPackage secret{
+        .owner = "carol", .name = "secret", .version = "1.0.0"};
+    secret.manifest.importable = false;
+    provider->add(std::move(secret));
+    ScriptModuleLoader loader(
+        {.base_dir = home.path(), .import_mode = ImportMode::Any, .package_provider = provider});
+    const std::string kit_module = "tarvex-pkg:///alice/kit/1.2.0/lib/a.ts";
+    // Web modules the package imports, and theirs in turn, are the package's code.
+    ASSERT_EQ(resolved(loader, "https://example.org/a.js", kit_module), "https://example.org/a.js");
+    ASSERT_EQ(resolved(loader, "./b.js", "https://example.org/a.js"), "https://example.org/b.js");
+    const std::string undeclared = "error: package kit imports undeclared tarvex:// dependency "
+                                   "tarvex://dave/lib — add it to the package manifest's "
+                                   "\"dependencies\"";
+    struct Case {
+        std::string specifier;
+        std::string referrer;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"TARVEX://dave/lib", kit_module, undeclared},
+        {"Tarvex://dave/lib", kit_module, undeclared},
+        {"tarvex:/dave/lib", kit_module, undeclared},
+        {"TARVEX:////dave/lib", kit_module, undeclared},
+        // Written with the lower-case scheme, three slashes and more read as an empty owner.
+        {"tarvex:////dave/lib", kit_module,
+         "error: invalid tarvex specifier tarvex:////dave/lib: empty owner"},
+        {"TARVEX-PKG:///dave/lib/1.0.0/x.ts", kit_module, undeclared},
+        {"tarvex://dave/lib", "https://example.org/b.js", undeclared},
+        {"tarvex:state/dave/lib", "https://example.org/a.js",
+         "error: package kit consumes undeclared tarvex:// package tarvex://dave/lib — add it to "
+         "the package manifest's \"requires\" (or \"dependencies\" if you also import its "
+         "code)"},
+        {"tarvex:core", "https://example.org/b.js", "tarvex-core:///pkg/alice/kit/1.2.0"},
+        {"tarvex:params", "https://example.org/a.js", "tarvex-params:///alice/kit"},
+        // A declared package is reached, as the package: the import is not the user's.
+        {"TARVEX://bob/tools", "https://example.org/b.js",
+         "tarvex:///bob/tools?referrer=alice%2Fkit%401.2.0"},
+        {"tarvex-pkg:///carol/secret/1.0.0/x.ts", kit_module,
+         "error: package carol/secret is not importable: it declares \"importable\": false, so "
+         "alice/kit may not `import` it — consume it via the package's `requires` + its "
+         "events/types instead"},
+        // The user's own code keeps its reach.
+        {"TARVEX://dave/lib", "file:///mud/a.ts", "tarvex:///dave/lib"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.specifier + " from " + c.referrer);
+        EXPECT_EQ(resolved(loader, c.specifier, c.referrer), c.expected);
+    }
+    const std::vector<PackageRef> recorded = {{"dave", "lib"}};
+    EXPECT_EQ(provider->local_code_imports(), recorded);
+
+    // In a package's sandbox, code whose package cannot be told reaches no package; the
+    // generated module set loads the package itself.
+    ScriptModuleLoader sandboxed({.base_dir = home.path(),
+                                  .package_provider = provider,
+                                  .permissions = tarvex_jsrt::runtime::PermissionSet{}});
+    EXPECT_EQ(resolved(sandboxed, "tarvex://bob/tools", ""),
+              "error: code without a module may not reach tarvex:// package tarvex://bob/tools: "
+              "its importing package cannot be told");
+    EXPECT_EQ(resolved(sandboxed, "tarvex://alice/kit", "file:///tarvex-modules.js"),
+              "tarvex:///alice/kit");
+}
+
+TEST(CheckImportPermission, TheRegistriesModeTakesWebModulesFromTheJsrHostOverHttpsOnly) {
+    EXPECT_FALSE(check_import_permission("https://jsr.io/@a/b/mod.ts", ImportMode::Registries));
+    for (const std::string_view url :
+         {"http://jsr.io/@a/b/mod.ts", "https://jsr.io.evil.example/x.ts",
+          "https://evil.example/x.ts"}) {
+        EXPECT_TRUE(check_import_permission(url, ImportMode::Registries)) << url;
+    }
+}
+
 TEST(ScriptModuleLoader, GeneratesThePlatformsConsumerModules) {
     tarvex_testing::TempDir home;
     ScriptModuleLoader loader({.base_dir = home.path()});
