@@ -47,6 +47,12 @@ std::string isolate_id_display(const IsolateId& isolate) {
                        quoted_text(package->version.view()));
 }
 
+std::string isolate_package_label(const IsolateId& isolate) {
+    const auto* package = std::get_if<IsolateId::Package>(&isolate.value);
+    if (package == nullptr) return "main";
+    return fmt::format("{}/{}", package->owner.view(), package->name.view());
+}
+
 std::string isolate_token_text(const IsolateToken& token) {
     std::string text = std::to_string(token.instance);
     text += kSeparator;

@@ -33,6 +33,9 @@ struct IsolateId {
 /// source-code string literal; for log lines.
 [[nodiscard]] std::string isolate_id_display(const IsolateId& isolate);
 
+/// "owner/name" of a package's isolate, as its refusals name it; "main" for the main isolate.
+[[nodiscard]] std::string isolate_package_label(const IsolateId& isolate);
+
 /// What a callback link or widget event carries back to the isolate that made it.
 struct IsolateToken {
     /// The number the session's script engine gave the isolate when it created it. Numbers

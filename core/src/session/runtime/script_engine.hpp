@@ -93,6 +93,12 @@ public:
     virtual void set_capture(const IsolateId& isolate, bool captured) = 0;
     /// The capture flag of `isolate`'s operation state; false when it is gone or never set.
     [[nodiscard]] virtual bool capture(const IsolateId& isolate) const = 0;
+    /// Why commands from `isolate`'s automations may not be sent (a sandboxed package without
+    /// the "send" capability), or nothing when they may.
+    [[nodiscard]] virtual std::optional<std::string>
+    send_refusal(const IsolateId& /*isolate*/) const {
+        return std::nullopt;
+    }
 
     /// Compiles `body` in `isolate` with the user API in scope; the number of the compiled
     /// body, or the compile error.

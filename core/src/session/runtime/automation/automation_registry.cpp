@@ -146,7 +146,8 @@ Result<void> add_alias(AutomationRegistry& registry, const AliasPayload& payload
                                                   .fire_limit = payload.fire_limit,
                                                   .isolate = payload.isolate,
                                                   .display_source = std::move(display_source),
-                                                  .is_alias = true});
+                                                  .is_alias = true,
+                                                  .send_refusal = payload.send_refusal});
     return {};
 }
 
@@ -179,7 +180,8 @@ Result<void> registry_insert_trigger(AutomationRegistry& registry, const Trigger
                                                        .display_source = payload.display_source,
                                                        .prompt = payload.prompt,
                                                        .enabled = payload.enabled,
-                                                       .is_alias = false});
+                                                       .is_alias = false,
+                                                       .send_refusal = payload.send_refusal});
     return {};
 }
 

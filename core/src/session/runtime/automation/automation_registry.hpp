@@ -86,6 +86,7 @@ struct TriggerPayload {
     bool prompt = false;
     bool enabled = true;
     std::optional<SharedText> display_source{};
+    std::optional<SharedText> send_refusal{};
 };
 
 /// What creating an alias takes besides its body. A null pattern list is empty.
@@ -95,6 +96,7 @@ struct AliasPayload {
     SharedText name{};
     SharedTexts patterns{};
     std::optional<std::uint64_t> fire_limit{};
+    std::optional<SharedText> send_refusal{};
 };
 
 /// Inserts the trigger, or replaces the owner's trigger of that name in its place (counts

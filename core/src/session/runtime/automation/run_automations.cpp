@@ -1,6 +1,7 @@
 #include "session/runtime/automation/run_automations.hpp"
 
 #include "logging/log.hpp"
+#include "models/isolate_token.hpp"
 #include "session/runtime/automation/limits.hpp"
 #include "session/runtime/automation/template_body.hpp"
 
@@ -142,6 +143,23 @@ Result<void> run_body(const PassContext& context, const RuntimeAutomation& autom
     return {};
 }
 
+// A template of an isolate that may not send sends nothing; told once per automation.
+bool refuses_template(const PassContext& context, RuntimeAutomation& automation) {
+    if (!automation.send_refusal ||
+        !std::holds_alternative<AutomationBody::Template>(automation.body.value)) {
+        return false;
+    }
+    if (automation.send_refusal_told) return true;
+    automation.send_refusal_told = true;
+    const std::string text = fmt::format("[package] {}: {} \"{}\" sent nothing \u2014 {}",
+                                         models::isolate_package_label(automation.isolate),
+                                         automation.is_alias ? "alias" : "trigger", automation.name,
+                                         automation.send_refusal->view());
+    logging::warn(kLog, "{}", text);
+    context.actions.push_back(action::Echo{.text = SharedText(text)});
+    return true;
+}
+
 // Fires `automation`, whose pattern at `position` matched the pass's text.
 Result<void> fire(const PassContext& context, RuntimeAutomation& automation, std::size_t position) {
     const std::string_view text = context.pass.text;
@@ -153,8 +171,10 @@ Result<void> fire(const PassContext& context, RuntimeAutomation& automation, std
     std::optional<std::vector<matcher::CaptureGroup>> groups = patterns[position].captures(text);
     // The set found it; a second run can still hit a match limit, which counts as no match.
     if (!groups) return {};
-    Result<void> ran = run_body(context, automation, capture_list(std::move(*groups)));
-    if (!ran) return ran;
+    if (!refuses_template(context, automation)) {
+        Result<void> ran = run_body(context, automation, capture_list(std::move(*groups)));
+        if (!ran) return ran;
+    }
     ++automation.fire_count;
     if (automation.fire_limit && automation.fire_count >= *automation.fire_limit) {
         queue_removal(context.actions, automation);

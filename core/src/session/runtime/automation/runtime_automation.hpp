@@ -87,6 +87,9 @@ struct RuntimeAutomation {
     bool prompt = false;
     bool enabled = true;
     bool is_alias = false;
+    /// Set when the owning isolate may not send: template commands are dropped with it.
+    std::optional<SharedText> send_refusal{};
+    bool send_refusal_told = false;
 
     [[nodiscard]] AutomationOwner owner() const { return {.isolate = isolate, .creator = creator}; }
     [[nodiscard]] AutomationKind kind() const {

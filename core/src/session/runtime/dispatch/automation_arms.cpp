@@ -1,5 +1,6 @@
 #include "session/runtime/dispatch/automation_arms.hpp"
 
+#include "models/isolate_token.hpp"
 #include "session/runtime/automation/command_pieces.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/dispatch/dispatch_steps.hpp"
@@ -77,6 +78,14 @@ Result<std::optional<std::uint64_t>> compile_script_body(SessionRuntimeState& st
     return *compiled;
 }
 
+std::optional<SharedText> send_refusal_of(const SessionRuntimeState& state,
+                                          const IsolateId& isolate) {
+    if (!state.scripts) return std::nullopt;
+    std::optional<std::string> refusal = state.scripts->send_refusal(isolate);
+    if (!refusal) return std::nullopt;
+    return SharedText(std::move(*refusal));
+}
+
 DispatchOutcome create_alias(SessionRuntimeState& state, action::CreateAlias create) {
     const IsolateId isolate = create.isolate.value_or(IsolateId{});
     const models::AliasDefinition& definition = create.definition;
@@ -86,6 +95,7 @@ DispatchOutcome create_alias(SessionRuntimeState& state, action::CreateAlias cre
         .name = create.name,
         .patterns = shared_list(std::vector<std::string>{definition.pattern}),
         .fire_limit = create.fire_limit,
+        .send_refusal = send_refusal_of(state, isolate),
     };
     const SharedText body(definition.script.value_or(""));
     return change_registry(state, [&](AutomationRegistry& registry) -> Result<void> {
@@ -119,6 +129,7 @@ DispatchOutcome create_trigger(SessionRuntimeState& state, action::CreateTrigger
         .line_limit = create.line_limit,
         .prompt = definition.prompt,
         .enabled = definition.enabled,
+        .send_refusal = send_refusal_of(state, isolate),
     };
     const SharedText body(definition.script.value_or(""));
     return change_registry(state, [&](AutomationRegistry& registry) -> Result<void> {
@@ -176,6 +187,14 @@ DispatchOutcome press(SessionRuntimeState& state, const automation::RuntimeHotke
     return std::visit(
         Overloaded{
             [&](const HotkeyBody::CommandText& commands) {
+                if (std::optional<SharedText> refusal = send_refusal_of(state, hotkey.isolate)) {
+                    runtime_echo_warning(state,
+                                         fmt::format("[package] {}: a hotkey sent nothing "
+                                                     "\u2014 {}",
+                                                     models::isolate_package_label(hotkey.isolate),
+                                                     refusal->view()));
+                    return DispatchOutcome{};
+                }
                 DispatchOutcome::FollowUps runs;
                 for (const std::string_view command : automation::split_input_commands(
                          commands.text.view(), state.command_separator.view())) {

@@ -10,6 +10,7 @@
 #include "session/runtime/script_engine/build_steps.hpp"
 #include "session/runtime/script_engine/exception_text.hpp"
 #include "session/runtime/script_engine/isolate_storage.hpp"
+#include "session/runtime/script_engine/ops/op_frame.hpp"
 #include "session/runtime/script_engine/ready_set.hpp"
 #include "session/runtime/script_engine/script_limits.hpp"
 
@@ -138,6 +139,7 @@ public:
     }
     void set_capture(const IsolateId& isolate, bool captured) override;
     bool capture(const IsolateId& isolate) const override;
+    std::optional<std::string> send_refusal(const IsolateId& isolate) const override;
     Result<std::uint64_t> add_script(const IsolateId& isolate, std::string_view body) override;
     Result<ScriptCallEnd> run_compiled_body(const ScriptCall& call) override;
     Result<ScriptCallEnd> call_function(const ScriptCall& call) override;
@@ -293,6 +295,15 @@ bool SessionScriptEngine::capture(const IsolateId& id) const {
     if (!isolate) return false;
     auto flag = isolate->worker().op_state().borrow<Capture>();
     return flag && (*flag)->value;
+}
+
+std::optional<std::string> SessionScriptEngine::send_refusal(const IsolateId& id) const {
+    EngineIsolate* isolate = find(id);
+    if (!isolate) return std::nullopt;
+    if (auto granted = ops::check_grant(isolate->worker().op_state(), ops::Grant::Send); !granted) {
+        return granted.error().text();
+    }
+    return std::nullopt;
 }
 
 void SessionScriptEngine::set_call_depth(EngineIsolate& isolate, std::uint32_t depth) {

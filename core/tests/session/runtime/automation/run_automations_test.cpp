@@ -308,5 +308,34 @@ TEST(RunAutomations, FailedRebuildIsReportedOnceAndRetriedOnlyAfterAChange) {
     EXPECT_FALSE(registry.triggers_dirty);
 }
 
+TEST(RunAutomations, TemplatesOfAnIsolateThatMayNotSendSendNothingAndSaySoOnce) {
+    AutomationRegistry registry = make_registry();
+    ActionQueue actions;
+    const SharedText refusal("tarvex: this package did not request the 'send' capability");
+    TriggerPayload trigger = trigger_payload("grab", texts({"^gold"}), "get gold", package_owner());
+    trigger.send_refusal = refusal;
+    insert(registry, trigger);
+    AliasPayload alias = alias_payload("k", texts({"^k$"}), package_owner());
+    alias.send_refusal = refusal;
+    ASSERT_THAT(registry_add_text_alias(registry, alias, SharedText("kill all")), IsOk());
+    const std::string told_trigger = "echo [package] ann/util: trigger \"grab\" sent "
+                                     "nothing \u2014 " +
+                                     refusal.str();
+    const std::string told_alias = "echo [package] ann/util: alias \"k\" sent nothing "
+                                   "\u2014 " +
+                                   refusal.str();
+    EXPECT_EQ(line_actions(registry, actions, "gold coins"), (Actions{told_trigger}));
+    EXPECT_EQ(line_actions(registry, actions, "gold coins"), Actions{});
+    EXPECT_EQ(registry.triggers[0].fire_count, 2u);
+    // The command typed still goes out as typed; the alias only withholds its own template.
+    EXPECT_EQ(command_actions(registry, actions, "k"), (Actions{told_alias, "send k"}));
+    EXPECT_EQ(command_actions(registry, actions, "k"), (Actions{"send k"}));
+
+    // The same automations of an isolate that may send do send.
+    AutomationRegistry allowed = make_registry();
+    insert(allowed, trigger_payload("grab", texts({"^gold"}), "get gold", package_owner()));
+    EXPECT_EQ(line_actions(allowed, actions, "gold coins"), (Actions{"send get gold"}));
+}
+
 } // namespace
 } // namespace tarvex_core::session::runtime::automation

@@ -9,6 +9,7 @@
 #include "session/runtime/script_engine/script_limits.hpp"
 
 #include <boost/asio/steady_timer.hpp>
+#include <fmt/format.h>
 #include <v8.h>
 
 #include <chrono>
@@ -130,13 +131,42 @@ void send_reload(SessionId target, const RuntimeSender& own_tx, SessionId own_id
     }
 }
 
-Checked op_tarvex_session_reload(OpCall& call, std::uint32_t session) {
+// A sandboxed package asking every second would keep its session rebuilding for ever, so each
+// package may ask at most once a minute; a refused request is not collapsed into a later one.
+constexpr std::chrono::minutes kPackageReloadSpacing{1};
+std::map<std::tuple<SessionId, std::string, std::string>, std::chrono::steady_clock::time_point>
+    package_reloads;
+
+// Called under `reload_mutex`.
+StoreResult<void> claim_package_reload(OpState& state, std::chrono::steady_clock::time_point now) {
+    const IsolateId isolate = clone_isolate_id(state);
+    const auto* package = std::get_if<IsolateId::Package>(&isolate.value);
+    if (package == nullptr) return {};
+    auto [owner, name] = lowercase_owner_name(package->owner.view(), package->name.view());
+    auto [last, first] = package_reloads.try_emplace(
+        {session_state(state).id, std::move(owner), std::move(name)}, now);
+    if (first || now - last->second >= kPackageReloadSpacing) {
+        last->second = now;
+        return {};
+    }
+    const std::string message =
+        fmt::format("tarvex: reload refused for {}/{}: a package may reload the session at most "
+                    "once a minute",
+                    package->owner.view(), package->name.view());
+    warn_throttled(state, message);
+    return std::unexpected(message);
+}
+
+StoreResult<void> op_tarvex_session_reload(OpCall& call, std::uint32_t session) {
     OpState& state = op_state(call);
-    if (auto checked = check_reach(state, session); !checked) return checked;
+    if (auto checked = check_reach(state, session); !checked) {
+        return std::unexpected(checked.error());
+    }
     const auto now = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration wait{};
     {
         const std::lock_guard lock(reload_mutex);
+        if (auto claimed = claim_package_reload(state, now); !claimed) return claimed;
         ReloadRecord& record = reload_records[session];
         if (record.deferred) return {};
         if (record.last != std::chrono::steady_clock::time_point{} &&

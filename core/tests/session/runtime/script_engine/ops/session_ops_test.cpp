@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace tarvex_core::session::runtime::script_engine::ops {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using testing_support::OpsHarness;
 using testing_support::TestIsolate;
 
@@ -293,6 +295,23 @@ TEST_F(SessionOpsTest, ReloadRequestsWithinASecondBecomeOne) {
     EXPECT_EQ(describe(*later), "reload");
     io_.run_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(state_->runtime_rx.try_receive().has_value());
+}
+
+TEST_F(SessionOpsTest, ASandboxedPackageReloadsAtMostOnceAMinute) {
+    TestIsolate& hostile = make_isolate(package("hostile", "Reloader"));
+    TestIsolate& calm = make_isolate(package("calm", "Reloader"));
+    const std::string own = std::to_string(state_->id);
+    const std::string reload = "ops.op_tarvex_session_reload(" + own + ")";
+    const std::string refusal = "tarvex: reload refused for hostile/Reloader: a package may "
+                                "reload the session at most once a minute";
+    EXPECT_EQ(eval(hostile, reload), "undefined");
+    EXPECT_EQ(eval(hostile, reload), "Error: " + refusal);
+    // Well after the session's one-second spacing the package is still refused.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(eval(hostile, reload), "Error: " + refusal);
+    EXPECT_EQ(eval(calm, reload), "undefined");
+    EXPECT_THAT(describe_all(take_actions()), ElementsAre("reload", "reload"));
+    EXPECT_THAT(logged(refusal), Not(IsEmpty()));
 }
 
 } // namespace
