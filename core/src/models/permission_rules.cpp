@@ -19,13 +19,14 @@ constexpr std::string_view kDataToken = "$DATA";
 struct PermissionList {
     Entries PackagePermissions::*entries;
     PermissionEntryKind kind;
+    std::string_view field;
 };
 
 constexpr PermissionList kPermissionLists[] = {
-    {&PackagePermissions::net, PermissionEntryKind::Host},
-    {&PackagePermissions::read, PermissionEntryKind::Path},
-    {&PackagePermissions::write, PermissionEntryKind::Path},
-    {&PackagePermissions::env, PermissionEntryKind::Name},
+    {&PackagePermissions::net, PermissionEntryKind::Host, "net"},
+    {&PackagePermissions::read, PermissionEntryKind::Path, "read"},
+    {&PackagePermissions::write, PermissionEntryKind::Path, "write"},
+    {&PackagePermissions::env, PermissionEntryKind::Name, "env"},
 };
 
 bool contains(const Entries& entries, std::string_view entry) {
@@ -183,6 +184,47 @@ std::string normalize_permission_path(std::string_view text) {
         normalized += kept[i];
     }
     return normalized;
+}
+
+namespace {
+
+bool is_absolute_grant_path(std::string_view path) {
+    if (!path.empty() && is_separator(path.front())) return true;
+    if (path.starts_with(kDataToken)) {
+        const std::string_view rest = path.substr(kDataToken.size());
+        return rest.empty() || is_separator(rest.front());
+    }
+    const auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    return path.size() >= 3 && is_letter(path[0]) && path[1] == ':' && is_separator(path[2]);
+}
+
+bool is_sound_entry(PermissionEntryKind kind, std::string_view written) {
+    const std::string_view entry = trim_white_space(written);
+    if (entry.empty() || entry == ".") return false;
+    if (entry.find_first_of("*?") != std::string_view::npos) return false;
+    if (entry.find("://") != std::string_view::npos) return false;
+    switch (kind) {
+    case PermissionEntryKind::Host:
+        return std::ranges::none_of(entry, is_separator);
+    case PermissionEntryKind::Path:
+        return is_absolute_grant_path(entry);
+    case PermissionEntryKind::Name:
+        return true;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> permission_entries_error(const PackagePermissions& permissions) {
+    for (const PermissionList& list : kPermissionLists) {
+        for (const std::string& entry : permissions.*list.entries) {
+            if (!is_sound_entry(list.kind, entry)) {
+                return "invalid permission entry in " + std::string(list.field) + ": " + entry;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace tarvex_core::models

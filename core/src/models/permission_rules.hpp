@@ -72,4 +72,11 @@ void permissions_union(PackagePermissions& target, const PackagePermissions& oth
 /// drive letters and `$DATA` are kept as plain components.
 [[nodiscard]] std::string normalize_permission_path(std::string_view text);
 
+/// "invalid permission entry in {field}: {entry}" for the first entry of `permissions` that
+/// grants nothing a sandbox can check, or nothing when all are sound. Refused everywhere: an
+/// empty entry, ".", a wild card ("*" or "?"), a URL ("://"); in `net` also any "/" (a CIDR
+/// block, a path); in `read` and `write` a path that is neither absolute nor `$DATA`-based.
+[[nodiscard]] std::optional<std::string>
+permission_entries_error(const PackagePermissions& permissions);
+
 } // namespace tarvex_core::models

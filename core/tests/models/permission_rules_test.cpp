@@ -182,5 +182,54 @@ TEST(NormalizePermissionPath, WorksOnTextAlone) {
     }
 }
 
+TEST(PermissionEntriesError, RefusesEntriesNoSandboxCanCheck) {
+    struct Case {
+        PackagePermissions permissions;
+        std::optional<std::string> error;
+    };
+    const auto net = [](std::string entry) {
+        return PackagePermissions{.net = {std::move(entry)}};
+    };
+    const auto read = [](std::string entry) {
+        return PackagePermissions{.read = {std::move(entry)}};
+    };
+    const Case kCases[] = {
+        {net("api.example.com"), std::nullopt},
+        {net("api.example.com:8443"), std::nullopt},
+        {net("[::1]:80"), std::nullopt},
+        {net(""), "invalid permission entry in net: "},
+        {net("  "), "invalid permission entry in net:   "},
+        {net("."), "invalid permission entry in net: ."},
+        {net("*.example.com"), "invalid permission entry in net: *.example.com"},
+        {net("https://example.com"), "invalid permission entry in net: https://example.com"},
+        {net("example.com/api"), "invalid permission entry in net: example.com/api"},
+        {net("10.0.0.0/8"), "invalid permission entry in net: 10.0.0.0/8"},
+        {net("fd00::/8"), "invalid permission entry in net: fd00::/8"},
+        {read("$DATA"), std::nullopt},
+        {read("$DATA/cache"), std::nullopt},
+        {read("/usr/share/dict"), std::nullopt},
+        {read("C:\\Games"), std::nullopt},
+        {read("."), "invalid permission entry in read: ."},
+        {read("notes.txt"), "invalid permission entry in read: notes.txt"},
+        {read("../etc"), "invalid permission entry in read: ../etc"},
+        {read("~/secrets"), "invalid permission entry in read: ~/secrets"},
+        {read("$DATAX"), "invalid permission entry in read: $DATAX"},
+        {read("/home/*"), "invalid permission entry in read: /home/*"},
+        {read("file:///etc"), "invalid permission entry in read: file:///etc"},
+        {PackagePermissions{.write = {"/tmp/out", ""}}, "invalid permission entry in write: "},
+        {PackagePermissions{.env = {"HOME"}}, std::nullopt},
+        {PackagePermissions{.env = {"*"}}, "invalid permission entry in env: *"},
+        {PackagePermissions{.env = {"."}}, "invalid permission entry in env: ."},
+        // The first bad entry is named, lists in the order net, read, write, env.
+        {PackagePermissions{.net = {"ok.example"}, .read = {"rel"}, .env = {""}},
+         "invalid permission entry in read: rel"},
+        {PackagePermissions{}, std::nullopt},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(permission_entries_error(c.permissions), c.error)
+            << (c.error ? *c.error : std::string("(valid)"));
+    }
+}
+
 } // namespace
 } // namespace tarvex_core::models

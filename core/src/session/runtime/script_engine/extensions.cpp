@@ -281,6 +281,7 @@ void init_ops_state(tarvex_jsrt::runtime::OpState& state, OpsStateValues values)
     state.put(IsolateInstance{values.instance});
     state.put(OpsIsolateId{std::move(values.isolate)});
     state.put(TarvexGrants{values.grants});
+    state.put(OpsInteropReach{std::move(values.reach)});
     state.put(Capture{});
     state.put(CallDepth{});
     state.put(LinkCallbacks{});
@@ -290,7 +291,8 @@ void init_ops_state(tarvex_jsrt::runtime::OpState& state, OpsStateValues values)
 IsolateExtensions build_script_extensions(const EngineSharedHandles& shared,
                                           models::IsolateId isolate,
                                           models::TarvexCapabilities grants,
-                                          std::filesystem::path data_dir) {
+                                          std::filesystem::path data_dir,
+                                          std::shared_ptr<const InteropReach> reach) {
     const std::uint64_t instance = next_instance.fetch_add(1);
     auto callbacks = std::make_shared<tarvex_jsrt::handles::FunctionTable>();
     OpsStateValues values{
@@ -305,6 +307,7 @@ IsolateExtensions build_script_extensions(const EngineSharedHandles& shared,
         .instance = instance,
         .isolate = std::move(isolate),
         .grants = grants,
+        .reach = std::move(reach),
     };
     std::vector<Extension> extensions;
     extensions.push_back(Extension{

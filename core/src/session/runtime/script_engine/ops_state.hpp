@@ -20,6 +20,10 @@ namespace tarvex_jsrt::runtime {
 class OpState;
 }
 
+namespace tarvex_script::package_provider {
+class PackageProvider;
+}
+
 // What the script operations find in each isolate's op state, one entry per type. The engine
 // puts them there when it builds the isolate; everything lives on the session's runtime thread.
 
@@ -110,6 +114,20 @@ struct OpsHomeIsolates {
     HomeIsolateTable table;
 };
 
+/// What a sandboxed package's code may address as a producer: its own package, those its
+/// manifest lists under "dependencies" or "requires" (keys ASCII-lower-cased), and every
+/// package whose code its provider fetched into the isolate (its dependencies, however deep).
+struct InteropReach {
+    std::string package_name; ///< as the manifest spells it, for refusals
+    PackageKey self;
+    std::set<PackageKey> declared;
+    std::shared_ptr<const tarvex_script::package_provider::PackageProvider> provider = {};
+};
+/// Null for the main isolate, whose code may address every producer.
+struct OpsInteropReach {
+    std::shared_ptr<const InteropReach> reach;
+};
+
 /// The session's runtime state, which outlives every engine built over it.
 struct OpsRuntimeState {
     SessionRuntimeState* state = nullptr;
@@ -128,6 +146,7 @@ struct OpsStateValues {
     std::uint64_t instance = 0;
     models::IsolateId isolate;
     models::TarvexCapabilities grants;
+    std::shared_ptr<const InteropReach> reach = {};
 };
 
 /// Fills a new isolate's op state: each value of `values` as its own entry (replacing one of

@@ -136,6 +136,21 @@ tarvex_jsrt::web::ConsoleSink throttled_console_sink(SessionRuntimeState& state,
     };
 }
 
+// The producers the package's code may address: itself and what its manifest lists.
+std::shared_ptr<const InteropReach>
+interop_reach(const PackageSpecifier& package, const models::PackageManifest& manifest,
+              std::shared_ptr<const tarvex_script::package_provider::PackageProvider> provider) {
+    auto reach = std::make_shared<InteropReach>();
+    reach->provider = std::move(provider);
+    reach->package_name = package.name;
+    reach->self = lowercase_owner_name(package.owner, package.name);
+    for (const auto* list : {&manifest.dependencies, &manifest.requires_packages}) {
+        for (const auto& entry : tarvex_script::module_loader::parse_dependency_list(*list))
+            reach->declared.insert(lowercase_owner_name(entry.owner, entry.name));
+    }
+    return reach;
+}
+
 class SandboxBuilder {
 public:
     SandboxBuilder(BuildContext& build, LoadTallies& tallies,
@@ -218,6 +233,14 @@ SandboxBuilder::build(const std::string& specifier) {
     const bool local = packages.lists && packages.lists->is_local_package(ref);
     const models::PackagePermissions grants =
         local ? (*fetched)->manifest.permissions : consent_of(lock_entry(lock_, specifier));
+    // Entries no sandbox can check (a wild card, a CIDR block, a relative path) were never a
+    // consent the user could read.
+    for (const auto* checked : {&grants, &(*fetched)->manifest.permissions}) {
+        if (auto invalid = models::permission_entries_error(*checked)) {
+            echo(fmt::format("[package] {} not loaded \u2014 {}.", name, *invalid));
+            return std::nullopt;
+        }
+    }
     // The fetched copy may declare more than the chosen version did (an answer that changed
     // since, a cached copy read offline); it does not run with less than it declares.
     if (!local && !models::permissions_covered_by((*fetched)->manifest.permissions, grants)) {
@@ -226,7 +249,8 @@ SandboxBuilder::build(const std::string& specifier) {
     }
 
     IsolateExtensions extensions =
-        build_script_extensions(build_.shared, id, grants.tarvex, data_dir);
+        build_script_extensions(build_.shared, id, grants.tarvex, data_dir,
+                                interop_reach(*package, (*fetched)->manifest, packages.provider));
     auto runtime = tarvex_script::lib::build_script_runtime({
         .extensions = std::move(extensions.extensions),
         .data_dir = build_.server_folder / kIsolatesFolder /

@@ -180,7 +180,7 @@ TEST_F(ScriptSessionTest, SandboxedPackagesReachOnlyWhatTheirGrantsAllow) {
                R"({"packages": [
                  {"specifier": "tarvex://bob/empty", "mode": {"mode": "auto"}},
                  {"specifier": "tarvex://bob/reader", "mode": {"mode": "auto"},
-                  "consented_permissions": {"read": ["$DATA", "notes"]}},
+                  "consented_permissions": {"read": ["$DATA", "$DATA/notes"]}},
                  {"specifier": "tarvex://bob/broken", "mode": {"mode": "auto"}}
                ]})");
     std::map<std::string, std::shared_ptr<FakeProvider>> providers{

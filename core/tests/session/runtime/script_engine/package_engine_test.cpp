@@ -189,5 +189,35 @@ TEST_F(PackageEngineTest, AnOfflineStartLoadsThePackagesFromTheCache) {
         << shown();
 }
 
+// A grant entry no sandbox can check keeps the package out, whether the registry's manifest
+// asks for it (read for the consent) or the consent itself holds it (read at load).
+TEST_F(PackageEngineTest, AGrantEntryNoSandboxCanCheckKeepsThePackageOut) {
+    registry_.publish("bob", "boxed",
+                      version_needing("1.0.0", "10.0.0.0/8", reporting_code("boxed")));
+    registry_.publish("bob", "plain",
+                      version_needing("1.0.0", "a.example", reporting_code("plain")));
+    save_lock({{.specifier = "tarvex://bob/boxed", .consented_permissions = net("10.0.0.0/8")},
+               {.specifier = "tarvex://bob/plain",
+                .consented_permissions = models::PackagePermissions{.net = {"a.example", "*"}}}});
+    build_against(registry_.base_url());
+    EXPECT_THAT(echoed(), Contains("[package] boxed not loaded \u2014 invalid permission entry in "
+                                   "net: 10.0.0.0/8."))
+        << shown();
+    EXPECT_THAT(echoed(), Contains("[package] plain not loaded \u2014 invalid permission entry in "
+                                   "net: *."))
+        << shown();
+    EXPECT_FALSE(poll_until([&] { return reported("ran"); }, std::chrono::milliseconds(300)));
+
+    // With a sound consent the same package loads and runs, without "send".
+    save_lock({{.specifier = "tarvex://bob/plain", .consented_permissions = net("a.example")}});
+    build_against(registry_.base_url());
+    ASSERT_TRUE(poll_until([&] { return reported("plain ran"); })) << shown();
+    const models::IsolateId plain{
+        models::IsolateId::Package{SharedText("bob"), SharedText("plain"), SharedText("1.0.0")}};
+    EXPECT_EQ(engine_->send_refusal(plain),
+              "tarvex: this package did not request the 'send' capability");
+    EXPECT_EQ(engine_->send_refusal(models::IsolateId{}), std::nullopt);
+}
+
 } // namespace
 } // namespace tarvex_core::session::runtime::script_engine

@@ -64,27 +64,12 @@ AutomationResult<void> compile_all(std::initializer_list<const std::vector<std::
     return {};
 }
 
-void append_part(std::string& key, std::string_view part) {
-    key += std::to_string(part.size());
-    key += ':';
-    key += part;
-}
-
 // Origin, kind and name; a package's version is not part of it.
 std::string singleton_key(const models::Creator& creator, AutomationKind kind,
                           std::string_view name) {
     std::string key = kind == AutomationKind::Alias ? "a" : "t";
-    if (const auto* module = std::get_if<models::Creator::Module>(&creator.value)) {
-        key += 'm';
-        append_part(key, module->referrer);
-    } else if (const auto* package = std::get_if<models::Creator::Package>(&creator.value)) {
-        key += 'p';
-        append_part(key, package->owner);
-        append_part(key, package->name);
-    } else {
-        key += 'u';
-    }
-    append_part(key, name);
+    append_creator_key(key, creator, false);
+    append_key_part(key, name);
     return key;
 }
 
@@ -389,12 +374,8 @@ AutomationResult<void> set_enabled(OpCall& call, std::uint32_t creator_id, TextO
 
 std::expected<models::Creator, AutomationOpError> resolve_creator_id(OpState& state,
                                                                      std::uint32_t creator_id) {
-    auto root = find_root(state, creator_id);
+    auto root = find_seated_root(state, creator_id);
     if (!root) return std::unexpected(identity(std::move(root.error().message)));
-    if (!(*root)->seat) {
-        return std::unexpected(identity(
-            fmt::format("tarvex: interop id {} does not name a creator-seated root", creator_id)));
-    }
     return (*root)->seat->creator;
 }
 

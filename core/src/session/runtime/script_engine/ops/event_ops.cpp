@@ -1,5 +1,6 @@
 #include "session/runtime/script_engine/ops/event_ops.hpp"
 
+#include "module_loader/interop_modules.hpp"
 #include "ops/op_binding.hpp"
 #include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "session/runtime/script_engine/ops/interop_ops.hpp"
@@ -20,6 +21,7 @@ namespace tarvex_core::session::runtime::script_engine::ops {
 namespace {
 
 using tarvex_platform::text::to_ascii_lowercase;
+using tarvex_script::module_loader::InteropKind;
 
 StoreResult<void> op_tarvex_emit(OpCall& call, std::uint32_t event_id, std::string payload) {
     OpState& state = op_state(call);
@@ -65,11 +67,24 @@ StoreResult<void> op_tarvex_emit(OpCall& call, std::uint32_t event_id, std::stri
     return {};
 }
 
-std::expected<std::uint32_t, NotCapable> op_tarvex_on(OpCall& call, std::string name,
-                                                      v8::Local<v8::Function> callback) {
+// A subscription names its producer before "#"; platform events ("sys:connect") have none.
+StoreResult<void> check_event_reach(OpState& state, std::string_view name) {
+    const std::size_t hash = name.find('#');
+    if (hash == std::string_view::npos) return {};
+    const std::string_view spec = name.substr(0, hash);
+    std::optional<Origin> producer = origin_parse(spec);
+    if (!producer) return {};
+    return check_producer_reach(state, *producer, InteropKind::Events);
+}
+
+StoreResult<std::uint32_t> op_tarvex_on(OpCall& call, std::string name,
+                                        v8::Local<v8::Function> callback) {
     OpState& state = op_state(call);
     if (auto granted = check_grant(state, Grant::InteropRead); !granted) {
         return std::unexpected(granted.error());
+    }
+    if (auto reached = check_event_reach(state, name); !reached) {
+        return std::unexpected(std::move(reached.error()));
     }
     const std::uint64_t index = push_callback(call, callback);
     EventSubscriber subscriber{.isolate = clone_isolate_id(state), .callback_index = index};

@@ -1,7 +1,9 @@
 #include "session/runtime/script_engine/ops/interop_ops.hpp"
 
 #include "json/reader.hpp"
+#include "module_loader/interop_modules.hpp"
 #include "ops/op_binding.hpp"
+#include "package_provider/package_provider.hpp"
 #include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "session/runtime/script_engine/ops/store_path.hpp"
 #include "text/ascii.hpp"
@@ -15,34 +17,18 @@ namespace tarvex_core::session::runtime::script_engine::ops {
 namespace {
 
 using tarvex_platform::text::to_ascii_lowercase;
+using tarvex_script::module_loader::InteropKind;
 
-// Keys are encoded as one text: a kind letter, then each part as its length, ":" and bytes,
-// so no two different keys share a text.
-void append_part(std::string& key, std::string_view part) {
-    key += std::to_string(part.size());
-    key += ':';
-    key += part;
-}
-
+// Keys are encoded as one text: a kind letter, then each part (`append_key_part`).
 std::string creator_key(const models::Creator& creator) {
     std::string key = "c";
-    if (const auto* module = std::get_if<models::Creator::Module>(&creator.value)) {
-        key += 'm';
-        append_part(key, module->referrer);
-    } else if (const auto* package = std::get_if<models::Creator::Package>(&creator.value)) {
-        key += 'p';
-        append_part(key, package->owner);
-        append_part(key, package->name);
-        append_part(key, package->version);
-    } else {
-        key += 'u';
-    }
+    append_creator_key(key, creator, true);
     return key;
 }
 
 std::string path_key(std::string key, std::span<const std::string> path) {
     for (const std::string& segment : path)
-        append_part(key, segment);
+        append_key_part(key, segment);
     return key;
 }
 
@@ -99,16 +85,6 @@ bool is_home(OpState& state, const Origin& producer) {
     return origin_is_home_isolate(*homes->table, producer, isolate);
 }
 
-StoreResult<std::shared_ptr<const RootEntry>> find_seated(OpState& state, std::uint32_t id) {
-    auto root = find_root(state, id);
-    if (!root) return root;
-    if (!(*root)->seat) {
-        return std::unexpected(
-            fmt::format("tarvex: interop id {} does not name a creator-seated root", id));
-    }
-    return root;
-}
-
 StoreResult<std::uint32_t> op_tarvex_interop_resolve_creator(OpCall& call, std::string text) {
     tarvex_platform::json::Reader reader(text);
     auto creator = models::creator_deserialize(reader);
@@ -121,6 +97,9 @@ StoreResult<std::uint32_t> op_tarvex_interop_resolve_creator(OpCall& call, std::
     OpState& state = op_state(call);
     models::Creator seated = normalised(std::move(*creator));
     Origin producer = creator_producer(seated);
+    if (auto reached = check_producer_reach(state, producer, InteropKind::State); !reached) {
+        return std::unexpected(std::move(reached.error()));
+    }
     const bool home = is_home(state, producer);
     std::string key = creator_key(seated);
     return intern_root(state, std::move(key),
@@ -135,7 +114,7 @@ StoreResult<std::uint32_t> op_tarvex_interop_resolve_producer_root(OpCall& call,
                                                                    std::uint32_t creator_id,
                                                                    std::string root_path) {
     OpState& state = op_state(call);
-    auto creator = find_seated(state, creator_id);
+    auto creator = find_seated_root(state, creator_id);
     if (!creator) return std::unexpected(std::move(creator.error()));
     auto segments = parse_store_key_path(root_path);
     if (!segments) return std::unexpected(std::move(segments.error()));
@@ -152,11 +131,15 @@ StoreResult<std::uint32_t> op_tarvex_interop_resolve_consumer_root(OpCall& call,
                                                                    std::string root_path) {
     auto producer = parse_producer(spec);
     if (!producer) return std::unexpected(std::move(producer.error()));
+    if (auto reached = check_producer_reach(op_state(call), *producer, InteropKind::State);
+        !reached) {
+        return std::unexpected(std::move(reached.error()));
+    }
     auto segments = parse_store_key_path(root_path);
     if (!segments) return std::unexpected(std::move(segments.error()));
     std::string text = origin_display(*producer);
     std::string key = "s";
-    append_part(key, text);
+    append_key_part(key, text);
     key = path_key(std::move(key), *segments);
     return intern_root(op_state(call), std::move(key),
                        RootEntry{.path = std::move(*segments),
@@ -186,10 +169,10 @@ StoreResult<std::uint32_t> op_tarvex_interop_resolve_previous_root(OpCall& call,
 StoreResult<std::uint32_t> op_tarvex_interop_resolve_event(OpCall& call, std::uint32_t creator_id,
                                                            std::string name) {
     OpState& state = op_state(call);
-    auto creator = find_seated(state, creator_id);
+    auto creator = find_seated_root(state, creator_id);
     if (!creator) return std::unexpected(std::move(creator.error()));
     std::string key = id_key('e', creator_id);
-    append_part(key, name);
+    append_key_part(key, name);
     auto table = write_slot<InteropIdentities>(state);
     if (auto found = table->event_index.find(key); found != table->event_index.end()) {
         return found->second;
@@ -255,6 +238,56 @@ StoreResult<std::shared_ptr<const EventEntry>> find_event(OpState& state, std::u
         return std::unexpected(fmt::format("tarvex: unknown interop event id {}", id));
     }
     return table->events[index];
+}
+
+void append_key_part(std::string& key, std::string_view part) {
+    key += std::to_string(part.size());
+    key += ':';
+    key += part;
+}
+
+void append_creator_key(std::string& key, const models::Creator& creator, bool with_version) {
+    if (const auto* module = std::get_if<models::Creator::Module>(&creator.value)) {
+        key += 'm';
+        append_key_part(key, module->referrer);
+    } else if (const auto* package = std::get_if<models::Creator::Package>(&creator.value)) {
+        key += 'p';
+        append_key_part(key, package->owner);
+        append_key_part(key, package->name);
+        if (with_version) append_key_part(key, package->version);
+    } else {
+        key += 'u';
+    }
+}
+
+StoreResult<std::shared_ptr<const RootEntry>> find_seated_root(OpState& state, std::uint32_t id) {
+    auto root = find_root(state, id);
+    if (!root) return root;
+    if (!(*root)->seat) {
+        return std::unexpected(
+            fmt::format("tarvex: interop id {} does not name a creator-seated root", id));
+    }
+    return root;
+}
+
+StoreResult<void> check_producer_reach(OpState& state, const Origin& producer, InteropKind kind) {
+    const std::shared_ptr<const InteropReach> reach = read_slot<OpsInteropReach>(state)->reach;
+    if (!reach) return {};
+    if (std::holds_alternative<Origin::User>(producer.value)) {
+        return std::unexpected("tarvex: " +
+                               tarvex_script::module_loader::reserved_producer_text(kind, "user"));
+    }
+    const auto* package = std::get_if<Origin::Package>(&producer.value);
+    if (package == nullptr) return {};
+    PackageKey key = lowercase_owner_name(package->owner.view(), package->name.view());
+    if (key == reach->self || reach->declared.contains(key)) return {};
+    if (reach->provider) {
+        for (const auto& loaded : reach->provider->provided_package_refs())
+            if (lowercase_owner_name(loaded.owner, loaded.name) == key) return {};
+    }
+    return std::unexpected("tarvex: " +
+                           tarvex_script::module_loader::undeclared_consumer_text(
+                               reach->package_name, "tarvex://" + key.first + "/" + key.second));
 }
 
 std::string unknown_producer_message(std::string_view spec) {

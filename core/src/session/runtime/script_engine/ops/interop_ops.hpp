@@ -16,6 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace tarvex_script::module_loader {
+enum class InteropKind;
+}
+
 // The isolate's interop identities: every creator, state root and event a script named, interned
 // once into a small id that later store, event and procedure calls pass instead of the texts.
 
@@ -79,6 +83,27 @@ struct InteropIdentities {
 /// The event entry of `id`, or "names a root, not an event" / "unknown interop event id".
 [[nodiscard]] StoreResult<std::shared_ptr<const EventEntry>> find_event(OpState& state,
                                                                         std::uint32_t id);
+
+/// Appends `part` to an interning key as its length, ":" and its bytes, so no two different
+/// sequences of parts make one key.
+void append_key_part(std::string& key, std::string_view part);
+
+/// Appends the creator's kind letter and parts to `key`; a package's version only when
+/// `with_version`.
+void append_creator_key(std::string& key, const models::Creator& creator, bool with_version);
+
+/// The root entry of `id` when it names a creator or a creator's own root, else the lookup's
+/// error or "does not name a creator-seated root".
+[[nodiscard]] StoreResult<std::shared_ptr<const RootEntry>> find_seated_root(OpState& state,
+                                                                             std::uint32_t id);
+
+/// Whether the calling isolate's code may address `producer`. A sandboxed package reaches its
+/// own package, the packages its manifest lists and the platform's producers; another package
+/// is refused as its import would be, the user's producer as reserved (`kind` names the road).
+/// Every other isolate reaches everything.
+[[nodiscard]] StoreResult<void>
+check_producer_reach(OpState& state, const Origin& producer,
+                     tarvex_script::module_loader::InteropKind kind);
 
 /// "tarvex: unknown store producer <spec quoted> (expected "user", "gmcp", or
 /// "tarvex://owner/name")".

@@ -1,6 +1,7 @@
 #include "session/runtime/script_engine/ops/store_ops.hpp"
 
 #include "json/value.hpp"
+#include "module_loader/interop_modules.hpp"
 #include "ops/op_binding.hpp"
 #include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "session/runtime/gmcp/gmcp_state.hpp"
@@ -19,6 +20,7 @@ namespace {
 
 using std::optional;
 using std::string;
+using tarvex_script::module_loader::InteropKind;
 
 // The root and the full path of a read or write: the root's prefix and the subpath.
 struct Addressed {
@@ -187,6 +189,9 @@ StoreResult<Watched> watched(OpState& state, std::string_view spec, std::string_
     }
     auto origin = parse_producer(spec);
     if (!origin) return std::unexpected(std::move(origin.error()));
+    if (auto reached = check_producer_reach(state, *origin, InteropKind::State); !reached) {
+        return std::unexpected(std::move(reached.error()));
+    }
     auto segments = parse_store_key_path(path);
     if (!segments) return std::unexpected(std::move(segments.error()));
     return Watched{std::move(*origin), std::move(*segments)};

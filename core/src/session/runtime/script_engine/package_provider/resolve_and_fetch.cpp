@@ -178,8 +178,12 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
         }
     }
 
+    // A package's own import is resolved as nobody: the user's sign-in would let it reach
+    // packages only the user may read.
+    tarvex_cloud::packages::PackageApiClient client = setup_.api_client;
+    if (requester) client.credentials = tarvex_cloud::backends::CredentialSlot{};
     auto answer = co_await tarvex_cloud::packages::packages_resolve_request(
-        setup_.api_client, package.owner, package.name, version_text);
+        client, package.owner, package.name, version_text);
 
     if (!answer) {
         const std::optional<std::string> fallback = version_text ? version_text : last_resolved;

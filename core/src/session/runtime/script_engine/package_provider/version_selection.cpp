@@ -18,6 +18,8 @@ struct Closure {
     semver::MinClientVersionCheck client_version;
     /// Some package of the closure could not be resolved, so its needs are unknown.
     bool incomplete = false;
+    /// The first permission entry of the closure that no sandbox could check.
+    std::optional<std::string> invalid_entry;
 };
 
 // Registry answers of one selection: the candidates' closures share most of their packages.
@@ -52,6 +54,9 @@ closure_requirements(const tarvex_cloud::packages::PackageApiClient& client, Ans
             text ? models::package_manifest_from_json(*text)
                  : tarvex_platform::Result<PackageManifest>(std::unexpected(text.error()));
         if (manifest) {
+            if (!closure.invalid_entry) {
+                closure.invalid_entry = models::permission_entries_error(manifest->permissions);
+            }
             models::permissions_union(closure.permissions, manifest->permissions);
             semver::note_min_client_version(closure.client_version, name,
                                             manifest->min_tarvex_version);
@@ -120,12 +125,16 @@ PackageProviderState::select_package_version(std::string specifier,
     std::optional<std::string> first_refusal;
     Answers answers;
     for (const std::string& candidate : candidates) {
-        const Closure closure =
+        Closure closure =
             co_await closure_requirements(setup_.api_client, answers, {owner, name, candidate});
         // A closure the registry could not fully answer is trusted only for a version the user
         // already runs (or pinned); anything newer must show all it asks for.
         const bool known = candidate == pinned || candidate == last_resolved;
         if (closure.incomplete && !known) continue;
+        if (closure.invalid_entry) {
+            if (!first_refusal) first_refusal = std::move(closure.invalid_entry);
+            continue;
+        }
         if (!models::permissions_covered_by(closure.permissions, consent)) continue;
         auto refusal = semver::validate_min_version(closure.client_version, setup_.program_version);
         if (!refusal) co_return candidate;

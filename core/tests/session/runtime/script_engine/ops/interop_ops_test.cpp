@@ -133,5 +133,55 @@ TEST_F(InteropOpsTest, AFullTableRefusesNewEntriesButStillAnswersInternedOnes) {
     EXPECT_EQ(eval(main, creator(R"({"kind":"user"})")), "0");
 }
 
+TEST_F(InteropOpsTest, ASandboxedPackageReachesOnlyTheProducersItsManifestLists) {
+    auto reach = std::make_shared<InteropReach>(InteropReach{
+        .package_name = "Spy", .self = {"hostile", "spy"}, .declared = {{"friend", "pub"}}});
+    TestIsolate& spy = make_isolate(package("Hostile", "Spy"), testing_support::interop_grants(), reach);
+    TestIsolate& main = make_isolate();
+    const std::string victim = "package Spy consumes undeclared tarvex:// package "
+                               "tarvex://victim/pkg \u2014 add it to the package manifest's "
+                               "\"requires\" (or \"dependencies\" if you also import its code)";
+    const std::string error = "Error: tarvex: ";
+    // Every road to a producer: consumer roots (the consumer factory, the store hooks and
+    // procedure posts), watches, bindings, subscriptions by name and creators.
+    struct Case {
+        std::string expression;
+        std::string refusal;
+    };
+    const std::vector<Case> refused = {
+        {"ops.op_tarvex_interop_resolve_consumer_root('tarvex://victim/pkg', 'hp')", victim},
+        {"ops.op_tarvex_interop_resolve_consumer_root(' Victim/PKG', '')", victim},
+        {"ops.op_tarvex_interop_resolve_consumer_root('USER', '')",
+         "tarvex:state/user is reserved for the platform but not published in this build"},
+        {"ops.op_tarvex_store_watch('tarvex://victim/pkg', 'a', () => {}, false)", victim},
+        {"ops.op_tarvex_store_watch('user', 'a', () => {}, true)",
+         "tarvex:state/user is reserved for the platform but not published in this build"},
+        {"ops.op_tarvex_store_bind('tarvex://victim/pkg', 'a')", victim},
+        {"ops.op_tarvex_on('tarvex://Victim/Pkg#alarm', () => {})", victim},
+        {"ops.op_tarvex_on('user#e', () => {})",
+         "tarvex:events/user is reserved for the platform but not published in this build"},
+        {creator(R"({"kind":"package","owner":"victim","name":"pkg","version":"1.0.0"})"), victim},
+        {creator(R"({"kind":"user"})"),
+         "tarvex:state/user is reserved for the platform but not published in this build"},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(eval(spy, c.expression), error + c.refusal) << c.expression;
+        EXPECT_NE(eval(main, c.expression).substr(0, 6), "Error:") << c.expression;
+    }
+    // What the manifest lists, the package itself and the platform stay open.
+    const std::vector<std::string> allowed = {
+        "ops.op_tarvex_interop_resolve_consumer_root('tarvex://Friend/Pub', 'hp')",
+        "ops.op_tarvex_interop_resolve_consumer_root('tarvex://hostile/spy', '')",
+        "ops.op_tarvex_interop_resolve_consumer_root('gmcp', 'char')",
+        "ops.op_tarvex_store_watch('friend/pub', 'a', () => {}, false)",
+        "ops.op_tarvex_on('tarvex://friend/pub#alarm', () => {})",
+        "ops.op_tarvex_on('sys:connect', () => {})",
+        creator(R"({"kind":"package","owner":"Hostile","name":"Spy","version":"1.0.0"})"),
+        creator(R"({"kind":"package","owner":"friend","name":"pub","version":"2.0.0"})"),
+    };
+    for (const std::string& expression : allowed)
+        EXPECT_NE(eval(spy, expression).substr(0, 6), "Error:") << expression;
+}
+
 } // namespace
 } // namespace tarvex_core::session::runtime::script_engine::ops

@@ -76,7 +76,8 @@ protected:
 
     /// A new isolate of the current build; the main isolate holds every grant.
     TestIsolate& make_isolate(models::IsolateId id = {},
-                              std::optional<models::TarvexCapabilities> grants = std::nullopt) {
+                              std::optional<models::TarvexCapabilities> grants = std::nullopt,
+                              std::shared_ptr<const InteropReach> reach = nullptr) {
         EngineSharedHandles shared{
             .session_id = state_->id,
             .runtime_state = &*state_,
@@ -90,7 +91,7 @@ protected:
         const bool main = std::holds_alternative<models::IsolateId::Main>(id.value);
         IsolateExtensions built = build_script_extensions(
             shared, id, grants.value_or(main ? all_grants() : models::TarvexCapabilities{}),
-            home_.path() / "data" / std::to_string(isolates_.size()));
+            home_.path() / "data" / std::to_string(isolates_.size()), std::move(reach));
         auto runtime = tarvex_jsrt::runtime::Runtime::create(
             {.role = tarvex_jsrt::runtime::RuntimeRole::UserMain,
              .extensions = std::move(built.extensions),
