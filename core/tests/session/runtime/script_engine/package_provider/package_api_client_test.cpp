@@ -83,6 +83,26 @@ TEST(PackageApiClient, BearerIsSentOnlyWhenSignedInAndNeverToModuleUrls) {
     EXPECT_EQ(requests[1].header("authorization"), std::nullopt);
 }
 
+TEST(PackageApiClient, APackagesOwnImportIsResolvedWithoutTheUsersSignIn) {
+    FakeRegistry registry;
+    registry.publish("ann", "a", {.version = "1.0.0"});
+    registry.publish("eve", "private", {.version = "1.0.0"});
+    tarvex_testing::TempDir home;
+    auto state = make_provider(registry.base_url(), home.path());
+    state->api_client().credentials.publish(CloudCredential{.token = "secret-token"});
+    ASSERT_TRUE(*tarvex_script::testing::run_task(state->resolve_package(
+        {"eve", "private"}, tarvex_script::module_loader::PackageReferrer{"ann", "a", "1.0.0"})));
+    ASSERT_TRUE(
+        *tarvex_script::testing::run_task(state->resolve_package({"ann", "a"}, std::nullopt)));
+    std::vector<tarvex_testing::RecordedRequest> resolves;
+    for (const auto& request : registry.requests())
+        if (request.path == "/packages/resolve") resolves.push_back(request);
+    ASSERT_EQ(resolves.size(), 2U);
+    EXPECT_THAT(resolves[0].target, HasSubstr("name=private"));
+    EXPECT_EQ(resolves[0].header("authorization"), std::nullopt);
+    EXPECT_EQ(resolves[1].header("authorization"), "Bearer secret-token");
+}
+
 TEST(PackageApiClient, ContentHashForms) {
     const std::string body = "export {};";
     const std::string digest = tarvex_platform::crypto::sha256_hex(body);
