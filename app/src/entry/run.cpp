@@ -81,6 +81,7 @@ int run(std::span<const std::string> arguments) {
     }
     tarvex_core::session::runtime::script_engine::set_program_tooling(nullptr);
     tarvex_core::session::runtime::script_engine::set_program_package_client(nullptr);
+    tarvex_core::session::runtime::script_engine::set_program_secret_store(nullptr);
     return 0;
 }
 

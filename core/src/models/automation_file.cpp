@@ -1,6 +1,8 @@
 #include "models/automation_file.hpp"
 
+#include "files/folders.hpp"
 #include "files/read_file.hpp"
+#include "files/update_file.hpp"
 #include "models/quoted_text.hpp"
 #include "session/config/server_folder.hpp"
 
@@ -64,15 +66,56 @@ Result<void> write_automation_text(const std::filesystem::path& home, std::strin
         return std::unexpected(Error(fmt::format("{} directory not found {}: {}", file.folder_title,
                                                  for_server(server), quoted_path(folder))));
     }
-    if (!text) {
-        return std::unexpected(
-            std::move(text.error())
-                .context(fmt::format("Failed to serialize {} {}", file.noun, for_server(server))));
-    }
+    if (!text)
+        return std::unexpected(automation_serialize_error(server, file, std::move(text.error())));
     const std::filesystem::path path = folder / file.file_name;
     auto written = replace_record_file(path, std::move(*text), loads_cleanly);
     return tarvex_platform::with_context(
         std::move(written), fmt::format("{} at {}", write_message(server, file), path.string()));
+}
+
+Error automation_serialize_error(std::string_view server, const AutomationFile& file, Error cause) {
+    return std::move(cause).context(
+        fmt::format("Failed to serialize {} {}", file.noun, for_server(server)));
+}
+
+Result<bool> update_automation_text(const std::filesystem::path& home, std::string_view server,
+                                    const AutomationFile& file,
+                                    const AutomationTextChange& change) {
+    auto server_folder = session::config::server_dir(home, server);
+    if (!server_folder) {
+        return std::unexpected(
+            std::move(server_folder.error()).context(read_message(server, file)));
+    }
+    const std::filesystem::path folder = *server_folder / file.folder;
+    const std::filesystem::path path = folder / file.file_name;
+    // The lock's one result mixes three failures; these tell them apart for their messages.
+    bool read = false;
+    bool changed = false;
+    bool refused = false;
+    auto updated = files::update_file_locked(
+        path, [&](std::optional<std::string> current) -> Result<std::optional<std::string>> {
+            read = true;
+            auto next = change(std::move(current));
+            if (!next) {
+                refused = true;
+                return next;
+            }
+            if (!*next) return next;
+            if (auto created = files::create_dirs(folder); !created) {
+                refused = true;
+                return std::unexpected(std::move(created.error()));
+            }
+            changed = true;
+            return next;
+        });
+    if (updated) return changed;
+    if (!read)
+        return std::unexpected(std::move(updated.error()).context(read_message(server, file)));
+    if (refused) return std::unexpected(std::move(updated.error()));
+    return std::unexpected(
+        std::move(updated.error())
+            .context(fmt::format("{} at {}", write_message(server, file), path.string())));
 }
 
 } // namespace detail

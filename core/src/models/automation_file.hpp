@@ -5,6 +5,7 @@
 #include "models/record_file.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,20 @@ write_automation_text(const std::filesystem::path& home, std::string_view server
                       const AutomationFile& file, tarvex_platform::Result<std::string> text,
                       LoadsCleanly loads_cleanly);
 
+/// New text for the file from its current text (none when missing); none leaves it alone.
+using AutomationTextChange = std::function<tarvex_platform::Result<std::optional<std::string>>(
+    std::optional<std::string> current)>;
+
+[[nodiscard]] tarvex_platform::Error automation_serialize_error(std::string_view server,
+                                                                const AutomationFile& file,
+                                                                tarvex_platform::Error cause);
+
+// Runs `change` on the file's text under its path lock and writes what it returns, creating
+// the kind's folder first; whether it wrote.
+[[nodiscard]] tarvex_platform::Result<bool>
+update_automation_text(const std::filesystem::path& home, std::string_view server,
+                       const AutomationFile& file, const AutomationTextChange& change);
+
 } // namespace detail
 
 /// The definitions stored in `file` of the server `server` below `home`. A missing file (or
@@ -80,6 +95,40 @@ save_automation_file(const std::filesystem::path& home, std::string_view server,
     return detail::write_automation_text(
         home, server, file, json::to_text(entries),
         [](std::string_view text) { return json::from_text<Map>(text).has_value(); });
+}
+
+/// Loads `file` of the server, lets `change` edit its definitions and, when `change` answers
+/// true, writes them back: one step under the file's path lock, so two sessions changing one
+/// file at once never lose each other's change. The kind's folder (and its parents) is created
+/// before the write. Answers whether the file was written. Fails as `load_automation_file`
+/// does, with "create <folder>" and the system error, or with "Failed to serialize ..." or
+/// "Failed to write <file> for server '<server>' at <path>"; the file is then left as it was. A
+/// file that does not load is never written over.
+template <typename Map>
+[[nodiscard]] tarvex_platform::Result<bool>
+update_automation_file(const std::filesystem::path& home, std::string_view server,
+                       const AutomationFile& file, const std::function<bool(Map&)>& change) {
+    return detail::update_automation_text(
+        home, server, file,
+        [&](std::optional<std::string> current)
+            -> tarvex_platform::Result<std::optional<std::string>> {
+            Map entries;
+            if (current) {
+                auto parsed = json::from_text<Map>(*current);
+                if (!parsed) {
+                    return std::unexpected(
+                        detail::automation_parse_error(server, file, std::move(parsed.error())));
+                }
+                entries = std::move(*parsed);
+            }
+            if (!change(entries)) return std::nullopt;
+            auto text = json::to_text(entries);
+            if (!text) {
+                return std::unexpected(
+                    detail::automation_serialize_error(server, file, std::move(text.error())));
+            }
+            return std::optional<std::string>(std::move(*text));
+        });
 }
 
 } // namespace tarvex_core::models

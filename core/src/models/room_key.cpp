@@ -14,7 +14,21 @@ std::uint64_t big_endian_half(const AreaId& area, std::size_t first) {
     return value;
 }
 
+void put_big_endian_half(AreaId& area, std::size_t first, std::uint64_t value) {
+    for (std::size_t i = first + kHalfBytes; i > first; --i) {
+        area.bytes[i - 1] = static_cast<std::uint8_t>(value & 0xFFU);
+        value >>= 8;
+    }
+}
+
 } // namespace
+
+AreaId area_id_from_halves(std::uint64_t hi, std::uint64_t lo) {
+    AreaId area;
+    put_big_endian_half(area, 0, hi);
+    put_big_endian_half(area, kHalfBytes, lo);
+    return area;
+}
 
 json::Value area_id_to_script_form(const AreaId& area) {
     return json::Value(json::Array{big_endian_half(area, 0), big_endian_half(area, kHalfBytes)});

@@ -22,6 +22,9 @@ struct RoomKey {
 /// Scripts get each half as a Number below 2^53 and a BigInt from there up.
 [[nodiscard]] json::Value area_id_to_script_form(const AreaId& area);
 
+/// The area id whose script form is [hi, lo].
+[[nodiscard]] AreaId area_id_from_halves(std::uint64_t hi, std::uint64_t lo);
+
 /// [[hi, lo], roomNumber].
 [[nodiscard]] json::Value room_key_to_script_form(const RoomKey& room);
 

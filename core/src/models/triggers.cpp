@@ -16,35 +16,6 @@ namespace files = tarvex_platform::files;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
 
-// The form a trigger object is read in; every key may be left out.
-struct TriggerHelper {
-    std::optional<std::string> pattern;
-    std::optional<std::vector<std::string>> patterns;
-    std::optional<std::string> raw_pattern;
-    std::optional<std::vector<std::string>> raw_patterns;
-    std::optional<std::string> anti_pattern;
-    std::optional<std::vector<std::string>> anti_patterns;
-    bool prompt = false;
-    std::optional<std::string> script;
-    ScriptLang language = ScriptLang::Plaintext;
-    std::optional<std::string> package;
-    bool enabled = true;
-};
-
-constexpr auto json_fields(json::Tag<TriggerHelper>) {
-    return json::record("TriggerHelper", json::field("pattern", &TriggerHelper::pattern),
-                        json::field("patterns", &TriggerHelper::patterns),
-                        json::field("raw_pattern", &TriggerHelper::raw_pattern),
-                        json::field("raw_patterns", &TriggerHelper::raw_patterns),
-                        json::field("anti_pattern", &TriggerHelper::anti_pattern),
-                        json::field("anti_patterns", &TriggerHelper::anti_patterns),
-                        json::field("prompt", &TriggerHelper::prompt).or_default(),
-                        json::field("script", &TriggerHelper::script),
-                        json::field("language", &TriggerHelper::language).or_default(),
-                        json::field("package", &TriggerHelper::package),
-                        json::field("enabled", &TriggerHelper::enabled).or_default());
-}
-
 using PatternList = std::optional<std::vector<std::string>>;
 
 PatternList merge_patterns(std::optional<std::string> single, PatternList list) {
@@ -55,7 +26,9 @@ PatternList merge_patterns(std::optional<std::string> single, PatternList list) 
     return merged;
 }
 
-TriggerDefinition definition_from_helper(TriggerHelper helper) {
+} // namespace
+
+TriggerDefinition trigger_definition_from_helper(TriggerHelper helper) {
     return {
         .patterns = merge_patterns(std::move(helper.pattern), std::move(helper.patterns)),
         .raw_patterns =
@@ -69,6 +42,8 @@ TriggerDefinition definition_from_helper(TriggerHelper helper) {
         .prompt = helper.prompt,
     };
 }
+
+namespace {
 
 void write_patterns(json::Writer& writer, std::string_view single_key, std::string_view list_key,
                     const PatternList& patterns) {
@@ -150,14 +125,14 @@ using tarvex_core::models::TriggerHelper;
 Result<void> Codec<TriggerDefinition>::read(Reader& reader, TriggerDefinition& out) {
     TriggerHelper helper;
     if (auto read = Codec<TriggerHelper>::read(reader, helper); !read) return read;
-    out = tarvex_core::models::definition_from_helper(std::move(helper));
+    out = tarvex_core::models::trigger_definition_from_helper(std::move(helper));
     return {};
 }
 
 Result<void> Codec<TriggerDefinition>::read(const Value& value, TriggerDefinition& out) {
     TriggerHelper helper;
     if (auto read = Codec<TriggerHelper>::read(value, helper); !read) return read;
-    out = tarvex_core::models::definition_from_helper(std::move(helper));
+    out = tarvex_core::models::trigger_definition_from_helper(std::move(helper));
     return {};
 }
 

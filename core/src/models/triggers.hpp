@@ -2,6 +2,7 @@
 
 #include "error/error.hpp"
 #include "json/codec.hpp"
+#include "json/record.hpp"
 #include "models/script_lang.hpp"
 
 #include <filesystem>
@@ -34,6 +35,40 @@ struct TriggerDefinition {
 
     bool operator==(const TriggerDefinition&) const = default;
 };
+
+/// The form a trigger is read in, from the triggers file and from scripts alike; every member
+/// may be left out. Each kind of pattern comes as one text, a list, or both.
+struct TriggerHelper {
+    std::optional<std::string> pattern;
+    std::optional<std::vector<std::string>> patterns;
+    std::optional<std::string> raw_pattern;
+    std::optional<std::vector<std::string>> raw_patterns;
+    std::optional<std::string> anti_pattern;
+    std::optional<std::vector<std::string>> anti_patterns;
+    bool prompt = false;
+    std::optional<std::string> script;
+    ScriptLang language = ScriptLang::Plaintext;
+    std::optional<std::string> package;
+    bool enabled = true;
+};
+
+constexpr auto json_fields(json::Tag<TriggerHelper>) {
+    return json::record("TriggerHelper", json::field("pattern", &TriggerHelper::pattern),
+                        json::field("patterns", &TriggerHelper::patterns),
+                        json::field("raw_pattern", &TriggerHelper::raw_pattern),
+                        json::field("raw_patterns", &TriggerHelper::raw_patterns),
+                        json::field("anti_pattern", &TriggerHelper::anti_pattern),
+                        json::field("anti_patterns", &TriggerHelper::anti_patterns),
+                        json::field("prompt", &TriggerHelper::prompt).or_default(),
+                        json::field("script", &TriggerHelper::script),
+                        json::field("language", &TriggerHelper::language).or_default(),
+                        json::field("package", &TriggerHelper::package),
+                        json::field("enabled", &TriggerHelper::enabled).or_default());
+}
+
+/// The definition `helper` reads as: each single pattern before the elements of its list, and
+/// a kind with no pattern left none.
+[[nodiscard]] TriggerDefinition trigger_definition_from_helper(TriggerHelper helper);
 
 /// A server's triggers by name; the order carries no meaning.
 using Triggers = std::map<std::string, TriggerDefinition>;

@@ -40,6 +40,18 @@ StoreError invalid_name(std::string_view fault) {
     return failure_error(fmt::format("invalid entry name: {}", fault));
 }
 
+class NoCredentialStore final : public CredentialStore {
+    StoreResult<void> write_entry(const EntryName&, std::string_view) override {
+        return std::unexpected(unavailable_error("none configured"));
+    }
+    StoreResult<std::string> read_entry(const EntryName&) override {
+        return std::unexpected(unavailable_error("none configured"));
+    }
+    StoreResult<void> erase_entry(const EntryName&) override {
+        return std::unexpected(unavailable_error("none configured"));
+    }
+};
+
 } // namespace
 
 StoreResult<void> CredentialStore::set_password(const EntryName& name, std::string_view secret) {
@@ -58,6 +70,11 @@ StoreResult<std::string> CredentialStore::get_password(const EntryName& name) {
 StoreResult<void> CredentialStore::delete_password(const EntryName& name) {
     if (auto fault = name_fault(name)) return std::unexpected(invalid_name(*fault));
     return erase_entry(name);
+}
+
+CredentialStore& no_credential_store() {
+    static NoCredentialStore none;
+    return none;
 }
 
 StoreError no_entry_error() {

@@ -65,6 +65,10 @@ private:
     virtual StoreResult<void> erase_entry(const EntryName& name) = 0;
 };
 
+/// A store for callers that have none: it keeps nothing, and every call fails as unavailable
+/// ("none configured"), so they fall back to their files. Shared; safe from any thread.
+[[nodiscard]] CredentialStore& no_credential_store();
+
 /// A `NoEntry` error with the common description.
 [[nodiscard]] StoreError no_entry_error();
 /// A `Failure` whose description is "credential store unavailable: " + `reason`.

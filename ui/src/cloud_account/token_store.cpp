@@ -12,23 +12,10 @@ namespace logging = tarvex_platform::logging;
 
 constexpr logging::Target kLog{"tarvex_ui::cloud_account"};
 
-// Stands in when no credential store exists, so the models fall back to the file.
-class NoCredentialStore : public credentials::CredentialStore {
-    credentials::StoreResult<void> write_entry(const credentials::EntryName&,
-                                               std::string_view) override {
-        return std::unexpected(credentials::unavailable_error("none configured"));
-    }
-    credentials::StoreResult<std::string> read_entry(const credentials::EntryName&) override {
-        return std::unexpected(credentials::unavailable_error("none configured"));
-    }
-    credentials::StoreResult<void> erase_entry(const credentials::EntryName&) override {
-        return std::unexpected(credentials::unavailable_error("none configured"));
-    }
-};
-
 template <typename Work> auto with_context(const TokenStore& tokens, Work work) {
-    NoCredentialStore none;
-    credentials::CredentialStore& store = tokens.store ? *tokens.store : none;
+    // Without a store the models fall back to the file.
+    credentials::CredentialStore& store =
+        tokens.store ? *tokens.store : credentials::no_credential_store();
     return work(tarvex_core::models::SecretContext{
         .store = store, .home = tarvex_core::models::held_home(tokens.home), .key = tokens.key});
 }

@@ -139,6 +139,8 @@ app_boot(BootOptions options,
     // store they have no keychain to keep auto-login passwords in, and without the home
     // nowhere to read servers and profiles from.
     sessions::shared_session_services()->credentials = secrets;
+    // Scripts read their packages' secret parameters through the same store.
+    tarvex_core::session::runtime::script_engine::set_program_secret_store(secrets);
     sessions::shared_session_services()->home = home;
     sessions::shared_session_services()->api_base_url = base_url;
     sessions::shared_session_services()->cloud_credential = slot;

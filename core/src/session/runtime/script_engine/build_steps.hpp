@@ -60,6 +60,11 @@ void engine_echo_text(SessionRuntimeState& state, std::string_view text);
 
 /// The factory that makes each isolate's package provider for this build; empty without a
 /// package backend.
+/// The configuration's `has_secret`, else a lookup of the session's server's secrets in the
+/// configuration's secret store and the server's fallback file.
+[[nodiscard]] models::PackageSecretLookup session_secret_lookup(const SessionRuntimeState& state,
+                                                                const EngineConfig& config);
+
 [[nodiscard]] PackageProviderFactory session_provider_factory(const SessionRuntimeState& state,
                                                               const EngineConfig& config);
 

@@ -501,8 +501,11 @@ void record_inspector(SessionId session, const std::optional<asio::ip::tcp::endp
 
 Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& state,
                                                            std::function<void()> wake,
-                                                           const EngineConfig& config) {
+                                                           const EngineConfig& program_config) {
     if (state.home.empty()) return std::unexpected(Error("no home folder for the script engine"));
+    // Secret parameters count as set when this session's server holds them.
+    EngineConfig config = program_config;
+    config.has_secret = session_secret_lookup(state, program_config);
     auto server_folder = models::home_path_join(state.home, state.server_name.view());
     if (!server_folder) return std::unexpected(std::move(server_folder.error()));
 

@@ -38,6 +38,9 @@ struct EngineConfig {
     PackageProviderFactory provider_factory = {};
     /// Whether a secret package parameter has a stored value; empty: none has.
     models::PackageSecretLookup has_secret = {};
+    /// Where scripts' secret package parameters are read first; none: only the server's
+    /// fallback file.
+    SecretStore secrets = {};
     std::chrono::milliseconds module_set_deadline = kModuleSetDeadline;
     /// Starts inspector servers; empty: the DevTools inspector.
     tarvex_script::lib::InspectorStarter start_inspector = {};

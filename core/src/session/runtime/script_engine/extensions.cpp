@@ -10,7 +10,9 @@
 #include "session/runtime/script_engine/ops/interop_ops.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 #include "session/runtime/script_engine/ops/procedure_ops.hpp"
+#include "session/runtime/script_engine/ops/saved_automation_ops.hpp"
 #include "session/runtime/script_engine/ops/session_ops.hpp"
+#include "session/runtime/script_engine/ops/settings_ops.hpp"
 #include "session/runtime/script_engine/ops/store_ops.hpp"
 
 #include <v8.h>
@@ -243,6 +245,8 @@ std::vector<OpDecl> tarvex_ops_decls() {
     ops::bind_session_ops(decls);
     ops::bind_automation_ops(decls);
     ops::bind_hotkey_ops(decls);
+    ops::bind_saved_automation_ops(decls);
+    ops::bind_settings_ops(decls);
     return decls;
 }
 
@@ -282,6 +286,7 @@ void init_ops_state(tarvex_jsrt::runtime::OpState& state, OpsStateValues values)
     state.put(OpsIsolateId{std::move(values.isolate)});
     state.put(TarvexGrants{values.grants});
     state.put(OpsInteropReach{std::move(values.reach)});
+    state.put(OpsSecretStore{std::move(values.secrets)});
     state.put(Capture{});
     state.put(CallDepth{});
     state.put(LinkCallbacks{});
@@ -308,6 +313,7 @@ IsolateExtensions build_script_extensions(const EngineSharedHandles& shared,
         .isolate = std::move(isolate),
         .grants = grants,
         .reach = std::move(reach),
+        .secrets = shared.secrets,
     };
     std::vector<Extension> extensions;
     extensions.push_back(Extension{

@@ -41,6 +41,7 @@ struct EngineSharedHandles {
     HomeIsolateTable home_isolates;
     EntryModules entries;
     ExtensionFactory extension_factory;
+    SecretStore secrets{};
 };
 
 /// One isolate's extension list, its new callback table and its instance number.

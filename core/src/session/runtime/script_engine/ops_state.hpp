@@ -1,5 +1,6 @@
 #pragma once
 
+#include "credentials/credential_store.hpp"
 #include "handles/function_table.hpp"
 #include "models/capabilities.hpp"
 #include "models/isolate_token.hpp"
@@ -133,6 +134,13 @@ struct OpsRuntimeState {
     SessionRuntimeState* state = nullptr;
 };
 
+/// Where secret package parameters are looked up before the server's fallback file; none for
+/// a program without a credential store. Shared by every isolate of the program's sessions.
+using SecretStore = std::shared_ptr<tarvex_platform::credentials::CredentialStore>;
+struct OpsSecretStore {
+    SecretStore store;
+};
+
 /// The values `init_ops_state` puts into a new isolate's op state.
 struct OpsStateValues {
     std::filesystem::path data_dir;
@@ -147,6 +155,7 @@ struct OpsStateValues {
     models::IsolateId isolate;
     models::TarvexCapabilities grants;
     std::shared_ptr<const InteropReach> reach = {};
+    SecretStore secrets{};
 };
 
 /// Fills a new isolate's op state: each value of `values` as its own entry (replacing one of

@@ -1,7 +1,9 @@
 #include "build/build_info.hpp"
 #include "logging/log.hpp"
+#include "models/credential_entries.hpp"
 #include "models/package_lock.hpp"
 #include "models/package_params.hpp"
+#include "models/package_secrets.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "semver/min_client_version.hpp"
 #include "session/runtime/block_on.hpp"
@@ -95,6 +97,7 @@ EngineSharedHandles engine_shared_handles(SessionRuntimeState& state, const Engi
         .home_isolates = tables.home_isolates,
         .entries = config.entries,
         .extension_factory = config.extension_factory,
+        .secrets = config.secrets,
     };
 }
 
@@ -138,6 +141,19 @@ std::set<PackageKey> report_missing_package_params(SessionRuntimeState& state,
         reported.insert(package_key(parsed->owner, parsed->name));
     }
     return reported;
+}
+
+models::PackageSecretLookup session_secret_lookup(const SessionRuntimeState& state,
+                                                  const EngineConfig& config) {
+    if (config.has_secret) return config.has_secret;
+    return [store = config.secrets, home = state.home,
+            server = state.server_name.str()](std::string_view specifier, std::string_view key) {
+        tarvex_platform::credentials::CredentialStore& reader =
+            store ? *store : tarvex_platform::credentials::no_credential_store();
+        return models::package_secret_get(models::make_secret_context(reader, home), server,
+                                          specifier, key)
+            .has_value();
+    };
 }
 
 PackageProviderFactory session_provider_factory(const SessionRuntimeState& state,

@@ -13,6 +13,7 @@ struct ProgramCell {
     std::mutex lock;
     std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling;
     std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> package_client;
+    SecretStore secrets;
 };
 
 ProgramCell& program_cell() {
@@ -47,10 +48,23 @@ std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> program_package_
     return cell.package_client;
 }
 
+void set_program_secret_store(SecretStore store) {
+    ProgramCell& cell = program_cell();
+    const std::scoped_lock guard(cell.lock);
+    cell.secrets = std::move(store);
+}
+
+SecretStore program_secret_store() {
+    ProgramCell& cell = program_cell();
+    const std::scoped_lock guard(cell.lock);
+    return cell.secrets;
+}
+
 EngineConfig program_engine_config() {
     return {.entries = api_entry_modules(),
             .tooling = program_tooling(),
-            .package_client = program_package_client()};
+            .package_client = program_package_client(),
+            .secrets = program_secret_store()};
 }
 
 } // namespace tarvex_core::session::runtime::script_engine

@@ -26,8 +26,13 @@ void set_program_package_client(
 [[nodiscard]] std::shared_ptr<const tarvex_cloud::packages::PackageApiClient>
 program_package_client();
 
+/// Keeps the credential store every session reads its packages' secret parameters from, made at
+/// boot; null gives it up. Any thread.
+void set_program_secret_store(SecretStore store);
+[[nodiscard]] SecretStore program_secret_store();
+
 /// How the program builds a session's engine: the entry modules, the program's tooling, the
-/// program's package registry client and no further extensions.
+/// program's package registry client and secret store, and no further extensions.
 [[nodiscard]] EngineConfig program_engine_config();
 
 } // namespace tarvex_core::session::runtime::script_engine

@@ -79,18 +79,16 @@ TEST_F(EngineTest, CompileErrorsNameTheWrappedLineAndMissingIsolatesAreRefused) 
     EXPECT_FALSE(engine_->capture(kGone));
 }
 
-TEST_F(EngineTest, TheOpsThrowThatTheyAreNotAvailableAndMapperOpsRefuseWithoutAMapper) {
+TEST_F(EngineTest, AnUnsetParameterReadsUndefinedAndMapperOpsRefuseWithoutAMapper) {
     build(config());
     auto body = engine_->add_script(
         kMain,
-        "const ops = [];\n"
-        "try { __tarvex_param_get('tarvex://a/b', 'k'); } catch (e) { ops.push(e.message) }\n"
+        "const ops = [String(__tarvex_param_get('tarvex://a/b', 'k'))];\n"
         "try { mapper.areas } catch (e) { ops.push(e.message) }\n"
         "ops.join(' | ')");
     ASSERT_TRUE(body);
     EXPECT_EQ(returned_text(engine_->run_compiled_body({kMain, *body, items({}), 0})),
-              "tarvex: op_tarvex_param_get is not available yet | Mapper not enabled in this "
-              "session");
+              "undefined | Mapper not enabled in this session");
 }
 
 TEST_F(EngineTest, ModuleSetsSurviveOddNamesStallsAndRunawayCodeAndTheSessionRunsOn) {

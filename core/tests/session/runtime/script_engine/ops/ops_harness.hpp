@@ -87,6 +87,7 @@ protected:
             .home_isolates = homes_,
             .entries = {.ops_source = std::string(kTestOpsEntry), .mapper_source = "export {};"},
             .extension_factory = {},
+            .secrets = secrets_,
         };
         const bool main = std::holds_alternative<models::IsolateId::Main>(id.value);
         IsolateExtensions built = build_script_extensions(
@@ -229,6 +230,8 @@ protected:
     EventSubscriberMap subscribers_ = std::make_shared<EventSubscriberMap::element_type>();
     SingletonKeys singletons_ = std::make_shared<SingletonKeys::element_type>();
     HomeIsolateTable homes_ = std::make_shared<HomeIsolateMap>();
+    /// Where isolates made from now on read secret parameters; none: the fallback file only.
+    SecretStore secrets_{};
     std::vector<std::unique_ptr<TestIsolate>> isolates_;
     std::size_t log_start_ = log_recorder().lines().size();
 };
