@@ -8,7 +8,9 @@
 #include "session/runtime/script_engine/ops/gmcp_ops.hpp"
 #include "session/runtime/script_engine/ops/hotkey_ops.hpp"
 #include "session/runtime/script_engine/ops/interop_ops.hpp"
+#include "session/runtime/script_engine/ops/line_ops.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
+#include "session/runtime/script_engine/ops/pane_ops.hpp"
 #include "session/runtime/script_engine/ops/procedure_ops.hpp"
 #include "session/runtime/script_engine/ops/saved_automation_ops.hpp"
 #include "session/runtime/script_engine/ops/session_ops.hpp"
@@ -247,6 +249,8 @@ std::vector<OpDecl> tarvex_ops_decls() {
     ops::bind_hotkey_ops(decls);
     ops::bind_saved_automation_ops(decls);
     ops::bind_settings_ops(decls);
+    ops::bind_line_ops(decls);
+    ops::bind_pane_ops(decls);
     return decls;
 }
 
