@@ -29,6 +29,12 @@ DispatchOutcome command_error(const Error& error) {
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::CommandInput input) {
     const std::string_view text = input.text.view();
+    // While the server echoes for us the line is a secret: it goes to the game as typed, cut
+    // at nothing but line feeds, and no alias, script event or catalogue sample sees it.
+    if (state.password_mode) {
+        send_lines(state, text, {});
+        co_return DispatchOutcome{};
+    }
     const std::string_view prefix = state.raw_line_prefix.view();
     if (!prefix.empty() && text.starts_with(prefix)) {
         send_lines(state, text.substr(prefix.size()), {});
