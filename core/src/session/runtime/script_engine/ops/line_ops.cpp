@@ -287,14 +287,9 @@ LineResult<std::optional<Color>> segment_color(const std::optional<models::Color
 
 LineResult<> splice(OpCall& call, EditTarget target, const std::vector<StyledRunWire>& runs,
                     std::uint32_t begin, std::uint32_t end, v8::Local<v8::Array> callbacks) {
-    // Every element is read before anything is checked or kept: a getter may run script.
-    std::vector<v8::Local<v8::Value>> functions;
-    functions.reserve(callbacks->Length());
-    for (std::uint32_t i = 0; i < callbacks->Length(); ++i) {
-        v8::Local<v8::Value> element;
-        if (!callbacks->Get(call.context(), i).ToLocal(&element)) return {};
-        functions.push_back(element);
-    }
+    auto read = read_link_callbacks(call, callbacks);
+    if (!read) return {};
+    const std::vector<v8::Local<v8::Value>>& functions = *read;
     OpState& state = op_state(call);
     if (auto checked = check_edit(state, target); !checked) return checked;
     std::vector<SpliceSegment> segments;

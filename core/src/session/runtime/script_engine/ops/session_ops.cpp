@@ -60,14 +60,8 @@ Checked op_tarvex_session_echo(OpCall& call, std::uint32_t session, std::string 
 std::expected<void, StyledEchoError>
 op_tarvex_session_echo_styled(OpCall& call, std::uint32_t session, std::string text,
                               jsops::BufferView records, v8::Local<v8::Array> callbacks) {
-    // Every element is read before anything is checked or kept: a getter may run script.
-    std::vector<v8::Local<v8::Value>> functions;
-    functions.reserve(callbacks->Length());
-    for (std::uint32_t i = 0; i < callbacks->Length(); ++i) {
-        v8::Local<v8::Value> element;
-        if (!callbacks->Get(call.context(), i).ToLocal(&element)) return {};
-        functions.push_back(element);
-    }
+    auto functions = read_link_callbacks(call, callbacks);
+    if (!functions) return {};
     OpState& state = op_state(call);
     if (auto checked = check_session_op(state, Grant::Echo, session); !checked) {
         return std::unexpected(StyledEchoError{checked.error()});
@@ -82,29 +76,9 @@ op_tarvex_session_echo_styled(OpCall& call, std::uint32_t session, std::string t
             return {};
         }
     }
-    const PackedWords words(records.bytes);
-    if (auto valid = packed_echo_validate(text, words, functions.size()); !valid) {
-        return std::unexpected(StyledEchoError{StyledEchoError::Invalid{std::move(valid.error())}});
-    }
-    // A send link types a command when clicked: only a package that may send can make one.
-    if (packed_send_count(words) > 0) {
-        if (auto granted = check_grant(state, Grant::Send); !granted) {
-            return std::unexpected(StyledEchoError{granted.error()});
-        }
-    }
-    auto binding = link_callbacks_bind(call, functions);
-    if (!binding) {
-        return std::unexpected(
-            StyledEchoError{StyledEchoError::Invalid{std::move(binding.error())}});
-    }
-    auto lines = packed_echo_decode(text, words, *binding);
-    if (!lines) {
-        return std::unexpected(StyledEchoError{StyledEchoError::Invalid{std::move(lines.error())}});
-    }
-    deliver_session_action(
-        state, session,
-        action::EchoStyled{.lines =
-                               std::make_shared<const std::vector<SharedLine>>(std::move(*lines))});
+    auto lines = styled_echo_lines(call, text, PackedWords(records.bytes), *functions);
+    if (!lines) return std::unexpected(std::move(lines.error()));
+    deliver_session_action(state, session, action::EchoStyled{.lines = std::move(*lines)});
     return {};
 }
 

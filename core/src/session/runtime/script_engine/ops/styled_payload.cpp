@@ -279,4 +279,36 @@ packed_echo_decode(std::string_view text, PackedWords records, const LinkBinding
     return lines;
 }
 
+std::optional<std::vector<v8::Local<v8::Value>>>
+read_link_callbacks(OpCall& call, v8::Local<v8::Array> callbacks) {
+    std::vector<v8::Local<v8::Value>> functions;
+    functions.reserve(callbacks->Length());
+    for (std::uint32_t i = 0; i < callbacks->Length(); ++i) {
+        v8::Local<v8::Value> element;
+        if (!callbacks->Get(call.context(), i).ToLocal(&element)) return std::nullopt;
+        functions.push_back(element);
+    }
+    return functions;
+}
+
+std::expected<SharedLines, StyledEchoError>
+styled_echo_lines(OpCall& call, std::string_view text, PackedWords records,
+                  std::span<const v8::Local<v8::Value>> callbacks) {
+    using Invalid = StyledEchoError::Invalid;
+    if (auto valid = packed_echo_validate(text, records, callbacks.size()); !valid) {
+        return std::unexpected(StyledEchoError{Invalid{std::move(valid.error())}});
+    }
+    // A send link types a command when clicked: only a package that may send can make one.
+    if (packed_send_count(records) > 0) {
+        if (auto granted = check_grant(op_state(call), Grant::Send); !granted) {
+            return std::unexpected(StyledEchoError{granted.error()});
+        }
+    }
+    auto binding = link_callbacks_bind(call, callbacks);
+    if (!binding) return std::unexpected(StyledEchoError{Invalid{std::move(binding.error())}});
+    auto lines = packed_echo_decode(text, records, *binding);
+    if (!lines) return std::unexpected(StyledEchoError{Invalid{std::move(lines.error())}});
+    return std::make_shared<const std::vector<SharedLine>>(std::move(*lines));
+}
+
 } // namespace tarvex_core::session::runtime::script_engine::ops

@@ -6,14 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace v8 {
+class Array;
 class Value;
-}
+} // namespace v8
 
 // The packed styled text that the entry module writes for styled echoes: one string, one table
 // of 32-bit words and one array of callbacks, read here without building a script object per
@@ -58,5 +60,16 @@ link_callbacks_bind(OpCall& call, std::span<const v8::Local<v8::Value>> callback
 /// through `binding`. The payload must have passed `packed_echo_validate`.
 [[nodiscard]] std::expected<std::vector<SharedLine>, std::string>
 packed_echo_decode(std::string_view text, PackedWords records, const LinkBinding& binding);
+
+/// The elements of `callbacks`, read before anything is checked or kept, since a getter may
+/// run script; none when one threw, leaving its exception for the script.
+[[nodiscard]] std::optional<std::vector<v8::Local<v8::Value>>>
+read_link_callbacks(OpCall& call, v8::Local<v8::Array> callbacks);
+
+/// The lines of a styled echo: the payload validated, send links only for a caller that may
+/// send, the callbacks kept, the lines built. Nothing is kept when it fails.
+[[nodiscard]] std::expected<SharedLines, StyledEchoError>
+styled_echo_lines(OpCall& call, std::string_view text, PackedWords records,
+                  std::span<const v8::Local<v8::Value>> callbacks);
 
 } // namespace tarvex_core::session::runtime::script_engine::ops

@@ -4,6 +4,7 @@
 #include "channel/unbounded.hpp"
 #include "convert/strings.hpp"
 #include "runtime/runtime.hpp"
+#include "session/registry/session_registry.hpp"
 #include "session/runtime/script_engine/engine_harness.hpp"
 #include "session/runtime/script_engine/extensions.hpp"
 #include "session/runtime/session_runtime_state.hpp"
@@ -45,6 +46,42 @@ inline models::TarvexCapabilities interop_grants() {
     grants.interop_write = true;
     return grants;
 }
+
+/// Another live session of the process, registered for the test's life; what is sent to it
+/// waits on its runtime channel.
+class OtherSession {
+public:
+    OtherSession(SessionId id, const tarvex_platform::channel::BoundedSender<SessionOutput>& output)
+        : id_(id) {
+        auto [tx, rx] = tarvex_platform::channel::make_unbounded<RuntimeAction>();
+        rx_.emplace(std::move(rx));
+        registry::session_registry_register(
+            id, std::make_shared<const registry::SessionHandle>(
+                    registry::SessionHandle{.server_name = SharedText("ice"),
+                                            .character_name = SharedText("Bo"),
+                                            .character_subtext = SharedText(),
+                                            .runtime_tx = std::move(tx),
+                                            .output_tx = output,
+                                            .id = id}));
+    }
+    ~OtherSession() { registry::session_registry_unregister(id_); }
+    OtherSession(const OtherSession&) = delete;
+    OtherSession& operator=(const OtherSession&) = delete;
+
+    /// Takes what was sent to the session so far.
+    std::vector<RuntimeAction> take() {
+        std::vector<RuntimeAction> taken;
+        while (auto action = rx_->try_receive())
+            taken.push_back(std::move(*action));
+        return taken;
+    }
+    /// Ends the session's runtime: its channel closes.
+    void close() { rx_->close(); }
+
+private:
+    SessionId id_;
+    std::optional<tarvex_platform::channel::MpscReceiver<RuntimeAction>> rx_;
+};
 
 /// One isolate built with the real `tarvex_ops` extension over the harness's session.
 struct TestIsolate {

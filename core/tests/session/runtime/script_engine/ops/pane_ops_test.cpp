@@ -67,27 +67,6 @@ std::vector<std::string> describe_all(const std::vector<RuntimeAction>& actions)
 
 class PaneOpsTest : public OpsHarness {
 protected:
-    PaneOpsTest() {
-        auto [tx, rx] = tarvex_platform::channel::make_unbounded<RuntimeAction>();
-        other_rx_.emplace(std::move(rx));
-        registry::session_registry_register(
-            kOther, std::make_shared<const registry::SessionHandle>(
-                        registry::SessionHandle{.server_name = SharedText("ice"),
-                                                .character_name = SharedText("Bo"),
-                                                .character_subtext = SharedText(),
-                                                .runtime_tx = std::move(tx),
-                                                .output_tx = state_->output_tx,
-                                                .id = kOther}));
-    }
-    ~PaneOpsTest() override { registry::session_registry_unregister(kOther); }
-
-    std::vector<RuntimeAction> take_other() {
-        std::vector<RuntimeAction> taken;
-        while (auto action = other_rx_->try_receive())
-            taken.push_back(std::move(*action));
-        return taken;
-    }
-
     /// `op(session, args)` as a script call in `isolate`.
     static std::string call(TestIsolate& isolate, std::string_view op, SessionId session,
                             std::string_view args = "") {
@@ -102,7 +81,9 @@ protected:
                     fmt::format("'{}', '{}', {}", reference, direction, spec));
     }
 
-    std::optional<tarvex_platform::channel::MpscReceiver<RuntimeAction>> other_rx_;
+    std::vector<RuntimeAction> take_other() { return other_.take(); }
+
+    testing_support::OtherSession other_{kOther, state_->output_tx};
 };
 
 TEST_F(PaneOpsTest, EveryOpNeedsPanesAndReachOthersForAnotherSession) {

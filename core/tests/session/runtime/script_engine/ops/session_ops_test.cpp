@@ -27,34 +27,15 @@ constexpr std::string_view kEchoHelper =
 
 class SessionOpsTest : public OpsHarness {
 protected:
-    SessionOpsTest() {
-        auto [tx, rx] = tarvex_platform::channel::make_unbounded<RuntimeAction>();
-        other_rx_.emplace(std::move(rx));
-        registry::session_registry_register(
-            kOther, std::make_shared<const registry::SessionHandle>(
-                        registry::SessionHandle{.server_name = SharedText("ice"),
-                                                .character_name = SharedText("Bo"),
-                                                .character_subtext = SharedText(),
-                                                .runtime_tx = std::move(tx),
-                                                .output_tx = state_->output_tx,
-                                                .id = kOther}));
-    }
-    ~SessionOpsTest() override { registry::session_registry_unregister(kOther); }
-
     TestIsolate& package_with(models::TarvexCapabilities grants) {
         TestIsolate& isolate = make_isolate(package("acme", "tools"), grants);
         run(isolate, kEchoHelper);
         return isolate;
     }
 
-    std::vector<RuntimeAction> take_other() {
-        std::vector<RuntimeAction> taken;
-        while (auto action = other_rx_->try_receive())
-            taken.push_back(std::move(*action));
-        return taken;
-    }
+    std::vector<RuntimeAction> take_other() { return other_.take(); }
 
-    std::optional<tarvex_platform::channel::MpscReceiver<RuntimeAction>> other_rx_;
+    testing_support::OtherSession other_{kOther, state_->output_tx};
 };
 
 std::string describe(const RuntimeAction& action) {
@@ -142,7 +123,7 @@ TEST_F(SessionOpsTest, EachCallQueuesOneActionForItsTarget) {
     EXPECT_THAT(logged("Dropping action for unknown session 9999"), ::testing::SizeIs(1));
 
     // A session whose runtime ended drops what is sent to it.
-    other_rx_->close();
+    other_.close();
     run(main, "ops.op_tarvex_session_send(" + other + ", 'late')");
     EXPECT_THAT(logged("Dropping action for session 77: runtime has shut down"),
                 ::testing::SizeIs(1));
@@ -277,6 +258,8 @@ TEST_F(SessionOpsTest, QueriesListLiveSessionsAndTheirCharacters) {
 }
 
 TEST_F(SessionOpsTest, ReloadRequestsWithinASecondBecomeOne) {
+    // Reload spacing is kept per session for the whole process: an id no other test reloads.
+    state_->id = 4242;
     TestIsolate& main = make_isolate();
     const std::string own = std::to_string(state_->id);
     run(main, "ops.op_tarvex_session_reload(" + own + ")");
