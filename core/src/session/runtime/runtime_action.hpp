@@ -278,6 +278,8 @@ struct PaneEchoStyled {
 };
 struct PaneClear {
     PaneTarget target;
+    /// Whose panes a name means: the isolate that asked.
+    IsolateId isolate;
 };
 struct SettingsChanged {
     SharedText command_separator;

@@ -148,8 +148,8 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::PaneClear clear) {
-    // The action names no isolate: names resolve as the main isolate's.
-    const auto pane = terminal_target(state, clear.target, PaneOwner{}, kClearDrops);
+    const auto pane =
+        terminal_target(state, clear.target, pane_owner_of(clear.isolate), kClearDrops);
     if (!pane) co_return DispatchOutcome{};
     state.output.clear_pane(pane->id);
     co_return outcome_of(co_await flush_and_deliver(state));

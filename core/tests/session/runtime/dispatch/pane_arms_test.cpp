@@ -148,9 +148,12 @@ TEST_F(PaneArmsTest, ClearFlushesAtOnceAndAnOpenPromptCountsAsFinished) {
     (void)dispatch(action::PaneClear{{PaneNameId{0}}});
     (void)dispatch(action::PaneClear{{SharedText("map")}});
     (void)dispatch(action::PaneClear{{SharedText("chat")}});
+    // A package's name means its own pane.
+    (void)dispatch(action::PaneClear{{SharedText("CHAT")}, kPackage});
     EXPECT_EQ(state_.output.line_counter(), before + 1);
     EXPECT_THAT(describe(events()),
-                ElementsAre("Append 0 HP 10>", "Clear 0", "Clear " + std::to_string(chat_.id)));
+                ElementsAre("Append 0 HP 10>", "Clear 0", "Clear " + std::to_string(chat_.id),
+                            "Clear " + std::to_string(package_chat_.id)));
 }
 
 TEST_F(PaneArmsTest, PaneNoticesReachTheGuiAfterTheOutputRoutedBeforeThem) {

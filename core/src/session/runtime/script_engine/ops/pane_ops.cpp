@@ -96,6 +96,17 @@ PaneTarget target_of(const std::optional<PaneEntry>& checked, std::string name) 
     return PaneTarget{SharedText(std::move(name))};
 }
 
+// The grants of a pane op, then the terminal pane `name` of the caller in its own session.
+PaneResult<std::optional<PaneEntry>> checked_pane(OpState& state, SessionId session,
+                                                  std::string_view name) {
+    if (auto granted = check_pane_grants(state, session); !granted) {
+        return std::unexpected(granted.error());
+    }
+    auto checked = check_terminal_pane(state, session, caller_owner(state), name);
+    if (!checked) return std::unexpected(PaneCallError{std::move(checked.error())});
+    return std::move(*checked);
+}
+
 PaneResult<std::optional<models::PaneInfo>>
 op_tarvex_pane_resolve(OpCall& call, std::uint32_t session, std::string name) {
     OpState& state = op_state(call);
@@ -124,12 +135,11 @@ PaneResult<std::vector<models::PaneInfo>> op_tarvex_pane_list(OpCall& call, std:
 
 PaneResult<void> op_tarvex_pane_clear(OpCall& call, std::uint32_t session, std::string name) {
     OpState& state = op_state(call);
-    if (auto granted = check_pane_grants(state, session); !granted) {
-        return std::unexpected(granted.error());
-    }
-    auto checked = check_terminal_pane(state, session, caller_owner(state), name);
-    if (!checked) return std::unexpected(PaneCallError{std::move(checked.error())});
-    deliver_session_action(state, session, action::PaneClear{target_of(*checked, std::move(name))});
+    auto checked = checked_pane(state, session, name);
+    if (!checked) return std::unexpected(std::move(checked.error()));
+    deliver_session_action(state, session,
+                           action::PaneClear{.target = target_of(*checked, std::move(name)),
+                                             .isolate = clone_isolate_id(state)});
     return {};
 }
 
@@ -242,11 +252,8 @@ PaneResult<models::PaneInfo> op_tarvex_pane_split(OpCall& call, std::uint32_t se
 PaneResult<void> op_tarvex_pane_echo(OpCall& call, std::uint32_t session, std::string name,
                                      std::string text) {
     OpState& state = op_state(call);
-    if (auto granted = check_pane_grants(state, session); !granted) {
-        return std::unexpected(granted.error());
-    }
-    auto checked = check_terminal_pane(state, session, caller_owner(state), name);
-    if (!checked) return std::unexpected(PaneCallError{std::move(checked.error())});
+    auto checked = checked_pane(state, session, name);
+    if (!checked) return std::unexpected(std::move(checked.error()));
     deliver_session_action(state, session,
                            action::PaneEcho{.target = target_of(*checked, std::move(name)),
                                             .text = SharedText(std::move(text)),
@@ -258,45 +265,21 @@ std::expected<void, StyledEchoError> op_tarvex_pane_echo_styled(OpCall& call, st
                                                                 std::string name, std::string text,
                                                                 jsops::BufferView records,
                                                                 v8::Local<v8::Array> callbacks) {
-    // Every element is read before anything is checked or kept: a getter may run script.
-    std::vector<v8::Local<v8::Value>> functions;
-    functions.reserve(callbacks->Length());
-    for (std::uint32_t i = 0; i < callbacks->Length(); ++i) {
-        v8::Local<v8::Value> element;
-        if (!callbacks->Get(call.context(), i).ToLocal(&element)) return {};
-        functions.push_back(element);
-    }
+    auto functions = read_link_callbacks(call, callbacks);
+    if (!functions) return {};
     OpState& state = op_state(call);
-    if (auto granted = check_pane_grants(state, session); !granted) {
-        return std::unexpected(StyledEchoError{std::get<NotCapable>(granted.error().value)});
-    }
-    auto checked = check_terminal_pane(state, session, caller_owner(state), name);
-    if (!checked) return std::unexpected(StyledEchoError{std::move(checked.error())});
-    const PackedWords words(records.bytes);
-    if (auto valid = packed_echo_validate(text, words, functions.size()); !valid) {
-        return std::unexpected(StyledEchoError{StyledEchoError::Invalid{std::move(valid.error())}});
-    }
-    // A send link types a command when clicked: only a package that may send can make one.
-    if (packed_send_count(words) > 0) {
-        if (auto granted = check_grant(state, Grant::Send); !granted) {
-            return std::unexpected(StyledEchoError{granted.error()});
-        }
-    }
-    auto binding = link_callbacks_bind(call, functions);
-    if (!binding) {
+    auto checked = checked_pane(state, session, name);
+    if (!checked) {
         return std::unexpected(
-            StyledEchoError{StyledEchoError::Invalid{std::move(binding.error())}});
+            std::visit([](auto refused) { return StyledEchoError{std::move(refused)}; },
+                       checked.error().value));
     }
-    auto lines = packed_echo_decode(text, words, *binding);
-    if (!lines) {
-        return std::unexpected(StyledEchoError{StyledEchoError::Invalid{std::move(lines.error())}});
-    }
-    deliver_session_action(
-        state, session,
-        action::PaneEchoStyled{
-            .lines = std::make_shared<const std::vector<SharedLine>>(std::move(*lines)),
-            .target = target_of(*checked, std::move(name)),
-            .isolate = clone_isolate_id(state)});
+    auto lines = styled_echo_lines(call, text, PackedWords(records.bytes), *functions);
+    if (!lines) return std::unexpected(std::move(lines.error()));
+    deliver_session_action(state, session,
+                           action::PaneEchoStyled{.lines = std::move(*lines),
+                                                  .target = target_of(*checked, std::move(name)),
+                                                  .isolate = clone_isolate_id(state)});
     return {};
 }
 
