@@ -61,16 +61,19 @@ Converted<std::optional<session::Color>> rgb_members(const Scope& scope,
 Converted<std::optional<session::Color>>
 ansi_members(const Scope& scope, v8::Local<v8::Object> object, models::ColorSide side) {
     v8::Local<v8::Value> color;
-    v8::Local<v8::Value> bold;
-    v8::Local<v8::String> color_text;
-    if (!member(scope, object, "color").ToLocal(&color) ||
-        !color->ToString(scope.context).ToLocal(&color_text) ||
-        !member(scope, object, "bold").ToLocal(&bold)) {
+    if (!member(scope, object, "color").ToLocal(&color)) {
         return std::unexpected(invalid_color_object());
     }
-    std::string name = jsconv::utf8(scope.isolate, color_text);
-    auto applied = models::color_from_wire(
-        {models::ColorWire::AnsiBold{name, bold->BooleanValue(scope.isolate)}}, side);
+    // A throwing conversion reads as the empty text, a throwing "bold" as false.
+    std::string name;
+    v8::Local<v8::String> color_text;
+    if (color->ToString(scope.context).ToLocal(&color_text)) {
+        name = jsconv::utf8(scope.isolate, color_text);
+    }
+    v8::Local<v8::Value> bold;
+    const bool bright =
+        member(scope, object, "bold").ToLocal(&bold) && bold->BooleanValue(scope.isolate);
+    auto applied = models::color_from_wire({models::ColorWire::AnsiBold{name, bright}}, side);
     if (!applied) return std::unexpected(ConvertError{"Unknown ANSI color: " + name});
     return std::optional<session::Color>(*applied);
 }

@@ -167,7 +167,10 @@ TEST_F(ScriptForms, AppliesLenientHighlightColoursWithTheirOwnMessages) {
         {"({color: 'warn', bold: true})", "error: Unknown ANSI color: warn"},
         {"({r: 1, g: 2})", "error: Unknown ANSI color: undefined"},
         {"({get color() { throw new Error('x'); }})", "error: Invalid color object"},
-        {"({color: Symbol('s')})", "error: Invalid color object"},
+        // A conversion that throws reads as the empty text, a "bold" that throws as false.
+        {"({color: Symbol('s')})", "error: Unknown ANSI color: "},
+        {"({color: {toString() { throw 1; }}})", "error: Unknown ANSI color: "},
+        {"({color: 'red', get bold() { throw 1; }})", "ansi 1 dim"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.expression);

@@ -307,6 +307,12 @@ TEST_F(LineOpsTest, EditsQueueInCallOrderWithTheirColours) {
     EXPECT_THAT(take_edits(), ElementsAre("remove 0-1", "highlight 1-2 blue+/bg"));
     EXPECT_THAT(take_line_edits(), ElementsAre("line 7: insert 0-0 [x] red+/bg"));
 
+    // A colour getter may call back into the operations: nothing is held while it runs.
+    EXPECT_EQ(eval(main, "ops.op_tarvex_highlight(0, 1, {get color() { "
+                         "ops.op_tarvex_remove(5, 6); return 'red'; }}, null)"),
+              "undefined");
+    EXPECT_THAT(take_edits(), ElementsAre("remove 5-6", "highlight 0-1 red/bg"));
+
     // A package needs "change-display".
     TestIsolate& bare = make_isolate(package("acme", "bare"), models::TarvexCapabilities{});
     for (const std::string_view call :
