@@ -16,7 +16,8 @@ endif()
 # A scripting API module's declarations ship by adding its line here.
 set(tarvex_typings_files
     "api/tarvex.d.ts=${tarvex_typings_dir}/api/tarvex.d.ts"
-    "api/tarvex-params.d.ts=${tarvex_typings_dir}/api/tarvex-params.d.ts")
+    "api/tarvex-params.d.ts=${tarvex_typings_dir}/api/tarvex-params.d.ts"
+    "api/tarvex-widgets.d.ts=${tarvex_typings_dir}/api/tarvex-widgets.d.ts")
 
 file(GLOB tarvex_runtime_typings CONFIGURE_DEPENDS "${tarvex_typings_dir}/runtime/*.d.ts")
 foreach(file IN LISTS tarvex_runtime_typings)

@@ -29,6 +29,7 @@ TEST(TypingsResources, EachSetHoldsTheBytesOfItsSourceFiles) {
     const Case kCases[] = {
         {api_typings(), "tarvex.d.ts", "core/src/models/typings/api/tarvex.d.ts"},
         {api_typings(), "tarvex-params.d.ts", "core/src/models/typings/api/tarvex-params.d.ts"},
+        {api_typings(), "tarvex-widgets.d.ts", "core/src/models/typings/api/tarvex-widgets.d.ts"},
         {runtime_typings(), "console.d.ts", "core/src/models/typings/runtime/console.d.ts"},
         {node_typings(), "@types/node/index.d.ts", "node_modules/@types/node/index.d.ts"},
         {node_typings(), "@types/node/ts5.6/index.d.ts",

@@ -67,6 +67,7 @@ public:
     /// Moves the elements out in push order, leaving the list empty and usable.
     [[nodiscard]] std::vector<Element> take();
     [[nodiscard]] std::size_t size() const { return items_.size(); }
+    [[nodiscard]] std::span<const Element> items() const { return items_; }
 
 private:
     std::vector<Element> items_;

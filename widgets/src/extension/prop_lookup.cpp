@@ -31,6 +31,12 @@ v8::MaybeLocal<v8::Value> lookup_prop(v8::Local<v8::Context> context, v8::Local<
     return object->Get(context, name);
 }
 
+v8::MaybeLocal<v8::Value> lookup_index(v8::Local<v8::Context> context, v8::Local<v8::Array> array,
+                                       std::uint32_t index) {
+    Contained contained(context->GetIsolate());
+    return array->Get(context, index);
+}
+
 std::optional<double> script_number(v8::Local<v8::Context> context, v8::Local<v8::Value> value) {
     Contained contained(context->GetIsolate());
     v8::Local<v8::Number> number;

@@ -2,6 +2,7 @@
 
 #include <v8.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ namespace tarvex_widgets::extension {
 /// `object[key]`, or empty when the lookup threw.
 [[nodiscard]] v8::MaybeLocal<v8::Value>
 lookup_prop(v8::Local<v8::Context> context, v8::Local<v8::Object> object, std::string_view key);
+
+/// `array[index]`, or empty when the lookup threw.
+[[nodiscard]] v8::MaybeLocal<v8::Value>
+lookup_index(v8::Local<v8::Context> context, v8::Local<v8::Array> array, std::uint32_t index);
 
 /// The script's number conversion of `value`, or none when it threw.
 [[nodiscard]] std::optional<double> script_number(v8::Local<v8::Context> context,

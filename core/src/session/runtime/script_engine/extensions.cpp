@@ -294,6 +294,7 @@ void init_ops_state(tarvex_jsrt::runtime::OpState& state, OpsStateValues values)
     state.put(Capture{});
     state.put(CallDepth{});
     state.put(LinkCallbacks{});
+    state.put(BoundBindingIds{});
     state.put(ops::InteropIdentities{});
 }
 

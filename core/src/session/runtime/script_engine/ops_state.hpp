@@ -129,6 +129,11 @@ struct OpsInteropReach {
     std::shared_ptr<const InteropReach> reach;
 };
 
+/// The store-binding ids this isolate's own `bind` returned; widget builders resolve no other.
+struct BoundBindingIds {
+    std::set<std::uint32_t> ids;
+};
+
 /// The session's runtime state, which outlives every engine built over it.
 struct OpsRuntimeState {
     SessionRuntimeState* state = nullptr;

@@ -1905,11 +1905,37 @@ const sharedHead = {
     currentSession,
 };
 
-function apiObject(creator: Any, creatorId: () => number): Any {
+function apiObject(creator: Any, creatorId: () => number, extra: PropertyDescriptorMap = {}): Any {
     const api = {};
     Object.defineProperties(api, Object.getOwnPropertyDescriptors(sharedHead));
     Object.assign(api, creatorMembers(creator, creatorId), { gmcp });
+    Object.defineProperties(api, extra);
     return Object.freeze(api);
+}
+
+// Inline bodies see the user's widget surface as bare names. The widgets extension's entry
+// module runs after this one and the object is frozen here, so each name reads the surface,
+// made once at first use.
+const kUserWidgetNames = [
+    "createWidget", "removeWidget", "extractMarkdownLinks", "Column", "Row", "Stack",
+    "Container", "Text", "ProgressBar", "Scrollable", "Markdown", "Modal", "TextEditor",
+    "Button", "MapView",
+];
+let userWidgets: Any;
+function userWidgetMembers(): PropertyDescriptorMap {
+    const members: PropertyDescriptorMap = {};
+    for (const name of kUserWidgetNames) {
+        members[name] = {
+            enumerable: true,
+            get() {
+                if (userWidgets === undefined) {
+                    userWidgets = (globalThis as Any).__tarvex_make_widgets({ kind: "user" });
+                }
+                return userWidgets[name];
+            },
+        };
+    }
+    return members;
 }
 
 /// The API object of a creator record; the record is resolved strictly now, so a malformed one
@@ -1923,7 +1949,11 @@ function createApi(creator: unknown): Any {
 // The user's object resolves its creator at first use: a sandboxed isolate refuses the user's
 // creator, and must still be able to evaluate this module.
 const kUserCreator = { kind: "user" };
-const userApi = apiObject(kUserCreator, () => creatorIdOf(JSON.stringify(kUserCreator)));
+const userApi = apiObject(
+    kUserCreator,
+    () => creatorIdOf(JSON.stringify(kUserCreator)),
+    userWidgetMembers(),
+);
 
 function paramGet(specifier: unknown, key: unknown): Any {
     const value = op_tarvex_param_get(String(specifier), String(key));

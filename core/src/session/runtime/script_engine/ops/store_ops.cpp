@@ -224,7 +224,10 @@ StoreResult<std::uint32_t> op_tarvex_store_bind(OpCall& call, string spec, strin
     OpState& state = op_state(call);
     auto target = watched(state, spec, path);
     if (!target) return std::unexpected(std::move(target.error()));
-    return store::store_bind(session_state(state).store, target->origin, std::move(target->path));
+    const std::uint32_t id =
+        store::store_bind(session_state(state).store, target->origin, std::move(target->path));
+    write_slot<BoundBindingIds>(state)->ids.insert(id);
+    return id;
 }
 
 } // namespace

@@ -123,7 +123,7 @@ protected:
             .singleton_keys = singletons_,
             .home_isolates = homes_,
             .entries = {.ops_source = std::string(kTestOpsEntry), .mapper_source = "export {};"},
-            .extension_factory = {},
+            .extension_factory = extension_factory_,
             .secrets = secrets_,
         };
         const bool main = std::holds_alternative<models::IsolateId::Main>(id.value);
@@ -270,6 +270,8 @@ protected:
     /// Where isolates made from now on read secret parameters; none: the fallback file only.
     SecretStore secrets_{};
     std::vector<std::unique_ptr<TestIsolate>> isolates_;
+    /// Further extensions of every isolate made after it is set.
+    ExtensionFactory extension_factory_{};
     std::size_t log_start_ = log_recorder().lines().size();
 };
 

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "editor/content.hpp"
+#include "element/node.hpp"
+#include "session/runtime/mapper.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// Per-session state of text editors and map views. It lives on the GUI thread with the
+// session's record; render procedures, which take no arguments, find the registries of the
+// session whose panes are being drawn through the render context.
+
+namespace tarvex_widgets::render {
+
+/// The map view widget's state of one view; what it holds is the map view's business.
+class MapViewState {
+public:
+    virtual ~MapViewState() = default;
+};
+
+/// Draws map views. The session's map view widget is installed by the GUI; without one, a
+/// map view shows a line saying so.
+class MapViewSurface {
+public:
+    virtual ~MapViewSurface() = default;
+    /// A fresh view state over the session's mapper.
+    [[nodiscard]] virtual std::shared_ptr<MapViewState>
+    make_state(const tarvex_core::session::runtime::SharedMapper& mapper) = 0;
+    /// The view of `state`; its messages must be `WidgetMessage::MapViewMessage`s of `view_id`.
+    [[nodiscard]] virtual tarvex_toolkit::element::NodePtr view(MapViewState& state,
+                                                                std::uint64_t view_id) = 0;
+    /// Applies one of the view's own messages to `state`.
+    virtual void update(MapViewState& state, const std::shared_ptr<const void>& message) = 0;
+};
+
+void install_map_view_surface(std::shared_ptr<MapViewSurface> surface);
+[[nodiscard]] std::shared_ptr<MapViewSurface> map_view_surface();
+
+/// Editor key to the editor's content.
+using TextEditorRegistry =
+    std::unordered_map<std::string, std::shared_ptr<tarvex_toolkit::editor::Content>>;
+/// Map view id to its state.
+using MapViewRegistry = std::unordered_map<std::uint64_t, std::shared_ptr<MapViewState>>;
+
+/// A session's two registries; the GUI keeps them with the session record.
+struct WidgetRegistries {
+    std::shared_ptr<TextEditorRegistry> editors = std::make_shared<TextEditorRegistry>();
+    std::shared_ptr<MapViewRegistry> map_views = std::make_shared<MapViewRegistry>();
+};
+
+/// Installs `registries` as the current render context of this thread for the scope's life,
+/// restoring the previous one after; first drops the entries no living element holds.
+class RenderContextScope {
+public:
+    explicit RenderContextScope(const WidgetRegistries& registries);
+    RenderContextScope(const RenderContextScope&) = delete;
+    RenderContextScope& operator=(const RenderContextScope&) = delete;
+    ~RenderContextScope();
+
+private:
+    std::optional<WidgetRegistries> previous_;
+};
+
+/// The registries of the session being drawn on this thread; none outside a widget layer.
+[[nodiscard]] const WidgetRegistries* current_registries();
+
+/// Counts the living elements per editor key and per map view id, across sessions, so a
+/// registry entry goes once no element can draw it any more. Called on any thread.
+void hold_editor_key(const std::string& key);
+void release_editor_key(const std::string& key);
+void hold_map_view(std::uint64_t view_id);
+void release_map_view(std::uint64_t view_id);
+
+/// Drops the entries of `registries` that no living element holds. GUI thread.
+void sweep_registries(const WidgetRegistries& registries);
+
+/// Applies `action` to the content under `key`: the full new text after an edit, else none;
+/// nothing for a key that is not registered.
+[[nodiscard]] std::optional<std::string>
+apply_editor_action(TextEditorRegistry& editors, std::string_view key,
+                    const tarvex_toolkit::editor::Action& action);
+
+/// Applies a map view's own message to the view under `view_id`; ignored when unregistered.
+void apply_map_view_message(MapViewRegistry& views, std::uint64_t view_id,
+                            const std::shared_ptr<const void>& message);
+
+} // namespace tarvex_widgets::render
