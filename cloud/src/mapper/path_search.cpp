@@ -165,3 +165,18 @@ std::optional<RoomKey> mapper_find_nearest_tagged(const MapperSnapshot& snapshot
 }
 
 } // namespace tarvex_cloud::mapper
+
+namespace tarvex_cloud::mapper {
+
+std::optional<RoomKey> mapper_find_nearest_in_area(const MapperSnapshot& snapshot,
+                                                   const RoomKey& start, const map::AreaId& area) {
+    const auto in_area = [&](const RoomKey& node) {
+        return node.area_id == area && snapshot.rooms_by_key.contains(node);
+    };
+    Search search(snapshot, start, area);
+    const auto found = search.run(in_area);
+    if (!found) return std::nullopt;
+    return search.route_to(*found).back();
+}
+
+} // namespace tarvex_cloud::mapper

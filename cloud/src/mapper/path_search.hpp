@@ -26,4 +26,10 @@ mapper_find_path(const MapperSnapshot& snapshot, const RoomKey& start, const Roo
                                                                 std::span<const std::string> all,
                                                                 std::span<const std::string> none);
 
+/// The nearest room of `area` by the same costs, entering `area` even when the session hides
+/// it; the start room counts. None when no room of the area is reachable.
+[[nodiscard]] std::optional<RoomKey> mapper_find_nearest_in_area(const MapperSnapshot& snapshot,
+                                                                 const RoomKey& start,
+                                                                 const map::AreaId& area);
+
 } // namespace tarvex_cloud::mapper

@@ -17,7 +17,8 @@ endif()
 set(tarvex_typings_files
     "api/tarvex.d.ts=${tarvex_typings_dir}/api/tarvex.d.ts"
     "api/tarvex-params.d.ts=${tarvex_typings_dir}/api/tarvex-params.d.ts"
-    "api/tarvex-widgets.d.ts=${tarvex_typings_dir}/api/tarvex-widgets.d.ts")
+    "api/tarvex-widgets.d.ts=${tarvex_typings_dir}/api/tarvex-widgets.d.ts"
+    "api/tarvex-mapper.d.ts=${tarvex_typings_dir}/api/tarvex-mapper.d.ts")
 
 file(GLOB tarvex_runtime_typings CONFIGURE_DEPENDS "${tarvex_typings_dir}/runtime/*.d.ts")
 foreach(file IN LISTS tarvex_runtime_typings)

@@ -81,7 +81,8 @@ TEST_F(EditorTypingsTest, FirstRunCreatesTheTypingsFolderAndTheUserFiles) {
     EXPECT_EQ(
         ServerHome::names_in(server_ / ".tarvex/types"),
         (std::vector<std::string>{"installed-events.d.ts", "interop-handles.d.ts", "tarvex-jsrt",
-                                  "tarvex-params.d.ts", "tarvex-widgets.d.ts", "tarvex.d.ts"}));
+                                  "tarvex-mapper.d.ts", "tarvex-params.d.ts", "tarvex-widgets.d.ts",
+                                  "tarvex.d.ts"}));
     EXPECT_TRUE(fs::is_regular_file(server_ / ".tarvex/types/tarvex-jsrt/index.d.ts"));
     EXPECT_TRUE(fs::is_regular_file(server_ / ".tarvex/node-types/@types/node/index.d.ts"));
     EXPECT_TRUE(fs::is_regular_file(server_ / ".tarvex/node-types/@types/node/fs/promises.d.ts"));

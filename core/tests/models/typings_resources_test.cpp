@@ -30,6 +30,7 @@ TEST(TypingsResources, EachSetHoldsTheBytesOfItsSourceFiles) {
         {api_typings(), "tarvex.d.ts", "core/src/models/typings/api/tarvex.d.ts"},
         {api_typings(), "tarvex-params.d.ts", "core/src/models/typings/api/tarvex-params.d.ts"},
         {api_typings(), "tarvex-widgets.d.ts", "core/src/models/typings/api/tarvex-widgets.d.ts"},
+        {api_typings(), "tarvex-mapper.d.ts", "core/src/models/typings/api/tarvex-mapper.d.ts"},
         {runtime_typings(), "console.d.ts", "core/src/models/typings/runtime/console.d.ts"},
         {node_typings(), "@types/node/index.d.ts", "node_modules/@types/node/index.d.ts"},
         {node_typings(), "@types/node/ts5.6/index.d.ts",
@@ -86,6 +87,17 @@ TEST(TypingsResources, MarkerIsOneLineNamingTheNodeTypesVersion) {
     EXPECT_NE(marker.find("@types/node 26.0.1"), std::string::npos);
     EXPECT_EQ(marker.find_first_of("\r\n"), std::string::npos);
     EXPECT_EQ(&marker, &runtime_types_marker());
+}
+
+TEST(TypingsResources, MapperDeclarationsAreSevenBitAsciiAndSayTheyAreGenerated) {
+    const TypingsFile* file = find(api_typings(), "tarvex-mapper.d.ts");
+    ASSERT_NE(file, nullptr);
+    for (const char byte : file->contents)
+        ASSERT_LT(static_cast<unsigned char>(byte), 0x80);
+    EXPECT_NE(file->contents.find(
+                  "//  tarvex mapper -- TypeScript declarations  (GENERATED -- DO NOT EDIT)\r\n"),
+              std::string_view::npos);
+    EXPECT_TRUE(file->contents.ends_with("declare const mapper: Mapper;\r\n"));
 }
 
 } // namespace

@@ -5,13 +5,6 @@
 //  edits made here are lost on the next launch.
 // =============================================================================
 
-/**
- * The id of a map area, exit, label or shape: the two 64-bit halves of its
- * UUID, each a number below 2^53 and a bigint from there up. Pass it back
- * unchanged.
- */
-type TarvexMapId = [number | bigint, number | bigint];
-
 declare module "tarvex:core" {
   /** One of the eight ANSI colour names. */
   export type AnsiColorName =
@@ -306,7 +299,8 @@ declare module "tarvex:core" {
   export const session: Session;
   export function currentSession(): Session;
   export const id: number;
-  export const mapper: TarvexMapper;
+  /** The session's map; its types are in tarvex-mapper.d.ts. */
+  export const mapper: Mapper;
   export const send: (line: string) => void;
   export const sendRaw: (line: string) => void;
   export const echo: Echo;
@@ -418,92 +412,3 @@ declare module "tarvex:core" {
   };
   export default api;
 }
-
-/** A map area as the mapper holds it. */
-declare class Area {
-  private constructor();
-  readonly id: TarvexMapId;
-  readonly name: string;
-  readonly room_numbers: number[];
-  readonly isEphemeral: boolean;
-  readonly next_room_number: number;
-  readonly labels: unknown[];
-  readonly shapes: unknown[];
-  room(number: number): TarvexRoom | undefined;
-  data(key: string): string | undefined;
-}
-
-/** A room of a map area. */
-interface TarvexRoom {
-  readonly room_number: number;
-  readonly area_id: TarvexMapId;
-  readonly title: string;
-  readonly externalId: string | undefined;
-  readonly description: string;
-  readonly level: number;
-  readonly x: number;
-  readonly y: number;
-  readonly color: string;
-  readonly exits: unknown[];
-  readonly tags: string[];
-  data(key: string): string | undefined;
-  hasTag(tag: string): boolean;
-  update(fields: TarvexRoomFields): void;
-}
-
-interface TarvexRoomFields {
-  title?: string;
-  description?: string;
-  level?: number;
-  x?: number;
-  y?: number;
-  color?: string;
-  externalId?: string;
-}
-
-/** The session's map; every call may throw when the session has no mapper. */
-interface TarvexMapper {
-  createArea(name: string, options?: { ephemeral?: boolean }): Promise<Area>;
-  setCurrentLocation(area: Area | TarvexMapId, room?: TarvexRoom | number): void;
-  getCurrentLocation(): { area: TarvexMapId; room?: number } | undefined;
-  readonly areas: Area[];
-  getAreaById(id: TarvexMapId): Area;
-  getPathBetweenRooms(fromArea: Area | TarvexMapId, fromRoom: TarvexRoom | number, toArea: Area | TarvexMapId, toRoom: TarvexRoom | number): Array<[TarvexMapId, number]>;
-  listRoomsByTitleAndDescription(title: string, description: string): TarvexRoom[];
-  listRoomsByTitleDescriptionAndVisibleExits(title: string, description: string, exits: string[]): TarvexRoom[];
-  renameArea(area: Area | TarvexMapId, name: string): void;
-  deleteArea(area: Area | TarvexMapId): void;
-  setRoomTitle(area: Area | TarvexMapId, room: TarvexRoom | number, title: string): void;
-  setRoomDescription(area: Area | TarvexMapId, room: TarvexRoom | number, description: string): void;
-  setRoomColor(area: Area | TarvexMapId, room: TarvexRoom | number, color: string): void;
-  setRoomLevel(area: Area | TarvexMapId, room: TarvexRoom | number, level: number): void;
-  setRoomX(area: Area | TarvexMapId, room: TarvexRoom | number, x: number): void;
-  setRoomY(area: Area | TarvexMapId, room: TarvexRoom | number, y: number): void;
-  setRoomProperty(area: Area | TarvexMapId, room: TarvexRoom | number, name: string, value: string): void;
-  setAreaProperty(area: Area | TarvexMapId, name: string, value: string): void;
-  addRoomTag(area: Area | TarvexMapId, room: TarvexRoom | number, tag: string): void;
-  removeRoomTag(area: Area | TarvexMapId, room: TarvexRoom | number, tag: string): void;
-  findNearestRoomWithTag(from: TarvexRoom, tag: string): TarvexRoom | undefined;
-  findNearestRoomWithTags(from: TarvexRoom, filter: { all?: string[]; none?: string[] }): TarvexRoom | undefined;
-  findNearestRoomInArea(from: TarvexRoom, area: Area | TarvexMapId): TarvexRoom | undefined;
-  findRoomByExternalId(externalId: string): TarvexRoom | undefined;
-  rescueRoomByExternalId(externalId: string): boolean;
-  setRoomExternalId(area: Area | TarvexMapId, room: TarvexRoom | number, externalId: string): void;
-  createRoom(area: Area | TarvexMapId, fields: TarvexRoomFields): number;
-  updateRoom(area: Area | TarvexMapId, room: TarvexRoom | number, fields: TarvexRoomFields): void;
-  updateRooms(area: Area | TarvexMapId, updates: Array<[number, TarvexRoomFields]>): void;
-  createRoomExit(area: Area | TarvexMapId, room: TarvexRoom | number, exit: { from_direction: string; [field: string]: unknown }): Promise<TarvexMapId>;
-  setRoomExit(area: Area | TarvexMapId, room: TarvexRoom | number, exitId: TarvexMapId, updates: Record<string, unknown>): void;
-  deleteRoom(area: Area | TarvexMapId, room: TarvexRoom | number): void;
-  deleteRoomExit(area: Area | TarvexMapId, room: TarvexRoom | number, exitId: TarvexMapId): void;
-  createLabel(area: Area | TarvexMapId, label: { x: number; y: number; width: number; height: number; text: string; [field: string]: unknown }): Promise<TarvexMapId>;
-  createShape(area: Area | TarvexMapId, shape: { x: number; y: number; width: number; height: number; [field: string]: unknown }): Promise<TarvexMapId>;
-  setLabel(area: Area | TarvexMapId, id: TarvexMapId, updates: Record<string, unknown>): void;
-  setShape(area: Area | TarvexMapId, id: TarvexMapId, updates: Record<string, unknown>): void;
-  deleteLabel(area: Area | TarvexMapId, id: TarvexMapId): void;
-  deleteShape(area: Area | TarvexMapId, id: TarvexMapId): void;
-  exportArea(area: Area | TarvexMapId): Promise<unknown>;
-  importAreas(areas: unknown[]): Promise<TarvexMapId[]>;
-  importArea(area: unknown): Promise<TarvexMapId>;
-}
-declare const mapper: TarvexMapper;

@@ -9,6 +9,8 @@
 #include "session/runtime/script_engine/ops/hotkey_ops.hpp"
 #include "session/runtime/script_engine/ops/interop_ops.hpp"
 #include "session/runtime/script_engine/ops/line_ops.hpp"
+#include "session/runtime/script_engine/ops/mapper/mapper_frame.hpp"
+#include "session/runtime/script_engine/ops/mapper/mapper_ops.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 #include "session/runtime/script_engine/ops/pane_ops.hpp"
 #include "session/runtime/script_engine/ops/procedure_ops.hpp"
@@ -212,8 +214,8 @@ template <std::size_t I> void unavailable_op(const v8::FunctionCallbackInfo<v8::
     jsops::throw_error(info.GetIsolate(), jsops::ErrorClass::Error, message);
 }
 
-// No session hands its engine a mapper yet, so the mapper operations refuse as they do in a
-// session without one: a thrown error, or a rejected promise for the asynchronous ones.
+// Every mapper declaration starts out refusing as in a session without a mapper (a thrown error,
+// or a rejected promise for the asynchronous ones); the built bodies replace them.
 template <std::size_t I> void mapper_op(const v8::FunctionCallbackInfo<v8::Value>& info) {
     v8::Isolate* isolate = info.GetIsolate();
     constexpr std::string_view name = kMapperNames[I];
@@ -256,6 +258,12 @@ std::vector<OpDecl> tarvex_ops_decls() {
 
 template <std::size_t... I> std::vector<OpDecl> mapper_decls(std::index_sequence<I...>) {
     return {OpDecl{std::string(kMapperNames[I]), &mapper_op<I>, 0}...};
+}
+
+std::vector<OpDecl> tarvex_mapper_decls() {
+    std::vector<OpDecl> decls = mapper_decls(std::make_index_sequence<kMapperNames.size()>{});
+    ops::mapper::bind_mapper_ops(decls);
+    return decls;
 }
 
 } // namespace
@@ -333,10 +341,14 @@ IsolateExtensions build_script_extensions(const EngineSharedHandles& shared,
     });
     extensions.push_back(Extension{
         .name = std::string(kMapperExtensionName),
-        .ops = mapper_decls(std::make_index_sequence<kMapperNames.size()>{}),
+        .ops = tarvex_mapper_decls(),
         .modules = {{std::string(kMapperEntrySpecifier), shared.entries.mapper_source}},
         .entry_module = std::string(kMapperEntrySpecifier),
-        .initialise_state = {},
+        .initialise_state =
+            [mapper = shared.runtime_state ? shared.runtime_state->mapper
+                                           : SharedMapper{}](tarvex_jsrt::runtime::OpState& state) {
+                ops::mapper::mapper_op_state_init(state, mapper);
+            },
     });
     if (shared.extension_factory) {
         for (Extension& extension : shared.extension_factory())

@@ -84,11 +84,12 @@ TEST_F(EngineTest, AnUnsetParameterReadsUndefinedAndMapperOpsRefuseWithoutAMappe
     auto body = engine_->add_script(
         kMain,
         "const ops = [String(__tarvex_param_get('tarvex://a/b', 'k'))];\n"
-        "try { mapper.areas } catch (e) { ops.push(e.message) }\n"
+        "ops.push(mapper.areas.length);\n"
+        "try { mapper.getAreaById([1, 2]) } catch (e) { ops.push(e.message) }\n"
         "ops.join(' | ')");
     ASSERT_TRUE(body);
     EXPECT_EQ(returned_text(engine_->run_compiled_body({kMain, *body, items({}), 0})),
-              "undefined | Mapper not enabled in this session");
+              "undefined | 0 | Mapper not enabled in this session");
 }
 
 TEST_F(EngineTest, ModuleSetsSurviveOddNamesStallsAndRunawayCodeAndTheSessionRunsOn) {

@@ -18,6 +18,15 @@ Converted<std::vector<map::LinkedAreaInfo>> linked_areas_from_v8(const Scope& sc
     return from_value<std::vector<map::LinkedAreaInfo>>(scope, value);
 }
 
+Converted<std::vector<map::RoomWithDetails>> rooms_from_v8(const Scope& scope,
+                                                           v8::Local<v8::Value> value) {
+    return from_value<std::vector<map::RoomWithDetails>>(scope, value);
+}
+
+Converted<map::RoomWithDetails> room_from_v8(const Scope& scope, v8::Local<v8::Value> value) {
+    return from_value<map::RoomWithDetails>(scope, value);
+}
+
 Converted<std::vector<map::Property>> properties_from_v8(const Scope& scope,
                                                          v8::Local<v8::Value> value) {
     return from_value<std::vector<map::Property>>(scope, value);

@@ -107,11 +107,11 @@ class Room {
     get tags(): string[] {
         return op_tarvex_mapper_get_room_tags(this.#host);
     }
-    data(key: unknown): string | undefined {
-        return op_tarvex_mapper_get_room_property(this.#host, String(key)) ?? undefined;
+    data(key: string): string | undefined {
+        return op_tarvex_mapper_get_room_property(this.#host, key);
     }
-    hasTag(tag: unknown): boolean {
-        return op_tarvex_mapper_has_tag(this.#host, String(tag));
+    hasTag(tag: string): boolean {
+        return op_tarvex_mapper_has_tag(this.#host, tag);
     }
     update(fields: Any): void {
         op_tarvex_mapper_update_room(this.area_id, this.room_number, fields);
@@ -147,12 +147,13 @@ class Area {
     get shapes(): Any[] {
         return op_tarvex_mapper_get_area_shapes(this.#host);
     }
-    room(number: number): Room | undefined {
+    /// A room the area lacks is the op's own null.
+    room(number: number): Room | null {
         const host = op_tarvex_mapper_get_area_room_by_number(this.#host, number);
-        return host == null ? undefined : new Room(host);
+        return host == null ? host : new Room(host);
     }
-    data(key: unknown): string | undefined {
-        return op_tarvex_mapper_get_area_property(this.#host, String(key)) ?? undefined;
+    data(key: string): string | undefined {
+        return op_tarvex_mapper_get_area_property(this.#host, key);
     }
     toString(): string {
         return String(this.#host);
@@ -167,24 +168,15 @@ function areaById(id: Any): Area {
 }
 
 /// A [area id, room number] reference as a `Room`; none stays undefined.
-function roomOf(reference: Any): Room | undefined {
+function roomOf(reference: Any): Any {
     if (reference == null) return undefined;
     const [area, number] = reference;
     return areaById(area).room(number);
 }
 
-function roomsOf(references: Any[]): Room[] {
-    const rooms: Room[] = [];
-    for (const reference of references) {
-        const room = roomOf(reference);
-        if (room !== undefined) rooms.push(room);
-    }
-    return rooms;
-}
-
-function findNearestRoomWithTags(from: Room, filter: Any = {}): Room | undefined {
-    const all = Array.isArray(filter?.all) ? filter.all : [];
-    const none = Array.isArray(filter?.none) ? filter.none : [];
+function findNearestRoomWithTags(from: Any, filter: Any): Room | undefined {
+    const all = filter?.all ?? [];
+    const none = filter?.none ?? [];
     return roomOf(
         op_tarvex_mapper_find_nearest_room_with_tags(from.area_id, from.room_number, all, none),
     );
@@ -194,8 +186,8 @@ const roomSetter = (op: (area: Any, room: Any, value: Any) => void) =>
     (area: Any, room: Any, value: Any) => op(areaId(area), roomNumber(room), value);
 
 const mapper = Object.freeze({
-    async createArea(name: unknown, options: Any = {}): Promise<Area> {
-        return new Area(await op_tarvex_mapper_create_area(String(name), options?.ephemeral === true));
+    async createArea(name: Any, options?: Any): Promise<Area> {
+        return new Area(await op_tarvex_mapper_create_area(name, options?.ephemeral === true));
     },
     setCurrentLocation(area: Any, room?: Any): void {
         op_tarvex_mapper_set_current_location(areaId(area), room === undefined ? null : roomNumber(room));
@@ -217,17 +209,15 @@ const mapper = Object.freeze({
             areaId(toArea),
             roomNumber(toRoom),
         ),
-    listRoomsByTitleAndDescription: (title: unknown, description: unknown) =>
-        roomsOf(op_tarvex_mapper_list_rooms_by_title_and_description(String(title), String(description))),
-    listRoomsByTitleDescriptionAndVisibleExits: (title: unknown, description: unknown, exits: Any) =>
-        roomsOf(
-            op_tarvex_mapper_list_rooms_by_title_description_and_visible_exits(
-                String(title),
-                String(description),
-                exits,
-            ),
-        ),
-    renameArea: (area: Any, name: unknown) => op_tarvex_mapper_rename_area(areaId(area), String(name)),
+    listRoomsByTitleAndDescription: (title: Any, description: Any) =>
+        op_tarvex_mapper_list_rooms_by_title_and_description(title, description).map(roomOf),
+    listRoomsByTitleDescriptionAndVisibleExits: (title: Any, description: Any, exits: Any) =>
+        op_tarvex_mapper_list_rooms_by_title_description_and_visible_exits(
+            title,
+            description,
+            exits,
+        ).map(roomOf),
+    renameArea: (area: Any, name: Any) => op_tarvex_mapper_rename_area(areaId(area), name),
     deleteArea: (area: Any) => op_tarvex_mapper_delete_area(areaId(area)),
     setRoomTitle: roomSetter(op_tarvex_mapper_set_room_title),
     setRoomDescription: roomSetter(op_tarvex_mapper_set_room_description),
@@ -241,9 +231,9 @@ const mapper = Object.freeze({
         op_tarvex_mapper_set_area_property(areaId(area), name, value),
     addRoomTag: roomSetter(op_tarvex_mapper_add_room_tag),
     removeRoomTag: roomSetter(op_tarvex_mapper_remove_room_tag),
-    findNearestRoomWithTag: (from: Room, tag: unknown) => findNearestRoomWithTags(from, { all: [tag] }),
+    findNearestRoomWithTag: (from: Any, tag: Any) => findNearestRoomWithTags(from, { all: [tag] }),
     findNearestRoomWithTags,
-    findNearestRoomInArea: (from: Room, area: Any) =>
+    findNearestRoomInArea: (from: Any, area: Any) =>
         roomOf(op_tarvex_mapper_find_nearest_room_in_area(from.area_id, from.room_number, areaId(area))),
     findRoomByExternalId: (externalId: unknown) =>
         roomOf(op_tarvex_mapper_find_room_by_external_id(externalId)),
@@ -286,3 +276,23 @@ for (const [name, value] of [
         configurable: false,
     });
 }
+
+export type MapperImpl = typeof mapper;
+export type AreaImpl = Area;
+export type RoomImpl = Room;
+export type ExitImpl = {
+    readonly id: Any;
+    readonly from_direction: string;
+    readonly from_area_id: Any;
+    readonly from_room_number: number;
+    readonly to_direction: string | null;
+    readonly to_area_id: Any;
+    readonly to_room_number: number | null;
+    readonly is_hidden: boolean;
+    readonly is_closed: boolean;
+    readonly is_locked: boolean;
+    readonly weight: number;
+    readonly command: string | null;
+    readonly style: string;
+    readonly color: string | null;
+};
