@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -490,6 +491,41 @@ TEST_F(MapperOpsTest, ExitsLabelsAndShapesAreCreatedWithTheirDefaults) {
                      "1, 2])).map(s => [s.shape_type, s.border_radius, s.background_color, "
                      "s.stroke_color]); })"),
               R"([["Rectangle",0,"#000",null]])");
+}
+
+TEST_F(MapperOpsTest, NewRoomNumbersNeverWrapAndTheSessionMapCapRefusesLoudly) {
+    map::AreaWithDetails full;
+    full.area.id = uuid("00000000-0000-0001-0000-0000000000ff");
+    full.area.name = "Full";
+    full.rooms = {room(std::numeric_limits<std::int32_t>::max(), "Last", "")};
+    load_area(full);
+    TestIsolate& main = mapper_isolate();
+    EXPECT_EQ(eval(main, "ops.op_tarvex_mapper_get_area_next_room_number("
+                         "ops.op_tarvex_mapper_get_area_by_id([1, 255]))"),
+              "2147483648");
+    EXPECT_EQ(eval(main, "ops.op_tarvex_mapper_create_room([1, 255], {})"),
+              "Error: Invalid input: the area has a room with the largest room number; no number "
+              "is left for a new one");
+
+    // A mapper whose session maps may hold one room.
+    isolates_.clear();
+    auto capped = tarvex_cloud::mapper::mapper_new(
+        std::make_shared<tarvex_cloud::backends::CompositeBackend>(
+            std::make_shared<tarvex_cloud::backends::EphemeralBackend>(), local_,
+            std::make_shared<SignedOutCloud>()),
+        home_.path() / "cache2", tarvex_cloud::mapper::mapper_strand(), {.ephemeral_room_cap = 1});
+    state_->mapper = capped;
+    TestIsolate& session = mapper_isolate();
+    EXPECT_EQ(settle(session, "ops.op_tarvex_mapper_create_area('Dream', true).then(a => { "
+                              "globalThis.dream = ops.op_tarvex_mapper_get_area_id(a); return "
+                              "'made'; })"),
+              "made");
+    EXPECT_EQ(eval(session, "ops.op_tarvex_mapper_create_room(dream, {})"), "1");
+    EXPECT_EQ(eval(session, "ops.op_tarvex_mapper_create_room(dream, {})"),
+              "Error: Session map room cap reached");
+    state_->mapper = mapper_;
+    isolates_.clear();
+    run_task(tarvex_cloud::mapper::mapper_close(capped));
 }
 
 } // namespace
