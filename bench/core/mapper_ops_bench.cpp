@@ -1,15 +1,20 @@
 #include "session/runtime/script_engine/ops/mapper/mapper_ops.hpp"
 
-#include "backends/ephemeral_backend.hpp"
+#include "backends/local_backend.hpp"
+#include "json/writer.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "mapper/area_import.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
+#include "mapper/path_search.hpp"
+#include "runtime/drive.hpp"
 #include "runtime/runtime.hpp"
 #include "session/runtime/script_engine/entry/entry_modules.hpp"
 #include "session/runtime/script_engine/extensions.hpp"
 #include "session/runtime/script_engine/ops/mapper/mapper_frame.hpp"
 #include "session/runtime/script_engine/ops_state.hpp"
+#include "support/generated_area.hpp"
+#include "testing/temp_dir.hpp"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/co_spawn.hpp>
@@ -35,15 +40,20 @@ constexpr int kCallsPerScript = 1'000'000;
 
 void refuse(const v8::FunctionCallbackInfo<v8::Value>&) {}
 
-// The published game's map, in the mapper and in its session-tier store, so the writes the
-// sync actor performs find their areas.
-std::shared_ptr<tarvex_cloud::mapper::Mapper> published_mapper(boost::asio::io_context& io) {
-    auto backend = std::make_shared<tarvex_cloud::backends::EphemeralBackend>();
-    auto mapper = tarvex_cloud::mapper::mapper_new(backend, std::filesystem::temp_directory_path(),
+// Whether the areas are also written to storage: writes and exports need them there.
+enum class Storage { LocalFiles, SnapshotOnly };
+
+// `areas` in a mapper over a local store of its own (kept until the process ends).
+std::shared_ptr<tarvex_cloud::mapper::Mapper>
+mapper_over(boost::asio::io_context& io,
+            const std::vector<tarvex_cloud::map::AreaWithDetails>& areas,
+            Storage storage = Storage::LocalFiles) {
+    static std::vector<std::unique_ptr<tarvex_testing::TempDir>> stores;
+    stores.push_back(std::make_unique<tarvex_testing::TempDir>());
+    auto backend = std::make_shared<tarvex_cloud::backends::LocalBackend>(stores.back()->path());
+    auto mapper = tarvex_cloud::mapper::mapper_new(backend, stores.back()->path() / "cache",
                                                    tarvex_cloud::mapper::mapper_strand());
-    std::vector<tarvex_cloud::map::AreaWithDetails> areas =
-        tarvex_testing::maps::seeded_map(tarvex_testing::maps::published_game_shape(), kSeed);
-    for (const auto& area : areas) {
+    for (const auto& area : storage == Storage::LocalFiles ? areas : decltype(areas){}) {
         auto importing = backend->import_area(area);
         auto done = boost::asio::co_spawn(io, std::move(importing), boost::asio::use_future);
         io.restart();
@@ -52,6 +62,11 @@ std::shared_ptr<tarvex_cloud::mapper::Mapper> published_mapper(boost::asio::io_c
     }
     tarvex_cloud::mapper::mapper_install_areas(*mapper, areas);
     return mapper;
+}
+
+std::shared_ptr<tarvex_cloud::mapper::Mapper> published_mapper(boost::asio::io_context& io) {
+    return mapper_over(
+        io, tarvex_testing::maps::seeded_map(tarvex_testing::maps::published_game_shape(), kSeed));
 }
 
 // The mapper extension with its real bodies and entry module, over `mapper`, and every grant.
@@ -129,5 +144,154 @@ void bm_mapper_find_room_by_external_id(benchmark::State& state) {
     run_calls(state, "sink += mapper.findRoomByExternalId('' + (1 + (i % 20000))) ? 1 : 0;");
 }
 BENCHMARK(bm_mapper_find_room_by_external_id)->Unit(benchmark::kMillisecond);
+
+// A promise-returning `expression`, awaited by driving the runtime's loop to its end; the
+// rejection's text, or empty when it settled with a value.
+std::string settle(Runtime& runtime, boost::asio::io_context& io, std::string_view expression) {
+    const std::string code = "globalThis.failure = 'pending'; Promise.resolve(" +
+                             std::string(expression) +
+                             ").then((v) => { globalThis.result = v; globalThis.failure = ''; }, "
+                             "(e) => { globalThis.failure = String(e); }); 0";
+    if (!runtime.execute_script("", code)) return "script error";
+    io.restart();
+    if (!tarvex_jsrt::runtime::run_event_loop(runtime, io, std::chrono::minutes(5)))
+        return "loop error";
+    return runtime.execute_script("", "failure").value_or("script error");
+}
+
+// Export and import of one 50,000-room area through the scripting API.
+void bm_area_export(benchmark::State& state) {
+    boost::asio::io_context io;
+    auto mapper = mapper_over(io, {tarvex_bench::generated_area(50'000)});
+    auto runtime = mapper_runtime(io, mapper);
+    if (!runtime) {
+        state.SkipWithError("runtime not built");
+        return;
+    }
+    for (auto _ : state) {
+        if (const std::string failed = settle(*runtime, io, "mapper.exportArea([0, 0])");
+            !failed.empty()) {
+            state.SkipWithError(failed.c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(bm_area_export)->Unit(benchmark::kMillisecond);
+
+void bm_area_import(benchmark::State& state) {
+    boost::asio::io_context io;
+    auto mapper = mapper_over(io, {tarvex_bench::generated_area(50'000)});
+    auto runtime = mapper_runtime(io, mapper);
+    if (!runtime || !settle(*runtime, io, "mapper.exportArea([0, 0])").empty() ||
+        !runtime->execute_script("", "globalThis.exported = result; 0")) {
+        state.SkipWithError("no exported area");
+        return;
+    }
+    for (auto _ : state) {
+        if (const std::string failed = settle(*runtime, io, "mapper.importArea(exported)");
+            !failed.empty()) {
+            state.SkipWithError(failed.c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(bm_area_import)->Unit(benchmark::kMillisecond);
+
+// `text` as a script string literal (JSON's is one).
+std::string js_literal(std::string_view text) {
+    tarvex_platform::json::Writer writer({.layout = tarvex_platform::json::Layout::Compact});
+    writer.write_string(text);
+    return std::move(writer).finish().value_or("\"\"");
+}
+
+// The searches on the 2.3-million-room map, whose own costs the mapper benchmarks give.
+struct BigMap {
+    boost::asio::io_context io;
+    std::shared_ptr<tarvex_cloud::mapper::Mapper> mapper;
+    std::unique_ptr<Runtime> runtime;
+};
+
+BigMap& big_map() {
+    static BigMap map;
+    if (!map.mapper) {
+        map.mapper = mapper_over(
+            map.io, tarvex_testing::maps::seeded_map(tarvex_testing::maps::user_map_shape(), kSeed),
+            Storage::SnapshotOnly);
+        map.runtime = mapper_runtime(map.io, map.mapper);
+    }
+    return map;
+}
+
+void bm_mapper_list_rooms_by_text(benchmark::State& state) {
+    BigMap& map = big_map();
+    const auto snapshot = map.mapper->snapshot();
+    const auto& first = snapshot->areas.begin()->second->rooms.front();
+    const std::string setup = fmt::format("globalThis.title = {}; globalThis.description = {}; 0",
+                                          js_literal(first->title), js_literal(first->description));
+    if (!map.runtime || !map.runtime->execute_script("", setup)) {
+        state.SkipWithError("runtime not built");
+        return;
+    }
+    for (auto _ : state) {
+        auto found = map.runtime->execute_script(
+            "", "mapper.listRoomsByTitleAndDescription(title, description).length");
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(bm_mapper_list_rooms_by_text)->Unit(benchmark::kMicrosecond);
+
+// A route of at least 500 steps: the start room of the first area to the farthest room of
+// its area that a route reaches, found once before timing.
+void bm_mapper_path_500(benchmark::State& state) {
+    BigMap& map = big_map();
+    const auto snapshot = map.mapper->snapshot();
+    std::optional<std::pair<tarvex_cloud::map::RoomKey, tarvex_cloud::map::RoomKey>> ends;
+    for (const auto& [id, index] : snapshot->areas) {
+        if (index->rooms.size() < 5000) continue;
+        const tarvex_cloud::map::RoomKey start{id, index->rooms.front()->room_number};
+        for (auto room = index->rooms.rbegin(); room != index->rooms.rend() && !ends; ++room) {
+            const tarvex_cloud::map::RoomKey target{id, (*room)->room_number};
+            const auto route = tarvex_cloud::mapper::mapper_find_path(*snapshot, start, target);
+            if (route && route->size() >= 500) ends.emplace(start, target);
+        }
+        if (ends) break;
+    }
+    if (!ends || !map.runtime) {
+        state.SkipWithError("no 500-step route");
+        return;
+    }
+    const auto pair = [](const tarvex_cloud::map::AreaId& id) {
+        std::uint64_t hi = 0;
+        std::uint64_t lo = 0;
+        for (int i = 0; i < 8; ++i) {
+            hi = (hi << 8) | id.bytes[i];
+            lo = (lo << 8) | id.bytes[8 + i];
+        }
+        return fmt::format("[{}n, {}n]", hi, lo);
+    };
+    const std::string call =
+        fmt::format("mapper.getPathBetweenRooms({}, {}, {}, {}).length", pair(ends->first.area_id),
+                    ends->first.room_number, pair(ends->second.area_id), ends->second.room_number);
+    for (auto _ : state) {
+        auto steps = map.runtime->execute_script("", call);
+        benchmark::DoNotOptimize(steps);
+    }
+}
+BENCHMARK(bm_mapper_path_500)->Unit(benchmark::kMillisecond);
+
+void bm_mapper_areas(benchmark::State& state) {
+    boost::asio::io_context io;
+    auto mapper = published_mapper(io);
+    auto runtime = mapper_runtime(io, mapper);
+    if (!runtime) {
+        state.SkipWithError("runtime not built");
+        return;
+    }
+    for (auto _ : state) {
+        auto count = runtime->execute_script("", "mapper.areas.length");
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(bm_mapper_areas)->Unit(benchmark::kMicrosecond);
 
 } // namespace
