@@ -117,7 +117,10 @@ AreaIndex area_index_upsert_shape(const AreaIndex& index, const map::Shape& shap
 boost::asio::awaitable<CloudResult<map::Label>>
 mapper_create_label(std::shared_ptr<Mapper> mapper, map::AreaId area, backends::NewLabel label) {
     if (auto error = non_finite_error(label)) co_return std::unexpected(std::move(*error));
-    auto created = co_await mapper->backend()->create_label(area, std::move(label));
+    auto settling = mapper_settle_area(mapper, area);
+    co_await std::move(settling);
+    auto creating = mapper->backend()->create_label(area, std::move(label));
+    auto created = co_await std::move(creating);
     if (!created) co_return created;
     edit_area(*mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
         return area_index_upsert_label(index, *created);
@@ -145,7 +148,10 @@ void mapper_delete_label(Mapper& mapper, const map::AreaId& area, const backends
 boost::asio::awaitable<CloudResult<map::Shape>>
 mapper_create_shape(std::shared_ptr<Mapper> mapper, map::AreaId area, backends::NewShape shape) {
     if (auto error = non_finite_error(shape)) co_return std::unexpected(std::move(*error));
-    auto created = co_await mapper->backend()->create_shape(area, std::move(shape));
+    auto settling = mapper_settle_area(mapper, area);
+    co_await std::move(settling);
+    auto creating = mapper->backend()->create_shape(area, std::move(shape));
+    auto created = co_await std::move(creating);
     if (!created) co_return created;
     edit_area(*mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
         return area_index_upsert_shape(index, *created);

@@ -197,7 +197,15 @@ void mapper_add_room_tag(Mapper& mapper, const RoomKey& room, std::string_view t
 void mapper_remove_room_tag(Mapper& mapper, const RoomKey& room, std::string_view tag);
 void mapper_set_room_property(Mapper& mapper, const RoomKey& room, std::string name,
                               std::string value);
-/// Creates the exit in storage first (which gives its id), then in the snapshot.
+/// Waits until the sync actor has performed what was queued for `area` so far (or `timeout`
+/// passed, or the mapper began closing), so a storage call made directly (a creation, an
+/// export) sees the edits queued just before it: an exit from a room made a moment ago.
+boost::asio::awaitable<void>
+mapper_settle_area(std::shared_ptr<Mapper> mapper, map::AreaId area,
+                   std::chrono::milliseconds timeout = kSyncCloseTimeout);
+
+/// Creates the exit in storage first (which gives its id), then in the snapshot; waits for
+/// the area's queued edits first, so the room it leaves is stored.
 boost::asio::awaitable<CloudResult<map::Exit>>
 mapper_create_exit(std::shared_ptr<Mapper> mapper, RoomKey room, backends::NewExit exit);
 void mapper_set_exit(Mapper& mapper, const RoomKey& room, const backends::ExitId& exit,
@@ -218,7 +226,8 @@ void mapper_set_area_active(Mapper& mapper, const map::AreaId& area, bool active
 void mapper_set_disabled_areas(Mapper& mapper, AreaSet disabled);
 void mapper_set_map_scopes(Mapper& mapper, AreaSet scoped_out_atlases, AreaSet scoped_out_areas);
 
-// Labels, shapes, area properties and secret marks.
+// Labels, shapes, area properties and secret marks. Creations wait for the area's queued
+// edits first, as exit creation does.
 
 boost::asio::awaitable<CloudResult<map::Label>>
 mapper_create_label(std::shared_ptr<Mapper> mapper, map::AreaId area, backends::NewLabel label);

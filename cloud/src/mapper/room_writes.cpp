@@ -3,6 +3,10 @@
 #include "mapper/mapper.hpp"
 #include "mapper/publish.hpp"
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include <algorithm>
 #include <limits>
 
@@ -280,10 +284,26 @@ void mapper_set_room_property(Mapper& mapper, const RoomKey& room, std::string n
     mapper.send_sync_op(sync_op::SetRoomProperty{std::move(name), std::move(value), room});
 }
 
+boost::asio::awaitable<void> mapper_settle_area(std::shared_ptr<Mapper> mapper, map::AreaId area,
+                                                std::chrono::milliseconds timeout) {
+    // The actor tells no one when it is done, so the count is looked at again and again.
+    constexpr std::chrono::milliseconds kLookAgain{2};
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+    while (mapper->pending_area_ops().count(area) > 0 && !mapper->closed() &&
+           std::chrono::steady_clock::now() < deadline) {
+        timer.expires_after(kLookAgain);
+        co_await timer.async_wait(boost::asio::use_awaitable);
+    }
+}
+
 boost::asio::awaitable<CloudResult<map::Exit>>
 mapper_create_exit(std::shared_ptr<Mapper> mapper, RoomKey room, backends::NewExit exit) {
     if (auto error = non_finite_error(exit)) co_return std::unexpected(std::move(*error));
-    auto created = co_await mapper->backend()->create_exit(room, std::move(exit));
+    auto settling = mapper_settle_area(mapper, room.area_id);
+    co_await std::move(settling);
+    auto creating = mapper->backend()->create_exit(room, std::move(exit));
+    auto created = co_await std::move(creating);
     if (!created) co_return created;
     publish_change(*mapper, [&](const MapperSnapshot& current) -> SharedSnapshot {
         const AreaIndex* index = find_area(current, room.area_id);

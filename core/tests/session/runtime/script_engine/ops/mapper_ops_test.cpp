@@ -493,6 +493,16 @@ TEST_F(MapperOpsTest, ExitsLabelsAndShapesAreCreatedWithTheirDefaults) {
               R"([["Rectangle",0,"#000",null]])");
 }
 
+TEST_F(MapperOpsTest, AnExitFromARoomJustMadeIsStoredOnceTheRoomIs) {
+    TestIsolate& main = mapper_isolate();
+    // Storage makes the exit, so it must hold the room, whose write was only queued.
+    EXPECT_EQ(settle(main, "(async () => { const made = []; for (let i = 0; i < 20; ++i) { const n "
+                           "= ops.op_tarvex_mapper_create_room([1, 2], {title: 'R' + i}); "
+                           "await ops.op_tarvex_mapper_create_room_exit([1, 2], n, "
+                           "{from_direction: 'Up'}); made.push(n); } return made.length; })()"),
+              "20");
+}
+
 TEST_F(MapperOpsTest, NewRoomNumbersNeverWrapAndTheSessionMapCapRefusesLoudly) {
     map::AreaWithDetails full;
     full.area.id = uuid("00000000-0000-0001-0000-0000000000ff");

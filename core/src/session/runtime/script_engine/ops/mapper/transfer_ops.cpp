@@ -88,7 +88,11 @@ boost::asio::awaitable<MapperResult<ExportedArea>> export_body(MapperResult<Shar
     if (!index) co_return std::unexpected(area_not_found());
     if (index->access && !index->access->can_copy)
         co_return std::unexpected(MapperApiError{MapperApiError::NotCopyable{}});
-    // Named, not temporaries in the co_await: g++ 12 can free those too early.
+    // Storage gives its own copy of the area, which holds the edits queued before only once
+    // the actor performed them. Named, not temporaries in the co_await: g++ 12 can free those
+    // too early.
+    auto settling = cloud::mapper_settle_area(*mapper, area);
+    co_await std::move(settling);
     auto reading = (*mapper)->backend()->get_area(area);
     auto stored = co_await std::move(reading);
     if (!stored) {
