@@ -576,6 +576,26 @@ TEST_F(EntryModules, SendGmcpAndCallTheMapperOps) {
     EXPECT_EQ(run("imported.join()"), "[9,9]");
 }
 
+TEST_F(EntryModules, TheMapperModuleHandsValuesOnAndKeepsTheOpsMissingRoom) {
+    run("answers.op_tarvex_mapper_create_area = async () => 'hostArea'; 0");
+    constexpr Case kCases[] = {
+        {"answers.op_tarvex_mapper_get_area_room_by_number = null; new Area('hostArea').room(7)",
+         "op_tarvex_mapper_get_area_room_by_number[\"hostArea\",7]\n=> null"},
+        {"mapper.createArea('A', {ephemeral: 1}); mapper.createArea(5, {ephemeral: true}); 0",
+         "op_tarvex_mapper_create_area[\"A\",false]\nop_tarvex_mapper_create_area[5,true]\n=> 0"},
+        {"new Area('hostArea').data(5)", "op_tarvex_mapper_get_area_property[\"hostArea\",5]\n=> "
+                                         "undefined"},
+        {"answers.op_tarvex_mapper_list_rooms_by_title_and_description = [];"
+         "mapper.listRoomsByTitleAndDescription(1, 2).length",
+         "op_tarvex_mapper_list_rooms_by_title_and_description[1,2]\n=> 0"},
+        {"const before = mapper; globalThis.mapper = 1; mapper === before", "=> true"},
+        {"(() => { 'use strict'; globalThis.mapper = 1; })()",
+         "=> error: Uncaught TypeError: Cannot assign to read only property 'mapper' of object "
+         "'#<Object>'"},
+    };
+    expect_cases(kCases);
+}
+
 TEST_F(EntryModules, SaveUserAutomationsInTheirPersistedForm) {
     run("globalThis.saved = {}; answers.op_tarvex_save_user_alias = (name, rec) => "
         "{ saved[name] = rec; return true; }; answers.op_tarvex_get_user_alias = (name) => "
