@@ -1,4 +1,5 @@
 #include "mapper/mapper_snapshot.hpp"
+#include "session/runtime/script_engine/ops/mapper/mapper_frame.hpp"
 #include "session/runtime/script_engine/ops/mapper_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -501,6 +502,64 @@ TEST_F(MapperOpsTest, AnExitFromARoomJustMadeIsStoredOnceTheRoomIs) {
                            "await ops.op_tarvex_mapper_create_room_exit([1, 2], n, "
                            "{from_direction: 'Up'}); made.push(n); } return made.length; })()"),
               "20");
+}
+
+TEST_F(MapperOpsTest, RoomFieldsAreReadByNameInTheirOwnForms) {
+    TestIsolate& main = mapper_isolate();
+    const std::vector<Case> cases = {
+        {"ops.op_tarvex_mapper_update_room([1, 2], 2, {title: new String('A'), level: 2n ** 32n + "
+         "5n, external_id: 'ignored', x: 3n})",
+         "undefined"},
+        {"[ops.op_tarvex_mapper_get_room_title(" + keep_room("2") +
+             "), ops.op_tarvex_mapper_get_room_level(" + keep_room("2") +
+             "), ops.op_tarvex_mapper_get_room_external_id(" + keep_room("2") +
+             "), ops.op_tarvex_mapper_get_room_x(" + keep_room("2") + ")].join()",
+         "A,5,,3"},
+        {"ops.op_tarvex_mapper_update_room([1, 2], 2, Object.create({description: 'inherited'}, "
+         "{color: {get: () => 'red'}}))",
+         "undefined"},
+        {"[ops.op_tarvex_mapper_get_room_description(" + keep_room("2") +
+             "), ops.op_tarvex_mapper_get_room_color(" + keep_room("2") + ")].join()",
+         "inherited,red"},
+        {"ops.op_tarvex_mapper_update_room([1, 2], 2, {level: '2'})",
+         "TypeError: invalid type; expected: integer, got: string"},
+        {"ops.op_tarvex_mapper_update_room([1, 2], 2, {title: 5, level: 'x'})",
+         "TypeError: invalid type; expected: string, got: Number"},
+        {"ops.op_tarvex_mapper_update_room([1, 2], 2, {level: -1e12, title: null})", "undefined"},
+        {"ops.op_tarvex_mapper_get_room_level(" + keep_room("2") + ")", "-2147483648"},
+        {"ops.op_tarvex_mapper_update_room([1, 2], 2, undefined)",
+         "TypeError: invalid type; expected: object, got: undefined"},
+    };
+    expect_cases(main, cases);
+}
+
+TEST(MapperApiError, TextsAndDebugFormsNameEachVariant) {
+    using ops::mapper::MapperApiError;
+    struct Row {
+        MapperApiError error;
+        std::string_view text;
+        std::string_view debug;
+    };
+    const Row rows[] = {
+        {{MapperApiError::MapperNotEnabled{}},
+         "Mapper not enabled in this session",
+         "MapperNotEnabled"},
+        {{MapperApiError::AreaNotFound{}}, "Area not found", "AreaNotFound"},
+        {{MapperApiError::FailedToCreate{"Network error: down"}},
+         "Failed to create map: Network error: down",
+         R"(FailedToCreate("Network error: down"))"},
+        {{MapperApiError::NotCapable{"mapper-write"}},
+         "tarvex: this package did not request the 'mapper-write' capability",
+         R"(NotCapable("mapper-write"))"},
+        {{MapperApiError::NotCopyable{}},
+         "tarvex: this map cannot be exported (you do not have copy rights to it)",
+         "NotCopyable"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.debug);
+        EXPECT_EQ(row.error.text(), row.text);
+        EXPECT_EQ(row.error.debug_text(), row.debug);
+    }
 }
 
 TEST_F(MapperOpsTest, NewRoomNumbersNeverWrapAndTheSessionMapCapRefusesLoudly) {
