@@ -185,8 +185,7 @@ TEST_F(SettingsOpsTest, BadLocationsAndMissingGrantsChangeNothing) {
         std::string_view error;
     };
     const Case cases[] = {
-        {&main, "set_current_location([1], 1)",
-         "TypeError: length mismatch, got: 1, expected: 2"},
+        {&main, "set_current_location([1], 1)", "TypeError: length mismatch, got: 1, expected: 2"},
         {&main, "set_current_location('x', 1)",
          "TypeError: invalid type; expected: array, got: string"},
         {&main, "set_current_location({0: 1, 1: 2}, 1)",
