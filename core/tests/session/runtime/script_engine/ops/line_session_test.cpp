@@ -75,7 +75,12 @@ ops.op_tarvex_pane_split(here, "main", "right", {name: "Chat", width: null, heig
   terminal: null, titleBar: null});
 const on = (name, pattern, fn) => ops.op_tarvex_create_javascript_function_trigger(me, name,
   [pattern], [], [], fn, false, true, false, 0, 0, "");
-on("gag", "^secret", () => ops.op_tarvex_gag());
+let gagged = 0;
+let counted = 0;
+on("gag", "^secret", () => {
+  gagged = ops.op_tarvex_get_current_line_number();
+  ops.op_tarvex_gag();
+});
 on("chat", "^\\[chat\\]", () => ops.op_tarvex_redirect(-1, "chat"));
 on("both", "^\\[both\\]", () => ops.op_tarvex_copy(-1, "CHAT"));
 on("see", "^You see", () => {
@@ -87,8 +92,13 @@ on("price", "costs", () => {
   const text = ops.op_tarvex_get_current_line();
   ops.op_tarvex_replace("5 gold", text.indexOf("costs") + 7, text.length + 1);
 });
-on("number", "^count", () => ops.op_tarvex_session_echo(here,
-  "number " + ops.op_tarvex_get_current_line_number()));
+on("number", "^count", () => {
+  counted = ops.op_tarvex_get_current_line_number();
+  ops.op_tarvex_session_echo(here, "number " + counted);
+});
+// A gagged line takes no number: the next line shown has the one it was told.
+on("end", "^end", () => ops.op_tarvex_session_echo(here, "kept " +
+  ops.op_tarvex_buffer_get_text(gagged) + " / " + ops.op_tarvex_buffer_get_text(counted)));
 )js");
     use_engine();
     start();
@@ -104,14 +114,14 @@ on("number", "^count", () => ops.op_tarvex_session_echo(here,
     server_.send_line("[chat] bye");
     server_.send_line("count");
     server_.send_line("end");
-    ASSERT_TRUE(run_until([&] { return main_.shows("end"); })) << shown();
+    ASSERT_TRUE(run_until([&] { return main_.shows("kept [both] news / count"); })) << shown();
 
     const auto one = std::find(main_.lines.begin(), main_.lines.end(), "one");
     ASSERT_NE(one, main_.lines.end()) << shown();
     const std::vector<std::string> after(one, main_.lines.end());
-    // The gagged line took no number: "count" has the one after "é costs 5 gold".
-    EXPECT_THAT(after, ElementsAre("one", "[both] news", "You spot a cat.", "\xc3\xa9 costs 5 gold",
-                                   "count", HasSubstr("number "), "end"))
+    EXPECT_THAT(after,
+                ElementsAre("one", "[both] news", "You spot a cat.", "\xc3\xa9 costs 5 gold",
+                            "count", HasSubstr("number "), "end", "kept [both] news / count"))
         << shown();
     EXPECT_THAT(pane_lines_, ElementsAre("1: [chat] hello", "1: [both] news", "1: [chat] bye"));
     EXPECT_THAT(main_.lines, Not(Contains(HasSubstr("secret"))));
