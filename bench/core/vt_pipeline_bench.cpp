@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -45,5 +46,23 @@ void bm_vt_pipeline(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
 BENCHMARK(bm_vt_pipeline)->Arg(1024)->Arg(64 * 1024)->Unit(benchmark::kMillisecond);
+
+// The floor the pipeline is measured against: counting the line feeds of the same stream, in
+// the same chunks. On a loaded machine both slow down, so their ratio is the steadier figure.
+void bm_newline_count(benchmark::State& state) {
+    const std::string stream =
+        tarvex_bench::game_stream({.bytes = 4 * 1024 * 1024, .seed = 7, .telnet_commands = true});
+    const auto chunk_bytes = static_cast<std::size_t>(state.range(0));
+    std::int64_t lines = 0;
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < stream.size(); at += chunk_bytes) {
+            const std::string_view chunk = std::string_view(stream).substr(at, chunk_bytes);
+            lines += std::count(chunk.begin(), chunk.end(), '\n');
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
+}
+BENCHMARK(bm_newline_count)->Arg(64 * 1024)->Unit(benchmark::kMillisecond);
 
 } // namespace

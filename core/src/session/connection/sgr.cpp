@@ -182,7 +182,32 @@ Color palette_color(unsigned index) {
     return Color::Rgb{grey, grey, grey};
 }
 
+namespace {
+
+// The common form: plain numbers separated by ";", none starting an extended colour. Nothing
+// when the parameters take another form, which the general reading below handles.
+std::optional<Style> apply_plain_sgr(const Style& style, std::span<const CsiItem> items) {
+    Style out = style;
+    int value = kEmpty;
+    for (const CsiItem& item : items) {
+        if (item.kind == CsiItemKind::Value) {
+            if (is_extended(item.value)) return std::nullopt;
+            value = item.value;
+        } else if (item.kind == CsiItemKind::Separator) {
+            apply_single(out, value);
+            value = kEmpty;
+        } else {
+            return std::nullopt;
+        }
+    }
+    apply_single(out, value);
+    return out;
+}
+
+} // namespace
+
 std::optional<Style> apply_sgr(const Style& style, std::span<const CsiItem> items) {
+    if (std::optional<Style> plain = apply_plain_sgr(style, items)) return plain;
     SgrGroups groups;
     if (!groups.read(items)) return std::nullopt;
     Style out = style;

@@ -150,17 +150,21 @@ std::size_t VtParser::feed_whole_csi(std::string_view bytes, std::size_t at) {
     enter(State::CsiParam);
     for (std::size_t next = at + kIntroducerBytes; next < bytes.size(); ++next) {
         const auto byte = static_cast<std::uint8_t>(bytes[next]);
+        if (state_ == State::CsiParam && is_csi_parameter(byte)) {
+            // The common cases, digits and separators, without the machine's dispatch.
+            if (byte <= '9') {
+                add_csi_digit(byte - '0');
+            } else {
+                add_csi_parameter(byte);
+            }
+            continue;
+        }
         if (is_csi_final(byte)) {
             if (state_ != State::CsiIgnore) dispatch_csi(byte);
             enter(State::Ground);
             return next + 1;
         }
         if (!is_csi_parameter(byte) && !is_csi_intermediate(byte)) break;
-        if (state_ == State::CsiParam && is_csi_parameter(byte)) {
-            // The common cases, digits and separators, without the machine's dispatch.
-            add_csi_parameter(byte);
-            continue;
-        }
         step_csi(byte);
     }
     // What was collected is collected again when the machine takes the sequence.
@@ -346,17 +350,20 @@ bool VtParser::collect_intermediate(std::uint8_t byte) {
     return true;
 }
 
+void VtParser::add_csi_digit(unsigned digit) {
+    if (value_open_) {
+        CsiItem& item = items_[item_count_ - 1];
+        item.value =
+            static_cast<std::uint16_t>(std::min<unsigned>(item.value * 10u + digit, kMaxCsiValue));
+        return;
+    }
+    add_csi_item({CsiItemKind::Value, static_cast<std::uint16_t>(digit)});
+    value_open_ = !csi_truncated_;
+}
+
 void VtParser::add_csi_parameter(std::uint8_t byte) {
     if (byte >= '0' && byte <= '9') {
-        const unsigned digit = byte - '0';
-        if (value_open_) {
-            CsiItem& item = items_[item_count_ - 1];
-            item.value = static_cast<std::uint16_t>(
-                std::min<unsigned>(item.value * 10u + digit, kMaxCsiValue));
-            return;
-        }
-        add_csi_item({CsiItemKind::Value, static_cast<std::uint16_t>(digit)});
-        value_open_ = !csi_truncated_;
+        add_csi_digit(byte - '0');
         return;
     }
     value_open_ = false;

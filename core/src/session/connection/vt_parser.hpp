@@ -86,6 +86,7 @@ private:
     void step_osc(std::uint8_t byte);
     void enter(State state);
     bool collect_intermediate(std::uint8_t byte);
+    void add_csi_digit(unsigned digit);
     void add_csi_parameter(std::uint8_t byte);
     void add_csi_item(CsiItem item);
     void dispatch_csi(std::uint8_t final_byte);

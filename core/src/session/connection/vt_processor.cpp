@@ -178,11 +178,18 @@ void VtProcessor::osc_dispatch(std::span<const std::string_view> parts, Truncati
         close_link_run(LinkRunEnd::CloseLink);
         return;
     }
-    // Servers repeat a few links over and over: the last one made is used again, its texts
-    // shared, not copied. The kept target passed every check below, so an equal one does too.
-    if (last_link_ && parts.size() == kTargetPart + 1 && parts[kTargetPart] == last_link_target_) {
-        open_link(*last_link_);
-        return;
+    // Servers repeat a few links over and over: the ones made lately are used again, their
+    // texts shared, not copied. A kept target passed every check below, so an equal one does too.
+    if (parts.size() == kTargetPart + 1) {
+        // The usual end of a link: an empty target.
+        if (parts[kTargetPart].empty()) {
+            close_link_run(LinkRunEnd::CloseLink);
+            return;
+        }
+        if (const LinkTarget* known = known_link(parts[kTargetPart])) {
+            open_link(*known);
+            return;
+        }
     }
     // A target with ";" in it was cut at each one; it is joined again.
     std::string joined;
@@ -200,15 +207,27 @@ void VtProcessor::osc_dispatch(std::span<const std::string_view> parts, Truncati
         close_link_run(LinkRunEnd::CloseLink);
         return;
     }
-    if (!last_link_ || last_link_target_ != target) {
-        last_link_target_.assign(target);
-        last_link_ = link_for(target);
+    if (const LinkTarget* known = known_link(target)) {
+        open_link(*known);
+        return;
     }
-    if (!last_link_) {
+    std::optional<LinkTarget> link = link_for(target);
+    if (!link) {
         close_link_run(LinkRunEnd::CloseLink);
         return;
     }
-    open_link(*last_link_);
+    KnownLink& kept = known_links_[next_known_link_];
+    next_known_link_ = (next_known_link_ + 1) % kKnownLinks;
+    kept.target.assign(target);
+    kept.link = std::move(link);
+    open_link(*kept.link);
+}
+
+const LinkTarget* VtProcessor::known_link(std::string_view target) const {
+    for (const KnownLink& known : known_links_) {
+        if (known.link && known.target == target) return &*known.link;
+    }
+    return nullptr;
 }
 
 void VtProcessor::esc_dispatch(std::string_view /*intermediates*/, std::uint8_t /*final_byte*/) {

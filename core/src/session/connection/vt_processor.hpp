@@ -4,6 +4,7 @@
 #include "session/connection/vt_parser.hpp"
 #include "session/styled_line.hpp"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -76,9 +77,15 @@ private:
     std::vector<StyleSpan> spans_;
     std::vector<LinkSpan> links_;
     std::optional<LinkTarget> current_link_;
-    // The link the last OSC 8 target made (none for a refused one) and that target's text.
-    std::optional<LinkTarget> last_link_;
-    std::string last_link_target_;
+    // The links the last few OSC 8 targets made, with their targets' texts, taken round.
+    struct KnownLink {
+        std::string target;
+        std::optional<LinkTarget> link;
+    };
+    static constexpr std::size_t kKnownLinks = 8;
+    [[nodiscard]] const LinkTarget* known_link(std::string_view target) const;
+    std::array<KnownLink, kKnownLinks> known_links_{};
+    std::size_t next_known_link_ = 0;
     Style style_;
     std::size_t link_start_ = 0;
     bool keep_raw_ = false;
