@@ -194,6 +194,11 @@ void bm_session_throughput(benchmark::State& state) {
     if (total.seconds <= 0) return;
     state.counters["lines_per_second"] = received / total.seconds;
     state.counters["allocations_per_line"] = static_cast<double>(total.allocations) / received;
+    // The prompts are received lines too, each with its own record and spans.
+    const double with_prompts =
+        static_cast<double>(kLines + lines.prompts) * static_cast<double>(state.iterations());
+    state.counters["allocations_per_received_line"] =
+        static_cast<double>(total.allocations) / with_prompts;
     state.counters["peak_resident_bytes"] = static_cast<double>(peak);
     state.counters["stream_bytes"] = static_cast<double>(stream->size());
 }

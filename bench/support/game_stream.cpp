@@ -104,6 +104,7 @@ GameLines game_lines(const GameLinesOptions& options) {
         }
         if (--until_prompt > 0) continue;
         stream.bytes += fmt::format("<{}hp {}mv> \xFF\xF9", 100 + random() % 900, random() % 300);
+        ++stream.prompts;
         until_prompt = kFewestLinesPerPrompt + static_cast<int>(random() % kPromptSpread);
     }
     stream.bytes += kGameLinesEnd;

@@ -37,6 +37,8 @@ struct GameLinesOptions {
 struct GameLines {
     std::string bytes;
     std::size_t firing_lines = 0;
+    /// The prompts among the lines, each received as a line of its own.
+    std::size_t prompts = 0;
 };
 
 /// A busy area line by line: `lines` CR LF ended lines of about 51 bytes, every other one in

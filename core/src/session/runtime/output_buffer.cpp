@@ -27,14 +27,23 @@ template <typename Visit> void for_each_line(std::string_view text, Visit visit)
 
 } // namespace
 
+void RecentLines::push(RecentLine line) {
+    if (lines_.size() < kRecentLines) {
+        if (lines_.empty()) lines_.reserve(kRecentLines);
+        lines_.push_back(std::move(line));
+        return;
+    }
+    lines_[oldest_] = std::move(line);
+    oldest_ = oldest_ + 1 == lines_.size() ? 0 : oldest_ + 1;
+}
+
 void OutputBuffer::push(BufferUpdateKind kind, SharedLine line, PaneId pane) {
     pending_.push_back(BufferUpdate{kind, pane, std::move(line)});
 }
 
 void OutputBuffer::complete_main_line(SharedLine line) {
     ++line_counter_;
-    recent_lines_.push_back(RecentLine{line_counter_, line});
-    if (recent_lines_.size() > kRecentLines) recent_lines_.pop_front();
+    recent_lines_.push(RecentLine{line_counter_, line});
     push(BufferUpdateKind::Append, std::move(line));
     push(BufferUpdateKind::EndLine);
 }
@@ -127,7 +136,8 @@ bool OutputBuffer::edit_recent_line(std::uint64_t number, LineOperation op) {
         recent_lines_.begin(), recent_lines_.end(), number,
         [](const RecentLine& recent, std::uint64_t wanted) { return recent.number < wanted; });
     if (entry == recent_lines_.end() || entry->number != number) return false;
-    entry->line = line_operation_apply(std::move(op), entry->line);
+    RecentLine& found = recent_lines_[static_cast<std::size_t>(entry - recent_lines_.begin())];
+    found.line = line_operation_apply(std::move(op), found.line);
     return true;
 }
 

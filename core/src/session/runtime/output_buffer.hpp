@@ -7,9 +7,11 @@
 #include "session/runtime/pane_registry.hpp"
 
 #include <atomic>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,6 +30,86 @@ inline constexpr std::size_t kFlushThreshold = 4096;
 struct RecentLine {
     std::uint64_t number = 0;
     SharedLine line;
+};
+
+/// The last `kRecentLines` completed main-pane lines, oldest first. A ring over storage taken
+/// once, so a full buffer takes each new line, dropping the oldest, without allocating.
+class RecentLines {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = RecentLine;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const RecentLine*;
+        using reference = const RecentLine&;
+
+        const_iterator() = default;
+        const_iterator(const RecentLines* lines, std::size_t index)
+            : lines_(lines), index_(index) {}
+
+        reference operator*() const { return (*lines_)[index_]; }
+        pointer operator->() const { return &(*lines_)[index_]; }
+        reference operator[](difference_type n) const { return *(*this + n); }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int) { return {lines_, index_++}; }
+        const_iterator& operator--() {
+            --index_;
+            return *this;
+        }
+        const_iterator operator--(int) { return {lines_, index_--}; }
+        const_iterator& operator+=(difference_type n) {
+            index_ = static_cast<std::size_t>(static_cast<difference_type>(index_) + n);
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n) { return *this += -n; }
+        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) {
+            return a.index_ == b.index_;
+        }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
+            return a.index_ <=> b.index_;
+        }
+
+    private:
+        const RecentLines* lines_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
+    [[nodiscard]] std::size_t size() const { return lines_.size(); }
+    [[nodiscard]] bool empty() const { return lines_.empty(); }
+    /// The `index`th line kept, from the oldest.
+    [[nodiscard]] const RecentLine& operator[](std::size_t index) const {
+        return lines_[slot(index)];
+    }
+    [[nodiscard]] RecentLine& operator[](std::size_t index) { return lines_[slot(index)]; }
+    [[nodiscard]] const RecentLine& front() const { return (*this)[0]; }
+    [[nodiscard]] const RecentLine& back() const { return (*this)[size() - 1]; }
+    [[nodiscard]] const_iterator begin() const { return {this, 0}; }
+    [[nodiscard]] const_iterator end() const { return {this, size()}; }
+
+    /// Keeps `line` as the newest, dropping the oldest when `kRecentLines` are kept.
+    void push(RecentLine line);
+
+    /// A copy, oldest first.
+    operator std::deque<RecentLine>() const { return {begin(), end()}; }
+
+private:
+    [[nodiscard]] std::size_t slot(std::size_t index) const {
+        const std::size_t at = oldest_ + index;
+        return at < lines_.size() ? at : at - lines_.size();
+    }
+
+    std::vector<RecentLine> lines_;
+    std::size_t oldest_ = 0;
 };
 
 /// What a received line under processing is, for its commit.
@@ -102,7 +184,7 @@ public:
 
     [[nodiscard]] bool is_main_line_open() const { return open_row_ != OpenRow::None; }
     [[nodiscard]] std::uint64_t line_counter() const { return line_counter_; }
-    [[nodiscard]] const std::deque<RecentLine>& recent_lines() const { return recent_lines_; }
+    [[nodiscard]] const RecentLines& recent_lines() const { return recent_lines_; }
     [[nodiscard]] const SharedLine& held_partial_line() const { return held_partial_line_; }
 
 private:
@@ -153,7 +235,7 @@ private:
     bool received_row_closed_ = false;
     SharedLine held_partial_line_;
     std::uint64_t line_counter_ = 0;
-    std::deque<RecentLine> recent_lines_;
+    RecentLines recent_lines_;
 };
 
 /// `line` with every queued operation applied in order; the queue is empty afterwards.

@@ -289,6 +289,37 @@ TEST(OutputBuffer, KeepsTheLastThousandLinesAndFlushesInBatches) {
     EXPECT_FALSE(out.take_pending());
 }
 
+// Past the first thousand lines the kept ones wrap round their storage: they still read oldest
+// first, and edits find each kept line by its number wherever it sits.
+TEST(OutputBuffer, RecentLinesReadInOrderAndTakeEditsOnceWrapped) {
+    PaneRegistry panes;
+    OutputBuffer out;
+    out.end_partial_line();
+    for (int i = 1; i <= 1500; ++i)
+        out.commit_line(line(std::to_string(i)), {}, panes);
+    const RecentLines& recent = out.recent_lines();
+    ASSERT_EQ(recent.size(), kRecentLines);
+    std::uint64_t expected = 501;
+    for (const RecentLine& kept : recent) {
+        EXPECT_EQ(kept.number, expected);
+        EXPECT_EQ(kept.line->text, std::to_string(expected));
+        ++expected;
+    }
+    EXPECT_EQ(recent.back().number, 1500u);
+    for (const std::uint64_t number : {501u, 1000u, 1001u, 1500u}) {
+        EXPECT_TRUE(out.edit_recent_line(
+            number, LineOperation::Replace{.text = SharedText("X"), .start = 0, .end = 1}))
+            << number;
+    }
+    EXPECT_FALSE(out.edit_recent_line(
+        500, LineOperation::Replace{.text = SharedText("X"), .start = 0, .end = 1}));
+    EXPECT_EQ(recent.front().line->text, "X01");
+    EXPECT_EQ(recent[499].line->text, "X000");
+    EXPECT_EQ(recent[500].line->text, "X001");
+    EXPECT_EQ(recent.back().line->text, "X500");
+    EXPECT_EQ(recent[1].line->text, "502");
+}
+
 TEST(ApplyLineOperations, AppliesInOrderAndEmptiesTheQueue) {
     std::vector<LineOperation> queue;
     queue.emplace_back(LineOperation::Remove{.start = 0, .end = 2});
