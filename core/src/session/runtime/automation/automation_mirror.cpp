@@ -1,5 +1,7 @@
 #include "session/runtime/automation/automation_mirror.hpp"
 
+#include <utility>
+
 namespace tarvex_core::session::runtime::automation {
 namespace {
 
@@ -24,10 +26,10 @@ std::string joined_sources(const RuntimeAutomation& automation) {
 } // namespace
 
 void mirror_upsert(AutomationMirror& mirror, const RuntimeAutomation& automation) {
-    const std::string first =
+    std::string first =
         automation.patterns.empty() ? std::string() : automation.patterns.front().source();
     table_of(mirror, automation.kind())[automation.owner()].insert_or_assign(
-        automation.name, MirrorEntry{.pattern = first, .enabled = automation.enabled});
+        automation.name, MirrorEntry{.pattern = std::move(first), .enabled = automation.enabled});
 }
 
 void mirror_remove(AutomationMirror& mirror, AutomationKind kind, const AutomationOwner& owner,

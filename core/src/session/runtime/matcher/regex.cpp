@@ -2,6 +2,7 @@
 
 #include "logging/log.hpp"
 #include "session/runtime/matcher/limits.hpp"
+#include "text/utf8.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -110,6 +111,27 @@ std::vector<std::optional<std::string>> group_names(const pcre2_code* code,
     return names;
 }
 
+// The longest literal pattern whose compile waits for its first use.
+constexpr std::size_t kLongestDeferredPattern = 4096;
+// What has a meaning of its own outside a class; `]` and `}` alone stand for themselves.
+constexpr std::string_view kMetacharacters = "\\^$.[|()?*+{";
+
+// Text without metacharacters, tied to the start or the end or neither, cannot fail to
+// compile, so it is compiled when it is first used: most of a large trigger set is such
+// phrases, and most of them are rarely tried.
+bool can_defer_compile(std::string_view pattern) {
+    if (pattern.size() > kLongestDeferredPattern) return false;
+    if (pattern.starts_with('^')) pattern.remove_prefix(1);
+    if (pattern.ends_with('$')) pattern.remove_suffix(1);
+    return !pattern.empty() && pattern.find_first_of(kMetacharacters) == std::string_view::npos &&
+           tarvex_platform::text::is_valid_utf8(pattern);
+}
+
+pcre2_code* compile_code(const std::string& source, int& error_code, PCRE2_SIZE& error_offset) {
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.c_str()), source.size(),
+                         kCompileOptions, &error_code, &error_offset, nullptr);
+}
+
 // PCRE2 wants a pointer even for an empty subject, and an empty view may have none.
 PCRE2_SPTR subject_of(std::string_view text) {
     static constexpr char kEmpty[] = "";
@@ -120,7 +142,10 @@ PCRE2_SPTR subject_of(std::string_view text) {
 
 struct Regex::Compiled {
     std::string source;
-    std::unique_ptr<pcre2_code, CodeDeleter> code;
+    // Made at once, or for plain text on first use, once-guarded like the machine code.
+    mutable std::unique_ptr<pcre2_code, CodeDeleter> code;
+    mutable std::once_flag code_once;
+    mutable std::atomic<bool> code_ready{false};
     std::size_t capture_count = 0;
     /// Indexed by group number, group 0 included.
     std::vector<std::optional<std::string>> names;
@@ -134,6 +159,16 @@ struct Regex::Compiled {
 
     // Runs one match; true on a match, false on none or on a failure, which is logged once.
     bool run(std::string_view text, pcre2_match_data* data, pcre2_match_context* context) const {
+        if (!code_ready.load(std::memory_order_acquire)) {
+            std::call_once(code_once, [this] {
+                int error_code = 0;
+                PCRE2_SIZE error_offset = 0;
+                code.reset(compile_code(source, error_code, error_offset));
+                code_ready.store(true, std::memory_order_release);
+            });
+        }
+        // Only running out of memory can leave it without code.
+        if (!code) return false;
         if (!jit_ready.load(std::memory_order_acquire)) {
             std::call_once(jit_once, [this] {
                 if (pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0) {
@@ -165,10 +200,15 @@ Result<Regex> Regex::compile(std::string_view pattern) {
     // pattern that stops inside "(*LIMIT_MATCH=" and its kin, and takes a digit or ")" there
     // as part of the pattern.
     std::string source(pattern);
+    if (can_defer_compile(source)) {
+        auto compiled = std::make_shared<Compiled>();
+        compiled->source = std::move(source);
+        compiled->names.resize(1);
+        return Regex(std::move(compiled));
+    }
     int error_code = 0;
     PCRE2_SIZE error_offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.c_str()), source.size(),
-                                     kCompileOptions, &error_code, &error_offset, nullptr);
+    pcre2_code* code = compile_code(source, error_code, error_offset);
     if (code == nullptr) {
         return std::unexpected(
             Error(fmt::format("{} at offset {}", pcre2_error_text(error_code), error_offset)));
@@ -176,6 +216,7 @@ Result<Regex> Regex::compile(std::string_view pattern) {
     auto compiled = std::make_shared<Compiled>();
     compiled->source = std::move(source);
     compiled->code.reset(code);
+    compiled->code_ready.store(true, std::memory_order_relaxed);
     std::uint32_t capture_count = 0;
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &capture_count);
     compiled->capture_count = capture_count;

@@ -6,12 +6,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarvex_core::session::runtime::matcher {
@@ -81,6 +83,35 @@ TEST(Regex, CapturesTheLeftmostMatch) {
     EXPECT_EQ((*groups)[0].text, "3 gold");
     EXPECT_EQ((*groups)[1].text, "3");
     EXPECT_EQ(regex.source(), "(\\d+) gold");
+}
+
+// Literal patterns are compiled on first use; copies shared by threads that all use one first
+// still match as the expression does, and capture their whole match.
+TEST(Regex, LiteralPatternsMatchAndCaptureFromTheirFirstUseOnAnyThread) {
+    for (const std::string_view pattern :
+         {"the crimson wyrm breathes fire", "^You are hungry", "tells you$", "^Ok$"}) {
+        SCOPED_TRACE(pattern);
+        const Regex regex = compiled(pattern);
+        EXPECT_EQ(regex.capture_count(), 0U);
+        std::vector<std::thread> threads;
+        std::atomic<int> matched{0};
+        for (int n = 0; n < 8; ++n) {
+            threads.emplace_back([regex, &matched] {
+                if (regex.is_match("the crimson wyrm breathes fire") ||
+                    regex.is_match("You are hungry.") || regex.is_match("Dagny tells you") ||
+                    regex.is_match("Ok")) {
+                    ++matched;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(matched.load(), 8);
+        EXPECT_FALSE(regex.is_match("Ok, you are not hungry; she tells you so."));
+        const auto groups = regex.captures("You are hungry.");
+        EXPECT_EQ(groups.has_value(), pattern == "^You are hungry");
+    }
+    EXPECT_EQ(compiled("^Ok$").captures("Ok")->front().text, "Ok");
 }
 
 TEST(Regex, CompileReportsWhatAndWhere) {
