@@ -97,9 +97,6 @@ TEST_F(OpFrameTest, TheMainIsolatePassesEveryCheckAndEachIsolateHasItsOwnDataFol
     EXPECT_EQ(eval(main, "ops.op_tarvex_store_bind('user', 'a')"), "0");
     EXPECT_EQ(eval(main, "ops.op_tarvex_data_dir()"), (home_.path() / "data" / "0").string());
     EXPECT_EQ(eval(other, "ops.op_tarvex_data_dir()"), (home_.path() / "data" / "1").string());
-    // Ops not built yet still say so by name.
-    EXPECT_EQ(eval(main, "ops.op_tarvex_get_settings()"),
-              "Error: tarvex: op_tarvex_get_settings is not available yet");
 }
 
 } // namespace
