@@ -3,6 +3,7 @@
 #include "map/map_json.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "mapper/path_search.hpp"
+#include "mapper/route_index.hpp"
 #include "testing/process_memory.hpp"
 
 #include <benchmark/benchmark.h>
@@ -302,8 +303,27 @@ RoomKey rooms_away(const MapperSnapshot& snapshot, const RoomKey& from, int step
     return farthest;
 }
 
-void bm_path_search(benchmark::State& bench, Shape shape, int pairs) {
+enum class Aim { Plain, RouteIndex };
+
+// The snapshot's route index, built once per shape; its build time in milliseconds.
+std::pair<const RouteIndex*, double> route_index_for(Shape shape) {
+    static std::pair<std::shared_ptr<const RouteIndex>, double> published;
+    static std::pair<std::shared_ptr<const RouteIndex>, double> user;
+    auto& cached = shape == Shape::Published ? published : user;
+    if (!cached.first) {
+        const auto started = std::chrono::steady_clock::now();
+        cached.first = snapshot_route_index_now(*snapshot_for(shape));
+        cached.second =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count();
+    }
+    return {cached.first.get(), cached.second};
+}
+
+void bm_path_search(benchmark::State& bench, Shape shape, int pairs, Aim aim) {
     const SharedSnapshot& snapshot = snapshot_for(shape);
+    const auto [index, build_ms] =
+        aim == Aim::RouteIndex ? route_index_for(shape) : std::pair<const RouteIndex*, double>{};
     std::mt19937 random(kSeed);
     const std::vector<RoomKey> starts =
         sample_rooms(*snapshot, static_cast<std::size_t>(pairs), random);
@@ -312,41 +332,65 @@ void bm_path_search(benchmark::State& bench, Shape shape, int pairs) {
         targets.push_back(rooms_away(*snapshot, start, 500));
     }
     std::vector<double> micros;
+    std::vector<double> expanded;
     std::size_t steps = 0;
     std::size_t i = 0;
     for (auto _ : bench) {
         const std::size_t pair = i++ % starts.size();
+        PathSearchStats stats;
         const auto started = std::chrono::steady_clock::now();
-        const auto route = mapper_find_path(*snapshot, starts[pair], targets[pair]);
+        const auto route =
+            mapper_find_path_counted(*snapshot, starts[pair], targets[pair], stats, index);
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
                 .count());
+        expanded.push_back(static_cast<double>(stats.rooms_expanded));
         if (route) steps += route->size();
     }
     bench.counters["median_us"] = percentile(micros, 0.5);
     bench.counters["p99_us"] = percentile(micros, 0.99);
+    bench.counters["expanded_median"] = percentile(expanded, 0.5);
+    bench.counters["expanded_p99"] = percentile(expanded, 0.99);
     bench.counters["route_steps"] =
         static_cast<double>(steps) / static_cast<double>(bench.iterations());
+    if (index != nullptr) bench.counters["index_build_ms"] = build_ms;
 }
-BENCHMARK_CAPTURE(bm_path_search, published, Shape::Published, 1000)
+BENCHMARK_CAPTURE(bm_path_search, published, Shape::Published, 1000, Aim::RouteIndex)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1000);
-BENCHMARK_CAPTURE(bm_path_search, user_2_3m, Shape::User, 50)
+BENCHMARK_CAPTURE(bm_path_search, user_2_3m, Shape::User, 1000, Aim::RouteIndex)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000);
+BENCHMARK_CAPTURE(bm_path_search, plain_published, Shape::Published, 1000, Aim::Plain)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000);
+BENCHMARK_CAPTURE(bm_path_search, plain_user_2_3m, Shape::User, 50, Aim::Plain)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);
 
-// A target no room holds: the search walks everything reachable.
-void bm_path_search_unreachable(benchmark::State& bench, Shape shape) {
+// No route: a target no room holds and no exit names. (A room cut off only by hidden areas
+// costs the aimed search what it costs the plain one: the bounds ignore hidden areas.)
+void bm_path_search_unreachable(benchmark::State& bench, Shape shape, Aim aim) {
     const SharedSnapshot& snapshot = snapshot_for(shape);
+    const RouteIndex* index = aim == Aim::RouteIndex ? route_index_for(shape).first : nullptr;
     std::mt19937 random(kSeed);
     const RoomKey start = sample_rooms(*snapshot, 1, random)[0];
+    std::size_t expanded = 0;
     for (auto _ : bench) {
-        benchmark::DoNotOptimize(mapper_find_path(*snapshot, start, {start.area_id, -1}));
+        PathSearchStats stats;
+        benchmark::DoNotOptimize(
+            mapper_find_path_counted(*snapshot, start, {start.area_id, -1}, stats, index));
+        expanded = stats.rooms_expanded;
     }
+    bench.counters["expanded"] = static_cast<double>(expanded);
 }
-BENCHMARK_CAPTURE(bm_path_search_unreachable, published, Shape::Published)
+BENCHMARK_CAPTURE(bm_path_search_unreachable, published, Shape::Published, Aim::RouteIndex)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(bm_path_search_unreachable, user_2_3m, Shape::User, Aim::RouteIndex)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(bm_path_search_unreachable, plain_published, Shape::Published, Aim::Plain)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bm_path_search_unreachable, user_2_3m, Shape::User)
+BENCHMARK_CAPTURE(bm_path_search_unreachable, plain_user_2_3m, Shape::User, Aim::Plain)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 

@@ -1,5 +1,7 @@
 #include "mapper/mapper_snapshot.hpp"
 
+#include "mapper/route_index.hpp"
+
 #include <algorithm>
 
 namespace tarvex_cloud::mapper {
@@ -85,6 +87,7 @@ MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
     own_areas_first(snapshot.rooms_by_title, snapshot.own_areas);
     own_areas_first(snapshot.rooms_by_description, snapshot.own_areas);
     snapshot.areas = std::move(areas);
+    snapshot.routes = std::make_shared<RouteCell>();
     return snapshot;
 }
 
@@ -104,8 +107,11 @@ MapperSnapshot snapshot_without_area(const MapperSnapshot& current, const map::A
 }
 
 MapperSnapshot snapshot_with_disabled(const MapperSnapshot& current, SharedAreaSet disabled_areas) {
-    return snapshot_build(current.areas, std::move(disabled_areas), current.scoped_out_atlases,
-                          current.scoped_out_areas);
+    MapperSnapshot snapshot = snapshot_build(current.areas, std::move(disabled_areas),
+                                             current.scoped_out_atlases, current.scoped_out_areas);
+    // The route index leaves no area out, so the same areas keep it.
+    snapshot.routes = current.routes;
+    return snapshot;
 }
 
 bool area_scoped_out(const AreaSet& scoped_out_atlases, const AreaSet& scoped_out_areas,

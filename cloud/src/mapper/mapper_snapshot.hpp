@@ -99,6 +99,7 @@ struct AreaRoom {
 using AreaMap = boost::unordered_flat_map<map::AreaId, SharedAreaIndex, UuidHash>;
 using AreaSet = boost::unordered_flat_set<map::AreaId, UuidHash>;
 using SharedAreaSet = std::shared_ptr<const AreaSet>;
+class RouteCell;
 /// Most texts name one room, which the list holds without an allocation of its own.
 using RoomList = boost::container::small_vector<AreaRoom, 1>;
 using RoomsByText = boost::unordered_flat_map<RoomText, RoomList, RoomTextHash, RoomTextEqual>;
@@ -132,6 +133,8 @@ struct MapperSnapshot {
     /// Atlases, and areas, assigned to other servers only.
     SharedAreaSet scoped_out_atlases;
     SharedAreaSet scoped_out_areas;
+    /// The route index of `areas`: a new cell whenever `areas` changes.
+    std::shared_ptr<RouteCell> routes;
 };
 
 using SharedSnapshot = std::shared_ptr<const MapperSnapshot>;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace tarvex_cloud::mapper {
 namespace {
@@ -59,6 +61,7 @@ public:
             const Entry& entry = entries_[popped.entry];
             if (stop(entry.node)) return popped.entry;
             if (cost_less(entry.cost, popped.cost)) continue; // stale
+            ++expanded_;
             const RoomKey node = entry.node;
             successors(node, edges);
             for (const Edge& edge : edges) {
@@ -78,6 +81,8 @@ public:
         std::ranges::reverse(route);
         return route;
     }
+
+    [[nodiscard]] std::size_t expanded() const { return expanded_; }
 
 private:
     bool may_enter(const map::AreaId& area) const {
@@ -121,6 +126,152 @@ private:
     std::vector<Entry> entries_;
     boost::unordered_flat_map<RoomKey, std::size_t, RoomKeyHash> index_;
     std::priority_queue<Queued, std::vector<Queued>, LaterFirst> queue_;
+    std::size_t expanded_ = 0;
+};
+
+// Landmark bounds are float sums made in another order than the search's; shrinking them a
+// little keeps each one below the cost the search adds up.
+constexpr float kBoundShrink = 1.0F - 1.0F / 4096.0F;
+constexpr std::uint32_t kNoParent = std::numeric_limits<std::uint32_t>::max();
+
+struct NodeState {
+    float cost = 0;
+    float bound = 0;
+    std::uint32_t parent = kNoParent;
+    std::uint32_t seen = 0;
+};
+
+struct AimedQueued {
+    float estimate;
+    float cost;
+    std::uint32_t node;
+};
+
+// Whether `a` is popped after `b`: the lower estimate first, then the cheaper room, so of
+// routes that cost the same the one the plain search reaches first wins.
+struct AimedLater {
+    bool operator()(const AimedQueued& a, const AimedQueued& b) const {
+        if (cost_less(b.estimate, a.estimate)) return true;
+        if (cost_less(a.estimate, b.estimate)) return false;
+        return cost_less(b.cost, a.cost);
+    }
+};
+
+// Per thread, reused from search to search: a generation mark tells this search's nodes.
+struct AimedWork {
+    std::vector<NodeState> nodes;
+    std::vector<AimedQueued> queue;
+    std::vector<std::int8_t> enterable;
+    std::uint32_t generation = 0;
+
+    void reset(std::size_t node_count, std::size_t area_count) {
+        if (nodes.size() < node_count) {
+            nodes.assign(node_count, NodeState{});
+            generation = 0;
+        }
+        if (++generation == 0) {
+            for (NodeState& node : nodes) {
+                node.seen = 0;
+            }
+            generation = 1;
+        }
+        queue.clear();
+        enterable.assign(area_count, -1);
+    }
+};
+
+// A* over the route index, each room's lower bound the best of its landmark triangle bounds.
+class AimedSearch {
+public:
+    AimedSearch(const MapperSnapshot& snapshot, const RouteIndex& index, const RoomKey& start,
+                const RoomKey& target, AimedWork& work)
+        : snapshot_(snapshot), index_(index), start_(start), target_(target), work_(work) {}
+
+    std::optional<std::vector<RoomKey>> run(std::size_t& expanded) {
+        const auto start = index_.ids.find(start_);
+        const auto target = index_.ids.find(target_);
+        // Neither a room nor named by any exit: nothing leads there, or away.
+        if (start == index_.ids.end() || target == index_.ids.end()) return std::nullopt;
+        const std::uint32_t goal = target->second;
+        goal_bounds_ = index_.bounds[goal];
+        work_.reset(index_.keys.size(), index_.areas.size());
+        if (!reach(start->second, 0.0F, kNoParent)) return std::nullopt;
+        while (!work_.queue.empty()) {
+            std::ranges::pop_heap(work_.queue, AimedLater{});
+            const AimedQueued popped = work_.queue.back();
+            work_.queue.pop_back();
+            if (popped.node == goal) return route_to(goal);
+            if (cost_less(work_.nodes[popped.node].cost, popped.cost)) continue; // stale
+            ++expanded;
+            const std::uint32_t end = index_.first_edge[popped.node + 1];
+            for (std::uint32_t e = index_.first_edge[popped.node]; e < end; ++e) {
+                const RouteIndex::Edge& edge = index_.edges[e];
+                const std::uint32_t to = edge.to();
+                if (edge.enters_area() && !may_enter(index_.node_area[to])) continue;
+                reach(to, popped.cost + edge.cost, popped.node);
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    // Records `cost` for `node` when it is the first or a cheaper one; false when the node
+    // cannot lead to the target at all.
+    bool reach(std::uint32_t node, float cost, std::uint32_t parent) {
+        NodeState& state = work_.nodes[node];
+        if (state.seen != work_.generation) {
+            state = {cost, bound(node), parent, work_.generation};
+        } else if (cost_less(cost, state.cost)) {
+            state.cost = cost;
+            state.parent = parent;
+        } else {
+            return true;
+        }
+        if (std::isinf(state.bound)) return false;
+        work_.queue.push_back({cost + state.bound, cost, node});
+        std::ranges::push_heap(work_.queue, AimedLater{});
+        return true;
+    }
+
+    // Infinity when some landmark shows the target out of reach. A difference of two
+    // infinities is not a number and compares false, so it bounds nothing.
+    [[nodiscard]] float bound(std::uint32_t node) const {
+        const RouteIndex::Bounds& costs = index_.bounds[node];
+        float best = 0;
+        for (std::size_t k = 0; k < RouteIndex::kLandmarks; ++k) {
+            const float to_landmark = costs.to_landmark[k] - goal_bounds_.to_landmark[k];
+            if (to_landmark > best) best = to_landmark;
+            const float from_landmark = goal_bounds_.from_landmark[k] - costs.from_landmark[k];
+            if (from_landmark > best) best = from_landmark;
+        }
+        return best * kBoundShrink;
+    }
+
+    bool may_enter(std::uint32_t area) {
+        std::int8_t& known = work_.enterable[area];
+        if (known < 0) {
+            const map::AreaId& id = index_.areas[area];
+            known = id == start_.area_id || id == target_.area_id ||
+                    !snapshot_area_disabled(snapshot_, id);
+        }
+        return known != 0;
+    }
+
+    [[nodiscard]] std::vector<RoomKey> route_to(std::uint32_t node) const {
+        std::vector<RoomKey> route;
+        for (; node != kNoParent; node = work_.nodes[node].parent) {
+            route.push_back(index_.keys[node]);
+        }
+        std::ranges::reverse(route);
+        return route;
+    }
+
+    const MapperSnapshot& snapshot_;
+    const RouteIndex& index_;
+    const RoomKey& start_;
+    const RoomKey& target_;
+    AimedWork& work_;
+    RouteIndex::Bounds goal_bounds_{};
 };
 
 std::vector<std::string> normalized_tags(std::span<const std::string> tags) {
@@ -136,8 +287,23 @@ std::vector<std::string> normalized_tags(std::span<const std::string> tags) {
 
 std::optional<std::vector<RoomKey>> mapper_find_path(const MapperSnapshot& snapshot,
                                                      const RoomKey& start, const RoomKey& target) {
+    PathSearchStats stats;
+    const std::shared_ptr<const RouteIndex> index = snapshot_route_index(snapshot);
+    return mapper_find_path_counted(snapshot, start, target, stats, index.get());
+}
+
+std::optional<std::vector<RoomKey>>
+mapper_find_path_counted(const MapperSnapshot& snapshot, const RoomKey& start,
+                         const RoomKey& target, PathSearchStats& stats, const RouteIndex* index) {
+    if (start == target) return std::vector<RoomKey>{start};
+    if (index != nullptr) {
+        stats.used_route_index = true;
+        thread_local AimedWork work;
+        return AimedSearch(snapshot, *index, start, target, work).run(stats.rooms_expanded);
+    }
     Search search(snapshot, start, target.area_id);
     const auto found = search.run([&target](const RoomKey& node) { return node == target; });
+    stats.rooms_expanded += search.expanded();
     if (!found) return std::nullopt;
     return search.route_to(*found);
 }

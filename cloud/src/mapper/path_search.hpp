@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mapper/mapper_snapshot.hpp"
+#include "mapper/route_index.hpp"
 
 #include <optional>
 #include <span>
@@ -15,8 +16,24 @@ namespace tarvex_cloud::mapper {
 /// that is not the user's own costs four times its weight, and a negative weight counts as 0.
 /// Of routes that cost the same, the one reached first wins. A start equal to the target is
 /// the one-step route, whether or not the room exists.
+///
+/// Aimed at the target by the snapshot's route index once that is built (it starts building
+/// on the first search of new areas); until then a plain search over the snapshot.
 [[nodiscard]] std::optional<std::vector<RoomKey>>
 mapper_find_path(const MapperSnapshot& snapshot, const RoomKey& start, const RoomKey& target);
+
+/// What one search did, for the benchmarks.
+struct PathSearchStats {
+    std::size_t rooms_expanded = 0;
+    bool used_route_index = false;
+};
+
+/// `mapper_find_path`, counting its work into `stats`: aimed by `index` (the snapshot's own),
+/// or a plain search when it is null.
+[[nodiscard]] std::optional<std::vector<RoomKey>>
+mapper_find_path_counted(const MapperSnapshot& snapshot, const RoomKey& start,
+                         const RoomKey& target, PathSearchStats& stats,
+                         const RouteIndex* index = nullptr);
 
 /// The nearest room, by the same costs, whose tags hold every tag of `all` and none of
 /// `none` (both trimmed and upper-cased first, empty ones dropped); the start room counts.

@@ -43,13 +43,26 @@ std::vector<std::int32_t> numbers_of(const std::optional<std::vector<RoomKey>>& 
     return numbers;
 }
 
+// The plain search's route; the search aimed by the route index must find the same.
+std::optional<std::vector<RoomKey>> find_both(const MapperSnapshot& snapshot, const RoomKey& start,
+                                              const RoomKey& target) {
+    PathSearchStats plain_stats;
+    auto plain = mapper_find_path_counted(snapshot, start, target, plain_stats, nullptr);
+    const std::shared_ptr<const RouteIndex> index = snapshot_route_index_now(snapshot);
+    PathSearchStats aimed_stats;
+    const auto aimed = mapper_find_path_counted(snapshot, start, target, aimed_stats, index.get());
+    EXPECT_EQ(aimed, plain);
+    EXPECT_LE(aimed_stats.rooms_expanded, plain_stats.rooms_expanded);
+    return plain;
+}
+
 const map::AreaId kOwn = area_id(1);
 
 TEST(MapperFindPath, StartEqualToTargetIsOneStepEvenWithoutARoom) {
     const MapperSnapshot empty = snapshot_of({});
-    EXPECT_EQ(numbers_of(mapper_find_path(empty, {kOwn, 42}, {kOwn, 42})),
+    EXPECT_EQ(numbers_of(find_both(empty, {kOwn, 42}, {kOwn, 42})),
               (std::vector<std::int32_t>{42}));
-    EXPECT_FALSE(mapper_find_path(empty, {kOwn, 1}, {kOwn, 2}).has_value());
+    EXPECT_FALSE(find_both(empty, {kOwn, 1}, {kOwn, 2}).has_value());
 }
 
 TEST(MapperFindPath, OfEqualRoutesTheOneReachedFirstWins) {
@@ -59,7 +72,7 @@ TEST(MapperFindPath, OfEqualRoutesTheOneReachedFirstWins) {
                                  exit_to(2, Direction::East, kOwn, 3, 2)}),
                         room(2, {exit_to(3, Direction::North, kOwn, 4, 2)}),
                         room(3, {exit_to(4, Direction::North, kOwn, 4, 1)}), room(4)})});
-    EXPECT_EQ(numbers_of(mapper_find_path(snapshot, {kOwn, 1}, {kOwn, 4})),
+    EXPECT_EQ(numbers_of(find_both(snapshot, {kOwn, 1}, {kOwn, 4})),
               (std::vector<std::int32_t>{1, 2, 4}));
 }
 
@@ -79,7 +92,7 @@ TEST(MapperFindPath, AnExitIntoASharedAreaCostsFourTimesItsWeight) {
                       room(2, {exit_to(3, Direction::North, kOwn, 3, c.through_own)}), room(3)}),
              area_of(shared, {room(1, {exit_to(4, Direction::North, kOwn, 3, 1)})},
                      shared_access())});
-        EXPECT_EQ(numbers_of(mapper_find_path(snapshot, {kOwn, 1}, {kOwn, 3})), c.route);
+        EXPECT_EQ(numbers_of(find_both(snapshot, {kOwn, 1}, {kOwn, 3})), c.route);
     }
 }
 
@@ -97,12 +110,12 @@ TEST(MapperFindPath, InactiveAreasAreCrossedOnlyToReachTheStartOrTarget) {
             disabled);
     };
     const MapperSnapshot middle_off = build({middle});
-    EXPECT_FALSE(mapper_find_path(middle_off, {kOwn, 1}, {far, 1}).has_value());
+    EXPECT_FALSE(find_both(middle_off, {kOwn, 1}, {far, 1}).has_value());
     const MapperSnapshot far_off = build({far});
-    EXPECT_EQ(numbers_of(mapper_find_path(far_off, {kOwn, 2}, {far, 2})),
+    EXPECT_EQ(numbers_of(find_both(far_off, {kOwn, 2}, {far, 2})),
               (std::vector<std::int32_t>{2, 2}));
     // From inside the inactive far area out and back in again.
-    EXPECT_EQ(numbers_of(mapper_find_path(far_off, {far, 2}, {far, 1})),
+    EXPECT_EQ(numbers_of(find_both(far_off, {far, 2}, {far, 1})),
               (std::vector<std::int32_t>{2, 1, 1, 1}));
 }
 
@@ -117,9 +130,9 @@ TEST(MapperFindPath, EveryExitWithARoomIsAnEdgeAndTheCheaperOfTwoWins) {
          room(2, {exit_to(3, Direction::North, kOwn, 3, 5), exit_to(4, Direction::Up, kOwn, 3, 2),
                   exit_to(5, Direction::East, kOwn, 4, 2.5F)}),
          room(3, {exit_to(6, Direction::North, kOwn, 4, 0.25F)}), room(4)})});
-    EXPECT_EQ(numbers_of(mapper_find_path(snapshot, {kOwn, 1}, {kOwn, 4})),
+    EXPECT_EQ(numbers_of(find_both(snapshot, {kOwn, 1}, {kOwn, 4})),
               (std::vector<std::int32_t>{1, 2, 3, 4}));
-    EXPECT_EQ(numbers_of(mapper_find_path(snapshot, {kOwn, 1}, {kOwn, 3})),
+    EXPECT_EQ(numbers_of(find_both(snapshot, {kOwn, 1}, {kOwn, 3})),
               (std::vector<std::int32_t>{1, 2, 3}));
 }
 
@@ -206,46 +219,138 @@ float route_cost(const MapperSnapshot& snapshot, const std::vector<RoomKey>& rou
     return total;
 }
 
+constexpr int kAreas = 4;
+constexpr int kRooms = 60;
+
+// Four areas of 60 rooms, three exits each with weights from -0.5 to 10 in steps of 0.25
+// (many routes cost the same), a fifth of them into another area; the fourth area shared.
+std::vector<map::AreaWithDetails> random_areas(std::mt19937& random) {
+    std::vector<map::AreaWithDetails> areas;
+    std::uniform_int_distribution<int> pick_area(0, kAreas - 1);
+    std::uniform_int_distribution<int> pick_room(0, kRooms - 1);
+    std::uniform_int_distribution<int> quarter(-2, 40);
+    std::uint8_t exit_number = 0;
+    for (int a = 0; a < kAreas; ++a) {
+        std::vector<map::RoomWithDetails> rooms;
+        for (int r = 0; r < kRooms; ++r) {
+            std::vector<map::Exit> exits;
+            for (int e = 0; e < 3; ++e) {
+                const int to_area = random() % 5 == 0 ? pick_area(random) : a;
+                map::Exit exit = exit_to(++exit_number, Direction::North, area_id(to_area + 1),
+                                         pick_room(random), quarter(random) * 0.25F);
+                exit.id.bytes[14] = static_cast<std::uint8_t>(a * kRooms + r);
+                exits.push_back(exit);
+            }
+            rooms.push_back(room(r, std::move(exits)));
+        }
+        areas.push_back(area_of(area_id(a + 1), std::move(rooms),
+                                a == 3 ? std::optional(shared_access()) : std::nullopt));
+    }
+    return areas;
+}
+
+RoomKey random_room(std::mt19937& random) {
+    return {area_id(static_cast<std::uint8_t>(random() % kAreas + 1)),
+            static_cast<std::int32_t>(random() % kRooms)};
+}
+
+// Both searches against the oracle: the same cost. (Of several cheapest routes the two may
+// take different ones: the plain search's choice among equal costs is its queue's.) `aimed`
+// is the snapshot's index, built by whichever path the caller chose.
+void expect_oracle_cost(const MapperSnapshot& snapshot, const RouteIndex& aimed,
+                        const RoomKey& start, const RoomKey& target) {
+    const auto expected = oracle_cost(snapshot, start, target);
+    PathSearchStats stats;
+    const auto plain = mapper_find_path_counted(snapshot, start, target, stats, nullptr);
+    const auto route = mapper_find_path_counted(snapshot, start, target, stats, &aimed);
+    ASSERT_EQ(route.has_value(), expected.has_value());
+    ASSERT_EQ(plain.has_value(), expected.has_value());
+    if (!route) return;
+    EXPECT_EQ(route->front(), start);
+    EXPECT_EQ(route->back(), target);
+    EXPECT_EQ(route_cost(snapshot, *route), *expected);
+    EXPECT_EQ(route_cost(snapshot, *plain), *expected);
+}
+
 TEST(MapperFindPath, CostsWhatAPlainDijkstraFindsOnSeededMaps) {
     std::mt19937 random(20261219);
     for (int map_number = 0; map_number < 20; ++map_number) {
         SCOPED_TRACE(map_number);
-        constexpr int kAreas = 4;
-        constexpr int kRooms = 60;
-        std::vector<map::AreaWithDetails> areas;
-        std::uniform_int_distribution<int> pick_area(0, kAreas - 1);
-        std::uniform_int_distribution<int> pick_room(0, kRooms - 1);
-        std::uniform_int_distribution<int> quarter(-2, 40); // weights in steps of 0.25
-        std::uint8_t exit_number = 0;
-        for (int a = 0; a < kAreas; ++a) {
-            std::vector<map::RoomWithDetails> rooms;
-            for (int r = 0; r < kRooms; ++r) {
-                std::vector<map::Exit> exits;
-                for (int e = 0; e < 3; ++e) {
-                    const int to_area = random() % 5 == 0 ? pick_area(random) : a;
-                    map::Exit exit = exit_to(++exit_number, Direction::North, area_id(to_area + 1),
-                                             pick_room(random), quarter(random) * 0.25F);
-                    exit.id.bytes[14] = static_cast<std::uint8_t>(a * kRooms + r);
-                    exits.push_back(exit);
-                }
-                rooms.push_back(room(r, std::move(exits)));
-            }
-            areas.push_back(area_of(area_id(a + 1), std::move(rooms),
-                                    a == 3 ? std::optional(shared_access()) : std::nullopt));
-        }
-        const MapperSnapshot snapshot = snapshot_of(
-            std::move(areas), map_number % 2 == 0 ? std::initializer_list<map::AreaId>{area_id(3)}
+        const MapperSnapshot snapshot =
+            snapshot_of(random_areas(random), map_number % 2 == 0
+                                                  ? std::initializer_list<map::AreaId>{area_id(3)}
                                                   : std::initializer_list<map::AreaId>{});
+        const std::shared_ptr<const RouteIndex> index = snapshot_route_index_now(snapshot);
         for (int pair = 0; pair < 30; ++pair) {
-            const RoomKey start{area_id(pick_area(random) + 1), pick_room(random)};
-            const RoomKey target{area_id(pick_area(random) + 1), pick_room(random)};
-            const auto route = mapper_find_path(snapshot, start, target);
-            const auto expected = oracle_cost(snapshot, start, target);
-            ASSERT_EQ(route.has_value(), expected.has_value());
-            if (!route) continue;
-            EXPECT_EQ(route->front(), start);
-            EXPECT_EQ(route->back(), target);
-            EXPECT_EQ(route_cost(snapshot, *route), *expected);
+            const RoomKey start = random_room(random);
+            expect_oracle_cost(snapshot, *index, start, random_room(random));
+        }
+    }
+}
+
+// One random write through the mapper: most of them can make some route cheaper.
+void random_write(Mapper& mapper, std::mt19937& random) {
+    const SharedSnapshot snapshot = mapper.snapshot();
+    const RoomKey from = random_room(random);
+    const auto found = snapshot->rooms_by_key.find(from);
+    if (found == snapshot->rooms_by_key.end() || found->second->exits.empty()) return;
+    const IndexedExit& exit = found->second->exits[random() % found->second->exits.size()];
+    switch (random() % 6) {
+    case 0:
+        mapper_set_exit(mapper, from, exit.id, {.weight = 0.0F});
+        break;
+    case 1:
+    case 2: {
+        const RoomKey to = random_room(random);
+        mapper_set_exit(mapper, from, exit.id,
+                        {.to_area_id = to.area_id, .to_room_number = to.room_number});
+        break;
+    }
+    case 3:
+        mapper_delete_exit(mapper, from, exit.id);
+        break;
+    case 4:
+        mapper_set_disabled_areas(mapper, random() % 2 == 0 ? AreaSet{from.area_id} : AreaSet{});
+        break;
+    default:
+        mapper_set_exit(mapper, from, exit.id, {.weight = 9.0F});
+        break;
+    }
+}
+
+TEST(MapperFindPath, TheAimedSearchFollowsEveryWrite) {
+    std::mt19937 random(20261220);
+    for (int map_number = 0; map_number < 4; ++map_number) {
+        SCOPED_TRACE(map_number);
+        testing::MapperHarness harness;
+        for (map::AreaWithDetails& area : random_areas(random)) {
+            harness.put(std::move(area));
+        }
+        for (int write = 0; write < 60; ++write) {
+            SCOPED_TRACE(write);
+            // An index ready for the map before the write, which must not serve after it.
+            (void)snapshot_route_index_now(*harness.snapshot());
+            random_write(harness.mapper(), random);
+            const SharedSnapshot after = harness.snapshot();
+            std::shared_ptr<const RouteIndex> index;
+            if (write % 10 == 0) {
+                // Built off this thread, as a search leaves it to be.
+                ASSERT_TRUE(tarvex_testing::run_until(harness.io(), std::chrono::seconds(10), [&] {
+                    index = snapshot_route_index(*after);
+                    return index != nullptr;
+                }));
+            } else {
+                index = snapshot_route_index_now(*after);
+            }
+            for (int pair = 0; pair < 6; ++pair) {
+                const RoomKey start = random_room(random);
+                const RoomKey target = random_room(random);
+                expect_oracle_cost(*after, *index, start, target);
+                const auto route = mapper_find_path(*after, start, target);
+                const auto expected = oracle_cost(*after, start, target);
+                ASSERT_EQ(route.has_value(), expected.has_value());
+                if (route) EXPECT_EQ(route_cost(*after, *route), *expected);
+            }
         }
     }
 }
