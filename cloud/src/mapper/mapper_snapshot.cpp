@@ -7,8 +7,6 @@
 namespace tarvex_cloud::mapper {
 namespace {
 
-bool is_own(const AreaIndex& index) { return !index.access || index.access->is_owner; }
-
 template <typename Map, typename Key>
 void append_room(Map& map, const Key& key, const map::AreaId& area, const SharedRoom& room) {
     map.try_emplace(key).first->second.push_back({area, room.get()});
@@ -67,7 +65,7 @@ MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
     std::size_t room_count = 0;
     for (const auto& [id, index] : areas) {
         room_count += index->rooms.size();
-        if (is_own(*index)) snapshot.own_areas.insert(id);
+        if (area_is_own(*index)) snapshot.own_areas.insert(id);
     }
     snapshot.rooms_by_key.reserve(room_count);
     // The text maps grow as they go: their keys carry their hashes, so growing costs no
@@ -94,9 +92,15 @@ MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
 MapperSnapshot mapper_commit(const MapperSnapshot& current, const map::AreaId& id,
                              SharedAreaIndex index) {
     AreaMap areas = current.areas;
+    const auto before = areas.find(id);
+    // A write that leaves every route as it was (texts, places, tags, properties) keeps the
+    // route index; any other gets a new one.
+    const bool same_routes = before != areas.end() && same_route_edges(*before->second, *index);
     areas.insert_or_assign(id, std::move(index));
-    return snapshot_build(std::move(areas), current.disabled_areas, current.scoped_out_atlases,
-                          current.scoped_out_areas);
+    MapperSnapshot snapshot = snapshot_build(std::move(areas), current.disabled_areas,
+                                             current.scoped_out_atlases, current.scoped_out_areas);
+    if (same_routes) snapshot.routes = current.routes;
+    return snapshot;
 }
 
 MapperSnapshot snapshot_without_area(const MapperSnapshot& current, const map::AreaId& id) {
@@ -113,6 +117,8 @@ MapperSnapshot snapshot_with_disabled(const MapperSnapshot& current, SharedAreaS
     snapshot.routes = current.routes;
     return snapshot;
 }
+
+bool area_is_own(const AreaIndex& index) { return !index.access || index.access->is_owner; }
 
 bool area_scoped_out(const AreaSet& scoped_out_atlases, const AreaSet& scoped_out_areas,
                      const map::AreaId& id, const AreaIndex& index) {

@@ -154,6 +154,9 @@ using SharedSnapshot = std::shared_ptr<const MapperSnapshot>;
 [[nodiscard]] MapperSnapshot snapshot_with_disabled(const MapperSnapshot& current,
                                                     SharedAreaSet disabled_areas);
 
+/// Whether the area has no access record or its record makes the user the owner.
+[[nodiscard]] bool area_is_own(const AreaIndex& index);
+
 /// Whether `id` names a scoped-out area, or `index` is filed in a scoped-out atlas.
 [[nodiscard]] bool area_scoped_out(const AreaSet& scoped_out_atlases,
                                    const AreaSet& scoped_out_areas, const map::AreaId& id,

@@ -5,9 +5,11 @@
 #include <queue>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ranges>
 #include <utility>
 
 namespace tarvex_cloud::mapper {
@@ -168,6 +170,47 @@ std::shared_ptr<const RouteIndex> route_index_build(const AreaMap& areas, const 
                              static_cast<std::uint32_t>(index->edges.size()));
     add_bounds(*index);
     return index;
+}
+
+namespace {
+
+bool same_edge(const IndexedExit& a, const IndexedExit& b) {
+    // Bit for bit, so a weight that is not a number still matches itself.
+    return a.to_area_id == b.to_area_id && a.to_room_number == b.to_room_number &&
+           std::bit_cast<std::uint32_t>(a.weight) == std::bit_cast<std::uint32_t>(b.weight);
+}
+
+bool has_edges(const IndexedRoom& room) {
+    return std::ranges::any_of(
+        room.exits, [](const IndexedExit& exit) { return exit.to_area_id && exit.to_room_number; });
+}
+
+bool same_edges(const IndexedRoom& a, const IndexedRoom& b) {
+    auto a_exits = a.exits | std::views::filter([](const IndexedExit& exit) {
+                       return exit.to_area_id && exit.to_room_number;
+                   });
+    auto b_exits = b.exits | std::views::filter([](const IndexedExit& exit) {
+                       return exit.to_area_id && exit.to_room_number;
+                   });
+    return std::ranges::equal(a_exits, b_exits, same_edge);
+}
+
+} // namespace
+
+bool same_route_edges(const AreaIndex& before, const AreaIndex& after) {
+    if (before.id != after.id || area_is_own(before) != area_is_own(after)) return false;
+    for (const auto& [number, room] : after.rooms_by_number) {
+        const auto old = before.rooms_by_number.find(number);
+        if (old == before.rooms_by_number.end()) {
+            if (has_edges(*room)) return false;
+        } else if (old->second != room && !same_edges(*old->second, *room)) {
+            return false;
+        }
+    }
+    for (const auto& [number, room] : before.rooms_by_number) {
+        if (!after.rooms_by_number.contains(number) && has_edges(*room)) return false;
+    }
+    return true;
 }
 
 std::shared_ptr<const RouteIndex> snapshot_route_index(const MapperSnapshot& snapshot) {

@@ -51,10 +51,16 @@ struct RouteIndex {
 [[nodiscard]] std::shared_ptr<const RouteIndex> route_index_build(const AreaMap& areas,
                                                                   const AreaSet& own);
 
+/// Whether `after` gives every room the same route edges as `before` (the same exits with a
+/// destination, in order, at the same weights) and costs them the same: then a route index
+/// made with `before` serves `after` exactly. A room either adds or drops must have no such
+/// exit.
+[[nodiscard]] bool same_route_edges(const AreaIndex& before, const AreaIndex& after);
+
 /// Where the snapshots of one set of areas keep its route index: one cell per set, shared by
-/// every snapshot of it (a change of the disabled or scoped sets keeps the cell), so no
-/// snapshot can see an index made for other areas. The index is built once, off the writer's
-/// path.
+/// every snapshot of it (a change of the disabled or scoped sets keeps the cell, and so does a
+/// write `same_route_edges` accepts), so no snapshot can see an index made for other routes. The
+/// index is built once, off the writer's path.
 class RouteCell {
 public:
     /// The index once it is built; null before.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <queue>
 
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -15,6 +16,7 @@ namespace {
 using map::Direction;
 using testing::area_id;
 using testing::area_of;
+using testing::exit_id;
 using testing::exit_to;
 using testing::room;
 using testing::shared_access;
@@ -295,7 +297,16 @@ void random_write(Mapper& mapper, std::mt19937& random) {
     const auto found = snapshot->rooms_by_key.find(from);
     if (found == snapshot->rooms_by_key.end() || found->second->exits.empty()) return;
     const IndexedExit& exit = found->second->exits[random() % found->second->exits.size()];
-    switch (random() % 6) {
+    switch (random() % 9) {
+    case 6:
+        mapper_upsert_room(mapper, from, {.title = "Renamed", .x = 3.0F});
+        return;
+    case 7:
+        (void)mapper_create_room(mapper, from.area_id, {.title = "New"});
+        return;
+    case 8:
+        mapper_delete_room(mapper, from);
+        return;
     case 0:
         mapper_set_exit(mapper, from, exit.id, {.weight = 0.0F});
         break;
@@ -315,6 +326,43 @@ void random_write(Mapper& mapper, std::mt19937& random) {
     default:
         mapper_set_exit(mapper, from, exit.id, {.weight = 9.0F});
         break;
+    }
+}
+
+TEST(MapperFindPath, OnlyWritesThatLeaveEveryRouteKeepTheRouteIndex) {
+    struct Case {
+        const char* write;
+        std::function<void(Mapper&)> apply;
+        bool kept;
+    };
+    const RoomKey hall{kOwn, 1};
+    const std::vector<Case> cases = {
+        {"title", [&](Mapper& m) { mapper_upsert_room(m, hall, {.title = "Hall"}); }, true},
+        {"property", [&](Mapper& m) { mapper_set_room_property(m, hall, "seen", "yes"); }, true},
+        {"tag", [&](Mapper& m) { mapper_add_room_tag(m, hall, "inn"); }, true},
+        {"room without exits", [&](Mapper& m) { (void)mapper_create_room(m, kOwn, {}); }, true},
+        {"area switched off", [&](Mapper& m) { mapper_set_area_active(m, kOwn, false); }, true},
+        {"same weight", [&](Mapper& m) { mapper_set_exit(m, hall, exit_id(1), {.weight = 2}); },
+         true},
+        {"lower weight", [&](Mapper& m) { mapper_set_exit(m, hall, exit_id(1), {.weight = 1}); },
+         false},
+        {"new destination",
+         [&](Mapper& m) {
+             mapper_set_exit(m, hall, exit_id(1), {.to_area_id = kOwn, .to_room_number = 3});
+         },
+         false},
+        {"exit deleted", [&](Mapper& m) { mapper_delete_exit(m, hall, exit_id(1)); }, false},
+        {"room with exits deleted", [&](Mapper& m) { mapper_delete_room(m, hall); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write);
+        testing::MapperHarness harness;
+        harness.put(
+            area_of(kOwn, {room(1, {exit_to(1, Direction::North, kOwn, 2, 2)}), room(2), room(3)}));
+        const std::shared_ptr<const RouteIndex> before =
+            snapshot_route_index_now(*harness.snapshot());
+        c.apply(harness.mapper());
+        EXPECT_EQ(snapshot_route_index(*harness.snapshot()) == before, c.kept);
     }
 }
 
