@@ -280,6 +280,34 @@ BENCHMARK_CAPTURE(bm_mapper_write, user_2_3m, Shape::User)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
+// Where a write's time goes: the area's rebuild (its exit entries and trees) and the
+// snapshot's (every search map), each alone.
+void bm_mapper_write_part(benchmark::State& bench, Shape shape, bool snapshot_part) {
+    const SharedSnapshot& snapshot = snapshot_for(shape);
+    std::mt19937 random(kSeed);
+    const std::vector<RoomKey> rooms = sample_rooms(*snapshot, 64, random);
+    std::size_t i = 0;
+    for (auto _ : bench) {
+        const RoomKey& key = rooms[i++ % rooms.size()];
+        const SharedAreaIndex& area = snapshot->areas.at(key.area_id);
+        if (snapshot_part) {
+            benchmark::DoNotOptimize(mapper_commit(*snapshot, key.area_id, area));
+        } else {
+            benchmark::DoNotOptimize(area_index_replace_room(
+                *area, key.room_number, area_find_room(*area, key.room_number)));
+        }
+    }
+}
+BENCHMARK_CAPTURE(bm_mapper_write_part, area_published, Shape::Published, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(bm_mapper_write_part, snapshot_published, Shape::Published, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(bm_mapper_write_part, area_user_2_3m, Shape::User, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_mapper_write_part, snapshot_user_2_3m, Shape::User, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
 // The first room `steps` exits away by the fewest exits (breadth first), or the farthest
 // when nothing is that far.
 RoomKey rooms_away(const MapperSnapshot& snapshot, const RoomKey& from, int steps) {
