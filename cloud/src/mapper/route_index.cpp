@@ -50,9 +50,9 @@ void costs_from(const Graph& graph, std::uint32_t source, std::vector<float>& co
     }
 }
 
-void add_bounds(RouteIndex& index) {
+bool add_bounds(RouteIndex& index, const std::function<bool()>& abandoned) {
     const auto nodes = static_cast<std::uint32_t>(index.keys.size());
-    if (nodes == 0) return;
+    if (nodes == 0) return true;
     index.bounds.resize(nodes);
     // The reverse graph, for the costs to each landmark.
     std::vector<std::uint32_t> reverse_first(nodes + 1, 0);
@@ -88,6 +88,7 @@ void add_bounds(RouteIndex& index) {
     };
     std::uint32_t landmark = farthest(from_landmark);
     for (std::size_t k = 0; k < RouteIndex::kLandmarks; ++k) {
+        if (abandoned && abandoned()) return false;
         costs_from(forward, landmark, from_landmark);
         costs_from(backward, landmark, to_landmark);
         for (std::uint32_t n = 0; n < nodes; ++n) {
@@ -97,6 +98,7 @@ void add_bounds(RouteIndex& index) {
         }
         landmark = farthest(nearest);
     }
+    return true;
 }
 
 boost::asio::thread_pool& route_pool() {
@@ -107,7 +109,8 @@ boost::asio::thread_pool& route_pool() {
 
 } // namespace
 
-std::shared_ptr<const RouteIndex> route_index_build(const AreaMap& areas, const AreaSet& own) {
+std::shared_ptr<const RouteIndex> route_index_build(const AreaMap& areas, const AreaSet& own,
+                                                    const std::function<bool()>& abandoned) {
     auto index = std::make_shared<RouteIndex>();
     // The same areas always number their rooms the same way.
     std::vector<const AreaIndex*> sorted;
@@ -168,7 +171,7 @@ std::shared_ptr<const RouteIndex> route_index_build(const AreaMap& areas, const 
     // Rooms an exit names but no area holds lead nowhere.
     index->first_edge.resize(index->keys.size() + 1,
                              static_cast<std::uint32_t>(index->edges.size()));
-    add_bounds(*index);
+    if (!add_bounds(*index, abandoned)) return nullptr;
     return index;
 }
 
@@ -218,13 +221,13 @@ std::shared_ptr<const RouteIndex> snapshot_route_index(const MapperSnapshot& sna
     if (auto ready = snapshot.routes->ready()) return ready;
     if (!snapshot.routes->claim()) return nullptr;
     std::weak_ptr<RouteCell> cell = snapshot.routes;
-    boost::asio::post(route_pool(),
-                      [cell = std::move(cell), areas = snapshot.areas, own = snapshot.own_areas] {
-                          // Areas a later write replaced before the build began need no index.
-                          if (cell.expired()) return;
-                          auto index = route_index_build(areas, own);
-                          if (const auto target = cell.lock()) target->set(std::move(index));
-                      });
+    boost::asio::post(
+        route_pool(), [cell = std::move(cell), areas = snapshot.areas, own = snapshot.own_areas] {
+            // Areas a later write replaced need no index: their snapshots are gone.
+            auto index = route_index_build(areas, own, [&cell] { return cell.expired(); });
+            const auto target = cell.lock();
+            if (index && target) target->set(std::move(index));
+        });
     return nullptr;
 }
 

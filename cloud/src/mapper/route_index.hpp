@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,9 +48,11 @@ struct RouteIndex {
     std::vector<Bounds> bounds;
 };
 
-/// The index of `areas`, `own` naming the areas whose exits cost their plain weight.
-[[nodiscard]] std::shared_ptr<const RouteIndex> route_index_build(const AreaMap& areas,
-                                                                  const AreaSet& own);
+/// The index of `areas`, `own` naming the areas whose exits cost their plain weight; null
+/// once `abandoned` answers true (asked between the landmarks' walks).
+[[nodiscard]] std::shared_ptr<const RouteIndex>
+route_index_build(const AreaMap& areas, const AreaSet& own,
+                  const std::function<bool()>& abandoned = {});
 
 /// Whether `after` gives every room the same route edges as `before` (the same exits with a
 /// destination, in order, at the same weights) and costs them the same: then a route index
