@@ -381,7 +381,18 @@ void bm_path_search(benchmark::State& bench, Shape shape, int pairs, Aim aim) {
     bench.counters["expanded_p99"] = percentile(expanded, 0.99);
     bench.counters["route_steps"] =
         static_cast<double>(steps) / static_cast<double>(bench.iterations());
-    if (index != nullptr) bench.counters["index_build_ms"] = build_ms;
+    if (index != nullptr) {
+        bench.counters["index_build_ms"] = build_ms;
+        const std::size_t bytes =
+            index->keys.capacity() * sizeof(RoomKey) +
+            index->ids.bucket_count() * (sizeof(std::pair<RoomKey, std::uint32_t>) + 1) +
+            index->node_area.capacity() * sizeof(std::uint32_t) +
+            index->first_edge.capacity() * sizeof(std::uint32_t) +
+            index->edges.capacity() * sizeof(RouteIndex::Edge) +
+            index->bounds.capacity() * sizeof(RouteIndex::Bounds);
+        bench.counters["index_bytes_per_room"] =
+            static_cast<double>(bytes) / static_cast<double>(index->keys.size());
+    }
 }
 BENCHMARK_CAPTURE(bm_path_search, published, Shape::Published, 1000, Aim::RouteIndex)
     ->Unit(benchmark::kMicrosecond)

@@ -5,6 +5,7 @@
 #include <queue>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -141,20 +142,25 @@ struct NodeState {
     std::uint32_t seen = 0;
 };
 
+// A cost as an integer that sorts as `cost_less` does: costs here are never below 0 (nor
+// -0), and the bits of such floats rise with them, a number's bits below infinity's below
+// those of what is not a number.
+std::uint32_t cost_order(float cost) { return std::bit_cast<std::uint32_t>(cost); }
+
 struct AimedQueued {
-    float estimate;
-    float cost;
+    /// The estimate's order, then the cost's: the lower estimate first, then the cheaper room,
+    /// so of routes that cost the same the one the plain search reaches first wins.
+    std::uint64_t order;
     std::uint32_t node;
+
+    [[nodiscard]] float cost() const {
+        return std::bit_cast<float>(static_cast<std::uint32_t>(order));
+    }
 };
 
-// Whether `a` is popped after `b`: the lower estimate first, then the cheaper room, so of
-// routes that cost the same the one the plain search reaches first wins.
+// Whether `a` is popped after `b`.
 struct AimedLater {
-    bool operator()(const AimedQueued& a, const AimedQueued& b) const {
-        if (cost_less(b.estimate, a.estimate)) return true;
-        if (cost_less(a.estimate, b.estimate)) return false;
-        return cost_less(b.cost, a.cost);
-    }
+    bool operator()(const AimedQueued& a, const AimedQueued& b) const { return a.order > b.order; }
 };
 
 // Per thread, reused from search to search: a generation mark tells this search's nodes.
@@ -201,14 +207,22 @@ public:
             const AimedQueued popped = work_.queue.back();
             work_.queue.pop_back();
             if (popped.node == goal) return route_to(goal);
-            if (cost_less(work_.nodes[popped.node].cost, popped.cost)) continue; // stale
+            const float cost = popped.cost();
+            if (cost_less(work_.nodes[popped.node].cost, cost)) continue; // stale
             ++expanded;
+            const std::uint32_t first = index_.first_edge[popped.node];
             const std::uint32_t end = index_.first_edge[popped.node + 1];
-            for (std::uint32_t e = index_.first_edge[popped.node]; e < end; ++e) {
+            // The neighbours' states and bounds lie anywhere in memory: fetch them together.
+            for (std::uint32_t e = first; e < end; ++e) {
+                const std::uint32_t to = index_.edges[e].to();
+                __builtin_prefetch(&work_.nodes[to]);
+                __builtin_prefetch(&index_.bounds[to]);
+            }
+            for (std::uint32_t e = first; e < end; ++e) {
                 const RouteIndex::Edge& edge = index_.edges[e];
                 const std::uint32_t to = edge.to();
                 if (edge.enters_area() && !may_enter(index_.node_area[to])) continue;
-                reach(to, popped.cost + edge.cost, popped.node);
+                reach(to, cost + edge.cost, popped.node);
             }
         }
         return std::nullopt;
@@ -228,7 +242,8 @@ private:
             return true;
         }
         if (std::isinf(state.bound)) return false;
-        work_.queue.push_back({cost + state.bound, cost, node});
+        work_.queue.push_back(
+            {(std::uint64_t{cost_order(cost + state.bound)} << 32) | cost_order(cost), node});
         std::ranges::push_heap(work_.queue, AimedLater{});
         return true;
     }
