@@ -112,6 +112,13 @@ TEST_F(SettingsFileTest, AcceptedFormsReadAsTheirValues) {
              EXPECT_EQ(s.logging, (LoggingSettings{.enabled = false, .log_raw = false}));
              EXPECT_EQ(s.theme_tweaks.at("Dusk"), (ThemeTweaks{.contrast = 0.5F, .overrides = {}}));
          }},
+        {R"({"script_limits": {"package_heap_mib": 64, "live_timers": 50}})",
+         [](const Settings& s) {
+             EXPECT_EQ(s.script_limits.package_heap_mib, 64U);
+             EXPECT_EQ(s.script_limits.live_timers, 50U);
+             EXPECT_EQ(s.script_limits.package_callback_ms, 2'000U);
+             EXPECT_EQ(s.script_limits.package_storage_bytes, 10U * 1024 * 1024);
+         }},
         {R"({"disabled_map_areas": ["{0123ABCD-4567-89EF-0A1B-C2D3E4F5A6B7}"]})",
          [](const Settings& s) {
              EXPECT_EQ(s.disabled_map_areas,
@@ -194,6 +201,8 @@ TEST_F(SettingsFileTest, LoadSaveLoadKeepsEveryField) {
     settings.advanced_scripting_features = true;
     settings.secret_fallback_key =
         FallbackKey::from_text("0123456789abcdefghijklmnopqrstuv").value();
+    settings.script_limits.package_stops_before_disable = 5;
+    settings.script_limits.echo_line_bytes = 4096;
 
     ASSERT_THAT(settings_save(home_.home(), settings), IsOk());
     const std::string text = ServerHome::read(file());

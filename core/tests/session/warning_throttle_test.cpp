@@ -21,5 +21,16 @@ TEST(WarningThrottle, LetsABurstThroughPerWindowAndCountsTheRest) {
     EXPECT_EQ(suppressed_suffix({.log = true, .suppressed = 0}, "warnings"), "");
 }
 
+TEST(WarningThrottle, KeepsToTheBurstAndWindowItIsGiven) {
+    WarningThrottle throttle({.burst = 3, .window = std::chrono::seconds(1)});
+    const WarningThrottle::Clock::time_point start{};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(throttle.admit(start + std::chrono::milliseconds(i)).log);
+    EXPECT_FALSE(throttle.admit(start + std::chrono::milliseconds(999)).log);
+    const WarningThrottle::Admission next = throttle.admit(start + std::chrono::seconds(1));
+    EXPECT_TRUE(next.log);
+    EXPECT_EQ(next.suppressed, 1u);
+}
+
 } // namespace
 } // namespace tarvex_core::session

@@ -108,6 +108,8 @@ void serve_queued(Core& core) {
 
 // Runs over and over while script is paused.
 void serve_paused(Core& core) {
+    // Time stopped at a breakpoint is the user's, not the script's.
+    core.runtime.internals().watch->hold();
     core.inbox->wait_for(kPausedWaitTick);
     while (core.bridge->is_paused()) {
         auto item = core.inbox->take();

@@ -80,6 +80,11 @@ public:
         return true;
     }
 
+    /// Leaves the running run untimed from now on (a debugger paused it); its end still counts.
+    void hold() {
+        if (depth_ > 0) state_.store(0, std::memory_order_relaxed);
+    }
+
     /// Records a stop found on the owning thread (the heap limit); the first one stands.
     void note_stop(RunStop stop);
     [[nodiscard]] bool stop_pending() const;

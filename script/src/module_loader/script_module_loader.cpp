@@ -359,6 +359,10 @@ modules::LoadResponse ScriptModuleLoader::load(const std::string& url,
     }
     if (scheme == "file") return load_file(url, referrer.value_or(base_url_));
     if (scheme == "node") {
+        if (options_.permissions) {
+            if (auto refused = tarvex_jsrt::node::node_builtin_refusal(url))
+                return refuse(std::move(*refused));
+        }
         if (auto builtin = tarvex_jsrt::node::node_builtin_module(url)) {
             return modules::ModuleSource{.code = std::move(*builtin),
                                          .type = modules::ModuleType::JavaScript,

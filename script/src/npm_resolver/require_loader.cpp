@@ -1,6 +1,7 @@
 #include "npm_resolver/require_loader.hpp"
 
 #include "files/read_file.hpp"
+#include "node/node_layer.hpp"
 #include "npm_resolver/node_resolution.hpp"
 #include "ops/op_binding.hpp"
 #include "resources/embedded_table.hpp"
@@ -70,8 +71,14 @@ Result<std::string> resolve_require(const ScriptRequireLoader& loader, std::stri
         return Error(fmt::format("Cannot find module '{}' from '{}'{}{}", specifier,
                                  parent.string(), reason.empty() ? "" : ": ", reason));
     };
-    if (specifier.starts_with("node:")) return std::string(specifier);
-    if (is_node_builtin(specifier)) return "node:" + std::string(specifier);
+    if (specifier.starts_with("node:") || is_node_builtin(specifier)) {
+        if (loader.permissions) {
+            if (auto refused = tarvex_jsrt::node::node_builtin_refusal(specifier))
+                return std::unexpected(Error(std::move(*refused)));
+        }
+        if (specifier.starts_with("node:")) return std::string(specifier);
+        return "node:" + std::string(specifier);
+    }
     const std::optional<fs::path> real_parent = runtime::canonical_path(parent);
     const NpmPackage* package = real_parent && loader.resolver && in_npm_cache(loader, *real_parent)
                                     ? loader.resolver->package_holding(*real_parent)

@@ -247,6 +247,31 @@ TEST_F(NpmImportTest, RequireAndCreateRequireReachTheNodeLayersBuiltinsAndPackag
     EXPECT_EQ(eval(*built, "globalThis.result"), "a/c|heard|/|function");
 }
 
+TEST_F(NpmImportTest, ASandboxHearsItLacksThePermissionForProcessAndEngineBuiltins) {
+    const std::string code = "import { createRequire } from 'node:module';\n"
+                             "const require = createRequire(import.meta.url);\n"
+                             "const outcome = (f) => { try { f(); return 'loaded'; } catch (e) { "
+                             "return e.message; } };\n"
+                             "globalThis.result = [outcome(() => require('child_process')), "
+                             "outcome(() => require('node:worker_threads')), "
+                             "typeof require('path').join].join('|');\n";
+    auto sandboxed = runtime(tarvex_jsrt::runtime::PermissionSet{.read = {scripts_}});
+    ASSERT_TRUE(sandboxed) << sandboxed.error().full_text();
+    ASSERT_EQ(run(*sandboxed, code), "");
+    EXPECT_EQ(eval(*sandboxed, "globalThis.result"),
+              "run access to node:child_process is not granted|run access to "
+              "node:worker_threads is not granted|function");
+    EXPECT_THAT(import_outcome(*sandboxed, "node:vm"),
+                HasSubstr("sys access to node:vm is not granted"));
+    EXPECT_THAT(import_outcome(*sandboxed, "node:cluster"),
+                HasSubstr("run access to node:cluster is not granted"));
+
+    auto unrestricted = runtime();
+    ASSERT_TRUE(unrestricted) << unrestricted.error().full_text();
+    EXPECT_THAT(import_outcome(*unrestricted, "node:vm"),
+                HasSubstr("node builtin node:vm was not handled"));
+}
+
 TEST_F(NpmImportTest, ASandboxedRuntimeKeepsPackageFilesAndModulesToWhatItMayRead) {
     {
         auto unrestricted = runtime();
