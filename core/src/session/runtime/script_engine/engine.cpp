@@ -478,9 +478,9 @@ asio::io_context& io_of(const SessionRuntimeState& state) {
     return static_cast<asio::io_context&>(asio::query(state.executor, asio::execution::context));
 }
 
-std::optional<asio::ip::tcp::endpoint> inspector_address(const SessionRuntimeState& state) {
+std::optional<asio::ip::tcp::endpoint> inspector_address(const models::Settings& settings) {
     if (auto address = tarvex_script::lib::inspector_address_from_environment()) return address;
-    if (!models::settings_load(state.home).advanced_scripting_features) return std::nullopt;
+    if (!settings.advanced_scripting_features) return std::nullopt;
     return asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0);
 }
 
@@ -519,7 +519,8 @@ Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& 
     ServerModules modules =
         load_server_modules(state.home, state.server_name.view(), io, config.tooling);
     EngineTables tables = make_engine_tables();
-    const models::ScriptLimits limits = models::settings_load(state.home).script_limits;
+    const models::Settings settings = models::settings_load(state.home);
+    const models::ScriptLimits& limits = settings.script_limits;
     BuildContext build{
         .state = state,
         .io = io,
@@ -537,7 +538,7 @@ Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& 
     auto runtime = tarvex_script::lib::build_script_runtime({
         .extensions = std::move(extensions.extensions),
         .data_dir = *server_folder,
-        .inspector_address = inspector_address(state),
+        .inspector_address = inspector_address(settings),
         .async_runtime = borrowed_io(build.io),
         .package_provider = main_packages.provider,
         .https_imports = true,
