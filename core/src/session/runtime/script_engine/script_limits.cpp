@@ -3,6 +3,7 @@
 #include "logging/log.hpp"
 #include "session/runtime/script_engine/build_steps.hpp"
 #include "session/runtime/script_engine/exception_text.hpp"
+#include "session/runtime/script_engine/ops/op_frame.hpp"
 #include "text/utf8.hpp"
 
 #include <fmt/format.h>
@@ -81,6 +82,17 @@ bool admit_package_echo(SessionRuntimeState& state, jsrt::runtime::OpState& op_s
     output.told = false;
     if (text.size() > output.echo_line_bytes) cap_lines(text, output.echo_line_bytes);
     return true;
+}
+
+bool admit_package_styled_echo(SessionRuntimeState& state, jsrt::runtime::OpState& op_state,
+                               std::string_view text) {
+    if (!op_state.has<PackageOutputLimits>()) return true;
+    std::string admitted(text);
+    if (!admit_package_echo(state, op_state, admitted)) return false;
+    if (admitted.size() == text.size()) return true;
+    ops::warn_throttled(op_state,
+                        "a package's styled echo with a line past the length limit was dropped");
+    return false;
 }
 
 jsrt::runtime::RuntimeLimits package_runtime_limits(const models::ScriptLimits& limits) {

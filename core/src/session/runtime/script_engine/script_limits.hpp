@@ -60,6 +60,13 @@ struct PackageOutputLimits {
 [[nodiscard]] bool admit_package_echo(SessionRuntimeState& state,
                                       tarvex_jsrt::runtime::OpState& op_state, std::string& text);
 
+/// Whether a styled echo of `text` goes out now: as `admit_package_echo`, but a styled text
+/// cannot be cut without its runs, so one with a line past the limit is dropped whole (with a
+/// throttled warning).
+[[nodiscard]] bool admit_package_styled_echo(SessionRuntimeState& state,
+                                             tarvex_jsrt::runtime::OpState& op_state,
+                                             std::string_view text);
+
 /// "o/n" of a package isolate; empty for the main one.
 [[nodiscard]] std::string package_label(const models::IsolateId& isolate);
 

@@ -4,6 +4,7 @@
 #include "session/runtime/script_engine/convert/script_forms.hpp"
 #include "session/runtime/script_engine/ops/session_delivery.hpp"
 #include "session/runtime/script_engine/ops/styled_payload.hpp"
+#include "session/runtime/script_engine/script_limits.hpp"
 
 #include <v8.h>
 
@@ -254,6 +255,7 @@ PaneResult<void> op_tarvex_pane_echo(OpCall& call, std::uint32_t session, std::s
     OpState& state = op_state(call);
     auto checked = checked_pane(state, session, name);
     if (!checked) return std::unexpected(std::move(checked.error()));
+    if (!admit_package_echo(session_state(state), state, text)) return {};
     deliver_session_action(state, session,
                            action::PaneEcho{.target = target_of(*checked, std::move(name)),
                                             .text = SharedText(std::move(text)),
@@ -274,6 +276,7 @@ std::expected<void, StyledEchoError> op_tarvex_pane_echo_styled(OpCall& call, st
             std::visit([](auto refused) { return StyledEchoError{std::move(refused)}; },
                        checked.error().value));
     }
+    if (!admit_package_styled_echo(session_state(state), state, text)) return {};
     auto lines = styled_echo_lines(call, text, PackedWords(records.bytes), *functions);
     if (!lines) return std::unexpected(std::move(lines.error()));
     deliver_session_action(state, session,

@@ -66,16 +66,7 @@ op_tarvex_session_echo_styled(OpCall& call, std::uint32_t session, std::string t
     if (auto checked = check_session_op(state, Grant::Echo, session); !checked) {
         return std::unexpected(StyledEchoError{checked.error()});
     }
-    if (state.has<PackageOutputLimits>()) {
-        // A styled text cannot be cut without its runs: one that is too long is held back whole.
-        std::string admitted = text;
-        if (!admit_package_echo(session_state(state), state, admitted)) return {};
-        if (admitted.size() != text.size()) {
-            warn_throttled(state, "a package's styled echo with a line past the length limit "
-                                  "was dropped");
-            return {};
-        }
-    }
+    if (!admit_package_styled_echo(session_state(state), state, text)) return {};
     auto lines = styled_echo_lines(call, text, PackedWords(records.bytes), *functions);
     if (!lines) return std::unexpected(std::move(lines.error()));
     deliver_session_action(state, session, action::EchoStyled{.lines = std::move(*lines)});
