@@ -2,6 +2,7 @@
 
 #include "look/chrome_colors.hpp"
 #include "prefs/theme_tweaks.hpp"
+#include "render/markdown_palette.hpp"
 #include "session/utf8_text.hpp"
 
 #include <algorithm>
@@ -64,6 +65,8 @@ void publish_appearance_prefs(const Settings& settings) {
     if (draws_differently(next, *old)) ++next.generation;
     tarvex_theme::look::set_chrome_colors(
         tarvex_theme::look::chrome_colors_from_palette(*next.palette));
+    tarvex_widgets::render::publish_markdown_palette(
+        tarvex_widgets::render::markdown_palette_from(*next.palette));
     cell().store(std::make_shared<const Appearance>(std::move(next)));
 }
 

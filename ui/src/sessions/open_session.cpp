@@ -1,6 +1,7 @@
 #include "sessions/open_session.hpp"
 
 #include "backends/local_store.hpp"
+#include "extension/widgets_extension.hpp"
 #include "logging/log.hpp"
 #include "models/home_folders.hpp"
 #include "models/map_scopes.hpp"
@@ -133,20 +134,23 @@ OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
         .hidden_atlases = std::move(prepared.hidden_atlases),
         .hidden_areas = std::move(prepared.hidden_areas),
     });
+    WidgetVersion widget_version = make_widget_version();
+    tarvex_widgets::widget::WidgetRoot widget_root(widget_version);
     auto params = std::make_shared<const SessionParams>(SessionParams{
         .server_name = SharedText(prepared.server),
         .profile_name = SharedText(prepared.profile),
         .profile_caption = SharedText(prepared.caption),
         .home = prepared.home,
         .map_cache_dir = prepared.map_cache_dir,
-        .mapper = std::move(mapper),
+        .mapper = mapper,
         .clear_widgets = {},
+        .widget_extensions =
+            tarvex_widgets::extension::widgets_extension_factory(widget_root, mapper),
         .id = id,
     });
     auto main_buffer = std::make_shared<TerminalBuffer>(
         tb::terminal_buffer_new(tb::scrollback_row_limit(settings.scrollback_length), 0));
 
-    WidgetVersion widget_version = make_widget_version();
     lib::SessionRecord record{
         .id = id,
         .server_name = params->server_name,
@@ -170,6 +174,7 @@ OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
     data.credentials = std::move(app.credentials);
     data.main_buffer = main_buffer;
     data.widget_version = std::move(widget_version);
+    data.widget_root = std::move(widget_root);
     data.input = components::session_input::make_session_input(input_id_of(id), main_buffer);
     data.server_config = std::make_shared<config::ServerConfig>(std::move(prepared.server_config));
     data.wants_connection = prepared.connect;

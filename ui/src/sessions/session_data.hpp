@@ -4,6 +4,7 @@
 #include "credentials/credential_store.hpp"
 #include "models/map_scopes.hpp"
 #include "models/settings.hpp"
+#include "render/render_context.hpp"
 #include "session/config/server_config.hpp"
 #include "session/link_target.hpp"
 #include "session/runtime/pane_registry.hpp"
@@ -11,6 +12,7 @@
 #include "sessions/widget_stream.hpp"
 #include "terminal_buffer/terminal_buffer.hpp"
 #include "terminal_buffer/terminal_selection.hpp"
+#include "widget/widget_root.hpp"
 
 #include <cstdint>
 #include <map>
@@ -107,6 +109,11 @@ struct SessionData {
         std::make_shared<std::optional<LinkConsent>>();
     /// Raised by the session's widget registry whenever its scripts' widgets change.
     WidgetVersion widget_version;
+    /// The widgets the session's scripts mounted, over `widget_version`; none for a record
+    /// made without a session.
+    std::optional<tarvex_widgets::widget::WidgetRoot> widget_root;
+    /// The session's text editor and map view state, on the GUI thread.
+    tarvex_widgets::render::WidgetRegistries widget_registries;
     std::optional<Notice> notice;
     /// What the notice's button does beyond dismissing it.
     std::optional<MapNoticeAction> notice_action;

@@ -1,6 +1,7 @@
 #include "sessions/session_pane_frame.hpp"
 
 #include "lib/main_window_look.hpp"
+#include "sessions/pane_widget_layer.hpp"
 #include "sessions/session_view.hpp"
 #include "widgets/icons/icon_set.hpp"
 
@@ -65,15 +66,11 @@ bool shows_title_bar(const lib::SessionRecord& record, PaneId pane, const PaneFr
     return header_forced(record, pane) || window.show_hidden || !window.hide_pane_headers;
 }
 
-// The script widgets a pane shows over its terminal. Scripts cannot place widgets yet, so the
-// layer is the empty column a pane without widgets has.
-Element<SessionMessage> script_widgets_layer() { return element::column<SessionMessage>(); }
-
 Element<SessionMessage> other_pane_body(const lib::SessionRecord& record, PaneId pane,
                                         const lib::Appearance& appearance) {
     Element<SessionMessage> body;
     if (const PaneBuffer* entry = pane_entry(record, pane)) {
-        body = script_widgets_layer();
+        body = pane_widget_layer(record, pane, false);
         if (entry->buffer) {
             body = element::stack<SessionMessage>(
                 {session_terminal_view(record, appearance,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/runtime/mapper.hpp"
+#include "session/runtime/script_engine/extensions.hpp"
 #include "session/runtime/session_event.hpp"
 #include "session/shared_text.hpp"
 
@@ -29,6 +30,9 @@ struct SessionParams {
     tarvex_core::session::runtime::SharedMapper mapper;
     /// Withdraws every widget the session's scripts published; may be empty.
     std::function<void()> clear_widgets;
+    /// The widgets extension of every isolate the session's runtime builds, over the session's
+    /// widget registry and mapper; empty for a session whose scripts cannot mount widgets.
+    tarvex_core::session::runtime::script_engine::ExtensionFactory widget_extensions;
     SessionId id = 0;
 };
 

@@ -42,6 +42,13 @@ SessionOutput echo_output(SessionId id, std::string_view text, bool end_line) {
             std::make_shared<const std::vector<runtime::BufferUpdate>>(std::move(updates))}};
 }
 
+// The program's engine configuration with the session's own widgets extension.
+runtime::script_engine::EngineConfig engine_config(const SessionParams& params) {
+    runtime::script_engine::EngineConfig config = runtime::script_engine::program_engine_config();
+    if (params.widget_extensions) config.extension_factory = params.widget_extensions;
+    return config;
+}
+
 } // namespace
 
 channel::MpscReceiver<SessionOutput> session_stream_start(const SharedSessionParams& params) {
@@ -65,8 +72,7 @@ channel::MpscReceiver<SessionOutput> session_stream_start(const SharedSessionPar
         .id = params->id,
         .home = params->home,
         .catalogue_channels = catalogue,
-        .build_scripts = runtime::script_engine::script_engine_factory(
-            runtime::script_engine::program_engine_config()),
+        .build_scripts = runtime::script_engine::script_engine_factory(engine_config(*params)),
         .build_automations = {},
         .mapper = params->mapper,
     };

@@ -3,6 +3,7 @@
 #include "keyboard/key.hpp"
 #include "look/theme.hpp"
 #include "prefs/theme_tweaks.hpp"
+#include "sessions/pane_widget_layer.hpp"
 #include "widgets/hotkey_input/hotkey_matching_input.hpp"
 #include "widgets/split_terminal_pane/split_terminal_pane.hpp"
 #include "widgets/terminal_pane/visible_text.hpp"
@@ -211,8 +212,11 @@ Element<Message> session_content_view(const lib::SessionRecord& record,
                                                             .pages = data.main_pages}))
             .id("session-terminal")
             .on_release(sm::FocusInput{});
+    Element<Message> main_pane = element::stack<Message>(
+        {std::move(body),
+         pane_widget_layer(record, tarvex_core::session::runtime::kMainPaneId, true)});
     Element<Message> content =
-        element::column<Message>({std::move(body), input_line(data, appearance)}).spacing(10);
+        element::column<Message>({std::move(main_pane), input_line(data, appearance)}).spacing(10);
     if (data.notice) {
         content = element::stack<Message>({std::move(content), notice_bar(*data.notice)});
     }

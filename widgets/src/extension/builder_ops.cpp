@@ -6,15 +6,16 @@
 #include "extension/element_ops.hpp"
 #include "extension/prop_applier.hpp"
 #include "extension/prop_lookup.hpp"
-#include "markdown/view.hpp"
 #include "markdown_links/document_cache.hpp"
 #include "markdown_links/markdown_link.hpp"
 #include "ops/op_binding.hpp"
+#include "render/markdown_render.hpp"
 #include "render/widget_look.hpp"
 
 #include <v8.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <variant>
@@ -44,6 +45,16 @@ OpError depth_error(const tarvex_platform::Error& error) {
 std::shared_ptr<Node> node_of(el::Props props) {
     auto node = std::make_shared<Node>();
     node->props = std::move(props);
+    return node;
+}
+
+// A wrapper of one child, as large as the child asks to be made fluid, then its props.
+NodePtr around(el::Props props, NodePtr inner, const PropAppliers& appliers) {
+    auto node = node_of(std::move(props));
+    node->width = inner->width.fluid();
+    node->height = inner->height.fluid();
+    node->children.push_back(std::move(inner));
+    apply_all(appliers, *node);
     return node;
 }
 
@@ -81,14 +92,28 @@ v8::Local<v8::Value> wrap(OpCall& call, RenderProcedure render, std::size_t dept
     return wrap_element(call, make_element(std::move(render), depth));
 }
 
-template <typename P>
-Built build_line(OpCall& call, Wrapped<ElementList> list, v8::Local<v8::Object> props) {
+// The start of every builder over a list: the build frame, the depth checked, then the
+// children moved out (a refused build leaves the list as it was).
+struct ListChildren {
+    BuildFrame frame;
+    std::vector<Element> children;
+    std::size_t depth = 1;
+};
+
+std::expected<ListChildren, OpError> start_list(OpCall& call, ElementList& list) {
     auto frame = BuildFrame::enter(call);
     if (!frame) return std::unexpected(frame.error());
-    auto depth = depth_over(list.payload->items());
+    auto depth = depth_over(list.items());
     if (!depth) return std::unexpected(depth_error(depth.error()));
-    std::vector<Element> children = list.payload->take();
-    const PropReader reader = frame->reader(props);
+    return ListChildren{.frame = std::move(*frame), .children = list.take(), .depth = *depth};
+}
+
+template <typename P>
+Built build_line(OpCall& call, Wrapped<ElementList> list, v8::Local<v8::Object> props) {
+    auto start = start_list(call, *list.payload);
+    if (!start) return std::unexpected(start.error());
+    std::vector<Element> children = std::move(start->children);
+    const PropReader reader = start->frame.reader(props);
     PropAppliers appliers;
     read_size_props(reader, appliers);
     add_applier(appliers, reader.number("spacing", NumberKind::Size), &set_spacing<P>);
@@ -99,7 +124,7 @@ Built build_line(OpCall& call, Wrapped<ElementList> list, v8::Local<v8::Object> 
         apply_all(appliers, *node);
         return node;
     };
-    return wrap(call, std::move(render), *depth);
+    return wrap(call, std::move(render), start->depth);
 }
 
 Built op_tarvex_widget_build_column(OpCall& call, Wrapped<ElementList> list,
@@ -114,13 +139,11 @@ Built op_tarvex_widget_build_row(OpCall& call, Wrapped<ElementList> list,
 
 Built op_tarvex_widget_build_stack(OpCall& call, Wrapped<ElementList> list,
                                    v8::Local<v8::Object> props) {
-    auto frame = BuildFrame::enter(call);
-    if (!frame) return std::unexpected(frame.error());
-    auto depth = depth_over(list.payload->items());
-    if (!depth) return std::unexpected(depth_error(depth.error()));
-    std::vector<Element> children = list.payload->take();
+    auto start = start_list(call, *list.payload);
+    if (!start) return std::unexpected(start.error());
+    std::vector<Element> children = std::move(start->children);
     PropAppliers appliers;
-    read_size_props(frame->reader(props), appliers);
+    read_size_props(start->frame.reader(props), appliers);
     auto render = [children = std::move(children), appliers = std::move(appliers)]() -> NodePtr {
         auto node = node_of(el::StackProps{});
         for (const Element& child : children) {
@@ -136,7 +159,22 @@ Built op_tarvex_widget_build_stack(OpCall& call, Wrapped<ElementList> list,
         apply_all(appliers, *node);
         return node;
     };
-    return wrap(call, std::move(render), *depth);
+    return wrap(call, std::move(render), start->depth);
+}
+
+// The start of every builder over one child: the build frame and the child's depth checked.
+struct OneChild {
+    BuildFrame frame;
+    Element child;
+    std::size_t depth = 1;
+};
+
+std::expected<OneChild, OpError> start_one_child(OpCall& call, const Element& child) {
+    auto frame = BuildFrame::enter(call);
+    if (!frame) return std::unexpected(frame.error());
+    auto depth = depth_over(std::span(&child, 1));
+    if (!depth) return std::unexpected(depth_error(depth.error()));
+    return OneChild{.frame = std::move(*frame), .child = child, .depth = *depth};
 }
 
 void set_background(Node& node, const el::Color& color) {
@@ -146,12 +184,10 @@ void set_background(Node& node, const el::Color& color) {
 
 Built op_tarvex_widget_build_container(OpCall& call, v8::Local<v8::Object> props,
                                        Wrapped<Element> child) {
-    auto frame = BuildFrame::enter(call);
-    if (!frame) return std::unexpected(frame.error());
-    const Element content = *child.payload;
-    auto depth = depth_over(std::span(&content, 1));
-    if (!depth) return std::unexpected(depth_error(depth.error()));
-    const PropReader reader = frame->reader(props);
+    auto start = start_one_child(call, *child.payload);
+    if (!start) return std::unexpected(start.error());
+    const Element content = start->child;
+    const PropReader reader = start->frame.reader(props);
     PropAppliers appliers;
     read_size_props(reader, appliers);
     if (auto align = reader.horizontal_alignment("align_x")) {
@@ -165,16 +201,10 @@ Built op_tarvex_widget_build_container(OpCall& call, v8::Local<v8::Object> props
         });
     }
     add_applier(appliers, reader.color("background"), &set_background);
-    auto render = [content, appliers = std::move(appliers)]() -> NodePtr {
-        auto node = node_of(el::ContainerProps{});
-        NodePtr inner = (*content.render)();
-        node->width = inner->width.fluid();
-        node->height = inner->height.fluid();
-        node->children.push_back(std::move(inner));
-        apply_all(appliers, *node);
-        return node;
+    auto render = [content, appliers = std::move(appliers)] {
+        return around(el::ContainerProps{}, (*content.render)(), appliers);
     };
-    return wrap(call, std::move(render), *depth);
+    return wrap(call, std::move(render), start->depth);
 }
 
 // A shrinking size on the axis that does not scroll fills when the content fills it.
@@ -189,12 +219,10 @@ void fit_cross_axis(Node& node) {
 
 Built op_tarvex_widget_build_scrollable(OpCall& call, v8::Local<v8::Object> props,
                                         Wrapped<Element> child) {
-    auto frame = BuildFrame::enter(call);
-    if (!frame) return std::unexpected(frame.error());
-    const Element content = *child.payload;
-    auto depth = depth_over(std::span(&content, 1));
-    if (!depth) return std::unexpected(depth_error(depth.error()));
-    const PropReader reader = frame->reader(props);
+    auto start = start_one_child(call, *child.payload);
+    if (!start) return std::unexpected(start.error());
+    const Element content = start->child;
+    const PropReader reader = start->frame.reader(props);
     PropAppliers appliers;
     read_size_props(reader, appliers);
     const std::string direction = reader.keyword("direction").value_or(std::string());
@@ -226,7 +254,7 @@ Built op_tarvex_widget_build_scrollable(OpCall& call, v8::Local<v8::Object> prop
         apply_all(appliers, *node);
         return node;
     };
-    return wrap(call, std::move(render), *depth);
+    return wrap(call, std::move(render), start->depth);
 }
 
 // One piece of a Text: given once, or a bound store value shown through its format.
@@ -383,32 +411,24 @@ tarvex_theme::styles::ButtonVariant button_variant(const PropReader& reader) {
 
 Built op_tarvex_widget_build_button(OpCall& call, v8::Local<v8::Object> props,
                                     Wrapped<Element> label, std::string token) {
-    auto frame = BuildFrame::enter(call);
-    if (!frame) return std::unexpected(frame.error());
-    const Element content = *label.payload;
-    auto depth = depth_over(std::span(&content, 1));
-    if (!depth) return std::unexpected(depth_error(depth.error()));
-    const PropReader reader = frame->reader(props);
+    auto start = start_one_child(call, *label.payload);
+    if (!start) return std::unexpected(start.error());
+    const Element content = start->child;
+    const PropReader reader = start->frame.reader(props);
     PropAppliers appliers;
     read_size_props(reader, appliers);
-    if (SharedCallback on_press = frame->callback(props, "onPress")) {
+    if (SharedCallback on_press = start->frame.callback(props, "onPress")) {
         appliers.push_back([message = callback_message(token, on_press)](Node& node) {
             std::get<el::ButtonProps>(node.props).on_press = message;
         });
     }
     const auto variant = button_variant(reader);
-    auto render = [content, variant, appliers = std::move(appliers)]() -> NodePtr {
-        NodePtr inner = (*content.render)();
+    auto render = [content, variant, appliers = std::move(appliers)] {
         el::ButtonProps button;
         button.style = render::current_widget_styles()->button(variant);
-        auto node = node_of(std::move(button));
-        node->width = inner->width.fluid();
-        node->height = inner->height.fluid();
-        node->children.push_back(std::move(inner));
-        apply_all(appliers, *node);
-        return node;
+        return around(std::move(button), (*content.render)(), appliers);
     };
-    return wrap(call, std::move(render), *depth);
+    return wrap(call, std::move(render), start->depth);
 }
 
 struct ModalParts {
@@ -450,51 +470,62 @@ NodePtr render_modal(const ModalParts& modal) {
 
 Built op_tarvex_widget_build_modal(OpCall& call, v8::Local<v8::Object> props,
                                    Wrapped<Element> content, std::string token) {
-    auto frame = BuildFrame::enter(call);
-    if (!frame) return std::unexpected(frame.error());
-    ModalParts modal{.content = *content.payload, .background = {}, .on_dismiss = {}};
-    auto depth = depth_over(std::span(&modal.content, 1));
-    if (!depth) return std::unexpected(depth_error(depth.error()));
-    modal.background = frame->reader(props).color("background");
-    if (SharedCallback on_dismiss = frame->callback(props, "onDismiss")) {
+    auto start = start_one_child(call, *content.payload);
+    if (!start) return std::unexpected(start.error());
+    ModalParts modal{.content = start->child,
+                     .background = start->frame.reader(props).color("background"),
+                     .on_dismiss = {}};
+    if (SharedCallback on_dismiss = start->frame.callback(props, "onDismiss")) {
         modal.on_dismiss = callback_message(token, on_dismiss);
     }
     return wrap(
-        call, [modal = std::move(modal)] { return render_modal(modal); }, *depth);
+        call, [modal = std::move(modal)] { return render_modal(modal); }, start->depth);
 }
 
 struct MarkdownParts {
-    std::string token;
     std::optional<Bindable<float>> size;
     std::shared_ptr<const tarvex_toolkit::markdown::Document> document;
-    SharedCallback on_link;
+    render::LinkAction links;
 };
 
 NodePtr render_markdown(const MarkdownParts& markdown) {
-    const float size = now(markdown.size).value_or(kDefaultMarkdownSize);
-    const auto settings = tarvex_toolkit::markdown::Settings::with_text_size(size);
-    const auto styles = render::current_widget_styles();
-    // The handler differs per element, so the document's shared view cache is not used.
-    const el::Handler<std::string> on_link = [token = markdown.token,
-                                              callback = markdown.on_link](std::string url) {
-        if (!callback) return el::AnyMessage(WidgetMessage{WidgetMessage::Noop{}});
-        return callback_message(token, callback, {std::move(url)});
-    };
-    const tarvex_toolkit::markdown::Viewer<WidgetMessage> viewer{};
-    return tarvex_toolkit::markdown::View<WidgetMessage>(settings, *styles->markdown, on_link,
-                                                         viewer)
-        .blocks(markdown.document->blocks)
-        .shared_node();
+    return render::render_script_markdown(
+        *markdown.document, now(markdown.size).value_or(kDefaultMarkdownSize), markdown.links);
+}
+
+// The script API's default link handler carries this mark; its links are left to the GUI.
+bool is_default_link_handler(const BuildFrame& frame, v8::Local<v8::Object> props) {
+    v8::Local<v8::Value> handler;
+    if (!lookup_prop(frame.context(), props, "onLink").ToLocal(&handler) ||
+        !handler->IsFunction()) {
+        return false;
+    }
+    v8::Local<v8::Value> mark;
+    return lookup_prop(frame.context(), handler.As<v8::Object>(), "__tarvexDefaultLink")
+               .ToLocal(&mark) &&
+           mark->IsTrue();
+}
+
+// The destinations some link shows under a label other than the destination itself.
+std::shared_ptr<const std::set<std::string>> relabelled_links(std::string_view source) {
+    auto relabelled = std::make_shared<std::set<std::string>>();
+    for (const markdown_links::MarkdownLink& link : markdown_links::extract_markdown_links(source))
+        if (link.label != link.url) relabelled->insert(link.url);
+    return relabelled;
 }
 
 Built op_tarvex_widget_build_markdown(OpCall& call, v8::Local<v8::Object> props, std::string source,
                                       std::string token) {
     auto frame = BuildFrame::enter(call);
     if (!frame) return std::unexpected(frame.error());
-    MarkdownParts markdown{.token = std::move(token),
-                           .size = frame->reader(props).number("size", NumberKind::Size),
+    MarkdownParts markdown{.size = frame->reader(props).number("size", NumberKind::Size),
                            .document = markdown_links::intern_markdown_document(source),
-                           .on_link = frame->callback(props, "onLink")};
+                           .links = {.token = std::move(token)}};
+    if (is_default_link_handler(*frame, props)) {
+        markdown.links.default_relabelled = relabelled_links(source);
+    } else {
+        markdown.links.on_link = frame->callback(props, "onLink");
+    }
     return wrap(
         call, [markdown = std::move(markdown)] { return render_markdown(markdown); }, 1);
 }

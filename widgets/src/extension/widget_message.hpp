@@ -76,7 +76,15 @@ struct WidgetMessage {
         std::uint64_t view_id = 0;
     };
 
-    std::variant<Callback, Noop, EditorAction, MapViewMessage> value;
+    /// A link of a Markdown element left to the default handler: the GUI opens a web link
+    /// through its link-trust check and sends a command, asking first when the link's label
+    /// is not the command itself.
+    struct DefaultLink {
+        std::string url;
+        bool relabelled = false;
+    };
+
+    std::variant<Callback, Noop, EditorAction, MapViewMessage, DefaultLink> value;
 };
 
 } // namespace tarvex_widgets::extension

@@ -79,6 +79,9 @@ function firstChild(children: unknown): Any {
 function defaultLinkHandler(url: unknown): void {
     op_tarvex_session_send(op_tarvex_get_current_session(), url);
 }
+// Markdown elements leave this handler's links to the GUI, which checks web links against
+// the trusted hosts and asks before sending a command shown under another label.
+Object.defineProperty(defaultLinkHandler, "__tarvexDefaultLink", { value: true });
 
 function resolvePaneTarget(pane: unknown): number {
     let name: string;

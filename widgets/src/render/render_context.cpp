@@ -61,10 +61,13 @@ RenderContextScope::~RenderContextScope() { current = std::move(previous_); }
 
 const WidgetRegistries* current_registries() { return current ? &*current : nullptr; }
 
-void hold_editor_key(const std::string& key) { editor_holds().hold(key); }
-void release_editor_key(const std::string& key) { editor_holds().release(key); }
-void hold_map_view(std::uint64_t view_id) { map_view_holds().hold(view_id); }
-void release_map_view(std::uint64_t view_id) { map_view_holds().release(view_id); }
+EditorKeyHold::EditorKeyHold(std::string key) : key_(std::move(key)) { editor_holds().hold(key_); }
+EditorKeyHold::~EditorKeyHold() { editor_holds().release(key_); }
+
+MapViewHold::MapViewHold(std::uint64_t view_id) : view_id_(view_id) {
+    map_view_holds().hold(view_id_);
+}
+MapViewHold::~MapViewHold() { map_view_holds().release(view_id_); }
 
 void sweep_registries(const WidgetRegistries& registries) {
     if (registries.editors) editor_holds().sweep(*registries.editors);

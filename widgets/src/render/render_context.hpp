@@ -69,12 +69,32 @@ private:
 /// The registries of the session being drawn on this thread; none outside a widget layer.
 [[nodiscard]] const WidgetRegistries* current_registries();
 
-/// Counts the living elements per editor key and per map view id, across sessions, so a
-/// registry entry goes once no element can draw it any more. Called on any thread.
-void hold_editor_key(const std::string& key);
-void release_editor_key(const std::string& key);
-void hold_map_view(std::uint64_t view_id);
-void release_map_view(std::uint64_t view_id);
+/// Keeps the registry entry of one editor key or map view id while any render procedure
+/// holding it lives, across sessions: the entry goes at the next layer once the last one is
+/// gone. Made on the runtime thread, dropped on any.
+class EditorKeyHold {
+public:
+    explicit EditorKeyHold(std::string key);
+    EditorKeyHold(const EditorKeyHold&) = delete;
+    EditorKeyHold& operator=(const EditorKeyHold&) = delete;
+    ~EditorKeyHold();
+    [[nodiscard]] const std::string& key() const { return key_; }
+
+private:
+    std::string key_;
+};
+
+class MapViewHold {
+public:
+    explicit MapViewHold(std::uint64_t view_id);
+    MapViewHold(const MapViewHold&) = delete;
+    MapViewHold& operator=(const MapViewHold&) = delete;
+    ~MapViewHold();
+    [[nodiscard]] std::uint64_t view_id() const { return view_id_; }
+
+private:
+    std::uint64_t view_id_;
+};
 
 /// Drops the entries of `registries` that no living element holds. GUI thread.
 void sweep_registries(const WidgetRegistries& registries);

@@ -3,7 +3,6 @@
 #include "extension/editor_ops.hpp"
 #include "extension/element_ops.hpp"
 #include "extension/prop_lookup.hpp"
-#include "extension/widgets_state.hpp"
 #include "ops/op_binding.hpp"
 #include "render/render_context.hpp"
 #include "render/widget_look.hpp"
@@ -25,7 +24,6 @@ constexpr double kLineHeightFactor = 1.3;
 constexpr float kDefaultEditorSize = 16;
 
 std::atomic<std::uint64_t> next_auto_editor{0};
-std::atomic<std::uint64_t> next_map_view{0};
 
 // The token without its instance number, so an id names one content per isolate identity,
 // across rebuilds.
@@ -44,7 +42,7 @@ std::optional<std::string> string_prop(const BuildFrame& frame, v8::Local<v8::Ob
 }
 
 struct EditorParts {
-    std::string key;
+    std::shared_ptr<const render::EditorKeyHold> key;
     std::string token;
     std::string value;
     std::optional<std::string> placeholder;
@@ -67,7 +65,7 @@ el::NodePtr render_editor(const EditorParts& parts) {
         return el::text("text editor unavailable").shared_node();
     }
     auto& editors = *registries->editors;
-    auto& content = editors[parts.key];
+    auto& content = editors[parts.key->key()];
     if (first || !content) {
         content = std::make_shared<tarvex_toolkit::editor::Content>(parts.value);
     }
@@ -76,7 +74,7 @@ el::NodePtr render_editor(const EditorParts& parts) {
         el::text_editor<WidgetMessage>(*content)
             .style(render::current_widget_styles()->text_editor)
             .line_height(el::LineHeight::relative(kLineHeightFactor))
-            .on_action([key = parts.key, token = parts.token,
+            .on_action([key = parts.key->key(), token = parts.token,
                         on_change = parts.on_change](tarvex_toolkit::editor::Action action) {
                 return WidgetMessage{
                     WidgetMessage::EditorAction{key, token, std::move(action), on_change}};
@@ -96,10 +94,12 @@ op_tarvex_widget_build_text_editor(OpCall& call, v8::Local<v8::Object> props, st
     EditorParts parts;
     const std::optional<std::string> id = string_prop(*frame, props, "id");
     if (id && !id->empty()) {
-        parts.key = std::string(token_identity(token)) + kSeparator + *id;
+        parts.key = std::make_shared<const render::EditorKeyHold>(
+            std::string(token_identity(token)) + kSeparator + *id);
     } else {
-        parts.key = std::string(1, kSeparator) + "auto" + kSeparator +
-                    std::to_string(next_auto_editor.fetch_add(1));
+        parts.key = std::make_shared<const render::EditorKeyHold>(
+            std::string(1, kSeparator) + "auto" + kSeparator +
+            std::to_string(next_auto_editor.fetch_add(1)));
     }
     parts.token = std::move(token);
     parts.value = string_prop(*frame, props, "value").value_or(std::string());
@@ -109,51 +109,15 @@ op_tarvex_widget_build_text_editor(OpCall& call, v8::Local<v8::Object> props, st
     parts.padding = fixed_value(reader.number("padding", NumberKind::Size, Binding::Refused));
     parts.size = fixed_value(reader.number("size", NumberKind::Size, Binding::Refused));
     parts.placeholder = string_prop(*frame, props, "placeholder");
-    render::hold_editor_key(parts.key);
-    Element element = make_element([parts] { return render_editor(parts); });
-    element.release =
-        std::make_shared<ReleaseGuard>([key = parts.key] { render::release_editor_key(key); });
-    return wrap_element(call, std::move(element));
-}
-
-el::NodePtr render_map_view(const tarvex_core::session::runtime::SharedMapper& mapper,
-                            std::uint64_t view_id) {
-    if (!mapper) return el::text("map unavailable (no mapper)").shared_node();
-    const render::WidgetRegistries* registries = render::current_registries();
-    const auto surface = render::map_view_surface();
-    if (registries == nullptr || !registries->map_views || !surface) {
-        return el::text("map unavailable").shared_node();
-    }
-    auto& state = (*registries->map_views)[view_id];
-    if (!state) state = surface->make_state(mapper);
-    if (!state) return el::text("map unavailable").shared_node();
-    return surface->view(*state, view_id);
-}
-
-std::expected<v8::Local<v8::Value>, OpError> op_tarvex_widget_build_map_view(OpCall& call) {
-    if (auto outside = check_not_building(call); !outside) {
-        return std::unexpected(outside.error());
-    }
-    tarvex_core::session::runtime::SharedMapper mapper;
-    if (call.state().has<WidgetsMapper>()) {
-        if (auto held = call.state().borrow<WidgetsMapper>()) mapper = (*held)->mapper;
-    }
-    const std::uint64_t view_id = next_map_view.fetch_add(1);
-    render::hold_map_view(view_id);
-    Element element = make_element([mapper, view_id] { return render_map_view(mapper, view_id); });
-    element.release =
-        std::make_shared<ReleaseGuard>([view_id] { render::release_map_view(view_id); });
-    return wrap_element(call, std::move(element));
+    // The render procedure holds the key, so a mounted editor keeps its content.
+    return wrap_element(call, make_element([parts] { return render_editor(parts); }));
 }
 
 } // namespace
 
-std::vector<tarvex_jsrt::runtime::OpDecl> editor_ops() {
-    using tarvex_jsrt::ops::sync_op;
-    return {
-        sync_op<op_tarvex_widget_build_text_editor>("op_tarvex_widget_build_text_editor"),
-        sync_op<op_tarvex_widget_build_map_view>("op_tarvex_widget_build_map_view"),
-    };
+tarvex_jsrt::runtime::OpDecl text_editor_op() {
+    return tarvex_jsrt::ops::sync_op<op_tarvex_widget_build_text_editor>(
+        "op_tarvex_widget_build_text_editor");
 }
 
 } // namespace tarvex_widgets::extension

@@ -379,9 +379,14 @@ TEST_F(WidgetApiTest, MarkdownKeepsItsLinkFunctionAndExtractsLinks) {
     const WidgetMessage own = link_message("md");
     const auto& callback = std::get<WidgetMessage::Callback>(own.value);
     EXPECT_THAT(callback.args, ElementsAre("north"));
-    // A null onLink takes the default handler, which sends the link as a command.
+    // A null onLink takes the default handler, whose links the GUI checks and sends.
     const WidgetMessage fallback = link_message("plain");
-    ASSERT_TRUE(std::holds_alternative<WidgetMessage::Callback>(fallback.value));
+    const auto* left = std::get_if<WidgetMessage::DefaultLink>(&fallback.value);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->url, "north");
+    EXPECT_FALSE(left->relabelled);
+    run(main, "w.createWidget('named', w.Markdown({}, ['[the gate](north)']))");
+    EXPECT_TRUE(std::get<WidgetMessage::DefaultLink>(link_message("named").value).relabelled);
 }
 
 TEST_F(WidgetApiTest, TextEditorsKeyTheirContentByIdentityAndId) {

@@ -1,0 +1,173 @@
+#include "sessions/pane_widget_layer.hpp"
+
+#include "channel/unbounded.hpp"
+#include "element/inspect.hpp"
+#include "extension/element.hpp"
+#include "support/log_lines.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace tarvex_ui::sessions {
+namespace {
+
+namespace channel = tarvex_platform::channel;
+namespace element = tarvex_toolkit::element;
+namespace runtime = tarvex_core::session::runtime;
+using tarvex_widgets::extension::RenderProcedure;
+using tarvex_widgets::extension::ScriptCallback;
+using tarvex_widgets::extension::WidgetMessage;
+using tarvex_widgets::widget::WidgetKey;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr std::string_view kToken = "7\x1Fpkg\x1F"
+                                    "acme\x1Fhud\x1F"
+                                    "1.0.0";
+
+// A button labelled `label` whose press calls back callback slot `slot`.
+std::shared_ptr<const RenderProcedure> button(std::string label, std::uint64_t slot = 3) {
+    auto callback = std::make_shared<const ScriptCallback>(slot, nullptr);
+    return std::make_shared<const RenderProcedure>([label, callback] {
+        return element::button<WidgetMessage>(element::text(label))
+            .on_press(WidgetMessage{WidgetMessage::Callback{std::string(kToken), {}, callback}})
+            .shared_node();
+    });
+}
+
+// The message of the first button of `layer`, pressed once.
+std::optional<SessionMessage> press(const element::Element<SessionMessage>& layer) {
+    const auto buttons = element::find_all(layer, [](const element::Node& node) {
+        return node.kind() == element::Kind::Button;
+    });
+    if (buttons.empty()) return std::nullopt;
+    return buttons.front().message();
+}
+
+struct Session {
+    lib::SessionRecord record;
+    channel::UnboundedSender<runtime::RuntimeAction> runtime_tx;
+    channel::MpscReceiver<runtime::RuntimeAction> runtime_rx;
+
+    Session() : Session(channel::make_unbounded<runtime::RuntimeAction>()) {}
+    explicit Session(std::pair<channel::UnboundedSender<runtime::RuntimeAction>,
+                               channel::MpscReceiver<runtime::RuntimeAction>>
+                         ends)
+        : runtime_tx(std::move(ends.first)), runtime_rx(std::move(ends.second)) {
+        record.id = 4;
+        record.data.widget_version = make_widget_version();
+        record.data.widget_root.emplace(record.data.widget_version);
+        (void)testing::take_log_lines();
+    }
+
+    tarvex_widgets::widget::WidgetRoot& root() { return *record.data.widget_root; }
+
+    std::vector<std::string> texts(PaneId pane, bool main) {
+        return element::texts(pane_widget_layer(record, pane, main));
+    }
+};
+
+TEST(PaneWidgetLayer, ShowsEnabledWidgetsOfThePaneInRegistryOrder) {
+    Session session;
+    session.root().upsert(WidgetKey{"b", "hud"}, button("b-hud"), std::nullopt);
+    session.root().upsert(WidgetKey{"a", "zeta"}, button("a-zeta"), 0);
+    session.root().upsert(WidgetKey{"a", "side"}, button("a-side"), 3);
+    session.root().upsert(WidgetKey{"a", "off"}, button("a-off"), std::nullopt);
+    session.root().set_enabled(WidgetKey{"a", "off"}, false);
+
+    EXPECT_THAT(session.texts(0, true), ElementsAre("a-zeta", "b-hud"));
+    EXPECT_THAT(session.texts(3, false), ElementsAre("a-side"));
+    EXPECT_TRUE(session.texts(5, false).empty());
+    session.root().set_enabled(WidgetKey{"a", "off"}, true);
+    EXPECT_THAT(session.texts(0, true), ElementsAre("a-off", "a-zeta", "b-hud"));
+
+    // A record without a registry, or a pane without widgets, has an empty column.
+    const element::Element<SessionMessage> empty = pane_widget_layer(lib::SessionRecord{}, 0, true);
+    EXPECT_EQ(empty.shared_node()->kind(), element::Kind::Column);
+    EXPECT_TRUE(empty.shared_node()->children.empty());
+}
+
+TEST(PaneWidgetLayer, PressesReachTheRuntimeAsCallsIntoTheMintingIsolate) {
+    Session session;
+    session.root().upsert(WidgetKey{"a", "hud"}, button("go", 9), std::nullopt);
+
+    // No runtime yet: the press is dropped with the session store's warning.
+    const auto unready = pane_widget_layer(session.record, 0, true);
+    const auto pressed = press(unready);
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(std::holds_alternative<session_message::Redraw>(*pressed));
+    EXPECT_THAT(testing::take_log_lines(),
+                ElementsAre(HasSubstr("Session 4: dropping runtime action: session runtime "
+                                      "not ready")));
+    EXPECT_FALSE(session.runtime_rx.try_receive());
+
+    session.record.runtime_tx = session.runtime_tx;
+    const auto layer = pane_widget_layer(session.record, 0, true);
+    const auto message = press(layer);
+    ASSERT_TRUE(message);
+    auto sent = session.runtime_rx.try_receive();
+    ASSERT_TRUE(sent);
+    const auto* call = runtime::action_if<runtime::action::CallScriptFunction>(*sent);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->function.id, 9U);
+    EXPECT_EQ(call->token_number, 7U);
+    const auto* package =
+        std::get_if<tarvex_core::models::IsolateId::Package>(&call->isolate.value);
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(package->name.str(), "hud");
+    EXPECT_TRUE(call->args && call->args->empty());
+}
+
+TEST(PaneWidgetLayer, EditsChangeTheEditorAndCallOnChangeOnlyForEdits) {
+    Session session;
+    session.record.runtime_tx = session.runtime_tx;
+    auto& editors = *session.record.data.widget_registries.editors;
+    editors["k"] = std::make_shared<tarvex_toolkit::editor::Content>("ab");
+    const WidgetMessageRoute route{.session = 4,
+                                   .runtime_tx = session.runtime_tx,
+                                   .registries = session.record.data.widget_registries};
+    auto on_change = std::make_shared<const ScriptCallback>(2, nullptr);
+    auto edit = [&](tarvex_toolkit::editor::Action action, std::string key = "k") {
+        return handle_widget_message(
+            route, WidgetMessage{WidgetMessage::EditorAction{std::move(key), std::string(kToken),
+                                                             std::move(action), on_change}});
+    };
+    (void)edit(tarvex_toolkit::editor::Move{tarvex_toolkit::editor::Motion::DocumentEnd});
+    EXPECT_FALSE(session.runtime_rx.try_receive());
+    (void)edit(tarvex_toolkit::editor::Insert{"c"});
+    auto sent = session.runtime_rx.try_receive();
+    ASSERT_TRUE(sent);
+    const auto* call = runtime::action_if<runtime::action::CallScriptFunction>(*sent);
+    ASSERT_NE(call, nullptr);
+    EXPECT_THAT(*call->args, ElementsAre("abc"));
+    (void)edit(tarvex_toolkit::editor::Insert{"z"}, "gone");
+    EXPECT_FALSE(session.runtime_rx.try_receive());
+    EXPECT_EQ(editors.at("k")->text(), "abc");
+}
+
+TEST(PaneWidgetLayer, DefaultMarkdownLinksTakeTheTerminalLinkRoad) {
+    using tarvex_core::session::LinkTarget;
+    const WidgetMessageRoute route{.session = 4};
+    struct Case {
+        WidgetMessage::DefaultLink link;
+        std::size_t kind;
+    };
+    const Case kCases[] = {
+        {{"https://example.org/map", true}, LinkTarget::Variant(LinkTarget::Url{}).index()},
+        {{"go north", false}, LinkTarget::Variant(LinkTarget::ScriptCommand{}).index()},
+        {{"go north", true}, LinkTarget::Variant(LinkTarget::ServerCommand{}).index()},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.link.url);
+        const SessionMessage message = handle_widget_message(route, WidgetMessage{c.link});
+        const auto* clicked = std::get_if<session_message::LinkClicked>(&message);
+        ASSERT_NE(clicked, nullptr);
+        EXPECT_EQ(clicked->click.link.value.index(), c.kind);
+    }
+}
+
+} // namespace
+} // namespace tarvex_ui::sessions
