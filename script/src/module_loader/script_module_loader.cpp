@@ -104,6 +104,34 @@ std::optional<std::string_view> package_scheme_rest(std::string_view specifier) 
     return rest;
 }
 
+using PackageOfModule = std::shared_ptr<std::map<std::string, CanonicalPackageUrl, std::less<>>>;
+
+void note_found(const modules::LoadResult& loaded, const PackageOfModule& modules,
+                const CanonicalPackageUrl& importer) {
+    if (loaded && loaded->found_url) modules->try_emplace(*loaded->found_url, importer);
+}
+
+modules::DeferredLoad noted_when_found(modules::DeferredLoad load, PackageOfModule modules,
+                                       CanonicalPackageUrl importer) {
+    modules::LoadResult loaded = co_await std::move(load);
+    note_found(loaded, modules, importer);
+    co_return loaded;
+}
+
+// A module that package code brought in is registered where it was found (after redirects,
+// inside the npm cache), and its own imports name that URL as their referrer.
+modules::LoadResponse noting_where_found(modules::LoadResponse response,
+                                         const PackageOfModule& modules,
+                                         const std::optional<CanonicalPackageUrl>& importer) {
+    if (!importer) return response;
+    if (auto* ready = std::get_if<modules::LoadResult>(&response)) {
+        note_found(*ready, modules, *importer);
+        return response;
+    }
+    return noted_when_found(std::get<modules::DeferredLoad>(std::move(response)), modules,
+                            *importer);
+}
+
 } // namespace
 
 std::optional<modules::LoaderError> check_import_permission(std::string_view url, ImportMode mode) {
@@ -315,7 +343,7 @@ ScriptModuleLoader::check_declared_package(const PackageSpecifier& target,
 std::optional<CanonicalPackageUrl>
 ScriptModuleLoader::importer_of(std::string_view referrer) const {
     if (auto canonical = parse_canonical_package_url(referrer)) return canonical;
-    if (auto found = package_of_module_.find(referrer); found != package_of_module_.end()) {
+    if (auto found = package_of_module_->find(referrer); found != package_of_module_->end()) {
         return found->second;
     }
     return std::nullopt;
@@ -327,7 +355,7 @@ void ScriptModuleLoader::note_package_module(const std::string& url, std::string
         scheme != "file") {
         return;
     }
-    if (auto importer = importer_of(referrer)) package_of_module_.try_emplace(url, *importer);
+    if (auto importer = importer_of(referrer)) package_of_module_->try_emplace(url, *importer);
 }
 
 modules::LoadResponse ScriptModuleLoader::load(const std::string& url,
@@ -336,7 +364,8 @@ modules::LoadResponse ScriptModuleLoader::load(const std::string& url,
     const std::shared_ptr<package_provider::PackageProvider>& provider = options_.package_provider;
     if (scheme == "npm") {
         if (!options_.npm_resolver) return refuse("npm imports need an npm resolver: " + url);
-        return load_npm_module(options_.npm_resolver, url, referrer, base_url_);
+        return noting_where_found(load_npm_module(options_.npm_resolver, url, referrer, base_url_),
+                                  package_of_module_, importer_of(url));
     }
     if (scheme == "tarvex") {
         if (!provider) return refuse("tarvex package import requires a package provider: " + url);
@@ -354,8 +383,13 @@ modules::LoadResponse ScriptModuleLoader::load(const std::string& url,
     }
     if (is_web_scheme(scheme) || scheme == "jsr") {
         if (!options_.https_imports) return refuse("https imports are disabled: " + url);
-        if (scheme == "jsr") return load_jsr_module(jsr_, url, options_.tooling, source_maps_);
-        return load_web_module(jsr_, url, options_.tooling, source_maps_, options_.import_mode);
+        if (scheme == "jsr") {
+            return noting_where_found(load_jsr_module(jsr_, url, options_.tooling, source_maps_),
+                                      package_of_module_, importer_of(url));
+        }
+        return noting_where_found(
+            load_web_module(jsr_, url, options_.tooling, source_maps_, options_.import_mode),
+            package_of_module_, importer_of(url));
     }
     if (scheme == "file") return load_file(url, referrer.value_or(base_url_));
     if (scheme == "node") {

@@ -117,7 +117,10 @@ private:
     ScriptModuleLoaderOptions options_;
     std::string base_url_;
     std::shared_ptr<JsrResolver> jsr_;
-    std::map<std::string, CanonicalPackageUrl, std::less<>> package_of_module_;
+    /// Web and npm module URLs, as imported and as found, to the package whose code they are;
+    /// shared with the loads that learn where a module was found.
+    std::shared_ptr<std::map<std::string, CanonicalPackageUrl, std::less<>>> package_of_module_ =
+        std::make_shared<std::map<std::string, CanonicalPackageUrl, std::less<>>>();
     std::shared_ptr<tarvex_jsrt::modules::SourceMapStore> source_maps_ =
         std::make_shared<tarvex_jsrt::modules::SourceMapStore>();
 };

@@ -3,6 +3,8 @@
 #include "fake_provider.hpp"
 #include "load_text.hpp"
 #include "modules/specifier.hpp"
+#include "run_task.hpp"
+#include "testing/http_server.hpp"
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
 #include "typescript/tooling.hpp"
@@ -397,6 +399,31 @@ TEST(ScriptModuleLoader, EverySpellingAndEveryModulePackageCodeBringsInIsHeldToI
               "its importing package cannot be told");
     EXPECT_EQ(resolved(sandboxed, "tarvex://alice/kit", "file:///tarvex-modules.js"),
               "tarvex:///alice/kit");
+}
+
+TEST(ScriptModuleLoader, AWebModuleFoundElsewhereIsStillItsPackagesCode) {
+    tarvex_testing::TempDir home;
+    tarvex_testing::HttpServer server;
+    server.route("GET", "/a.js", tarvex_testing::redirect_reply(302, server.url("/moved/b.js")));
+    server.route("GET", "/moved/b.js", tarvex_testing::HttpReply{.body = "export default 1;"});
+    auto provider = std::make_shared<testing::FakeProvider>();
+    provider->add(
+        package_provider::ProvidedPackage{.owner = "alice", .name = "kit", .version = "1.2.0"});
+    ScriptModuleLoader loader({.base_dir = home.path(),
+                               .https_imports = true,
+                               .import_mode = ImportMode::Any,
+                               .package_provider = provider});
+    const std::string url = server.url("/a.js");
+    ASSERT_EQ(resolved(loader, url, "tarvex-pkg:///alice/kit/1.2.0/index.ts"), url);
+    modules::LoadResponse response = loader.load(url, std::nullopt, false);
+    ASSERT_TRUE(std::holds_alternative<modules::DeferredLoad>(response));
+    auto loaded =
+        tarvex_script::testing::run_task(std::get<modules::DeferredLoad>(std::move(response)));
+    ASSERT_TRUE(loaded && *loaded) << (loaded ? loaded->error().message : "did not end");
+    ASSERT_EQ((*loaded)->found_url, server.url("/moved/b.js"));
+    EXPECT_EQ(resolved(loader, "tarvex://dave/lib", server.url("/moved/b.js")),
+              "error: package kit imports undeclared tarvex:// dependency tarvex://dave/lib — add "
+              "it to the package manifest's \"dependencies\"");
 }
 
 TEST(CheckImportPermission, TheRegistriesModeTakesWebModulesFromTheJsrHostOverHttpsOnly) {
