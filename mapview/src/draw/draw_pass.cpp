@@ -1,0 +1,215 @@
+#include "draw/draw_pass.hpp"
+
+#include "paint/painters.hpp"
+#include "view/debug_text.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace tarvex_mapview::draw {
+
+namespace {
+
+namespace mapper = tarvex_cloud::mapper;
+namespace map = tarvex_cloud::map;
+using paint::MapRegion;
+
+constexpr float kEditorGhostAlpha = 0.15F;
+constexpr float kGridDotsFrom = 20;
+constexpr float kGridDotsFull = 50;
+constexpr float kGridDotAlpha = 0.05F;
+
+bool too_small(const element::Rectangle& bounds) { return bounds.width < 1 || bounds.height < 1; }
+
+/// The region the spatial queries get: the visible rectangle and a unit more on every side.
+MapRegion query_region(const element::Rectangle& visible) {
+    return {{visible.x - 1, visible.y - 1},
+            {visible.x + visible.width + 1, visible.y + visible.height + 1}};
+}
+
+void push_view_transform(canvas::Frame& frame, element::Size size, float zoom,
+                         element::Vector translation) {
+    frame.push();
+    frame.translate({size.width / 2, size.height / 2});
+    frame.scale(zoom);
+    frame.translate(translation);
+}
+
+bool in_skip(const view::Selection* skip, const view::MapItem& item) {
+    return skip != nullptr && skip->contains(item);
+}
+
+/// Shapes, labels, exits and rooms of `level`, leaving out the items of `skip`; answers the
+/// exits and rooms drawn.
+DrawCounts paint_level(canvas::Frame& frame, const mapper::AreaIndex& area,
+                       const mapper::AreaMap& loaded, const MapRegion& region, std::int32_t level,
+                       float alpha, bool editor, bool ghost, const view::Selection* skip) {
+    for (const map::Shape& shape : area.shapes) {
+        if (shape.level == level && !in_skip(skip, view::MapItem::shape(shape.id))) {
+            paint::draw_shape(frame, shape, alpha, editor);
+        }
+    }
+    for (const map::Label& label : area.labels) {
+        if (label.level == level && !in_skip(skip, view::MapItem::label(label.id))) {
+            paint::draw_label(frame, label, alpha, editor);
+        }
+    }
+    DrawCounts counts;
+    counts.connections =
+        paint::draw_exits_in_region(area, region, level, loaded, alpha, editor, ghost, frame);
+    paint::RoomFilter filter;
+    if (skip != nullptr && !skip->empty()) {
+        filter = [skip](const mapper::IndexedRoom& room) {
+            return skip->contains(view::MapItem::room(room.room_number));
+        };
+    }
+    counts.rooms = paint::draw_rooms_in_region(area, region, level, alpha, editor, frame, filter);
+    return counts;
+}
+
+void paint_player(canvas::Frame& frame, const mapper::AreaIndex& area,
+                  const std::optional<map::RoomKey>& player, std::int32_t level, float alpha) {
+    if (!player || player->area_id != area.id) return;
+    const mapper::SharedRoom room = mapper::area_find_room(area, player->room_number);
+    if (room && room->level == level) paint::draw_player_marker(frame, room->x, room->y, alpha);
+}
+
+/// Saturating float to integer, NaN as 0.
+std::int64_t saturate(float value) {
+    if (std::isnan(value)) return 0;
+    constexpr auto kMax = static_cast<float>(std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int64_t>(std::clamp(value, -kMax, kMax));
+}
+
+void draw_grid_dots(canvas::Frame& frame, const element::Rectangle& visible, float zoom) {
+    if (!(zoom > kGridDotsFrom)) return;
+    const float alpha =
+        zoom > kGridDotsFull ? kGridDotAlpha : (zoom - kGridDotsFrom) / 30 * kGridDotAlpha;
+    const element::Color white = element::Color::white().scale_alpha(alpha);
+    const std::int64_t x0 = saturate(std::floor(visible.x));
+    const std::int64_t x1 = saturate(std::ceil(visible.x + visible.width));
+    const std::int64_t y0 = saturate(std::floor(visible.y));
+    const std::int64_t y1 = saturate(std::ceil(visible.y + visible.height));
+    for (std::int64_t ix = x0; ix < x1; ++ix) {
+        for (std::int64_t iy = y0; iy < y1; ++iy) {
+            frame.fill(canvas::Path::circle({static_cast<float>(ix), static_cast<float>(iy)}, 0.1F),
+                       white);
+        }
+    }
+}
+
+void draw_selection(canvas::Frame& frame, const mapper::AreaIndex& area,
+                    const view::Selection& selection, element::Color accent) {
+    const canvas::Stroke stroke{.paint = accent, .width = 2, .join = canvas::LineJoin::Round};
+    const auto outline = [&](const auto& record) {
+        frame.stroke(canvas::Path::rectangle({record.x, record.y, record.width, record.height}),
+                     stroke);
+    };
+    for (const view::MapItem& item : selection) {
+        switch (item.kind) {
+        case view::MapItem::Kind::Room:
+            if (const mapper::SharedRoom room = mapper::area_find_room(area, item.room_number)) {
+                frame.stroke(canvas::Path::rounded_rectangle(
+                                 {room->x - 0.31F, room->y - 0.31F, 0.62F, 0.62F},
+                                 element::Radius::all(0.1)),
+                             stroke);
+            }
+            break;
+        case view::MapItem::Kind::Label:
+            for (const map::Label& label : area.labels) {
+                if (label.id == item.id) outline(label);
+            }
+            break;
+        case view::MapItem::Kind::Shape:
+            for (const map::Shape& shape : area.shapes) {
+                if (shape.id == item.id) outline(shape);
+            }
+            break;
+        }
+    }
+}
+
+} // namespace
+
+element::Rectangle visible_rectangle(element::Vector translation, float zoom, element::Size size) {
+    const float width = size.width / zoom;
+    const float height = size.height / zoom;
+    return {-translation.x - width / 2, -translation.y - height / 2, width, height};
+}
+
+void draw_map_geometry(view::MapEditorViewState& state, canvas::Frame& frame,
+                       element::Rectangle bounds, element::Color accent) {
+    if (too_small(bounds)) return;
+    const element::Size size{bounds.width, bounds.height};
+    state.last_bounds_size = size;
+    const mapper::SharedSnapshot snapshot = view::view_snapshot(state.mapper);
+    const mapper::AreaIndex* area = view::loaded_area(snapshot, state.area);
+    if (area == nullptr) return;
+    push_view_transform(frame, size, state.zoom, state.translation);
+    const element::Rectangle visible = visible_rectangle(state.translation, state.zoom, size);
+    const MapRegion region = query_region(visible);
+    draw_grid_dots(frame, visible, state.zoom);
+    for (std::int32_t ghost : {state.level - 1, state.level + 1}) {
+        paint_level(frame, *area, snapshot->areas, region, ghost, kEditorGhostAlpha, true, true,
+                    nullptr);
+    }
+    // Nothing is moved yet: the skip set holds the selection only while a move is dragged.
+    const view::Selection none;
+    paint_level(frame, *area, snapshot->areas, region, state.level, 1, true, false, &none);
+    paint_player(frame, *area, state.player_position, state.level, 1);
+    draw_selection(frame, *area, state.selection, accent);
+    frame.pop();
+}
+
+std::optional<DrawCounts> map_view_draw(view::PlainMapViewState& state, canvas::Frame& frame,
+                                        element::Rectangle bounds) {
+    if (too_small(bounds)) return std::nullopt;
+    const element::Size size{bounds.width, bounds.height};
+    state.last_bounds_size = size;
+    const bool debug = view::map_debug_enabled();
+    const auto started = std::chrono::steady_clock::now();
+    if (!state.mapper) return std::nullopt;
+    const mapper::SharedSnapshot snapshot = state.mapper->snapshot();
+    const mapper::AreaIndex* area = view::loaded_area(snapshot, state.area);
+    if (area == nullptr) return std::nullopt;
+    const element::Vector translation = state.translation.value();
+    const float opacity = view::plain_view_opacity(state);
+    push_view_transform(frame, size, state.zoom, translation);
+    const element::Rectangle visible = visible_rectangle(translation, state.zoom, size);
+    const MapRegion region = query_region(visible);
+    for (const int w : {2, 1}) {
+        const float alpha = opacity * 0.2F / static_cast<float>(w);
+        const float shift = 0.1F * static_cast<float>(w);
+        for (const int side : {-1, 1}) {
+            frame.push();
+            frame.translate({side * shift, -side * shift});
+            const std::int32_t level = state.level + side * w;
+            paint::draw_exits_in_region(*area, region, level, snapshot->areas, alpha, false, true,
+                                        frame);
+            paint::draw_rooms_in_region(*area, region, level, alpha, false, frame);
+            frame.pop();
+        }
+    }
+    const DrawCounts counts = paint_level(frame, *area, snapshot->areas, region, state.level,
+                                          opacity, false, false, nullptr);
+    paint_player(frame, *area, state.player_position, state.level, opacity);
+    if (debug) {
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now() - started)
+                                .count();
+        view::map_debug_write(fmt::format(
+            "map draw: bounds={} scaling={} translation={} opacity={} level={} "
+            "region=({:.1f},{:.1f} {:.1f}x{:.1f}) rooms={} connections={} draw_us={}",
+            view::rectangle_text(bounds), view::short_number(state.zoom),
+            view::vector_text(translation), view::short_number(opacity), state.level, visible.x,
+            visible.y, visible.width, visible.height, counts.rooms, counts.connections, micros));
+    }
+    frame.pop();
+    return counts;
+}
+
+} // namespace tarvex_mapview::draw

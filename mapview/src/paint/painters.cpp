@@ -1,0 +1,463 @@
+#include "paint/painters.hpp"
+
+#include "variant/overloaded.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace tarvex_mapview::paint {
+
+namespace {
+
+using element::Alignment;
+using element::Point;
+using map::Direction;
+
+constexpr float kRoomHalf = 0.25F;
+constexpr float kCornerOffset = 0.34F;
+constexpr float kMarkerHalf = 0.08F;
+constexpr float kStub = 0.4F;
+constexpr element::Color kSecretDiamond{201.0F / 255, 164.0F / 255, 92.0F / 255, 1};
+constexpr element::Color kPlayerBlue{0, 0, 1, 1};
+constexpr element::Color kDefaultLabelText{200.0F / 255, 200.0F / 255, 200.0F / 255, 1};
+constexpr float kSecretAlpha = 0.6F;
+
+float clamp01(float value) { return std::isnan(value) ? 0.0F : std::clamp(value, 0.0F, 1.0F); }
+
+element::Color with_alpha(element::Color color, float factor) {
+    color.a = clamp01(color.a * factor);
+    return color;
+}
+
+element::Color from_rgba(const map::RgbaColor& color, float factor) {
+    return with_alpha({color.red, color.green, color.blue, color.alpha}, factor);
+}
+
+std::optional<element::Color> parsed(std::string_view text, float factor) {
+    const std::optional<map::RgbaColor> color = map::parse_color(text);
+    if (!color) return std::nullopt;
+    return from_rgba(*color, factor);
+}
+
+Point operator+(Point p, element::Vector v) { return {p.x + v.x, p.y + v.y}; }
+element::Vector operator*(float k, element::Vector v) { return {k * v.x, k * v.y}; }
+
+/// The unit-grid vector of a compass direction; none for the others.
+std::optional<element::Vector> compass_vector(Direction direction) {
+    switch (direction) {
+    case Direction::North:
+        return element::Vector{0, -1};
+    case Direction::East:
+        return element::Vector{1, 0};
+    case Direction::South:
+        return element::Vector{0, 1};
+    case Direction::West:
+        return element::Vector{-1, 0};
+    case Direction::Northeast:
+        return element::Vector{1, -1};
+    case Direction::Northwest:
+        return element::Vector{-1, -1};
+    case Direction::Southeast:
+        return element::Vector{1, 1};
+    case Direction::Southwest:
+        return element::Vector{-1, 1};
+    default:
+        return std::nullopt;
+    }
+}
+
+bool is_cardinal(Direction direction) {
+    return direction == Direction::North || direction == Direction::East ||
+           direction == Direction::South || direction == Direction::West;
+}
+
+canvas::Stroke solid(element::Color color, float width) {
+    return {.paint = color,
+            .width = width,
+            .cap = canvas::LineCap::Butt,
+            .join = canvas::LineJoin::Round};
+}
+
+canvas::Stroke main_stroke(const mapper::ExitEntry& entry, float alpha, bool editor) {
+    canvas::Stroke stroke = solid(with_alpha(kExitGrey, alpha), 1);
+    switch (entry.style) {
+    case map::ExitStyle::Dashed:
+        stroke.dash = {0.16F, 0.1F};
+        break;
+    case map::ExitStyle::Dotted:
+        stroke.dash = {0.02F, 0.1F};
+        stroke.cap = canvas::LineCap::Round;
+        break;
+    default:
+        if (editor && entry.secret) stroke.dash = {0.12F, 0.08F};
+        break;
+    }
+    return stroke;
+}
+
+canvas::Text exit_text(std::string content, Point at, float size, float alpha, Alignment x,
+                       Alignment y) {
+    return {.content = std::move(content),
+            .position = at,
+            .color = with_alpha(kExitGrey, alpha),
+            .size = size,
+            .line_height = element::LineHeight::relative(1.2),
+            .font = element::Font::with_family("sans-serif"),
+            .align_x = x,
+            .align_y = y};
+}
+
+/// Where an exit's text sits against its end point.
+std::pair<Alignment, Alignment> text_alignment(Direction direction) {
+    switch (direction) {
+    case Direction::North:
+    case Direction::Up:
+        return {Alignment::Center, Alignment::End};
+    case Direction::East:
+        return {Alignment::Start, Alignment::Center};
+    case Direction::West:
+        return {Alignment::End, Alignment::Center};
+    case Direction::Northeast:
+        return {Alignment::Start, Alignment::End};
+    case Direction::Northwest:
+        return {Alignment::End, Alignment::End};
+    case Direction::Southeast:
+        return {Alignment::Start, Alignment::Start};
+    case Direction::Southwest:
+        return {Alignment::End, Alignment::Start};
+    default:
+        return {Alignment::Center, Alignment::Start};
+    }
+}
+
+/// The direction an exit to another area or an unknown place points its link.
+element::Vector link_vector(Direction direction) {
+    if (direction == Direction::Up) return {0, -1};
+    if (direction != Direction::South && direction != Direction::Down) {
+        if (auto v = compass_vector(direction)) return *v;
+    }
+    return {0, 1};
+}
+
+element::Vector loop_offset(Direction direction) {
+    constexpr float kDiagonal = 0.28284F;
+    switch (direction) {
+    case Direction::East:
+        return {kStub, 0};
+    case Direction::South:
+        return {0, kStub};
+    case Direction::West:
+        return {-kStub, 0};
+    case Direction::Northeast:
+        return {kDiagonal, -kDiagonal};
+    case Direction::Northwest:
+        return {-kDiagonal, -kDiagonal};
+    case Direction::Southeast:
+        return {kDiagonal, kDiagonal};
+    case Direction::Southwest:
+        return {-kDiagonal, kDiagonal};
+    default:
+        return {0, -kStub};
+    }
+}
+
+void draw_corner_marker(canvas::Frame& frame, Point at, bool up, float alpha) {
+    if (up) {
+        draw_level_marker(frame, at.x + kCornerOffset, at.y - kCornerOffset, true, alpha);
+    } else {
+        draw_level_marker(frame, at.x - kCornerOffset, at.y + kCornerOffset, false, alpha);
+    }
+}
+
+void draw_arrowhead(canvas::Frame& frame, Point from, Point tip, element::Color color) {
+    frame.push();
+    frame.translate({tip.x, tip.y});
+    frame.rotate(std::atan2(tip.y - from.y, tip.x - from.x));
+    frame.fill(canvas::Path::polygon({{0, 0}, {-0.1F, 0.1F}, {-0.1F, -0.1F}}), color);
+    frame.pop();
+}
+
+void draw_same_level(canvas::Frame& frame, const mapper::ExitEntry& entry,
+                     const mapper::ExitEntry::SameLevel& to, const canvas::Stroke& stroke,
+                     float marker_alpha) {
+    const Point source{entry.from_x, entry.from_y};
+    const Point dest{to.to_x, to.to_y};
+    std::optional<Point> s;
+    std::optional<Point> t;
+    if (is_cardinal(entry.from_direction)) {
+        s = source + kStub * *compass_vector(entry.from_direction);
+    }
+    if (is_cardinal(to.to_direction)) t = dest + kStub * *compass_vector(to.to_direction);
+    if (entry.style == map::ExitStyle::Stub && s) {
+        frame.stroke(canvas::Path::line(source, *s), stroke);
+        if (entry.two_way && t) frame.stroke(canvas::Path::line(dest, *t), stroke);
+        return;
+    }
+    const Point start = s.value_or(source);
+    const Point end = entry.two_way ? t.value_or(dest) : clip_to_room_box(start, dest);
+    if (s) frame.stroke(canvas::Path::line(source, *s), stroke);
+    if (t) frame.stroke(canvas::Path::line(dest, *t), stroke);
+    frame.stroke(canvas::Path::line(start, end), stroke);
+    if (!entry.two_way) draw_arrowhead(frame, start, end, with_alpha(kExitGrey, marker_alpha));
+}
+
+void draw_level_change(canvas::Frame& frame, const mapper::ExitEntry& entry,
+                       const mapper::ExitEntry::LevelChange& to, float alpha, bool editor,
+                       bool ghost, float marker_alpha) {
+    const Point source{entry.from_x, entry.from_y};
+    const bool up = to.to_level > entry.from_level ||
+                    (to.to_level == entry.from_level && entry.from_direction == Direction::Up);
+    if (ghost) {
+        draw_corner_marker(frame, source, up, marker_alpha);
+        return;
+    }
+    const std::optional<element::Vector> d = compass_vector(entry.from_direction);
+    if (entry.style == map::ExitStyle::Stub) {
+        if (!d) {
+            draw_corner_marker(frame, source, up, marker_alpha);
+            return;
+        }
+        const Point at = source + kCornerOffset * *d;
+        draw_level_marker(frame, at.x, at.y, up, marker_alpha);
+        return;
+    }
+    if (!is_cardinal(entry.from_direction)) {
+        draw_corner_marker(frame, source, up, marker_alpha);
+        return;
+    }
+    const Point from = source + 0.25F * *d;
+    const Point to_end = source + 0.75F * *d;
+    canvas::Stroke stroke = main_stroke(entry, alpha, editor);
+    stroke.paint = canvas::Gradient{
+        .start = from,
+        .end = to_end,
+        .stops = {{0, with_alpha(kExitGrey, alpha)}, {1, with_alpha(kExitGrey, 0.4F * alpha)}}};
+    frame.stroke(canvas::Path::line(from, to_end), stroke);
+}
+
+} // namespace
+
+void draw_room(canvas::Frame& frame, const mapper::IndexedRoom& room, float alpha, bool editor) {
+    const canvas::Path path = canvas::Path::rounded_rectangle(
+        {room.x - kRoomHalf, room.y - kRoomHalf, 2 * kRoomHalf, 2 * kRoomHalf},
+        element::Radius::all(0.1));
+    frame.fill(path, from_rgba(room.rgba, alpha));
+    frame.stroke(path, solid(with_alpha(element::Color::black(), 0.1F * alpha), 2));
+    if (editor && room.is_secret) {
+        const float cx = room.x - kCornerOffset;
+        const float cy = room.y - kCornerOffset;
+        frame.fill(canvas::Path::polygon({{cx, cy - kMarkerHalf},
+                                          {cx + kMarkerHalf, cy},
+                                          {cx, cy + kMarkerHalf},
+                                          {cx - kMarkerHalf, cy}}),
+                   with_alpha(kSecretDiamond, alpha));
+    }
+}
+
+void draw_player_marker(canvas::Frame& frame, float x, float y, float alpha) {
+    frame.fill(canvas::Path::circle({x, y}, 0.125F), with_alpha(kPlayerBlue, alpha));
+}
+
+void draw_level_marker(canvas::Frame& frame, float x, float y, bool up, float alpha) {
+    const float e = up ? -kMarkerHalf : kMarkerHalf;
+    frame.fill(
+        canvas::Path::polygon({{x, y + e}, {x - kMarkerHalf, y - e}, {x + kMarkerHalf, y - e}}),
+        with_alpha(kExitGrey, alpha));
+}
+
+void draw_label(canvas::Frame& frame, const map::Label& label, float alpha, bool editor) {
+    const float effective = editor && label.is_secret ? alpha * kSecretAlpha : alpha;
+    if (auto background = parsed(label.background_color, effective)) {
+        frame.fill(canvas::Path::rectangle({label.x, label.y, label.width, label.height}),
+                   *background);
+    }
+    canvas::Text text{.content = label.text};
+    switch (label.horizontal_alignment) {
+    case map::LabelHorizontalAlign::Left:
+        text.position.x = label.x;
+        text.align_x = Alignment::Start;
+        break;
+    case map::LabelHorizontalAlign::Center:
+        text.position.x = label.x + label.width / 2;
+        text.align_x = Alignment::Center;
+        break;
+    case map::LabelHorizontalAlign::Right:
+        text.position.x = label.x + label.width;
+        text.align_x = Alignment::End;
+        break;
+    }
+    switch (label.vertical_alignment) {
+    case map::LabelVerticalAlign::Top:
+        text.position.y = label.y;
+        text.align_y = Alignment::Start;
+        break;
+    case map::LabelVerticalAlign::Center:
+        text.position.y = label.y + label.height / 2;
+        text.align_y = Alignment::Center;
+        break;
+    case map::LabelVerticalAlign::Bottom:
+        text.position.y = label.y + label.height;
+        text.align_y = Alignment::End;
+        break;
+    }
+    text.color = parsed(label.color, effective).value_or(with_alpha(kDefaultLabelText, effective));
+    text.size = static_cast<float>(label.font_size) / 40;
+    text.line_height = element::LineHeight::relative(1.2);
+    text.font = element::Font::with_family("sans-serif");
+    text.font.weight = label_font_weight(label.font_weight);
+    frame.fill_text(text);
+}
+
+element::FontWeight label_font_weight(std::int32_t weight) {
+    using W = element::FontWeight;
+    constexpr std::pair<std::int32_t, W> kBelow[] = {
+        {150, W::Thin},   {250, W::ExtraLight}, {350, W::Light}, {450, W::Normal},
+        {550, W::Medium}, {650, W::Semibold},   {750, W::Bold},  {850, W::ExtraBold}};
+    for (const auto& [limit, named] : kBelow) {
+        if (weight < limit) return named;
+    }
+    return W::Black;
+}
+
+void draw_shape(canvas::Frame& frame, const map::Shape& shape, float alpha, bool editor) {
+    const float effective = editor && shape.is_secret ? alpha * kSecretAlpha : alpha;
+    const element::Rectangle box{shape.x, shape.y, shape.width, shape.height};
+    const canvas::Path path =
+        shape.shape_type == map::ShapeType::RoundedRectangle
+            ? canvas::Path::rounded_rectangle(box, element::Radius::all(shape.border_radius))
+            : canvas::Path::rectangle(box);
+    if (shape.background_color) {
+        if (auto fill = parsed(*shape.background_color, effective)) frame.fill(path, *fill);
+    }
+    if (shape.stroke_width > 0 && shape.stroke_color) {
+        if (auto color = parsed(*shape.stroke_color, effective)) {
+            frame.stroke(path, solid(*color, shape.stroke_width));
+        }
+    }
+}
+
+void draw_exit(canvas::Frame& frame, const mapper::AreaMap& loaded, const mapper::ExitEntry& entry,
+               float alpha, bool editor, bool ghost) {
+    using Entry = mapper::ExitEntry;
+    using tarvex_platform::variant::Overloaded;
+    const Point source{entry.from_x, entry.from_y};
+    const canvas::Stroke stroke = main_stroke(entry, clamp01(alpha), editor);
+    const float marker = editor && entry.secret ? kSecretAlpha * alpha : alpha;
+    const Direction direction = entry.from_direction;
+    std::visit(
+        Overloaded{
+            [&](const Entry::None&) {
+                if (direction == Direction::Up) {
+                    draw_corner_marker(frame, source, true, marker);
+                } else if (direction == Direction::Down) {
+                    draw_corner_marker(frame, source, false, marker);
+                } else if (is_cardinal(direction)) {
+                    frame.stroke(
+                        canvas::Path::line(source, source + kStub * *compass_vector(direction)),
+                        stroke);
+                }
+            },
+            [&](const Entry::SelfLoop&) {
+                frame.stroke(canvas::Path::circle(source + loop_offset(direction), 0.15F), stroke);
+            },
+            [&](const Entry::OtherArea& other) {
+                const element::Vector v = link_vector(direction);
+                const Point end = source + kStub * v;
+                frame.stroke(canvas::Path::line(source, end), stroke);
+                frame.fill(canvas::Path::circle(end, 0.075F),
+                           with_alpha(kExitGrey, clamp01(marker)));
+                const auto found = loaded.find(other.area_id);
+                std::string name =
+                    found != loaded.end() && found->second ? found->second->name : "(unknown area)";
+                const auto [ax, ay] = text_alignment(direction);
+                frame.fill_text(
+                    exit_text(std::move(name), end + 0.1F * v, 0.375F, clamp01(marker), ax, ay));
+            },
+            [&](const Entry::Unknown&) {
+                const element::Vector v = link_vector(direction);
+                const Point end = source + kStub * v;
+                canvas::Stroke faint = stroke;
+                faint.paint = with_alpha(kExitGrey, clamp01(kSecretAlpha * alpha));
+                frame.stroke(canvas::Path::line(source, end), faint);
+                const float text_alpha = clamp01(kSecretAlpha * marker);
+                frame.fill_text(
+                    exit_text("?", end, 0.3F, text_alpha, Alignment::Center, Alignment::Center));
+                const auto [ax, ay] = text_alignment(direction);
+                frame.fill_text(
+                    exit_text("Unknown map", end + 0.2F * v, 0.375F, text_alpha, ax, ay));
+            },
+            [&](const Entry::LevelChange& to) {
+                draw_level_change(frame, entry, to, clamp01(alpha), editor, ghost, marker);
+            },
+            [&](const Entry::SameLevel& to) {
+                draw_same_level(frame, entry, to, stroke, clamp01(marker));
+            },
+        },
+        entry.destination);
+}
+
+Point clip_to_room_box(Point p, Point c) {
+    constexpr float kHalf = 0.3125F;
+    constexpr float kTiny = 1.1920929e-7F;
+    const float dx = c.x - p.x;
+    const float dy = c.y - p.y;
+    if (std::abs(dx) < kTiny && std::abs(dy) < kTiny) return c;
+    float t = 1;
+    const float left = c.x - kHalf, right = c.x + kHalf, top = c.y - kHalf, bottom = c.y + kHalf;
+    const auto try_vertical = [&](float edge_x) {
+        if (dx == 0) return;
+        const float at = (edge_x - p.x) / dx;
+        const float y = p.y + at * dy;
+        if (at > 0 && at < t && y >= top && y <= bottom) t = at;
+    };
+    const auto try_horizontal = [&](float edge_y) {
+        if (dy == 0) return;
+        const float at = (edge_y - p.y) / dy;
+        const float x = p.x + at * dx;
+        if (at > 0 && at < t && x >= left && x <= right) t = at;
+    };
+    try_vertical(left);
+    try_vertical(right);
+    try_horizontal(top);
+    try_horizontal(bottom);
+    return {p.x + t * dx, p.y + t * dy};
+}
+
+std::size_t draw_rooms_in_region(const mapper::AreaIndex& area, const MapRegion& region,
+                                 std::int32_t level, float alpha, bool editor, canvas::Frame& frame,
+                                 const RoomFilter& skip) {
+    std::size_t drawn = 0;
+    visit_rooms_in_region(area, region, [&](const mapper::IndexedRoom& room) {
+        if (room.level != level || (skip && skip(room))) return;
+        draw_room(frame, room, alpha, editor);
+        ++drawn;
+    });
+    return drawn;
+}
+
+std::size_t draw_exits_in_region(const mapper::AreaIndex& area, const MapRegion& region,
+                                 std::int32_t level, const mapper::AreaMap& loaded, float alpha,
+                                 bool editor, bool ghost, canvas::Frame& frame) {
+    std::size_t drawn = 0;
+    visit_exits_in_region(area, region, [&](const mapper::ExitEntry& entry) {
+        if (entry.from_level != level) return;
+        draw_exit(frame, loaded, entry, alpha, editor, ghost);
+        ++drawn;
+    });
+    return drawn;
+}
+
+std::vector<map::RoomKey> rooms_near_point(const mapper::AreaIndex& area, const MapRegion& region,
+                                           std::int32_t level, element::Point point, float radius) {
+    std::vector<map::RoomKey> found;
+    visit_rooms_in_region(area, region, [&](const mapper::IndexedRoom& room) {
+        if (room.level == level && std::abs(room.x - point.x) < radius &&
+            std::abs(room.y - point.y) < radius) {
+            found.push_back({area.id, room.room_number});
+        }
+    });
+    return found;
+}
+
+} // namespace tarvex_mapview::paint

@@ -1,0 +1,166 @@
+#include "draw/draw_pass.hpp"
+
+#include "canvas/canvas_widget.hpp"
+#include "draw/map_programs.hpp"
+#include "map_fixture.hpp"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+namespace tarvex_mapview::draw {
+namespace {
+
+using namespace tarvex_mapview::testing;
+using canvas::RecordingFrame;
+
+constexpr float kHalfPixel = 0.5F / 40;
+const element::Color kAccent = element::Color::rgb(1, 0, 1);
+
+/// Two rooms a two-way East-West exit joins, a room on level 1 and a secret room.
+map::AreaWithDetails fixture_area() {
+    map::Exit east = exit_to(1, map::Direction::East, area_id(1), 2);
+    east.to_direction = map::Direction::West;
+    map::Exit west = exit_to(2, map::Direction::West, area_id(1), 1);
+    west.to_direction = map::Direction::East;
+    map::AreaWithDetails area =
+        area_of(area_id(1), {room_at(1, 0, 0, 0, {east}), room_at(2, 2, 0, 0, {west}),
+                             room_at(3, 1, 2, 1), room_at(4, 0, 2)});
+    area.rooms[0].color = "#ff0000";
+    area.rooms[1].color = "#00ff00";
+    area.rooms[3].is_secret = true;
+    return area;
+}
+
+QImage render(const std::shared_ptr<const canvas::detail::ErasedProgram>& program) {
+    canvas::CanvasWidget widget;
+    widget.resize(320, 240);
+    widget.set_program(program);
+    return widget.grab().toImage();
+}
+
+::testing::AssertionResult near(QColor found, QColor expected) {
+    const int d = std::max({std::abs(found.red() - expected.red()),
+                            std::abs(found.green() - expected.green()),
+                            std::abs(found.blue() - expected.blue())});
+    if (d <= 3) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "found " << found.name().toStdString() << ", expected "
+                                         << expected.name().toStdString();
+}
+
+class DrawPassTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        maps.put(fixture_area());
+        ::unsetenv("TARVEX_MAP_DEBUG");
+    }
+    void TearDown() override { ::unsetenv("TARVEX_MAP_DEBUG"); }
+
+    std::shared_ptr<view::PlainMapViewState> plain_view() {
+        auto state = std::make_shared<view::PlainMapViewState>();
+        state->mapper = maps.shared();
+        state->area = area_id(1);
+        // Map (1, 0) at the canvas centre, the rooms' row half a pixel low so the 1-pixel
+        // exit line covers one pixel row whole.
+        state->translation.settle_at({-1, kHalfPixel});
+        return state;
+    }
+
+    MapperHarness maps;
+};
+
+TEST_F(DrawPassTest, PlainViewRendersRoomsExitsAndThePlayer) {
+    auto state = plain_view();
+    state->player_position = map::RoomKey{area_id(1), 2};
+    const QImage image = render(canvas::erase(plain_map_view_program(state)));
+    EXPECT_TRUE(near(image.pixelColor(120, 120), QColor(255, 0, 0))) << "room 1's fill";
+    EXPECT_TRUE(near(image.pixelColor(207, 120), QColor(0, 255, 0))) << "room 2's fill";
+    EXPECT_TRUE(near(image.pixelColor(200, 120), QColor(0, 0, 255))) << "the player marker";
+    EXPECT_TRUE(near(image.pixelColor(160, 120), QColor(164, 164, 164))) << "the exit line";
+    EXPECT_FALSE(near(image.pixelColor(160, 118), QColor(164, 164, 164))) << "a 1-pixel line";
+    // The secret room (0, 2) is drawn like any room, without the editor's diamond.
+    EXPECT_FALSE(near(image.pixelColor(106, 187), QColor(201, 164, 92)));
+    EXPECT_EQ(state->last_bounds_size, (element::Size{320, 240}));
+}
+
+TEST_F(DrawPassTest, EditorMarksSecretsAndFramesTheSelection) {
+    auto state = std::make_shared<view::MapEditorViewState>();
+    state->mapper = maps.shared();
+    view::map_view_set_area(*state, area_id(1));
+    state->translation = {-1, kHalfPixel};
+    state->selection.insert(view::MapItem::room(1));
+    const QImage image = render(canvas::erase(map_editor_program(state, kAccent)));
+    EXPECT_TRUE(near(image.pixelColor(120, 120), QColor(255, 0, 0)));
+    // The frame's left side runs at x = 120 - 0.31 * 40 = 107.6, 2 pixels wide.
+    EXPECT_TRUE(near(image.pixelColor(107, 120), QColor(255, 0, 255))) << "selection frame";
+    EXPECT_FALSE(near(image.pixelColor(187, 120), QColor(255, 0, 255)));
+    // The diamond of secret room 4 at (0, 2) sits at (-0.34, 1.66): pixel (106, 187).
+    EXPECT_TRUE(near(image.pixelColor(106, 187), QColor(201, 164, 92))) << "secret diamond";
+}
+
+TEST_F(DrawPassTest, StatisticsLineAndTheRegionFollowTheCamera) {
+    auto state = plain_view();
+    state->translation.settle_at({-10, -5});
+    ::setenv("TARVEX_MAP_DEBUG", "1", 1);
+    RecordingFrame frame({320, 240});
+    ::testing::internal::CaptureStderr();
+    map_view_draw(*state, frame, {0, 0, 320, 240});
+    std::string line = ::testing::internal::GetCapturedStderr();
+    const std::string head =
+        "map draw: bounds=Rectangle { x: 0.0, y: 0.0, width: 320.0, height: 240.0 } scaling=40 "
+        "translation=Vector { x: -10.0, y: -5.0 } opacity=1 level=0 region=(6.0,2.0 8.0x6.0) "
+        "rooms=0 connections=0 draw_us=";
+    EXPECT_EQ(line.substr(0, head.size()), head);
+    EXPECT_TRUE(std::regex_match(line.substr(head.size()), std::regex("[0-9]+\n"))) << line;
+
+    // The enlarged region's left edge reaches room 2 at (2, 0) when the camera moves one unit
+    // west; the region's left moves by exactly 1.
+    for (const auto& [x, expected] : {std::pair{-8.0F, "region=(4.0,1.0 8.0x6.0) rooms=0"},
+                                      std::pair{-7.0F, "region=(3.0,1.0 8.0x6.0) rooms=1"}}) {
+        state->translation.settle_at({x, -4});
+        ::testing::internal::CaptureStderr();
+        map_view_draw(*state, frame, {0, 0, 320, 240});
+        line = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(line.find(expected), std::string::npos) << line;
+    }
+}
+
+TEST_F(DrawPassTest, NothingIsDrawnWithoutAnAreaOrACanvas) {
+    ::setenv("TARVEX_MAP_DEBUG", "1", 1);
+    auto state = plain_view();
+    RecordingFrame frame({320, 1});
+    map_view_draw(*state, frame, {0, 0, 320, 0.5F});
+    EXPECT_FALSE(state->last_bounds_size) << "too small to store";
+
+    state->area = area_id(9);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(map_view_draw(*state, frame, {0, 0, 320, 240}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no statistics when not loaded";
+    EXPECT_TRUE(frame.commands().empty());
+    EXPECT_EQ(state->last_bounds_size, (element::Size{320, 240}));
+
+    view::MapEditorViewState editor;
+    editor.mapper = maps.shared();
+    draw_map_geometry(editor, frame, {0, 0, 100, 50}, kAccent);
+    EXPECT_EQ(editor.last_bounds_size, (element::Size{100, 50}));
+    EXPECT_TRUE(frame.commands().empty());
+}
+
+TEST_F(DrawPassTest, RepeatedDrawsMatchAndAnEditShowsAtTheNextDraw) {
+    auto state = plain_view();
+    RecordingFrame first({320, 240}), second({320, 240}), third({320, 240});
+    const DrawCounts a = *map_view_draw(*state, first, {0, 0, 320, 240});
+    map_view_draw(*state, second, {0, 0, 320, 240});
+    EXPECT_EQ(first.commands().size(), second.commands().size());
+    map::AreaWithDetails edited = fixture_area();
+    edited.rooms.push_back(room_at(5, 1, 1));
+    maps.put(std::move(edited));
+    const DrawCounts b = *map_view_draw(*state, third, {0, 0, 320, 240});
+    EXPECT_EQ(b.rooms, a.rooms + 1);
+    EXPECT_EQ(a.connections, 1U) << "a two-way pair is one line";
+}
+
+} // namespace
+} // namespace tarvex_mapview::draw

@@ -1,0 +1,183 @@
+#include "paint/painters.hpp"
+
+#include "map_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tarvex_mapview::paint {
+namespace {
+
+using namespace tarvex_mapview::testing;
+using canvas::RecordingFrame;
+using Direction = map::Direction;
+
+mapper::ExitEntry entry(Direction from, mapper::ExitEntry::Destination to,
+                        map::ExitStyle style = map::ExitStyle::Normal, bool secret = false) {
+    mapper::ExitEntry e;
+    e.from_direction = from;
+    e.destination = std::move(to);
+    e.style = style;
+    e.secret = secret;
+    return e;
+}
+
+std::vector<RecordingFrame::Command> drawn(const mapper::ExitEntry& e, bool editor = false,
+                                           bool ghost = false) {
+    RecordingFrame frame({100, 100});
+    draw_exit(frame, mapper::AreaMap{}, e, 1, editor, ghost);
+    return frame.commands();
+}
+
+template <typename T>
+const T& nth(const std::vector<RecordingFrame::Command>& commands, std::size_t i) {
+    return std::get<T>(commands.at(i));
+}
+
+TEST(ClipToRoomBox, EndsOnTheSlightlyLargerBox) {
+    EXPECT_EQ(clip_to_room_box({0.4F, 0}, {2, 0}), (element::Point{1.6875F, 0}));
+    EXPECT_EQ(clip_to_room_box({2, -3}, {2, 0}), (element::Point{2, -0.3125F}));
+    EXPECT_EQ(clip_to_room_box({1, 1}, {1, 1}), (element::Point{1, 1}));
+    // A diagonal meets the corner.
+    const element::Point corner = clip_to_room_box({0, 0}, {1, 1});
+    EXPECT_FLOAT_EQ(corner.x, 0.6875F);
+    EXPECT_FLOAT_EQ(corner.y, 0.6875F);
+}
+
+TEST(LabelFontWeight, ByHundreds) {
+    using W = element::FontWeight;
+    for (const auto& [weight, expected] : {std::pair{0, W::Thin},
+                                           {149, W::Thin},
+                                           {150, W::ExtraLight},
+                                           {449, W::Normal},
+                                           {450, W::Medium},
+                                           {700, W::Bold},
+                                           {849, W::ExtraBold},
+                                           {1000, W::Black}}) {
+        EXPECT_EQ(label_font_weight(weight), expected) << weight;
+    }
+}
+
+TEST(DrawExit, StubsLoopsAndMarkersByDirection) {
+    using E = mapper::ExitEntry;
+    EXPECT_TRUE(drawn(entry(Direction::Northeast, E::None{})).empty());
+    EXPECT_TRUE(drawn(entry(Direction::In, E::None{})).empty());
+    const auto north = drawn(entry(Direction::North, E::None{}));
+    ASSERT_EQ(north.size(), 1U);
+    const auto& stub = nth<RecordingFrame::StrokeCall>(north, 0);
+    EXPECT_EQ(stub.path.segments().size(), 2U);
+    EXPECT_EQ(std::get<canvas::Path::LineTo>(stub.path.segments()[1]).to,
+              (element::Point{0, -0.4F}));
+    EXPECT_EQ(stub.stroke.width, 1);
+    EXPECT_TRUE(stub.stroke.dash.empty());
+
+    const auto loop = drawn(entry(Direction::Down, E::SelfLoop{}));
+    const auto& circle = std::get<canvas::Path::Circle>(
+        nth<RecordingFrame::StrokeCall>(loop, 0).path.segments().at(0));
+    EXPECT_EQ(circle.center, (element::Point{0, -0.4F})) << "circled north, like Up";
+    EXPECT_FLOAT_EQ(circle.radius, 0.15F);
+
+    // Up without a placeable room: the marker at the up corner.
+    const auto up = drawn(entry(Direction::Up, E::None{}));
+    const auto& triangle = nth<RecordingFrame::Fill>(up, 0);
+    EXPECT_EQ(std::get<canvas::Path::MoveTo>(triangle.path.segments()[0]).to,
+              (element::Point{0.34F, -0.34F - 0.08F}));
+}
+
+TEST(DrawExit, OtherAreasAreNamedOrUnknown) {
+    using E = mapper::ExitEntry;
+    const auto commands = drawn(entry(Direction::East, E::OtherArea{area_id(7)}));
+    ASSERT_EQ(commands.size(), 3U);
+    const auto& text = nth<RecordingFrame::TextCall>(commands, 2).text;
+    EXPECT_EQ(text.content, "(unknown area)");
+    EXPECT_EQ(text.position, (element::Point{0.5F, 0}));
+    EXPECT_EQ(text.align_x, element::Alignment::Start);
+    EXPECT_FLOAT_EQ(text.size, 0.375F);
+
+    const auto unknown = drawn(entry(Direction::North, E::Unknown{}));
+    ASSERT_EQ(unknown.size(), 3U);
+    EXPECT_EQ(nth<RecordingFrame::TextCall>(unknown, 1).text.content, "?");
+    const auto& label = nth<RecordingFrame::TextCall>(unknown, 2).text;
+    EXPECT_EQ(label.content, "Unknown map");
+    EXPECT_EQ(label.align_y, element::Alignment::End);
+    EXPECT_NEAR(label.color.a, 0.6, 1e-6);
+}
+
+TEST(DrawExit, SecretsAreMarkedInTheEditorOnly) {
+    using E = mapper::ExitEntry;
+    const E::SameLevel east_room{.to_direction = Direction::Other, .to_x = 2, .to_y = 0};
+    const auto dashed =
+        drawn(entry(Direction::East, east_room, map::ExitStyle::Dashed, true), true);
+    // Stub, line, arrowhead.
+    ASSERT_EQ(dashed.size(), 3U);
+    EXPECT_EQ(nth<RecordingFrame::StrokeCall>(dashed, 1).stroke.dash,
+              (std::vector<float>{0.16F, 0.1F}));
+    EXPECT_NEAR(std::get<element::Color>(nth<RecordingFrame::Fill>(dashed, 2).paint).a, 0.6, 1e-6);
+    const auto normal =
+        drawn(entry(Direction::East, east_room, map::ExitStyle::Normal, true), true);
+    EXPECT_EQ(nth<RecordingFrame::StrokeCall>(normal, 1).stroke.dash,
+              (std::vector<float>{0.12F, 0.08F}));
+    const auto plain = drawn(entry(Direction::East, east_room, map::ExitStyle::Normal, true));
+    EXPECT_TRUE(nth<RecordingFrame::StrokeCall>(plain, 1).stroke.dash.empty());
+    // The one-way line ends on the destination's box, the arrowhead's tip there.
+    const auto& line = nth<RecordingFrame::StrokeCall>(plain, 1).path.segments();
+    EXPECT_EQ(std::get<canvas::Path::LineTo>(line[1]).to, (element::Point{2 - 0.3125F, 0}));
+}
+
+TEST(DrawExit, TwoWayEndsAtTheReverseStub) {
+    using E = mapper::ExitEntry;
+    mapper::ExitEntry e =
+        entry(Direction::East, E::SameLevel{.to_direction = Direction::West, .to_x = 2, .to_y = 0});
+    e.two_way = true;
+    const auto commands = drawn(e);
+    ASSERT_EQ(commands.size(), 3U) << "two stubs and the line, no arrowhead";
+    const auto& line = nth<RecordingFrame::StrokeCall>(commands, 2).path.segments();
+    EXPECT_EQ(std::get<canvas::Path::MoveTo>(line[0]).to, (element::Point{0.4F, 0}));
+    EXPECT_EQ(std::get<canvas::Path::LineTo>(line[1]).to, (element::Point{1.6F, 0}));
+}
+
+TEST(DrawExit, LevelChangesAreFadingStubsOrCornerMarkers) {
+    using E = mapper::ExitEntry;
+    const E::LevelChange upstairs{.to_level = 1};
+    const auto stub = drawn(entry(Direction::North, upstairs));
+    ASSERT_EQ(stub.size(), 1U);
+    EXPECT_TRUE(std::holds_alternative<canvas::Gradient>(
+        nth<RecordingFrame::StrokeCall>(stub, 0).stroke.paint));
+    const auto ghost = drawn(entry(Direction::North, upstairs), false, true);
+    ASSERT_EQ(ghost.size(), 1U);
+    EXPECT_TRUE(std::holds_alternative<RecordingFrame::Fill>(ghost[0])) << "a corner triangle";
+}
+
+TEST(DrawRoomAndItems, ColoursAndOptionalParts) {
+    mapper::IndexedRoom room = mapper::new_indexed_room(1);
+    RecordingFrame frame({100, 100});
+    draw_room(frame, room, 0.5F, true);
+    ASSERT_EQ(frame.commands().size(), 2U);
+    const auto fill =
+        std::get<element::Color>(nth<RecordingFrame::Fill>(frame.commands(), 0).paint);
+    EXPECT_NEAR(fill.r, 128.0 / 255, 1e-6);
+    EXPECT_NEAR(fill.a, 0.5, 1e-6);
+    const auto& border = nth<RecordingFrame::StrokeCall>(frame.commands(), 1).stroke;
+    EXPECT_NEAR(std::get<element::Color>(border.paint).a, 0.05, 1e-6);
+    EXPECT_EQ(border.width, 2);
+
+    map::Label label = label_at(1, 0, 0, 2, 1);
+    label.background_color = "nonsense";
+    label.font_size = 16;
+    RecordingFrame text_only({100, 100});
+    draw_label(text_only, label, 1, false);
+    ASSERT_EQ(text_only.commands().size(), 1U);
+    EXPECT_FLOAT_EQ(nth<RecordingFrame::TextCall>(text_only.commands(), 0).text.size, 0.4F);
+
+    map::Shape shape = shape_at(1, 0, 0, 1, 1);
+    RecordingFrame nothing({100, 100});
+    draw_shape(nothing, shape, 1, false);
+    EXPECT_TRUE(nothing.commands().empty());
+    shape.background_color = "#123456";
+    shape.stroke_color = "#ffffff";
+    RecordingFrame fill_only({100, 100});
+    draw_shape(fill_only, shape, 1, false);
+    EXPECT_EQ(fill_only.commands().size(), 1U) << "no stroke at width 0";
+}
+
+} // namespace
+} // namespace tarvex_mapview::paint
