@@ -1,5 +1,6 @@
 #include "draw/draw_pass.hpp"
 
+#include "draw/editor_overlays.hpp"
 #include "paint/painters.hpp"
 #include "view/debug_text.hpp"
 
@@ -19,9 +20,6 @@ namespace map = tarvex_cloud::map;
 using paint::MapRegion;
 
 constexpr float kEditorGhostAlpha = 0.15F;
-constexpr float kGridDotsFrom = 20;
-constexpr float kGridDotsFull = 50;
-constexpr float kGridDotAlpha = 0.05F;
 
 bool too_small(const element::Rectangle& bounds) { return bounds.width < 1 || bounds.height < 1; }
 
@@ -78,61 +76,6 @@ void paint_player(canvas::Frame& frame, const mapper::AreaIndex& area,
     if (room && room->level == level) paint::draw_player_marker(frame, room->x, room->y, alpha);
 }
 
-/// Saturating float to integer, NaN as 0.
-std::int64_t saturate(float value) {
-    if (std::isnan(value)) return 0;
-    constexpr auto kMax = static_cast<float>(std::numeric_limits<std::int32_t>::max());
-    return static_cast<std::int64_t>(std::clamp(value, -kMax, kMax));
-}
-
-void draw_grid_dots(canvas::Frame& frame, const element::Rectangle& visible, float zoom) {
-    if (!(zoom > kGridDotsFrom)) return;
-    const float alpha =
-        zoom > kGridDotsFull ? kGridDotAlpha : (zoom - kGridDotsFrom) / 30 * kGridDotAlpha;
-    const element::Color white = element::Color::white().scale_alpha(alpha);
-    const std::int64_t x0 = saturate(std::floor(visible.x));
-    const std::int64_t x1 = saturate(std::ceil(visible.x + visible.width));
-    const std::int64_t y0 = saturate(std::floor(visible.y));
-    const std::int64_t y1 = saturate(std::ceil(visible.y + visible.height));
-    for (std::int64_t ix = x0; ix < x1; ++ix) {
-        for (std::int64_t iy = y0; iy < y1; ++iy) {
-            frame.fill(canvas::Path::circle({static_cast<float>(ix), static_cast<float>(iy)}, 0.1F),
-                       white);
-        }
-    }
-}
-
-void draw_selection(canvas::Frame& frame, const mapper::AreaIndex& area,
-                    const view::Selection& selection, element::Color accent) {
-    const canvas::Stroke stroke{.paint = accent, .width = 2, .join = canvas::LineJoin::Round};
-    const auto outline = [&](const auto& record) {
-        frame.stroke(canvas::Path::rectangle({record.x, record.y, record.width, record.height}),
-                     stroke);
-    };
-    for (const view::MapItem& item : selection) {
-        switch (item.kind) {
-        case view::MapItem::Kind::Room:
-            if (const mapper::SharedRoom room = mapper::area_find_room(area, item.room_number)) {
-                frame.stroke(canvas::Path::rounded_rectangle(
-                                 {room->x - 0.31F, room->y - 0.31F, 0.62F, 0.62F},
-                                 element::Radius::all(0.1)),
-                             stroke);
-            }
-            break;
-        case view::MapItem::Kind::Label:
-            for (const map::Label& label : area.labels) {
-                if (label.id == item.id) outline(label);
-            }
-            break;
-        case view::MapItem::Kind::Shape:
-            for (const map::Shape& shape : area.shapes) {
-                if (shape.id == item.id) outline(shape);
-            }
-            break;
-        }
-    }
-}
-
 } // namespace
 
 element::Rectangle visible_rectangle(element::Vector translation, float zoom, element::Size size) {
@@ -142,7 +85,9 @@ element::Rectangle visible_rectangle(element::Vector translation, float zoom, el
 }
 
 void draw_map_geometry(view::MapEditorViewState& state, canvas::Frame& frame,
-                       element::Rectangle bounds, element::Color accent) {
+                       element::Rectangle bounds, element::Color accent,
+                       const input::MapInteraction* interaction,
+                       std::optional<element::Point> cursor) {
     if (too_small(bounds)) return;
     const element::Size size{bounds.width, bounds.height};
     state.last_bounds_size = size;
@@ -157,11 +102,19 @@ void draw_map_geometry(view::MapEditorViewState& state, canvas::Frame& frame,
         paint_level(frame, *area, snapshot->areas, region, ghost, kEditorGhostAlpha, true, true,
                     nullptr);
     }
-    // Nothing is moved yet: the skip set holds the selection only while a move is dragged.
-    const view::Selection none;
-    paint_level(frame, *area, snapshot->areas, region, state.level, 1, true, false, &none);
+    // The selection being dragged is painted at its new place by the overlays.
+    const bool moving =
+        interaction != nullptr &&
+        std::holds_alternative<input::gesture::MovingSelection>(interaction->gesture);
+    paint_level(frame, *area, snapshot->areas, region, state.level, 1, true, false,
+                moving ? &state.selection : nullptr);
     paint_player(frame, *area, state.player_position, state.level, 1);
-    draw_selection(frame, *area, state.selection, accent);
+    draw_editor_overlays(frame, {.state = state,
+                                 .area = *area,
+                                 .interaction = interaction,
+                                 .cursor = cursor,
+                                 .bounds = bounds,
+                                 .accent = accent});
     frame.pop();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/frame.hpp"
+#include "input/map_input.hpp"
 #include "view/editor_state.hpp"
 #include "view/plain_state.hpp"
 
@@ -23,9 +24,12 @@ struct DrawCounts {
                                                    element::Size size);
 
 /// The map editor's canvas: grid, ghost levels L - 1 and L + 1, the shown level, the player
-/// marker, the selection. `bounds` in window pixels; the frame's origin is their corner.
+/// marker, the selection and the previews of `interaction`'s gesture. `bounds` in window
+/// pixels; the frame's origin is their corner.
 void draw_map_geometry(view::MapEditorViewState& state, canvas::Frame& frame,
-                       element::Rectangle bounds, element::Color accent);
+                       element::Rectangle bounds, element::Color accent,
+                       const input::MapInteraction* interaction = nullptr,
+                       std::optional<element::Point> cursor = std::nullopt);
 
 /// The plain view: ghost levels L ± 2 and L ± 1, the shown level, the player marker, all at
 /// the animated opacity; with `TARVEX_MAP_DEBUG` a statistics line on standard error.

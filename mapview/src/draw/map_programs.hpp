@@ -2,23 +2,24 @@
 
 #include "canvas/program.hpp"
 #include "draw/draw_pass.hpp"
+#include "input/map_input.hpp"
 
 #include <memory>
 
 namespace tarvex_mapview::draw {
 
-/// The canvas-side state of the plain view (its input gestures come with the pointer
-/// handling); empty for now.
-struct PlainCanvasState {};
-/// The canvas-side state of the editor's canvas.
-struct EditorCanvasState {};
+/// The canvas cursor nearest to a map cursor shape (the canvas has no resize arrows yet, so
+/// those show as the move cursor).
+[[nodiscard]] canvas::Cursor canvas_cursor(element::CursorShape shape);
 
-/// A canvas program drawing the shared plain view state.
-[[nodiscard]] canvas::Program<view::PlainMapMessage, PlainCanvasState>
+/// A canvas program drawing the shared plain view state and turning pointer events into its
+/// messages.
+[[nodiscard]] canvas::Program<view::PlainMapMessage, input::PlainCanvasState>
 plain_map_view_program(std::shared_ptr<view::PlainMapViewState> state);
 
-/// A canvas program drawing the map editor's state, selection frames in `accent`.
-[[nodiscard]] canvas::Program<view::MapEditorMessage, EditorCanvasState>
+/// A canvas program drawing the map editor's state, its highlights and previews in `accent`,
+/// and turning pointer events into the editor's messages.
+[[nodiscard]] canvas::Program<view::MapEditorMessage, input::MapInteraction>
 map_editor_program(std::shared_ptr<view::MapEditorViewState> state, element::Color accent);
 
 } // namespace tarvex_mapview::draw
