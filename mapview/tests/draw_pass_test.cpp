@@ -7,8 +7,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
-#include <regex>
 
 namespace tarvex_mapview::draw {
 namespace {
@@ -113,7 +114,12 @@ TEST_F(DrawPassTest, StatisticsLineAndTheRegionFollowTheCamera) {
         "translation=Vector { x: -10.0, y: -5.0 } opacity=1 level=0 region=(6.0,2.0 8.0x6.0) "
         "rooms=0 connections=0 draw_us=";
     EXPECT_EQ(line.substr(0, head.size()), head);
-    EXPECT_TRUE(std::regex_match(line.substr(head.size()), std::regex("[0-9]+\n"))) << line;
+    const std::string micros = line.substr(head.size());
+    ASSERT_GE(micros.size(), 2U);
+    EXPECT_EQ(micros.back(), '\n');
+    EXPECT_TRUE(std::all_of(micros.begin(), micros.end() - 1, [](unsigned char c) {
+        return std::isdigit(c) != 0;
+    })) << line;
 
     // The enlarged region's left edge reaches room 2 at (2, 0) when the camera moves one unit
     // west; the region's left moves by exactly 1.

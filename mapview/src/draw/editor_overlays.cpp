@@ -52,17 +52,6 @@ element::Rectangle spanned(Point a, Point b) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y)};
 }
 
-template <typename Record>
-const Record* find_by_id(const std::vector<Record>& records, const view::Uuid& id) {
-    const auto found =
-        std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.id == id; });
-    return found == records.end() ? nullptr : &*found;
-}
-
-template <typename Record> element::Rectangle box_of(const Record& r) {
-    return {r.x, r.y, r.width, r.height};
-}
-
 /// Each selected item still in the area, highlighted; with `full`, painted as well.
 void draw_selected(canvas::Frame& frame, const OverlayInputs& in, bool full) {
     for (const view::MapItem& item : in.state.selection) {
@@ -74,15 +63,15 @@ void draw_selected(canvas::Frame& frame, const OverlayInputs& in, bool full) {
             }
             break;
         case view::MapItem::Kind::Label:
-            if (const map::Label* label = find_by_id(in.area.labels, item.id)) {
+            if (const map::Label* label = view::find_by_id(in.area.labels, item.id)) {
                 if (full) paint::draw_label(frame, *label, 1, true);
-                draw_item_outline(frame, box_of(*label), in.accent);
+                draw_item_outline(frame, view::box_of(*label), in.accent);
             }
             break;
         case view::MapItem::Kind::Shape:
-            if (const map::Shape* shape = find_by_id(in.area.shapes, item.id)) {
+            if (const map::Shape* shape = view::find_by_id(in.area.shapes, item.id)) {
                 if (full) paint::draw_shape(frame, *shape, 1, true);
-                draw_item_outline(frame, box_of(*shape), in.accent);
+                draw_item_outline(frame, view::box_of(*shape), in.accent);
             }
             break;
         }

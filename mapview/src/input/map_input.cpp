@@ -37,13 +37,6 @@ Point centre(const element::Rectangle& bounds) {
     return {bounds.x + bounds.width / 2, bounds.y + bounds.height / 2};
 }
 
-template <typename Record>
-const Record* find_by_id(const std::vector<Record>& records, const view::Uuid& id) {
-    const auto found =
-        std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.id == id; });
-    return found == records.end() ? nullptr : &*found;
-}
-
 template <typename Record> bool box_holds(const Record& r, Point p) {
     return r.x <= p.x && p.x <= r.x + r.width && r.y <= p.y && p.y <= r.y + r.height;
 }

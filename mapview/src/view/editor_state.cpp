@@ -81,17 +81,6 @@ std::optional<MapItem> map_view_single_selection(const MapEditorViewState& state
 
 namespace {
 
-template <typename Record>
-const Record* find_by_id(const std::vector<Record>& records, const Uuid& id) {
-    const auto found =
-        std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.id == id; });
-    return found == records.end() ? nullptr : &*found;
-}
-
-template <typename Record> element::Rectangle box_of(const Record& record) {
-    return {record.x, record.y, record.width, record.height};
-}
-
 /// Strict overlap of a record's box with the box (l, t, r, b).
 template <typename Record> bool overlaps(const Record& record, float l, float t, float r, float b) {
     return record.x < r && record.x + record.width > l && record.y < b &&

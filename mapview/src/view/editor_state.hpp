@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace tarvex_mapview::view {
 
@@ -122,6 +123,20 @@ using MapEditorEvent =
     std::variant<editor_event::ResizeItem, editor_event::MoveSelected, editor_event::CreateRoom,
                  editor_event::CreateExit, editor_event::CreateLabel, editor_event::CreateShape,
                  editor_event::SelectionChanged, editor_event::HoverChanged, editor_event::Nothing>;
+
+/// The record of `records` (labels or shapes) with `id`, or null.
+template <typename Record>
+const Record* find_by_id(const std::vector<Record>& records, const Uuid& id) {
+    for (const Record& record : records) {
+        if (record.id == id) return &record;
+    }
+    return nullptr;
+}
+
+/// A label's or shape's box.
+template <typename Record> element::Rectangle box_of(const Record& record) {
+    return {record.x, record.y, record.width, record.height};
+}
 
 /// The mapper's current snapshot, or none without a mapper.
 [[nodiscard]] mapper::SharedSnapshot view_snapshot(const std::shared_ptr<mapper::Mapper>& mapper);
