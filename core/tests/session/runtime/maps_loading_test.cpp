@@ -38,7 +38,8 @@ TEST(MapsLoadedText, NamesTheCountsOnlyWhenSomeAreasAreShared) {
 }
 
 map::Area listed_area(std::uint8_t n, bool shared) {
-    map::Area area{.id = map::AreaId{}, .name = "Area " + std::to_string(n)};
+    map::Area area;
+    area.name = "Area " + std::to_string(n);
     area.id.bytes[15] = n;
     if (shared) area.owner_nickname = "someone";
     return area;
@@ -56,7 +57,9 @@ public:
         if (listing_) {
             for (const map::Area& listed : *listing_) {
                 if (listed.id == area && listed.name != "broken") {
-                    co_return map::AreaWithDetails{.area = listed};
+                    map::AreaWithDetails found;
+                    found.area = listed;
+                    co_return found;
                 }
             }
         }

@@ -25,7 +25,9 @@ constexpr WarningThrottle::Limits kPackageOutputRate{.burst = 200,
 
 std::string where(const jsrt::runtime::RunStop& stop) {
     if (!stop.file) return {};
-    return " at " + frame_location({.file = stop.file, .line = stop.line});
+    return " at " +
+           frame_location(
+               {.function_name = {}, .file = stop.file, .line = stop.line, .column = std::nullopt});
 }
 
 void tell(SessionRuntimeState& state, const std::string& text) {

@@ -194,12 +194,13 @@ protected:
         for (const auto& [value, name] : *call.payload) {
             v8::Local<v8::String> text =
                 tarvex_jsrt::convert::make_string(isolate, value).ToLocalChecked();
-            (void)argument->Set(context, v8::Integer::New(isolate, static_cast<int>(position++)),
-                                text);
+            argument->Set(context, v8::Integer::New(isolate, static_cast<int>(position++)), text)
+                .Check();
             if (name)
-                (void)argument->Set(
-                    context, tarvex_jsrt::convert::make_string(isolate, *name).ToLocalChecked(),
-                    text);
+                argument
+                    ->Set(context,
+                          tarvex_jsrt::convert::make_string(isolate, *name).ToLocalChecked(), text)
+                    .Check();
         }
         std::uint32_t before = 0;
         {
