@@ -1,8 +1,10 @@
 #include "lib/appearance.hpp"
 
+#include "lib/main_window_look.hpp"
 #include "look/chrome_colors.hpp"
 #include "prefs/theme_tweaks.hpp"
 #include "render/markdown_palette.hpp"
+#include "render/widget_look.hpp"
 #include "session/utf8_text.hpp"
 
 #include <algorithm>
@@ -67,6 +69,8 @@ void publish_appearance_prefs(const Settings& settings) {
         tarvex_theme::look::chrome_colors_from_palette(*next.palette));
     tarvex_widgets::render::publish_markdown_palette(
         tarvex_widgets::render::markdown_palette_from(*next.palette));
+    // Script widgets draw like the main window they sit in.
+    tarvex_widgets::render::publish_widget_styles(main_window_look(next)->styles);
     cell().store(std::make_shared<const Appearance>(std::move(next)));
 }
 

@@ -1,6 +1,8 @@
 #include "lib/appearance.hpp"
 
+#include "lib/main_window_look.hpp"
 #include "look/chrome_colors.hpp"
+#include "render/widget_look.hpp"
 #include "widgets/color_picker/color_picker.hpp"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,18 @@ TEST(Appearance, PublishingSetsTheWidgetColoursFromTheEffectivePalette) {
     settings.theme_tweaks["Tarvex"].overrides["foreground"] = "#ff0000";
     publish_appearance_prefs(settings);
     EXPECT_EQ(rgb_to_hex(tarvex_theme::look::chrome_colors()->foreground), "#ff0000");
+}
+
+TEST(Appearance, ScriptWidgetsDrawWithTheChosenThemesStyles) {
+    Settings settings;
+    settings.theme = "Dracula";
+    publish_appearance_prefs(settings);
+    const auto dracula = tarvex_widgets::render::current_widget_styles();
+    EXPECT_EQ(dracula->progress_bar, main_window_look(*current_appearance())->styles.progress_bar);
+
+    settings.theme = "Tarvex";
+    publish_appearance_prefs(settings);
+    EXPECT_NE(tarvex_widgets::render::current_widget_styles()->progress_bar, dracula->progress_bar);
 }
 
 } // namespace
