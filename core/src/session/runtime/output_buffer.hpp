@@ -10,7 +10,6 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -98,9 +97,6 @@ public:
 
     /// Keeps `line` as the newest, dropping the oldest when `kRecentLines` are kept.
     void push(RecentLine line);
-
-    /// A copy, oldest first.
-    operator std::deque<RecentLine>() const { return {begin(), end()}; }
 
 private:
     [[nodiscard]] std::size_t slot(std::size_t index) const {

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -130,7 +129,7 @@ TEST_F(LineCommitTest, ATriggersCommandIsEchoedBelowTheLineThatFiredIt) {
     EXPECT_THAT(main_pane_texts(received(), state_.output.pending()),
                 ElementsAre(StartsWith("Connecting to"), "Connected.", "A wall blocks your way.",
                             "say blocked"));
-    const std::deque<RecentLine>& recent = state_.output.recent_lines();
+    const RecentLines& recent = state_.output.recent_lines();
     ASSERT_EQ(recent.size(), 4U);
     EXPECT_EQ(recent[2].line->text, "A wall blocks your way.");
     EXPECT_EQ(recent[3].line->text, "say blocked");
