@@ -42,6 +42,18 @@ struct EasyDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
+struct MultiDeleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+
+/// A transfer handle and the multi handle that runs it. The pair stays together in the idle
+/// list: kept-alive connections live in the multi handle's cache.
+struct TransferHandles {
+    EasyHandle easy;
+    MultiHandle multi;
+};
+
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -213,6 +225,40 @@ std::atomic<bool> pool_closing{false};
 int stop_requested(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const bool stop = static_cast<const std::stop_token*>(user)->stop_requested();
     return stop || pool_closing.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+// Runs one transfer to its end. A stop wakes the wait at once; the progress call still
+// catches the pool closing.
+CURLcode perform(CURLM* multi, CURL* easy, const std::stop_token& stop) {
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode code = CURLE_OK;
+    {
+        const std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+        int running = 1;
+        while (running > 0) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                code = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running == 0) break;
+            if (stop.stop_requested()) {
+                code = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+                code = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+        int left = 0;
+        while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+                code = message->data.result;
+            }
+        }
+    }
+    curl_multi_remove_handle(multi, easy);
+    return code;
 }
 
 void configure(CURL* easy, const ClientOptions& options, const Request& request,
@@ -395,7 +441,7 @@ private:
 
 // A blocking send on the pool, completing on the awaiting side's executor. A cancellation
 // signal from that side, or a stop through `stop`, requests a stop, which the transfer notices
-// at its next progress call; the awaiting side's context going away drops the completion.
+// at once; the awaiting side's context going away drops the completion.
 template <typename Token>
 auto send_on_pool(HttpClient client, Request request, std::stop_token stop, Token&& token) {
     return asio::async_initiate<Token, void(Result<Response>)>(
@@ -417,23 +463,25 @@ auto send_on_pool(HttpClient client, Request request, std::stop_token stop, Toke
 struct HttpClient::State {
     ClientOptions options;
     std::mutex mutex;
-    std::vector<EasyHandle> idle;
+    std::vector<TransferHandles> idle;
 
-    EasyHandle take_handle() {
+    std::optional<TransferHandles> take_handles() {
         {
             const std::lock_guard lock(mutex);
             if (!idle.empty()) {
-                EasyHandle handle = std::move(idle.back());
+                TransferHandles handles = std::move(idle.back());
                 idle.pop_back();
-                return handle;
+                return handles;
             }
         }
-        return EasyHandle(curl_easy_init());
+        TransferHandles handles{EasyHandle(curl_easy_init()), MultiHandle(curl_multi_init())};
+        if (!handles.easy || !handles.multi) return std::nullopt;
+        return handles;
     }
-    void give_back(EasyHandle handle) {
-        curl_easy_reset(handle.get());
+    void give_back(TransferHandles handles) {
+        curl_easy_reset(handles.easy.get());
         const std::lock_guard lock(mutex);
-        if (idle.size() < kMaxIdleHandles) idle.push_back(std::move(handle));
+        if (idle.size() < kMaxIdleHandles) idle.push_back(std::move(handles));
     }
 };
 
@@ -465,23 +513,24 @@ Result<Response> HttpClient::send(const Request& request, std::stop_token stop) 
     auto header_list = build_header_list(headers);
     if (!header_list) return std::unexpected(std::move(header_list.error()));
 
-    EasyHandle handle = state_->take_handle();
-    if (!handle) return std::unexpected(Error("cannot create an HTTP transfer"));
+    std::optional<TransferHandles> handles = state_->take_handles();
+    if (!handles) return std::unexpected(Error("cannot create an HTTP transfer"));
+    CURL* const easy = handles->easy.get();
     Transfer transfer{.url = target->text,
                       .headers = header_list->get(),
                       .sink = {.body = {}, .limit = options.max_body_bytes, .overflowed = false},
                       .error_text = {},
                       .stop = std::move(stop),
                       .refused_address = std::nullopt};
-    configure(handle.get(), options, request, transfer);
+    configure(easy, options, request, transfer);
 
     const std::string_view method = method_name(request.method);
     logging::debug(kLog, "{} {}", method, loggable_url(*target));
-    const CURLcode code = curl_easy_perform(handle.get());
+    const CURLcode code = perform(handles->multi.get(), easy, transfer.stop);
     Result<Response> response = code == CURLE_OK
-                                    ? Result<Response>(read_response(handle.get(), transfer))
+                                    ? Result<Response>(read_response(easy, transfer))
                                     : std::unexpected(Error(failure_text(code, transfer)));
-    state_->give_back(std::move(handle));
+    state_->give_back(std::move(*handles));
     if (response)
         logging::debug(kLog, "{} {} -> {}", method, loggable_url(*target), response->status);
     return response;

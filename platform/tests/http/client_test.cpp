@@ -14,6 +14,8 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -318,6 +320,30 @@ TEST_F(HttpClientTest, AStopCancelsTheTransferAndFailsIt) {
     ASSERT_TRUE(tarvex_testing::run_until(io, 5s, [&] { return response.has_value(); }));
     EXPECT_THAT(*response, HasError("request cancelled"));
     EXPECT_TRUE(tarvex_testing::wait_until(5s, [&] { return server_.hang_ups() == 1; }));
+}
+
+TEST_F(HttpClientTest, AStopEndsAWaitingTransferAtOnceNotAtItsNextProgressCall) {
+    server_.route("GET", "/silent", HttpReply{.never_answer = true});
+    const HttpClient client = make_client();
+    // Waiting for the next progress call took about 150 ms here; a wake-up takes about one.
+    // The quickest of three rounds keeps a stalled machine from failing it.
+    auto quickest = std::chrono::steady_clock::duration::max();
+    for (std::size_t round = 1; round <= 3; ++round) {
+        std::stop_source stop;
+        std::optional<Result<Response>> response;
+        std::thread sender(
+            [&] { response.emplace(client.send(get(server_.url("/silent")), stop.get_token())); });
+        ASSERT_TRUE(
+            tarvex_testing::wait_until(10s, [&] { return server_.requests().size() == round; }));
+        std::this_thread::sleep_for(50ms);
+        const auto stopped = std::chrono::steady_clock::now();
+        stop.request_stop();
+        sender.join();
+        quickest = std::min(quickest, std::chrono::steady_clock::now() - stopped);
+        ASSERT_TRUE(response.has_value());
+        EXPECT_THAT(*response, HasError("request cancelled"));
+    }
+    EXPECT_LT(quickest, 50ms);
 }
 
 TEST_F(HttpClientTest, ALoopDestroyedMidTransferStopsItAndGetsNoCompletion) {
