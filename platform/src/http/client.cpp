@@ -34,7 +34,8 @@ namespace {
 constexpr logging::Target kLog{"tarvex_platform::http"};
 /// Idle handles kept per client; each keeps its own connections alive for reuse.
 constexpr std::size_t kMaxIdleHandles = 4;
-constexpr unsigned kAsyncWorkerThreads = 4;
+/// Transfers block their worker; npm imports fetch a package's tarballs together.
+constexpr unsigned kAsyncWorkerThreads = 8;
 constexpr const char* kAllowedProtocols = "http,https";
 
 struct EasyDeleter {

@@ -5,11 +5,15 @@
 #include "text/utf8.hpp"
 #include "url/url.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <fmt/format.h>
 #include <sys/utsname.h>
 
 #include <array>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace tarvex_script::npm_resolver {
@@ -94,12 +98,35 @@ ScriptNpmResolver::resolve_npm_dependencies(NpmPackageReq requirement) {
     // is: a package that cannot be cached must not fail every later import of the runtime.
     const std::vector<NpmPackage> needed =
         packages_for_system(*resolved, system_, resolved->roots.at(requirement.text()));
+    // The downloads overlap; the first failure in dependency order is the one reported.
+    struct Pending {
+        const NpmPackage* package;
+        std::shared_ptr<AsyncEvent> done;
+        std::optional<Result<void>> outcome;
+    };
+    const auto executor = co_await boost::asio::this_coro::executor;
+    std::vector<std::shared_ptr<Pending>> pending;
     for (const NpmPackage& package : needed) {
         if (!package.dist) continue;
-        auto ensured = co_await tarballs_->ensure(package);
+        std::shared_ptr<AsyncEvent> done = co_await AsyncEvent::make();
+        auto waiting = std::make_shared<Pending>(&package, std::move(done), std::nullopt);
+        boost::asio::co_spawn(
+            executor,
+            [tarballs = tarballs_, package, waiting]() -> boost::asio::awaitable<void> {
+                const SetOnExit finished(waiting->done);
+                waiting->outcome = co_await tarballs->ensure(package);
+            },
+            boost::asio::detached);
+        pending.push_back(std::move(waiting));
+    }
+    for (const auto& waiting : pending) {
+        co_await waiting->done->wait();
+        const Result<void> ensured =
+            waiting->outcome.value_or(std::unexpected(Error("the download was stopped")));
         if (!ensured) {
-            co_return std::unexpected(Error(fmt::format(
-                "failed caching npm package {}: {}", package.key(), ensured.error().full_text())));
+            co_return std::unexpected(
+                Error(fmt::format("failed caching npm package {}: {}", waiting->package->key(),
+                                  ensured.error().full_text())));
         }
     }
     snapshot_ = std::move(*resolved);

@@ -345,6 +345,28 @@ TEST_F(NpmImportTest, TwoConcurrentImportsBothResolve) {
     EXPECT_EQ(eval(*built, "globalThis.result"), "HELLO X! @scope/pkg util");
 }
 
+TEST_F(NpmImportTest, APackagesTarballsDownloadTogether) {
+    std::string dependencies;
+    for (int leaf = 0; leaf < 6; ++leaf) {
+        publish(fmt::format("leaf-{}", leaf), "1.0.0", R"("type":"module","main":"index.js")",
+                {{"index.js", fmt::format("export const n = {};\n", leaf)}});
+        dependencies += fmt::format("{}\"leaf-{}\":\"^1.0.0\"", leaf == 0 ? "" : ",", leaf);
+    }
+    publish("fan", "1.0.0", R"("type":"module","main":"index.js")",
+            {{"index.js", "import { n } from 'leaf-5';\nexport const last = n;\n"}},
+            R"("dependencies":{)" + dependencies + "}");
+    auto built = runtime();
+    ASSERT_TRUE(built) << built.error().full_text();
+    registry_.server().set_latency(std::chrono::milliseconds(400));
+
+    // Two answers of documents, then the tarballs: one after another those alone take 2.8 s.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(run(*built, "import { last } from 'npm:fan';\nglobalThis.result = last;\n"), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3000));
+    EXPECT_EQ(eval(*built, "globalThis.result"), "5");
+    EXPECT_EQ(registry_.requests_to("/leaf-0/-/"), 1u);
+}
+
 TEST_F(NpmImportTest, OnlyTheOptionalDependencyForThisSystemIsFetched) {
     auto built = runtime();
     ASSERT_TRUE(built) << built.error().full_text();
