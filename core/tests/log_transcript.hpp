@@ -66,7 +66,9 @@ inline std::vector<std::string> transcript_of(const std::function<void(Transcrip
                 std::exit(2);
             }
             scenario(transcript);
-            std::exit(0);
+            // Not `exit`: the forked child has none of the parent's threads, so destroying a
+            // thread pool an earlier test started would wait for them for ever.
+            std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
     std::ifstream in(file);

@@ -157,7 +157,10 @@ TEST(Regex, LogsAGiveUpOncePerPattern) {
             (void)copy.is_match(hostile);
             (void)compiled("(a+)+$").is_match(hostile); // another pattern, reported again
             std::fprintf(stderr, "done\n");
-            std::exit(0);
+            // Not `exit`: destroying a thread pool an earlier test started would wait for
+            // threads the forked child does not have.
+            std::fflush(stderr);
+            std::_Exit(0);
         },
         testing::ExitedWithCode(0),
         "^logged: pattern \"\\(a\\+\\)\\+\\$\" gave up on a text of 30001 bytes "
