@@ -53,7 +53,7 @@ CloudResult<void> create_private_dirs(const fs::path& folder) {
     return {};
 }
 
-CloudResult<void> write_area_file(map::AreaWithDetails document, const fs::path& folder,
+CloudResult<void> write_area_file(const map::AreaWithDetails& document, const fs::path& folder,
                                   const fs::path& file) {
     return write_private_file(folder, file, map::map_to_text(document, map::MapTextForm::Pretty));
 }

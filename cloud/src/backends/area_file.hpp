@@ -20,7 +20,7 @@ namespace tarvex_cloud::backends {
 /// Two writes of one file must not overlap. Fails with `CloudError::Internal` naming the I/O
 /// error; nothing is written when the folder cannot be made, and a failed write leaves the
 /// previous file whole.
-[[nodiscard]] CloudResult<void> write_area_file(map::AreaWithDetails document,
+[[nodiscard]] CloudResult<void> write_area_file(const map::AreaWithDetails& document,
                                                 const std::filesystem::path& folder,
                                                 const std::filesystem::path& file);
 

@@ -405,6 +405,12 @@ MapBackend::Task<void> CompositeBackend::delete_shape(AreaId area, ShapeId shape
     co_return co_await routed<void>(area, std::move(call));
 }
 
+boost::asio::awaitable<std::vector<CloudResult<void>>>
+CompositeBackend::apply_area_edits(AreaId area, std::vector<AreaEdit> edits) {
+    const std::shared_ptr<MapBackend> tier = co_await owning_tier(area);
+    co_return co_await tier->apply_area_edits(area, std::move(edits));
+}
+
 std::uint64_t CompositeBackend::credential_generation() const {
     return cloud_->credential_generation();
 }

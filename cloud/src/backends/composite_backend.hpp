@@ -79,6 +79,9 @@ public:
     Task<map::Shape> create_shape(AreaId area, NewShape shape) override;
     Task<void> update_shape(AreaId area, ShapeId shape, ShapeUpdate update) override;
     Task<void> delete_shape(AreaId area, ShapeId shape) override;
+    /// Handed whole to the tier owning `area`.
+    boost::asio::awaitable<std::vector<CloudResult<void>>>
+    apply_area_edits(AreaId area, std::vector<AreaEdit> edits) override;
     /// The cloud tier's, whether or not it is available.
     [[nodiscard]] std::uint64_t credential_generation() const override;
 

@@ -8,6 +8,39 @@
 
 namespace tarvex_cloud::backends {
 
+MapBackend::Task<void> DocumentTier::edit_document(AreaId area, DocumentEdit edit) {
+    std::vector<DocumentEdit> edits;
+    edits.push_back(std::move(edit));
+    auto outcomes = co_await edit_documents(area, std::move(edits));
+    co_return std::move(outcomes.front());
+}
+
+MapBackend::Task<void> DocumentTier::edit_one(AreaEdit edit) {
+    const AreaId area = area_edit_area(edit);
+    DocumentEdit change = [edit = std::move(edit)](Document& document) {
+        return apply_area_edit_in(document, edit);
+    };
+    co_return co_await edit_document(area, std::move(change));
+}
+
+boost::asio::awaitable<std::vector<CloudResult<void>>>
+DocumentTier::apply_area_edits(AreaId area, std::vector<AreaEdit> edits) {
+    std::vector<DocumentEdit> changes;
+    changes.reserve(edits.size());
+    for (AreaEdit& edit : edits) {
+        const bool foreign = area_edit_area(edit) != area;
+        changes.emplace_back(
+            [edit = std::move(edit), foreign](Document& document) -> CloudResult<void> {
+                if (foreign) {
+                    return std::unexpected(
+                        CloudError{CloudError::InvalidInput{"an edit of another area"}});
+                }
+                return apply_area_edit_in(document, edit);
+            });
+    }
+    co_return co_await edit_documents(area, std::move(changes));
+}
+
 template <typename T, typename Edit>
 MapBackend::Task<T> DocumentTier::edit_for(AreaId area, Edit edit) {
     std::optional<T> made;
@@ -24,17 +57,13 @@ MapBackend::Task<T> DocumentTier::edit_for(AreaId area, Edit edit) {
 
 MapBackend::Task<void> DocumentTier::set_area_property(AreaId area, std::string name,
                                                        std::string value) {
-    DocumentEdit edit = [name, value](Document& document) {
-        return set_area_property_in(document, name, value);
-    };
-    co_return co_await edit_document(area, std::move(edit));
+    AreaEdit edit = area_edit::SetAreaProperty{std::move(name), std::move(value), area};
+    co_return co_await edit_one(std::move(edit));
 }
 
 MapBackend::Task<void> DocumentTier::delete_area_property(AreaId area, std::string name) {
-    DocumentEdit edit = [name](Document& document) {
-        return delete_area_property_in(document, name);
-    };
-    co_return co_await edit_document(area, std::move(edit));
+    AreaEdit edit = area_edit::DeleteAreaProperty{std::move(name), area};
+    co_return co_await edit_one(std::move(edit));
 }
 
 MapBackend::Task<map::Room> DocumentTier::upsert_room(RoomKey room, RoomUpdate update) {
@@ -45,37 +74,29 @@ MapBackend::Task<map::Room> DocumentTier::upsert_room(RoomKey room, RoomUpdate u
 }
 
 MapBackend::Task<void> DocumentTier::delete_room(RoomKey room) {
-    DocumentEdit edit = [room](Document& document) { return delete_room_in(document, room); };
-    co_return co_await edit_document(room.area_id, std::move(edit));
+    AreaEdit edit = area_edit::DeleteRoom{room};
+    co_return co_await edit_one(std::move(edit));
 }
 
 MapBackend::Task<void> DocumentTier::set_room_property(RoomKey room, std::string name,
                                                        std::string value) {
-    DocumentEdit edit = [room, name, value](Document& document) {
-        return set_room_property_in(document, room, name, value);
-    };
-    co_return co_await edit_document(room.area_id, std::move(edit));
+    AreaEdit edit = area_edit::SetRoomProperty{std::move(name), std::move(value), room};
+    co_return co_await edit_one(std::move(edit));
 }
 
 MapBackend::Task<void> DocumentTier::delete_room_property(RoomKey room, std::string name) {
-    DocumentEdit edit = [room, name](Document& document) {
-        return delete_room_property_in(document, room, name);
-    };
-    co_return co_await edit_document(room.area_id, std::move(edit));
+    AreaEdit edit = area_edit::DeleteRoomProperty{std::move(name), room};
+    co_return co_await edit_one(std::move(edit));
 }
 
 MapBackend::Task<void> DocumentTier::add_room_tag(RoomKey room, std::string tag) {
-    DocumentEdit edit = [room, tag](Document& document) {
-        return add_room_tag_in(document, room, tag);
-    };
-    co_return co_await edit_document(room.area_id, std::move(edit));
+    AreaEdit edit = area_edit::AddRoomTag{std::move(tag), room};
+    co_return co_await edit_one(std::move(edit));
 }
 
 MapBackend::Task<void> DocumentTier::remove_room_tag(RoomKey room, std::string tag) {
-    DocumentEdit edit = [room, tag](Document& document) {
-        return remove_room_tag_in(document, room, tag);
-    };
-    co_return co_await edit_document(room.area_id, std::move(edit));
+    AreaEdit edit = area_edit::RemoveRoomTag{std::move(tag), room};
+    co_return co_await edit_one(std::move(edit));
 }
 
 MapBackend::Task<map::Exit> DocumentTier::create_exit(RoomKey from, NewExit exit) {
@@ -84,15 +105,13 @@ MapBackend::Task<map::Exit> DocumentTier::create_exit(RoomKey from, NewExit exit
 }
 
 MapBackend::Task<void> DocumentTier::update_exit(AreaId area, ExitId exit, ExitChanges changes) {
-    DocumentEdit edit = [exit, changes](Document& document) {
-        return update_exit_in(document, exit, changes);
-    };
-    co_return co_await edit_document(area, std::move(edit));
+    AreaEdit edit = area_edit::UpdateExit{std::move(changes), area, exit};
+    co_return co_await edit_one(std::move(edit));
 }
 
 MapBackend::Task<void> DocumentTier::delete_exit(AreaId area, ExitId exit) {
-    DocumentEdit edit = [exit](Document& document) { return delete_exit_in(document, exit); };
-    co_return co_await edit_document(area, std::move(edit));
+    AreaEdit edit = area_edit::DeleteExit{area, exit};
+    co_return co_await edit_one(std::move(edit));
 }
 
 MapBackend::Task<map::Label> DocumentTier::create_label(AreaId area, NewLabel label) {
@@ -101,15 +120,13 @@ MapBackend::Task<map::Label> DocumentTier::create_label(AreaId area, NewLabel la
 }
 
 MapBackend::Task<void> DocumentTier::update_label(AreaId area, LabelId label, LabelUpdate update) {
-    DocumentEdit edit = [label, update](Document& document) {
-        return update_label_in(document, label, update);
-    };
-    co_return co_await edit_document(area, std::move(edit));
+    AreaEdit edit = area_edit::UpdateLabel{std::move(update), area, label};
+    co_return co_await edit_one(std::move(edit));
 }
 
 MapBackend::Task<void> DocumentTier::delete_label(AreaId area, LabelId label) {
-    DocumentEdit edit = [label](Document& document) { return delete_label_in(document, label); };
-    co_return co_await edit_document(area, std::move(edit));
+    AreaEdit edit = area_edit::DeleteLabel{area, label};
+    co_return co_await edit_one(std::move(edit));
 }
 
 MapBackend::Task<map::Shape> DocumentTier::create_shape(AreaId area, NewShape shape) {
@@ -118,15 +135,13 @@ MapBackend::Task<map::Shape> DocumentTier::create_shape(AreaId area, NewShape sh
 }
 
 MapBackend::Task<void> DocumentTier::update_shape(AreaId area, ShapeId shape, ShapeUpdate update) {
-    DocumentEdit edit = [shape, update](Document& document) {
-        return update_shape_in(document, shape, update);
-    };
-    co_return co_await edit_document(area, std::move(edit));
+    AreaEdit edit = area_edit::UpdateShape{std::move(update), area, shape};
+    co_return co_await edit_one(std::move(edit));
 }
 
 MapBackend::Task<void> DocumentTier::delete_shape(AreaId area, ShapeId shape) {
-    DocumentEdit edit = [shape](Document& document) { return delete_shape_in(document, shape); };
-    co_return co_await edit_document(area, std::move(edit));
+    AreaEdit edit = area_edit::DeleteShape{area, shape};
+    co_return co_await edit_one(std::move(edit));
 }
 
 } // namespace tarvex_cloud::backends

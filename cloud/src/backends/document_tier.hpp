@@ -32,14 +32,24 @@ public:
     Task<map::Shape> create_shape(AreaId area, NewShape shape) override;
     Task<void> update_shape(AreaId area, ShapeId shape, ShapeUpdate update) override;
     Task<void> delete_shape(AreaId area, ShapeId shape) override;
+    /// All on one read of the stored area, kept once.
+    boost::asio::awaitable<std::vector<CloudResult<void>>>
+    apply_area_edits(AreaId area, std::vector<AreaEdit> edits) override;
 
 protected:
-    /// Runs `edit` on the stored area and keeps the result when it succeeds, raising the
-    /// area's `rev` by one; an area the tier does not hold fails with
-    /// `CloudError::NotFoundOrNoAccess` before the edit runs.
-    virtual Task<void> edit_document(AreaId area, DocumentEdit edit) = 0;
+    /// Runs `edits` in order on the stored area, keeping it once after them all and raising
+    /// its `rev` by one for each edit that succeeded; one that fails leaves the area as it was
+    /// before it. One outcome per edit. An area the tier does not hold fails every edit with
+    /// `CloudError::NotFoundOrNoAccess` before any runs; when the changed area cannot be kept,
+    /// the edits that had succeeded fail with that error and none of them stays.
+    virtual boost::asio::awaitable<std::vector<CloudResult<void>>>
+    edit_documents(AreaId area, std::vector<DocumentEdit> edits) = 0;
+    /// `edit_documents` with one edit.
+    Task<void> edit_document(AreaId area, DocumentEdit edit);
 
 private:
+    // `edit_document` for an edit given as a value.
+    Task<void> edit_one(AreaEdit edit);
     // `edit_document` for an edit with a result, which is handed back once the area is kept.
     template <typename T, typename Edit> Task<T> edit_for(AreaId area, Edit edit);
 };

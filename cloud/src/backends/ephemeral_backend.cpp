@@ -22,15 +22,23 @@ map::UtcTime now() {
 
 } // namespace
 
-MapBackend::Task<void> EphemeralBackend::edit_document(AreaId area, DocumentEdit edit) {
+boost::asio::awaitable<std::vector<CloudResult<void>>>
+EphemeralBackend::edit_documents(AreaId area, std::vector<DocumentEdit> edits) {
+    std::vector<CloudResult<void>> outcomes;
+    outcomes.reserve(edits.size());
     const std::unique_lock lock(mutex_);
     const auto found = areas_.find(area);
-    if (found == areas_.end()) co_return not_stored();
     // Edits check everything before they change anything, so one that fails left the area
     // as it was.
-    auto result = edit(found->second);
-    if (result) ++found->second.area.rev;
-    co_return result;
+    for (DocumentEdit& edit : edits) {
+        if (found == areas_.end()) {
+            outcomes.emplace_back(not_stored());
+            continue;
+        }
+        auto& outcome = outcomes.emplace_back(edit(found->second));
+        if (outcome) ++found->second.area.rev;
+    }
+    co_return outcomes;
 }
 
 MapBackend::Task<map::Area> EphemeralBackend::create_area(NewArea request) {

@@ -29,7 +29,8 @@ public:
     Task<void> delete_area(AreaId area) override;
 
 protected:
-    Task<void> edit_document(AreaId area, DocumentEdit edit) override;
+    boost::asio::awaitable<std::vector<CloudResult<void>>>
+    edit_documents(AreaId area, std::vector<DocumentEdit> edits) override;
 
 private:
     mutable std::shared_mutex mutex_;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace tarvex_cloud::backends {
@@ -80,25 +82,40 @@ boost::asio::awaitable<void> LocalBackend::refresh() {
     loaded_.store(true, std::memory_order_release);
 }
 
-MapBackend::Task<void> LocalBackend::edit_document(AreaId area, DocumentEdit edit) {
+boost::asio::awaitable<std::vector<CloudResult<void>>>
+LocalBackend::edit_documents(AreaId area, std::vector<DocumentEdit> edits) {
     co_await ensure_loaded();
-    auto job = [store = dir_, area, edit = std::move(edit)]() -> CloudResult<map::Area> {
+    struct Edited {
+        std::vector<CloudResult<void>> outcomes;
+        std::optional<map::Area> saved;
+    };
+    const std::size_t count = edits.size();
+    auto job = [store = dir_, area, edits = std::move(edits)]() mutable -> CloudResult<Edited> {
         const auto lock = lock_path(store);
         auto document = read_area_file(local_area_file(store, area), area);
         if (!document) return std::unexpected(std::move(document.error()));
-        if (auto edited = edit(*document); !edited) {
-            return std::unexpected(std::move(edited.error()));
+        Edited edited;
+        edited.outcomes.reserve(edits.size());
+        std::int64_t kept = 0;
+        for (DocumentEdit& edit : edits) {
+            auto& outcome = edited.outcomes.emplace_back(edit(*document));
+            if (outcome) ++kept;
         }
-        ++document->area.rev;
+        if (kept == 0) return edited;
+        document->area.rev += kept;
         if (auto written = write_document(store, *document); !written) {
-            return std::unexpected(std::move(written.error()));
+            for (CloudResult<void>& outcome : edited.outcomes) {
+                if (outcome) outcome = std::unexpected(written.error());
+            }
+            return edited;
         }
-        return std::move(document->area);
+        edited.saved = std::move(document->area);
+        return edited;
     };
-    auto saved = co_await run_blocking(std::move(job));
-    if (!saved) co_return std::unexpected(std::move(saved.error()));
-    cache_area(std::move(*saved));
-    co_return CloudResult<void>();
+    auto edited = co_await run_blocking(std::move(job));
+    if (!edited) co_return std::vector<CloudResult<void>>(count, std::unexpected(edited.error()));
+    if (edited->saved) cache_area(std::move(*edited->saved));
+    co_return std::move(edited->outcomes);
 }
 
 MapBackend::Task<map::Area> LocalBackend::create_area(NewArea request) {

@@ -46,7 +46,10 @@ public:
     Task<void> delete_atlas(AtlasId atlas) override;
 
 protected:
-    Task<void> edit_document(AreaId area, DocumentEdit edit) override;
+    /// One read-modify-write of the area's file under the store's lock, whatever the number
+    /// of edits.
+    boost::asio::awaitable<std::vector<CloudResult<void>>>
+    edit_documents(AreaId area, std::vector<DocumentEdit> edits) override;
 
 private:
     // The first scan of the store, once for the backend's life; later callers wait for it.

@@ -79,6 +79,16 @@ std::set<AtlasId> MapBackend::local_atlas_ids() const { return {}; }
 
 std::set<AreaId> MapBackend::local_area_ids() const { return {}; }
 
+boost::asio::awaitable<std::vector<CloudResult<void>>>
+MapBackend::apply_area_edits(AreaId /*area*/, std::vector<AreaEdit> edits) {
+    std::vector<CloudResult<void>> outcomes;
+    outcomes.reserve(edits.size());
+    for (AreaEdit& edit : edits) {
+        outcomes.push_back(co_await perform_area_edit(*this, std::move(edit)));
+    }
+    co_return outcomes;
+}
+
 std::uint64_t MapBackend::credential_generation() const { return 0; }
 
 } // namespace tarvex_cloud::backends

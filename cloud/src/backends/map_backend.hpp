@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/area_edit.hpp"
 #include "backends/cloud_error.hpp"
 #include "backends/map_changes.hpp"
 #include "map/area.hpp"
@@ -98,6 +99,12 @@ public:
     virtual Task<map::Shape> create_shape(AreaId area, NewShape shape) = 0;
     virtual Task<void> update_shape(AreaId area, ShapeId shape, ShapeUpdate update) = 0;
     virtual Task<void> delete_shape(AreaId area, ShapeId shape) = 0;
+    /// Consecutive edits of `area` (each naming it), applied in order with one outcome each,
+    /// as the matching operations would give them. By default it is those operations one after
+    /// the other; a tier that holds whole area documents applies them all on one read of the
+    /// area and keeps it once, each successful edit still raising `rev` by one.
+    virtual boost::asio::awaitable<std::vector<CloudResult<void>>>
+    apply_area_edits(AreaId area, std::vector<AreaEdit> edits);
     /// The generation of the credential the tier's cloud requests carry, for the sync engine
     /// to tell a sign-in apart; 0 by default.
     [[nodiscard]] virtual std::uint64_t credential_generation() const;

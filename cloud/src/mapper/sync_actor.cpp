@@ -2,7 +2,11 @@
 
 #include "logging/log.hpp"
 
+#include <cstdlib>
+#include <optional>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace tarvex_cloud::mapper {
 namespace {
@@ -10,15 +14,15 @@ namespace {
 namespace logging = tarvex_platform::logging;
 constexpr logging::Target kLog{"tarvex_cloud::mapper"};
 
+using backends::AreaEdit;
 using backends::CloudResult;
 using backends::MapBackend;
 using Backend = std::shared_ptr<MapBackend>;
 using Outcome = boost::asio::awaitable<CloudResult<void>>;
 
-template <typename T> CloudResult<void> without_value(CloudResult<T> result) {
-    if (!result) return std::unexpected(std::move(result.error()));
-    return {};
-}
+// Edits queued back to back for one area go to storage together, so a burst of them costs
+// one write of the area; the bound keeps one batch from holding the area's file for long.
+constexpr std::size_t kMostEditsTogether = 1024;
 
 Outcome perform(Backend backend, sync_op::RenameArea op) {
     co_return co_await backend->update_area(op.area_id, std::move(op.name),
@@ -30,48 +34,47 @@ Outcome perform(Backend backend, sync_op::MoveAreaToAtlas op) {
 Outcome perform(Backend backend, sync_op::DeleteArea op) {
     co_return co_await backend->delete_area(op.area_id);
 }
-Outcome perform(Backend backend, sync_op::SetAreaProperty op) {
-    co_return co_await backend->set_area_property(op.area_id, std::move(op.name),
-                                                  std::move(op.value));
+
+template <typename Op>
+constexpr bool kIsAreaEdit = std::is_constructible_v<AreaEdit, std::in_place_type_t<Op>, Op>;
+
+bool is_area_edit(const SyncOperation& operation) {
+    return std::visit([]<typename Op>(const Op&) { return kIsAreaEdit<Op>; }, operation);
 }
-Outcome perform(Backend backend, sync_op::DeleteAreaProperty op) {
-    co_return co_await backend->delete_area_property(op.area_id, std::move(op.name));
+
+// Only for an operation `is_area_edit` holds for.
+AreaEdit to_area_edit(SyncOperation operation) {
+    return std::visit(
+        []<typename Op>(Op& op) -> AreaEdit {
+            if constexpr (kIsAreaEdit<Op>) {
+                return AreaEdit(std::in_place_type<Op>, std::move(op));
+            } else {
+                std::abort();
+            }
+        },
+        operation);
 }
-Outcome perform(Backend backend, sync_op::UpsertRoom op) {
-    co_return without_value(co_await backend->upsert_room(op.room, std::move(op.patch)));
+
+Outcome perform_alone(Backend backend, SyncOperation operation) {
+    auto performing = std::visit(
+        [&backend]<typename Op>(Op& op) -> Outcome {
+            if constexpr (kIsAreaEdit<Op>) {
+                return backends::perform_area_edit(*backend, AreaEdit(std::move(op)));
+            } else {
+                return perform(backend, std::move(op));
+            }
+        },
+        operation);
+    co_return co_await std::move(performing);
 }
-Outcome perform(Backend backend, sync_op::DeleteRoom op) {
-    co_return co_await backend->delete_room(op.room);
-}
-Outcome perform(Backend backend, sync_op::SetRoomProperty op) {
-    co_return co_await backend->set_room_property(op.room, std::move(op.name), std::move(op.value));
-}
-Outcome perform(Backend backend, sync_op::DeleteRoomProperty op) {
-    co_return co_await backend->delete_room_property(op.room, std::move(op.name));
-}
-Outcome perform(Backend backend, sync_op::AddRoomTag op) {
-    co_return co_await backend->add_room_tag(op.room, std::move(op.tag));
-}
-Outcome perform(Backend backend, sync_op::RemoveRoomTag op) {
-    co_return co_await backend->remove_room_tag(op.room, std::move(op.tag));
-}
-Outcome perform(Backend backend, sync_op::UpdateExit op) {
-    co_return co_await backend->update_exit(op.area_id, op.exit_id, std::move(op.patch));
-}
-Outcome perform(Backend backend, sync_op::DeleteExit op) {
-    co_return co_await backend->delete_exit(op.area_id, op.exit_id);
-}
-Outcome perform(Backend backend, sync_op::UpdateLabel op) {
-    co_return co_await backend->update_label(op.area_id, op.label_id, std::move(op.patch));
-}
-Outcome perform(Backend backend, sync_op::DeleteLabel op) {
-    co_return co_await backend->delete_label(op.area_id, op.label_id);
-}
-Outcome perform(Backend backend, sync_op::UpdateShape op) {
-    co_return co_await backend->update_shape(op.area_id, op.shape_id, std::move(op.patch));
-}
-Outcome perform(Backend backend, sync_op::DeleteShape op) {
-    co_return co_await backend->delete_shape(op.area_id, op.shape_id);
+
+void count(const CloudResult<void>& result, SyncCounters& counters) {
+    if (result) {
+        counters.applied.fetch_add(1);
+        return;
+    }
+    counters.failed.fetch_add(1);
+    logging::warn(kLog, "Failed to handle sync operation: {}", result.error());
 }
 
 } // namespace
@@ -92,20 +95,45 @@ boost::asio::awaitable<void>
 mapper_sync_actor(std::shared_ptr<backends::MapBackend> backend,
                   tarvex_platform::channel::MpscReceiver<SyncOperation> receiver,
                   std::shared_ptr<PendingAreaOps> pending, std::shared_ptr<SyncCounters> counters) {
+    // An operation taken while gathering a batch that belongs to none: it goes next.
+    std::optional<SyncOperation> taken;
     for (;;) {
-        auto received = co_await receiver.receive();
-        if (!received) break;
-        const AreaId area = sync_operation_area(*received);
-        auto performing =
-            std::visit([&backend](auto& op) { return perform(backend, std::move(op)); }, *received);
-        const CloudResult<void> result = co_await std::move(performing);
-        pending->lower(area);
-        if (result) {
-            counters->applied.fetch_add(1);
+        if (!taken) {
+            auto received = co_await receiver.receive();
+            if (!received) break;
+            taken = std::move(*received);
+        }
+        SyncOperation operation = std::move(*taken);
+        taken.reset();
+        const AreaId area = sync_operation_area(operation);
+        if (!is_area_edit(operation)) {
+            const CloudResult<void> result = co_await perform_alone(backend, std::move(operation));
+            pending->lower(area);
+            count(result, *counters);
             continue;
         }
-        counters->failed.fetch_add(1);
-        logging::warn(kLog, "Failed to handle sync operation: {}", result.error());
+
+        std::vector<AreaEdit> edits;
+        edits.push_back(to_area_edit(std::move(operation)));
+        while (edits.size() < kMostEditsTogether) {
+            auto queued = receiver.try_receive();
+            if (!queued) break;
+            if (!is_area_edit(*queued) || sync_operation_area(*queued) != area) {
+                taken = std::move(*queued);
+                break;
+            }
+            edits.push_back(to_area_edit(std::move(*queued)));
+        }
+        const std::size_t together = edits.size();
+        std::vector<CloudResult<void>> results =
+            co_await backend->apply_area_edits(area, std::move(edits));
+        // A tier answering fewer outcomes than edits lost the rest.
+        results.resize(together, std::unexpected(backends::CloudError{
+                                     backends::CloudError::Internal{"edit left unanswered"}}));
+        for (std::size_t i = 0; i < together; ++i)
+            pending->lower(area);
+        for (const CloudResult<void>& result : results)
+            count(result, *counters);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backends/map_changes.hpp"
+#include "backends/area_edit.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -33,66 +33,21 @@ struct MoveAreaToAtlas {
 struct DeleteArea {
     AreaId area_id;
 };
-struct SetAreaProperty {
-    std::string name;
-    std::string value;
-    AreaId area_id;
-};
-struct DeleteAreaProperty {
-    std::string name;
-    AreaId area_id;
-};
-struct UpsertRoom {
-    backends::RoomUpdate patch;
-    RoomKey room;
-};
-struct DeleteRoom {
-    RoomKey room;
-};
-struct SetRoomProperty {
-    std::string name;
-    std::string value;
-    RoomKey room;
-};
-struct DeleteRoomProperty {
-    std::string name;
-    RoomKey room;
-};
-struct AddRoomTag {
-    std::string tag;
-    RoomKey room;
-};
-struct RemoveRoomTag {
-    std::string tag;
-    RoomKey room;
-};
-struct UpdateExit {
-    backends::ExitChanges patch;
-    AreaId area_id;
-    ExitId exit_id;
-};
-struct DeleteExit {
-    AreaId area_id;
-    ExitId exit_id;
-};
-struct UpdateLabel {
-    backends::LabelUpdate patch;
-    AreaId area_id;
-    LabelId label_id;
-};
-struct DeleteLabel {
-    AreaId area_id;
-    LabelId label_id;
-};
-struct UpdateShape {
-    backends::ShapeUpdate patch;
-    AreaId area_id;
-    ShapeId shape_id;
-};
-struct DeleteShape {
-    AreaId area_id;
-    ShapeId shape_id;
-};
+// The changes of an area's content, which storage may take several at a time.
+using backends::area_edit::AddRoomTag;
+using backends::area_edit::DeleteAreaProperty;
+using backends::area_edit::DeleteExit;
+using backends::area_edit::DeleteLabel;
+using backends::area_edit::DeleteRoom;
+using backends::area_edit::DeleteRoomProperty;
+using backends::area_edit::DeleteShape;
+using backends::area_edit::RemoveRoomTag;
+using backends::area_edit::SetAreaProperty;
+using backends::area_edit::SetRoomProperty;
+using backends::area_edit::UpdateExit;
+using backends::area_edit::UpdateLabel;
+using backends::area_edit::UpdateShape;
+using backends::area_edit::UpsertRoom;
 
 } // namespace sync_op
 

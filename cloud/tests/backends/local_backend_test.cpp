@@ -3,6 +3,7 @@
 #include "backends/area_file.hpp"
 #include "backends/await_now.hpp"
 #include "backends/captured_log.hpp"
+#include "backends/file_replacements.hpp"
 #include "files/read_file.hpp"
 #include "process/own_executable.hpp"
 #include "testing/child_process.hpp"
@@ -216,6 +217,52 @@ TEST_F(LocalBackendTest, EveryEditRaisesRevOnceAndAFailedOneWritesNothing) {
     EXPECT_EQ(listed->front().rev, 7) << "the header cache follows the file";
 }
 
+TEST_F(LocalBackendTest, EditsTakenTogetherWriteTheFileOnceAndEachKeepsItsOwnOutcome) {
+    const map::Area area = new_area();
+    const std::string file_name = id_text(area.id) + ".json";
+    testing::FileReplacements writes(store() / "areas");
+    ASSERT_TRUE(writes.watching());
+    constexpr int kEdits = 30;
+    std::vector<AreaEdit> edits;
+    for (int i = 0; i < kEdits; ++i) {
+        edits.emplace_back(area_edit::SetRoomProperty{"p" + std::to_string(i), "v", {area.id, 1}});
+    }
+    edits.insert(edits.begin() + 10, area_edit::AddRoomTag{"inn", {area.id, 9}});
+    edits.emplace_back(area_edit::UpsertRoom{{.title = "Yard"}, {area.id, 2}});
+    edits.emplace_back(area_edit::AddRoomTag{"x", {tarvex_platform::uuid::random_uuid_v4(), 1}});
+
+    const auto outcomes = await_now(tier_.apply_area_edits(area.id, std::move(edits)));
+    ASSERT_EQ(outcomes.size(), kEdits + 3U);
+    EXPECT_EQ(outcome(outcomes[10]), "Room 9 not found in area " + id_text(area.id));
+    EXPECT_EQ(outcome(outcomes.back()), "Invalid input: an edit of another area");
+    EXPECT_EQ(std::ranges::count_if(outcomes, [](const auto& one) { return one.has_value(); }),
+              kEdits + 1);
+    EXPECT_EQ(writes.of(file_name), 1) << "one write for the whole batch";
+    const map::AreaWithDetails now = stored(area.id);
+    EXPECT_EQ(now.area.rev, 2 + kEdits + 1) << "each edit that took raises rev";
+    ASSERT_EQ(now.rooms.size(), 2U);
+    EXPECT_EQ(now.rooms[0].properties.size(), static_cast<std::size_t>(kEdits));
+    EXPECT_EQ(now.rooms[1].title, "Yard");
+
+    std::vector<AreaEdit> failing;
+    failing.emplace_back(area_edit::AddRoomTag{" ", {area.id, 1}});
+    failing.emplace_back(area_edit::DeleteRoomProperty{"p0", {area.id, 7}});
+    const auto refused = await_now(tier_.apply_area_edits(area.id, std::move(failing)));
+    ASSERT_EQ(refused.size(), 2U);
+    EXPECT_FALSE(refused[0] || refused[1]);
+    EXPECT_EQ(writes.of(file_name), 1) << "nothing took, so nothing more is written";
+    EXPECT_EQ(stored(area.id).area.rev, now.area.rev);
+
+    const AreaId missing = tarvex_platform::uuid::random_uuid_v4();
+    std::vector<AreaEdit> nowhere;
+    nowhere.emplace_back(area_edit::DeleteRoom{{missing, 1}});
+    nowhere.emplace_back(area_edit::SetAreaProperty{"k", "v", missing});
+    for (const auto& each : await_now(tier_.apply_area_edits(missing, std::move(nowhere)))) {
+        EXPECT_EQ(outcome(each), "Not found or no access");
+    }
+    EXPECT_FALSE(fs::exists(store() / "areas" / (id_text(missing) + ".json")));
+}
+
 TEST_F(LocalBackendTest, AreaUpdatesImportsAndDeletes) {
     const map::Area area = new_area();
     const map::AtlasId atlas = tarvex_platform::uuid::random_uuid_v4();
@@ -338,6 +385,27 @@ TEST(LocalBackendChild, DISABLED_EditsUntilKilled) {
     }
 }
 
+// Runs the child test `name` over `store` until it has printed `marks` '#', then kills it.
+::testing::AssertionResult run_child_until_killed(std::string_view name, const fs::path& program,
+                                                  const fs::path& store, const fs::path& progress,
+                                                  std::ptrdiff_t marks) {
+    fs::remove(progress);
+    auto child = tarvex_testing::ChildProcess::start(
+        program, {.arguments = {"--gtest_filter=LocalBackendChild.DISABLED_" + std::string(name),
+                                "--gtest_also_run_disabled_tests"},
+                  .environment = {{std::string(kChildStoreVariable), store.string()}},
+                  .output = progress});
+    if (!child) return ::testing::AssertionFailure() << child.error().full_text();
+    const bool marked = tarvex_testing::wait_until(60s, [&] {
+        auto output = tarvex_platform::files::read_text_file(progress);
+        return output && std::ranges::count(*output, '#') >= marks;
+    });
+    ::kill(child->pid(), SIGKILL);
+    if (!child->wait_for(10s)) return ::testing::AssertionFailure() << "the child did not end";
+    if (!marked) return ::testing::AssertionFailure() << "the child printed too little";
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(LocalBackendTest, AChildKilledDuringAnEditLoopLeavesEveryFileReadable) {
     for (const char* name : {"A", "B", "C"})
         new_area(name);
@@ -349,20 +417,8 @@ TEST_F(LocalBackendTest, AChildKilledDuringAnEditLoopLeavesEveryFileReadable) {
     constexpr int kKills = 4;
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE(kill);
-        fs::remove(progress);
-        auto child = tarvex_testing::ChildProcess::start(
-            *program, {.arguments = {"--gtest_filter=LocalBackendChild.DISABLED_EditsUntilKilled",
-                                     "--gtest_also_run_disabled_tests"},
-                       .environment = {{std::string(kChildStoreVariable), store().string()}},
-                       .output = progress});
-        ASSERT_TRUE(child.has_value()) << child.error().full_text();
-        const std::ptrdiff_t edits = edits_before_kill(random);
-        ASSERT_TRUE(tarvex_testing::wait_until(60s, [&] {
-            auto output = tarvex_platform::files::read_text_file(progress);
-            return output && std::ranges::count(*output, '#') >= edits;
-        }));
-        ::kill(child->pid(), SIGKILL);
-        ASSERT_TRUE(child->wait_for(10s).has_value());
+        ASSERT_TRUE(run_child_until_killed("EditsUntilKilled", *program, store(), progress,
+                                           edits_before_kill(random)));
 
         LocalBackend restarted(store());
         auto areas = await_now(restarted.list_areas());
@@ -371,6 +427,64 @@ TEST_F(LocalBackendTest, AChildKilledDuringAnEditLoopLeavesEveryFileReadable) {
         for (const map::Area& area : *areas) {
             EXPECT_TRUE(await_now(restarted.get_area(area.id)).has_value());
         }
+    }
+}
+
+constexpr int kBurst = 25;
+
+// Run only as the child of the test below: adds bursts of `kBurst` properties to the first
+// room of the store's one area, each burst taken together, printing a '#' after each.
+TEST(LocalBackendChild, DISABLED_BurstsUntilKilled) {
+    const char* store = std::getenv(std::string(kChildStoreVariable).c_str());
+    ASSERT_NE(store, nullptr);
+    LocalBackend tier{fs::path(store)};
+    auto areas = await_now(tier.list_areas());
+    ASSERT_TRUE(areas && areas->size() == 1);
+    const AreaId area = areas->front().id;
+    const std::size_t before = await_now(tier.get_area(area))->rooms.front().properties.size();
+    for (std::size_t round = before / kBurst;; ++round) {
+        std::vector<AreaEdit> burst;
+        for (int i = 0; i < kBurst; ++i) {
+            burst.emplace_back(
+                area_edit::SetRoomProperty{std::to_string(round) + "-" + std::to_string(i),
+                                           std::string(3000, 'v'),
+                                           {area, 1}});
+        }
+        for (const auto& done : await_now(tier.apply_area_edits(area, std::move(burst)))) {
+            ASSERT_TRUE(done.has_value());
+        }
+        std::fputc('#', stdout);
+        std::fflush(stdout);
+    }
+}
+
+TEST_F(LocalBackendTest, AChildKilledDuringBurstsOfEditsLeavesWholeBurstsAndLosesNoneItFinished) {
+    const map::Area area = new_area();
+    const fs::path progress = home_.path() / "progress";
+    auto program = tarvex_platform::process::own_executable_path();
+    ASSERT_TRUE(program.has_value());
+    std::mt19937 random(20261220);
+    std::uniform_int_distribution<std::ptrdiff_t> bursts_before_kill(2, 12);
+    std::size_t finished = 0;
+    for (int kill = 0; kill < 3; ++kill) {
+        SCOPED_TRACE(kill);
+        const std::ptrdiff_t bursts = bursts_before_kill(random);
+        ASSERT_TRUE(
+            run_child_until_killed("BurstsUntilKilled", *program, store(), progress, bursts));
+        finished += static_cast<std::size_t>(bursts);
+
+        LocalBackend restarted(store());
+        auto document = await_now(restarted.get_area(area.id));
+        ASSERT_TRUE(document.has_value()) << outcome(document);
+        const auto& properties = document->rooms.front().properties;
+        EXPECT_EQ(properties.size() % kBurst, 0U) << "a burst is in the file whole or not at all";
+        EXPECT_GE(properties.size(), finished * kBurst) << "every finished burst is kept";
+        EXPECT_EQ(document->area.rev, 2 + static_cast<std::int64_t>(properties.size()));
+        for (std::size_t at = 0; at < properties.size(); ++at) {
+            EXPECT_EQ(properties[at].name,
+                      std::to_string(at / kBurst) + "-" + std::to_string(at % kBurst));
+        }
+        finished = properties.size() / kBurst;
     }
 }
 

@@ -1,6 +1,10 @@
 #include "mapper/sync_actor.hpp"
 
+#include "backends/captured_log.hpp"
+#include "backends/file_replacements.hpp"
+#include "backends/local_backend.hpp"
 #include "mapper/mapper_harness.hpp"
+#include "uuid/uuid.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
@@ -183,6 +187,69 @@ TEST_F(SyncActorTest, ClosingStoresWhatIsQueuedThenRefusesWrites) {
     EXPECT_EQ(harness_.mapper().sync_counters().failed, 1U);
     EXPECT_EQ(harness_.mapper().pending_area_ops().count(id), 0U);
     EXPECT_EQ(harness_.area(id).rooms.size(), 4U); // the snapshot keeps the write
+}
+
+} // namespace
+} // namespace tarvex_cloud::mapper
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+// Edits queued back to back for one area reach its file in one write, each still counted
+// (and logged when refused) on its own; an area operation or another area's edit in between
+// ends the run.
+TEST(SyncActor, EditsQueuedTogetherForOneAreaReachItsFileInOneWrite) {
+    auto& log = backends::testing::CapturedLog::instance();
+    tarvex_testing::TempDir home;
+    const std::filesystem::path store = home.path() / "local";
+    auto local = std::make_shared<backends::LocalBackend>(store);
+    auto a = await_now(local->create_area({.name = "A"}));
+    auto b = await_now(local->create_area({.name = "B"}));
+    ASSERT_TRUE(a && b);
+    const map::AreaId id = a->id;
+    backends::testing::FileReplacements writes(store / "areas");
+    ASSERT_TRUE(writes.watching());
+    boost::asio::io_context io;
+    auto mapper = mapper_new(local, home.path() / "cache", io.get_executor());
+
+    constexpr int kRooms = 40;
+    for (int n = 1; n <= kRooms; ++n) {
+        mapper_send_sync_op(*mapper, sync_op::UpsertRoom{{.title = "Room"}, {id, n}});
+    }
+    mapper_send_sync_op(*mapper, sync_op::SetRoomProperty{"k", "v", {id, 99}});
+    mapper_send_sync_op(*mapper, sync_op::RenameArea{"Renamed", id});
+    for (int n = 0; n < 5; ++n) {
+        mapper_send_sync_op(*mapper,
+                            sync_op::SetRoomProperty{"p" + std::to_string(n), "v", {id, 1}});
+    }
+    mapper_send_sync_op(*mapper, sync_op::UpsertRoom{{.title = "Other"}, {b->id, 1}});
+    mapper_send_sync_op(*mapper, sync_op::AddRoomTag{"inn", {id, 2}});
+    EXPECT_EQ(mapper->pending_area_ops().count(id), kRooms + 8U);
+
+    const SyncCounters& counters = mapper->sync_counters();
+    ASSERT_TRUE(tarvex_testing::run_until(io, std::chrono::seconds(20), [&] {
+        return counters.queued == counters.applied + counters.failed;
+    }));
+    EXPECT_EQ(counters.queued, kRooms + 9U);
+    EXPECT_EQ(counters.failed, 1U);
+    EXPECT_EQ(mapper->pending_area_ops().count(id), 0U);
+    const std::string id_text = tarvex_platform::uuid::format_uuid(id);
+    EXPECT_EQ(log.lines_with("Room 99 not found in area " + id_text),
+              std::vector<std::string>{"tarvex_cloud::mapper: Failed to handle sync operation: "
+                                       "Room 99 not found in area " +
+                                       id_text});
+    EXPECT_EQ(writes.of(id_text + ".json"), 4)
+        << "the rooms and the refused edit, the rename, the properties, the tag";
+    EXPECT_EQ(writes.of(tarvex_platform::uuid::format_uuid(b->id) + ".json"), 1);
+
+    auto stored = await_now(local->get_area(id));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->area.name, "Renamed");
+    EXPECT_EQ(stored->area.rev, 1 + kRooms + 1 + 5 + 1);
+    ASSERT_EQ(stored->rooms.size(), std::size_t{kRooms});
+    EXPECT_EQ(stored->rooms[0].properties.size(), 5U);
+    EXPECT_EQ(stored->rooms[1].tags, std::set<std::string>{"INN"});
+    EXPECT_EQ(await_now(local->get_area(b->id))->rooms.at(0).title, "Other");
 }
 
 } // namespace
