@@ -10,7 +10,9 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <cstddef>
 #include <exception>
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -19,6 +21,13 @@ namespace tarvex_cloud::backends {
 /// The map tiers' pool of workers for file work, so that no read or write of a map file runs
 /// on an asynchronous worker or the GUI thread. Process-wide; joined at exit.
 [[nodiscard]] boost::asio::thread_pool& blocking_pool();
+
+/// Calls `work(i)` for every `i` below `count`, on the calling thread and on the workers of
+/// the blocking pool that are free, and returns once every call has ended. It never waits for
+/// a worker to become free, so it may be called from a job on the pool. The first exception
+/// out of a call is thrown here once all calls have ended; the calls not yet begun are not
+/// made.
+void spread_over_pool(std::size_t count, const std::function<void(std::size_t)>& work);
 
 /// Runs `job` (returning a `CloudResult`) on the blocking pool and resumes the awaiting
 /// coroutine on its own executor with the job's result. A job once started runs to its end,

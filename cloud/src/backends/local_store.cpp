@@ -1,5 +1,6 @@
 #include "backends/local_store.hpp"
 
+#include "backends/blocking_job.hpp"
 #include "files/folders.hpp"
 #include "files/read_file.hpp"
 #include "files/safe_join.hpp"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <bitset>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -44,21 +46,33 @@ fs::path id_file(const fs::path& folder, const tarvex_platform::uuid::Uuid& id) 
     return folder / (tarvex_platform::uuid::format_uuid(id) + std::string(kJsonExtension));
 }
 
-// Calls `take(path, text)` for every readable JSON file of `folder`, in name order.
-template <typename Take> void each_json_file(const fs::path& folder, Take take) {
+// `parse(path, text)` of every readable JSON file of `folder`, in name order; the files are
+// read and parsed on the free workers of the blocking pool as well as this thread. A file
+// that cannot be read, or that `parse` gives none for, is left out.
+template <typename Record, typename Parse>
+std::vector<Record> parse_json_files(const fs::path& folder, Parse parse) {
     auto entries = tarvex_platform::files::list_folder(folder);
-    if (!entries) return;
+    if (!entries) return {};
+    std::vector<fs::path> files;
     for (const tarvex_platform::files::FolderEntry& entry : *entries) {
-        if (!has_json_extension(entry.path)) continue;
-        auto bytes = tarvex_platform::files::read_file_bytes_if_exists(entry.path);
-        if (!bytes) {
-            logging::warn(kLog, "failed to read local map file {}: {}", entry.path.string(),
-                          bytes.error().short_text());
-            continue;
-        }
-        if (!*bytes) continue;
-        take(entry.path, **bytes);
+        if (has_json_extension(entry.path)) files.push_back(entry.path);
     }
+    std::vector<std::optional<Record>> parsed(files.size());
+    spread_over_pool(files.size(), [&](std::size_t i) {
+        auto bytes = tarvex_platform::files::read_file_bytes_if_exists(files[i]);
+        if (!bytes) {
+            logging::warn(kLog, "failed to read local map file {}: {}", files[i].string(),
+                          bytes.error().short_text());
+            return;
+        }
+        if (*bytes) parsed[i] = parse(files[i], **bytes);
+    });
+    std::vector<Record> records;
+    records.reserve(files.size());
+    for (std::optional<Record>& record : parsed) {
+        if (record) records.push_back(std::move(*record));
+    }
+    return records;
 }
 
 } // namespace
@@ -137,24 +151,29 @@ Result<map::Area> read_area_header(std::string_view text) {
 
 LocalStoreScan local_store_scan(const fs::path& areas_dir, const fs::path& atlases_dir) {
     LocalStoreScan scan;
-    each_json_file(areas_dir, [&](const fs::path& file, const std::string& text) {
-        auto area = read_area_header(text);
-        if (!area) {
+    auto areas = parse_json_files<map::Area>(
+        areas_dir, [](const fs::path& file, const std::string& text) -> std::optional<map::Area> {
+            auto area = read_area_header(text);
+            if (area) return std::move(*area);
             logging::warn(kLog, "skipping unreadable local map file {}", file.string());
-            return;
-        }
-        const map::AreaId id = area->id;
-        scan.areas.insert_or_assign(id, std::move(*area));
-    });
-    each_json_file(atlases_dir, [&](const fs::path& file, const std::string& text) {
-        auto atlas = map::map_from_text<map::Atlas>(text);
-        if (!atlas) {
+            return std::nullopt;
+        });
+    for (map::Area& area : areas) {
+        const map::AreaId id = area.id;
+        scan.areas.insert_or_assign(id, std::move(area));
+    }
+    auto atlases = parse_json_files<map::Atlas>(
+        atlases_dir,
+        [](const fs::path& file, const std::string& text) -> std::optional<map::Atlas> {
+            auto atlas = map::map_from_text<map::Atlas>(text);
+            if (atlas) return std::move(*atlas);
             logging::warn(kLog, "skipping unreadable local map file {}", file.string());
-            return;
-        }
-        const map::AtlasId id = atlas->id;
-        scan.atlases.insert_or_assign(id, std::move(*atlas));
-    });
+            return std::nullopt;
+        });
+    for (map::Atlas& atlas : atlases) {
+        const map::AtlasId id = atlas.id;
+        scan.atlases.insert_or_assign(id, std::move(atlas));
+    }
     return scan;
 }
 

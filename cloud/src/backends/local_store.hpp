@@ -51,7 +51,8 @@ struct LocalStoreScan {
 /// (of two files with one id the later in name order stays). Never fails: a folder that
 /// cannot be listed counts as empty; a file that cannot be read or does not parse is left
 /// out with a warning. Area content is checked for well-formed JSON and skipped, not built.
-/// Blocks on the file system.
+/// Blocks on the file system; the files are read on the free workers of the blocking pool
+/// too, so it may run as a job there.
 [[nodiscard]] LocalStoreScan local_store_scan(const std::filesystem::path& areas_dir,
                                               const std::filesystem::path& atlases_dir);
 

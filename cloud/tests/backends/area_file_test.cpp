@@ -1,10 +1,12 @@
 #include "backends/area_file.hpp"
 
 #include "files/read_file.hpp"
+#include "map_generator/seeded_maps.hpp"
 #include "process/own_executable.hpp"
 #include "testing/child_process.hpp"
 #include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
+#include "uuid/uuid.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace tarvex_cloud::backends {
 namespace {
@@ -79,6 +82,68 @@ TEST(AreaFile, FailuresAreInternalErrorsThatLeaveThePreviousFile) {
     EXPECT_TRUE(cloud_error_text(refused.error()).starts_with("Internal error: write "))
         << cloud_error_text(refused.error());
     EXPECT_TRUE(std::filesystem::exists(target / "kept"));
+}
+
+// The largest area of the generated published map, with texts that need escapes and
+// characters beyond ASCII, its id the file's.
+AreaWithDetails large_area() {
+    auto areas = tarvex_testing::maps::seeded_map(tarvex_testing::maps::published_game_shape(), 7);
+    AreaWithDetails area = std::move(*std::ranges::max_element(
+        areas, {}, [](const AreaWithDetails& one) { return one.rooms.size(); }));
+    area.rooms[3].title = "The \"Prancing\" Pony \\ Br\u00e9e \U0001F37A";
+    area.rooms.back().description = "tab\there, line\nthere";
+    map::Label label;
+    label.text = "After the rooms";
+    area.labels.push_back(label);
+    return area;
+}
+
+TEST(AreaFile, ALargeDocumentReadsAsOneReadingGivesItAndFailsWithTheSameError) {
+    tarvex_testing::TempDir home;
+    const std::filesystem::path folder = home.path() / "areas";
+    const AreaWithDetails area = large_area();
+    ASSERT_GE(area.rooms.size(), 1000U);
+    const std::filesystem::path file =
+        folder / (tarvex_platform::uuid::format_uuid(area.area.id) + ".json");
+    ASSERT_TRUE(write_area_file(area, folder, file).has_value());
+    auto read = backends::read_area_file(file, area.area.id);
+    ASSERT_TRUE(read.has_value()) << cloud_error_text(read.error());
+    EXPECT_EQ(*read, area);
+
+    const std::string text = tarvex_platform::files::read_text_file(file).value();
+    const std::size_t late_room = text.rfind("\"room_number\"");
+    const std::size_t rooms = text.find("\"rooms\"");
+    const std::size_t labels = text.find("\"labels\"");
+    ASSERT_NE(late_room, std::string::npos);
+    struct Fault {
+        std::string_view name;
+        std::string text;
+    };
+    const std::string list_end = "\n  ],\n  \"labels\"";
+    const std::size_t rooms_end = text.find(list_end);
+    ASSERT_NE(rooms_end, std::string::npos);
+    const std::vector<Fault> faults = {
+        {"a control character in the last room",
+         text.substr(0, late_room) + "\"\x01\": 1, " + text.substr(late_room)},
+        {"a repeated member in the last room",
+         text.substr(0, late_room) + "\"room_number\": 1, " + text.substr(late_room)},
+        {"a comma after the last room", text.substr(0, rooms_end) + "," + text.substr(rooms_end)},
+        {"two room lists", text.substr(0, labels) + "\"rooms\": [],\n  " + text.substr(labels)},
+        {"a bad label after the rooms",
+         text.substr(0, labels) + "\"labels\": [5],\n  \"x" + text.substr(labels + 1)},
+        {"a room that is no object",
+         text.substr(0, rooms) + "\"rooms\": [1, " + text.substr(text.find('[', rooms) + 1)},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << fault.text;
+        auto refused = backends::read_area_file(file, area.area.id);
+        auto once = map::map_from_text<AreaWithDetails>(fault.text);
+        ASSERT_FALSE(once.has_value());
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(cloud_error_text(refused.error()),
+                  cloud_error_text(cloud_error_from_decode(once.error())));
+    }
 }
 
 constexpr std::string_view kChildFileVariable = "TARVEX_AREA_FILE_CHILD";
