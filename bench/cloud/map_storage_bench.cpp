@@ -62,8 +62,32 @@ std::vector<map::AreaWithDetails> seeded_areas(Shape shape) {
                                             1219);
 }
 
+// How the areas are read after the scan: one after the other, as the mapper's start-up load
+// does, or all asked for at once, so that the pool's workers read several together.
+enum class Fetch { InTurn, Together };
+
+// Every listed area read whole; the number of rooms read.
+std::int64_t read_every_area(backends::LocalBackend& tier, const std::vector<map::Area>& listed,
+                             Fetch fetch) {
+    std::int64_t rooms = 0;
+    if (fetch == Fetch::InTurn) {
+        for (const map::Area& area : listed)
+            rooms +=
+                static_cast<std::int64_t>(await_now(tier.get_area(area.id)).value().rooms.size());
+        return rooms;
+    }
+    boost::asio::io_context io;
+    for (const map::Area& area : listed) {
+        boost::asio::co_spawn(io, tier.get_area(area.id), [&rooms](std::exception_ptr, auto read) {
+            rooms += static_cast<std::int64_t>(read.value().rooms.size());
+        });
+    }
+    io.run();
+    return rooms;
+}
+
 // Start-up of a session over a warm local store: the scan, then every area read whole.
-void bm_local_store_load(benchmark::State& bench, Shape shape) {
+void bm_local_store_load(benchmark::State& bench, Shape shape, Fetch fetch) {
     tarvex_testing::TempDir home;
     const fs::path store = home.path() / "local";
     {
@@ -76,25 +100,30 @@ void bm_local_store_load(benchmark::State& bench, Shape shape) {
     }
     std::int64_t loaded_rooms = 0;
     std::int64_t loaded_areas = 0;
+    std::chrono::steady_clock::duration scanning{};
     for (auto _ : bench) {
+        const auto start = std::chrono::steady_clock::now();
         backends::LocalBackend tier(store);
         auto listed = await_now(tier.list_areas());
-        for (const map::Area& area : listed.value()) {
-            auto document = await_now(tier.get_area(area.id));
-            loaded_rooms += static_cast<std::int64_t>(document.value().rooms.size());
-        }
+        scanning += std::chrono::steady_clock::now() - start;
+        loaded_rooms += read_every_area(tier, listed.value(), fetch);
         loaded_areas += static_cast<std::int64_t>(listed->size());
     }
+    bench.counters["scan_ms"] =
+        std::chrono::duration<double, std::milli>(scanning).count() / bench.iterations();
     bench.counters["rooms/s"] =
         benchmark::Counter(static_cast<double>(loaded_rooms), benchmark::Counter::kIsRate);
     bench.counters["areas"] = static_cast<double>(loaded_areas) / bench.iterations();
 }
 // The file work runs on the blocking pool: real time is what a session waits.
-BENCHMARK_CAPTURE(bm_local_store_load, published, Shape::Published)
+BENCHMARK_CAPTURE(bm_local_store_load, published, Shape::Published, Fetch::InTurn)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_local_store_load, published_together, Shape::Published, Fetch::Together)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 // About 3 GB of files: one pass.
-BENCHMARK_CAPTURE(bm_local_store_load, user_2_3m, Shape::User)
+BENCHMARK_CAPTURE(bm_local_store_load, user_2_3m, Shape::User, Fetch::InTurn)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

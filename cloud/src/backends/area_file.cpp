@@ -139,15 +139,15 @@ std::optional<RoomsLayout> rooms_layout(std::string_view text) {
 }
 
 // Rooms read a few dozen at a time on the pool's free workers pay for the hand-over.
-constexpr std::size_t kRoomsPerPart = 64;
-constexpr std::size_t kRoomsReadInParts = 4 * kRoomsPerPart;
+constexpr std::size_t kRoomsPerPart = 32;
+constexpr std::size_t kRoomsReadInParts = 2 * kRoomsPerPart;
 
 // The rooms of a large document are read in parts at once, the rest of it on its own with
 // an empty room list in their place; any failure reads the text whole again, so a document
 // is taken, or refused with the same error, as one reading gives.
 tarvex_platform::Result<map::AreaWithDetails> parse_area_document(std::string_view text) {
     const auto whole = [&] { return map::map_from_text<map::AreaWithDetails>(text); };
-    if (text.size() < kRoomsReadInParts * 256) return whole();
+    if (text.size() < kRoomsReadInParts * 512) return whole();
     std::optional<RoomsLayout> layout = rooms_layout(text);
     if (!layout || layout->rooms.size() < kRoomsReadInParts) return whole();
 
