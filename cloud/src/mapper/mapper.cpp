@@ -1,5 +1,6 @@
 #include "mapper/mapper.hpp"
 
+#include "channel/oneshot.hpp"
 #include "logging/log.hpp"
 #include "mapper/publish.hpp"
 #include "mapper/sync_actor.hpp"
@@ -12,7 +13,11 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 namespace tarvex_cloud::mapper {
 namespace {
@@ -183,6 +188,35 @@ bool ephemeral_room_cap_exceeded(Mapper& mapper, const map::AreaId& area,
     return true;
 }
 
+namespace {
+
+// Reads wait mostly on files or the network, so a few run at once.
+constexpr std::size_t kAreasReadAtOnce = 8;
+
+/// The listed areas' reads, shared by the readers so none outlives what it writes to.
+struct AreaReads {
+    explicit AreaReads(std::vector<map::Area> areas)
+        : listed(std::move(areas)), fetched(listed.size()), times(listed.size()) {}
+
+    std::vector<map::Area> listed;
+    std::vector<std::optional<CloudResult<map::AreaWithDetails>>> fetched;
+    std::vector<Clock::duration> times;
+    std::atomic<std::size_t> next{0};
+};
+
+boost::asio::awaitable<void> read_listed_areas(std::shared_ptr<MapBackend> backend,
+                                               std::shared_ptr<AreaReads> reads,
+                                               tarvex_platform::channel::OneshotSender<bool> done) {
+    for (std::size_t i = reads->next++; i < reads->listed.size(); i = reads->next++) {
+        const auto started = Clock::now();
+        reads->fetched[i] = co_await backend->get_area(reads->listed[i].id);
+        reads->times[i] = Clock::now() - started;
+    }
+    (void)std::move(done).send(true);
+}
+
+} // namespace
+
 boost::asio::awaitable<CloudResult<AreaLoad>> mapper_load_areas(std::shared_ptr<Mapper> mapper) {
     const SharedSnapshot at_start = mapper->snapshot();
     const auto listing_started = Clock::now();
@@ -190,24 +224,38 @@ boost::asio::awaitable<CloudResult<AreaLoad>> mapper_load_areas(std::shared_ptr<
     if (!listed) co_return std::unexpected(std::move(listed.error()));
     AreaLoad load{.listing_time = Clock::now() - listing_started, .reports = {}};
     load.reports.reserve(listed->size());
+    auto reads = std::make_shared<AreaReads>(std::move(*listed));
+    const auto executor = co_await boost::asio::this_coro::executor;
+    std::vector<tarvex_platform::channel::OneshotReceiver<bool>> readers;
+    for (std::size_t i = 0; i < std::min(kAreasReadAtOnce, reads->listed.size()); ++i) {
+        auto [sent, received] = tarvex_platform::channel::make_oneshot<bool>();
+        boost::asio::co_spawn(executor,
+                              read_listed_areas(mapper->backend(), reads, std::move(sent)),
+                              boost::asio::detached);
+        readers.push_back(std::move(received));
+    }
+    for (auto& reader : readers) {
+        (void)co_await reader.receive();
+    }
     AreaMap areas;
-    areas.reserve(listed->size());
-    for (const map::Area& area : *listed) {
-        const auto started = Clock::now();
-        auto fetched = co_await mapper->backend()->get_area(area.id);
-        if (!fetched) {
+    areas.reserve(reads->listed.size());
+    for (std::size_t i = 0; i < reads->listed.size(); ++i) {
+        const map::Area& area = reads->listed[i];
+        std::optional<CloudResult<map::AreaWithDetails>>& fetched = reads->fetched[i];
+        if (!fetched) continue; // its reader was stopped
+        if (!*fetched) {
             logging::warn(kLog, "Failed to load area {}: {}",
-                          tarvex_platform::uuid::format_uuid(area.id), fetched.error());
+                          tarvex_platform::uuid::format_uuid(area.id), fetched->error());
             continue;
         }
-        load.reports.push_back({.name = fetched->area.name,
-                                .load_time = Clock::now() - started,
+        load.reports.push_back({.name = (*fetched)->area.name,
+                                .load_time = reads->times[i],
                                 .id = area.id,
-                                .rev = fetched->area.rev,
+                                .rev = (*fetched)->area.rev,
                                 .shared = is_shared(area),
                                 .status = mapper->backend()->area_status(area.id)});
         areas.insert_or_assign(
-            area.id, std::make_shared<const AreaIndex>(area_index_build(std::move(*fetched))));
+            area.id, std::make_shared<const AreaIndex>(area_index_build(std::move(**fetched))));
     }
     publish_change(*mapper, [&](const MapperSnapshot& current) {
         return std::make_shared<const MapperSnapshot>(

@@ -1,0 +1,77 @@
+#include "backends/await_now.hpp"
+#include "backends/ephemeral_backend.hpp"
+#include "mapper/mapper.hpp"
+#include "mapper_harness.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace tarvex_cloud::mapper::testing {
+namespace {
+
+// Lists `count` areas and answers each read after a wait, keeping count of the reads under
+// way; the area named "broken" fails.
+class SlowTier final : public backends::EphemeralBackend {
+public:
+    explicit SlowTier(std::uint8_t count) {
+        for (std::uint8_t n = 1; n <= count; ++n) {
+            map::Area area;
+            area.id = area_id(n);
+            area.name = n == 3 ? "broken" : "Area " + std::to_string(n);
+            listed_.push_back(area);
+        }
+    }
+
+    Task<std::vector<map::Area>> list_areas() override { co_return listed_; }
+    Task<map::AreaWithDetails> get_area(AreaId area) override {
+        most_at_once_ = std::max(most_at_once_, ++under_way_);
+        boost::asio::steady_timer wait(co_await boost::asio::this_coro::executor,
+                                       std::chrono::milliseconds(30));
+        co_await wait.async_wait(boost::asio::use_awaitable);
+        --under_way_;
+        const auto found = std::ranges::find(listed_, area, &map::Area::id);
+        if (found == listed_.end() || found->name == "broken") {
+            co_return std::unexpected(backends::CloudError{backends::CloudError::AreaNotFound{}});
+        }
+        map::AreaWithDetails read = area_of(area, {room(1)});
+        read.area.name = found->name;
+        co_return read;
+    }
+
+    int most_at_once_ = 0;
+
+private:
+    std::vector<map::Area> listed_;
+    int under_way_ = 0;
+};
+
+TEST(MapperAreaLoad, ReadsSeveralAreasAtOnceAndReportsThemInListedOrder) {
+    tarvex_testing::TempDir dir;
+    auto tier = std::make_shared<SlowTier>(20);
+    boost::asio::io_context io;
+    auto mapper = mapper_new(tier, dir.path() / "cache", io.get_executor());
+    auto load = backends::testing::await_now(mapper_load_areas(mapper));
+
+    ASSERT_TRUE(load.has_value());
+    EXPECT_EQ(tier->most_at_once_, 8);
+    ASSERT_EQ(load->reports.size(), 19U);
+    EXPECT_EQ(load->reports.front().name, "Area 1");
+    EXPECT_EQ(load->reports[2].name, "Area 4"); // the broken third is left out
+    EXPECT_EQ(load->reports.back().name, "Area 20");
+    for (const auto& report : load->reports) {
+        EXPECT_GE(report.load_time, std::chrono::milliseconds(30)) << report.name;
+    }
+    EXPECT_EQ(mapper->snapshot()->areas.size(), 19U);
+    EXPECT_FALSE(mapper->snapshot()->areas.contains(area_id(3)));
+}
+
+} // namespace
+} // namespace tarvex_cloud::mapper::testing
