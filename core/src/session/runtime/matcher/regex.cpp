@@ -111,20 +111,51 @@ std::vector<std::optional<std::string>> group_names(const pcre2_code* code,
     return names;
 }
 
-// The longest literal pattern whose compile waits for its first use.
-constexpr std::size_t kLongestDeferredPattern = 4096;
+// The longest pattern matched as plain text; a longer one is compiled like any other.
+constexpr std::size_t kLongestPlainPattern = 4096;
 // What has a meaning of its own outside a class; `]` and `}` alone stand for themselves.
 constexpr std::string_view kMetacharacters = "\\^$.[|()?*+{";
 
-// Text without metacharacters, tied to the start or the end or neither, cannot fail to
-// compile, so it is compiled when it is first used: most of a large trigger set is such
-// phrases, and most of them are rarely tried.
-bool can_defer_compile(std::string_view pattern) {
-    if (pattern.size() > kLongestDeferredPattern) return false;
-    if (pattern.starts_with('^')) pattern.remove_prefix(1);
-    if (pattern.ends_with('$')) pattern.remove_suffix(1);
-    return !pattern.empty() && pattern.find_first_of(kMetacharacters) == std::string_view::npos &&
-           tarvex_platform::text::is_valid_utf8(pattern);
+// Text without metacharacters, tied to the start or the end or neither: it cannot fail to
+// compile and it means itself, so it is matched as plain bytes and never compiled. Most of a
+// large trigger set is such phrases. The text is valid UTF-8, so wherever its bytes occur they
+// are whole characters, which an expression would match there too, whatever invalid bytes are
+// around them.
+struct PlainText {
+    // The text, within the pattern, without its anchors.
+    std::size_t start = 0;
+    std::size_t length = 0;
+    bool at_start = false;
+    bool at_end = false;
+
+    [[nodiscard]] std::string_view in(std::string_view pattern) const {
+        return pattern.substr(start, length);
+    }
+    [[nodiscard]] bool matches(std::string_view pattern, std::string_view subject) const {
+        const std::string_view text = in(pattern);
+        if (at_start && at_end) return subject == text;
+        if (at_start) return subject.starts_with(text);
+        // `$` matches only at the very end.
+        if (at_end) return subject.ends_with(text);
+        return subject.find(text) != std::string_view::npos;
+    }
+};
+
+std::optional<PlainText> plain_text_of(std::string_view pattern) {
+    if (pattern.size() > kLongestPlainPattern) return std::nullopt;
+    PlainText plain;
+    plain.at_start = pattern.starts_with('^');
+    plain.at_end = pattern.size() > 1 && pattern.ends_with('$');
+    plain.start = plain.at_start ? 1 : 0;
+    const std::size_t anchors = plain.start + (plain.at_end ? 1 : 0);
+    if (pattern.size() <= anchors) return std::nullopt;
+    plain.length = pattern.size() - anchors;
+    const std::string_view text = plain.in(pattern);
+    if (text.find_first_of(kMetacharacters) != std::string_view::npos ||
+        !tarvex_platform::text::is_valid_utf8(text)) {
+        return std::nullopt;
+    }
+    return plain;
 }
 
 pcre2_code* compile_code(const std::string& source, int& error_code, PCRE2_SIZE& error_offset) {
@@ -142,10 +173,9 @@ PCRE2_SPTR subject_of(std::string_view text) {
 
 struct Regex::Compiled {
     std::string source;
-    // Made at once, or for plain text on first use, once-guarded like the machine code.
-    mutable std::unique_ptr<pcre2_code, CodeDeleter> code;
-    mutable std::once_flag code_once;
-    mutable std::atomic<bool> code_ready{false};
+    // Set for plain text, which has no code.
+    std::optional<PlainText> plain;
+    std::unique_ptr<pcre2_code, CodeDeleter> code;
     std::size_t capture_count = 0;
     /// Indexed by group number, group 0 included.
     std::vector<std::optional<std::string>> names;
@@ -159,16 +189,6 @@ struct Regex::Compiled {
 
     // Runs one match; true on a match, false on none or on a failure, which is logged once.
     bool run(std::string_view text, pcre2_match_data* data, pcre2_match_context* context) const {
-        if (!code_ready.load(std::memory_order_acquire)) {
-            std::call_once(code_once, [this] {
-                int error_code = 0;
-                PCRE2_SIZE error_offset = 0;
-                code.reset(compile_code(source, error_code, error_offset));
-                code_ready.store(true, std::memory_order_release);
-            });
-        }
-        // Only running out of memory can leave it without code.
-        if (!code) return false;
         if (!jit_ready.load(std::memory_order_acquire)) {
             std::call_once(jit_once, [this] {
                 if (pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0) {
@@ -200,9 +220,10 @@ Result<Regex> Regex::compile(std::string_view pattern) {
     // pattern that stops inside "(*LIMIT_MATCH=" and its kin, and takes a digit or ")" there
     // as part of the pattern.
     std::string source(pattern);
-    if (can_defer_compile(source)) {
+    if (std::optional<PlainText> plain = plain_text_of(source)) {
         auto compiled = std::make_shared<Compiled>();
         compiled->source = std::move(source);
+        compiled->plain = plain;
         compiled->names.resize(1);
         return Regex(std::move(compiled));
     }
@@ -216,7 +237,6 @@ Result<Regex> Regex::compile(std::string_view pattern) {
     auto compiled = std::make_shared<Compiled>();
     compiled->source = std::move(source);
     compiled->code.reset(code);
-    compiled->code_ready.store(true, std::memory_order_relaxed);
     std::uint32_t capture_count = 0;
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &capture_count);
     compiled->capture_count = capture_count;
@@ -229,11 +249,18 @@ const std::string& Regex::source() const { return compiled_->source; }
 std::size_t Regex::capture_count() const { return compiled_->capture_count; }
 
 bool Regex::is_match(std::string_view text) const {
+    if (compiled_->plain) return compiled_->plain->matches(compiled_->source, text);
     MatchScratch& scratch = thread_scratch();
     return compiled_->run(text, scratch.test_data(), scratch.context());
 }
 
 std::optional<std::vector<CaptureGroup>> Regex::captures(std::string_view text) const {
+    // Plain text has no groups, and its whole match is the text itself.
+    if (const std::optional<PlainText>& plain = compiled_->plain) {
+        if (!plain->matches(compiled_->source, text)) return std::nullopt;
+        return std::vector<CaptureGroup>{
+            {.text = std::string(plain->in(compiled_->source)), .name = std::nullopt}};
+    }
     MatchScratch& scratch = thread_scratch();
     const std::size_t groups = compiled_->capture_count + 1;
     pcre2_match_data* data = scratch.capture_data(groups);

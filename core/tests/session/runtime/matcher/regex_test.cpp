@@ -85,8 +85,8 @@ TEST(Regex, CapturesTheLeftmostMatch) {
     EXPECT_EQ(regex.source(), "(\\d+) gold");
 }
 
-// Literal patterns are compiled on first use; copies shared by threads that all use one first
-// still match as the expression does, and capture their whole match.
+// Plain-text patterns are matched without the engine; copies shared by threads still match as
+// the expression does, and capture their whole match.
 TEST(Regex, LiteralPatternsMatchAndCaptureFromTheirFirstUseOnAnyThread) {
     for (const std::string_view pattern :
          {"the crimson wyrm breathes fire", "^You are hungry", "tells you$", "^Ok$"}) {
@@ -112,6 +112,40 @@ TEST(Regex, LiteralPatternsMatchAndCaptureFromTheirFirstUseOnAnyThread) {
         EXPECT_EQ(groups.has_value(), pattern == "^You are hungry");
     }
     EXPECT_EQ(compiled("^Ok$").captures("Ok")->front().text, "Ok");
+}
+
+// Plain text means what the same text means to the engine, which gets it here inside a group:
+// anchors, invalid bytes next to the text, a character cut off inside it, repeats.
+TEST(Regex, PlainTextMatchesAsTheEngineWould) {
+    const std::string_view texts[] = {"",
+                                      "caf\xC3\xA9 ok",
+                                      "\xC3"
+                                      "caf\xC3\xA9",
+                                      "caf\xC3\xA9\xA9",
+                                      "\xFF"
+                                      "caf\xC3\xA9\xFF",
+                                      "cafe\xCC\x81",
+                                      "xcaf\xC3\xA9 caf\xC3\xA9",
+                                      "caf\xC3",
+                                      "ok\n",
+                                      "ok",
+                                      "o",
+                                      "\xE2\x80ok"};
+    for (const std::string_view text : {"caf\xC3\xA9", "ok"}) {
+        for (const std::string_view start : {"", "^"}) {
+            for (const std::string_view end : {"", "$"}) {
+                const std::string body(text);
+                const Regex plain = compiled(std::string(start) + body + std::string(end));
+                const Regex engine =
+                    compiled(std::string(start) + "(?:" + body + ")" + std::string(end));
+                for (const std::string_view subject : texts) {
+                    SCOPED_TRACE(testing::Message() << plain.source() << " on " << subject);
+                    EXPECT_EQ(plain.is_match(subject), engine.is_match(subject));
+                    EXPECT_EQ(plain.captures(subject), engine.captures(subject));
+                }
+            }
+        }
+    }
 }
 
 TEST(Regex, CompileReportsWhatAndWhere) {
