@@ -15,15 +15,36 @@ constexpr logging::Target kLog{"tarvex_core::session::runtime::matcher"};
 // One thread's search state, kept between calls so that a line matching nothing allocates
 // nothing.
 struct SearchScratch {
-    AhoCorasickScratch literal_search;
+    AhoCorasickScratch search;
+    AhoCorasickScratch fragment_search;
     PrefilterScratch prefilter;
     std::vector<std::uint32_t> found;
+    std::vector<std::uint32_t> fragments_found;
     std::vector<std::size_t> numbers;
 };
 
 SearchScratch& thread_scratch() {
     thread_local SearchScratch scratch;
     return scratch;
+}
+
+Result<AhoCorasick> literal_search(std::span<const std::string> literals) {
+    Result<AhoCorasick> built = AhoCorasick::build(literals);
+    if (!built) {
+        return std::unexpected(
+            std::move(built.error()).context("failed to build literal pattern matcher"));
+    }
+    return built;
+}
+
+Result<AhoCorasick> fragment_search(std::span<const std::string> fragments) {
+    Result<AhoCorasick> built = AhoCorasick::build(fragments);
+    if (!built) {
+        return std::unexpected(std::move(built.error())
+                                   .context("fragment search")
+                                   .context("failed to build prefiltered regex set"));
+    }
+    return built;
 }
 
 std::vector<PatternSource> sources_of(std::vector<std::string> patterns) {
@@ -64,14 +85,6 @@ Result<PatternSet> PatternSet::build(std::vector<PatternSource> sources) {
         }
     }
 
-    Result<AhoCorasick> literal_matcher = AhoCorasick::build(literal_texts);
-    if (!literal_matcher) {
-        return std::unexpected(
-            std::move(literal_matcher.error()).context("failed to build literal pattern matcher"));
-    }
-    set.literal_matcher_ = std::move(*literal_matcher);
-    literal_texts = {};
-
     PrefilteredSetBuilder builder;
     for (const std::size_t number : regex_candidates) {
         const PatternSource& source = sources[number];
@@ -81,15 +94,32 @@ Result<PatternSet> PatternSet::build(std::vector<PatternSource> sources) {
             continue;
         }
         Result<Regex> regex = compile_alone(source);
-        if (!regex) return std::unexpected(std::move(regex.error()));
+        if (!regex) {
+            // Too many literals is told before any invalid pattern.
+            if (Result<AhoCorasick> literals = literal_search(literal_texts); !literals) {
+                return std::unexpected(std::move(literals.error()));
+            }
+            return std::unexpected(std::move(regex.error()));
+        }
         set.standalone_regexes_.emplace_back(number, std::move(*regex));
     }
-    Result<PrefilteredSet> regex_set = std::move(builder).build();
-    if (!regex_set) {
-        return std::unexpected(
-            std::move(regex_set.error()).context("failed to build prefiltered regex set"));
+    set.regex_set_ = std::move(builder).build();
+
+    const std::vector<std::string>& fragments = set.regex_set_.fragments();
+    std::vector<std::string> searched = std::move(literal_texts);
+    const std::size_t literal_count = searched.size();
+    searched.insert(searched.end(), fragments.begin(), fragments.end());
+    if (Result<AhoCorasick> both = AhoCorasick::build(searched)) {
+        set.searcher_ = std::move(*both);
+    } else {
+        searched.resize(literal_count);
+        Result<AhoCorasick> literals = literal_search(searched);
+        if (!literals) return std::unexpected(std::move(literals.error()));
+        Result<AhoCorasick> alone = fragment_search(fragments);
+        if (!alone) return std::unexpected(std::move(alone.error()));
+        set.searcher_ = std::move(*literals);
+        set.fragment_searcher_ = std::move(*alone);
     }
-    set.regex_set_ = std::move(*regex_set);
 
     set.patterns_.reserve(sources.size());
     for (PatternSource& source : sources)
@@ -111,13 +141,22 @@ std::vector<std::size_t> PatternSet::matches(std::string_view text) const {
     scratch.numbers.clear();
 
     scratch.found.clear();
-    literal_matcher_.find_all(text, scratch.literal_search, scratch.found);
-    for (const std::uint32_t literal : scratch.found) {
-        scratch.numbers.push_back(literal_ids_[literal]);
+    scratch.fragments_found.clear();
+    searcher_.find_all(text, scratch.search, scratch.found);
+    const std::size_t literal_count = literal_ids_.size();
+    for (const std::uint32_t found : scratch.found) {
+        if (found < literal_count) {
+            scratch.numbers.push_back(literal_ids_[found]);
+        } else {
+            scratch.fragments_found.push_back(static_cast<std::uint32_t>(found - literal_count));
+        }
+    }
+    if (fragment_searcher_) {
+        fragment_searcher_->find_all(text, scratch.fragment_search, scratch.fragments_found);
     }
 
     scratch.found.clear();
-    regex_set_.find_matches(text, scratch.prefilter, scratch.found);
+    regex_set_.find_matches(text, scratch.fragments_found, scratch.prefilter, scratch.found);
     for (const std::uint32_t position : scratch.found) {
         scratch.numbers.push_back(regex_ids_[position]);
     }

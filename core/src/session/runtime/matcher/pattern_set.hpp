@@ -64,7 +64,10 @@ private:
     PrefilteredSet regex_set_;
     std::vector<std::size_t> regex_ids_;
     std::vector<std::pair<std::size_t, Regex>> standalone_regexes_;
-    AhoCorasick literal_matcher_;
+    // The literals, numbered first, and the expressions' fragments after them, found in one
+    // pass; a set too large for one automaton keeps the fragments in a second one.
+    AhoCorasick searcher_;
+    std::optional<AhoCorasick> fragment_searcher_;
 };
 
 } // namespace tarvex_core::session::runtime::matcher

@@ -12,7 +12,9 @@ bool PrefilteredSet::confirms(std::uint32_t position, std::string_view text) con
     return expression.regex->is_match(text);
 }
 
-void PrefilteredSet::find_matches(std::string_view text, PrefilterScratch& scratch,
+void PrefilteredSet::find_matches(std::string_view text,
+                                  std::span<const std::uint32_t> fragments_found,
+                                  PrefilterScratch& scratch,
                                   std::vector<std::uint32_t>& matched) const {
     if (expressions_.empty()) return;
     const std::size_t first_match = matched.size();
@@ -25,9 +27,7 @@ void PrefilteredSet::find_matches(std::string_view text, PrefilterScratch& scrat
         if (expression.any_byte_of && (*expression.any_byte_of & present).none()) continue;
         if (confirms(expression.position, text)) matched.push_back(expression.position);
     }
-    scratch.fragments_found.clear();
-    fragments_.find_all(text, scratch.fragment_search, scratch.fragments_found);
-    if (!scratch.fragments_found.empty()) {
+    if (!fragments_found.empty()) {
         if (scratch.stamps.size() < expressions_.size()) {
             scratch.stamps.resize(expressions_.size(), 0);
         }
@@ -35,7 +35,7 @@ void PrefilteredSet::find_matches(std::string_view text, PrefilterScratch& scrat
             std::fill(scratch.stamps.begin(), scratch.stamps.end(), 0);
             scratch.generation = 1;
         }
-        for (const std::uint32_t fragment : scratch.fragments_found) {
+        for (const std::uint32_t fragment : fragments_found) {
             for (std::uint32_t i = filed_starts_[fragment]; i < filed_starts_[fragment + 1]; ++i) {
                 const std::uint32_t position = filed_[i];
                 if (scratch.stamps[position] == scratch.generation) continue;
@@ -76,13 +76,8 @@ bool PrefilteredSetBuilder::push(std::string_view pattern, const Regex* compiled
     return true;
 }
 
-Result<PrefilteredSet> PrefilteredSetBuilder::build() && {
-    Result<AhoCorasick> fragments = AhoCorasick::build(fragments_);
-    if (!fragments) {
-        return std::unexpected(std::move(fragments.error()).context("fragment search"));
-    }
+PrefilteredSet PrefilteredSetBuilder::build() && {
     PrefilteredSet set;
-    set.fragments_ = std::move(*fragments);
     set.expressions_ = std::move(expressions_);
     set.any_unfiltered_bytes_ =
         std::any_of(unfiltered_.begin(), unfiltered_.end(),
@@ -98,6 +93,7 @@ Result<PrefilteredSet> PrefilteredSetBuilder::build() && {
     for (std::size_t f = 0; f < fragments_.size(); ++f) {
         set.filed_starts_[f + 1] += set.filed_starts_[f];
     }
+    set.fragments_ = std::move(fragments_);
     return set;
 }
 

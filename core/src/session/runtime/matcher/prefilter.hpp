@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,26 +17,28 @@ namespace tarvex_core::session::runtime::matcher {
 
 /// What one thread reuses between searches of prefiltered sets.
 struct PrefilterScratch {
-    AhoCorasickScratch fragment_search;
-    std::vector<std::uint32_t> fragments_found;
     std::vector<std::uint32_t> stamps;
     std::uint32_t generation = 0;
 };
 
 /// Regular expressions numbered in the order they were pushed, each filed under the literal
-/// fragments that its matches need. A search looks for all fragments in one pass and tries
-/// only the expressions whose fragments occur, plus those that need none. Immutable once
-/// built; it shares the compiled expressions it holds.
+/// fragments that its matches need. The caller looks for all fragments in one pass (with
+/// whatever else it searches for) and the set tries only the expressions whose fragments
+/// occur, plus those that need none. Immutable once built; it shares the compiled expressions
+/// it holds.
 class PrefilteredSet {
 public:
     /// A set of no expressions, which matches nothing.
     PrefilteredSet() = default;
 
     [[nodiscard]] std::size_t size() const { return expressions_.size(); }
+    /// The fragments, numbered by position, that a search looks for.
+    [[nodiscard]] const std::vector<std::string>& fragments() const { return fragments_; }
 
-    /// Appends the position of every expression that matches anywhere in `text`, ascending.
-    void find_matches(std::string_view text, PrefilterScratch& scratch,
-                      std::vector<std::uint32_t>& matched) const;
+    /// Appends the position of every expression that matches anywhere in `text`, ascending;
+    /// `fragments_found` are the numbers of the fragments that occur in it, each once.
+    void find_matches(std::string_view text, std::span<const std::uint32_t> fragments_found,
+                      PrefilterScratch& scratch, std::vector<std::uint32_t>& matched) const;
 
 private:
     friend class PrefilteredSetBuilder;
@@ -50,7 +53,7 @@ private:
     bool confirms(std::uint32_t position, std::string_view text) const;
 
     std::vector<Expression> expressions_;
-    AhoCorasick fragments_;
+    std::vector<std::string> fragments_;
     // For fragment `f`, the expressions filed under it are
     // `filed_[filed_starts_[f] .. filed_starts_[f + 1])`.
     std::vector<std::uint32_t> filed_starts_;
@@ -75,8 +78,7 @@ public:
     /// compiled again.
     [[nodiscard]] bool push(std::string_view pattern, const Regex* compiled);
 
-    /// The set; fails when its fragments exceed the size limit of the search automaton.
-    [[nodiscard]] Result<PrefilteredSet> build() &&;
+    [[nodiscard]] PrefilteredSet build() &&;
 
 private:
     std::vector<PrefilteredSet::Expression> expressions_;
