@@ -144,19 +144,21 @@ void apply_colon_group(Style& style, std::span<const int> group) {
     }
 }
 
-// "38;5;n" and "38;2;r;g;b" (and the same with 48); returns the number of groups used.
-std::size_t apply_extended(Style& style, const SgrGroups& groups, std::size_t at) {
-    const auto which = static_cast<unsigned>(groups.first(at));
-    const int mode = groups.first(at + 1);
+// "38;5;n" and "38;2;r;g;b" (and the same with 48) from `first(i)`, the first value of group i
+// (empty past the last); returns the number of groups used.
+template <typename First>
+std::size_t apply_extended(Style& style, const First& first, std::size_t at) {
+    const auto which = static_cast<unsigned>(first(at));
+    const int mode = first(at + 1);
     if (mode == kModePalette) {
         set_extended(style, which,
-                     palette_color(static_cast<unsigned>(std::max(groups.first(at + 2), 0))));
+                     palette_color(static_cast<unsigned>(std::max(first(at + 2), 0))));
         return 3;
     }
     if (mode == kModeRgb) {
-        set_extended(style, which,
-                     Color::Rgb{channel(groups.first(at + 2)), channel(groups.first(at + 3)),
-                                channel(groups.first(at + 4))});
+        set_extended(
+            style, which,
+            Color::Rgb{channel(first(at + 2)), channel(first(at + 3)), channel(first(at + 4))});
         return 5;
     }
     return 1;
@@ -184,30 +186,38 @@ Color palette_color(unsigned index) {
 
 namespace {
 
-// The common form: plain numbers separated by ";", none starting an extended colour. Nothing
-// when the parameters take another form, which the general reading below handles.
-std::optional<Style> apply_plain_sgr(const Style& style, std::span<const CsiItem> items) {
-    Style out = style;
-    int value = kEmpty;
+// The common form: numbers separated by ";" alone, every group one value, read as the general
+// reading below reads them. Nothing when a ":" or a marker is among the parameters.
+std::optional<Style> apply_semicolon_sgr(const Style& style, std::span<const CsiItem> items) {
+    std::array<int, kMaxCsiItems + 1> values; // only [0, count) is read
+    values[0] = kEmpty;
+    std::size_t count = 1;
     for (const CsiItem& item : items) {
         if (item.kind == CsiItemKind::Value) {
-            if (is_extended(item.value)) return std::nullopt;
-            value = item.value;
+            values[count - 1] = item.value;
         } else if (item.kind == CsiItemKind::Separator) {
-            apply_single(out, value);
-            value = kEmpty;
+            values[count++] = kEmpty;
         } else {
             return std::nullopt;
         }
     }
-    apply_single(out, value);
+    const auto first = [&](std::size_t index) { return index < count ? values[index] : kEmpty; };
+    Style out = style;
+    for (std::size_t at = 0; at < count;) {
+        if (is_extended(values[at])) {
+            at += apply_extended(out, first, at);
+        } else {
+            apply_single(out, values[at]);
+            ++at;
+        }
+    }
     return out;
 }
 
 } // namespace
 
 std::optional<Style> apply_sgr(const Style& style, std::span<const CsiItem> items) {
-    if (std::optional<Style> plain = apply_plain_sgr(style, items)) return plain;
+    if (std::optional<Style> plain = apply_semicolon_sgr(style, items)) return plain;
     SgrGroups groups;
     if (!groups.read(items)) return std::nullopt;
     Style out = style;
@@ -218,7 +228,8 @@ std::optional<Style> apply_sgr(const Style& style, std::span<const CsiItem> item
             apply_colon_group(out, group);
             ++at;
         } else if (is_extended(group[0])) {
-            at += apply_extended(out, groups, at);
+            at += apply_extended(
+                out, [&groups](std::size_t index) { return groups.first(index); }, at);
         } else {
             apply_single(out, group[0]);
             ++at;
