@@ -129,6 +129,8 @@ private:
     asio::awaitable<boost::system::error_code> wait_readable();
     asio::awaitable<std::optional<Ending>> receive_chunk();
     asio::awaitable<std::optional<Ending>> write(std::shared_ptr<const std::string> bytes);
+    asio::awaitable<std::optional<Ending>>
+    write_with_queued(std::shared_ptr<const std::string> first);
     void finish(Ending ending);
     void open_raw_log();
     void write_raw_log(std::string_view chunk);
@@ -241,7 +243,9 @@ asio::awaitable<Ending> ConnectionTask::serve() {
         // Under a flood the socket is readable at every turn and could win every race: what is
         // queued to send goes out first, so a typed command never waits for the server to pause.
         while (auto queued = outbound_rx_.try_receive()) {
-            if (const auto ending = co_await write(std::move(queued->bytes))) co_return *ending;
+            if (const auto ending = co_await write_with_queued(std::move(queued->bytes))) {
+                co_return *ending;
+            }
         }
         auto ready =
             co_await (wait_readable() || outbound_rx_.receive() || start_.shutdown.receive());
@@ -253,7 +257,7 @@ asio::awaitable<Ending> ConnectionTask::serve() {
             break;
         case 1: {
             auto& item = std::get<1>(ready);
-            ending = item ? co_await write(std::move(item->bytes)) : Ending::Lost;
+            ending = item ? co_await write_with_queued(std::move(item->bytes)) : Ending::Lost;
             break;
         }
         default:
@@ -306,6 +310,21 @@ ConnectionTask::write(std::shared_ptr<const std::string> bytes) {
     const auto [error, written] = std::get<0>(outcome);
     if (error || written == 0) co_return Ending::Lost;
     co_return std::nullopt;
+}
+
+// What is queued behind `first` goes out with it in one write, in order, up to about a read
+// buffer's worth: a turn whose triggers send many commands costs one system call, not one each.
+asio::awaitable<std::optional<Ending>>
+ConnectionTask::write_with_queued(std::shared_ptr<const std::string> first) {
+    auto next = outbound_rx_.try_receive();
+    if (!next) co_return co_await write(std::move(first));
+    std::string joined = first ? *first : std::string();
+    while (next) {
+        if (next->bytes) joined += *next->bytes;
+        if (joined.size() >= kReadBufferBytes) break;
+        next = outbound_rx_.try_receive();
+    }
+    co_return co_await write(std::make_shared<const std::string>(std::move(joined)));
 }
 
 void ConnectionTask::finish(Ending ending) {
