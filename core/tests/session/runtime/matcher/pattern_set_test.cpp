@@ -122,6 +122,36 @@ TEST(PatternSet, BuildFailsWhenTheLiteralsExceedTheAutomatonLimit) {
                 HasError("failed to build literal pattern matcher"));
 }
 
+// Literals just under the automaton limit and fragments that take the total past it: the set
+// still builds, with the fragments searched on their own, and finds both kinds.
+TEST(PatternSet, ASetTooLargeForOneAutomatonStillFindsLiteralsAndExpressions) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    const auto letters = [&](std::size_t count) {
+        std::string text(count, ' ');
+        for (char& c : text)
+            c = static_cast<char>(letter(random));
+        return text;
+    };
+    constexpr std::size_t kLiterals = 3'995;
+    constexpr std::size_t kExpressions = 1'000;
+    std::vector<std::string> patterns;
+    for (std::size_t i = 0; i < kLiterals; ++i)
+        patterns.push_back(letters(1'000));
+    std::vector<std::string> tails;
+    for (std::size_t i = 0; i < kExpressions; ++i) {
+        tails.push_back(letters(32));
+        patterns.push_back("(\\d+) " + tails.back());
+    }
+    const std::string literal = patterns[7];
+    Result<PatternSet> set = PatternSet::build(std::move(patterns));
+    ASSERT_THAT(set, IsOk());
+    EXPECT_EQ(set->matches("<" + literal + ">"), Numbers({7}));
+    EXPECT_EQ(set->matches("12 " + tails[3]), Numbers({kLiterals + 3}));
+    EXPECT_EQ(set->matches(literal + " 5 " + tails[999]), Numbers({7, kLiterals + 999}));
+    EXPECT_EQ(set->matches("x " + tails[3]), Numbers{});
+}
+
 TEST(PatternSet, SharesCompiledExpressionsGivenWithTheirPatterns) {
     Result<Regex> regex = Regex::compile("^(\\w+) arrives");
     ASSERT_THAT(regex, IsOk());
