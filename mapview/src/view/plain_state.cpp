@@ -132,6 +132,12 @@ bool plain_view_animating(const PlainMapViewState& state) {
            state.fade_phase != FadePhase::Idle;
 }
 
+bool map_view_frame(PlainMapViewState& state, Clock::time_point now) {
+    map_view_animate(state, plain_message::TranslationAnimation{{now}});
+    map_view_animate(state, plain_message::OpacityAnimation{{now}});
+    return plain_view_animating(state);
+}
+
 std::optional<std::optional<RoomKey>> map_view_animate(PlainMapViewState& state,
                                                        const PlainMapMessage& message) {
     namespace msg = plain_message;

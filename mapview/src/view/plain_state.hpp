@@ -90,6 +90,10 @@ using PlainMapMessage =
 /// Whether an animation is still in motion, so the driver asks for another frame.
 [[nodiscard]] bool plain_view_animating(const PlainMapViewState& state);
 
+/// One frame of both animation drivers at `now`: the translation's, then the opacity's.
+/// Whether an animation is still in motion afterwards.
+bool map_view_frame(PlainMapViewState& state, Clock::time_point now);
+
 /// Applies a message of the plain view. After `Hover` it answers the new hovered room (which
 /// may be none); after any other message nothing.
 std::optional<std::optional<RoomKey>> map_view_animate(PlainMapViewState& state,

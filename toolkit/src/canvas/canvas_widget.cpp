@@ -311,6 +311,10 @@ void CanvasWidget::set_program(std::shared_ptr<const detail::ErasedProgram> prog
         program_ && program && program_->state_type == program->state_type && state_.has_value();
     program_ = std::move(program);
     if (!same_state && program_ && program_->initial_state) state_ = program_->initial_state();
+    if (program_ && program_->wants_frame && program_->wants_frame(state_) &&
+        !frame_timer_->isActive()) {
+        frame_timer_->start();
+    }
     update();
 }
 

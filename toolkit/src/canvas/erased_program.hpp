@@ -36,6 +36,8 @@ struct ErasedProgram {
     std::function<Cursor(const std::any& state, element::Rectangle bounds,
                          std::optional<element::Point> cursor)>
         cursor;
+    /// May be empty: no frames unless an answer asks.
+    std::function<bool(const std::any& state)> wants_frame;
 };
 
 } // namespace detail

@@ -29,6 +29,9 @@ template <typename M, typename S> struct Program {
     std::function<void(const S&, Frame&, Rectangle, std::optional<Point>)> draw;
     std::function<Action<M>(S&, const Event&, Rectangle, std::optional<Point>)> update = {};
     std::function<Cursor(const S&, Rectangle, std::optional<Point>)> cursor = {};
+    /// Asked whenever the canvas gets this program: true starts frame ticks, for animations
+    /// set going outside the canvas's own events. May be empty: never.
+    std::function<bool(const S&)> wants_frame = {};
 };
 
 template <typename M, typename S>
@@ -56,6 +59,11 @@ std::shared_ptr<const detail::ErasedProgram> erase(Program<M, S> program) {
         erased->cursor = [cursor = program.cursor](const std::any& state, Rectangle bounds,
                                                    std::optional<Point> at) {
             return cursor(std::any_cast<const S&>(state), bounds, at);
+        };
+    }
+    if (program.wants_frame) {
+        erased->wants_frame = [wants = program.wants_frame](const std::any& state) {
+            return wants(std::any_cast<const S&>(state));
         };
     }
     return erased;

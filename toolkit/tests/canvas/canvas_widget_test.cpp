@@ -195,6 +195,39 @@ TEST(CanvasWidget, TicksEveryFrameWhileTheProgramAsksAndNoLonger) {
     EXPECT_LT(ticks.times[1], ticks.times[2]);
 }
 
+// An animation set going outside the canvas (a model change) starts ticks when the view hands
+// the canvas its next program; an idle one starts none.
+TEST(CanvasWidget, AProgramThatWantsFramesWhenHandedOverIsTickedUntilItStopsAsking) {
+    auto wanted = std::make_shared<int>(0);
+    const auto program = [&] {
+        Program<Message, Ticks> made;
+        made.update = [wanted](Ticks& state, const Event& event, Rectangle,
+                               std::optional<Point>) -> Action<Message> {
+            if (const auto* tick = std::get_if<FrameTick>(&event)) {
+                state.times.push_back(tick->now);
+                return {.next_frame = --*wanted > 0};
+            }
+            return {};
+        };
+        made.wants_frame = [wanted](const Ticks&) { return *wanted > 0; };
+        return canvas<Message>(std::move(made)).id("canvas").into();
+    };
+    testing::ReconciledHost<Message> host;
+    host.show(program());
+    auto* canvas = static_cast<CanvasWidget*>(host.reconciler().widget_by_id("canvas"));
+    ASSERT_NE(canvas, nullptr);
+    const auto& ticks = std::any_cast<const Ticks&>(canvas->state());
+    EXPECT_FALSE(canvas->frame_requested());
+
+    *wanted = 2;
+    host.show(program());
+    EXPECT_TRUE(canvas->frame_requested());
+    ASSERT_TRUE(process_until(std::chrono::seconds(5), [&] { return ticks.times.size() == 2; }));
+    EXPECT_FALSE(canvas->frame_requested());
+    host.show(program());
+    EXPECT_FALSE(canvas->frame_requested());
+}
+
 bool is(const QImage& image, QPoint at, QColor color) { return image.pixelColor(at) == color; }
 
 TEST(CanvasWidget, ClipsDrawingToTheIntersectionOfNestedClipsUntilPopped) {

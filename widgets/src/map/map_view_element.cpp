@@ -28,7 +28,13 @@ el::NodePtr render_map_view(const tarvex_core::session::runtime::SharedMapper& m
         return el::text("map unavailable").shared_node();
     }
     auto& state = (*registries->map_views)[view_id];
-    if (!state) state = surface->make_state(mapper);
+    if (!state) {
+        state = surface->make_state(mapper);
+        // A view mounted after the player last moved starts on the player, not blank.
+        if (state && registries->player && *registries->player) {
+            surface->player_moved(*state, (*registries->player)->area, (*registries->player)->room);
+        }
+    }
     if (!state) return el::text("map unavailable").shared_node();
     return surface->view(*state, view_id);
 }

@@ -91,4 +91,15 @@ void apply_map_view_message(MapViewRegistry& views, std::uint64_t view_id,
     surface->update(*found->second, message);
 }
 
+void map_views_player_moved(const WidgetRegistries& registries,
+                            const tarvex_platform::uuid::Uuid& area,
+                            std::optional<std::int32_t> room) {
+    if (registries.player) *registries.player = PlayerLocation{.area = area, .room = room};
+    const auto surface = map_view_surface();
+    if (!registries.map_views || !surface) return;
+    for (const auto& [id, state] : *registries.map_views) {
+        if (state) surface->player_moved(*state, area, room);
+    }
+}
+
 } // namespace tarvex_widgets::render

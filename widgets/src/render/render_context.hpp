@@ -3,6 +3,7 @@
 #include "editor/content.hpp"
 #include "element/node.hpp"
 #include "session/runtime/mapper.hpp"
+#include "uuid/uuid.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,15 @@ public:
                                                                 std::uint64_t view_id) = 0;
     /// Applies one of the view's own messages to `state`.
     virtual void update(MapViewState& state, const std::shared_ptr<const void>& message) = 0;
+    /// Tells the view of `state` that the player is in `room` of `area` (none: unknown).
+    virtual void player_moved(MapViewState& state, const tarvex_platform::uuid::Uuid& area,
+                              std::optional<std::int32_t> room) = 0;
+};
+
+/// Where the session last said the player is.
+struct PlayerLocation {
+    tarvex_platform::uuid::Uuid area{};
+    std::optional<std::int32_t> room;
 };
 
 void install_map_view_surface(std::shared_ptr<MapViewSurface> surface);
@@ -51,6 +61,9 @@ using MapViewRegistry = std::unordered_map<std::uint64_t, std::shared_ptr<MapVie
 struct WidgetRegistries {
     std::shared_ptr<TextEditorRegistry> editors = std::make_shared<TextEditorRegistry>();
     std::shared_ptr<MapViewRegistry> map_views = std::make_shared<MapViewRegistry>();
+    /// The player's last reported room; a map view made later starts there.
+    std::shared_ptr<std::optional<PlayerLocation>> player =
+        std::make_shared<std::optional<PlayerLocation>>();
 };
 
 /// Installs `registries` as the current render context of this thread for the scope's life,
@@ -108,5 +121,10 @@ apply_editor_action(TextEditorRegistry& editors, std::string_view key,
 /// Applies a map view's own message to the view under `view_id`; ignored when unregistered.
 void apply_map_view_message(MapViewRegistry& views, std::uint64_t view_id,
                             const std::shared_ptr<const void>& message);
+
+/// Keeps the player's room in `registries` and tells every map view of them. GUI thread.
+void map_views_player_moved(const WidgetRegistries& registries,
+                            const tarvex_platform::uuid::Uuid& area,
+                            std::optional<std::int32_t> room);
 
 } // namespace tarvex_widgets::render
