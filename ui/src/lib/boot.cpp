@@ -3,6 +3,7 @@
 #include "lib/app.hpp"
 #include "lib/appearance.hpp"
 #include "logging/log.hpp"
+#include "map/map_view_surface.hpp"
 #include "models/account.hpp"
 #include "models/credential_entries.hpp"
 #include "models/home_dir.hpp"
@@ -141,6 +142,8 @@ app_boot(BootOptions options,
     sessions::shared_session_services()->credentials = secrets;
     // Scripts read their packages' secret parameters through the same store.
     tarvex_core::session::runtime::script_engine::set_program_secret_store(secrets);
+    // Script widgets' MapView elements draw the session's map.
+    tarvex_widgets::map::install_plain_map_view_surface();
     sessions::shared_session_services()->home = home;
     sessions::shared_session_services()->api_base_url = base_url;
     sessions::shared_session_services()->cloud_credential = slot;

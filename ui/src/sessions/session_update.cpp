@@ -179,6 +179,11 @@ Task on_runtime(lib::SessionRecord& record, runtime::SessionEvent event) {
                 on_pane_updated(data, updated.pane);
                 return Task{};
             },
+            [&](runtime::event::MapRoom& room) {
+                tarvex_widgets::render::map_views_player_moved(data.widget_registries, room.area,
+                                                               room.room_number);
+                return Task{};
+            },
             // Map events are the application's; a store change only asks for a redraw.
             [&](auto&) { return Task{}; },
         },

@@ -1,0 +1,270 @@
+// A session whose script maps the rooms the scripted game server reports over GMCP, tells the
+// mapper where the player is and shows a map pane: driven through the real windows on a
+// private X server, the map's camera follows the player from room to room.
+#include "canvas/canvas_widget.hpp"
+#include "e2e/gui_driver.hpp"
+#include "entry/gui.hpp"
+#include "input/map_input.hpp"
+#include "models/home_dir.hpp"
+#include "models/home_folders.hpp"
+#include "models/profile.hpp"
+#include "models/settings.hpp"
+#include "process/v8_platform.hpp"
+#include "session/config/server_config.hpp"
+#include "session/runtime/script_engine/program_engine.hpp"
+#include "testing/matchers.hpp"
+#include "testing/mud_server.hpp"
+#include "testing/run_until.hpp"
+#include "testing/temp_dir.hpp"
+#include "testing/xvfb.hpp"
+#include "typescript/tooling.hpp"
+
+#include <QColor>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace tarvex_app::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using tarvex_testing::IsOk;
+
+constexpr std::chrono::seconds kRunLimit{240};
+constexpr std::chrono::seconds kJoinDeadline{10};
+constexpr std::uint8_t kOptionGmcp = 201;
+// Port 1 (tcpmux) is never listened on here: every request to it is refused at once.
+constexpr const char* kClosedLoopbackUrl = "http://127.0.0.1:1";
+// Pixels per map unit of a new map view.
+constexpr int kZoom = 40;
+
+// Maps each room the game reports by its own number, tells the mapper the player is there and
+// answers the game with the room it mapped; the map pane is on the right of the terminal.
+constexpr const char* kMapScript = R"ts(
+import { mapper, currentSession, sendRaw } from "tarvex:core";
+import { createWidget, MapView } from "tarvex:widgets";
+import gmcp from "tarvex:state/gmcp";
+
+const area = await mapper.createArea("Test realm", { ephemeral: true });
+currentSession().mainPane.split("right", { name: "map", width: 420, terminal: false });
+createWidget("map", MapView(), { pane: "map" });
+
+const mapped = new Map<string, number>();
+let last = "";
+function follow(tree: any): void {
+  const info = tree?.Room?.Info;
+  if (info === undefined || info === null || info.num === undefined) return;
+  const key = String(info.num);
+  if (key === last) return;
+  last = key;
+  let number = mapped.get(key);
+  if (number === undefined) {
+    number = mapper.createRoom(area, { title: String(info.name), x: Number(info.x),
+                                       y: Number(info.y), externalId: key });
+    mapped.set(key, number);
+  }
+  mapper.setCurrentLocation(area.id, number);
+  sendRaw("mapped " + key);
+}
+gmcp.watch(follow);
+follow(gmcp.value);
+)ts";
+
+void write_text(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// The canvas of the map pane: the one running the plain map view's program.
+tarvex_toolkit::canvas::CanvasWidget* map_canvas(GuiDriver& gui) {
+    for (QWidget* window : gui.windows()) {
+        // The canvas class has no meta-object: Qt's typed lookup would match any widget.
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            auto* canvas = dynamic_cast<tarvex_toolkit::canvas::CanvasWidget*>(child);
+            if (canvas != nullptr && canvas->isVisible() &&
+                canvas->state().type() == typeid(tarvex_mapview::input::PlainCanvasState)) {
+                return canvas;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Which of the spots one map unit left of, at and right of the canvas centre show something
+// other than the empty map (its top-left corner): the player's room sits at the centre once
+// the camera is on it.
+struct Shown {
+    bool left = false;
+    bool centre = false;
+    bool right = false;
+    friend bool operator==(const Shown&, const Shown&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Shown& shown) {
+        return out << "left " << shown.left << ", centre " << shown.centre << ", right "
+                   << shown.right;
+    }
+};
+
+Shown shown_around_centre(const QImage& picture) {
+    const QColor empty = picture.pixelColor(3, 3);
+    const QPoint centre(picture.width() / 2, picture.height() / 2);
+    const auto filled = [&](int dx) { return picture.pixelColor(centre + QPoint(dx, 0)) != empty; };
+    return {.left = filled(-kZoom), .centre = filled(0), .right = filled(kZoom)};
+}
+
+class MapViewRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!tarvex_testing::Xvfb::is_installed()) {
+            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, see scripts/bootstrap); "
+                            "the desktop run needs a private X server";
+        }
+        auto server = tarvex_testing::Xvfb::start();
+        ASSERT_THAT(server, IsOk());
+        xvfb_.emplace(std::move(*server));
+    }
+
+    tarvex_testing::TempDir dir_;
+    std::optional<tarvex_testing::Xvfb> xvfb_;
+};
+
+TEST_F(MapViewRunTest, AScriptsMapPaneFollowsThePlayerReportedOverGmcp) {
+    setenv("DISPLAY", xvfb_->display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS",
+           ("unix:path=" + (dir_.path() / "no-session-bus").string()).c_str(), 1);
+    const fs::path home = dir_.path() / "data";
+    tarvex_core::models::set_home_dir_override(home);
+    fs::create_directories(home);
+    tarvex_core::models::Settings settings = tarvex_core::models::settings_default();
+    settings.api_base_url = kClosedLoopbackUrl;
+    ASSERT_THAT(tarvex_core::models::settings_save(home, settings), IsOk());
+    tarvex_jsrt::process::initialize_v8_platform();
+    // The program's one TypeScript tooling, as its start makes it.
+    namespace script_engine = tarvex_core::session::runtime::script_engine;
+    auto tooling = tarvex_jsrt::typescript::Tooling::start(
+        {.cache_folder = home / tarvex_core::models::kPackageCacheFolder});
+    ASSERT_THAT(tooling, IsOk());
+    script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
+    const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "map_view_run";
+
+    boost::asio::io_context io;
+    tarvex_testing::MudServer mud(io);
+    auto config = tarvex_core::session::config::server_config_to_json(
+        {.host = "127.0.0.1", .port = mud.port()});
+    ASSERT_TRUE(config.has_value());
+    write_text(home / "testrealm" / "server.json", *config);
+    write_text(home / "testrealm" / "profiles" / "hero" / "profile.json",
+               tarvex_core::models::profile_config_to_json({}));
+    write_text(home / "testrealm" / "modules" / "map.ts", kMapScript);
+
+    const auto script = [&](GuiDriver& gui) {
+        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
+        QWidget& window = *gui.windows().front();
+        const auto picture = [&](const std::string& name) {
+            EXPECT_THAT(gui.save_picture(window, pictures, name), IsOk());
+        };
+
+        if (gui.find("connect-card") == nullptr) {
+            QWidget* open = gui.wait_for("empty-connect");
+            ASSERT_NE(open, nullptr);
+            gui.click(*open);
+        }
+        if (QWidget* row = gui.wait_for("connect-server-row-testrealm")) gui.click(*row);
+        QWidget* connect = gui.wait_for("connect-profile-connect-hero");
+        ASSERT_NE(connect, nullptr) << "the profile is not listed";
+        gui.click(*connect);
+        ASSERT_TRUE(gui.wait_until([&] { return mud.has_client(); }));
+
+        tarvex_toolkit::canvas::CanvasWidget* map = nullptr;
+        const bool shown = gui.wait_until([&] { return (map = map_canvas(gui)) != nullptr; },
+                                          std::chrono::seconds(60));
+        // What the window shows instead says why (a script's error is echoed there).
+        if (!shown) picture("00_no_map_pane");
+        ASSERT_TRUE(shown) << "no map pane";
+        mud.negotiate(tarvex_testing::TelnetCommand::Will, kOptionGmcp);
+        mud.send_line("You stand before the gate.");
+        // Each step shows what the step before did not, so a picture that matches is this
+        // step's own once the camera is at rest.
+        struct Step {
+            const char* room_info;
+            const char* answer;
+            Shown expected;
+            const char* picture;
+            const char* fault;
+        };
+        const Step steps[] = {
+            {R"({"num":100,"name":"Gate","x":0,"y":0})",
+             "mapped 100",
+             {.left = false, .centre = true, .right = false},
+             "01_first_room",
+             "the first room is not at the centre"},
+            // One room east: the camera glides after the player; the gate is one unit left.
+            {R"({"num":101,"name":"Road","x":1,"y":0})",
+             "mapped 101",
+             {.left = true, .centre = true, .right = false},
+             "02_one_room_east",
+             "the camera did not follow the player east"},
+            // Back onto a room the map has: the road is one unit right.
+            {R"({"num":100,"name":"Gate","x":0,"y":0})",
+             "mapped 100",
+             {.left = false, .centre = true, .right = true},
+             "03_back_at_the_gate",
+             "the camera did not follow the player back west"},
+            // Far off screen: the camera jumps, and nothing mapped is near.
+            {R"({"num":300,"name":"Tower","x":40,"y":25})",
+             "mapped 300",
+             {.left = false, .centre = true, .right = false},
+             "04_far_room",
+             "the camera did not jump to the far room"},
+        };
+        std::size_t answered = 0;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.room_info);
+            mud.send_gmcp("Room.Info", step.room_info);
+            ++answered;
+            ASSERT_TRUE(gui.wait_until(
+                [&] {
+                    return static_cast<std::size_t>(
+                               std::ranges::count_if(mud.lines(), [](const std::string& line) {
+                                   return line.starts_with("mapped ");
+                               })) >= answered;
+                },
+                std::chrono::seconds(30)))
+                << "the script did not map the room; received: "
+                << ::testing::PrintToString(mud.lines());
+            EXPECT_EQ(mud.lines().back(), step.answer);
+            Shown shown;
+            gui.wait_until([&] {
+                if (map->frame_requested()) return false;
+                shown = shown_around_centre(map->grab().toImage());
+                return shown == step.expected;
+            });
+            EXPECT_EQ(shown, step.expected) << step.fault;
+            EXPECT_FALSE(map->frame_requested()) << "the camera never came to rest";
+            picture(step.picture);
+        }
+
+        QWidget* close = gui.wait_for("window-close");
+        ASSERT_NE(close, nullptr);
+        gui.click(*close);
+        EXPECT_TRUE(gui.wait_until([&] { return gui.windows().empty(); }))
+            << "the window did not close";
+    };
+
+    const DrivenRun run = run_driven_gui(&io, script, kRunLimit);
+    EXPECT_THAT(run.gui, IsOk());
+    EXPECT_TRUE(run.script_finished);
+    EXPECT_TRUE(entry::close_sessions_and_join(kJoinDeadline))
+        << "session runtime threads still running";
+    script_engine::set_program_tooling(nullptr);
+}
+
+} // namespace
+} // namespace tarvex_app::e2e
