@@ -1,13 +1,12 @@
 #include "files/write_file_atomic.hpp"
 
+#include "testing/file_size_limit.hpp"
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -53,24 +52,7 @@ private:
     mode_t old_;
 };
 
-// A file size limit makes write() fail part way even for root, who ignores permission bits.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, old_.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~ScopedFileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-};
+using tarvex_testing::ScopedFileSizeLimit;
 
 TEST(WriteFileAtomic, CreatesAndReplacesLeavingNoTemporaryFiles) {
     const tarvex_testing::TempDir home;

@@ -1,7 +1,10 @@
 #include "session/runtime/script_engine/ops/mapper_harness.hpp"
+#include "testing/file_size_limit.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,43 @@ TEST_F(MapperTransferTest, AnImportRefusesUnreadableValuesAtTheCall) {
                      "return [ops.op_tarvex_mapper_get_room_tags(r), x.is_hidden, x.weight, "
                      "x.style]; })"),
               R"([["a","b"],false,3,"Normal"])");
+}
+
+// Every file below `folder`, by path.
+std::set<std::string> files_below(const std::filesystem::path& folder) {
+    std::set<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        if (entry.is_regular_file()) found.insert(entry.path().string());
+    }
+    return found;
+}
+
+TEST_F(MapperTransferTest, AnImportStorageRefusesPartWayLeavesNoAreaBehind) {
+    TestIsolate& main = mapper_isolate();
+    run(main, kValueHelpers);
+    // A small area that storage takes, then one too large for the capped file size.
+    run(main, "globalThis.big = v({id: '00000000-0000-0000-0000-0000000000a2', name: 'Big', "
+              "rooms: Array.from({length: 400}, (_, i) => room({room_number: i + 1, "
+              "description: 'a long road '.repeat(20)}))})");
+    const std::set<std::string> before = files_below(home_.path() / "maps");
+    const std::string listed = eval(main, "ops.op_tarvex_mapper_list_area_ids().length");
+    std::string rejected;
+    {
+        const tarvex_testing::ScopedFileSizeLimit cap(16 * 1024);
+        rejected = settle(main, "ops.op_tarvex_mapper_import_areas([v(), big])");
+    }
+    EXPECT_TRUE(rejected.starts_with("Error: Failed to create map: ")) << rejected;
+    EXPECT_EQ(files_below(home_.path() / "maps"), before) << "the stored first area stayed";
+    EXPECT_EQ(eval(main, "ops.op_tarvex_mapper_list_area_ids().length"), listed);
+    // Read afresh, the store holds the three areas it had.
+    auto fresh = std::make_shared<tarvex_cloud::backends::LocalBackend>(home_.path() / "maps");
+    auto areas = run_task(fresh->list_areas());
+    ASSERT_TRUE(areas.has_value());
+    EXPECT_EQ(areas->size(), 3U);
+    // Without the cap the same call stores both.
+    EXPECT_EQ(settle(main, "ops.op_tarvex_mapper_import_areas([v(), big]).then(x => x.length)"),
+              "2");
 }
 
 } // namespace
