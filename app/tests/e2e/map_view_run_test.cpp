@@ -2,21 +2,16 @@
 // mapper where the player is and shows a map pane: driven through the real windows on a
 // private X server, the map's camera follows the player from room to room.
 #include "canvas/canvas_widget.hpp"
+#include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
 #include "input/map_input.hpp"
-#include "models/home_dir.hpp"
 #include "models/home_folders.hpp"
 #include "models/profile.hpp"
-#include "models/settings.hpp"
-#include "process/v8_platform.hpp"
 #include "session/config/server_config.hpp"
 #include "session/runtime/script_engine/program_engine.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
-#include "testing/run_until.hpp"
-#include "testing/temp_dir.hpp"
-#include "testing/xvfb.hpp"
 #include "typescript/tooling.hpp"
 
 #include <QColor>
@@ -25,9 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <ostream>
 #include <string>
 
@@ -40,8 +33,6 @@ using tarvex_testing::IsOk;
 constexpr std::chrono::seconds kRunLimit{240};
 constexpr std::chrono::seconds kJoinDeadline{10};
 constexpr std::uint8_t kOptionGmcp = 201;
-// Port 1 (tcpmux) is never listened on here: every request to it is refused at once.
-constexpr const char* kClosedLoopbackUrl = "http://127.0.0.1:1";
 // Pixels per map unit of a new map view.
 constexpr int kZoom = 40;
 
@@ -118,34 +109,12 @@ Shown shown_around_centre(const QImage& picture) {
     return {.left = filled(-kZoom), .centre = filled(0), .right = filled(kZoom)};
 }
 
-class MapViewRunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!tarvex_testing::Xvfb::is_installed()) {
-            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, see scripts/bootstrap); "
-                            "the desktop run needs a private X server";
-        }
-        auto server = tarvex_testing::Xvfb::start();
-        ASSERT_THAT(server, IsOk());
-        xvfb_.emplace(std::move(*server));
-    }
-
-    tarvex_testing::TempDir dir_;
-    std::optional<tarvex_testing::Xvfb> xvfb_;
-};
+class MapViewRunTest : public DesktopRunTest {};
 
 TEST_F(MapViewRunTest, AScriptsMapPaneFollowsThePlayerReportedOverGmcp) {
-    setenv("DISPLAY", xvfb_->display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS",
-           ("unix:path=" + (dir_.path() / "no-session-bus").string()).c_str(), 1);
-    const fs::path home = dir_.path() / "data";
-    tarvex_core::models::set_home_dir_override(home);
-    fs::create_directories(home);
-    tarvex_core::models::Settings settings = tarvex_core::models::settings_default();
-    settings.api_base_url = kClosedLoopbackUrl;
-    ASSERT_THAT(tarvex_core::models::settings_save(home, settings), IsOk());
-    tarvex_jsrt::process::initialize_v8_platform();
+    const ScopedEnvironment environment = desktop_environment();
+    ASSERT_NO_FATAL_FAILURE(prepare_home());
+    const fs::path& home = home_;
     // The program's one TypeScript tooling, as its start makes it.
     namespace script_engine = tarvex_core::session::runtime::script_engine;
     auto tooling = tarvex_jsrt::typescript::Tooling::start(

@@ -2,18 +2,14 @@
 // scripted game server: make a server and a profile in the connect dialog, connect, play,
 // scroll back, copy, close.
 #include "canvas/canvas_widget.hpp"
+#include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
 #include "models/aliases.hpp"
-#include "models/home_dir.hpp"
-#include "models/settings.hpp"
 #include "models/triggers.hpp"
-#include "process/v8_platform.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 #include "testing/run_until.hpp"
-#include "testing/temp_dir.hpp"
-#include "testing/xvfb.hpp"
 
 #include <QClipboard>
 #include <QColor>
@@ -23,7 +19,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -40,35 +35,7 @@ using ::testing::Not;
 constexpr std::chrono::seconds kRunLimit{300};
 constexpr std::chrono::seconds kJoinDeadline{10};
 constexpr int kScrollbackLines = 120;
-// Port 1 (tcpmux) is never listened on here: every request to it is refused at once.
-constexpr const char* kClosedLoopbackUrl = "http://127.0.0.1:1";
 constexpr char kPassword[] = "sesame-7f3q";
-
-// Sets environment variables for the test's lifetime and puts the old values back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            setenv(name, value.c_str(), 1);
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name, value->c_str(), 1);
-            } else {
-                unsetenv(name);
-            }
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
 
 bool received(const tarvex_testing::MudServer& mud, const std::string& line) {
     return std::ranges::find(mud.lines(), line) != mud.lines().end();
@@ -113,21 +80,7 @@ tarvex_toolkit::canvas::CanvasWidget* canvas_in(QWidget& widget) {
     return nullptr;
 }
 
-class SessionRunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!tarvex_testing::Xvfb::is_installed()) {
-            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, see scripts/bootstrap); "
-                            "the desktop run needs a private X server";
-        }
-        auto server = tarvex_testing::Xvfb::start();
-        ASSERT_THAT(server, IsOk());
-        xvfb_.emplace(std::move(*server));
-    }
-
-    tarvex_testing::TempDir dir_;
-    std::optional<tarvex_testing::Xvfb> xvfb_;
-};
+class SessionRunTest : public DesktopRunTest {};
 
 // Fills the text field `id` with `text`, replacing what it held.
 void fill(GuiDriver& gui, const char* id, const QString& text) {
@@ -155,21 +108,9 @@ std::string select_and_copy(GuiDriver& gui, QWidget& terminal, QPoint from, QPoi
 }
 
 TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) {
-    // No session bus: the system credential store cannot be reached, the way it is on a
-    // desktop without a keyring, and nothing starts a bus of its own.
-    ScopedEnvironment environment(
-        {{"DISPLAY", xvfb_->display()},
-         {"QT_QPA_PLATFORM", "xcb"},
-         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_.path() / "no-session-bus").string()}});
-    const fs::path home = dir_.path() / "data";
-    // Set once per process, as the command line's --data-dir does.
-    tarvex_core::models::set_home_dir_override(home);
-    // The cloud service's checks at start go to a closed loopback port, never off this machine.
-    fs::create_directories(home);
-    tarvex_core::models::Settings settings = tarvex_core::models::settings_default();
-    settings.api_base_url = kClosedLoopbackUrl;
-    ASSERT_THAT(tarvex_core::models::settings_save(home, settings), IsOk());
-    tarvex_jsrt::process::initialize_v8_platform();
+    const ScopedEnvironment environment = desktop_environment();
+    ASSERT_NO_FATAL_FAILURE(prepare_home());
+    const fs::path& home = home_;
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "session_run";
 
     boost::asio::io_context io;

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "models/home_dir.hpp"
+#include "models/settings.hpp"
+#include "process/v8_platform.hpp"
+#include "testing/matchers.hpp"
+#include "testing/temp_dir.hpp"
+#include "testing/xvfb.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvex_app::e2e {
+
+// Port 1 (tcpmux) is never listened on here: every request to it is refused at once.
+inline constexpr const char* kClosedLoopbackUrl = "http://127.0.0.1:1";
+
+// Sets environment variables for the test's lifetime and puts the old values back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            setenv(name, value.c_str(), 1);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name, value->c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+/// A run of the program's GUI on a private X server (skipped where Xvfb is missing), with its
+/// data folder below the test's own.
+class DesktopRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!tarvex_testing::Xvfb::is_installed()) {
+            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb, see scripts/bootstrap); "
+                            "the desktop run needs a private X server";
+        }
+        auto server = tarvex_testing::Xvfb::start();
+        ASSERT_THAT(server, tarvex_testing::IsOk());
+        xvfb_.emplace(std::move(*server));
+    }
+
+    /// The program's environment on the X server. No session bus: the system credential store
+    /// cannot be reached, the way it is on a desktop without a keyring, and nothing starts a
+    /// bus of its own.
+    [[nodiscard]] ScopedEnvironment desktop_environment() const {
+        return ScopedEnvironment({{"DISPLAY", xvfb_->display()},
+                                  {"QT_QPA_PLATFORM", "xcb"},
+                                  {"DBUS_SESSION_BUS_ADDRESS",
+                                   "unix:path=" + (dir_.path() / "no-session-bus").string()}});
+    }
+
+    /// Makes `home_` the program's home folder (once per process, as the command line's
+    /// --data-dir does) with settings whose cloud service is a closed loopback port, so the
+    /// checks at start never leave this machine; and starts the script engine's platform.
+    void prepare_home() {
+        tarvex_core::models::set_home_dir_override(home_);
+        std::filesystem::create_directories(home_);
+        tarvex_core::models::Settings settings = tarvex_core::models::settings_default();
+        settings.api_base_url = kClosedLoopbackUrl;
+        ASSERT_THAT(tarvex_core::models::settings_save(home_, settings), tarvex_testing::IsOk());
+        tarvex_jsrt::process::initialize_v8_platform();
+    }
+
+    tarvex_testing::TempDir dir_;
+    std::optional<tarvex_testing::Xvfb> xvfb_;
+    const std::filesystem::path home_ = dir_.path() / "data";
+};
+
+} // namespace tarvex_app::e2e
