@@ -1,5 +1,7 @@
 #pragma once
 
+#include "e2e/gui_driver.hpp"
+#include "entry/gui.hpp"
 #include "models/home_dir.hpp"
 #include "models/settings.hpp"
 #include "process/v8_platform.hpp"
@@ -10,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -89,5 +92,23 @@ protected:
     std::optional<tarvex_testing::Xvfb> xvfb_;
     const std::filesystem::path home_ = dir_.path() / "data";
 };
+
+/// Ends a run with the main window's own close button; no window is left after.
+inline void close_main_window(GuiDriver& gui) {
+    QWidget* close = gui.wait_for("window-close");
+    ASSERT_NE(close, nullptr) << "no close button";
+    gui.click(*close);
+    EXPECT_TRUE(gui.wait_until([&] { return gui.windows().empty(); }))
+        << "the window did not close";
+}
+
+/// The run ended as its script meant it to: the GUI without error, the script to its end, and
+/// every session's runtime thread joined within `deadline`.
+inline void expect_clean_end(const DrivenRun& run, std::chrono::milliseconds deadline) {
+    EXPECT_THAT(run.gui, tarvex_testing::IsOk());
+    EXPECT_TRUE(run.script_finished);
+    EXPECT_TRUE(entry::close_sessions_and_join(deadline))
+        << "session runtime threads still running";
+}
 
 } // namespace tarvex_app::e2e

@@ -296,16 +296,10 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         EXPECT_THAT(copied, Not(HasSubstr("The gate creaks open.")));
         picture("06_back_at_bottom");
 
-        press_button(gui, "window-close");
-        EXPECT_TRUE(gui.wait_until([&] { return gui.windows().empty(); }))
-            << "the window did not close";
+        close_main_window(gui);
     };
 
-    const DrivenRun run = run_driven_gui(&io, script, kRunLimit);
-    EXPECT_THAT(run.gui, IsOk());
-    EXPECT_TRUE(run.script_finished);
-    EXPECT_TRUE(entry::close_sessions_and_join(kJoinDeadline))
-        << "session runtime threads still running";
+    expect_clean_end(run_driven_gui(&io, script, kRunLimit), kJoinDeadline);
     EXPECT_TRUE(tarvex_testing::run_until(io, std::chrono::seconds(10), [&] {
         return mud.client_closed();
     })) << "the connection was left open";
