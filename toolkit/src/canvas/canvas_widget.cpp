@@ -148,6 +148,28 @@ public:
         painter_.strokePath(to_qpath(path), pen);
     }
     void fill_text(const Text& text) override {
+        // Glyphs are laid out at the font's own size, so a text a fraction of a unit high
+        // under a large scale (a zoomed map's labels) would come out empty: a text under a
+        // plain scale is drawn in device pixels at the size it shows at.
+        const QTransform world = painter_.worldTransform();
+        const qreal scale = world.m11();
+        if (world.type() == QTransform::TxScale && scale > 0 && world.m22() == scale &&
+            scale != 1) {
+            Text shown = text;
+            const QPointF at = world.map(to_qpoint(text.position));
+            shown.position = {static_cast<float>(at.x()), static_cast<float>(at.y())};
+            shown.size = static_cast<float>(text.size * scale);
+            if (text.line_height.kind == element::LineHeight::Kind::Absolute) {
+                shown.line_height.value = static_cast<float>(text.line_height.value * scale);
+            }
+            painter_.resetTransform();
+            draw_text(shown);
+            painter_.setWorldTransform(world);
+            return;
+        }
+        draw_text(text);
+    }
+    void draw_text(const Text& text) {
         const QFont& font = texts_.font(painter_, text.font, text.size);
         // Setting the painter's font or pen is not free, and a frame's texts mostly share them.
         if (painter_font_ != texts_.font_serial()) {
