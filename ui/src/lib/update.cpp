@@ -356,6 +356,7 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
         hand_editor_map_scopes(*opened.mapper, state.map_scopes, server);
     }
     const std::optional<std::string>& dismissed = state.settings.dismissed_signin_banner_version;
+    auto view = map_editor::editor_view_for(opened.mapper);
     state.map_editor_windows.insert_or_assign(
         opened.id, map_editor::State{.id = opened.id,
                                      .mapper = std::move(opened.mapper),
@@ -367,7 +368,9 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
                                      .copy_denied = false,
                                      .dialog = std::nullopt,
                                      .room_number = std::nullopt,
-                                     .area = std::nullopt});
+                                     .area = std::nullopt,
+                                     .hovered_room = std::nullopt,
+                                     .view = std::move(view)});
     return none();
 }
 

@@ -1,6 +1,7 @@
 #include "windows/map_editor/map_editor_window.hpp"
 
 #include "variant/overloaded.hpp"
+#include "windows/map_editor/map_canvas.hpp"
 
 namespace tarvex_ui::windows::map_editor {
 namespace {
@@ -24,6 +25,12 @@ Element<Message> placeholder(std::string title, std::string detail) {
 }
 
 } // namespace
+
+std::shared_ptr<EditorView> editor_view_for(const SharedMapper& mapper) {
+    auto view = std::make_shared<EditorView>();
+    if (mapper) view->mapper = mapper->maps();
+    return view;
+}
 
 pane_grid::State<PaneKind> initial_panes() {
     using Configuration = pane_grid::Configuration<PaneKind>;
@@ -57,8 +64,14 @@ Update map_editor_update(State& state, Message message) {
             [&](CurrentLocation location) {
                 state.room_number = location.room_number;
                 state.area = location.area;
+                map_canvas_locate(state, location);
                 return Update{};
             },
+            [&](MapView canvas) {
+                if (!canvas.message) return Update{};
+                return map_canvas_update(state, canvas.message->message);
+            },
+            [&](ItemCreated created) { return map_item_created(state, std::move(created)); },
         },
         std::move(message));
 }
@@ -74,9 +87,8 @@ Element<Message> area_list_view(const State&) {
 }
 
 Element<Message> map_view(const State& state) {
-    return placeholder("Map", state.room_number
-                                  ? "Current room " + std::to_string(*state.room_number)
-                                  : "No current location.");
+    if (!state.view || !state.view->area) return placeholder("Map", "No current location.");
+    return map_canvas_view(state);
 }
 
 Element<Message> area_inspector_view(const State&) {

@@ -3,6 +3,7 @@
 #include "cloud_account/account.hpp"
 #include "element/element.hpp"
 #include "models/map_scopes.hpp"
+#include "models/room_key.hpp"
 #include "pane_grid/state.hpp"
 #include "subscription/subscription.hpp"
 #include "window/window_id.hpp"
@@ -10,11 +11,17 @@
 #include "windows/window_update.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <variant>
 #include <vector>
+
+// The canvas's state and messages; only the editor's own files see their definitions.
+namespace tarvex_mapview::view {
+struct MapEditorViewState;
+} // namespace tarvex_mapview::view
 
 namespace tarvex_ui::windows::map_editor {
 
@@ -23,8 +30,11 @@ using tarvex_toolkit::window::WindowId;
 /// The three panes of the editor.
 enum class PaneKind { AreaList, Map, Inspector };
 
-/// A map editor window on one session's mapper. The map canvas, area list and inspectors
-/// come later; the frame (notices, sign-in banner, panes, dialog overlay) is the shell's.
+using EditorView = tarvex_mapview::view::MapEditorViewState;
+
+/// A map editor window on one session's mapper. The map pane shows the editor's canvas; the
+/// area list and inspectors come later; the frame (notices, sign-in banner, panes, dialog
+/// overlay) is the shell's.
 struct State {
     WindowId id{};
     SharedMapper mapper;
@@ -40,6 +50,11 @@ struct State {
     /// The last location the sessions reported.
     std::optional<std::int32_t> room_number;
     std::optional<AreaId> area;
+    /// The room under the cursor on the canvas.
+    std::optional<tarvex_core::models::RoomKey> hovered_room;
+    /// What the canvas shows and what is selected on it; shared with the canvas's program.
+    /// None: the map pane shows no canvas.
+    std::shared_ptr<EditorView> view;
 };
 
 struct SignInPressed {};
@@ -55,8 +70,20 @@ struct CurrentLocation {
     AreaId area;
 };
 
-using Message =
-    std::variant<SignInPressed, DismissSigninBanner, CloseDialog, PaneResized, CurrentLocation>;
+struct MapCanvasMessage;
+/// A message of the map canvas (shared: messages are copied into every handler).
+struct MapView {
+    std::shared_ptr<const MapCanvasMessage> message;
+};
+/// A label or shape made on the canvas in `area` has its id; none when storage refused it.
+struct ItemCreated {
+    AreaId area;
+    std::optional<MapObjectId> id;
+    bool shape = false;
+};
+
+using Message = std::variant<SignInPressed, DismissSigninBanner, CloseDialog, PaneResized,
+                             CurrentLocation, MapView, ItemCreated>;
 
 namespace request {
 struct OpenAccountSettings {};
@@ -74,6 +101,9 @@ using MapEditorRequest = std::variant<request::OpenAccountSettings, request::Set
                                       request::ChangeMapScopes, request::DismissSigninBanner>;
 
 using Update = WindowUpdate<Message, MapEditorRequest>;
+
+/// The canvas's state for an editor on `mapper`'s maps, showing no area yet.
+[[nodiscard]] std::shared_ptr<EditorView> editor_view_for(const SharedMapper& mapper);
 
 /// The pane grid a new editor starts with: area list, map and inspector side by side.
 [[nodiscard]] tarvex_toolkit::pane_grid::State<PaneKind> initial_panes();

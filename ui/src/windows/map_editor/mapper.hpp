@@ -1,17 +1,31 @@
 #pragma once
 
+#include "backends/map_changes.hpp"
 #include "models/map_scopes.hpp"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
+#include <utility>
+#include <vector>
+
+namespace tarvex_cloud::mapper {
+class Mapper;
+} // namespace tarvex_cloud::mapper
 
 namespace tarvex_ui::windows::map_editor {
 
 using tarvex_core::models::AreaId;
 using tarvex_core::models::AtlasId;
+using RoomNumber = std::int32_t;
+using MapObjectId = tarvex_platform::uuid::Uuid;
+namespace backends = tarvex_cloud::backends;
 
-/// What the shell tells a session's mapper of the user's map choices. The mapper service
-/// implements it; calls come from the GUI thread and must not block.
+/// What the shell and the editor tell a session's mapper: the user's map choices and the
+/// edits made on the canvas. The mapper service implements it; calls come from the GUI thread
+/// and must not block, except the creations (see below). A mapper that keeps no maps shows
+/// nothing and has nothing to edit: its edits do nothing.
 class Mapper {
 public:
     virtual ~Mapper() = default;
@@ -22,6 +36,34 @@ public:
     /// The user signed in or out: cloud-backed maps are to be fetched again under the new
     /// credential. A mapper that keeps nothing of the account has nothing to do.
     virtual void account_changed() {}
+
+    /// The maps the editor's canvas draws: their snapshot is read at every draw.
+    [[nodiscard]] virtual std::shared_ptr<tarvex_cloud::mapper::Mapper> maps() const {
+        return nullptr;
+    }
+
+    // Edits of one area's rooms, labels and shapes: the next snapshot shows them and storage
+    // follows.
+    virtual void update_rooms(const AreaId&,
+                              std::vector<std::pair<RoomNumber, backends::RoomUpdate>>) {}
+    /// A room numbered one above the area's highest; none when no room was made.
+    virtual std::optional<RoomNumber> create_room(const AreaId&, backends::RoomUpdate) {
+        return std::nullopt;
+    }
+    virtual void update_label(const AreaId&, const MapObjectId&, backends::LabelUpdate) {}
+    virtual void update_shape(const AreaId&, const MapObjectId&, backends::ShapeUpdate) {}
+
+    // Creations take their id from storage: they block until it answers, so they run on a
+    // worker, never on the GUI thread. None when storage refused (logged).
+    virtual std::optional<MapObjectId> create_exit(const AreaId&, RoomNumber, backends::NewExit) {
+        return std::nullopt;
+    }
+    virtual std::optional<MapObjectId> create_label(const AreaId&, backends::NewLabel) {
+        return std::nullopt;
+    }
+    virtual std::optional<MapObjectId> create_shape(const AreaId&, backends::NewShape) {
+        return std::nullopt;
+    }
 };
 
 using SharedMapper = std::shared_ptr<Mapper>;
