@@ -20,11 +20,15 @@ canvas::Cursor canvas_cursor(element::CursorShape shape) {
     case S::NotAllowed:
         return canvas::Cursor::NotAllowed;
     case S::Move:
-    case S::ResizeHorizontal:
-    case S::ResizeVertical:
-    case S::ResizeDiagonalUp:
-    case S::ResizeDiagonalDown:
         return canvas::Cursor::Move;
+    case S::ResizeHorizontal:
+        return canvas::Cursor::ResizeHorizontal;
+    case S::ResizeVertical:
+        return canvas::Cursor::ResizeVertical;
+    case S::ResizeDiagonalUp:
+        return canvas::Cursor::ResizeDiagonalUp;
+    case S::ResizeDiagonalDown:
+        return canvas::Cursor::ResizeDiagonalDown;
     }
     return canvas::Cursor::Default;
 }

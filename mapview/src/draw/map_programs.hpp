@@ -8,8 +8,7 @@
 
 namespace tarvex_mapview::draw {
 
-/// The canvas cursor nearest to a map cursor shape (the canvas has no resize arrows yet, so
-/// those show as the move cursor).
+/// The canvas cursor of a map cursor shape.
 [[nodiscard]] canvas::Cursor canvas_cursor(element::CursorShape shape);
 
 /// A canvas program drawing the shared plain view state and turning pointer events into its

@@ -302,6 +302,14 @@ Qt::CursorShape to_qt(Cursor cursor) {
         return Qt::IBeamCursor;
     case Cursor::NotAllowed:
         return Qt::ForbiddenCursor;
+    case Cursor::ResizeHorizontal:
+        return Qt::SizeHorCursor;
+    case Cursor::ResizeVertical:
+        return Qt::SizeVerCursor;
+    case Cursor::ResizeDiagonalUp:
+        return Qt::SizeBDiagCursor;
+    case Cursor::ResizeDiagonalDown:
+        return Qt::SizeFDiagCursor;
     }
     return Qt::ArrowCursor;
 }

@@ -10,7 +10,20 @@
 
 namespace tarvex_toolkit::canvas {
 
-enum class Cursor { Default, Pointer, Crosshair, Grab, Grabbing, Move, Text, NotAllowed };
+enum class Cursor {
+    Default,
+    Pointer,
+    Crosshair,
+    Grab,
+    Grabbing,
+    Move,
+    Text,
+    NotAllowed,
+    ResizeHorizontal,
+    ResizeVertical,
+    ResizeDiagonalUp,  ///< north-east to south-west
+    ResizeDiagonalDown ///< north-west to south-east
+};
 
 namespace detail {
 
