@@ -1,6 +1,7 @@
 #include "sessions/open_session.hpp"
 
 #include "backends/local_store.hpp"
+#include "extension/widget_ops.hpp"
 #include "extension/widgets_extension.hpp"
 #include "logging/log.hpp"
 #include "models/home_folders.hpp"
@@ -143,7 +144,11 @@ OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
         .home = prepared.home,
         .map_cache_dir = prepared.map_cache_dir,
         .mapper = mapper,
-        .clear_widgets = {},
+        .clear_widgets =
+            [root = widget_root](
+                const tarvex_core::session::runtime::script_engine::PackageLoaded& loaded) mutable {
+                tarvex_widgets::extension::remove_unloaded_package_widgets(root, loaded);
+            },
         .widget_extensions =
             tarvex_widgets::extension::widgets_extension_factory(widget_root, mapper),
         .id = id,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/runtime/mapper.hpp"
+#include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/script_engine/extensions.hpp"
 #include "session/runtime/session_event.hpp"
 #include "session/shared_text.hpp"
@@ -28,8 +29,10 @@ struct SessionParams {
     std::filesystem::path map_cache_dir;
     /// The session's mapper, shared with its runtime; none for a session without maps.
     tarvex_core::session::runtime::SharedMapper mapper;
-    /// Withdraws every widget the session's scripts published; may be empty.
-    std::function<void()> clear_widgets;
+    /// Called after every build of the session's scripts with what it loaded: withdraws the
+    /// widgets of the packages it left out. May be empty.
+    std::function<void(const tarvex_core::session::runtime::script_engine::PackageLoaded&)>
+        clear_widgets;
     /// The widgets extension of every isolate the session's runtime builds, over the session's
     /// widget registry and mapper; empty for a session whose scripts cannot mount widgets.
     tarvex_core::session::runtime::script_engine::ExtensionFactory widget_extensions;

@@ -46,6 +46,7 @@ SessionOutput echo_output(SessionId id, std::string_view text, bool end_line) {
 runtime::script_engine::EngineConfig engine_config(const SessionParams& params) {
     runtime::script_engine::EngineConfig config = runtime::script_engine::program_engine_config();
     if (params.widget_extensions) config.extension_factory = params.widget_extensions;
+    config.on_built = params.clear_widgets;
     return config;
 }
 
@@ -68,7 +69,6 @@ channel::MpscReceiver<SessionOutput> session_stream_start(const SharedSessionPar
         .character_name = params->profile_name,
         .runtime_rx = std::move(runtime_rx),
         .runtime_tx = runtime_tx,
-        .widgets_reset_hook = params->clear_widgets,
         .id = params->id,
         .home = params->home,
         .catalogue_channels = catalogue,

@@ -3,6 +3,7 @@
 #include "extension/build_frame.hpp"
 #include "extension/widgets_state.hpp"
 #include "json/reader.hpp"
+#include "logging/log.hpp"
 #include "models/creator.hpp"
 #include "ops/op_binding.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
@@ -28,6 +29,7 @@ using tarvex_jsrt::ops::Wrapped;
 using tarvex_jsrt::runtime::OpState;
 using widget::WidgetKey;
 
+constexpr tarvex_platform::logging::Target kLog{"tarvex_widgets::extension"};
 constexpr std::string_view kNotOwnWidgets = "tarvex: a package may only change its own widgets";
 
 std::optional<widget::WidgetRoot> registry_of(OpState& state) {
@@ -131,6 +133,19 @@ std::expected<bool, OpError> op_tarvex_widget_exists(OpCall& call, std::string c
 }
 
 } // namespace
+
+std::size_t remove_unloaded_package_widgets(widget::WidgetRoot& root,
+                                            const engine::PackageLoaded& loaded) {
+    const std::size_t removed = root.remove_where([&](const WidgetKey& key) {
+        const auto package = package_creator(key.creator);
+        return package && !loaded(package->owner, package->name, package->version);
+    });
+    if (removed > 0) {
+        tarvex_platform::logging::info(kLog, "Unmounted {} widget(s) of packages no longer loaded",
+                                       removed);
+    }
+    return removed;
+}
 
 std::vector<tarvex_jsrt::runtime::OpDecl> registry_ops() {
     using tarvex_jsrt::ops::sync_op;

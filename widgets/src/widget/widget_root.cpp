@@ -26,6 +26,14 @@ void WidgetRoot::remove(const WidgetKey& key) {
     publish(std::move(widgets));
 }
 
+std::size_t WidgetRoot::remove_where(const std::function<bool(const WidgetKey&)>& drop) {
+    auto widgets = snapshot()->widgets;
+    const std::size_t removed =
+        std::erase_if(widgets, [&](const auto& entry) { return drop(entry.first); });
+    if (removed > 0) publish(std::move(widgets));
+    return removed;
+}
+
 void WidgetRoot::set_enabled(const WidgetKey& key, bool enabled) {
     auto widgets = snapshot()->widgets;
     const auto found = widgets.find(key);

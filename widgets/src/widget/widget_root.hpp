@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +64,9 @@ public:
                 std::optional<std::int32_t> target);
     /// Unmounts `key`; an absent key is no error.
     void remove(const WidgetKey& key);
+    /// Unmounts every widget whose key `drop` picks, in one write; the number unmounted. Nothing
+    /// is published when none is.
+    std::size_t remove_where(const std::function<bool(const WidgetKey&)>& drop);
     /// Sets `key`'s enabled flag; an absent key is no error and creates nothing.
     void set_enabled(const WidgetKey& key, bool enabled);
 

@@ -13,6 +13,7 @@
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 #include "session/runtime/script_engine/ready_set.hpp"
 #include "session/runtime/script_engine/script_limits.hpp"
+#include "text/ascii.hpp"
 
 #include <boost/asio/execution/context.hpp>
 #include <boost/asio/post.hpp>
@@ -149,6 +150,10 @@ public:
     DispatchOutcome call_link_callback(const IsolateId& isolate, std::uint64_t instance,
                                        std::uint64_t callback, LinkModifiers modifiers) override;
 
+    /// Whether one of the isolates is the package's or its provider fetched the package.
+    [[nodiscard]] bool loads_package(std::string_view owner, std::string_view name,
+                                     std::string_view version) const;
+
 private:
     [[nodiscard]] EngineIsolate* find(const IsolateId& id) const {
         for (const auto& [key, isolate] : isolates_)
@@ -184,6 +189,26 @@ private:
     /// Package isolates a limit unloaded.
     std::vector<IsolateId> unloaded_;
 };
+
+bool SessionScriptEngine::loads_package(std::string_view owner, std::string_view name,
+                                        std::string_view version) const {
+    using tarvex_platform::text::equals_ignoring_ascii_case;
+    for (const auto& [id, isolate] : isolates_) {
+        if (const auto* own = std::get_if<IsolateId::Package>(&id.value)) {
+            if (equals_ignoring_ascii_case(own->owner.view(), owner) &&
+                equals_ignoring_ascii_case(own->name.view(), name) &&
+                own->version.view() == version) {
+                return true;
+            }
+        }
+        const auto& provider = isolate->runtime.package_provider;
+        if (provider && provider->package_at_version({std::string(owner), std::string(name)},
+                                                     version) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
 
 Result<ScriptCallEnd> SessionScriptEngine::missing_isolate(const IsolateId& id) const {
     if (was_unloaded(id)) return ScriptCallEnd{};
@@ -602,6 +627,12 @@ Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& 
     echo_provider_notices(state, notice_lists);
     engine->hold_isolate_folders(*server_folder, live);
     clean_isolate_folders(state.home, state.server_name.view(), *server_folder, live);
+    if (config.on_built) {
+        config.on_built([&built = *engine](std::string_view owner, std::string_view name,
+                                           std::string_view version) {
+            return built.loads_package(owner, name, version);
+        });
+    }
     return engine;
 }
 
@@ -614,6 +645,10 @@ ScriptEngineFactory script_engine_factory(EngineConfig config) {
             logging::warn(kLog, "session {}: scripts not started: {}", state.id,
                           built.error().full_text());
             runtime_echo_warning(state, built.error().full_text());
+            if (config.on_built) {
+                config.on_built(
+                    [](std::string_view, std::string_view, std::string_view) { return false; });
+            }
             return std::make_unique<NoScriptEngine>();
         };
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace tarvex_jsrt::typescript {
 class Tooling;
@@ -22,6 +23,12 @@ struct PackageApiClient;
 }
 
 namespace tarvex_core::session::runtime::script_engine {
+
+/// Whether an engine build loaded the package `owner`/`name` at exactly `version`, in any of its
+/// isolates (as a sandboxed package, a trusted one or another package's import). Valid only
+/// during the call it is handed to.
+using PackageLoaded =
+    std::function<bool(std::string_view owner, std::string_view name, std::string_view version)>;
 
 /// What every session's engine is built with; the same for the whole program.
 struct EngineConfig {
@@ -44,6 +51,9 @@ struct EngineConfig {
     std::chrono::milliseconds module_set_deadline = kModuleSetDeadline;
     /// Starts inspector servers; empty: the DevTools inspector.
     tarvex_script::lib::InspectorStarter start_inspector = {};
+    /// Told, on the runtime thread, which packages each build loaded, a failed build (none)
+    /// included: the session drops what the packages left out had published.
+    std::function<void(const PackageLoaded&)> on_built = {};
 };
 
 /// Builds the session's engine over `state` (which outlives it): the main isolate with the
