@@ -27,6 +27,11 @@ boost::asio::awaitable<Result<T>> tooling_answer(channel::OneshotReceiver<Result
     co_return std::move(*received);
 }
 
+// A program whose tooling did not start still loads what needs none.
+tarvex_platform::Error no_tooling(const std::string& request_text) {
+    return tarvex_platform::Error(request_text + ": no typescript tooling");
+}
+
 } // namespace
 
 // Arguments of the awaited calls below are named values: g++ 12 may destroy temporaries of a
@@ -35,6 +40,7 @@ boost::asio::awaitable<Result<typescript::TranspiledModule>>
 transpile_on_tooling(std::shared_ptr<typescript::Tooling> tooling,
                      typescript::TranspileRequest request) {
     std::string request_text = "cannot transpile " + request.file_name;
+    if (!tooling) co_return std::unexpected(no_tooling(request_text));
     auto [sender, receiver] = channel::make_oneshot<Result<typescript::TranspiledModule>>();
     tooling->transpile(std::move(request), deliver_to(std::move(sender)));
     co_return co_await tooling_answer(std::move(receiver), std::move(request_text));
@@ -43,6 +49,7 @@ transpile_on_tooling(std::shared_ptr<typescript::Tooling> tooling,
 boost::asio::awaitable<Result<typescript::SyntaxTree>>
 parse_on_tooling(std::shared_ptr<typescript::Tooling> tooling, typescript::ParseRequest request) {
     std::string request_text = "cannot parse " + request.file_name;
+    if (!tooling) co_return std::unexpected(no_tooling(request_text));
     auto [sender, receiver] = channel::make_oneshot<Result<typescript::SyntaxTree>>();
     tooling->parse(std::move(request), deliver_to(std::move(sender)));
     co_return co_await tooling_answer(std::move(receiver), std::move(request_text));

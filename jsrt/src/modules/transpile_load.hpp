@@ -24,7 +24,7 @@ using SourceMapStore = std::map<std::string, std::string, std::less<>>;
 
 /// `request` transpiled on the tooling thread, awaited without blocking the loop; the
 /// tooling's own error ("cannot transpile <file>" over the syntax errors), or "... the
-/// typescript tooling stopped" when it went away first.
+/// typescript tooling stopped" when it went away first, "...: no typescript tooling" without one.
 [[nodiscard]] boost::asio::awaitable<tarvex_platform::Result<typescript::TranspiledModule>>
 transpile_on_tooling(std::shared_ptr<typescript::Tooling> tooling,
                      typescript::TranspileRequest request);
