@@ -127,7 +127,10 @@ element::Element<SessionMessage> pane_widget_layer(const lib::SessionRecord& rec
                              .height(height));
     }
     if (layers.empty()) return element::column<SessionMessage>();
-    element::Element<WidgetMessage> stack = element::stack<WidgetMessage>(std::move(layers));
+    // A stack takes the size of its first layer: the layer spans the pane instead, so a widget
+    // is not cut to the bounds of one that sorts before it.
+    element::Element<WidgetMessage> stack =
+        element::stack<WidgetMessage>(std::move(layers)).width(element::fill).height(element::fill);
     return stack.map([route = WidgetMessageRoute{.session = record.id,
                                                  .runtime_tx = record.runtime_tx,
                                                  .registries = data.widget_registries}](

@@ -1,10 +1,14 @@
 #include "sessions/pane_widget_layer.hpp"
 
 #include "channel/unbounded.hpp"
+#include "controls/text_view.hpp"
 #include "element/inspect.hpp"
 #include "extension/element.hpp"
+#include "reconcile/reconciler.hpp"
 #include "support/log_lines.hpp"
 
+#include <QCoreApplication>
+#include <QWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -40,9 +44,8 @@ std::shared_ptr<const RenderProcedure> button(std::string label, std::uint64_t s
 
 // The message of the first button of `layer`, pressed once.
 std::optional<SessionMessage> press(const element::Element<SessionMessage>& layer) {
-    const auto buttons = element::find_all(layer, [](const element::Node& node) {
-        return node.kind() == element::Kind::Button;
-    });
+    const auto buttons = element::find_all(
+        layer, [](const element::Node& node) { return node.kind() == element::Kind::Button; });
     if (buttons.empty()) return std::nullopt;
     return buttons.front().message();
 }
@@ -88,6 +91,33 @@ TEST(PaneWidgetLayer, ShowsEnabledWidgetsOfThePaneInRegistryOrder) {
     const element::Element<SessionMessage> empty = pane_widget_layer(lib::SessionRecord{}, 0, true);
     EXPECT_EQ(empty.shared_node()->kind(), element::Kind::Column);
     EXPECT_TRUE(empty.shared_node()->children.empty());
+}
+
+TEST(PaneWidgetLayer, EachWidgetGetsThePanesRoomNotTheFirstWidgetsBox) {
+    Session session;
+    session.root().upsert(WidgetKey{"a", "small"}, button("small"), std::nullopt);
+    session.root().upsert(WidgetKey{"b", "tall"}, std::make_shared<const RenderProcedure>([] {
+                              return element::column<WidgetMessage>(
+                                         {element::space(element::shrink, element::fixed(300)),
+                                          element::text("below")})
+                                  .shared_node();
+                          }),
+                          std::nullopt);
+    QWidget host;
+    host.resize(640, 480);
+    tarvex_toolkit::reconcile::Reconciler reconciler(host, [](element::AnyMessage) {});
+    reconciler.reconcile(pane_widget_layer(session.record, 0, true).shared_node());
+    host.show();
+    QCoreApplication::processEvents();
+    const tarvex_toolkit::controls::TextView* below = nullptr;
+    // The toolkit's widgets carry no meta-object of their own: cast by C++ type.
+    for (const QWidget* widget : host.findChildren<QWidget*>()) {
+        const auto* text = dynamic_cast<const tarvex_toolkit::controls::TextView*>(widget);
+        if (text != nullptr && text->props().content == "below") below = text;
+    }
+    ASSERT_NE(below, nullptr);
+    EXPECT_GE(below->mapTo(&host, QPoint(0, 0)).y(), 300);
+    EXPECT_FALSE(below->visibleRegion().isEmpty()) << "the second widget is cut off";
 }
 
 TEST(PaneWidgetLayer, PressesReachTheRuntimeAsCallsIntoTheMintingIsolate) {
