@@ -2,16 +2,19 @@
 
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
+#include "error/error.hpp"
 #include "models/home_dir.hpp"
 #include "models/settings.hpp"
 #include "process/v8_platform.hpp"
 #include "testing/matchers.hpp"
+#include "testing/mud_server.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/xvfb.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +55,32 @@ private:
     std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
+/// Makes `home` the program's home folder (once per process, as the command line's --data-dir
+/// does) with settings that send the cloud service's checks at start, and package registry
+/// requests, to a closed loopback port, never off this machine; starts V8.
+[[nodiscard]] inline tarvex_platform::Result<void>
+prepare_desktop_home(const std::filesystem::path& home) {
+    tarvex_core::models::set_home_dir_override(home);
+    std::filesystem::create_directories(home);
+    tarvex_core::models::Settings settings = tarvex_core::models::settings_default();
+    settings.api_base_url = kClosedLoopbackUrl;
+    auto saved = tarvex_core::models::settings_save(home, settings);
+    tarvex_jsrt::process::initialize_v8_platform();
+    return saved;
+}
+
+/// Whether the game server received the line `line`.
+inline bool received(const tarvex_testing::MudServer& mud, const std::string& line) {
+    return std::ranges::find(mud.lines(), line) != mud.lines().end();
+}
+
+/// Clicks the shown element `id`, once it is there.
+inline void press_button(GuiDriver& gui, const char* id) {
+    QWidget* button = gui.wait_for(id);
+    ASSERT_NE(button, nullptr) << "no button " << id;
+    gui.click(*button);
+}
+
 /// A run of the program's GUI on a private X server (skipped where Xvfb is missing), with its
 /// data folder below the test's own.
 class DesktopRunTest : public ::testing::Test {
@@ -76,17 +105,8 @@ protected:
                                    "unix:path=" + (dir_.path() / "no-session-bus").string()}});
     }
 
-    /// Makes `home_` the program's home folder (once per process, as the command line's
-    /// --data-dir does) with settings whose cloud service is a closed loopback port, so the
-    /// checks at start never leave this machine; and starts the script engine's platform.
-    void prepare_home() {
-        tarvex_core::models::set_home_dir_override(home_);
-        std::filesystem::create_directories(home_);
-        tarvex_core::models::Settings settings = tarvex_core::models::settings_default();
-        settings.api_base_url = kClosedLoopbackUrl;
-        ASSERT_THAT(tarvex_core::models::settings_save(home_, settings), tarvex_testing::IsOk());
-        tarvex_jsrt::process::initialize_v8_platform();
-    }
+    /// Makes `home_` the program's home folder, as `prepare_desktop_home` does.
+    void prepare_home() { ASSERT_THAT(prepare_desktop_home(home_), tarvex_testing::IsOk()); }
 
     tarvex_testing::TempDir dir_;
     std::optional<tarvex_testing::Xvfb> xvfb_;

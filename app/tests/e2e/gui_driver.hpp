@@ -104,20 +104,23 @@ public:
         return found;
     }
 
-    /// Whether some shown text in any window contains `part`.
-    bool shows_text(std::string_view part) const {
+    /// The first shown text in any window that contains `part`; null when none.
+    QWidget* find_text(std::string_view part) const {
         for (WindowHost* window : windows()) {
             // The toolkit's widgets carry no meta-object of their own: cast by C++ type.
             for (QWidget* widget : window->findChildren<QWidget*>()) {
-                const auto* text = dynamic_cast<const tarvex_toolkit::controls::TextView*>(widget);
+                auto* text = dynamic_cast<tarvex_toolkit::controls::TextView*>(widget);
                 if (text != nullptr && text->isVisible() &&
                     text->props().content.find(part) != std::string::npos) {
-                    return true;
+                    return text;
                 }
             }
         }
-        return false;
+        return nullptr;
     }
+
+    /// Whether some shown text in any window contains `part`.
+    bool shows_text(std::string_view part) const { return find_text(part) != nullptr; }
 
     /// A left click at `at` in `widget` (its middle when none).
     void click(QWidget& widget, std::optional<QPoint> at = std::nullopt) {

@@ -37,10 +37,6 @@ constexpr std::chrono::seconds kJoinDeadline{10};
 constexpr int kScrollbackLines = 120;
 constexpr char kPassword[] = "sesame-7f3q";
 
-bool received(const tarvex_testing::MudServer& mud, const std::string& line) {
-    return std::ranges::find(mud.lines(), line) != mud.lines().end();
-}
-
 std::string clipboard_text() { return QGuiApplication::clipboard()->text().toStdString(); }
 
 // The files below `folder` whose bytes contain `secret`.
@@ -89,12 +85,6 @@ void fill(GuiDriver& gui, const char* id, const QString& text) {
     gui.click(*field);
     gui.press(*field, Qt::Key_A, Qt::ControlModifier);
     gui.type(*field, text);
-}
-
-void press_button(GuiDriver& gui, const char* id) {
-    QWidget* button = gui.wait_for(id);
-    ASSERT_NE(button, nullptr) << "no button " << id;
-    gui.click(*button);
 }
 
 // Selects from `from` to `to` in the terminal with the mouse and copies with Ctrl+C; the

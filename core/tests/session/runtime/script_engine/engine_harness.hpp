@@ -3,8 +3,9 @@
 #include "channel/bounded.hpp"
 #include "channel/unbounded.hpp"
 #include "logging/log.hpp"
-#include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/script_engine/api_entry.hpp"
+#include "session/runtime/script_engine/engine.hpp"
+#include "testing/log_recorder.hpp"
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
 #include "typescript/tooling.hpp"
@@ -17,32 +18,16 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tarvex_core::session::runtime::script_engine::testing_support {
 
+using tarvex_testing::LogRecorder;
+
 /// Every log message of this test process, installed on first use; each test runs in a process
 /// of its own.
-class LogRecorder : public tarvex_platform::logging::Logger {
-public:
-    void write(const tarvex_platform::logging::Record& record) override {
-        const std::scoped_lock lock(mutex_);
-        lines_.emplace_back(record.message);
-    }
-    void flush() override {}
-    [[nodiscard]] std::vector<std::string> lines() const {
-        const std::scoped_lock lock(mutex_);
-        return lines_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
-
 inline LogRecorder& log_recorder() {
     static LogRecorder* recorder = [] {
         auto owned = std::make_unique<LogRecorder>();
