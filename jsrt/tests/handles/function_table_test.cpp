@@ -5,6 +5,10 @@
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <tuple>
+
 namespace tarvex_jsrt::handles {
 namespace {
 
@@ -34,6 +38,40 @@ TEST(FunctionTable, KeepsFunctionsByPositionUntilRemoved) {
     EXPECT_EQ(call(entered, table.get(isolate, first)), "none");
     EXPECT_EQ(call(entered, table.get(isolate, second)), "second");
     EXPECT_EQ(call(entered, table.get(isolate, 7)), "none");
+}
+
+TEST(FunctionTable, FreesAHeldSlotWithItsLastHoldAndReusesIt) {
+    boost::asio::io_context io;
+    auto runtime = testing::make_runtime(io);
+    ASSERT_TRUE(runtime);
+    testing::Entered entered(*runtime);
+    v8::Isolate* isolate = runtime->isolate();
+    auto function = [&](const char* name) {
+        return testing::evaluate(entered, std::string("() => '") + name + "'").As<v8::Function>();
+    };
+    FunctionTable table;
+    const std::size_t first = table.push(isolate, function("first"));
+    const std::size_t second = table.push(isolate, function("second"));
+    std::shared_ptr<const void> hold = table.hold(first);
+    std::shared_ptr<const void> copy = hold;
+    hold.reset();
+    EXPECT_EQ(call(entered, table.get(isolate, first)), "first");
+    copy.reset();
+    EXPECT_EQ(call(entered, table.get(isolate, first)), "none");
+    EXPECT_EQ(table.push(isolate, function("third")), first);
+    EXPECT_EQ(call(entered, table.get(isolate, first)), "third");
+    EXPECT_EQ(call(entered, table.get(isolate, second)), "second");
+    for (int i = 0; i < 1000; ++i) {
+        std::ignore = table.hold(table.push(isolate, function("passing")));
+    }
+    EXPECT_EQ(table.size(), 3U);
+    // A hold may outlive its table.
+    std::shared_ptr<const void> late;
+    {
+        FunctionTable gone;
+        late = gone.hold(gone.push(isolate, function("gone")));
+    }
+    late.reset();
 }
 
 TEST(FunctionRing, OverwritesTheOldestAndForgetsItsId) {

@@ -5,6 +5,7 @@
 #include "models/hotkeys.hpp"
 #include "models/isolate_token.hpp"
 #include "models/triggers.hpp"
+#include "session/callback_lease.hpp"
 #include "session/shared_text.hpp"
 
 #include <cstdint>
@@ -29,6 +30,8 @@ struct CreateHotkey {
     /// A script's function to call when pressed, by its index in the isolate's callback
     /// table; none binds the definition's `script`.
     std::optional<std::uint64_t> handler{};
+    /// Keeps the handler's slot while the hotkey can still run it.
+    CallbackLease handler_lease{};
 
     bool operator==(const CreateHotkey&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "models/creator.hpp"
 #include "models/script_settings.hpp"
+#include "session/callback_lease.hpp"
 #include "session/config/automation_loading.hpp"
 #include "session/connection/connection_event.hpp"
 #include "session/connection/receive_budget.hpp"
@@ -39,6 +40,7 @@ using AreaId = tarvex_platform::uuid::Uuid;
 /// callback table.
 struct ScriptFunctionRef {
     std::uint64_t id = 0;
+    CallbackLease lease{};
     bool operator==(const ScriptFunctionRef&) const = default;
 };
 
@@ -165,6 +167,8 @@ struct RunScriptCallback {
     std::uint64_t callback_id = 0;
     SharedFlag captured;
     std::uint32_t depth = 0;
+    /// Keeps the function's slot until this call has run.
+    CallbackLease lease{};
 };
 using CreateHotkey = config::CreateHotkey;
 struct RemoveHotkey {

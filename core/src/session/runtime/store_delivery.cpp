@@ -25,6 +25,7 @@ void queue_delivery(SessionRuntimeState& state, store::StoreDelivery delivery) {
         .callback_id = delivery.callback_id,
         .captured = nullptr,
         .depth = delivery.depth,
+        .lease = std::move(delivery.lease),
     });
     if (!sent) logging::warn(kLog, "Dropping session-store watch delivery: runtime channel closed");
 }

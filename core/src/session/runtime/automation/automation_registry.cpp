@@ -198,8 +198,9 @@ Result<void> registry_add_script_alias(AutomationRegistry& registry, const Alias
 
 Result<void> registry_add_function_alias(AutomationRegistry& registry, const AliasPayload& payload,
                                          std::uint64_t function_id,
-                                         std::optional<SharedText> display_source) {
-    return add_alias(registry, payload, {AutomationBody::Handler{function_id}},
+                                         std::optional<SharedText> display_source,
+                                         CallbackLease lease) {
+    return add_alias(registry, payload, {AutomationBody::Handler{function_id, std::move(lease)}},
                      std::move(display_source));
 }
 

@@ -113,11 +113,13 @@ struct AliasPayload {
 [[nodiscard]] Result<void> registry_add_script_alias(AutomationRegistry& registry,
                                                      const AliasPayload& payload,
                                                      std::uint64_t body_id, SharedText script);
-/// As above, for the owning isolate's script function number `function_id`.
+/// As above, for the owning isolate's script function number `function_id`, whose slot
+/// `lease` keeps while the alias lives.
 [[nodiscard]] Result<void> registry_add_function_alias(AutomationRegistry& registry,
                                                        const AliasPayload& payload,
                                                        std::uint64_t function_id,
-                                                       std::optional<SharedText> display_source);
+                                                       std::optional<SharedText> display_source,
+                                                       CallbackLease lease = {});
 /// Inserts a built alias, or replaces the owner's alias of that name in its place; whether
 /// one was replaced.
 bool registry_insert_alias(AutomationRegistry& registry, RuntimeAutomation alias);

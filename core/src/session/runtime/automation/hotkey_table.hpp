@@ -25,6 +25,7 @@ struct HotkeyBody {
     };
     struct Handler {
         std::uint64_t id = 0;
+        CallbackLease lease{};
     };
     /// A script body that did not compile: the hotkey exists and does nothing.
     struct Nothing {};

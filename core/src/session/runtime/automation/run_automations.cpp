@@ -139,7 +139,8 @@ Result<void> run_body(const PassContext& context, const RuntimeAutomation& autom
                                                         .isolate = automation.isolate,
                                                         .callback_id = handler.id,
                                                         .captured = pass.captured,
-                                                        .depth = pass.depth + 1});
+                                                        .depth = pass.depth + 1,
+                                                        .lease = handler.lease});
     return {};
 }
 

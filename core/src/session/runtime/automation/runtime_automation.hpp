@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/creator.hpp"
+#include "session/callback_lease.hpp"
 #include "session/runtime/matcher/regex.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/shared_text.hpp"
@@ -53,6 +54,7 @@ struct AutomationBody {
     /// A script function the owning isolate holds; called with the captures.
     struct Handler {
         std::uint64_t id = 0;
+        CallbackLease lease{};
         bool operator==(const Handler&) const = default;
     };
 

@@ -233,7 +233,8 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                                                         .name = create.name,
                                                         .patterns = create.patterns,
                                                         .fire_limit = create.fire_limit},
-                                                       create.handler.id, create.source);
+                                                       create.handler.id, create.source,
+                                                       std::move(create.handler.lease));
     });
 }
 
@@ -245,19 +246,19 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::CreateScriptTrigger create) {
     co_return change_registry(state, [&](AutomationRegistry& registry) {
-        return automation::registry_insert_trigger(
-            registry, {.body = {AutomationBody::Handler{create.handler.id}},
-                       .isolate = create.isolate,
-                       .creator = create.creator,
-                       .name = create.name,
-                       .patterns = create.patterns,
-                       .raw_patterns = create.raw_patterns,
-                       .anti_patterns = create.anti_patterns,
-                       .fire_limit = create.fire_limit,
-                       .line_limit = create.line_limit,
-                       .prompt = create.prompt,
-                       .enabled = create.enabled,
-                       .display_source = create.source});
+        AutomationBody::Handler handler{create.handler.id, std::move(create.handler.lease)};
+        return automation::registry_insert_trigger(registry, {.body = {std::move(handler)},
+                                                              .isolate = create.isolate,
+                                                              .creator = create.creator,
+                                                              .name = create.name,
+                                                              .patterns = create.patterns,
+                                                              .raw_patterns = create.raw_patterns,
+                                                              .anti_patterns = create.anti_patterns,
+                                                              .fire_limit = create.fire_limit,
+                                                              .line_limit = create.line_limit,
+                                                              .prompt = create.prompt,
+                                                              .enabled = create.enabled,
+                                                              .display_source = create.source});
     });
 }
 
@@ -289,7 +290,7 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
     }
     Result<HotkeyBody> body = HotkeyBody{};
     if (create.handler) {
-        body = HotkeyBody{HotkeyBody::Handler{*create.handler}};
+        body = HotkeyBody{HotkeyBody::Handler{*create.handler, std::move(create.handler_lease)}};
     } else {
         body = co_await hotkey_body(state, create.definition.script, create.definition.language,
                                     owner.isolate);

@@ -303,6 +303,7 @@ std::vector<RuntimeAction> SessionScriptEngine::raise_event(std::string_view nam
             .callback_id = subscriber.callback_index,
             .captured = nullptr,
             .depth = 0,
+            .lease = subscriber.lease,
         });
     }
     return deliveries;

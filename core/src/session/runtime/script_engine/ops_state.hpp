@@ -92,6 +92,7 @@ struct OpsCurrentLine {
 struct EventSubscriber {
     models::IsolateId isolate;
     std::uint64_t callback_index = 0;
+    CallbackLease lease{};
     bool operator==(const EventSubscriber&) const = default;
 };
 

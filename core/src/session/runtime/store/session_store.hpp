@@ -1,6 +1,7 @@
 #pragma once
 
 #include "json/value.hpp"
+#include "session/callback_lease.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/runtime/store/store_binding.hpp"
 #include "session/runtime/store/store_node.hpp"
@@ -35,6 +36,7 @@ struct StoreWatch {
     IsolateId watcher;
     std::uint64_t callback_id = 0; // index in the watcher's table of stored callbacks
     bool per_write = false;
+    CallbackLease lease{};
 };
 
 /// A write refused because it would take its producer's subtree over a limit.

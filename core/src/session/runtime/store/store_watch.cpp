@@ -80,7 +80,8 @@ void deliver_per_write(const std::vector<StoreWrite>& journal, const SessionStor
                            .callback_id = watch->callback_id,
                            .fields = fields({{store_path_display(write.path), "path"},
                                              {store_node_to_json(write.value), "snapshot"}}),
-                           .depth = write.depth + 1});
+                           .depth = write.depth + 1,
+                           .lease = watch->lease});
         }
     }
 }
@@ -108,7 +109,8 @@ void deliver_coalesced(const std::vector<StoreWrite>& journal, const SessionStor
             {.watcher = watch->watcher,
              .callback_id = watch->callback_id,
              .fields = fields({{value ? store_node_to_json(*value) : "null", "snapshot"}}),
-             .depth = *depth + 1});
+             .depth = *depth + 1,
+             .lease = watch->lease});
     }
 }
 

@@ -26,6 +26,7 @@ struct StoreDelivery {
     std::uint64_t callback_id = 0;
     std::shared_ptr<const std::vector<DeliveryField>> fields;
     std::uint32_t depth = 0;
+    CallbackLease lease{};
 };
 
 /// What one turn's delivery produced, for the run loop to send.

@@ -1044,7 +1044,14 @@ function eventConsumer(producer: string, name: string): Any {
         const id = op_tarvex_on(canonical, (delivery: Any) =>
             handler(deepFreeze(parseJson(delivery.payload))),
         );
-        return { off: () => op_tarvex_off(canonical, id) };
+        let subscribed = true;
+        // Once off, the id may come to name another subscription.
+        const off = () => {
+            if (!subscribed) return;
+            subscribed = false;
+            op_tarvex_off(canonical, id);
+        };
+        return { off };
     };
     return Object.freeze({
         on(handler: unknown) {

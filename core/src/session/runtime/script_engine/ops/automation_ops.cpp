@@ -142,34 +142,59 @@ prepare_trigger(OpCall& call, std::uint32_t creator_id, const TextOrEmpty& name,
     return PreparedTrigger{std::move(*lists), std::move(*owner)};
 }
 
-AutomationResult<bool> op_tarvex_create_javascript_function_alias(
-    OpCall& call, std::uint32_t creator_id, TextOrEmpty name, v8::Local<v8::Array> pattern_list,
-    v8::Local<v8::Function> script, bool singleton, std::uint32_t fire_limit, TextOrEmpty source) {
+// Which of an alias's patterns it matches with; a simple alias only uses its first.
+enum class AliasPatterns : std::uint8_t { All, FirstOnly };
+
+// What both alias creations do before they queue, as for triggers: the grant, the pattern list
+// read (cut to its first for `FirstOnly`, an empty one then giving ""), the owner resolved, the
+// patterns compiled, the singleton claimed. None: refused without an error.
+struct PreparedAlias {
+    std::vector<std::string> patterns;
+    AutomationOwner owner;
+};
+AutomationResult<std::optional<PreparedAlias>> prepare_alias(OpCall& call, std::uint32_t creator_id,
+                                                             const TextOrEmpty& name,
+                                                             v8::Local<v8::Array> pattern_list,
+                                                             AliasPatterns used, bool singleton) {
     if (auto checked = check_kind(op_state(call), AutomationKind::Alias); !checked) {
         return std::unexpected(std::move(checked.error()));
     }
     auto patterns = read_pattern_list(call, pattern_list);
-    if (!patterns) return false;
+    if (!patterns) return std::nullopt;
     OpState& state = op_state(call);
     auto owner = resolve_owner(state, creator_id);
     if (!owner) return std::unexpected(std::move(owner.error()));
+    if (used == AliasPatterns::FirstOnly) {
+        patterns->resize(1);
+    }
     if (auto compiled = compile_all({&*patterns}); !compiled) {
         return std::unexpected(std::move(compiled.error()));
     }
     if (!claim_singleton(state, singleton, owner->creator, AutomationKind::Alias, name.text)) {
-        return false;
+        return std::nullopt;
     }
-    const std::uint64_t handler = push_callback(call, script);
-    push_runtime_action(state, action::CreateScriptAlias{
-                                   .creator = std::move(owner->creator),
-                                   .name = SharedText(std::move(name.text)),
-                                   .patterns = share(std::move(*patterns)),
-                                   .handler = ScriptFunctionRef{handler},
-                                   .singleton = singleton,
-                                   .fire_limit = limit(fire_limit),
-                                   .source = optional_text(std::move(source.text)),
-                                   .isolate = std::move(owner->isolate),
-                               });
+    return PreparedAlias{std::move(*patterns), std::move(*owner)};
+}
+
+AutomationResult<bool> op_tarvex_create_javascript_function_alias(
+    OpCall& call, std::uint32_t creator_id, TextOrEmpty name, v8::Local<v8::Array> pattern_list,
+    v8::Local<v8::Function> script, bool singleton, std::uint32_t fire_limit, TextOrEmpty source) {
+    auto prepared =
+        prepare_alias(call, creator_id, name, pattern_list, AliasPatterns::All, singleton);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    if (!*prepared) return false;
+    auto& [patterns, owner] = **prepared;
+    ScriptFunctionRef handler = push_leased_callback(call, script);
+    push_runtime_action(op_state(call), action::CreateScriptAlias{
+                                            .creator = std::move(owner.creator),
+                                            .name = SharedText(std::move(name.text)),
+                                            .patterns = share(std::move(patterns)),
+                                            .handler = std::move(handler),
+                                            .singleton = singleton,
+                                            .fire_limit = limit(fire_limit),
+                                            .source = optional_text(std::move(source.text)),
+                                            .isolate = std::move(owner.isolate),
+                                        });
     return true;
 }
 
@@ -184,14 +209,14 @@ AutomationResult<bool> op_tarvex_create_javascript_function_trigger(
     if (!*prepared) return false;
     auto& [lists, owner] = **prepared;
     OpState& state = op_state(call);
-    const std::uint64_t handler = push_callback(call, script);
+    ScriptFunctionRef handler = push_leased_callback(call, script);
     push_runtime_action(state, action::CreateScriptTrigger{
                                    .creator = std::move(owner.creator),
                                    .name = SharedText(std::move(name.text)),
                                    .patterns = share(std::move(lists.patterns)),
                                    .raw_patterns = share(std::move(lists.raw_patterns)),
                                    .anti_patterns = share(std::move(lists.anti_patterns)),
-                                   .handler = ScriptFunctionRef{handler},
+                                   .handler = std::move(handler),
                                    .prompt = prompt,
                                    .enabled = enabled,
                                    .singleton = singleton,
@@ -213,34 +238,23 @@ AutomationResult<bool> op_tarvex_create_simple_alias(OpCall& call, std::uint32_t
                                                      v8::Local<v8::Array> pattern_list,
                                                      TextOrEmpty script, bool singleton,
                                                      std::uint32_t fire_limit) {
-    if (auto checked = check_kind(op_state(call), AutomationKind::Alias); !checked) {
-        return std::unexpected(std::move(checked.error()));
-    }
-    auto patterns = read_pattern_list(call, pattern_list);
-    if (!patterns) return false;
-    OpState& state = op_state(call);
-    auto owner = resolve_owner(state, creator_id);
-    if (!owner) return std::unexpected(std::move(owner.error()));
-    // Only the first pattern is used.
-    std::vector<std::string> first{patterns->empty() ? std::string()
-                                                     : std::move(patterns->front())};
-    if (auto compiled = compile_all({&first}); !compiled) {
-        return std::unexpected(std::move(compiled.error()));
-    }
-    if (!claim_singleton(state, singleton, owner->creator, AutomationKind::Alias, name.text)) {
-        return false;
-    }
-    push_runtime_action(state, action::CreateAlias{
-                                   .definition = {.pattern = std::move(first.front()),
-                                                  .script = std::move(script.text),
-                                                  .package = std::nullopt,
-                                                  .enabled = true,
-                                                  .language = models::ScriptLang::Plaintext},
-                                   .creator = std::move(owner->creator),
-                                   .name = SharedText(std::move(name.text)),
-                                   .isolate = std::move(owner->isolate),
-                                   .fire_limit = limit(fire_limit),
-                               });
+    auto prepared =
+        prepare_alias(call, creator_id, name, pattern_list, AliasPatterns::FirstOnly, singleton);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    if (!*prepared) return false;
+    auto& [patterns, owner] = **prepared;
+    push_runtime_action(op_state(call),
+                        action::CreateAlias{
+                            .definition = {.pattern = std::move(patterns.front()),
+                                           .script = std::move(script.text),
+                                           .package = std::nullopt,
+                                           .enabled = true,
+                                           .language = models::ScriptLang::Plaintext},
+                            .creator = std::move(owner.creator),
+                            .name = SharedText(std::move(name.text)),
+                            .isolate = std::move(owner.isolate),
+                            .fire_limit = limit(fire_limit),
+                        });
     return true;
 }
 

@@ -62,7 +62,8 @@ StoreResult<void> op_tarvex_emit(OpCall& call, std::uint32_t event_id, std::stri
                                                       .isolate = std::move(subscriber.isolate),
                                                       .callback_id = subscriber.callback_index,
                                                       .captured = nullptr,
-                                                      .depth = depth + 1});
+                                                      .depth = depth + 1,
+                                                      .lease = std::move(subscriber.lease)});
     }
     return {};
 }
@@ -86,8 +87,11 @@ StoreResult<std::uint32_t> op_tarvex_on(OpCall& call, std::string name,
     if (auto reached = check_event_reach(state, name); !reached) {
         return std::unexpected(std::move(reached.error()));
     }
-    const std::uint64_t index = push_callback(call, callback);
-    EventSubscriber subscriber{.isolate = clone_isolate_id(state), .callback_index = index};
+    ScriptFunctionRef function = push_leased_callback(call, callback);
+    const std::uint64_t index = function.id;
+    EventSubscriber subscriber{.isolate = clone_isolate_id(state),
+                               .callback_index = index,
+                               .lease = std::move(function.lease)};
     auto map = write_slot<OpsEventSubscribers>(state);
     (*map->map)[to_ascii_lowercase(name)].push_back(std::move(subscriber));
     return static_cast<std::uint32_t>(

@@ -33,7 +33,7 @@ op_tarvex_create_hotkey(OpCall& call, std::uint32_t creator_id, TextOrEmpty name
     OpState& state = op_state(call);
     auto creator = hotkey_creator(state, creator_id);
     if (!creator) return std::unexpected(std::move(creator.error()));
-    const std::uint64_t index = push_callback(call, handler);
+    ScriptFunctionRef function = push_leased_callback(call, handler);
     push_runtime_action(state, action::CreateHotkey{
                                    .definition = {.key = std::move(key.text),
                                                   .modifiers = std::move(*names),
@@ -44,7 +44,8 @@ op_tarvex_create_hotkey(OpCall& call, std::uint32_t creator_id, TextOrEmpty name
                                    .creator = std::move(*creator),
                                    .name = SharedText(std::move(name.text)),
                                    .isolate = clone_isolate_id(state),
-                                   .handler = index,
+                                   .handler = function.id,
+                                   .handler_lease = std::move(function.lease),
                                });
     return {};
 }

@@ -96,6 +96,12 @@ std::uint64_t push_callback(OpCall& call, v8::Local<v8::Function> function) {
     return callbacks->table->push(call.isolate(), function);
 }
 
+ScriptFunctionRef push_leased_callback(OpCall& call, v8::Local<v8::Function> function) {
+    auto callbacks = write_slot<OpsCallbackTable>(op_state(call));
+    const std::size_t index = callbacks->table->push(call.isolate(), function);
+    return {.id = index, .lease = CallbackLease(callbacks->table->hold(index))};
+}
+
 void push_runtime_action(OpState& state, RuntimeAction action) {
     session_state(state).script_actions.push_back(std::move(action));
 }

@@ -165,6 +165,11 @@ template <typename T> [[nodiscard]] OpState::Borrow<T> write_slot(OpState& state
 /// Keeps `function` in the calling isolate's callback table; returns its callback index.
 [[nodiscard]] std::uint64_t push_callback(OpCall& call, v8::Local<v8::Function> function);
 
+/// As `push_callback`, for a function whose slot is freed once nothing can call it: the
+/// reference's lease, which its holder and every queued call naming it carry.
+[[nodiscard]] ScriptFunctionRef push_leased_callback(OpCall& call,
+                                                     v8::Local<v8::Function> function);
+
 /// Queues `action` for the session's run loop, behind what scripts queued before.
 void push_runtime_action(OpState& state, RuntimeAction action);
 

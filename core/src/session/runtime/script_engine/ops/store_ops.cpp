@@ -202,13 +202,14 @@ StoreResult<std::uint32_t> op_tarvex_store_watch(OpCall& call, string spec, stri
     OpState& state = op_state(call);
     auto target = watched(state, spec, path);
     if (!target) return std::unexpected(std::move(target.error()));
-    const std::uint64_t index = push_callback(call, callback);
+    ScriptFunctionRef function = push_leased_callback(call, callback);
     return store::store_watch(session_state(state).store,
                               store::StoreWatch{.path = std::move(target->path),
                                                 .origin = std::move(target->origin),
                                                 .watcher = clone_isolate_id(state),
-                                                .callback_id = index,
-                                                .per_write = per_write});
+                                                .callback_id = function.id,
+                                                .per_write = per_write,
+                                                .lease = std::move(function.lease)});
 }
 
 StoreResult<void> op_tarvex_store_unwatch(OpCall& call, std::uint32_t watch_id) {

@@ -525,6 +525,9 @@ TEST_F(EntryModules, DeliverToConsumersProceduresAndSnapshots) {
          "=> error: Uncaught TypeError: tarvex: a live state view cannot be redefined or frozen -- "
          "write with assignment or set(), and copy the data (spread or JSON) when you need a value "
          "of your own"},
+        // A second off must not reach a later subscription that was given the same id.
+        {"const s = __tarvex_interop_consumer('a').event('e').on(() => {}); s.off(); s.off(); 0",
+         "op_tarvex_on[\"a#e\",\"fn\"]\nop_tarvex_off[\"a#e\",3]\n=> 0"},
     };
     expect_cases(kCases);
     auto looped = js::runtime::run_event_loop(*runtime_, io_, std::chrono::seconds(10));

@@ -298,5 +298,53 @@ TEST_F(AutomationOpsTest, AHotkeyCallsItsFunctionAndReplacingItWithdrawsTheOldId
     EXPECT_FALSE(output_rx_->try_receive().has_value());
 }
 
+// What lets go of a script function, done many times over, leaves its slot for the next one:
+// the callback table stays as small as the functions alive at once.
+TEST_F(AutomationOpsTest, EveryWayOfLettingGoOfAFunctionFreesItsSlotForTheNext) {
+    struct Case {
+        std::string_view name;
+        std::string_view cycle;
+        bool fire_ping = false;
+    };
+    constexpr Case kCases[] = {
+        {"off", "ops.op_tarvex_off('e', ops.op_tarvex_on('e', () => {}))"},
+        {"unwatch",
+         "ops.op_tarvex_store_unwatch(ops.op_tarvex_store_watch('user', 'a', () => {}, false))"},
+        {"removed trigger", "ops.op_tarvex_create_javascript_function_trigger(0, 't', ['^x'], [], "
+                            "[], () => {}, false, true, false, 0, 0, ''), "
+                            "ops.op_tarvex_remove_trigger(0, 't')"},
+        {"removed alias", "ops.op_tarvex_create_javascript_function_alias(0, 'a', ['^x'], "
+                          "() => {}, false, 0, ''), ops.op_tarvex_remove_alias(0, 'a')"},
+        {"replaced hotkey", "ops.op_tarvex_create_hotkey(0, 'k', 'F1', [], () => {})"},
+        {"one-shot trigger that fired",
+         "ops.op_tarvex_create_javascript_function_trigger(0, 'once', ['^ping'], [], [], "
+         "() => { fired += 1; }, false, true, false, 1, 0, '')",
+         true},
+    };
+    const SharedLine ping = std::make_shared<const StyledLine>(
+        styled_line_from_text("ping", Color::DefaultForeground{}));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        rebuild();
+        TestIsolate& main = make_isolate();
+        ASSERT_EQ(eval(main, kUserCreator), "0");
+        run(main, "globalThis.fired = 0;");
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_NE(eval(main, c.cycle), "script error");
+            apply_queued();
+            while (output_rx_->try_receive()) {
+            }
+            if (!c.fire_ping) continue;
+            ASSERT_TRUE(state_->automations->process_line(ping, state_->script_actions));
+            EXPECT_EQ(deliver_all(), 1);
+            take_actions();
+        }
+        if (c.fire_ping) {
+            EXPECT_EQ(eval(main, "fired"), "200");
+        }
+        EXPECT_LE(main.callbacks->size(), 2U);
+    }
+}
+
 } // namespace
 } // namespace tarvex_core::session::runtime::script_engine::ops

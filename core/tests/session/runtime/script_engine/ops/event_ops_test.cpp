@@ -23,7 +23,7 @@ using EventOpsTest = OpsHarness;
 
 // Subscribes a handler that keeps "<tag>:<event>:<payload>" in `got`; gives the id.
 std::string subscribe(std::string_view name, std::string_view tag) {
-    return "(globalThis.got ??= [], ops.op_tarvex_on('" + std::string(name) +
+    return "(globalThis.got ?\?= [], ops.op_tarvex_on('" + std::string(name) +
            "', (d) => got.push('" + std::string(tag) +
            ":' + d.event + ':' + d.payload + ':' + (d[0] === d.event && d[1] === d.payload))))";
 }
@@ -76,6 +76,23 @@ TEST_F(EventOpsTest, IdsAreSharedWithOtherCallbacksAndAQueuedDeliveryOutlivesIts
     EXPECT_EQ(eval(main, "ops.op_tarvex_off('user#e', 2)"), "undefined");
     EXPECT_EQ(deliver_all(), 2);
     EXPECT_EQ(run(main, "got.length"), "2");
+}
+
+TEST_F(EventOpsTest, AQueuedDeliveryKeepsItsSlotFromReuseUntilItHasRun) {
+    TestIsolate& main = make_isolate();
+    ASSERT_EQ(eval(main, kUserCreator), "0");
+    ASSERT_EQ(eval(main, "ops.op_tarvex_interop_resolve_event(0, 'x')"), "2147483648");
+    run(main, "globalThis.got = [];");
+    ASSERT_EQ(eval(main, "ops.op_tarvex_on('user#x', () => got.push('a'))"), "0");
+    EXPECT_EQ(eval(main, "ops.op_tarvex_emit(2147483648, '1')"), "undefined");
+    EXPECT_EQ(eval(main, "ops.op_tarvex_off('user#x', 0)"), "undefined");
+    // The queued delivery still names slot 0, so a new subscription is given another.
+    EXPECT_EQ(eval(main, "ops.op_tarvex_on('user#y', () => got.push('b'))"), "1");
+    EXPECT_EQ(deliver_all(), 1);
+    EXPECT_EQ(run(main, "got.join(' ')"), "a");
+    // Delivered, slot 0 is free and the next function takes it.
+    EXPECT_EQ(eval(main, "ops.op_tarvex_on('user#z', () => got.push('c'))"), "0");
+    EXPECT_EQ(main.callbacks->size(), 2U);
 }
 
 TEST_F(EventOpsTest, EmitRefusesRootIdsAndUnknownEventsAndStopsAtTheDepthLimit) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tarvex_core::session::runtime::script_engine::testing_support {
@@ -209,7 +210,7 @@ protected:
             (*depth)->value = call.depth;
         }
         v8::Local<v8::Value> arg = argument;
-        (void)function->Call(context, v8::Undefined(isolate), 1, &arg);
+        std::ignore = function->Call(context, v8::Undefined(isolate), 1, &arg);
         auto restore = runtime.op_state().borrow_mut<CallDepth>();
         (*restore)->value = before;
         return true;
