@@ -1,7 +1,8 @@
+#include "models/isolate_token.hpp"
 #include "session/runtime/runtime_thread_fixture.hpp"
+#include "session/runtime/script_engine/api_entry.hpp"
 #include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/script_engine/engine_harness.hpp"
-#include "session/runtime/script_engine/api_entry.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -40,10 +41,28 @@ protected:
 
     void on_event(const SessionEvent& event) override {
         if (const auto* added = std::get_if<event::HotkeyAdded>(&event)) hotkey_ = added->hotkey_id;
+        if (const auto* batch = std::get_if<event::OutputBatch>(&event)) {
+            for (const BufferUpdate& update : *batch->updates)
+                if (update.line && !update.line->links.empty()) linked_.push_back(update.line);
+        }
     }
 
     std::optional<std::uint64_t> hotkey_;
+    /// The lines shown with links, in order.
+    std::vector<SharedLine> linked_;
 };
+
+// The click the GUI sends for a line's first link, a script callback.
+std::optional<action::LinkClicked> click_on(const StyledLine& line) {
+    const auto* target = std::get_if<LinkTarget::ScriptCallback>(&line.links.front().target.value);
+    if (target == nullptr) return std::nullopt;
+    auto token = models::parse_isolate_token(target->isolate_token.view());
+    if (!token) return std::nullopt;
+    return action::LinkClicked{.isolate = token->isolate,
+                               .token_number = token->instance,
+                               .callback_id = target->callback_id,
+                               .session_id = target->session_id};
+}
 
 TEST_F(OpsSessionTest, AModulesFunctionTriggersAndHotkeySendToTheGame) {
     write_file(home_.path() / "ice" / "modules" / "eat.js", R"js(
@@ -78,6 +97,42 @@ ops.op_tarvex_create_hotkey(me, "f5", "F5", [], send("flee"));
     ASSERT_TRUE(run_until([&] { return server_.lines().size() >= 4; }));
     EXPECT_THAT(server_.lines(), ElementsAre("bow", "eat", "flee", "look"));
     EXPECT_NE(server_.received_bytes().find("eat\r\n"), std::string::npos);
+}
+
+TEST_F(OpsSessionTest, ALinkMadeBeforeAReloadIsDroppedWithAWarningWhenClickedAfterIt) {
+    testing_support::log_recorder();
+    write_file(home_.path() / "ice" / "modules" / "link.js", R"js(
+const here = ops.op_tarvex_get_current_session();
+ops.op_tarvex_session_echo_styled(here, "press", new Uint32Array([1, 0, 1, 5, 0, 0, 0x80000000]),
+  [() => ops.op_tarvex_session_send(here, "pressed")]);
+)js");
+    use_engine();
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return linked_.size() == 1 && connected_events_ == 1; }))
+        << fmt::format("{}", fmt::join(main_.lines, "\n"));
+    const std::optional<action::LinkClicked> before = click_on(*linked_[0]);
+    ASSERT_TRUE(before);
+    send(*before);
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() == 1; }));
+
+    send(action::Reload{});
+    ASSERT_TRUE(run_until([&] { return linked_.size() == 2; }));
+    const std::optional<action::LinkClicked> after = click_on(*linked_[1]);
+    ASSERT_TRUE(after);
+    ASSERT_NE(after->token_number, before->token_number);
+    send(*before);
+    send(*after);
+    send(action::CommandInput{SharedText("end")});
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() >= 3; }));
+    EXPECT_THAT(server_.lines(), ElementsAre("pressed", "pressed", "end"));
+    const std::string warning = fmt::format(
+        "Dropping link callback into Main: minted by isolate instance {}, live instance is {} "
+        "(the line outlived an engine rebuild)",
+        before->token_number, after->token_number);
+    const std::vector<std::string> lines = testing_support::log_recorder().lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), 1)
+        << fmt::format("{}", fmt::join(lines, "\n"));
 }
 
 } // namespace
