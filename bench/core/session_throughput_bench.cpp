@@ -1,6 +1,10 @@
 #include "channel/bounded.hpp"
 #include "channel/unbounded.hpp"
+#include "fake_provider.hpp"
+#include "models/package_lock.hpp"
 #include "session/runtime/runtime_thread.hpp"
+#include "session/runtime/script_engine/api_entry.hpp"
+#include "session/runtime/script_engine/engine.hpp"
 #include "sessions/session_stream.hpp"
 #include "support/allocation_counter.hpp"
 #include "support/game_stream.hpp"
@@ -16,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -117,11 +122,17 @@ struct RunFigures {
 
 // One session from start to close against a server streaming `stream`; none when the stream's
 // end did not show in time or the server did not hear every firing's command.
-std::optional<RunFigures> run_session(const std::shared_ptr<const std::string>& stream,
-                                      std::size_t triggers, std::size_t firings,
-                                      benchmark::State& state) {
+std::optional<RunFigures>
+run_session(const std::shared_ptr<const std::string>& stream, std::size_t triggers,
+            std::size_t firings, benchmark::State& state,
+            runtime::ScriptEngineFactory build_scripts = {},
+            const std::function<bool(const std::filesystem::path&)>& prepare_home = {}) {
     tarvex_testing::TempDir home;
     std::filesystem::create_directories(home.path() / "ice" / "logs");
+    if (prepare_home && !prepare_home(home.path())) {
+        state.SkipWithError("the session's home was not prepared");
+        return std::nullopt;
+    }
     tarvex_bench::StreamServer server(stream);
     (void)tarvex_testing::reset_peak_resident_bytes();
 
@@ -138,6 +149,7 @@ std::optional<RunFigures> run_session(const std::shared_ptr<const std::string>& 
         .id = 1,
         .home = home.path(),
         .catalogue_channels = runtime::catalogue::make_catalogue_channels(),
+        .build_scripts = std::move(build_scripts),
     });
     for (std::size_t n = 0; n < triggers; ++n)
         (void)runtime_tx.send(tarvex_bench::game_trigger_action(n));
@@ -209,5 +221,64 @@ BENCHMARK(bm_session_throughput)
     ->Arg(10'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// A sandboxed package served from memory whose trigger calls back into its isolate on every
+// firing line and sends one command from there, so the server hears each firing twice.
+constexpr std::string_view kWatchedPackage =
+    "import { createTrigger, send } from 'tarvex:core';\n"
+    "let fired = 0;\n"
+    "createTrigger(String.raw`(?:breathes fire at you!|tells you 'code \\d+ |buys a sword for "
+    "\\d+ gold\\.)`, () => { fired += 1; send('counted ' + fired); });\n";
+
+runtime::ScriptEngineFactory watched_package_engine() {
+    namespace script_engine = runtime::script_engine;
+    using tarvex_script::module_loader::PackageRef;
+    tarvex_script::package_provider::ProvidedPackage package{
+        .owner = "bench", .name = "watched", .version = "1.0.0"};
+    package.modules = {{"index.js", std::string(kWatchedPackage)}};
+    auto provider = std::make_shared<tarvex_script::testing::FakeProvider>();
+    provider->add(std::move(package));
+    auto main = std::make_shared<tarvex_script::testing::FakeProvider>();
+    script_engine::EngineConfig config{.entries = script_engine::api_entry_modules()};
+    config.provider_factory = [provider, main](const std::optional<PackageRef>& wanted) {
+        if (!wanted) return script_engine::IsolatePackages{.provider = main};
+        return script_engine::IsolatePackages{.provider = provider};
+    };
+    return script_engine::script_engine_factory(std::move(config));
+}
+
+bool lock_watched_package(const std::filesystem::path& home) {
+    tarvex_core::models::PackagePermissions consent;
+    consent.tarvex.triggers = true;
+    consent.tarvex.send = true;
+    return static_cast<bool>(tarvex_core::models::package_lock_save(
+        home, "ice",
+        {{.specifier = "tarvex://bench/watched", .consented_permissions = std::move(consent)}}));
+}
+
+// As above at K = 1,000, with a sandboxed package's trigger also firing on the firing lines (one
+// in a hundred): its callbacks run in a watched isolate, under the time limit.
+void bm_session_throughput_watched(benchmark::State& state) {
+    constexpr std::size_t kTriggers = 1'000;
+    tarvex_bench::GameLinesOptions options{.lines = kLines, .firing_every = kFiringEvery};
+    options.firing_text = [](std::size_t n) {
+        return tarvex_bench::game_firing_line(n * kTriggerStride % kTriggers);
+    };
+    tarvex_bench::GameLines lines = tarvex_bench::game_lines(options);
+    const auto stream = std::make_shared<const std::string>(std::move(lines.bytes));
+    double seconds = 0;
+    for (auto _ : state) {
+        const std::optional<RunFigures> run =
+            run_session(stream, kTriggers, 2 * lines.firing_lines, state, watched_package_engine(),
+                        lock_watched_package);
+        if (!run) break;
+        state.SetIterationTime(run->seconds);
+        seconds += run->seconds;
+    }
+    if (seconds <= 0) return;
+    state.counters["lines_per_second"] =
+        static_cast<double>(kLines) * static_cast<double>(state.iterations()) / seconds;
+}
+BENCHMARK(bm_session_throughput_watched)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

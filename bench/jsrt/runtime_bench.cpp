@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 #include <fmt/format.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,9 +91,16 @@ BENCHMARK_CAPTURE(bm_runtime_create, bare, Extensions::None)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(bm_runtime_create, session_extensions, Extensions::Session)
     ->Unit(benchmark::kMillisecond);
 
+// Arg 1: the runtime is watched as a sandboxed package's is, with time limits the watchdog
+// thread samples; arg 0: no limits, so it is never watched.
 void bm_op_call(benchmark::State& state) {
     constexpr int kCallsPerScript = 10000;
     boost::asio::io_context io;
+    tarvex_jsrt::runtime::RuntimeLimits limits;
+    if (state.range(0) != 0) {
+        limits.callback_time = std::chrono::seconds(2);
+        limits.top_level_time = std::chrono::seconds(10);
+    }
     auto runtime = Runtime::create(RuntimeOptions{
         .extensions = {Extension{
             .name = "bench",
@@ -100,7 +108,8 @@ void bm_op_call(benchmark::State& state) {
             .modules = {{"ext:bench/entry.js",
                          "import { op_add } from 'ext:core/ops'; globalThis.op_add = op_add;"}},
             .entry_module = "ext:bench/entry.js"}},
-        .io = &io});
+        .io = &io,
+        .limits = limits});
     if (!runtime) {
         state.SkipWithError("runtime not built");
         return;
@@ -121,7 +130,7 @@ void bm_op_call(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * kCallsPerScript,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(bm_op_call)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_op_call)->ArgName("watched")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One await of an async op whose work finishes at once: promise, spawn on the loop, answer
 // through the inbox, wake, settle in the next poll and resume the awaiting function.
