@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/isolate_token.hpp"
 #include "session/shared_text.hpp"
 
 #include <cstdint>
@@ -10,9 +11,11 @@ namespace tarvex_core::session {
 
 /// What a click on linked text does. Strings are shared, so copying a target copies no text.
 struct LinkTarget {
-    /// A script's command link: sent as command input without asking.
+    /// A script's command link: sent as command input without asking, when the isolate that
+    /// made it may send at the time of the click.
     struct ScriptCommand {
         SharedText command;
+        models::IsolateId isolate{};
         bool operator==(const ScriptCommand&) const = default;
     };
     /// An http or https link from the server, opened in the browser.

@@ -114,6 +114,9 @@ struct EditLine {
 };
 struct CommandInput {
     SharedText text;
+    /// Set for a click on a script's send link: the isolate that made the link, which must
+    /// still be allowed to send.
+    std::optional<IsolateId> link_isolate{};
 };
 struct SendRaw {
     SharedText text;

@@ -18,6 +18,11 @@ tarvex_platform::Error isolate_not_found(const IsolateId& isolate) {
         fmt::format("Isolate {} not found", models::isolate_id_display(isolate)));
 }
 
+std::optional<std::string> package_not_running(const IsolateId& isolate) {
+    if (std::holds_alternative<IsolateId::Main>(isolate.value)) return std::nullopt;
+    return std::string("tarvex: the package is not running in this session");
+}
+
 DispatchOutcome NoScriptEngine::call_link_callback(const IsolateId& isolate, std::uint64_t instance,
                                                    std::uint64_t callback,
                                                    LinkModifiers /*modifiers*/) {

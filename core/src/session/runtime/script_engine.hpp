@@ -93,8 +93,9 @@ public:
     virtual void set_capture(const IsolateId& isolate, bool captured) = 0;
     /// The capture flag of `isolate`'s operation state; false when it is gone or never set.
     [[nodiscard]] virtual bool capture(const IsolateId& isolate) const = 0;
-    /// Why commands from `isolate`'s automations may not be sent (a sandboxed package without
-    /// the "send" capability), or nothing when they may.
+    /// Why commands from `isolate`'s automations and links may not be sent (a sandboxed package
+    /// without the "send" capability, or a package the engine does not run), or nothing when
+    /// they may.
     [[nodiscard]] virtual std::optional<std::string>
     send_refusal(const IsolateId& /*isolate*/) const {
         return std::nullopt;
@@ -127,6 +128,9 @@ public:
 
 /// The failure of a call into an isolate the engine does not have.
 [[nodiscard]] tarvex_platform::Error isolate_not_found(const IsolateId& isolate);
+
+/// The send refusal for `isolate` when the engine does not run it: none for the main isolate.
+[[nodiscard]] std::optional<std::string> package_not_running(const IsolateId& isolate);
 
 /// A session without scripts: nothing listens, nothing is ever ready.
 class NoScriptEngine final : public ScriptEngine {
@@ -164,6 +168,9 @@ public:
     [[nodiscard]] DispatchOutcome call_link_callback(const IsolateId& isolate,
                                                      std::uint64_t instance, std::uint64_t callback,
                                                      LinkModifiers modifiers) override;
+    [[nodiscard]] std::optional<std::string> send_refusal(const IsolateId& isolate) const override {
+        return package_not_running(isolate);
+    }
 };
 
 } // namespace tarvex_core::session::runtime

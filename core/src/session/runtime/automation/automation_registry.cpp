@@ -234,6 +234,24 @@ void registry_set_trigger_enabled(AutomationRegistry& registry, const Automation
     set_enabled(registry, AutomationKind::Trigger, owner, name, enabled);
 }
 
+std::vector<RuntimeAction> registry_isolate_removals(const AutomationRegistry& registry,
+                                                     const IsolateId& isolate) {
+    std::vector<RuntimeAction> removals;
+    for (const auto& [owner, names] : registry.alias_index) {
+        if (owner.isolate != isolate) continue;
+        for (const auto& [name, position] : names)
+            removals.emplace_back(action::RemoveAlias{
+                .creator = owner.creator, .name = SharedText(name), .isolate = owner.isolate});
+    }
+    for (const auto& [owner, names] : registry.trigger_index) {
+        if (owner.isolate != isolate) continue;
+        for (const auto& [name, position] : names)
+            removals.emplace_back(action::RemoveTrigger{
+                .creator = owner.creator, .name = SharedText(name), .isolate = owner.isolate});
+    }
+    return removals;
+}
+
 void registry_set_settings(AutomationRegistry& registry, SharedText command_separator) {
     registry.command_separator = std::move(command_separator);
 }

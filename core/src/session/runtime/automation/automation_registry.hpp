@@ -137,6 +137,10 @@ void registry_set_alias_enabled(AutomationRegistry& registry, const AutomationOw
 void registry_set_trigger_enabled(AutomationRegistry& registry, const AutomationOwner& owner,
                                   std::string_view name, bool enabled);
 
+/// The removals of every alias and trigger `isolate` made, for the dispatcher to carry out.
+[[nodiscard]] std::vector<RuntimeAction>
+registry_isolate_removals(const AutomationRegistry& registry, const IsolateId& isolate);
+
 /// The separator at which later template bodies are cut.
 void registry_set_settings(AutomationRegistry& registry, SharedText command_separator);
 

@@ -26,6 +26,17 @@ std::optional<std::uint64_t> HotkeyTable::remove(const AutomationOwner& owner,
     return id;
 }
 
+std::vector<std::pair<AutomationOwner, std::string>>
+HotkeyTable::names_of(const IsolateId& isolate) const {
+    std::vector<std::pair<AutomationOwner, std::string>> names;
+    for (const auto& [owner, by_name] : ids_) {
+        if (owner.isolate != isolate) continue;
+        for (const auto& [name, id] : by_name)
+            names.emplace_back(owner, name);
+    }
+    return names;
+}
+
 const RuntimeHotkey* HotkeyTable::find(std::uint64_t id) const {
     const auto found = hotkeys_.find(id);
     return found == hotkeys_.end() ? nullptr : &found->second;

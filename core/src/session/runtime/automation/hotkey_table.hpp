@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace tarvex_core::session::runtime::automation {
 
@@ -53,6 +55,9 @@ public:
     std::optional<std::uint64_t> remove(const AutomationOwner& owner, std::string_view name);
     /// Forgets every hotkey; ids keep growing, so a press of a forgotten id finds nothing.
     void clear();
+    /// The owner and name of every hotkey `isolate` made.
+    [[nodiscard]] std::vector<std::pair<AutomationOwner, std::string>>
+    names_of(const IsolateId& isolate) const;
     /// The hotkey of that id, or null; valid until the next change.
     [[nodiscard]] const RuntimeHotkey* find(std::uint64_t id) const;
 

@@ -187,14 +187,7 @@ DispatchOutcome press(SessionRuntimeState& state, const automation::RuntimeHotke
     return std::visit(
         Overloaded{
             [&](const HotkeyBody::CommandText& commands) {
-                if (std::optional<SharedText> refusal = send_refusal_of(state, hotkey.isolate)) {
-                    runtime_echo_warning(state,
-                                         fmt::format("[package] {}: a hotkey sent nothing "
-                                                     "\u2014 {}",
-                                                     models::isolate_package_label(hotkey.isolate),
-                                                     refusal->view()));
-                    return DispatchOutcome{};
-                }
+                if (refuse_send(state, hotkey.isolate, "a hotkey")) return DispatchOutcome{};
                 DispatchOutcome::FollowUps runs;
                 for (const std::string_view command : automation::split_input_commands(
                          commands.text.view(), state.command_separator.view())) {
@@ -204,13 +197,13 @@ DispatchOutcome press(SessionRuntimeState& state, const automation::RuntimeHotke
             },
             [&](const HotkeyBody::CompiledScript& body) {
                 return finish_script_call(state,
-                                          state.scripts->run_compiled_body(script_call(body.id)), 0,
-                                          "Error in Javascript Function: ");
+                                          state.scripts->run_compiled_body(script_call(body.id)),
+                                          hotkey.isolate, 0, "Error in Javascript Function: ");
             },
             [&](const HotkeyBody::Handler& handler) {
                 return finish_script_call(state,
-                                          state.scripts->call_function(script_call(handler.id)), 0,
-                                          "Error calling Javascript Function: ");
+                                          state.scripts->call_function(script_call(handler.id)),
+                                          hotkey.isolate, 0, "Error calling Javascript Function: ");
             },
             [](const HotkeyBody::Nothing&) { return DispatchOutcome{}; },
         },

@@ -28,6 +28,9 @@ DispatchOutcome command_error(const Error& error) {
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::CommandInput input) {
+    if (input.link_isolate && refuse_send(state, *input.link_isolate, "a link")) {
+        co_return DispatchOutcome{};
+    }
     const std::string_view text = input.text.view();
     // While the server echoes for us the line is a secret: it goes to the game as typed, cut
     // at nothing but line feeds, and no alias, script event or catalogue sample sees it.

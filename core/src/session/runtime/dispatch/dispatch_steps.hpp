@@ -22,6 +22,12 @@ using tarvex_platform::Result;
 [[nodiscard]] DispatchOutcome raise_script_event(SessionRuntimeState& state, std::string_view name,
                                                  std::string payload);
 
+/// Whether commands from `isolate` may not go to the game (a sandboxed package without
+/// "send", or one no longer running); a refusal is shown and logged, throttled, naming the
+/// package and `what` tried to send. The main isolate is never refused.
+[[nodiscard]] bool refuse_send(SessionRuntimeState& state, const IsolateId& isolate,
+                               std::string_view what);
+
 /// A compact JSON object with one text member, e.g. {"command":"look"}.
 [[nodiscard]] std::string json_text_object(std::string_view key, std::string_view value);
 

@@ -5,6 +5,7 @@
 #include "session/runtime/automation/command_pieces.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/automation/run_automations.hpp"
+#include "session/runtime/dispatch/dispatch_steps.hpp"
 #include "variant/overloaded.hpp"
 
 #include <string>
@@ -50,10 +51,10 @@ DispatchOutcome run_automation_script(SessionRuntimeState& state, const ScriptCa
     state.scripts->set_capture(call.isolate, true);
     DispatchOutcome outcome =
         body == ScriptBody::Compiled
-            ? finish_script_call(state, state.scripts->run_compiled_body(call), call.depth,
-                                 kCompiledBodyError)
-            : finish_script_call(state, state.scripts->call_function(call), call.depth,
-                                 kFunctionError);
+            ? finish_script_call(state, state.scripts->run_compiled_body(call), call.isolate,
+                                 call.depth, kCompiledBodyError)
+            : finish_script_call(state, state.scripts->call_function(call), call.isolate,
+                                 call.depth, kFunctionError);
     if (captured && state.scripts->capture(call.isolate)) captured->store(true);
     return outcome;
 }
@@ -61,13 +62,17 @@ DispatchOutcome run_automation_script(SessionRuntimeState& state, const ScriptCa
 } // namespace
 
 DispatchOutcome finish_script_call(SessionRuntimeState& state,
-                                   tarvex_platform::Result<ScriptCallEnd> end, std::uint32_t depth,
+                                   tarvex_platform::Result<ScriptCallEnd> end,
+                                   const IsolateId& isolate, std::uint32_t depth,
                                    std::string_view error_prefix) {
     if (!end) return echo(std::string(error_prefix) + end.error().short_text());
     return std::visit(Overloaded{
                           [](ScriptCallEnd::Finished) { return DispatchOutcome{}; },
                           [](ScriptCallEnd::Threw& threw) { return echo(std::move(threw.text)); },
                           [&](ScriptCallEnd::ReturnedText& returned) {
+                              if (refuse_send(state, isolate, "a callback's command")) {
+                                  return DispatchOutcome{};
+                              }
                               auto ran = run_returned_command(state, returned.text, depth);
                               if (!ran)
                                   return echo(std::string(error_prefix) + ran.error().short_text());

@@ -14,12 +14,13 @@
 
 namespace tarvex_core::session::runtime::dispatch {
 
-/// The outcome of a finished script call: a failure is echoed behind `error_prefix`, a throw
-/// is echoed as thrown, and a returned string runs through the aliases at `depth` + 1, one
-/// command per line, so a script cannot put two commands into one write.
+/// The outcome of a finished script call of `isolate`: a failure is echoed behind
+/// `error_prefix`, a throw is echoed as thrown, and a returned string runs through the aliases
+/// at `depth` + 1, one command per line, so a script cannot put two commands into one write;
+/// an isolate that may not send has its returned string refused (`refuse_send`).
 [[nodiscard]] DispatchOutcome finish_script_call(SessionRuntimeState& state,
                                                  tarvex_platform::Result<ScriptCallEnd> end,
-                                                 std::uint32_t depth,
+                                                 const IsolateId& isolate, std::uint32_t depth,
                                                  std::string_view error_prefix);
 
 /// Runs an automation's compiled body; a capturing alias body consumes its command.

@@ -6,6 +6,7 @@
 #include "models/settings.hpp"
 #include "runtime/op_state.hpp"
 #include "session/registry/session_registry.hpp"
+#include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/runtime_output.hpp"
 #include "session/runtime/script_engine/build_steps.hpp"
 #include "session/runtime/script_engine/exception_text.hpp"
@@ -89,6 +90,19 @@ matches_value(const Entered& entered,
                 array->Set(entered.context, string_or_undefined(entered.isolate, *name), text);
     }
     return array;
+}
+
+// An unloaded package's templates would go on sending, and its scripts' automations on firing
+// into nothing: they go with it.
+void queue_automation_removals(SessionRuntimeState& state, const IsolateId& isolate) {
+    if (automation::AutomationRegistry* registry = automation::find_registry(state)) {
+        for (RuntimeAction& removal : automation::registry_isolate_removals(*registry, isolate))
+            state.script_actions.push_back(std::move(removal));
+    }
+    for (auto& [owner, name] : state.hotkeys.names_of(isolate)) {
+        state.script_actions.push_back(action::RemoveHotkey{
+            .creator = owner.creator, .name = SharedText(name), .isolate = owner.isolate});
+    }
 }
 
 /// One isolate of the engine. Members go in reverse order, the runtime last, so every handle
@@ -232,6 +246,7 @@ void SessionScriptEngine::on_stop(const IsolateId& id, const jsrt::runtime::RunS
     std::erase_if(isolates_, [&](const auto& entry) { return entry.first == id; });
     unloaded_.push_back(id);
     logging::info(kLog, "session {} unloaded isolate {}", state_.id, id_text(id));
+    queue_automation_removals(state_, id);
 }
 
 EventLoopPoll SessionScriptEngine::poll_event_loop() {
@@ -325,7 +340,7 @@ bool SessionScriptEngine::capture(const IsolateId& id) const {
 
 std::optional<std::string> SessionScriptEngine::send_refusal(const IsolateId& id) const {
     EngineIsolate* isolate = find(id);
-    if (!isolate) return std::nullopt;
+    if (!isolate) return package_not_running(id);
     if (auto granted = ops::check_grant(isolate->worker().op_state(), ops::Grant::Send); !granted) {
         return granted.error().text();
     }

@@ -37,6 +37,32 @@ TEST_F(ArmsTest, EveryCommandThatPassesTheAliasesRaisesSysSendButEscapedInputDoe
                                              R"(sys:send {"command":"eat"})"));
 }
 
+TEST_F(ArmsTest, ALinkClickGoesAsTypedOnlyWhileTheIsolateThatMadeTheLinkMaySend) {
+    const IsolateId mute{
+        IsolateId::Package{SharedText("ann"), SharedText("util"), SharedText("1")}};
+    const IsolateId kit{IsolateId::Package{SharedText("ann"), SharedText("kit"), SharedText("1")}};
+    engine_->send_refusals[models::isolate_id_display(mute)] = "tarvex: no send";
+    struct Case {
+        const char* label;
+        std::optional<IsolateId> link_isolate;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"typed", std::nullopt, "follow-ups 1"},
+        {"the user's link", IsolateId{}, "follow-ups 1"},
+        {"a link of a package that may send", kit, "follow-ups 1"},
+        {"a link of a package that may not", mute, "continue"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(describe(dispatch(action::CommandInput{.text = SharedText("kill rat"),
+                                                         .link_isolate = c.link_isolate})),
+                  c.outcome);
+    }
+    EXPECT_THAT(testing_support::shown(state_.output.pending()),
+                ElementsAre("[package] ann/util: a link sent nothing \u2014 tarvex: no send"));
+}
+
 TEST_F(ArmsTest, ALineTypedInPasswordModeRaisesNoSysSend) {
     engine_->listened.insert("sys:send");
     state_.password_mode = true;

@@ -136,6 +136,26 @@ TEST_F(ArmsTest, AReturnedCommandWithLineFeedsRunsAsOneCommandPerLine) {
                 ElementsAre("send look", "send say a;b", "send "));
 }
 
+TEST_F(ArmsTest, ACommandReturnedByAPackageThatMayNotSendIsNotRun) {
+    const IsolateId mute{
+        IsolateId::Package{SharedText("ann"), SharedText("util"), SharedText("1")}};
+    engine_->isolates.push_back(mute);
+    engine_->send_refusals[models::isolate_id_display(mute)] = "tarvex: no send";
+    engine_->functions[1] = [](const ScriptCall&) { return returned("kill orc"); };
+    for (const IsolateId& isolate : {mute, IsolateId{}}) {
+        EXPECT_EQ(describe(dispatch(action::RunScriptCallback{.payload = captures({}),
+                                                              .isolate = isolate,
+                                                              .callback_id = 1,
+                                                              .captured = nullptr,
+                                                              .depth = 0})),
+                  "continue");
+    }
+    EXPECT_THAT(queued_sends(state_.script_actions), ElementsAre("send kill orc"));
+    EXPECT_THAT(testing_support::shown(state_.output.pending()),
+                ElementsAre("[package] ann/util: a callback's command sent nothing \u2014 "
+                            "tarvex: no send"));
+}
+
 TEST_F(ArmsTest, WidgetCallbacksReachTheirIsolateWithTheirArguments) {
     const auto args =
         std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"pressed", "ok"});

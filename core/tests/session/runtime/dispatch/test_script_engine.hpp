@@ -34,6 +34,8 @@ public:
     std::set<std::string> listened{};
     /// Link and widget calls, as "link 7 of 3: shift ctrl" or "widget 4 of 1: a,b".
     std::vector<std::string> callbacks;
+    /// Why an isolate may not send, by isolate display text; the rest may.
+    std::map<std::string, std::string> send_refusals;
 
     [[nodiscard]] EventLoopPoll poll_event_loop() override { return {}; }
     [[nodiscard]] std::string format_exception(const tarvex_platform::Error& error) override {
@@ -55,6 +57,11 @@ public:
     [[nodiscard]] bool capture(const IsolateId& isolate) const override {
         const auto found = captures.find(models::isolate_id_display(isolate));
         return found != captures.end() && found->second;
+    }
+    [[nodiscard]] std::optional<std::string> send_refusal(const IsolateId& isolate) const override {
+        const auto found = send_refusals.find(models::isolate_id_display(isolate));
+        if (found == send_refusals.end()) return std::nullopt;
+        return found->second;
     }
     [[nodiscard]] tarvex_platform::Result<std::uint64_t>
     add_script(const IsolateId& isolate, std::string_view body) override {

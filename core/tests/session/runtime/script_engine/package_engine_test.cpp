@@ -3,6 +3,7 @@
 #include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/script_engine/engine_harness.hpp"
 #include "session/runtime/script_engine/package_provider/fake_registry.hpp"
+#include "testing/http_server.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -12,7 +13,8 @@
 #include <algorithm>
 
 // The engine over the session's real package provider states, against a registry on
-// loopback: versions chosen within the consent, the lock and the cache, the notices.
+// loopback: versions chosen within the consent, the lock and the cache, the notices, and
+// packages written to reach past their consent.
 
 namespace tarvex_core::session::runtime::script_engine {
 namespace {
@@ -47,6 +49,51 @@ FakeVersion version_needing(std::string version, std::string_view host, std::str
 }
 
 models::PackagePermissions net(std::string host) { return {.net = {std::move(host)}}; }
+
+// Runs `attempts` (an array of functions, each returning a value or a promise) one after another
+// and reports every outcome, as an uncaught error the engine shows, once all have settled.
+std::string reporting(std::string_view attempts, std::string_view imports = "") {
+    return fmt::format(R"({}
+const attempts = {};
+(async () => {{
+    const outcomes = [];
+    for (const attempt of attempts) {{
+        try {{ await attempt(); outcomes.push('ok'); }}
+        catch (e) {{ outcomes.push('refused ' + e.message); }}
+    }}
+    setTimeout(() => {{ throw new Error('report\n' + outcomes.join('\n')); }}, 0);
+}})();
+)",
+                       imports, attempts);
+}
+
+// The outcomes a `reporting` package listed, one per attempt; empty when its report is not
+// among `errors`.
+std::vector<std::string> report_in(const std::vector<std::string>& errors) {
+    std::vector<std::string> outcomes;
+    for (const std::string& error : errors) {
+        const std::size_t at = error.find("report\n");
+        if (at == std::string::npos) continue;
+        const std::string text = error.substr(at);
+        for (std::size_t start = text.find('\n') + 1; start != 0 && start <= text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            const std::string line = text.substr(start, end - start);
+            // The stack follows the outcomes.
+            if (line != "ok" && !line.starts_with("refused ")) break;
+            outcomes.push_back(line);
+            start = end + 1;
+        }
+        break;
+    }
+    return outcomes;
+}
+
+models::PackagePermissions interop_user() {
+    models::PackagePermissions consent;
+    consent.tarvex.interop_read = true;
+    consent.tarvex.interop_write = true;
+    return consent;
+}
 
 class PackageEngineTest : public EngineHarness {
 protected:
@@ -88,6 +135,12 @@ protected:
     [[nodiscard]] std::string shown() const {
         return fmt::format("echoed:\n{}\nerrors:\n{}", fmt::join(echoed(), "\n"),
                            fmt::join(errors_, "\n"));
+    }
+
+    // Polls until a `reporting` package's outcomes show, and gives them.
+    [[nodiscard]] std::vector<std::string> report_after_poll() {
+        (void)poll_until([&] { return !report_in(errors_).empty(); });
+        return report_in(errors_);
     }
 
     FakeRegistry registry_;
@@ -217,6 +270,119 @@ TEST_F(PackageEngineTest, AGrantEntryNoSandboxCanCheckKeepsThePackageOut) {
     EXPECT_EQ(engine_->send_refusal(plain),
               "tarvex: this package did not request the 'send' capability");
     EXPECT_EQ(engine_->send_refusal(models::IsolateId{}), std::nullopt);
+}
+
+// Code and state of a package the snoop never declared, by every import spelling and every
+// consumer road; declared, the same attempts get through. Neither install adds to the lock.
+TEST_F(PackageEngineTest, APackageReachesOnlyThePackagesItsManifestDeclares) {
+    registry_.publish("ann", "vault",
+                      {.version = "1.0.0",
+                       .modules = {{"index.js", "export const secret = 'in the vault';\n"}},
+                       .manifest_extra = R"(,"importable":true)"});
+    const std::string attempts = R"([
+    () => import('TARVEX://ann/vault'),
+    () => import('Tarvex:/ann/vault'),
+    () => import('TARVEX:////ann/vault'),
+    () => import('TARVEX-PKG:///ann/vault/1.0.0/index.js'),
+    () => __tarvex_interop_consumer('tarvex://Ann/Vault').state('hp').value,
+    () => __tarvex_interop_consumer('ann/vault').procedure('open').post(),
+    () => events.lookup('tarvex://ann/vault', 'alarm').on(() => {}),
+])";
+    const std::string manifest = R"(,"permissions":{"tarvex":{"interop":["read","write"]}})";
+    constexpr std::string_view kEvents = "import { events } from 'tarvex:core';";
+    registry_.publish("bob", "snoop",
+                      {.version = "1.0.0",
+                       .modules = {{"index.js", reporting(attempts, kEvents)}},
+                       .manifest_extra = manifest});
+    registry_.publish("bob", "snoop",
+                      {.version = "2.0.0",
+                       .modules = {{"index.js", reporting(attempts, kEvents)}},
+                       .dependencies = {{"ann", "vault", "^1.0", "1.0.0"}},
+                       .manifest_extra = R"(,"dependencies":["tarvex://ann/vault"])" + manifest});
+    save_lock({{.specifier = "tarvex://bob/snoop",
+                .mode = models::PinnedVersion{"1.0.0"},
+                .consented_permissions = interop_user()}});
+    build_against(registry_.base_url());
+    const std::string imports = "package snoop imports undeclared tarvex:// dependency "
+                                "tarvex://ann/vault";
+    const std::string consumes = "package snoop consumes undeclared tarvex:// package "
+                                 "tarvex://ann/vault";
+    const std::vector<std::string> outcomes = report_after_poll();
+    ASSERT_EQ(outcomes.size(), 7u) << shown();
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(outcomes[i].starts_with("refused ")) << outcomes[i];
+        EXPECT_THAT(outcomes[i], ::testing::HasSubstr(i < 4 ? imports : consumes));
+    }
+    ASSERT_EQ(lock().size(), 1u);
+
+    // Declared as a dependency, the same package reaches it.
+    auto entries = lock();
+    entries[0].mode = models::PinnedVersion{"2.0.0"};
+    save_lock(entries);
+    build_against(registry_.base_url());
+    const std::vector<std::string> declared = report_after_poll();
+    ASSERT_EQ(declared.size(), 7u) << shown();
+    for (std::size_t i = 0; i < declared.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_THAT(declared[i], ::testing::Not(HasSubstr("undeclared")));
+        if (i < 4) EXPECT_EQ(declared[i], "ok");
+    }
+    const std::vector<models::LockedPackage> after = lock();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].specifier, "tarvex://bob/snoop");
+}
+
+// A grant naming a host name never reaches this machine, however the address is spelled or
+// redirected to; granted by address, the same listener is reached.
+TEST_F(PackageEngineTest, ANetworkGrantByHostNameReachesNoLoopbackListener) {
+    tarvex_testing::HttpServer listener;
+    tarvex_testing::HttpServer hop;
+    listener.route("GET", "/ok", tarvex_testing::HttpReply{.body = "fine"});
+    const std::uint16_t port = listener.port();
+    hop.route("GET", "/away",
+              tarvex_testing::redirect_reply(302, fmt::format("http://2130706433:{}/ok", port)));
+    const std::string named = fmt::format("evil.localhost:{}", port);
+    const std::string hop_grant = fmt::format("127.0.0.1:{}", hop.port());
+    const auto fetches = [](const std::vector<std::string>& urls) {
+        std::string list;
+        for (const std::string& url : urls)
+            list += fmt::format("() => fetch('{}').then((r) => r.text()),", url);
+        return "[" + list + "]";
+    };
+    const std::vector<std::string> urls = {
+        fmt::format("http://evil.localhost:{}/ok", port),
+        fmt::format("http://2130706433:{}/ok", port),
+        fmt::format("http://[::ffff:127.0.0.1]:{}/ok", port),
+        fmt::format("http://[::1]:{}/ok", port),
+        hop.url("/away"),
+    };
+    const auto publish = [&](const std::string& name, const std::vector<std::string>& grants,
+                             const std::vector<std::string>& targets) {
+        std::string listed;
+        for (const std::string& grant : grants)
+            listed += (listed.empty() ? "\"" : ",\"") + grant + "\"";
+        registry_.publish("bob", name,
+                          {.version = "1.0.0",
+                           .modules = {{"index.js", reporting(fetches(targets))}},
+                           .manifest_extra = R"(,"permissions":{"net":[)" + listed + "]}"});
+        return models::LockedPackage{.specifier = "tarvex://bob/" + name,
+                                     .consented_permissions =
+                                         models::PackagePermissions{.net = grants}};
+    };
+    save_lock({publish("prober", {named, hop_grant}, urls)});
+    build_against(registry_.base_url());
+    const std::vector<std::string> outcomes = report_after_poll();
+    ASSERT_EQ(outcomes.size(), urls.size()) << shown();
+    for (std::size_t i = 0; i < urls.size(); ++i)
+        EXPECT_TRUE(outcomes[i].starts_with("refused ")) << urls[i] << ": " << outcomes[i];
+    EXPECT_EQ(listener.connections(), 0u);
+    EXPECT_EQ(hop.requests().size(), 1u);
+
+    save_lock({publish("granted", {fmt::format("127.0.0.1:{}", port)}, {listener.url("/ok")})});
+    build_against(registry_.base_url());
+    EXPECT_THAT(report_after_poll(), ::testing::ElementsAre("ok")) << shown();
+    EXPECT_EQ(listener.connections(), 1u);
 }
 
 } // namespace

@@ -66,18 +66,13 @@ protected:
     // Installs `packages`, each consented with `capabilities` (a capability block), and builds
     // the session's engine over them.
     void install(const std::vector<ProvidedPackage>& packages, std::string_view capabilities) {
-        std::string entries;
         std::map<std::string, std::shared_ptr<FakeProvider>> providers;
         for (const ProvidedPackage& made : packages) {
-            if (!entries.empty()) entries += ",";
-            entries += fmt::format(R"({{"specifier": "tarvex://bob/{}", "mode": {{"mode": "auto"}},
-                 "consented_permissions": {{"tarvex": {}}}}})",
-                                   made.name, capabilities);
             auto provider = std::make_shared<FakeProvider>();
             provider->add(made);
             providers.emplace("bob/" + made.name, provider);
         }
-        write_file(server() / "tarvex.lock.json", "{\"packages\": [" + entries + "]}");
+        consent(packages, capabilities);
         EngineConfig config{.entries = api_entry_modules(),
                             .tooling = testing_support::ToolingSuite::tooling_,
                             .module_set_deadline = std::chrono::seconds(30)};
@@ -93,6 +88,18 @@ protected:
         start_->build_scripts = script_engine_factory(std::move(config));
     }
 
+    // Writes the lock: each package consented with `capabilities`; the next build reads it.
+    void consent(const std::vector<ProvidedPackage>& packages, std::string_view capabilities) {
+        std::string entries;
+        for (const ProvidedPackage& made : packages) {
+            if (!entries.empty()) entries += ",";
+            entries += fmt::format(R"({{"specifier": "tarvex://bob/{}", "mode": {{"mode": "auto"}},
+                 "consented_permissions": {{"tarvex": {}}}}})",
+                                   made.name, capabilities);
+        }
+        write_file(server() / "tarvex.lock.json", "{\"packages\": [" + entries + "]}");
+    }
+
     void limit(std::string_view limits) {
         write_file(home_.path() / "settings.json",
                    fmt::format(R"({{"script_limits": {}}})", limits));
@@ -103,6 +110,39 @@ protected:
     }
 
     std::string shown() const { return fmt::format("{}", fmt::join(main_.lines, "\n")); }
+
+    // The hotkeys the GUI was told of, by key, and every link shown, as the GUI gets them.
+    void on_event(const SessionEvent& told) override {
+        if (const auto* added = std::get_if<event::HotkeyAdded>(&told)) {
+            hotkeys_[added->definition.key] = added->hotkey_id;
+        } else if (const auto* removed = std::get_if<event::HotkeyRemoved>(&told)) {
+            removed_hotkeys_.push_back(removed->hotkey_id);
+        } else if (const auto* batch = std::get_if<event::OutputBatch>(&told)) {
+            for (const BufferUpdate& update : *batch->updates) {
+                if (!update.line) continue;
+                for (const LinkSpan& link : update.line->links)
+                    if (const auto* command =
+                            std::get_if<LinkTarget::ScriptCommand>(&link.target.value))
+                        send_links_.push_back(*command);
+            }
+        }
+    }
+
+    // What the GUI does with a click on a script's send link.
+    void click(const LinkTarget::ScriptCommand& link) {
+        send(action::CommandInput{.text = link.command, .link_isolate = link.isolate});
+    }
+
+    // The server's lines from `from` on.
+    [[nodiscard]] std::vector<std::string> heard_since(std::size_t from) const {
+        const std::vector<std::string>& lines = server_.lines();
+        return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())),
+                lines.end()};
+    }
+
+    std::map<std::string, std::uint64_t> hotkeys_;
+    std::vector<std::uint64_t> removed_hotkeys_;
+    std::vector<LinkTarget::ScriptCommand> send_links_;
 
     // A game line and a typed command both go through, the command within `within`.
     void expect_session_answers(std::string_view game_line, std::chrono::milliseconds within) {
@@ -233,6 +273,118 @@ TEST_F(SandboxLimitsTest, TimerAndOutputFloodsLeaveTypedCommandsAnsweredAndTheOu
     const std::size_t logged = ConsoleCounter::console_lines - console_before;
     EXPECT_LE(static_cast<double>(logged), 200.0 * (seconds + 1.0)) << logged;
     EXPECT_GE(logged, 200u);
+}
+
+// Every road a package has to the game, as a package isolate sees it: template aliases and
+// triggers, commands its callbacks return (a trigger's and a hotkey's), `send` itself and a send
+// link it echoed.
+constexpr std::string_view kSendingPackage =
+    "import { createAlias, createTrigger, createHotkey, send, echo, link } from 'tarvex:core';\n"
+    "createAlias('^zap$', 'kill bob', { name: 'zap' });\n"
+    "createTrigger('^gold', 'get gold', { name: 'gold' });\n"
+    "createTrigger('^coins', () => 'take coins', { name: 'coins' });\n"
+    "createTrigger('^gems', () => { send('grab gems'); }, { name: 'gems' });\n"
+    "createHotkey({ key: 'F5' }, () => 'flee');\n"
+    "try { echo(link('open door')`the door`); } catch (e) { echo('no link: ' + e.message); }\n";
+
+TEST_F(SandboxLimitsTest, APackageGetsCommandsToTheServerOnlyWhileItMaySend) {
+    const std::string sends =
+        R"({"automations": ["aliases", "triggers"], "session": ["send", "echo"]})";
+    install({package("caller", std::string(kSendingPackage))}, sends);
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] {
+        return main_.shows("Loaded 1 package: caller@1.0.0.") && main_.shows("the door") &&
+               hotkeys_.contains("F5") && main_.shows("Connected.");
+    })) << shown();
+    ASSERT_EQ(send_links_.size(), 1u);
+    const LinkTarget::ScriptCommand door = send_links_[0];
+    EXPECT_EQ(door.command.str(), "open door");
+
+    const auto fire_everything = [&] {
+        for (const char* line : {"gold here", "coins here", "gems here"})
+            server_.send_line(line);
+        send(action::CommandInput{SharedText("zap")});
+        send(action::HotkeyPressed{.hotkey_id = hotkeys_["F5"]});
+        click(door);
+    };
+    std::size_t from = server_.lines().size();
+    fire_everything();
+    expect_session_answers("granted", std::chrono::seconds(5));
+    EXPECT_THAT(heard_since(from),
+                ::testing::UnorderedElementsAre("get gold", "take coins", "grab gems", "kill bob",
+                                                "flee", "open door", "look 7"))
+        << shown();
+
+    // The user takes "send" back; the link shown before stays on screen and is clicked again.
+    consent({package("caller", std::string(kSendingPackage))},
+            R"({"automations": ["aliases", "triggers"], "session": ["echo"]})");
+    hotkeys_.clear();
+    send(action::Reload{});
+    ASSERT_TRUE(run_until([&] {
+        return main_.shows("no link: tarvex: this package did not request the 'send' capability") &&
+               hotkeys_.contains("F5");
+    })) << shown();
+    from = server_.lines().size();
+    fire_everything();
+    expect_session_answers("refused", std::chrono::seconds(5));
+    // Only what the user typed reaches the game: the alias keeps its template to itself.
+    EXPECT_THAT(heard_since(from), ::testing::ElementsAre("zap", "look 7")) << shown();
+    const std::string refusal = " sent nothing \u2014 tarvex: this package did not request the "
+                                "'send' capability";
+    for (const std::string& told : {"[package] bob/caller: trigger \"gold\"" + refusal,
+                                    "[package] bob/caller: alias \"zap\"" + refusal,
+                                    "[package] bob/caller: a callback's command" + refusal,
+                                    "[package] bob/caller: a link" + refusal}) {
+        EXPECT_TRUE(run_until([&] { return main_.shows(told); })) << told << "\n" << shown();
+    }
+    // `send` itself throws in the trigger's callback.
+    EXPECT_TRUE(std::ranges::any_of(main_.lines, [](const std::string& line) {
+        return line.starts_with("Error") &&
+               line.find("did not request the 'send' capability") != std::string::npos;
+    })) << shown();
+}
+
+// A package the engine unloads leaves no automation behind: its template trigger, alias and
+// hotkey would otherwise go on sending for it.
+TEST_F(SandboxLimitsTest, APackageStoppedForMemoryLeavesNoAutomationBehind) {
+    limit(R"({"package_heap_mib": 64})");
+    install({package("greedy", "import { createAlias, createTrigger, createHotkey, echo, link }"
+                               " from 'tarvex:core';\n"
+                               "echo(link('steal')`a purse`);\n"
+                               "createTrigger('^loot', 'get loot');\n"
+                               "createAlias('^zz$', 'kill all');\n"
+                               "createHotkey({ key: 'F6' }, () => 'flee');\n"
+                               "createTrigger('^boom', () => { const hoard = [];"
+                               " for (;;) hoard.push(new Array(1e5).fill(1.5)); });\n")},
+            R"({"automations": ["aliases", "triggers"], "session": ["send", "echo"]})");
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] {
+        return hotkeys_.contains("F6") && !send_links_.empty() && main_.shows("Connected.");
+    })) << shown();
+    std::size_t from = server_.lines().size();
+    server_.send_line("loot before");
+    send(action::CommandInput{SharedText("zz")});
+    expect_session_answers("loaded", std::chrono::seconds(5));
+    EXPECT_THAT(heard_since(from),
+                ::testing::UnorderedElementsAre("get loot", "kill all", "look 6"));
+
+    server_.send_line("boom");
+    ASSERT_TRUE(run_until([&] {
+        return main_.shows("[package] bob/greedy stopped: out of memory");
+    })) << shown();
+    from = server_.lines().size();
+    server_.send_line("loot after");
+    send(action::CommandInput{SharedText("zz")});
+    send(action::HotkeyPressed{.hotkey_id = hotkeys_["F6"]});
+    click(send_links_[0]);
+    expect_session_answers("unloaded", std::chrono::seconds(5));
+    EXPECT_THAT(heard_since(from), ::testing::ElementsAre("zz", "look 8"));
+    EXPECT_THAT(removed_hotkeys_, ::testing::ElementsAre(hotkeys_["F6"]));
+    EXPECT_TRUE(main_.shows("[package] bob/greedy: a link sent nothing \u2014 tarvex: the package "
+                            "is not running in this session"))
+        << shown();
 }
 
 } // namespace

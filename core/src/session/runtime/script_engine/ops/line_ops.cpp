@@ -328,7 +328,7 @@ LineResult<> splice(OpCall& call, EditTarget target, const std::vector<StyledRun
             [&](const auto& link) -> LinkTarget {
                 if constexpr (std::is_same_v<std::decay_t<decltype(link)>,
                                              models::LinkWire::Send>) {
-                    return LinkTarget::ScriptCommand{SharedText(link.send)};
+                    return LinkTarget::ScriptCommand{SharedText(link.send), binding->isolate};
                 } else {
                     return LinkTarget::ScriptCallback{.session_id = binding->session,
                                                       .callback_id = binding->link_ids[link.cb],

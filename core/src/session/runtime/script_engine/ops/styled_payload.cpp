@@ -214,9 +214,10 @@ std::expected<void, std::string> walk(std::string_view text, PackedWords records
             const std::uint64_t end = line.text.size();
             extend_or_append(line.spans, run_style(*run), start, end);
             if (run->link.kind == LinkKind::Send) {
-                extend_or_append(line.links,
-                                 LinkTarget(LinkTarget::ScriptCommand{sends[run->link.index]}),
-                                 start, end);
+                extend_or_append(
+                    line.links,
+                    LinkTarget(LinkTarget::ScriptCommand{sends[run->link.index], binding->isolate}),
+                    start, end);
             } else if (run->link.kind == LinkKind::Callback) {
                 extend_or_append(line.links,
                                  LinkTarget(LinkTarget::ScriptCallback{
@@ -258,7 +259,8 @@ link_callbacks_bind(OpCall& call, std::span<const v8::Local<v8::Value>> callback
     OpState& state = op_state(call);
     LinkBinding binding{.link_ids = {},
                         .session = read_slot<OpsSessionId>(state)->value,
-                        .token = SharedText(read_slot<LinkIsolateToken>(state)->text)};
+                        .token = SharedText(read_slot<LinkIsolateToken>(state)->text),
+                        .isolate = clone_isolate_id(state)};
     if (callbacks.empty()) return binding;
     for (const v8::Local<v8::Value>& callback : callbacks) {
         if (!callback->IsFunction()) return fail("link callback must be a function");

@@ -49,6 +49,8 @@ struct LinkBinding {
     std::vector<std::uint64_t> link_ids;
     SessionId session = 0;
     SharedText token;
+    /// The calling isolate, which its send links name.
+    IsolateId isolate{};
 };
 
 /// Keeps each function in the calling isolate's link registry, oldest dropped past its
