@@ -49,28 +49,36 @@ AreaIndex without_item(const AreaIndex& index, std::vector<Item> AreaIndex::*ite
     return changed;
 }
 
+// The room of `number` changed by `change`, when there is one.
+template <typename Change>
+void change_room(RoomsByNumber& rooms, RoomNumber number, Change change) {
+    const auto found = rooms.find(number);
+    if (found == rooms.end()) return;
+    IndexedRoom changed = *found->second;
+    change(changed);
+    rooms.insert_or_assign(number, std::make_shared<const IndexedRoom>(std::move(changed)));
+}
+
 void mark_rooms(RoomsByNumber& rooms, const SecretMarks& marks) {
     for (RoomNumber number : marks.rooms) {
-        const auto found = rooms.find(number);
-        if (found == rooms.end()) continue;
-        IndexedRoom changed = *found->second;
-        changed.is_secret = marks.secret;
-        found->second = std::make_shared<const IndexedRoom>(std::move(changed));
+        change_room(rooms, number, [&marks](IndexedRoom& room) { room.is_secret = marks.secret; });
     }
     for (const RoomPropertyName& property : marks.room_properties) {
-        const auto found = rooms.find(property.room_number);
-        if (found == rooms.end()) continue;
-        IndexedRoom changed = *found->second;
-        for (auto& [name, value] : changed.properties) {
-            if (name == property.name) value.is_secret = marks.secret;
-        }
-        found->second = std::make_shared<const IndexedRoom>(std::move(changed));
+        change_room(rooms, property.room_number, [&](IndexedRoom& room) {
+            for (auto& [name, value] : room.properties) {
+                if (name == property.name) value.is_secret = marks.secret;
+            }
+        });
     }
     if (marks.exits.empty()) return;
-    for (auto& [number, room] : rooms) {
+    std::vector<std::pair<RoomNumber, SharedRoom>> marked_rooms;
+    for (const auto& [number, room] : rooms) {
         if (SharedRoom marked = room_with_exit_secret_marks(*room, marks.secret, marks.exits)) {
-            room = std::move(marked);
+            marked_rooms.emplace_back(number, std::move(marked));
         }
+    }
+    for (auto& [number, room] : marked_rooms) {
+        rooms.insert_or_assign(number, std::move(room));
     }
 }
 

@@ -4,6 +4,8 @@
 #include "uuid/uuid_hash.hpp"
 #include "variant/overloaded.hpp"
 
+// Taking single items out of a tree needs the algorithms the packing build does not.
+#include <boost/geometry.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include <algorithm>
@@ -239,24 +241,24 @@ std::vector<ExitEntry> exit_entries_build(const map::AreaId& area,
     std::vector<ExitEntry> entries;
     boost::unordered_flat_set<map::Uuid, tarvex_platform::uuid::UuidHash> merged;
     for (const SharedRoom& from : rooms) {
-        const auto shown = rooms_by_number.find(from->room_number);
-        if (shown == rooms_by_number.end() || shown->second != from) continue;
+        const SharedRoom* shown = rooms_by_number.get(from->room_number);
+        if (shown == nullptr || *shown != from) continue;
         for (const IndexedExit& exit : from->exits) {
             if (!merged.empty() && merged.contains(exit.id)) continue;
-            const auto to = exit.to_area_id == area && exit.to_room_number
-                                ? rooms_by_number.find(*exit.to_room_number)
-                                : rooms_by_number.end();
-            if (to == rooms_by_number.end()) {
+            const SharedRoom* to = exit.to_area_id == area && exit.to_room_number
+                                       ? rooms_by_number.get(*exit.to_room_number)
+                                       : nullptr;
+            if (to == nullptr) {
                 entries.push_back(unresolved_entry(from, exit));
                 continue;
             }
             const IndexedExit* reverse = nullptr;
-            for (const IndexedExit& candidate : to->second->exits) {
+            for (const IndexedExit& candidate : (*to)->exits) {
                 if (!is_reverse(exit, candidate, area, from->room_number)) continue;
                 merged.insert(candidate.id);
                 reverse = &candidate; // the last reverse found gives the style and secrecy
             }
-            add_resolved(entries, from, exit, to->second, reverse);
+            add_resolved(entries, from, exit, *to, reverse);
         }
     }
     return entries;
@@ -265,7 +267,6 @@ std::vector<ExitEntry> exit_entries_build(const map::AreaId& area,
 AreaIndex area_index_build(map::AreaWithDetails area) {
     AreaIndex index;
     index.rooms.reserve(area.rooms.size());
-    index.rooms_by_number.reserve(area.rooms.size());
     bool first = true;
     for (map::RoomWithDetails& record : area.rooms) {
         index.highest_room_number =
@@ -300,38 +301,196 @@ AreaIndex area_index_build(map::AreaWithDetails area) {
 
 AreaIndex clone_area_index(const AreaIndex& index) { return index; }
 
-AreaIndex area_index_replace_room(const AreaIndex& index, RoomNumber number, SharedRoom room) {
-    RoomsByNumber rooms_by_number = index.rooms_by_number;
-    rooms_by_number.insert_or_assign(number, room);
-    std::vector<SharedRoom> rooms;
-    rooms.reserve(index.rooms.size() + 1);
-    for (const SharedRoom& kept : index.rooms) {
-        if (kept->room_number != number) rooms.push_back(kept);
+namespace {
+
+// A copy of the area's own fields, without rooms, lines or trees; `rev` raised by one.
+AreaIndex header_of(const AreaIndex& index) {
+    AreaIndex copy;
+    copy.copied_from_rev = index.copied_from_rev;
+    copy.owner_nickname = index.owner_nickname;
+    copy.atlas_name = index.atlas_name;
+    copy.content_hash = index.content_hash;
+    copy.copied_at = index.copied_at;
+    copy.access = index.access;
+    copy.user_id = index.user_id;
+    copy.atlas_id = index.atlas_id;
+    copy.copied_from_area_id = index.copied_from_area_id;
+    copy.name = index.name;
+    copy.labels = index.labels;
+    copy.shapes = index.shapes;
+    copy.properties = index.properties;
+    copy.id = index.id;
+    copy.rev = index.rev + 1;
+    copy.has_secrets = index.has_secrets;
+    return copy;
+}
+
+const SharedRoom* destination_room(const ExitEntry& entry) {
+    if (const auto* level = std::get_if<ExitEntry::LevelChange>(&entry.destination)) {
+        return &level->to_room;
     }
-    rooms.push_back(std::move(room));
-    const RoomNumber highest = std::max(index.highest_room_number, number);
-    return area_index_rebuild(index, std::move(rooms_by_number), std::move(rooms), highest);
+    if (const auto* same = std::get_if<ExitEntry::SameLevel>(&entry.destination)) {
+        return &same->to_room;
+    }
+    return nullptr;
+}
+
+bool leads_to(const IndexedExit& exit, const map::AreaId& area, RoomNumber number) {
+    return exit.to_area_id == area && exit.to_room_number == number;
+}
+
+// Whether `entry` is the line `unresolved_entry` makes of `from`'s exit `exit`.
+bool same_unresolved(const ExitEntry& entry, const ExitEntry& expected) {
+    if (entry.from_room != expected.from_room || entry.from_direction != expected.from_direction ||
+        entry.style != expected.style || entry.two_way || entry.secret != expected.secret ||
+        entry.destination.index() != expected.destination.index()) {
+        return false;
+    }
+    if (const auto* other = std::get_if<ExitEntry::OtherArea>(&entry.destination)) {
+        return other->area_id == std::get<ExitEntry::OtherArea>(expected.destination).area_id;
+    }
+    if (const auto* unknown = std::get_if<ExitEntry::Unknown>(&entry.destination)) {
+        return unknown->area_token == std::get<ExitEntry::Unknown>(expected.destination).area_token;
+    }
+    return true;
+}
+
+// The lines of the exits `from` has toward the room numbered `number` (the new room `to`),
+// as a whole build makes them when `from` is visited before that room: each takes the
+// room's reverse exits into `merged`.
+void add_lines_toward(
+    std::vector<ExitEntry>& entries, const map::AreaId& area, const SharedRoom& from,
+    RoomNumber number, const SharedRoom& to,
+    boost::unordered_flat_set<map::Uuid, tarvex_platform::uuid::UuidHash>& merged) {
+    for (const IndexedExit& exit : from->exits) {
+        if (!leads_to(exit, area, number)) continue;
+        const IndexedExit* reverse = nullptr;
+        for (const IndexedExit& candidate : to->exits) {
+            if (!is_reverse(exit, candidate, area, from->room_number)) continue;
+            merged.insert(candidate.id);
+            reverse = &candidate;
+        }
+        add_resolved(entries, from, exit, to, reverse);
+    }
+}
+
+// `index`'s lines and line tree with the room numbered `number` replaced by `room`, visited
+// last: only lines that touch the old room or lead toward its number are made again.
+void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
+                   const SharedRoom& before, const SharedRoom& room) {
+    const map::AreaId& area = index.id;
+    std::vector<ExitEntry> entries = index.exit_entries;
+    auto tree = std::make_shared<ExitTree>(*index.exit_tree);
+    std::vector<std::size_t> removed;
+    std::vector<SharedRoom> neighbours;
+    const auto note_neighbour = [&](const SharedRoom& neighbour) {
+        if (neighbour == before || std::ranges::find(neighbours, neighbour) != neighbours.end()) {
+            return;
+        }
+        neighbours.push_back(neighbour);
+    };
+    if (before) {
+        for (std::size_t position = 0; position < entries.size(); ++position) {
+            const ExitEntry& entry = entries[position];
+            const SharedRoom* to = destination_room(entry);
+            if (entry.from_room != before && (to == nullptr || *to != before)) continue;
+            removed.push_back(position);
+            note_neighbour(entry.from_room);
+            if (to != nullptr) note_neighbour(*to);
+        }
+    } else {
+        // Without an old room, the exits toward the number were drawn as leading nowhere
+        // here: each such line goes, one for each exit.
+        for (const ExitEntry& entry : entries) {
+            if (std::ranges::any_of(entry.from_room->exits, [&](const IndexedExit& exit) {
+                    return leads_to(exit, area, number);
+                })) {
+                note_neighbour(entry.from_room);
+            }
+        }
+        for (const SharedRoom& neighbour : neighbours) {
+            for (const IndexedExit& exit : neighbour->exits) {
+                if (!leads_to(exit, area, number)) continue;
+                const ExitEntry expected = unresolved_entry(neighbour, exit);
+                for (std::size_t position = 0; position < entries.size(); ++position) {
+                    if (same_unresolved(entries[position], expected) &&
+                        std::ranges::find(removed, position) == removed.end()) {
+                        removed.push_back(position);
+                        break;
+                    }
+                }
+            }
+        }
+        std::ranges::sort(removed);
+    }
+    // Taken out from the back, each hole filled by the last line, so the tree's places hold.
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
+        const std::size_t position = *it;
+        const std::size_t last = entries.size() - 1;
+        tree->remove(std::make_pair(segment_box(entries[position]), position));
+        if (position != last) {
+            tree->remove(std::make_pair(segment_box(entries[last]), last));
+            entries[position] = std::move(entries[last]);
+            tree->insert(std::make_pair(segment_box(entries[position]), position));
+        }
+        entries.pop_back();
+    }
+    const std::size_t kept = entries.size();
+    boost::unordered_flat_set<map::Uuid, tarvex_platform::uuid::UuidHash> merged;
+    for (const SharedRoom& neighbour : neighbours) {
+        add_lines_toward(entries, area, neighbour, number, room, merged);
+    }
+    for (const IndexedExit& exit : room->exits) {
+        if (!merged.empty() && merged.contains(exit.id)) continue;
+        const SharedRoom* to = exit.to_area_id == area && exit.to_room_number
+                                   ? next.rooms_by_number.get(*exit.to_room_number)
+                                   : nullptr;
+        if (to == nullptr) {
+            entries.push_back(unresolved_entry(room, exit));
+            continue;
+        }
+        const IndexedExit* reverse = nullptr;
+        for (const IndexedExit& candidate : (*to)->exits) {
+            if (!is_reverse(exit, candidate, area, number)) continue;
+            merged.insert(candidate.id);
+            reverse = &candidate;
+        }
+        add_resolved(entries, room, exit, *to, reverse);
+    }
+    for (std::size_t position = kept; position < entries.size(); ++position) {
+        tree->insert(std::make_pair(segment_box(entries[position]), position));
+    }
+    next.exit_entries = std::move(entries);
+    next.exit_tree = std::move(tree);
+}
+
+} // namespace
+
+AreaIndex area_index_replace_room(const AreaIndex& index, RoomNumber number, SharedRoom room) {
+    const SharedRoom before = area_find_room(index, number);
+    AreaIndex next = header_of(index);
+    next.highest_room_number = std::max(index.highest_room_number, number);
+    next.rooms_by_number = index.rooms_by_number;
+    next.rooms_by_number.insert_or_assign(number, room);
+    next.rooms.reserve(index.rooms.size() + 1);
+    auto room_tree = std::make_shared<RoomTree>(*index.room_tree);
+    for (const SharedRoom& kept : index.rooms) {
+        if (kept->room_number != number) {
+            next.rooms.push_back(kept);
+        } else {
+            room_tree->remove(std::make_pair(MapPoint(kept->x, kept->y), kept));
+        }
+    }
+    next.rooms.push_back(room);
+    room_tree->insert(std::make_pair(MapPoint(room->x, room->y), room));
+    next.room_tree = std::move(room_tree);
+    replace_lines(index, next, number, before, room);
+    return next;
 }
 
 AreaIndex area_index_rebuild(const AreaIndex& index, RoomsByNumber rooms_by_number,
                              std::vector<SharedRoom> rooms, RoomNumber highest_room_number) {
-    AreaIndex rebuilt;
-    rebuilt.copied_from_rev = index.copied_from_rev;
-    rebuilt.owner_nickname = index.owner_nickname;
-    rebuilt.atlas_name = index.atlas_name;
-    rebuilt.content_hash = index.content_hash;
-    rebuilt.copied_at = index.copied_at;
-    rebuilt.access = index.access;
-    rebuilt.user_id = index.user_id;
-    rebuilt.atlas_id = index.atlas_id;
-    rebuilt.copied_from_area_id = index.copied_from_area_id;
-    rebuilt.name = index.name;
-    rebuilt.labels = index.labels;
-    rebuilt.shapes = index.shapes;
-    rebuilt.properties = index.properties;
-    rebuilt.id = index.id;
-    rebuilt.rev = index.rev + 1;
-    rebuilt.has_secrets = index.has_secrets;
+    AreaIndex rebuilt = header_of(index);
     rebuilt.highest_room_number = highest_room_number;
     rebuilt.exit_entries = exit_entries_build(index.id, rooms_by_number, rooms);
     rebuilt.room_tree = build_room_tree(rooms);
@@ -413,8 +572,8 @@ bool area_has_secrets(const AreaIndex& index) {
 }
 
 SharedRoom area_find_room(const AreaIndex& index, RoomNumber number) {
-    const auto found = index.rooms_by_number.find(number);
-    return found == index.rooms_by_number.end() ? nullptr : found->second;
+    const SharedRoom* found = index.rooms_by_number.get(number);
+    return found == nullptr ? nullptr : *found;
 }
 
 std::optional<std::string> room_property_get(const IndexedRoom& room, std::string_view name) {

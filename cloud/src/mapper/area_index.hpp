@@ -4,6 +4,7 @@
 #include "map/area_with_details.hpp"
 #include "map/color.hpp"
 #include "mapper/indexed_exit.hpp"
+#include "mapper/persistent_map.hpp"
 
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/point.hpp>
@@ -139,7 +140,18 @@ using RoomTree =
 /// Exit entries by the box of their line, each carrying its place in `exit_entries`.
 using ExitTree = geometry::index::rtree<std::pair<MapBox, std::size_t>, geometry::index::rstar<16>>;
 
-using RoomsByNumber = boost::unordered_flat_map<RoomNumber, SharedRoom>;
+/// Spreads room numbers over the whole hash, as the trie's levels take it five bits at a time.
+struct RoomNumberHash {
+    std::size_t operator()(RoomNumber number) const noexcept {
+        std::uint64_t mixed = static_cast<std::uint32_t>(number);
+        mixed = (mixed ^ (mixed >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        mixed = (mixed ^ (mixed >> 27)) * 0x94d049bb133111ebULL;
+        return static_cast<std::size_t>(mixed ^ (mixed >> 31));
+    }
+};
+
+/// Shared between the area's versions: a write copies only the path to the numbers it sets.
+using RoomsByNumber = PersistentMap<RoomNumber, SharedRoom, RoomNumberHash, std::equal_to<>>;
 
 /// One loaded area. Shared between snapshots until the area changes and never changed once
 /// shared; its trees are shared too while an edit leaves them as they are.

@@ -19,11 +19,8 @@ template <typename Edit> void edit_area(Mapper& mapper, const map::AreaId& area,
 
 SharedSnapshot with_sets(const MapperSnapshot& current, SharedAreaSet disabled,
                          SharedAreaSet scoped_out_atlases, SharedAreaSet scoped_out_areas) {
-    MapperSnapshot snapshot =
-        snapshot_build(current.areas, std::move(disabled), std::move(scoped_out_atlases),
-                       std::move(scoped_out_areas));
-    snapshot.routes = current.routes; // same areas: the route index still holds
-    return std::make_shared<const MapperSnapshot>(std::move(snapshot));
+    return std::make_shared<const MapperSnapshot>(snapshot_with_sets(
+        current, std::move(disabled), std::move(scoped_out_atlases), std::move(scoped_out_areas)));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "map/color.hpp"
 #include "map/exit.hpp"
+#include "mapper/optional_text.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -15,26 +16,27 @@ using map::ExitStyle;
 using map::Uuid;
 
 /// The mapper's form of an exit: the record's fields with the empty texts as none, and the
-/// colour it is drawn in resolved once.
+/// colour it is drawn in resolved once. Its texts are rare, so each takes a pointer's room.
 struct IndexedExit {
+    // Ordered to pack: the texts, then the wider fields, then the one-byte ones.
+    OptionalText path;
+    OptionalText command;
+    /// The colour text as the record held it, even when it does not parse.
+    OptionalText color;
+    OptionalText to_area_token;
     Uuid id;
-    Direction from_direction = Direction::North;
-    std::optional<AreaId> to_area_id;
+    map::RgbaColor draw_color;
     std::optional<std::int32_t> to_room_number;
+    float weight = 0;
+    std::optional<AreaId> to_area_id;
+    Direction from_direction = Direction::North;
     std::optional<Direction> to_direction;
-    std::optional<std::string> path;
+    ExitStyle style = ExitStyle::Normal;
     bool is_hidden = false;
     bool is_closed = false;
     bool is_locked = false;
-    float weight = 0;
-    std::optional<std::string> command;
-    ExitStyle style = ExitStyle::Normal;
-    /// The colour text as the record held it, even when it does not parse.
-    std::optional<std::string> color;
     bool to_unknown = false;
-    std::optional<std::string> to_area_token;
     bool is_secret = false;
-    map::RgbaColor draw_color;
 
     friend bool operator==(const IndexedExit&, const IndexedExit&) = default;
 };

@@ -2,49 +2,286 @@
 
 #include "mapper/route_index.hpp"
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <algorithm>
+#include <optional>
+#include <span>
 
 namespace tarvex_cloud::mapper {
 namespace {
 
-template <typename Map, typename Key>
-void append_room(Map& map, const Key& key, const map::AreaId& area, const SharedRoom& room) {
-    map.try_emplace(key).first->second.push_back({area, room.get()});
+// Where an area's rooms stand in the searches.
+enum class Standing { Searchable, Foreign, Hidden };
+
+Standing standing_of(const MapperSnapshot& snapshot, const map::AreaId& id,
+                     const AreaIndex& index) {
+    if (area_scoped_out(*snapshot.scoped_out_atlases, *snapshot.scoped_out_areas, id, index)) {
+        return Standing::Foreign;
+    }
+    return snapshot.disabled_areas->contains(id) ? Standing::Hidden : Standing::Searchable;
 }
 
-template <typename Map> void own_areas_first(Map& map, const AreaSet& own) {
-    for (auto& [key, list] : map) {
-        if (list.size() < 2) continue;
-        std::ranges::stable_partition(
-            list, [&own](const AreaRoom& entry) { return own.contains(entry.area_id); });
+// Own areas' rooms stand before the others', each part in the order the rooms came.
+void list_add(RoomList& list, const AreaRoom& entry, bool own, const AreaSet& own_areas) {
+    if (!own) {
+        list.push_back(entry);
+        return;
+    }
+    const auto first_other = std::ranges::find_if(
+        list, [&own_areas](const AreaRoom& kept) { return !own_areas.contains(kept.area_id); });
+    list.insert(first_other, entry);
+}
+
+bool list_remove(RoomList& list, const IndexedRoom* room) {
+    const auto found = std::ranges::find(list, room, &AreaRoom::room);
+    if (found == list.end()) return false;
+    list.erase(found);
+    return true;
+}
+
+// A map's key views a text of one of the rooms it lists; when that room leaves the list the
+// key moves to the text of the one now first.
+std::string_view& key_view(RoomText& key) { return key.text; }
+std::string_view& key_view(TextAndExits& key) { return key.text.text; }
+
+template <typename Map, typename Key, typename TextOf>
+void remove_from(Map& map, const Key& key, const IndexedRoom* room, TextOf text_of) {
+    map.modify(key, [&](auto& slot, bool) {
+        list_remove(slot.second, room);
+        if (slot.second.empty()) return false;
+        std::string_view& view = key_view(slot.first);
+        if (view.data() == text_of(*room).data()) view = text_of(*slot.second.front().room);
+        return true;
+    });
+}
+
+std::string_view title_of(const IndexedRoom& room) { return room.title; }
+std::string_view description_of(const IndexedRoom& room) { return room.description; }
+std::string_view search_text_of(const IndexedRoom& room) { return room.search_text; }
+
+// One room per external id in `chosen`, the rest of its rooms in `more`; an own area's room
+// is chosen over another's when `prefer_own`.
+struct ExternalIds {
+    RoomByText& chosen;
+    RoomsByExternalId& more;
+    bool prefer_own;
+};
+
+// The room the chosen entry's key views: the one its key names, or (two rooms sharing a
+// number) the other room of that number.
+const IndexedRoom* chosen_room(const MapperSnapshot& snapshot, std::string_view view,
+                               const RoomKey& key) {
+    const auto viewed = [view](const IndexedRoom& room) {
+        return room.external_id && room.external_id->data() == view.data();
+    };
+    const auto shown = snapshot.rooms_by_key.find(key);
+    if (shown != snapshot.rooms_by_key.end() && viewed(*shown->second)) {
+        return shown->second.get();
+    }
+    const auto area = snapshot.areas.find(key.area_id);
+    if (area == snapshot.areas.end()) return nullptr;
+    for (const SharedRoom& room : area->second->rooms) {
+        if (viewed(*room)) return room.get();
+    }
+    return nullptr;
+}
+
+void external_id_add(const MapperSnapshot& snapshot, const ExternalIds& ids,
+                     const map::AreaId& area, const IndexedRoom& room, bool own) {
+    const std::string_view id = *room.external_id;
+    const RoomKey key{area, room.room_number};
+    ids.chosen.upsert(id, [&](auto& slot, bool added) {
+        if (added) {
+            slot.second = key;
+            return true;
+        }
+        AreaRoom pushed{area, &room};
+        if (ids.prefer_own && own && !snapshot.own_areas.contains(slot.second.area_id)) {
+            const IndexedRoom* before = chosen_room(snapshot, slot.first, slot.second);
+            pushed = {slot.second.area_id, before};
+            slot.first = id;
+            slot.second = key;
+        }
+        if (pushed.room == nullptr) return true;
+        ids.more.upsert(*pushed.room->external_id, [&](auto& more, bool) {
+            more.second.push_back(pushed);
+            return true;
+        });
+        return true;
+    });
+}
+
+void external_id_remove(const MapperSnapshot& snapshot, const ExternalIds& ids,
+                        const IndexedRoom& room) {
+    const std::string_view id = *room.external_id;
+    ids.chosen.modify(id, [&](auto& slot, bool) {
+        if (slot.first.data() != id.data()) return true;
+        // The chosen room goes: the first other room takes its place, an own one first.
+        std::optional<AreaRoom> next;
+        ids.more.modify(id, [&](auto& more, bool) {
+            RoomList& rooms = more.second;
+            auto pick = rooms.begin();
+            if (ids.prefer_own) {
+                const auto own = std::ranges::find_if(rooms, [&snapshot](const AreaRoom& entry) {
+                    return snapshot.own_areas.contains(entry.area_id);
+                });
+                if (own != rooms.end()) pick = own;
+            }
+            next = *pick;
+            rooms.erase(pick);
+            if (rooms.empty()) return false;
+            if (more.first.data() == next->room->external_id->data()) {
+                more.first = *rooms.front().room->external_id;
+            }
+            return true;
+        });
+        if (!next) return false;
+        slot.first = *next->room->external_id;
+        slot.second = RoomKey{next->area_id, next->room->room_number};
+        return true;
+    });
+    ids.more.modify(id, [&](auto& more, bool) {
+        if (!list_remove(more.second, &room)) return true;
+        if (more.second.empty()) return false;
+        if (more.first.data() == id.data()) more.first = *more.second.front().room->external_id;
+        return true;
+    });
+}
+
+ExternalIds searchable_ids(MapperSnapshot& snapshot) {
+    return {snapshot.room_by_external_id, snapshot.more_rooms_by_external_id, true};
+}
+ExternalIds foreign_ids(MapperSnapshot& snapshot) {
+    return {snapshot.foreign_room_by_external_id, snapshot.more_foreign_rooms_by_external_id,
+            false};
+}
+
+void add_room(MapperSnapshot& snapshot, const map::AreaId& area, Standing standing, bool own,
+              const IndexedRoom& room) {
+    if (standing == Standing::Hidden) return;
+    if (standing == Standing::Foreign) {
+        if (room.external_id) external_id_add(snapshot, foreign_ids(snapshot), area, room, own);
+        return;
+    }
+    const AreaRoom entry{area, &room};
+    const AreaSet& own_areas = snapshot.own_areas;
+    const RoomText search_text{room.search_text, room.search_text_hash};
+    snapshot.rooms_by_text_and_exits.upsert(TextAndExits{room.visible_exits, search_text},
+                                            [&](auto& slot, bool) {
+                                                list_add(slot.second, entry, own, own_areas);
+                                                return true;
+                                            });
+    const auto add = [&](RoomsByText& map, const RoomText& key) {
+        map.upsert(key, [&](auto& slot, bool) {
+            list_add(slot.second, entry, own, own_areas);
+            return true;
+        });
+    };
+    add(snapshot.rooms_by_text, search_text);
+    add(snapshot.rooms_by_title, RoomText{room.title, room.title_hash});
+    add(snapshot.rooms_by_description, RoomText{room.description, room.description_hash});
+    if (room.external_id) external_id_add(snapshot, searchable_ids(snapshot), area, room, own);
+}
+
+void remove_room(MapperSnapshot& snapshot, Standing standing, const IndexedRoom& room) {
+    if (standing == Standing::Hidden) return;
+    if (standing == Standing::Foreign) {
+        if (room.external_id) external_id_remove(snapshot, foreign_ids(snapshot), room);
+        return;
+    }
+    const RoomText search_text{room.search_text, room.search_text_hash};
+    remove_from(snapshot.rooms_by_text_and_exits, TextAndExits{room.visible_exits, search_text},
+                &room, search_text_of);
+    remove_from(snapshot.rooms_by_text, search_text, &room, search_text_of);
+    remove_from(snapshot.rooms_by_title, RoomText{room.title, room.title_hash}, &room, title_of);
+    remove_from(snapshot.rooms_by_description, RoomText{room.description, room.description_hash},
+                &room, description_of);
+    if (room.external_id) external_id_remove(snapshot, searchable_ids(snapshot), room);
+}
+
+// The shown room of each number is the last of that number in the area's rooms.
+void show_number(MapperSnapshot& snapshot, const map::AreaId& area, const AreaIndex* index,
+                 RoomNumber number) {
+    const RoomKey key{area, number};
+    const SharedRoom shown = index == nullptr ? nullptr : area_find_room(*index, number);
+    if (shown) {
+        snapshot.rooms_by_key.insert_or_assign(key, shown);
+    } else {
+        snapshot.rooms_by_key.erase(key);
     }
 }
 
-void add_searchable(MapperSnapshot& snapshot, const AreaIndex& index) {
-    const bool own = snapshot.own_areas.contains(index.id);
-    for (const SharedRoom& room : index.rooms) {
-        const RoomText search_text{room->search_text, room->search_text_hash};
-        append_room(snapshot.rooms_by_text_and_exits,
-                    TextAndExits{room->visible_exits, search_text}, index.id, room);
-        append_room(snapshot.rooms_by_text, search_text, index.id, room);
-        append_room(snapshot.rooms_by_title, RoomText{room->title, room->title_hash}, index.id,
-                    room);
-        append_room(snapshot.rooms_by_description,
-                    RoomText{room->description, room->description_hash}, index.id, room);
-        if (!room->external_id) continue;
-        const RoomKey key{index.id, room->room_number};
-        auto [found, inserted] = snapshot.room_by_external_id.try_emplace(*room->external_id, key);
-        if (!inserted && own && !snapshot.own_areas.contains(found->second.area_id)) {
-            found->second = key;
+// Takes the area `id` from `before` to `after` (either may be null) in the search maps of
+// `snapshot`, whose `areas` and sets already are the new ones: only the rooms that differ are
+// taken out and put in, unless the area's standing or ownership changed.
+void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaIndex* before,
+                  Standing before_standing, bool before_own, const AreaIndex* after) {
+    const bool after_own = after != nullptr && area_is_own(*after);
+    const Standing after_standing =
+        after == nullptr ? Standing::Hidden : standing_of(snapshot, id, *after);
+    std::span<const SharedRoom> gone;
+    std::span<const SharedRoom> come;
+    if (before != nullptr) gone = before->rooms;
+    if (after != nullptr) come = after->rooms;
+    const bool same_place = before != nullptr && after != nullptr &&
+                            before_standing == after_standing && before_own == after_own;
+    // How often each room of the differing part stands in the old list and not yet in the new.
+    boost::unordered_flat_map<const IndexedRoom*, std::uint32_t> kept;
+    std::vector<const IndexedRoom*> removed;
+    std::vector<const IndexedRoom*> added;
+    if (same_place) {
+        // Rooms an edit keeps stay in their order, so only what follows the common start is
+        // compared.
+        std::size_t common = 0;
+        while (common < gone.size() && common < come.size() && gone[common] == come[common]) {
+            ++common;
+        }
+        gone = gone.subspan(common);
+        come = come.subspan(common);
+        kept.reserve(gone.size());
+        for (const SharedRoom& room : gone) {
+            ++kept[room.get()];
+        }
+        for (const SharedRoom& room : come) {
+            const auto found = kept.find(room.get());
+            if (found == kept.end() || found->second == 0) {
+                added.push_back(room.get());
+            } else {
+                --found->second;
+            }
+        }
+        for (const SharedRoom& room : gone) {
+            const auto found = kept.find(room.get());
+            if (found->second == 0) continue;
+            --found->second;
+            removed.push_back(room.get());
+        }
+    } else {
+        for (const SharedRoom& room : gone) {
+            removed.push_back(room.get());
+        }
+        for (const SharedRoom& room : come) {
+            added.push_back(room.get());
         }
     }
-}
-
-void add_foreign(MapperSnapshot& snapshot, const AreaIndex& index) {
-    for (const SharedRoom& room : index.rooms) {
-        if (!room->external_id) continue;
-        snapshot.foreign_room_by_external_id.try_emplace(*room->external_id,
-                                                         RoomKey{index.id, room->room_number});
+    if (after_own) {
+        snapshot.own_areas.insert(id);
+    } else {
+        snapshot.own_areas.erase(id);
+    }
+    for (const IndexedRoom* room : removed) {
+        remove_room(snapshot, before_standing, *room);
+    }
+    for (const IndexedRoom* room : added) {
+        add_room(snapshot, id, after_standing, after_own, *room);
+    }
+    // Every number either side names is shown afresh.
+    for (const IndexedRoom* room : removed) {
+        show_number(snapshot, id, after, room->room_number);
+    }
+    for (const IndexedRoom* room : added) {
+        show_number(snapshot, id, after, room->room_number);
     }
 }
 
@@ -62,59 +299,90 @@ MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
     snapshot.scoped_out_atlases =
         scoped_out_atlases ? std::move(scoped_out_atlases) : empty_area_set();
     snapshot.scoped_out_areas = scoped_out_areas ? std::move(scoped_out_areas) : empty_area_set();
-    std::size_t room_count = 0;
     for (const auto& [id, index] : areas) {
-        room_count += index->rooms.size();
         if (area_is_own(*index)) snapshot.own_areas.insert(id);
     }
-    snapshot.rooms_by_key.reserve(room_count);
-    // The text maps grow as they go: their keys carry their hashes, so growing costs no
-    // hashing, and many rooms share a title.
-    for (const auto& [id, index] : areas) {
-        if (area_scoped_out(*snapshot.scoped_out_atlases, *snapshot.scoped_out_areas, id, *index)) {
-            add_foreign(snapshot, *index);
-        } else if (!snapshot.disabled_areas->contains(id)) {
-            add_searchable(snapshot, *index);
-        }
+    snapshot.areas = std::move(areas);
+    for (const auto& [id, index] : snapshot.areas) {
+        const Standing standing = standing_of(snapshot, id, *index);
+        const bool own = snapshot.own_areas.contains(id);
         for (const SharedRoom& room : index->rooms) {
+            add_room(snapshot, id, standing, own, *room);
             snapshot.rooms_by_key.insert_or_assign(RoomKey{id, room->room_number}, room);
         }
     }
-    own_areas_first(snapshot.rooms_by_text_and_exits, snapshot.own_areas);
-    own_areas_first(snapshot.rooms_by_text, snapshot.own_areas);
-    own_areas_first(snapshot.rooms_by_title, snapshot.own_areas);
-    own_areas_first(snapshot.rooms_by_description, snapshot.own_areas);
-    snapshot.areas = std::move(areas);
     snapshot.routes = std::make_shared<RouteCell>();
     return snapshot;
 }
 
+namespace {
+
+// `current` with the area `id` taken to `index` (null: taken out).
+MapperSnapshot with_area(const MapperSnapshot& current, const map::AreaId& id,
+                         SharedAreaIndex index) {
+    MapperSnapshot snapshot = current;
+    const auto found = current.areas.find(id);
+    const AreaIndex* before = found == current.areas.end() ? nullptr : found->second.get();
+    const Standing before_standing =
+        before == nullptr ? Standing::Hidden : standing_of(current, id, *before);
+    const bool before_own = before != nullptr && current.own_areas.contains(id);
+    const AreaIndex* after = index.get();
+    if (index) {
+        snapshot.areas.insert_or_assign(id, std::move(index));
+    } else {
+        snapshot.areas.erase(id);
+    }
+    reindex_area(snapshot, id, before, before_standing, before_own, after);
+    return snapshot;
+}
+
+} // namespace
+
 MapperSnapshot mapper_commit(const MapperSnapshot& current, const map::AreaId& id,
                              SharedAreaIndex index) {
-    AreaMap areas = current.areas;
-    const auto before = areas.find(id);
+    const auto before = current.areas.find(id);
     // A write that leaves every route as it was (texts, places, tags, properties) keeps the
     // route index; any other gets a new one.
-    const bool same_routes = before != areas.end() && same_route_edges(*before->second, *index);
-    areas.insert_or_assign(id, std::move(index));
-    MapperSnapshot snapshot = snapshot_build(std::move(areas), current.disabled_areas,
-                                             current.scoped_out_atlases, current.scoped_out_areas);
-    if (same_routes) snapshot.routes = current.routes;
+    const bool same_routes =
+        before != current.areas.end() && same_route_edges(*before->second, *index);
+    MapperSnapshot snapshot = with_area(current, id, std::move(index));
+    if (!same_routes) snapshot.routes = std::make_shared<RouteCell>();
     return snapshot;
 }
 
 MapperSnapshot snapshot_without_area(const MapperSnapshot& current, const map::AreaId& id) {
-    AreaMap areas = current.areas;
-    areas.erase(id);
-    return snapshot_build(std::move(areas), current.disabled_areas, current.scoped_out_atlases,
-                          current.scoped_out_areas);
+    if (!current.areas.contains(id)) return current;
+    MapperSnapshot snapshot = with_area(current, id, nullptr);
+    snapshot.routes = std::make_shared<RouteCell>();
+    return snapshot;
 }
 
 MapperSnapshot snapshot_with_disabled(const MapperSnapshot& current, SharedAreaSet disabled_areas) {
-    MapperSnapshot snapshot = snapshot_build(current.areas, std::move(disabled_areas),
-                                             current.scoped_out_atlases, current.scoped_out_areas);
+    return snapshot_with_sets(current, std::move(disabled_areas), current.scoped_out_atlases,
+                              current.scoped_out_areas);
+}
+
+MapperSnapshot snapshot_with_sets(const MapperSnapshot& current, SharedAreaSet disabled_areas,
+                                  SharedAreaSet scoped_out_atlases,
+                                  SharedAreaSet scoped_out_areas) {
+    MapperSnapshot snapshot = current;
+    snapshot.disabled_areas = disabled_areas ? std::move(disabled_areas) : empty_area_set();
+    snapshot.scoped_out_atlases =
+        scoped_out_atlases ? std::move(scoped_out_atlases) : empty_area_set();
+    snapshot.scoped_out_areas = scoped_out_areas ? std::move(scoped_out_areas) : empty_area_set();
+    for (const auto& [id, index] : current.areas) {
+        const Standing before = standing_of(current, id, *index);
+        if (before == standing_of(snapshot, id, *index)) continue;
+        const bool own = current.own_areas.contains(id);
+        for (const SharedRoom& room : index->rooms) {
+            remove_room(snapshot, before, *room);
+        }
+        const Standing after = standing_of(snapshot, id, *index);
+        for (const SharedRoom& room : index->rooms) {
+            add_room(snapshot, id, after, own, *room);
+        }
+    }
     // The route index leaves no area out, so the same areas keep it.
-    snapshot.routes = current.routes;
     return snapshot;
 }
 

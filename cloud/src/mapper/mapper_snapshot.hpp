@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mapper/area_index.hpp"
+#include "mapper/persistent_map.hpp"
 #include "uuid/uuid_hash.hpp"
 
 #include <boost/container/small_vector.hpp>
@@ -102,11 +103,17 @@ using SharedAreaSet = std::shared_ptr<const AreaSet>;
 class RouteCell;
 /// Most texts name one room, which the list holds without an allocation of its own.
 using RoomList = boost::container::small_vector<AreaRoom, 1>;
-using RoomsByText = boost::unordered_flat_map<RoomText, RoomList, RoomTextHash, RoomTextEqual>;
-using RoomByText = boost::unordered_flat_map<std::string_view, RoomKey, TextHash, std::equal_to<>>;
+using RoomsByText = PersistentMap<RoomText, RoomList, RoomTextHash, RoomTextEqual>;
+using RoomsByTextAndExits =
+    PersistentMap<TextAndExits, RoomList, TextAndExitsHash, TextAndExitsEqual>;
+using RoomByText = PersistentMap<std::string_view, RoomKey, TextHash, std::equal_to<>>;
+/// Rooms by external id, keyed on views into the rooms listed.
+using RoomsByExternalId = PersistentMap<std::string_view, RoomList, TextHash, std::equal_to<>>;
+using RoomsByKey = PersistentMap<RoomKey, SharedRoom, RoomKeyHash, std::equal_to<>>;
 
 /// Everything the session's map holds at one moment. Never changed once published: every
-/// write publishes a new one sharing all it did not change, so a reader may keep one as long
+/// write publishes a new one sharing all it did not change (the maps share their nodes, so a
+/// write copies only the entries of the rooms it changed), so a reader may keep one as long
 /// as it likes on any thread.
 ///
 /// The room lists and `room_by_external_id` cover only areas that are neither disabled nor
@@ -115,8 +122,7 @@ using RoomByText = boost::unordered_flat_map<std::string_view, RoomKey, TextHash
 struct MapperSnapshot {
     /// Every loaded area, inactive ones included.
     AreaMap areas;
-    boost::unordered_flat_map<TextAndExits, RoomList, TextAndExitsHash, TextAndExitsEqual>
-        rooms_by_text_and_exits;
+    RoomsByTextAndExits rooms_by_text_and_exits;
     /// By `search_text`.
     RoomsByText rooms_by_text;
     RoomsByText rooms_by_title;
@@ -125,7 +131,11 @@ struct MapperSnapshot {
     RoomByText room_by_external_id;
     /// External ids of the rooms of scoped-out areas.
     RoomByText foreign_room_by_external_id;
-    boost::unordered_flat_map<RoomKey, SharedRoom, RoomKeyHash> rooms_by_key;
+    /// The other rooms of an external id that names more than one, beside the one the map
+    /// above gives (to take its place when it goes).
+    RoomsByExternalId more_rooms_by_external_id;
+    RoomsByExternalId more_foreign_rooms_by_external_id;
+    RoomsByKey rooms_by_key;
     /// Loaded areas without an access record or whose record makes the user the owner.
     AreaSet own_areas;
     /// Areas the user switched off.
@@ -153,6 +163,12 @@ using SharedSnapshot = std::shared_ptr<const MapperSnapshot>;
 /// `current` under another disabled set.
 [[nodiscard]] MapperSnapshot snapshot_with_disabled(const MapperSnapshot& current,
                                                     SharedAreaSet disabled_areas);
+/// `current` under other disabled and scoped sets: only areas whose standing changes are
+/// indexed again. The route index is kept.
+[[nodiscard]] MapperSnapshot snapshot_with_sets(const MapperSnapshot& current,
+                                                SharedAreaSet disabled_areas,
+                                                SharedAreaSet scoped_out_atlases,
+                                                SharedAreaSet scoped_out_areas);
 
 /// Whether the area has no access record or its record makes the user the owner.
 [[nodiscard]] bool area_is_own(const AreaIndex& index);

@@ -62,7 +62,9 @@ std::optional<AreaIndex> without_exits_into(const AreaIndex& index, const RoomKe
         changed.visible_exits = visible_exit_mask(changed.exits);
         SharedRoom shared = share(std::move(changed));
         const auto shown = rooms_by_number.find(room->room_number);
-        if (shown != rooms_by_number.end() && shown->second == room) shown->second = shared;
+        if (shown != rooms_by_number.end() && shown->second == room) {
+            rooms_by_number.insert_or_assign(room->room_number, shared);
+        }
         touched.push_back(std::move(shared));
     }
     if (touched.empty()) return std::nullopt;
@@ -242,13 +244,11 @@ void mapper_delete_room(Mapper& mapper, const RoomKey& room) {
             }
         }
         if (changed.empty()) return nullptr;
-        AreaMap areas = current.areas;
+        auto next = std::make_shared<MapperSnapshot>(current);
         for (auto& [id, index] : changed) {
-            areas.insert_or_assign(id, std::make_shared<const AreaIndex>(std::move(index)));
+            *next = mapper_commit(*next, id, std::make_shared<const AreaIndex>(std::move(index)));
         }
-        return std::make_shared<const MapperSnapshot>(
-            snapshot_build(std::move(areas), current.disabled_areas, current.scoped_out_atlases,
-                           current.scoped_out_areas));
+        return next;
     });
 }
 
@@ -286,14 +286,19 @@ void mapper_set_room_property(Mapper& mapper, const RoomKey& room, std::string n
 
 boost::asio::awaitable<void> mapper_settle_area(std::shared_ptr<Mapper> mapper, map::AreaId area,
                                                 std::chrono::milliseconds timeout) {
-    // The actor tells no one when it is done, so the count is looked at again and again.
-    constexpr std::chrono::milliseconds kLookAgain{2};
+    // The actor tells no one when it is done, so the count is looked at again and again:
+    // soon at first (an edit queued a moment ago is often done within microseconds), then
+    // less often.
+    constexpr std::chrono::microseconds kFirstLook{20};
+    constexpr std::chrono::microseconds kLongestWait{2000};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+    std::chrono::microseconds wait = kFirstLook;
     while (mapper->pending_area_ops().count(area) > 0 && !mapper->closed() &&
            std::chrono::steady_clock::now() < deadline) {
-        timer.expires_after(kLookAgain);
+        timer.expires_after(wait);
         co_await timer.async_wait(boost::asio::use_awaitable);
+        wait = std::min(wait * 2, kLongestWait);
     }
 }
 

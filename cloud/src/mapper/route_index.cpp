@@ -202,18 +202,20 @@ bool same_edges(const IndexedRoom& a, const IndexedRoom& b) {
 
 bool same_route_edges(const AreaIndex& before, const AreaIndex& after) {
     if (before.id != after.id || area_is_own(before) != area_is_own(after)) return false;
-    for (const auto& [number, room] : after.rooms_by_number) {
-        const auto old = before.rooms_by_number.find(number);
-        if (old == before.rooms_by_number.end()) {
-            if (has_edges(*room)) return false;
-        } else if (old->second != room && !same_edges(*old->second, *room)) {
-            return false;
-        }
-    }
-    for (const auto& [number, room] : before.rooms_by_number) {
-        if (!after.rooms_by_number.contains(number) && has_edges(*room)) return false;
-    }
-    return true;
+    // Only the rooms the two versions do not share are looked at.
+    bool same = true;
+    RoomsByNumber::diff(before.rooms_by_number, after.rooms_by_number,
+                        [&same](RoomNumber, const SharedRoom* old, const SharedRoom* now) {
+                            if (!same) return;
+                            if (old == nullptr) {
+                                same = !has_edges(**now);
+                            } else if (now == nullptr) {
+                                same = !has_edges(**old);
+                            } else {
+                                same = same_edges(**old, **now);
+                            }
+                        });
+    return same;
 }
 
 std::shared_ptr<const RouteIndex> snapshot_route_index(const MapperSnapshot& snapshot) {

@@ -1,10 +1,16 @@
 #include "mapper/area_index.hpp"
 
 #include "mapper/mapper_harness.hpp"
+#include "variant/overloaded.hpp"
 
+#include <boost/geometry/algorithms/covered_by.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -174,6 +180,102 @@ TEST(AreaIndexReplaceRoom, NewRoomGoesLastAndRaisesTheHighestNumber) {
     EXPECT_EQ(replaced.rooms.back()->room_number, 9);
     EXPECT_EQ(replaced.rev, index.rev + 1);
     EXPECT_EQ(replaced.rooms[0], index.rooms[0]); // unchanged rooms are shared
+}
+
+// A line in a form that compares whole: every field, and the rooms by address.
+std::string line_text(const ExitEntry& entry) {
+    std::string text = kind_of(entry) + " " + std::to_string(entry.from_room->room_number) + "@" +
+                       std::to_string(reinterpret_cast<std::uintptr_t>(entry.from_room.get())) +
+                       " " + std::to_string(entry.from_level) + " " + std::to_string(entry.from_x) +
+                       "," + std::to_string(entry.from_y) + " " +
+                       std::to_string(static_cast<int>(entry.from_direction)) + " " +
+                       std::to_string(static_cast<int>(entry.style)) + " " +
+                       (entry.two_way ? "2" : "1") + (entry.secret ? "s" : "p");
+    std::visit(
+        tarvex_platform::variant::Overloaded{
+            [](const ExitEntry::None&) {}, [](const ExitEntry::SelfLoop&) {},
+            [&](const ExitEntry::OtherArea& other) {
+                text += " area " + std::to_string(other.area_id.bytes[15]);
+            },
+            [&](const ExitEntry::Unknown& unknown) { text += " token " + unknown.area_token; },
+            [&](const auto& to) {
+                text += " to " + std::to_string(static_cast<int>(to.to_direction)) + " " +
+                        std::to_string(to.to_x) + "," + std::to_string(to.to_y) + " @" +
+                        std::to_string(reinterpret_cast<std::uintptr_t>(to.to_room.get()));
+            }},
+        entry.destination);
+    return text;
+}
+
+std::multiset<std::string> lines_as_set(std::span<const ExitEntry> entries) {
+    std::multiset<std::string> lines;
+    for (const ExitEntry& entry : entries) {
+        lines.insert(line_text(entry));
+    }
+    return lines;
+}
+
+TEST(AreaIndexReplaceRoom, KeepsTheLinesAndTreesAWholeBuildMakes) {
+    std::mt19937 random(20261222);
+    constexpr int kRooms = 12;
+    std::uint16_t next_exit = 0;
+    const auto random_exits = [&] {
+        std::vector<IndexedExit> exits;
+        const int count = static_cast<int>(random() % 4);
+        for (int e = 0; e < count; ++e) {
+            map::Exit exit = exit_to(0, static_cast<Direction>(random() % 6),
+                                     random() % 6 == 0 ? area_id(2) : kArea,
+                                     static_cast<std::int32_t>(random() % (kRooms + 2)));
+            // Every exit its own id, as storage gives them.
+            ++next_exit;
+            exit.id.bytes[13] = static_cast<std::uint8_t>(next_exit >> 8);
+            exit.id.bytes[14] = static_cast<std::uint8_t>(next_exit);
+            // Ways back named often, so many pairs merge into two-way lines.
+            if (random() % 3 != 0) exit.to_direction = static_cast<Direction>(random() % 6);
+            if (random() % 8 == 0) exit.to_room_number.reset();
+            if (random() % 10 == 0) exit.to_unknown = true;
+            exit.is_secret = random() % 7 == 0;
+            exits.push_back(normalize_exit(std::move(exit)));
+        }
+        return exits;
+    };
+    AreaIndex index = area_index_build(area_of(kArea, {}));
+    for (int step = 0; step < 3000; ++step) {
+        const auto number = static_cast<RoomNumber>(random() % kRooms);
+        const SharedRoom old = area_find_room(index, number);
+        IndexedRoom changed = old && random() % 2 == 0 ? *old : new_indexed_room(number);
+        if (random() % 2 == 0) changed.exits = random_exits();
+        if (random() % 3 == 0) changed.level = static_cast<std::int32_t>(random() % 2);
+        if (random() % 3 == 0) changed.x = static_cast<float>(random() % 5);
+        changed.is_secret = random() % 9 == 0;
+        index = area_index_replace_room(index, number,
+                                        std::make_shared<const IndexedRoom>(std::move(changed)));
+        SCOPED_TRACE(step);
+        const std::vector<ExitEntry> built =
+            exit_entries_build(kArea, index.rooms_by_number, index.rooms);
+        ASSERT_EQ(lines_as_set(index.exit_entries), lines_as_set(built));
+        // The line tree holds each line once, under its own place.
+        ASSERT_EQ(index.exit_tree->size(), index.exit_entries.size());
+        std::set<std::size_t> places;
+        for (const auto& [box, place] : *index.exit_tree) {
+            ASSERT_LT(place, index.exit_entries.size());
+            const ExitEntry& entry = index.exit_entries[place];
+            EXPECT_TRUE(boost::geometry::covered_by(MapPoint(entry.from_x, entry.from_y), box));
+            places.insert(place);
+        }
+        EXPECT_EQ(places.size(), index.exit_entries.size());
+        std::set<const IndexedRoom*> in_tree;
+        for (const auto& [point, room] : *index.room_tree) {
+            EXPECT_EQ(point.get<0>(), room->x);
+            in_tree.insert(room.get());
+        }
+        std::set<const IndexedRoom*> listed;
+        for (const SharedRoom& room : index.rooms) {
+            listed.insert(room.get());
+        }
+        ASSERT_EQ(in_tree, listed);
+        ASSERT_EQ(index.room_tree->size(), index.rooms.size());
+    }
 }
 
 TEST(IndexedRoomApplyPatch, ChangesOnlyWhatThePatchGives) {

@@ -1,0 +1,634 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace tarvex_cloud::mapper {
+
+/// A hash map whose copies share their nodes: copying costs one count, and a change copies
+/// only the few nodes on the changed key's path (a hash trie, five bits of the hash a level).
+/// A node held by one map alone is changed in place, so a map being filled before it is
+/// shared allocates little. Reading a map is safe from any number of threads while no one
+/// changes that same map object; changing one copy never shows in another.
+///
+/// Lookups take any key `Hash` and `Equal` accept, so a map keyed on views is searched by a
+/// view. A key whose hash matches another's to the last bit goes into a list at the bottom.
+template <typename Key, typename Value, typename Hash, typename Equal> class PersistentMap {
+public:
+    using key_type = Key;
+    using mapped_type = Value;
+    using value_type = std::pair<Key, Value>;
+    using size_type = std::size_t;
+
+private:
+    static constexpr unsigned kBits = 5;
+    static constexpr unsigned kHashBits = 64;
+    // 13 levels of 5 bits use up a 64-bit hash; below them only full collisions remain.
+    static constexpr unsigned kMaxDepth = kHashBits / kBits + 2;
+
+    struct Node {
+        std::atomic<std::uint32_t> refs{1};
+        std::uint32_t datamap = 0;
+        std::uint32_t nodemap = 0;
+        std::uint16_t entry_count = 0;
+        std::uint16_t child_count = 0;
+
+        static constexpr std::size_t entries_offset() {
+            return (sizeof(Node) + alignof(value_type) - 1) / alignof(value_type) *
+                   alignof(value_type);
+        }
+        static constexpr std::size_t children_offset(std::size_t entries) {
+            const std::size_t end = entries_offset() + entries * sizeof(value_type);
+            return (end + alignof(Node*) - 1) / alignof(Node*) * alignof(Node*);
+        }
+        static constexpr std::size_t bytes(std::size_t entries, std::size_t children) {
+            return children_offset(entries) + children * sizeof(Node*);
+        }
+        static constexpr std::align_val_t kAlign{
+            alignof(value_type) > alignof(Node) ? alignof(value_type) : alignof(Node)};
+
+        value_type* entries() {
+            return std::launder(reinterpret_cast<value_type*>(reinterpret_cast<std::byte*>(this) +
+                                                              entries_offset()));
+        }
+        const value_type* entries() const { return const_cast<Node*>(this)->entries(); }
+        Node** children() {
+            return reinterpret_cast<Node**>(reinterpret_cast<std::byte*>(this) +
+                                            children_offset(entry_count));
+        }
+        Node* const* children() const { return const_cast<Node*>(this)->children(); }
+    };
+
+    // A node with room for exactly `entries` entries and `children` children, none made yet.
+    static Node* allocate(std::size_t entries, std::size_t children) {
+        void* block = ::operator new(Node::bytes(entries, children), Node::kAlign);
+        Node* node = ::new (block) Node;
+        node->entry_count = static_cast<std::uint16_t>(entries);
+        node->child_count = static_cast<std::uint16_t>(children);
+        return node;
+    }
+
+    // Frees `node` and its entries; its children are the caller's.
+    static void destroy(Node* node, bool made_entries = true) {
+        value_type* entries = node->entries();
+        for (std::size_t i = 0; made_entries && i < node->entry_count; ++i) {
+            entries[i].~value_type();
+        }
+        const std::size_t bytes = Node::bytes(node->entry_count, node->child_count);
+        node->~Node();
+        ::operator delete(static_cast<void*>(node), bytes, Node::kAlign);
+    }
+
+    static void retain(Node* node) {
+        if (node != nullptr) node->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // Iterative, so a long chain of last references cannot overflow the stack.
+    static void release(Node* node) {
+        if (node == nullptr || node->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        Node* pending[kMaxDepth * 32];
+        std::size_t count = 0;
+        pending[count++] = node;
+        while (count > 0) {
+            Node* last = pending[--count];
+            Node* const* children = last->children();
+            for (std::size_t i = 0; i < last->child_count; ++i) {
+                if (children[i]->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                    pending[count++] = children[i];
+                }
+            }
+            destroy(last);
+        }
+    }
+
+    static bool unique(const Node* node) { return node->refs.load(std::memory_order_acquire) == 1; }
+
+    static unsigned slot(std::size_t hash, unsigned shift) {
+        return static_cast<unsigned>((hash >> shift) & 31U);
+    }
+    static std::uint32_t below(std::uint32_t map, std::uint32_t bit) {
+        return static_cast<std::uint32_t>(std::popcount(map & (bit - 1)));
+    }
+
+    // A copy of `node` with one entry more or fewer and one child more or fewer, made by
+    // `fill`, which constructs the entries in place and sets the children.
+    template <typename Fill>
+    static Node* remade(std::size_t entries, std::size_t children, Fill fill) {
+        Node* node = allocate(entries, children);
+        try {
+            fill(node);
+        } catch (...) {
+            // `fill` constructs all its entries or throws before the first.
+            destroy(node, false);
+            throw;
+        }
+        return node;
+    }
+
+    static Node* clone(const Node* node) {
+        return remade(node->entry_count, node->child_count, [node](Node* copy) {
+            copy->datamap = node->datamap;
+            copy->nodemap = node->nodemap;
+            std::size_t made = 0;
+            try {
+                for (; made < node->entry_count; ++made) {
+                    ::new (copy->entries() + made) value_type(node->entries()[made]);
+                }
+            } catch (...) {
+                for (std::size_t i = 0; i < made; ++i) {
+                    copy->entries()[i].~value_type();
+                }
+                throw;
+            }
+            for (std::size_t i = 0; i < node->child_count; ++i) {
+                copy->children()[i] = node->children()[i];
+                retain(copy->children()[i]);
+            }
+        });
+    }
+
+    // Makes the node in `slot` one that only this map holds, copying it when shared.
+    static Node* own(Node*& slot) {
+        if (!unique(slot)) {
+            Node* copy = clone(slot);
+            release(slot);
+            slot = copy;
+        }
+        return slot;
+    }
+
+    // `node` (held only here) with `entry` added at `position` under `bit`; `node` is gone.
+    static Node* with_entry(Node* node, std::uint32_t bit, std::size_t position,
+                            value_type&& entry) {
+        Node* grown = remade(node->entry_count + 1U, node->child_count, [&](Node* next) {
+            ::new (next->entries() + position) value_type(std::move(entry));
+            for (std::size_t i = 0; i < position; ++i) {
+                ::new (next->entries() + i) value_type(std::move(node->entries()[i]));
+            }
+            for (std::size_t i = position; i < node->entry_count; ++i) {
+                ::new (next->entries() + i + 1) value_type(std::move(node->entries()[i]));
+            }
+            next->datamap = node->datamap | bit;
+            next->nodemap = node->nodemap;
+            std::copy_n(node->children(), node->child_count, next->children());
+        });
+        destroy(node);
+        return grown;
+    }
+
+    // `node` (held only here) with the entry at `position` taken out, and the child
+    // `child` put in under `child_bit` when it is not null; `node` is gone.
+    static Node* without_entry(Node* node, std::uint32_t bit, std::size_t position, Node* child,
+                               std::uint32_t child_bit) {
+        const std::size_t children = node->child_count + (child != nullptr ? 1U : 0U);
+        const std::size_t child_at = child != nullptr ? below(node->nodemap, child_bit) : 0;
+        Node* shrunk = remade(node->entry_count - 1U, children, [&](Node* next) {
+            std::size_t to = 0;
+            for (std::size_t i = 0; i < node->entry_count; ++i) {
+                if (i != position) {
+                    ::new (next->entries() + to++) value_type(std::move(node->entries()[i]));
+                }
+            }
+            next->datamap = node->datamap & ~bit;
+            next->nodemap = node->nodemap | (child != nullptr ? child_bit : 0U);
+            Node* const* old = node->children();
+            Node** fresh = next->children();
+            std::size_t from = 0;
+            for (std::size_t i = 0; i < children; ++i) {
+                fresh[i] = child != nullptr && i == child_at ? child : old[from++];
+            }
+        });
+        destroy(node);
+        return shrunk;
+    }
+
+    // `node` (held only here) with its child under `bit` at `position` replaced by the lone
+    // entry `entry`; `node` is gone, the child is not touched.
+    static Node* child_to_entry(Node* node, std::uint32_t bit, std::size_t position,
+                                value_type&& entry) {
+        const std::size_t at = below(node->datamap, bit);
+        Node* next = remade(node->entry_count + 1U, node->child_count - 1U, [&](Node* made) {
+            ::new (made->entries() + at) value_type(std::move(entry));
+            for (std::size_t i = 0; i < at; ++i) {
+                ::new (made->entries() + i) value_type(std::move(node->entries()[i]));
+            }
+            for (std::size_t i = at; i < node->entry_count; ++i) {
+                ::new (made->entries() + i + 1) value_type(std::move(node->entries()[i]));
+            }
+            made->datamap = node->datamap | bit;
+            made->nodemap = node->nodemap & ~bit;
+            std::size_t to = 0;
+            for (std::size_t i = 0; i < node->child_count; ++i) {
+                if (i != position) made->children()[to++] = node->children()[i];
+            }
+        });
+        destroy(node);
+        return next;
+    }
+
+    static Node* pair_node(value_type&& a, std::size_t hash_a, value_type&& b, std::size_t hash_b,
+                           unsigned shift) {
+        if (shift >= kHashBits) {
+            return remade(2, 0, [&](Node* node) {
+                ::new (node->entries()) value_type(std::move(a));
+                ::new (node->entries() + 1) value_type(std::move(b));
+            });
+        }
+        const unsigned slot_a = slot(hash_a, shift);
+        const unsigned slot_b = slot(hash_b, shift);
+        if (slot_a == slot_b) {
+            Node* child = pair_node(std::move(a), hash_a, std::move(b), hash_b, shift + kBits);
+            Node* node = remade(0, 1, [child](Node* made) { made->children()[0] = child; });
+            node->nodemap = 1U << slot_a;
+            return node;
+        }
+        return remade(2, 0, [&](Node* node) {
+            const bool a_first = slot_a < slot_b;
+            ::new (node->entries() + (a_first ? 0 : 1)) value_type(std::move(a));
+            ::new (node->entries() + (a_first ? 1 : 0)) value_type(std::move(b));
+            node->datamap = (1U << slot_a) | (1U << slot_b);
+        });
+    }
+
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = PersistentMap::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = const value_type&;
+
+        const_iterator() = default;
+
+        reference operator*() const { return top().node->entries()[top().entry]; }
+        pointer operator->() const { return &**this; }
+        const_iterator& operator++() {
+            ++top().entry;
+            settle();
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) {
+            if (a.depth_ == 0 || b.depth_ == 0) return a.depth_ == b.depth_;
+            return a.top().node == b.top().node && a.top().entry == b.top().entry;
+        }
+
+    private:
+        friend class PersistentMap;
+        // Left unset past `depth_`, so a lookup does not clear a whole stack.
+        struct Frame {
+            const Node* node;
+            std::uint32_t entry;
+            std::uint32_t child;
+        };
+
+        Frame& top() { return frames_[depth_ - 1]; }
+        const Frame& top() const { return frames_[depth_ - 1]; }
+        void push(const Node* node, std::uint32_t entry) { frames_[depth_++] = {node, entry, 0}; }
+
+        // Moves on from where the top frame points to the next entry, entries of a node
+        // before its children.
+        void settle() {
+            while (depth_ > 0) {
+                Frame& frame = top();
+                if (frame.entry < frame.node->entry_count) return;
+                if (frame.child < frame.node->child_count) {
+                    push(frame.node->children()[frame.child++], 0);
+                    continue;
+                }
+                --depth_;
+            }
+        }
+
+        Frame frames_[kMaxDepth];
+        std::uint32_t depth_ = 0;
+    };
+    using iterator = const_iterator;
+
+    PersistentMap() = default;
+    PersistentMap(const PersistentMap& other) : root_(other.root_), size_(other.size_) {
+        retain(root_);
+    }
+    PersistentMap(PersistentMap&& other) noexcept
+        : root_(std::exchange(other.root_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    PersistentMap& operator=(PersistentMap other) noexcept {
+        std::swap(root_, other.root_);
+        std::swap(size_, other.size_);
+        return *this;
+    }
+    ~PersistentMap() { release(root_); }
+
+    [[nodiscard]] size_type size() const { return size_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+
+    [[nodiscard]] const_iterator begin() const {
+        const_iterator it;
+        if (root_ != nullptr) {
+            it.push(root_, 0);
+            it.settle();
+        }
+        return it;
+    }
+    [[nodiscard]] const_iterator end() const { return {}; }
+
+    template <typename K> [[nodiscard]] const_iterator find(const K& key) const {
+        const_iterator it;
+        const Node* node = root_;
+        if (node == nullptr) return it;
+        const std::size_t hash = Hash{}(key);
+        for (unsigned shift = 0;; shift += kBits) {
+            if (shift >= kHashBits) {
+                for (std::uint32_t i = 0; i < node->entry_count; ++i) {
+                    if (Equal{}(node->entries()[i].first, key)) {
+                        it.push(node, i);
+                        return it;
+                    }
+                }
+                return {};
+            }
+            const std::uint32_t bit = 1U << slot(hash, shift);
+            if ((node->datamap & bit) != 0) {
+                const std::uint32_t at = below(node->datamap, bit);
+                if (!Equal{}(node->entries()[at].first, key)) return {};
+                it.push(node, at);
+                return it;
+            }
+            if ((node->nodemap & bit) == 0) return {};
+            const std::uint32_t child = below(node->nodemap, bit);
+            // Entries of a node come before its children, and its earlier children before.
+            it.frames_[it.depth_++] = {node, node->entry_count, child + 1};
+            node = node->children()[child];
+        }
+    }
+
+    /// The value of `key`, or null: a lookup without an iterator.
+    template <typename K> [[nodiscard]] const Value* get(const K& key) const {
+        const Node* node = root_;
+        if (node == nullptr) return nullptr;
+        const std::size_t hash = Hash{}(key);
+        for (unsigned shift = 0;; shift += kBits) {
+            if (shift >= kHashBits) {
+                for (std::uint32_t i = 0; i < node->entry_count; ++i) {
+                    if (Equal{}(node->entries()[i].first, key)) return &node->entries()[i].second;
+                }
+                return nullptr;
+            }
+            const std::uint32_t bit = 1U << slot(hash, shift);
+            if ((node->datamap & bit) != 0) {
+                const value_type& entry = node->entries()[below(node->datamap, bit)];
+                return Equal{}(entry.first, key) ? &entry.second : nullptr;
+            }
+            if ((node->nodemap & bit) == 0) return nullptr;
+            node = node->children()[below(node->nodemap, bit)];
+        }
+    }
+
+    template <typename K> [[nodiscard]] bool contains(const K& key) const {
+        return get(key) != nullptr;
+    }
+
+    template <typename K> [[nodiscard]] const Value& at(const K& key) const {
+        const Value* found = get(key);
+        if (found == nullptr) throw std::out_of_range("PersistentMap::at: no such key");
+        return *found;
+    }
+
+    /// Calls `edit(entry, added)` on the entry of `key`, adding `{key, Value{}}` first (and
+    /// `added` true) when there is none. `edit` may change the entry's key to an equal one of
+    /// the same hash. An `edit` that answers false takes the entry out (or leaves it unmade).
+    template <typename Edit> void upsert(Key key, Edit edit) {
+        const std::size_t hash = Hash{}(key);
+        if (root_ == nullptr) root_ = allocate(0, 0);
+        own(root_);
+        change<true>(root_, 0, hash, key, edit);
+        if (root_->entry_count == 0 && root_->child_count == 0) {
+            release(root_);
+            root_ = nullptr;
+        }
+    }
+
+    /// Calls `edit(entry, false)` on the entry of `key` if there is one, as `upsert` does;
+    /// false without.
+    template <typename K, typename Edit> bool modify(const K& key, Edit edit) {
+        if (!contains(key)) return false;
+        const std::size_t hash = Hash{}(key);
+        own(root_);
+        change<false>(root_, 0, hash, key, edit);
+        if (root_->entry_count == 0 && root_->child_count == 0) {
+            release(root_);
+            root_ = nullptr;
+        }
+        return true;
+    }
+
+    void insert_or_assign(Key key, Value value) {
+        upsert(key, [&value](value_type& entry, bool) {
+            entry.second = std::move(value);
+            return true;
+        });
+    }
+
+    template <typename K> bool erase(const K& key) {
+        return modify(key, [](value_type&, bool) { return false; });
+    }
+
+    /// Adds `{key, value}` unless the key is there; whether it was added.
+    bool try_insert(Key key, Value value) {
+        bool made = false;
+        upsert(key, [&](value_type& entry, bool added) {
+            if (added) entry.second = std::move(value);
+            made = added;
+            return true;
+        });
+        return made;
+    }
+
+    /// Calls `visit(key, before, after)` for every key whose entry differs between `before`
+    /// and `after` (a value pointer is null where the key is missing), passing over the nodes
+    /// the two share: comparing two copies costs what was changed between them. Values are
+    /// compared with `==`.
+    template <typename Visit>
+    static void diff(const PersistentMap& before, const PersistentMap& after, Visit visit) {
+        diff_nodes(before.root_, after.root_, 0, visit);
+    }
+
+private:
+    // Applies `edit` to the entry of `key` in the subtree `node` (held only here), adding it
+    // first when `add`; `node` becomes the node that takes the subtree's place.
+    template <bool Add, typename K, typename Edit>
+    void change(Node*& node, unsigned shift, std::size_t hash, const K& key, Edit& edit) {
+        if (shift >= kHashBits) {
+            for (std::uint32_t i = 0; i < node->entry_count; ++i) {
+                if (!Equal{}(node->entries()[i].first, key)) continue;
+                apply(node, 0, i, edit);
+                return;
+            }
+            if constexpr (Add) insert_fresh(node, 0, node->entry_count, key, edit);
+            return;
+        }
+        const std::uint32_t bit = 1U << slot(hash, shift);
+        if ((node->datamap & bit) != 0) {
+            const std::uint32_t at = below(node->datamap, bit);
+            value_type& entry = node->entries()[at];
+            if (Equal{}(entry.first, key)) {
+                apply(node, bit, at, edit);
+                return;
+            }
+            if constexpr (Add) {
+                // Two keys under one slot: both go one level down.
+                value_type fresh(Key(key), Value{});
+                if (!edit(fresh, true)) return;
+                const std::size_t other = Hash{}(entry.first);
+                value_type moved(std::move(entry));
+                Node* child =
+                    pair_node(std::move(moved), other, std::move(fresh), hash, shift + kBits);
+                node = without_entry(node, bit, at, child, bit);
+                ++size_;
+            }
+            return;
+        }
+        if ((node->nodemap & bit) != 0) {
+            const std::uint32_t at = below(node->nodemap, bit);
+            Node*& child = node->children()[at];
+            own(child);
+            change<Add>(child, shift + kBits, hash, key, edit);
+            // A child left with one entry and no children gives the entry back up.
+            if (child->child_count == 0 && child->entry_count == 1 && shift + kBits < kHashBits) {
+                value_type lone(std::move(child->entries()[0]));
+                destroy(child);
+                node = child_to_entry(node, bit, at, std::move(lone));
+            } else if (child->child_count == 0 && child->entry_count == 0) {
+                destroy(child);
+                node = drop_child(node, bit, at);
+            }
+            return;
+        }
+        if constexpr (Add) insert_fresh(node, bit, below(node->datamap, bit), key, edit);
+    }
+
+    template <typename K, typename Edit>
+    void insert_fresh(Node*& node, std::uint32_t bit, std::size_t position, const K& key,
+                      Edit& edit) {
+        value_type fresh(Key(key), Value{});
+        if (!edit(fresh, true)) return;
+        node = with_entry(node, bit, position, std::move(fresh));
+        ++size_;
+    }
+
+    template <typename Edit>
+    void apply(Node*& node, std::uint32_t bit, std::size_t at, Edit& edit) {
+        if (edit(node->entries()[at], false)) return;
+        node = without_entry(node, bit, at, nullptr, 0);
+        --size_;
+    }
+
+    static Node* drop_child(Node* node, std::uint32_t bit, std::size_t position) {
+        Node* next = remade(node->entry_count, node->child_count - 1U, [&](Node* made) {
+            for (std::size_t i = 0; i < node->entry_count; ++i) {
+                ::new (made->entries() + i) value_type(std::move(node->entries()[i]));
+            }
+            made->datamap = node->datamap;
+            made->nodemap = node->nodemap & ~bit;
+            std::size_t to = 0;
+            for (std::size_t i = 0; i < node->child_count; ++i) {
+                if (i != position) made->children()[to++] = node->children()[i];
+            }
+        });
+        destroy(node);
+        return next;
+    }
+
+    static void collect(const Node* node, std::vector<const value_type*>& out) {
+        if (node == nullptr) return;
+        for (std::size_t i = 0; i < node->entry_count; ++i) {
+            out.push_back(node->entries() + i);
+        }
+        for (std::size_t i = 0; i < node->child_count; ++i) {
+            collect(node->children()[i], out);
+        }
+    }
+
+    // Matches two small sets of entries by key.
+    template <typename Visit>
+    static void diff_entries(const std::vector<const value_type*>& before,
+                             const std::vector<const value_type*>& after, Visit& visit) {
+        for (const value_type* old : before) {
+            const value_type* now = nullptr;
+            for (const value_type* candidate : after) {
+                if (Equal{}(candidate->first, old->first)) {
+                    now = candidate;
+                    break;
+                }
+            }
+            if (now == nullptr) {
+                visit(old->first, &old->second, static_cast<const Value*>(nullptr));
+            } else if (!(now->second == old->second)) {
+                visit(old->first, &old->second, &now->second);
+            }
+        }
+        for (const value_type* now : after) {
+            const bool known =
+                std::any_of(before.begin(), before.end(), [now](const value_type* old) {
+                    return Equal{}(old->first, now->first);
+                });
+            if (!known) visit(now->first, static_cast<const Value*>(nullptr), &now->second);
+        }
+    }
+
+    template <typename Visit>
+    static void diff_nodes(const Node* before, const Node* after, unsigned shift, Visit& visit) {
+        if (before == after) return;
+        std::vector<const value_type*> old_entries;
+        std::vector<const value_type*> new_entries;
+        if (before == nullptr || after == nullptr || shift >= kHashBits) {
+            collect(before, old_entries);
+            collect(after, new_entries);
+            diff_entries(old_entries, new_entries, visit);
+            return;
+        }
+        for (unsigned at = 0; at < 32; ++at) {
+            const std::uint32_t bit = 1U << at;
+            const bool old_child = (before->nodemap & bit) != 0;
+            const bool new_child = (after->nodemap & bit) != 0;
+            if (old_child && new_child) {
+                diff_nodes(before->children()[below(before->nodemap, bit)],
+                           after->children()[below(after->nodemap, bit)], shift + kBits, visit);
+                continue;
+            }
+            old_entries.clear();
+            new_entries.clear();
+            if (old_child) {
+                collect(before->children()[below(before->nodemap, bit)], old_entries);
+            } else if ((before->datamap & bit) != 0) {
+                old_entries.push_back(before->entries() + below(before->datamap, bit));
+            }
+            if (new_child) {
+                collect(after->children()[below(after->nodemap, bit)], new_entries);
+            } else if ((after->datamap & bit) != 0) {
+                new_entries.push_back(after->entries() + below(after->datamap, bit));
+            }
+            if (!old_entries.empty() || !new_entries.empty()) {
+                diff_entries(old_entries, new_entries, visit);
+            }
+        }
+    }
+
+    Node* root_ = nullptr;
+    size_type size_ = 0;
+};
+
+} // namespace tarvex_cloud::mapper

@@ -1,0 +1,123 @@
+#include "mapper/persistent_map.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+// Keeps only a few bits, so many keys share a slot on every level and whole hashes collide.
+struct FewBitsHash {
+    std::size_t operator()(std::uint32_t key) const { return (key * 0x9e3779b97f4a7c15ULL) >> 58; }
+};
+
+struct FullHash {
+    std::size_t operator()(std::uint32_t key) const { return key * 0x9e3779b97f4a7c15ULL; }
+};
+
+template <typename Hash>
+using Map = PersistentMap<std::uint32_t, std::string, Hash, std::equal_to<>>;
+
+template <typename Hash>
+void expect_same(const Map<Hash>& map, const std::map<std::uint32_t, std::string>& oracle) {
+    ASSERT_EQ(map.size(), oracle.size());
+    std::map<std::uint32_t, std::string> walked;
+    for (const auto& [key, value] : map) {
+        EXPECT_TRUE(walked.emplace(key, value).second) << "key " << key << " walked twice";
+    }
+    EXPECT_EQ(walked, oracle);
+    for (const auto& [key, value] : oracle) {
+        const auto found = map.find(key);
+        ASSERT_NE(found, map.end()) << key;
+        EXPECT_EQ(found->second, value);
+    }
+}
+
+// Random inserts, assignments, erases and in-place edits against an ordered map; a copy taken
+// now and then must keep what it held whatever the original goes through afterwards.
+template <typename Hash> void run_against_oracle(std::uint32_t seed, std::uint32_t key_range) {
+    std::mt19937 random(seed);
+    Map<Hash> map;
+    std::map<std::uint32_t, std::string> oracle;
+    std::vector<std::pair<Map<Hash>, std::map<std::uint32_t, std::string>>> copies;
+    for (int step = 0; step < 6000; ++step) {
+        const std::uint32_t key = random() % key_range;
+        switch (random() % 5) {
+        case 0:
+        case 1:
+            map.insert_or_assign(key, std::to_string(step));
+            oracle[key] = std::to_string(step);
+            break;
+        case 2:
+            EXPECT_EQ(map.erase(key), oracle.erase(key) == 1);
+            break;
+        case 3: {
+            // An edit that appends, or takes the entry out when its text grew long.
+            const bool had = oracle.contains(key);
+            const bool changed = map.modify(key, [](auto& entry, bool added) {
+                EXPECT_FALSE(added);
+                entry.second += "+";
+                return entry.second.size() < 8;
+            });
+            EXPECT_EQ(changed, had);
+            if (had && (oracle[key] += "+").size() >= 8) oracle.erase(key);
+            break;
+        }
+        default:
+            EXPECT_EQ(map.try_insert(key, "new"), !oracle.contains(key));
+            oracle.try_emplace(key, "new");
+            break;
+        }
+        if (step % 500 == 0) copies.emplace_back(map, oracle);
+    }
+    expect_same(map, oracle);
+    for (const auto& [copy, held] : copies) {
+        expect_same(copy, held);
+    }
+    // Emptied entry by entry, the map is empty again and its copies still whole.
+    for (const auto& [key, value] : oracle) {
+        EXPECT_TRUE(map.erase(key));
+    }
+    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(map.begin(), map.end());
+    expect_same(copies.back().first, copies.back().second);
+}
+
+TEST(PersistentMap, AgreesWithAnOrderedMapAndCopiesKeepTheirEntries) {
+    run_against_oracle<FullHash>(7, 3000);
+    run_against_oracle<FullHash>(8, 60);
+    // Six hash bits: deep paths and full collisions at the bottom.
+    run_against_oracle<FewBitsHash>(9, 400);
+}
+
+TEST(PersistentMap, AnIteratorFromFindWalksOnToTheEnd) {
+    Map<FullHash> map;
+    for (std::uint32_t key = 0; key < 2000; ++key) {
+        map.insert_or_assign(key, "v");
+    }
+    std::size_t walked = 0;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        ++walked;
+    }
+    EXPECT_EQ(walked, 2000U);
+    // From any entry found, the walk goes on over exactly the entries after it.
+    std::size_t position = 0;
+    for (auto it = map.begin(); it != map.end(); ++it, ++position) {
+        if (position % 97 != 0) continue;
+        std::size_t rest = 0;
+        for (auto from = map.find(it->first); from != map.end(); ++from) {
+            ++rest;
+        }
+        EXPECT_EQ(rest, 2000U - position);
+    }
+    EXPECT_EQ(map.find(5000U), map.end());
+    EXPECT_THROW((void)map.at(5000U), std::out_of_range);
+}
+
+} // namespace
+} // namespace tarvex_cloud::mapper

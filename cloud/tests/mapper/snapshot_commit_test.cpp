@@ -1,0 +1,234 @@
+#include "mapper/mapper_harness.hpp"
+#include "mapper/mapper_snapshot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+using testing::area_id;
+using testing::area_of;
+
+using Listed = std::vector<std::pair<map::AreaId, const IndexedRoom*>>;
+
+// A list map as sorted lists per key text, after checking what a build promises of each list
+// (own areas' rooms first) and of each key (it views a text of a room it lists).
+template <typename Map, typename KeyText, typename RoomText>
+std::map<std::string, Listed> lists_of(const Map& map, const MapperSnapshot& snapshot,
+                                       KeyText key_text, RoomText room_text) {
+    std::map<std::string, Listed> lists;
+    for (const auto& [key, list] : map) {
+        const std::string_view view = key_text(key);
+        EXPECT_FALSE(list.empty()) << view;
+        bool others = false;
+        bool viewed = false;
+        Listed sorted;
+        for (const AreaRoom& entry : list) {
+            const bool own = snapshot.own_areas.contains(entry.area_id);
+            EXPECT_FALSE(own && others) << "an own room after another's under " << view;
+            others = others || !own;
+            viewed = viewed || room_text(*entry.room).data() == view.data();
+            EXPECT_EQ(room_text(*entry.room), view);
+            sorted.emplace_back(entry.area_id, entry.room);
+        }
+        EXPECT_TRUE(viewed) << "the key " << view << " views no listed room";
+        std::ranges::sort(sorted);
+        EXPECT_TRUE(lists.emplace(std::string(view), std::move(sorted)).second);
+    }
+    return lists;
+}
+
+std::string exits_key(const TextAndExits& key) {
+    return std::to_string(key.visible_exits) + "|" + std::string(key.text.text);
+}
+
+// Each external id's rooms, the chosen one and the others together, after checking the chosen
+// one is an own room whenever one of them is (when `prefer_own`).
+std::map<std::string, std::vector<RoomKey>> ids_of(const RoomByText& chosen,
+                                                   const RoomsByExternalId& more,
+                                                   const MapperSnapshot& snapshot,
+                                                   bool prefer_own) {
+    std::map<std::string, std::vector<RoomKey>> ids;
+    for (const auto& [id, key] : chosen) {
+        ids[std::string(id)].push_back(key);
+    }
+    for (const auto& [id, list] : more) {
+        EXPECT_TRUE(chosen.contains(id)) << "more rooms of " << id << " but none chosen";
+        bool viewed = false;
+        for (const AreaRoom& entry : list) {
+            EXPECT_EQ(*entry.room->external_id, id);
+            viewed = viewed || entry.room->external_id->data() == id.data();
+            ids[std::string(id)].push_back({entry.area_id, entry.room->room_number});
+            if (prefer_own && snapshot.own_areas.contains(entry.area_id)) {
+                EXPECT_TRUE(snapshot.own_areas.contains(chosen.find(id)->second.area_id)) << id;
+            }
+        }
+        EXPECT_TRUE(viewed) << id;
+    }
+    for (auto& [id, keys] : ids) {
+        std::ranges::sort(keys);
+    }
+    return ids;
+}
+
+void expect_as_built(const MapperSnapshot& snapshot) {
+    const MapperSnapshot built =
+        snapshot_build(snapshot.areas, snapshot.disabled_areas, snapshot.scoped_out_atlases,
+                       snapshot.scoped_out_areas);
+    EXPECT_EQ(snapshot.own_areas, built.own_areas);
+    const auto text = [](const RoomText& key) { return key.text; };
+    const auto search = [](const IndexedRoom& room) -> std::string_view {
+        return room.search_text;
+    };
+    const auto title = [](const IndexedRoom& room) -> std::string_view { return room.title; };
+    const auto description = [](const IndexedRoom& room) -> std::string_view {
+        return room.description;
+    };
+    EXPECT_EQ(lists_of(snapshot.rooms_by_text, snapshot, text, search),
+              lists_of(built.rooms_by_text, built, text, search));
+    EXPECT_EQ(lists_of(snapshot.rooms_by_title, snapshot, text, title),
+              lists_of(built.rooms_by_title, built, text, title));
+    EXPECT_EQ(lists_of(snapshot.rooms_by_description, snapshot, text, description),
+              lists_of(built.rooms_by_description, built, text, description));
+    // Keyed by text and mask together; the key text is checked by the lists above.
+    std::map<std::string, Listed> by_exits;
+    std::map<std::string, Listed> built_by_exits;
+    for (const auto& [out, map] : {std::pair{&by_exits, &snapshot.rooms_by_text_and_exits},
+                                   std::pair{&built_by_exits, &built.rooms_by_text_and_exits}}) {
+        for (const auto& [key, list] : *map) {
+            Listed sorted;
+            for (const AreaRoom& entry : list) {
+                EXPECT_EQ(entry.room->visible_exits, key.visible_exits);
+                EXPECT_EQ(entry.room->search_text, key.text.text);
+                sorted.emplace_back(entry.area_id, entry.room);
+            }
+            std::ranges::sort(sorted);
+            (*out)[exits_key(key)] = std::move(sorted);
+        }
+    }
+    EXPECT_EQ(by_exits, built_by_exits);
+    EXPECT_EQ(
+        ids_of(snapshot.room_by_external_id, snapshot.more_rooms_by_external_id, snapshot, true),
+        ids_of(built.room_by_external_id, built.more_rooms_by_external_id, built, true));
+    EXPECT_EQ(ids_of(snapshot.foreign_room_by_external_id,
+                     snapshot.more_foreign_rooms_by_external_id, snapshot, false),
+              ids_of(built.foreign_room_by_external_id, built.more_foreign_rooms_by_external_id,
+                     built, false));
+    std::map<RoomKey, const IndexedRoom*> by_key;
+    std::map<RoomKey, const IndexedRoom*> built_by_key;
+    for (const auto& [key, room] : snapshot.rooms_by_key) {
+        by_key.emplace(key, room.get());
+    }
+    for (const auto& [key, room] : built.rooms_by_key) {
+        built_by_key.emplace(key, room.get());
+    }
+    EXPECT_EQ(by_key, built_by_key);
+}
+
+constexpr int kAreas = 6;
+
+// Few distinct texts, so lists hold many rooms from several areas.
+IndexedRoom random_room(std::mt19937& random, RoomNumber number) {
+    IndexedRoom room = new_indexed_room(number);
+    room.title = "T" + std::to_string(random() % 4);
+    room.description = random() % 2 == 0 ? "" : "D" + std::to_string(random() % 3);
+    room.search_text = room.title + "\r\n" + room.description;
+    room.visible_exits = static_cast<std::uint16_t>(random() % 3);
+    if (random() % 3 != 0) room.external_id = "x" + std::to_string(random() % 8);
+    rehash_texts(room);
+    return room;
+}
+
+SharedAreaIndex random_area(std::mt19937& random, const map::AreaId& id) {
+    map::AreaWithDetails record = area_of(id, {});
+    if (random() % 2 == 0) record.area.access = testing::shared_access();
+    if (random() % 3 == 0) record.area.atlas_id = area_id(100);
+    AreaIndex index = area_index_build(std::move(record));
+    RoomsByNumber by_number;
+    std::vector<SharedRoom> rooms;
+    const int count = static_cast<int>(random() % 6);
+    for (int n = 0; n < count; ++n) {
+        // Now and then two rooms share a number.
+        auto room = std::make_shared<const IndexedRoom>(
+            random_room(random, static_cast<RoomNumber>(random() % 5)));
+        by_number.insert_or_assign(room->room_number, room);
+        rooms.push_back(std::move(room));
+    }
+    return std::make_shared<const AreaIndex>(
+        area_index_rebuild(index, std::move(by_number), std::move(rooms), 5));
+}
+
+SharedAreaSet random_set(std::mt19937& random) {
+    AreaSet set;
+    for (int n = 1; n <= kAreas; ++n) {
+        if (random() % 4 == 0) set.insert(area_id(static_cast<std::uint8_t>(n)));
+    }
+    return std::make_shared<const AreaSet>(std::move(set));
+}
+
+TEST(MapperCommit, KeepsEveryMapAsABuildWouldAcrossRandomChanges) {
+    std::mt19937 random(20261221);
+    MapperSnapshot snapshot = snapshot_build({}, nullptr, nullptr, nullptr);
+    for (int step = 0; step < 1500; ++step) {
+        const map::AreaId id = area_id(static_cast<std::uint8_t>(random() % kAreas + 1));
+        const auto loaded = snapshot.areas.find(id);
+        switch (random() % 8) {
+        case 0:
+            snapshot = mapper_commit(snapshot, id, random_area(random, id));
+            break;
+        case 1:
+            snapshot = snapshot_without_area(snapshot, id);
+            break;
+        case 2: {
+            SharedAreaSet atlases = random() % 2 == 0
+                                        ? empty_area_set()
+                                        : std::make_shared<const AreaSet>(AreaSet{area_id(100)});
+            snapshot = snapshot_with_sets(snapshot, random_set(random), std::move(atlases),
+                                          random_set(random));
+            break;
+        }
+        case 3:
+            if (loaded == snapshot.areas.end()) break;
+            {
+                // Ownership or atlas changes move every room of the area.
+                AreaIndex changed = clone_area_index(*loaded->second);
+                if (random() % 2 == 0) {
+                    changed.access =
+                        changed.access ? std::nullopt : std::optional(testing::shared_access());
+                } else {
+                    changed.atlas_id =
+                        changed.atlas_id ? std::nullopt : std::optional<AtlasId>(area_id(100));
+                }
+                snapshot = mapper_commit(snapshot, id, std::make_shared<const AreaIndex>(changed));
+            }
+            break;
+        default:
+            if (loaded == snapshot.areas.end()) break;
+            {
+                // One room written: replaced, or new.
+                const auto number = static_cast<RoomNumber>(random() % 6);
+                snapshot = mapper_commit(
+                    snapshot, id,
+                    std::make_shared<const AreaIndex>(area_index_replace_room(
+                        *loaded->second, number,
+                        std::make_shared<const IndexedRoom>(random_room(random, number)))));
+            }
+            break;
+        }
+        if (step % 10 == 0 || step > 1450) {
+            SCOPED_TRACE(step);
+            expect_as_built(snapshot);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+} // namespace
+} // namespace tarvex_cloud::mapper
