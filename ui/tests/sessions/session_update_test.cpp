@@ -2,6 +2,7 @@
 
 #include "channel/unbounded.hpp"
 #include "element/inspect.hpp"
+#include "map/map_view_surface.hpp"
 #include "session/config/server_config.hpp"
 #include "session/styled_line.hpp"
 #include "sessions/link_actions.hpp"
@@ -265,6 +266,33 @@ TEST(SessionUpdateHotkeys, TheRuntimesHotkeysBindTheirIdsForTheInputLine) {
     EXPECT_FALSE(session.record.data.input.hotkeys->hotkey_keys.contains(17));
     session.apply(sm::Runtime{runtime::event::HotkeysCleared{}});
     EXPECT_THAT(session.record.data.input.hotkeys->hotkey_bindings, IsEmpty());
+}
+
+// The runtime's report of the player's room reaches every script map view of the session, and
+// is kept for views made later.
+TEST(SessionUpdateMapViews, ThePlayersRoomReachesEveryMapViewOfTheSession) {
+    tarvex_widgets::map::install_plain_map_view_surface();
+    Session session;
+    const auto surface = tarvex_widgets::render::map_view_surface();
+    ASSERT_NE(surface, nullptr);
+    tarvex_widgets::render::WidgetRegistries& registries = session.record.data.widget_registries;
+    for (std::uint64_t id : {3, 4})
+        registries.map_views->emplace(id, surface->make_state(nullptr));
+    tarvex_core::models::AreaId area;
+    area.bytes[15] = 9;
+
+    session.apply(sm::Runtime{runtime::event::MapRoom{.room_number = 12, .area = area}});
+    for (std::uint64_t id : {3, 4}) {
+        const auto& view =
+            *static_cast<tarvex_widgets::map::PlainMapViewHolder&>(*registries.map_views->at(id))
+                 .view();
+        ASSERT_TRUE(view.pending_switch.has_value()) << id;
+        EXPECT_EQ(view.pending_switch->area, area);
+        EXPECT_EQ(view.fade_phase, tarvex_mapview::view::FadePhase::FadingOut);
+    }
+    ASSERT_TRUE(registries.player->has_value());
+    EXPECT_EQ((*registries.player)->area, area);
+    EXPECT_EQ((*registries.player)->room, 12);
 }
 
 TEST(SessionUpdatePasswordMode, TheServersEchoMasksTheLineUntilItStopsOrTheConnectionChanges) {
