@@ -70,11 +70,15 @@ std::string command_of(const runtime::RuntimeAction& action) {
 
 TEST(SendLinkAction, ScriptCommandsGoAtOnceAndServerCommandsOnlyWhenTrusted) {
     Clicks clicks;
-    clicks.click(LinkTarget::ScriptCommand{SharedText("kill rat")});
+    const tarvex_core::models::IsolateId package{tarvex_core::models::IsolateId::Package{
+        SharedText("ann"), SharedText("util"), SharedText("1.0.0")}};
+    clicks.click(LinkTarget::ScriptCommand{SharedText("kill rat"), package});
     clicks.click(LinkTarget::ServerCommand{SharedText("buy sword")});
     auto sent = clicks.sent();
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(command_of(sent[0]), "kill rat");
+    // The runtime checks, at the click, that the package that made the link may send.
+    EXPECT_EQ(std::get<runtime::action::CommandInput>(sent[0]).link_isolate, package);
     ASSERT_TRUE(clicks.consent.has_value());
     EXPECT_EQ(clicks.consent->prompt_text, "buy sword");
     EXPECT_FALSE(clicks.consent->host.has_value());
@@ -85,6 +89,7 @@ TEST(SendLinkAction, ScriptCommandsGoAtOnceAndServerCommandsOnlyWhenTrusted) {
     sent = clicks.sent();
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(command_of(sent[0]), "buy sword");
+    EXPECT_FALSE(std::get<runtime::action::CommandInput>(sent[0]).link_isolate.has_value());
     EXPECT_FALSE(clicks.consent.has_value());
 }
 

@@ -5,6 +5,7 @@
 #include "element/inspect.hpp"
 #include "extension/element.hpp"
 #include "reconcile/reconciler.hpp"
+#include "models/isolate_token.hpp"
 #include "support/log_lines.hpp"
 
 #include <QCoreApplication>
@@ -179,16 +180,21 @@ TEST(PaneWidgetLayer, EditsChangeTheEditorAndCallOnChangeOnlyForEdits) {
 }
 
 TEST(PaneWidgetLayer, DefaultMarkdownLinksTakeTheTerminalLinkRoad) {
+    using tarvex_core::models::IsolateId;
     using tarvex_core::session::LinkTarget;
+    using tarvex_core::session::SharedText;
     const WidgetMessageRoute route{.session = 4};
+    const IsolateId package{
+        IsolateId::Package{SharedText("ann"), SharedText("util"), SharedText("1.0.0")}};
+    const std::string token = tarvex_core::models::isolate_token_text({3, package});
     struct Case {
         WidgetMessage::DefaultLink link;
         std::size_t kind;
     };
     const Case kCases[] = {
-        {{"https://example.org/map", true}, LinkTarget::Variant(LinkTarget::Url{}).index()},
-        {{"go north", false}, LinkTarget::Variant(LinkTarget::ScriptCommand{}).index()},
-        {{"go north", true}, LinkTarget::Variant(LinkTarget::ServerCommand{}).index()},
+        {{"https://example.org/map", true, token}, LinkTarget::Variant(LinkTarget::Url{}).index()},
+        {{"go north", false, token}, LinkTarget::Variant(LinkTarget::ScriptCommand{}).index()},
+        {{"go north", true, token}, LinkTarget::Variant(LinkTarget::ServerCommand{}).index()},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.link.url);
@@ -196,7 +202,15 @@ TEST(PaneWidgetLayer, DefaultMarkdownLinksTakeTheTerminalLinkRoad) {
         const auto* clicked = std::get_if<session_message::LinkClicked>(&message);
         ASSERT_NE(clicked, nullptr);
         EXPECT_EQ(clicked->click.link.value.index(), c.kind);
+        // A command goes as the widget's package's own, checked against its grant when sent.
+        if (const auto* command =
+                std::get_if<LinkTarget::ScriptCommand>(&clicked->click.link.value))
+            EXPECT_EQ(command->isolate, package);
     }
+    // A token that names no isolate sends nothing.
+    const SessionMessage forged = handle_widget_message(
+        route, WidgetMessage{WidgetMessage::DefaultLink{"go north", false, "not a token"}});
+    EXPECT_FALSE(std::holds_alternative<session_message::LinkClicked>(forged));
 }
 
 } // namespace

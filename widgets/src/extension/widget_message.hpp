@@ -82,6 +82,8 @@ struct WidgetMessage {
     struct DefaultLink {
         std::string url;
         bool relabelled = false;
+        /// The widget's isolate, whose grant a command is checked against when sent.
+        std::string token{};
     };
 
     std::variant<Callback, Noop, EditorAction, MapViewMessage, DefaultLink> value;

@@ -119,7 +119,7 @@ el::NodePtr render_script_markdown(const md::Document& document, float base,
         if (links.default_relabelled) {
             const bool relabelled = links.default_relabelled->contains(url);
             return el::AnyMessage(
-                WidgetMessage{WidgetMessage::DefaultLink{std::move(url), relabelled}});
+                WidgetMessage{WidgetMessage::DefaultLink{std::move(url), relabelled, links.token}});
         }
         return el::AnyMessage(WidgetMessage{WidgetMessage::Noop{}});
     };
