@@ -255,16 +255,10 @@ TEST_F(WidgetsRunTest, AHudFollowsGmcpItsControlsRunTheirScriptsAndAReloadDropsW
             [&] { return std::ranges::count(mud.lines(), std::string("rest 1")) == 2; }));
         EXPECT_EQ(std::ranges::count(mud.lines(), std::string("old pressed")), 1);
 
-        press_button(gui, "window-close");
-        EXPECT_TRUE(gui.wait_until([&] { return gui.windows().empty(); }))
-            << "the window did not close";
+        close_main_window(gui);
     };
 
-    const DrivenRun run = run_driven_gui(&io, script, kRunLimit);
-    EXPECT_THAT(run.gui, IsOk());
-    EXPECT_TRUE(run.script_finished);
-    EXPECT_TRUE(entry::close_sessions_and_join(kJoinDeadline))
-        << "session runtime threads still running";
+    expect_clean_end(run_driven_gui(&io, script, kRunLimit), kJoinDeadline);
     script_engine::set_program_tooling(nullptr);
 }
 

@@ -145,7 +145,10 @@ TEST_F(PackageWidgetsTest, AReloadUnmountsOnlyTheWidgetsOfPackagesItNoLongerLoad
         EXPECT_THAT(gone->first.creator, HasSubstr(R"("version":"1.0.0")"));
     }
 
-    // Before the reload a press runs the user's `onPress` in its isolate.
+    // Before the reload a press runs the user's `onPress` in its isolate, once the session is
+    // connected to send what it sends.
+    ASSERT_TRUE(
+        run_until([&] { return std::ranges::count(main_rows(), std::string("Connected.")) == 1; }));
     press("user");
     ASSERT_TRUE(run_until(
         [&] { return std::ranges::count(server_.lines(), std::string("pressed")) == 1; }));

@@ -4,8 +4,8 @@
 #include "controls/text_view.hpp"
 #include "element/inspect.hpp"
 #include "extension/element.hpp"
-#include "reconcile/reconciler.hpp"
 #include "models/isolate_token.hpp"
+#include "reconcile/reconciler.hpp"
 #include "support/log_lines.hpp"
 
 #include <QCoreApplication>
