@@ -50,6 +50,8 @@ void RunLoopSession::queue_lines(std::span<const tarvex_core::session::SharedLin
 }
 
 void RunLoopSession::run() {
+    // A run before this one stopped the context.
+    io_.restart();
     // The channel's pump keeps the io_context busy after the run has ended.
     boost::asio::co_spawn(io_, runtime::session_run(state_),
                           [this](std::exception_ptr, bool) { io_.stop(); });

@@ -28,7 +28,8 @@ public:
     /// Queues `lines` as received, a flush after every `lines_per_chunk` of them, then `Close`.
     void queue_lines(std::span<const tarvex_core::session::SharedLine> lines,
                      std::size_t lines_per_chunk);
-    /// Runs the session loop until it has handled `Close`.
+    /// Runs the session loop until it has handled `Close`; may be called again after more
+    /// actions were queued.
     void run();
 
 private:
