@@ -160,6 +160,19 @@ void bm_map_memory(benchmark::State& bench, Shape shape) {
         }
         bench.counters["exits_per_room"] = static_cast<double>(exits) / static_cast<double>(rooms);
         bench.counters["areas"] = static_cast<double>(snapshot->areas.size());
+        // Where the bytes go: the snapshot's search maps alone (built again over the same
+        // areas, which they share), the rest being the areas' rooms, exits, lines and trees.
+        const std::uint64_t maps_before = tarvex_testing::heap_bytes_in_use();
+        {
+            const MapperSnapshot again = snapshot_build(snapshot->areas, nullptr, nullptr, nullptr);
+            bench.counters["search_map_bytes_per_room"] =
+                static_cast<double>((tarvex_testing::heap_bytes_in_use() - maps_before) / rooms);
+        }
+        std::size_t lines = 0;
+        for (const auto& [id, index] : snapshot->areas) {
+            lines += index->exit_entries.size();
+        }
+        bench.counters["lines_per_room"] = static_cast<double>(lines) / static_cast<double>(rooms);
     }
     bench.counters["bytes_per_room"] = static_cast<double>(per_room);
 }
@@ -251,11 +264,21 @@ void bm_mapper_write(benchmark::State& bench, Shape shape) {
     std::mt19937 random(kSeed);
     const std::vector<RoomKey> rooms = sample_rooms(*mapper->snapshot(), 256, random);
     std::vector<double> micros;
+    // Each of the three writes alone too, to tell which one a slow write came from.
+    std::vector<double> upsert_micros;
+    std::vector<double> exit_micros;
+    std::vector<double> property_micros;
+    const auto since = [](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - from)
+            .count();
+    };
     std::size_t i = 0;
     for (auto _ : bench) {
         const RoomKey& room = rooms[i++ % rooms.size()];
         const auto started = std::chrono::steady_clock::now();
         mapper_upsert_room(*mapper, room, {.title = "Renamed room"});
+        upsert_micros.push_back(since(started));
+        const auto exit_started = std::chrono::steady_clock::now();
         boost::asio::io_context local;
         auto created = boost::asio::co_spawn(
             local,
@@ -264,13 +287,17 @@ void bm_mapper_write(benchmark::State& bench, Shape shape) {
             boost::asio::use_future);
         local.run();
         benchmark::DoNotOptimize(created.get());
+        exit_micros.push_back(since(exit_started));
+        const auto property_started = std::chrono::steady_clock::now();
         mapper_set_room_property(*mapper, room, "visited", "yes");
-        micros.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started)
-                .count());
+        property_micros.push_back(since(property_started));
+        micros.push_back(since(started));
     }
     bench.counters["p50_us"] = percentile(micros, 0.5);
     bench.counters["p99_us"] = percentile(micros, 0.99);
+    bench.counters["upsert_p99_us"] = percentile(upsert_micros, 0.99);
+    bench.counters["exit_p99_us"] = percentile(exit_micros, 0.99);
+    bench.counters["property_p99_us"] = percentile(property_micros, 0.99);
     work.reset();
 }
 BENCHMARK_CAPTURE(bm_mapper_write, published, Shape::Published)

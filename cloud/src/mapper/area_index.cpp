@@ -277,9 +277,11 @@ AreaIndex area_index_build(map::AreaWithDetails area) {
         index.rooms.push_back(std::move(room));
     }
     index.properties = index_properties(std::move(area.properties));
-    index.exit_entries = exit_entries_build(area.area.id, index.rooms_by_number, index.rooms);
+    std::vector<ExitEntry> entries =
+        exit_entries_build(area.area.id, index.rooms_by_number, index.rooms);
     index.room_tree = build_room_tree(index.rooms);
-    index.exit_tree = build_exit_tree(index.exit_entries);
+    index.exit_tree = build_exit_tree(entries);
+    index.exit_entries = ExitEntries(std::move(entries));
     map::Area& header = area.area;
     index.id = header.id;
     index.name = std::move(header.name);
@@ -379,7 +381,7 @@ void add_lines_toward(
 void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
                    const SharedRoom& before, const SharedRoom& room) {
     const map::AreaId& area = index.id;
-    std::vector<ExitEntry> entries = index.exit_entries;
+    ExitEntries entries = index.exit_entries;
     auto tree = std::make_shared<ExitTree>(*index.exit_tree);
     std::vector<std::size_t> removed;
     std::vector<SharedRoom> neighbours;
@@ -430,15 +432,15 @@ void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
         tree->remove(std::make_pair(segment_box(entries[position]), position));
         if (position != last) {
             tree->remove(std::make_pair(segment_box(entries[last]), last));
-            entries[position] = std::move(entries[last]);
+            entries.set(position, entries[last]);
             tree->insert(std::make_pair(segment_box(entries[position]), position));
         }
         entries.pop_back();
     }
-    const std::size_t kept = entries.size();
+    std::vector<ExitEntry> made;
     boost::unordered_flat_set<map::Uuid, tarvex_platform::uuid::UuidHash> merged;
     for (const SharedRoom& neighbour : neighbours) {
-        add_lines_toward(entries, area, neighbour, number, room, merged);
+        add_lines_toward(made, area, neighbour, number, room, merged);
     }
     for (const IndexedExit& exit : room->exits) {
         if (!merged.empty() && merged.contains(exit.id)) continue;
@@ -446,7 +448,7 @@ void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
                                    ? next.rooms_by_number.get(*exit.to_room_number)
                                    : nullptr;
         if (to == nullptr) {
-            entries.push_back(unresolved_entry(room, exit));
+            made.push_back(unresolved_entry(room, exit));
             continue;
         }
         const IndexedExit* reverse = nullptr;
@@ -455,10 +457,11 @@ void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
             merged.insert(candidate.id);
             reverse = &candidate;
         }
-        add_resolved(entries, room, exit, *to, reverse);
+        add_resolved(made, room, exit, *to, reverse);
     }
-    for (std::size_t position = kept; position < entries.size(); ++position) {
-        tree->insert(std::make_pair(segment_box(entries[position]), position));
+    for (ExitEntry& entry : made) {
+        tree->insert(std::make_pair(segment_box(entry), entries.size()));
+        entries.push_back(std::move(entry));
     }
     next.exit_entries = std::move(entries);
     next.exit_tree = std::move(tree);
@@ -492,9 +495,10 @@ AreaIndex area_index_rebuild(const AreaIndex& index, RoomsByNumber rooms_by_numb
                              std::vector<SharedRoom> rooms, RoomNumber highest_room_number) {
     AreaIndex rebuilt = header_of(index);
     rebuilt.highest_room_number = highest_room_number;
-    rebuilt.exit_entries = exit_entries_build(index.id, rooms_by_number, rooms);
+    std::vector<ExitEntry> entries = exit_entries_build(index.id, rooms_by_number, rooms);
     rebuilt.room_tree = build_room_tree(rooms);
-    rebuilt.exit_tree = build_exit_tree(rebuilt.exit_entries);
+    rebuilt.exit_tree = build_exit_tree(entries);
+    rebuilt.exit_entries = ExitEntries(std::move(entries));
     rebuilt.rooms_by_number = std::move(rooms_by_number);
     rebuilt.rooms = std::move(rooms);
     return rebuilt;

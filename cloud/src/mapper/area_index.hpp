@@ -3,6 +3,7 @@
 #include "backends/map_changes.hpp"
 #include "map/area_with_details.hpp"
 #include "map/color.hpp"
+#include "mapper/chunked_vector.hpp"
 #include "mapper/indexed_exit.hpp"
 #include "mapper/persistent_map.hpp"
 
@@ -134,6 +135,9 @@ struct ExitEntry {
 namespace geometry = boost::geometry;
 using MapPoint = geometry::model::point<float, 2, geometry::cs::cartesian>;
 using MapBox = geometry::model::box<MapPoint>;
+/// An area's lines, shared in chunks between its versions.
+using ExitEntries = ChunkedVector<ExitEntry>;
+
 /// Rooms by position, each a point carrying its room.
 using RoomTree =
     geometry::index::rtree<std::pair<MapPoint, SharedRoom>, geometry::index::rstar<16>>;
@@ -169,7 +173,7 @@ struct AreaIndex {
     std::string name;
     /// Record order; a room replaced by a write moves to the end.
     std::vector<SharedRoom> rooms;
-    std::vector<ExitEntry> exit_entries;
+    ExitEntries exit_entries;
     std::vector<map::Label> labels;
     std::vector<map::Shape> shapes;
     std::shared_ptr<const RoomTree> room_tree;

@@ -28,9 +28,12 @@ void list_add(RoomList& list, const AreaRoom& entry, bool own, const AreaSet& ow
         list.push_back(entry);
         return;
     }
-    const auto first_other = std::ranges::find_if(
-        list, [&own_areas](const AreaRoom& kept) { return !own_areas.contains(kept.area_id); });
-    list.insert(first_other, entry);
+    // From the back: most lists hold own rooms only, and then this is the end.
+    auto after_own = list.end();
+    while (after_own != list.begin() && !own_areas.contains((after_own - 1)->area_id)) {
+        --after_own;
+    }
+    list.insert(after_own, entry);
 }
 
 bool list_remove(RoomList& list, const IndexedRoom* room) {

@@ -97,7 +97,8 @@ struct AreaRoom {
     const IndexedRoom* room = nullptr;
 };
 
-using AreaMap = boost::unordered_flat_map<map::AreaId, SharedAreaIndex, UuidHash>;
+/// Shared between snapshots: a commit copies only the path to the area it replaces.
+using AreaMap = PersistentMap<map::AreaId, SharedAreaIndex, UuidHash, std::equal_to<>>;
 using AreaSet = boost::unordered_flat_set<map::AreaId, UuidHash>;
 using SharedAreaSet = std::shared_ptr<const AreaSet>;
 class RouteCell;

@@ -410,7 +410,7 @@ public:
     /// Calls `edit(entry, added)` on the entry of `key`, adding `{key, Value{}}` first (and
     /// `added` true) when there is none. `edit` may change the entry's key to an equal one of
     /// the same hash. An `edit` that answers false takes the entry out (or leaves it unmade).
-    template <typename Edit> void upsert(Key key, Edit edit) {
+    template <typename Edit> void upsert(const Key& key, Edit edit) {
         const std::size_t hash = Hash{}(key);
         if (root_ == nullptr) root_ = allocate(0, 0);
         own(root_);
@@ -435,22 +435,33 @@ public:
         return true;
     }
 
-    void insert_or_assign(Key key, Value value) {
+    // The key by reference, so `insert_or_assign(index->id, std::move(index))` reads the key
+    // before the value is moved.
+    template <typename V> void insert_or_assign(const Key& key, V&& value) {
         upsert(key, [&value](value_type& entry, bool) {
-            entry.second = std::move(value);
+            entry.second = std::forward<V>(value);
             return true;
         });
     }
+
+    /// Adds `{key, value}` unless the key is there, as the standard maps' `emplace` does.
+    template <typename V> bool emplace(const Key& key, V&& value) {
+        return try_insert(key, std::forward<V>(value));
+    }
+
+    /// Nothing to reserve: nodes are made as entries come. Kept so code written for the
+    /// standard maps reads the same.
+    void reserve(size_type) {}
 
     template <typename K> bool erase(const K& key) {
         return modify(key, [](value_type&, bool) { return false; });
     }
 
     /// Adds `{key, value}` unless the key is there; whether it was added.
-    bool try_insert(Key key, Value value) {
+    template <typename V> bool try_insert(const Key& key, V&& value) {
         bool made = false;
         upsert(key, [&](value_type& entry, bool added) {
-            if (added) entry.second = std::move(value);
+            if (added) entry.second = std::forward<V>(value);
             made = added;
             return true;
         });

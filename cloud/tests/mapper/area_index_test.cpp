@@ -207,7 +207,7 @@ std::string line_text(const ExitEntry& entry) {
     return text;
 }
 
-std::multiset<std::string> lines_as_set(std::span<const ExitEntry> entries) {
+template <typename Entries> std::multiset<std::string> lines_as_set(const Entries& entries) {
     std::multiset<std::string> lines;
     for (const ExitEntry& entry : entries) {
         lines.insert(line_text(entry));
