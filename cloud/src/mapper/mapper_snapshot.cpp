@@ -233,7 +233,18 @@ void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaInd
     boost::unordered_flat_map<const IndexedRoom*, std::uint32_t> kept;
     std::vector<const IndexedRoom*> removed;
     std::vector<const IndexedRoom*> added;
-    if (same_place) {
+    const auto distinct_numbers = [](const AreaIndex& index) {
+        return index.rooms.size() == index.rooms_by_number.size();
+    };
+    if (same_place && distinct_numbers(*before) && distinct_numbers(*after)) {
+        // Every room is the shown one of its number: the versions' shared room maps tell
+        // what differs without a walk over the rooms.
+        RoomsByNumber::diff(before->rooms_by_number, after->rooms_by_number,
+                            [&](RoomNumber, const SharedRoom* old, const SharedRoom* now) {
+                                if (old != nullptr) removed.push_back(old->get());
+                                if (now != nullptr) added.push_back(now->get());
+                            });
+    } else if (same_place) {
         // Rooms an edit keeps stay in their order, so only what follows the common start is
         // compared.
         std::size_t common = 0;

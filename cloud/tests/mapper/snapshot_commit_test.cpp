@@ -176,6 +176,8 @@ SharedAreaSet random_set(std::mt19937& random) {
 TEST(MapperCommit, KeepsEveryMapAsABuildWouldAcrossRandomChanges) {
     std::mt19937 random(20261221);
     MapperSnapshot snapshot = snapshot_build({}, nullptr, nullptr, nullptr);
+    // Earlier snapshots share nodes with later ones; no later commit may change them.
+    std::vector<MapperSnapshot> kept;
     for (int step = 0; step < 1500; ++step) {
         const map::AreaId id = area_id(static_cast<std::uint8_t>(random() % kAreas + 1));
         const auto loaded = snapshot.areas.find(id);
@@ -227,6 +229,10 @@ TEST(MapperCommit, KeepsEveryMapAsABuildWouldAcrossRandomChanges) {
             expect_as_built(snapshot);
             if (HasFailure()) return;
         }
+        if (step % 100 == 50) kept.push_back(snapshot);
+    }
+    for (const MapperSnapshot& earlier : kept) {
+        expect_as_built(earlier);
     }
 }
 
