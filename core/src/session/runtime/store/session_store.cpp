@@ -154,11 +154,20 @@ std::expected<StoreWritten, StoreBudgetError> store_write(SessionStore& store, c
     return result;
 }
 
+namespace {
+
+// A sole writer's head is its pending root, which holds the batch's writes already applied.
+bool reads_own_pending(const SessionStore& store, const Origin& origin, const IsolateId& reader) {
+    auto writers = store.batch_writers.find(origin);
+    return writers != store.batch_writers.end() && writers->second && *writers->second == reader;
+}
+
+} // namespace
+
 std::optional<StoreNode> store_get_node(const SessionStore& store, const Origin& origin,
                                         std::span<const std::string> path,
                                         const IsolateId& reader) {
-    if (auto writers = store.batch_writers.find(origin);
-        writers != store.batch_writers.end() && writers->second && *writers->second == reader) {
+    if (reads_own_pending(store, origin, reader)) {
         const StoreNode* node = store_node_get_path(store.pending.at(origin), path);
         if (node == nullptr) return std::nullopt;
         return *node;
@@ -206,6 +215,11 @@ std::optional<json::Value> store_get_value(const SessionStore& store, const Orig
 std::optional<StoreLookup> store_lookup_path(const SessionStore& store, const Origin& origin,
                                              std::span<const std::string> path,
                                              const IsolateId& reader) {
+    if (reads_own_pending(store, origin, reader)) {
+        const StoreNode* node = store_node_get_path(store.pending.at(origin), path);
+        if (node == nullptr) return std::nullopt;
+        return StoreLookup{.node = *node, .extra_keys = {}};
+    }
     StoreLookup lookup;
     bool decided = false;
     for (const StoreWrite& write : store.journal) {

@@ -87,6 +87,23 @@ TEST(SessionStore, WriteBelowAnAbsentPathReadsAsTheWrittenBranchOnlyForTheWriter
     EXPECT_FALSE(store_lookup_path(store, kUser, StorePath{"vitals"}, kPackage));
 }
 
+// A sole writer's listing is read from its pending root, a shared batch's by walking the
+// journal: both give the committed keys, then the reader's own new ones.
+TEST(SessionStore, KeyListingsAreTheSameForASoleWriterAndBesideAnother) {
+    SessionStore store;
+    const auto keys = [&](const IsolateId& reader) {
+        auto lookup = store_lookup_path(store, kUser, StorePath{}, reader);
+        return lookup ? store_lookup_keys(*lookup) : std::vector<std::string>{};
+    };
+    ASSERT_TRUE(store_write(store, kUser, {"hp"}, json::Value(1), kMain, 0));
+    (void)store_commit(store);
+    ASSERT_TRUE(store_write(store, kUser, {"mp"}, json::Value(2), kMain, 0));
+    EXPECT_EQ(keys(kMain), (std::vector<std::string>{"hp", "mp"}));
+    ASSERT_TRUE(store_write(store, kUser, {"sp"}, json::Value(3), kPackage, 0));
+    EXPECT_EQ(keys(kMain), (std::vector<std::string>{"hp", "mp"}));
+    EXPECT_EQ(keys(kPackage), (std::vector<std::string>{"hp", "sp"}));
+}
+
 TEST(SessionStore, KeysDifferingInCaseShareOneEntryWithTheFirstSpelling) {
     SessionStore store;
     ASSERT_TRUE(store_write(store, kUser, {"HP"}, json::Value(1), kMain, 0));
