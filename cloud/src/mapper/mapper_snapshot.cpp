@@ -413,9 +413,9 @@ bool snapshot_area_disabled(const MapperSnapshot& snapshot, const map::AreaId& i
         return true;
     }
     if (snapshot.scoped_out_atlases->empty()) return false;
-    const auto found = snapshot.areas.find(id);
-    return found != snapshot.areas.end() && found->second->atlas_id &&
-           snapshot.scoped_out_atlases->contains(*found->second->atlas_id);
+    const SharedAreaIndex* found = snapshot.areas.get(id);
+    return found != nullptr && (*found)->atlas_id &&
+           snapshot.scoped_out_atlases->contains(*(*found)->atlas_id);
 }
 
 } // namespace tarvex_cloud::mapper

@@ -93,10 +93,10 @@ private:
 
     void successors(const RoomKey& node, std::vector<Edge>& edges) const {
         edges.clear();
-        const auto room = snapshot_.rooms_by_key.find(node);
-        if (room == snapshot_.rooms_by_key.end()) return;
+        const SharedRoom* room = snapshot_.rooms_by_key.get(node);
+        if (room == nullptr) return;
         edges.reserve(4);
-        for (const IndexedExit& exit : room->second->exits) {
+        for (const IndexedExit& exit : (*room)->exits) {
             if (!exit.to_area_id || !exit.to_room_number) continue;
             if (!may_enter(*exit.to_area_id)) continue;
             // A negative weight would let a cycle lower a cost for ever.
@@ -331,9 +331,9 @@ std::optional<RoomKey> mapper_find_nearest_tagged(const MapperSnapshot& snapshot
     const std::vector<std::string> refused = normalized_tags(none);
     if (wanted.empty() && refused.empty()) return std::nullopt;
     const auto passes = [&](const RoomKey& node) {
-        const auto room = snapshot.rooms_by_key.find(node);
-        if (room == snapshot.rooms_by_key.end()) return false;
-        const std::set<std::string>& tags = room->second->tags;
+        const SharedRoom* room = snapshot.rooms_by_key.get(node);
+        if (room == nullptr) return false;
+        const std::set<std::string>& tags = (*room)->tags;
         return std::ranges::all_of(wanted,
                                    [&tags](const auto& tag) { return tags.contains(tag); }) &&
                std::ranges::none_of(refused,

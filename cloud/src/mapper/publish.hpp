@@ -27,8 +27,8 @@ inline SharedSnapshot commit(const MapperSnapshot& current, const map::AreaId& i
 
 /// The loaded area `id`, or null.
 inline const AreaIndex* find_area(const MapperSnapshot& snapshot, const map::AreaId& id) {
-    const auto found = snapshot.areas.find(id);
-    return found == snapshot.areas.end() ? nullptr : found->second.get();
+    const SharedAreaIndex* found = snapshot.areas.get(id);
+    return found == nullptr ? nullptr : found->get();
 }
 
 } // namespace tarvex_cloud::mapper
