@@ -36,17 +36,19 @@ void write_text(const std::filesystem::path& file, std::string_view text) {
 }
 
 // Mounts a button labelled `label` under `name` once per data folder, so a reload keeps the
-// widget the first run mounted.
-std::string mount_once(std::string_view name, std::string_view label, std::string_view on_press) {
+// widget the first run mounted; `pane` names the pane handle to mount it on, if any.
+std::string mount_once(std::string_view name, std::string_view label, std::string_view on_press,
+                       std::string_view pane = {}) {
+    const std::string options = pane.empty() ? "" : ", { pane: " + std::string(pane) + " }";
     return "import { createWidget, Button } from 'tarvex:widgets';\n"
-           "import { send } from 'tarvex:core';\n"
+           "import { send, session } from 'tarvex:core';\n"
            "if (!localStorage.getItem('" +
            std::string(name) +
            "')) {\n"
            "  localStorage.setItem('" +
            std::string(name) + "', '1');\n  createWidget('" + std::string(name) +
            "', Button({ onPress: () => { " + std::string(on_press) + " } }, '" +
-           std::string(label) + "'));\n}\n";
+           std::string(label) + "')" + options + ");\n}\n";
 }
 
 class PackageWidgetsTest : public testing_support::SessionStreamFixture {
@@ -72,7 +74,8 @@ protected:
         local_package(server, "boxed",
                       R"({"version": "2.0.0", "permissions": {"tarvex": {"widgets": ["create"]}}})",
                       mount_once("panel", "boxed", ""));
-        write_text(server / "modules" / "ui.js", mount_once("hud", "user", "send('pressed');"));
+        write_text(server / "modules" / "ui.js",
+                   mount_once("hud", "user", "send('pressed');", "session.mainPane"));
         lock(true);
         (void)testing::take_log_lines();
     }

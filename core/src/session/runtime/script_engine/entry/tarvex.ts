@@ -462,6 +462,13 @@ class Pane {
     get created(): boolean {
         return this.#info.created;
     }
+    // What the widgets surface reads to take a pane handle: it cannot see the private fields.
+    get _name(): string {
+        return this.#info.name;
+    }
+    get _sessionId(): number {
+        return this.#session;
+    }
     echo(...args: unknown[]): void {
         echoWith(
             args,
