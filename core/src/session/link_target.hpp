@@ -4,6 +4,7 @@
 #include "session/shared_text.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -23,9 +24,12 @@ struct LinkTarget {
         SharedText url;
         bool operator==(const Url&) const = default;
     };
-    /// A `send:` link from the server: sent as command input once the user agrees.
+    /// A `send:` link from the server, or a script's link whose label hides its command: sent
+    /// as command input once the user agrees. A script's carries the isolate that made it,
+    /// which must still be allowed to send when it goes.
     struct ServerCommand {
         SharedText command;
+        std::optional<models::IsolateId> isolate{};
         bool operator==(const ServerCommand&) const = default;
     };
     /// A script's callback link, answered by the session that made it.

@@ -50,7 +50,8 @@ Task send_link_action(const LinkContext& context, const TerminalLinkClick& click
                                                     .link_isolate = command->isolate});
     } else if (const auto* command = std::get_if<LinkTarget::ServerCommand>(&target)) {
         if (context.server_config.trust_all_links) {
-            send(context, runtime::action::CommandInput{command->command});
+            send(context, runtime::action::CommandInput{.text = command->command,
+                                                        .link_isolate = command->isolate});
             return {};
         }
         context.pending_consent = LinkConsent{.prompt_text = command->command.str(),

@@ -70,16 +70,16 @@ SessionMessage default_link_click(WidgetMessage::DefaultLink link) {
         return session_message::LinkClicked{
             TerminalLinkClick{.link = LinkTarget::Url{SharedText(std::move(link.url))}}};
     }
-    if (link.relabelled) {
-        return session_message::LinkClicked{
-            TerminalLinkClick{.link = LinkTarget::ServerCommand{SharedText(std::move(link.url))}}};
-    }
-    // Sent as the widget's isolate's own, which must be allowed to send; a token that does not
-    // parse names no isolate that could be.
+    // Sent as the widget's isolate's own, which must be allowed to send, with or without the
+    // user's consent; a token that does not parse names no isolate that could be.
     auto token = tarvex_core::models::parse_isolate_token(link.token);
     if (!token) {
         logging::error(kLog, "Refused a widget link with a malformed isolate token");
         return session_message::Redraw{};
+    }
+    if (link.relabelled) {
+        return session_message::LinkClicked{TerminalLinkClick{
+            .link = LinkTarget::ServerCommand{SharedText(std::move(link.url)), token->isolate}}};
     }
     return session_message::LinkClicked{TerminalLinkClick{
         .link = LinkTarget::ScriptCommand{SharedText(std::move(link.url)), token->isolate}}};

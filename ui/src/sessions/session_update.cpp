@@ -289,7 +289,9 @@ Task on_consent_accept(lib::SessionRecord& record) {
         return task::batch<SessionMessage>({std::move(persist), open_in_browser(url->url.view())});
     }
     if (const auto* command = std::get_if<LinkTarget::ServerCommand>(&consent.action.value)) {
-        session_send_runtime_message(record, runtime::action::CommandInput{command->command});
+        session_send_runtime_message(
+            record, runtime::action::CommandInput{.text = command->command,
+                                                  .link_isolate = command->isolate});
     }
     return persist;
 }

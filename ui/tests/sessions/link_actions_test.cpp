@@ -91,6 +91,13 @@ TEST(SendLinkAction, ScriptCommandsGoAtOnceAndServerCommandsOnlyWhenTrusted) {
     EXPECT_EQ(command_of(sent[0]), "buy sword");
     EXPECT_FALSE(std::get<runtime::action::CommandInput>(sent[0]).link_isolate.has_value());
     EXPECT_FALSE(clicks.consent.has_value());
+
+    // A script's link that hid its command: trusting every link skips the consent, never the
+    // check that its package may send.
+    clicks.click(LinkTarget::ServerCommand{SharedText("buy sword"), package});
+    sent = clicks.sent();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(std::get<runtime::action::CommandInput>(sent[0]).link_isolate, package);
 }
 
 TEST(SendLinkAction, UntrustedWebLinksWaitForConsentAndTheNewestPromptWins) {

@@ -206,6 +206,10 @@ TEST(PaneWidgetLayer, DefaultMarkdownLinksTakeTheTerminalLinkRoad) {
         if (const auto* command =
                 std::get_if<LinkTarget::ScriptCommand>(&clicked->click.link.value))
             EXPECT_EQ(command->isolate, package);
+        // One whose label hides it waits for the user's consent and then goes as the same.
+        if (const auto* command =
+                std::get_if<LinkTarget::ServerCommand>(&clicked->click.link.value))
+            EXPECT_EQ(command->isolate, package);
     }
     // A token that names no isolate sends nothing.
     const SessionMessage forged = handle_widget_message(

@@ -484,6 +484,21 @@ TEST(SessionUpdateConsent, AcceptingSendsTheCommandAndKeepsTheGrantOnceInAnyCase
     auto stored = tarvex_core::session::config::load_server_config(session.home.path(), "ice");
     ASSERT_THAT(stored, tarvex_testing::IsOk());
     EXPECT_THAT(stored->config.trusted_link_hosts, ElementsAre("Wiki.Example"));
+    EXPECT_FALSE(std::get<runtime::action::CommandInput>(actions[0]).link_isolate.has_value());
+
+    // A script's link that hid its command goes, once agreed to, as its package's own.
+    const tarvex_core::models::IsolateId package{tarvex_core::models::IsolateId::Package{
+        SharedText("ann"), SharedText("util"), SharedText("1.0.0")}};
+    *session.record.data.pending_consent =
+        LinkConsent{.prompt_text = "buy sword",
+                    .host = std::nullopt,
+                    .action = LinkTarget::ServerCommand{SharedText("buy sword"), package},
+                    .trust_host = false,
+                    .trust_all = false};
+    session.apply(sm::ConsentAccept{});
+    const auto scripted = session.sent();
+    ASSERT_EQ(scripted.size(), 1U);
+    EXPECT_EQ(std::get<runtime::action::CommandInput>(scripted[0]).link_isolate, package);
 
     session.apply(sm::ConsentTrustAll{true});
     EXPECT_FALSE(session.record.data.pending_consent->has_value());
