@@ -41,7 +41,6 @@ void apply_settings(SessionRuntimeState& state) {
 
 // One generation of scripts and automations; the scripts see the settings file as it stands.
 void build_generation(SessionRuntimeState& state, const RuntimeThreadStart& start) {
-    if (start.widgets_reset_hook) start.widgets_reset_hook();
     if (start.build_scripts) {
         std::weak_ptr<WakeSignal> wake = state.script_wake;
         state.scripts = start.build_scripts(state, [wake] {

@@ -28,8 +28,6 @@ struct RuntimeThreadStart {
     RuntimeReceiver runtime_rx;
     /// A sender of the same channel; queues preserved actions again on reload.
     RuntimeSender runtime_tx;
-    /// Called right before every script build; the GUI empties the session's widget trees.
-    std::function<void()> widgets_reset_hook{};
     SessionId id = 0;
     /// The program's home folder, as the caller found it; none when it has none.
     std::optional<std::filesystem::path> home{};
