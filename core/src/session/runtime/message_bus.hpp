@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/callback_lease.hpp"
 #include "session/runtime/origin.hpp"
 
 #include <cstddef>
@@ -12,9 +13,12 @@
 namespace tarvex_core::session::runtime {
 
 /// The script function that implements a procedure: its isolate and its callback index there.
+/// The lease frees the slot once a newer implementation replaced this one and no queued call
+/// names it.
 struct ProcedureImplementer {
     IsolateId isolate;
     std::uint64_t callback_index = 0;
+    CallbackLease lease{};
 };
 
 /// A post that arrived before any implementation of its procedure.

@@ -39,7 +39,8 @@ void queue_delivery(OpState& state, const ProcedureImplementer& implementer, Fie
                                                          .isolate = implementer.isolate,
                                                          .callback_id = implementer.callback_index,
                                                          .captured = nullptr,
-                                                         .depth = depth});
+                                                         .depth = depth,
+                                                         .lease = implementer.lease});
 }
 
 // Whether a post nobody implements yet may wait: the user's procedures always, a package's
@@ -129,9 +130,10 @@ StoreResult<void> op_tarvex_procedure_on(OpCall& call, std::uint32_t creator_id,
     auto gate = home_gate(state, root, "procedure implement");
     if (!gate) return std::unexpected(std::move(gate.error()));
     if (*gate == GateAnswer::NotPassed) return {};
-    const std::uint64_t index = push_callback(call, implementation);
+    ScriptFunctionRef function = push_leased_callback(call, implementation);
     const ProcedureImplementer implementer{.isolate = clone_isolate_id(state),
-                                           .callback_index = index};
+                                           .callback_index = function.id,
+                                           .lease = std::move(function.lease)};
     std::string key = procedure_key(root.producer, name);
     MessageBus& bus = session_state(state).message_bus;
     std::deque<PendingPost> held;

@@ -316,6 +316,7 @@ TEST_F(AutomationOpsTest, EveryWayOfLettingGoOfAFunctionFreesItsSlotForTheNext) 
         {"removed alias", "ops.op_tarvex_create_javascript_function_alias(0, 'a', ['^x'], "
                           "() => {}, false, 0, ''), ops.op_tarvex_remove_alias(0, 'a')"},
         {"replaced hotkey", "ops.op_tarvex_create_hotkey(0, 'k', 'F1', [], () => {})"},
+        {"replaced procedure implementation", "ops.op_tarvex_procedure_on(0, 'p', () => {})"},
         {"one-shot trigger that fired",
          "ops.op_tarvex_create_javascript_function_trigger(0, 'once', ['^ping'], [], [], "
          "() => { fired += 1; }, false, true, false, 1, 0, '')",
