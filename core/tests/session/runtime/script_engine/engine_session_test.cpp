@@ -130,9 +130,11 @@ TEST_F(ScriptSessionTest, ModulesAndPackagesLoadProblemsShowAndAReloadBuildsAgai
                ]})");
     auto main = std::make_shared<FakeProvider>();
     main->add(package("alice", "tools", "1.0.0", "globalThis.tools = 1;"));
+    // Errors of two isolates in one poll show only the first: under load two 20 ms timers can
+    // meet in one poll, so the package's fires well after the main one.
     auto boxed = std::make_shared<FakeProvider>();
     boxed->add(package("bob", "boxed", "2.0.0",
-                       "setTimeout(() => { throw new Error('boxed timer'); }, 20);"));
+                       "setTimeout(() => { throw new Error('boxed timer'); }, 400);"));
     use_engine({{"main", main}, {"bob/boxed", boxed}});
     start();
     connect();
