@@ -86,18 +86,21 @@ std::int64_t read_every_area(backends::LocalBackend& tier, const std::vector<map
     return rooms;
 }
 
+// A local store holding the generated map of `shape`.
+void fill_seeded_store(const fs::path& store, Shape shape) {
+    backends::LocalBackend tier(store);
+    std::vector<map::AreaWithDetails> areas = seeded_areas(shape);
+    for (map::AreaWithDetails& area : areas) {
+        if (!await_now(tier.import_area(std::move(area)))) std::abort();
+        area = {};
+    }
+}
+
 // Start-up of a session over a warm local store: the scan, then every area read whole.
 void bm_local_store_load(benchmark::State& bench, Shape shape, Fetch fetch) {
     tarvex_testing::TempDir home;
     const fs::path store = home.path() / "local";
-    {
-        backends::LocalBackend tier(store);
-        std::vector<map::AreaWithDetails> areas = seeded_areas(shape);
-        for (map::AreaWithDetails& area : areas) {
-            if (!await_now(tier.import_area(std::move(area)))) std::abort();
-            area = {};
-        }
-    }
+    fill_seeded_store(store, shape);
     std::int64_t loaded_rooms = 0;
     std::int64_t loaded_areas = 0;
     std::chrono::steady_clock::duration scanning{};
@@ -126,6 +129,46 @@ BENCHMARK_CAPTURE(bm_local_store_load, published_together, Shape::Published, Fet
 BENCHMARK_CAPTURE(bm_local_store_load, user_2_3m, Shape::User, Fetch::InTurn)
     ->Iterations(1)
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A session's start-up load over a warm local store as the session makes it: the mapper's
+// own load (scan, reads, indexes, the published snapshot) on a runtime thread of its own.
+void bm_local_store_load_mapper(benchmark::State& bench, Shape shape) {
+    tarvex_testing::TempDir home;
+    const fs::path store = home.path() / "local";
+    fill_seeded_store(store, shape);
+    std::int64_t loaded_rooms = 0;
+    std::size_t loaded_areas = 0;
+    for (auto _ : bench) {
+        boost::asio::io_context io;
+        auto mapper = mapper::mapper_new(std::make_shared<backends::LocalBackend>(store),
+                                         home.path() / "cache", io.get_executor());
+        std::chrono::steady_clock::duration took{};
+        auto load = [&]() -> boost::asio::awaitable<void> {
+            const auto start = std::chrono::steady_clock::now();
+            auto loaded = co_await mapper::mapper_load_areas(mapper);
+            took = std::chrono::steady_clock::now() - start;
+            if (!loaded) std::abort();
+            loaded_areas = loaded->reports.size();
+            co_await mapper::mapper_close(mapper);
+        };
+        boost::asio::co_spawn(io, load(), [](std::exception_ptr failure) {
+            if (failure) std::rethrow_exception(failure);
+        });
+        io.run();
+        bench.SetIterationTime(std::chrono::duration<double>(took).count());
+        loaded_rooms += static_cast<std::int64_t>(mapper->snapshot()->rooms_by_key.size());
+    }
+    bench.counters["rooms/s"] =
+        benchmark::Counter(static_cast<double>(loaded_rooms), benchmark::Counter::kIsRate);
+    bench.counters["areas"] = static_cast<double>(loaded_areas);
+}
+BENCHMARK_CAPTURE(bm_local_store_load_mapper, published, Shape::Published)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_local_store_load_mapper, user_2_3m, Shape::User)
+    ->Iterations(1)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // The scan alone over large area files, whose content it skips.

@@ -1,5 +1,6 @@
 #include "mapper/mapper.hpp"
 
+#include "backends/blocking_job.hpp"
 #include "channel/oneshot.hpp"
 #include "logging/log.hpp"
 #include "mapper/publish.hpp"
@@ -193,24 +194,41 @@ namespace {
 // Reads wait mostly on files or the network, so a few run at once.
 constexpr std::size_t kAreasReadAtOnce = 8;
 
+/// What became of one listed area: its index, or why it could not be read.
+struct AreaRead {
+    CloudResult<SharedAreaIndex> index;
+    Clock::duration time{};
+};
+
 /// The listed areas' reads, shared by the readers so none outlives what it writes to.
 struct AreaReads {
     explicit AreaReads(std::vector<map::Area> areas)
-        : listed(std::move(areas)), fetched(listed.size()), times(listed.size()) {}
+        : listed(std::move(areas)), read(listed.size()) {}
 
     std::vector<map::Area> listed;
-    std::vector<std::optional<CloudResult<map::AreaWithDetails>>> fetched;
-    std::vector<Clock::duration> times;
+    std::vector<std::optional<AreaRead>> read;
     std::atomic<std::size_t> next{0};
 };
 
+// Each area is indexed as soon as it is read, on the blocking pool: the indexes of several
+// areas are built at once, the caller's thread stays free, and no area's records wait for the
+// others' to be read.
 boost::asio::awaitable<void> read_listed_areas(std::shared_ptr<MapBackend> backend,
                                                std::shared_ptr<AreaReads> reads,
                                                tarvex_platform::channel::OneshotSender<bool> done) {
     for (std::size_t i = reads->next++; i < reads->listed.size(); i = reads->next++) {
         const auto started = Clock::now();
-        reads->fetched[i] = co_await backend->get_area(reads->listed[i].id);
-        reads->times[i] = Clock::now() - started;
+        auto fetched = co_await backend->get_area(reads->listed[i].id);
+        const Clock::duration took = Clock::now() - started;
+        if (!fetched) {
+            reads->read[i] = AreaRead{std::unexpected(std::move(fetched.error())), took};
+            continue;
+        }
+        auto build = [area = std::move(*fetched)]() mutable -> CloudResult<SharedAreaIndex> {
+            return std::make_shared<const AreaIndex>(area_index_build(std::move(area)));
+        };
+        CloudResult<SharedAreaIndex> index = co_await backends::run_blocking(std::move(build));
+        reads->read[i] = AreaRead{std::move(index), took};
     }
     (void)std::move(done).send(true);
 }
@@ -241,27 +259,34 @@ boost::asio::awaitable<CloudResult<AreaLoad>> mapper_load_areas(std::shared_ptr<
     areas.reserve(reads->listed.size());
     for (std::size_t i = 0; i < reads->listed.size(); ++i) {
         const map::Area& area = reads->listed[i];
-        std::optional<CloudResult<map::AreaWithDetails>>& fetched = reads->fetched[i];
-        if (!fetched) continue; // its reader was stopped
-        if (!*fetched) {
+        std::optional<AreaRead>& read = reads->read[i];
+        if (!read) continue; // its reader was stopped
+        if (!read->index) {
             logging::warn(kLog, "Failed to load area {}: {}",
-                          tarvex_platform::uuid::format_uuid(area.id), fetched->error());
+                          tarvex_platform::uuid::format_uuid(area.id), read->index.error());
             continue;
         }
-        load.reports.push_back({.name = (*fetched)->area.name,
-                                .load_time = reads->times[i],
+        const SharedAreaIndex& index = *read->index;
+        load.reports.push_back({.name = index->name,
+                                .load_time = read->time,
                                 .id = area.id,
-                                .rev = (*fetched)->area.rev,
+                                .rev = index->rev,
                                 .shared = is_shared(area),
                                 .status = mapper->backend()->area_status(area.id)});
-        areas.insert_or_assign(
-            area.id, std::make_shared<const AreaIndex>(area_index_build(std::move(**fetched))));
+        areas.insert_or_assign(area.id, index);
     }
-    publish_change(*mapper, [&](const MapperSnapshot& current) {
-        return std::make_shared<const MapperSnapshot>(
-            snapshot_build(merge_loaded(areas, *at_start, current), current.disabled_areas,
-                           current.scoped_out_atlases, current.scoped_out_areas));
-    });
+    reads.reset();
+    // The snapshot of a big map takes a while to build: off the caller's thread too.
+    auto publish = [mapper, at_start, areas = std::move(areas)]() -> CloudResult<void> {
+        publish_change(*mapper, [&](const MapperSnapshot& current) {
+            return std::make_shared<const MapperSnapshot>(
+                snapshot_build(merge_loaded(areas, *at_start, current), current.disabled_areas,
+                               current.scoped_out_atlases, current.scoped_out_areas));
+        });
+        return {};
+    };
+    CloudResult<void> published = co_await backends::run_blocking(std::move(publish));
+    if (!published) co_return std::unexpected(std::move(published.error()));
     mapper->wake_sync();
     co_return load;
 }

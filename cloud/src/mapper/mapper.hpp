@@ -164,9 +164,11 @@ struct AreaLoad {
     std::vector<AreaLoadReport> reports;
 };
 
-/// Loads every area the backend lists, one after the other, and publishes them; an area that
-/// fails to load is logged and left out. Writes published meanwhile are kept. Wakes the sync
-/// engine. Fails only when the listing fails.
+/// Loads every area the backend lists, a few at a time, and publishes them; each area is
+/// indexed as it arrives and the snapshot is built on the blocking pool, not on the caller's
+/// thread. An area that fails to load is logged and left out. Writes published meanwhile are
+/// kept. Wakes the sync engine. Fails only when the listing fails (or the snapshot cannot be
+/// built).
 boost::asio::awaitable<CloudResult<AreaLoad>> mapper_load_areas(std::shared_ptr<Mapper> mapper);
 
 /// Whether a write was made or the session maps' room cap dropped it.
