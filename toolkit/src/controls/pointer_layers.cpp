@@ -44,9 +44,7 @@ bool StackWidget::forward_press(QMouseEvent& event) {
         QMouseEvent copy(event.type(), target->mapFrom(this, event.position()),
                          event.globalPosition(), event.button(), event.buttons(),
                          event.modifiers());
-        forwarding_ = true;
-        QApplication::sendEvent(target, &copy);
-        forwarding_ = false;
+        send_inward(*target, copy);
         if (copy.isAccepted()) {
             target_ = target;
             return true;
@@ -59,10 +57,19 @@ bool StackWidget::forward_to_target(QMouseEvent& event) {
     if (!target_) return false;
     QMouseEvent copy(event.type(), target_->mapFrom(this, event.position()), event.globalPosition(),
                      event.button(), event.buttons(), event.modifiers());
-    forwarding_ = true;
-    QApplication::sendEvent(target_, &copy);
-    forwarding_ = false;
+    send_inward(*target_, copy);
     return true;
+}
+
+void StackWidget::send_inward(QWidget& target, QMouseEvent& copy) {
+    // What the layer leaves climbs its parents as far as this stack and no further: the next
+    // layer down is asked before anything outside, such as a terminal under the pane.
+    const bool stopped = testAttribute(Qt::WA_NoMousePropagation);
+    setAttribute(Qt::WA_NoMousePropagation);
+    forwarding_ = true;
+    QApplication::sendEvent(&target, &copy);
+    forwarding_ = false;
+    setAttribute(Qt::WA_NoMousePropagation, stopped);
 }
 
 void StackWidget::mousePressEvent(QMouseEvent* event) {

@@ -26,6 +26,7 @@ protected:
 private:
     bool forward_press(QMouseEvent& event);
     bool forward_to_target(QMouseEvent& event);
+    void send_inward(QWidget& target, QMouseEvent& copy);
 
     QPointer<QWidget> target_; ///< the lower widget that took the current press
     bool forwarding_ = false;

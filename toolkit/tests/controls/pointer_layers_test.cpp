@@ -48,6 +48,41 @@ TEST(StackWidget, PressesAnUpperLayerLeavesFallThrough) {
     EXPECT_TRUE(host.take().empty());
 }
 
+// A pane's widget layers over its terminal: a press on the empty part of upper layers goes to
+// what a lower layer has there, and leaves the layers only where none of them takes it.
+TEST(StackWidget, APressOnEmptyPartsOfUpperLayersReachesALowerLayersControlFirst) {
+    const auto empty_part = [] {
+        return column<Message>({text("upper"), space(fill, Length::fixed(260))}).width(fill).into();
+    };
+    const auto pane = [](std::vector<Element<Message>> layers) {
+        return stack<Message>({mouse_area<Message>(space(fill, fill)).on_press(Pressed{"terminal"}),
+                               stack<Message>(std::move(layers)).width(fill).height(fill)});
+    };
+    const auto disabled = container<Message>(button<Message>(text("below"))
+                                                 .id("below")
+                                                 .width(Length::fixed(120))
+                                                 .height(Length::fixed(40))
+                                                 .into())
+                              .center();
+    struct Case {
+        const char* what;
+        std::vector<Element<Message>> layers;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {"one layer above", {lower_button(), empty_part()}, {"below"}},
+        {"two layers above", {lower_button(), empty_part(), empty_part()}, {"below"}},
+        {"nothing that takes it", {disabled, empty_part(), empty_part()}, {"terminal"}},
+    };
+    for (const Case& row : cases) {
+        Host host;
+        host.show(pane(row.layers));
+        const QPoint at = host.centre_of(*host.reconciler().widget_by_id("below"));
+        host.click(at);
+        EXPECT_EQ(names(host.take()), row.sent) << row.what;
+    }
+}
+
 TEST(MouseAreaWidget, ReportsWhatItsContentLeaves) {
     Host host;
     host.show(mouse_area<Message>(
