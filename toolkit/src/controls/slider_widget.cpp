@@ -1,6 +1,7 @@
 #include "controls/slider_widget.hpp"
 
 #include "controls/painting.hpp"
+#include "controls/repaint_batch.hpp"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -123,7 +124,7 @@ ProgressBarWidget::ProgressBarWidget(QWidget* parent) : QWidget(parent) {
 void ProgressBarWidget::set_props(const element::ProgressBarProps& props) {
     if (props == props_) return;
     props_ = props;
-    update();
+    request_repaint(*this);
 }
 
 void ProgressBarWidget::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #include "controls/surface.hpp"
 
 #include "controls/painting.hpp"
+#include "controls/repaint_batch.hpp"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
@@ -16,7 +17,7 @@ void Surface::set_style(const element::ContainerStyle& style) {
     if (style.text_color != style_.text_color) set_text_color(*this, style.text_color);
     if (style.shadow != style_.shadow) set_shadow(*this, style.shadow);
     style_ = style;
-    update();
+    request_repaint(*this);
 }
 
 void Surface::paintEvent(QPaintEvent*) {

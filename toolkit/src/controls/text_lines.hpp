@@ -58,8 +58,18 @@ public:
         const bool unbounded = width < 0;
         std::optional<TextLines>& cached = unbounded ? natural_ : bounded_;
         if (cached && cached->width == width) return *cached;
+        // Start-aligned lines that fit unbroken are drawn the same whatever the bound: the
+        // unbounded layout serves, so a new text costs one layout, not two.
+        if (!unbounded && holds_natural_ && natural_ &&
+            shape.align_x == element::Alignment::Start && natural_->natural_width <= width) {
+            bounded_ = TextLines{.width = width,
+                                 .height = natural_->height,
+                                 .natural_width = natural_->natural_width};
+            return *bounded_;
+        }
         prepare(layout);
         cached = lay_out_lines(layout, width, shape);
+        holds_natural_ = unbounded;
         // The layout now holds the unbounded lines: the bounded ones must be laid out again.
         if (unbounded) bounded_.reset();
         return *cached;
@@ -67,11 +77,14 @@ public:
     void forget() {
         bounded_.reset();
         natural_.reset();
+        holds_natural_ = false;
     }
 
 private:
     std::optional<TextLines> bounded_;
     std::optional<TextLines> natural_;
+    /// The layout's lines are the unbounded ones.
+    bool holds_natural_ = false;
 };
 
 } // namespace tarvex_toolkit::controls

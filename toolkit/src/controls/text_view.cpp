@@ -1,6 +1,7 @@
 #include "controls/text_view.hpp"
 
 #include "controls/painting.hpp"
+#include "controls/repaint_batch.hpp"
 
 #include <QEvent>
 #include <QFontInfo>
@@ -22,13 +23,17 @@ void TextView::set_props(const element::TextProps& props) {
     const bool reshaped = props.content != props_.content || props.size != props_.size ||
                           props.font != props_.font || props.line_height != props_.line_height ||
                           props.wrapping != props_.wrapping;
+    const QSize before = reshaped ? sizeHint() : QSize();
     if (props.content != props_.content) text_ = displayed_text(props.content);
     props_ = props;
     if (reshaped) {
         lines_.forget();
-        updateGeometry();
+        // A new text of the old size that fits unbroken leaves every layout above alone (a
+        // counter ticking from 42 to 43): asking them all again is what costs.
+        const QSize after = sizeHint();
+        if (after != before || after.width() > width()) updateGeometry();
     }
-    update();
+    request_repaint(*this);
 }
 
 QFont TextView::text_font() const { return font_for(font(), props_.font, props_.size); }

@@ -111,6 +111,10 @@ void FlexLayout::set_options(const FlexOptions& options) {
 }
 
 void FlexLayout::set_items(std::vector<std::pair<QWidget*, ItemSize>> items) {
+    set_items(std::span<const std::pair<QWidget*, ItemSize>>(items));
+}
+
+void FlexLayout::set_items(std::span<const std::pair<QWidget*, ItemSize>> items) {
     const bool same =
         items.size() == entries_.size() &&
         std::equal(items.begin(), items.end(), entries_.begin(),
@@ -120,7 +124,7 @@ void FlexLayout::set_items(std::vector<std::pair<QWidget*, ItemSize>> items) {
     if (same) return;
     std::vector<Entry> next;
     next.reserve(items.size());
-    for (auto& [widget, size] : items) {
+    for (const auto& [widget, size] : items) {
         auto kept = std::find_if(entries_.begin(), entries_.end(), [widget](const Entry& entry) {
             return entry.item && entry.item->widget() == widget;
         });

@@ -6,6 +6,7 @@
 #include <QLayout>
 
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,7 @@ public:
     void set_options(const FlexOptions& options);
     /// The children in order with their sizes. No-op when nothing changed.
     void set_items(std::vector<std::pair<QWidget*, ItemSize>> items);
+    void set_items(std::span<const std::pair<QWidget*, ItemSize>> items);
     std::vector<QWidget*> widgets() const;
 
     void addItem(QLayoutItem* item) override;

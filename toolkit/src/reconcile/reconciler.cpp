@@ -6,6 +6,7 @@
 #include "controls/line_input.hpp"
 #include "controls/pick_list_widget.hpp"
 #include "controls/pointer_layers.hpp"
+#include "controls/repaint_batch.hpp"
 #include "controls/reparent.hpp"
 #include "controls/rich_text_view.hpp"
 #include "controls/rule_line.hpp"
@@ -26,6 +27,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -130,6 +132,8 @@ struct Reconciler::State {
     std::vector<std::unique_ptr<Mounted>> graveyard;
     std::uint64_t pass = 0;
     Stats stats;
+    /// What `attach` hands a layout, kept between calls for its room.
+    std::vector<std::pair<QWidget*, flex::ItemSize>> items;
 
     State(QWidget& host_widget, Publish sink) : host(host_widget), publish(std::move(sink)) {
         with_flex(&host, FlexLayout::Direction::Stack);
@@ -143,6 +147,7 @@ struct Reconciler::State {
     }
 
     void run(NodePtr node) {
+        const controls::RepaintBatch repaints(host);
         ++pass;
         stats.patched = 0;
         root = reconcile(std::move(root), node, nullptr);
@@ -274,6 +279,7 @@ struct Reconciler::State {
     }
 
     void rebuild_responsive(Mounted& record) {
+        const controls::RepaintBatch repaints(host);
         ++pass;
         update_children(record);
         attach(record);
@@ -318,17 +324,22 @@ struct Reconciler::State {
     }
 
     void update_children(Mounted& record) {
-        const std::vector<NodePtr> nodes = children_of(record);
-        std::vector<std::unique_ptr<Mounted>> next(nodes.size());
+        if (std::holds_alternative<element::ResponsiveProps>(record.node->props)) {
+            update_children(record, children_of(record));
+        } else {
+            update_children(record, record.node->children);
+        }
+    }
+
+    // Matched by position, in place: a pass over an unchanged shape allocates nothing.
+    void update_children(Mounted& record, const std::vector<NodePtr>& nodes) {
+        for (std::size_t i = nodes.size(); i < record.children.size(); ++i) {
+            bury(std::move(record.children[i]));
+        }
+        record.children.resize(nodes.size());
         for (std::size_t i = 0; i < nodes.size(); ++i) {
-            std::unique_ptr<Mounted> old =
-                i < record.children.size() ? std::move(record.children[i]) : nullptr;
-            next[i] = reconcile(std::move(old), nodes[i], &record);
+            record.children[i] = reconcile(std::move(record.children[i]), nodes[i], &record);
         }
-        for (auto& left : record.children) {
-            bury(std::move(left));
-        }
-        record.children = std::move(next);
     }
 
     void update_keyed_children(Mounted& record, const std::vector<std::string>& old_keys,
@@ -383,15 +394,17 @@ struct Reconciler::State {
         }
         FlexLayout* layout = flex_of(record.widget);
         if (!layout) return;
-        std::vector<std::pair<QWidget*, flex::ItemSize>> items;
-        items.reserve(record.children.size());
+        // Taken out while in use, should a reparenting ever re-enter.
+        auto list = std::exchange(items, {});
+        list.clear();
         for (const auto& child : record.children) {
             QWidget* widget = top_widget(*child);
             if (widget->parentWidget() != record.widget)
                 controls::reparent(*widget, *record.widget);
-            items.emplace_back(widget, flex::ItemSize::of(*child->node));
+            list.emplace_back(widget, flex::ItemSize::of(*child->node));
         }
-        layout->set_items(std::move(items));
+        layout->set_items(std::span<const std::pair<QWidget*, flex::ItemSize>>(list));
+        items = std::move(list);
     }
 
     void attach_panes(Mounted& record) {
