@@ -76,6 +76,13 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
             auto asked = co_await tarvex_cloud::packages::packages_resolve_request(
                 setup_.api_client, entry.owner, entry.name, entry.version);
             known = answers.emplace(std::move(key), std::move(asked)).first;
+            // A root asked for at its newest version is often reached again by that number.
+            if (known->second) {
+                answers.emplace(
+                    std::make_tuple(entry.owner, entry.name,
+                                    std::optional<std::string>(known->second->version)),
+                    known->second);
+            }
         }
         const auto& answer = known->second;
         if (!answer) continue;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,9 @@ public:
 
     /// Makes the version lists answer 500.
     void fail_version_lists() { fail_lists_ = true; }
+
+    /// Every later answer waits this long, as a far registry's would.
+    void set_latency(std::chrono::milliseconds latency) { server_.set_latency(latency); }
 
     [[nodiscard]] int count(std::string_view path_start) const {
         const auto requests = server_.requests();
