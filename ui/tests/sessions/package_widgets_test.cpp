@@ -187,5 +187,25 @@ TEST_F(PackageWidgetsTest, AReloadUnmountsOnlyTheWidgetsOfPackagesItNoLongerLoad
     EXPECT_EQ(std::ranges::count(server_.lines(), std::string("pressed")), 1);
 }
 
+// A package the user's scripts import only once the session runs is not loaded yet when a
+// rebuilt engine reports what it loaded: no build ever loaded it, so its widget stays for the
+// scripts to replace, as the user's own does, while an installed package the new build leaves
+// out still loses its widget.
+TEST_F(PackageWidgetsTest, AReloadKeepsTheWidgetOfAPackageTheScriptsImportOnDemand) {
+    const std::filesystem::path server = home_.path() / "ice";
+    local_package(server, "later", R"({"version": "1.0.0"})", mount_once("late", "later", ""));
+    write_text(server / "modules" / "later.js",
+               "setTimeout(() => { import('tarvex://local/later'); }, 300);\n");
+    open(true);
+    ASSERT_TRUE(run_until([&] { return mounted() == 4 && record().runtime_tx; }))
+        << ::testing::PrintToString(main_rows());
+
+    lock(false);
+    apply(lib::store_message::Session{session_message::Reload{}});
+    ASSERT_TRUE(logged("Unmounted 1 widget(s) of packages no longer loaded"));
+    ASSERT_TRUE(logged("Session runtime reloaded successfully"));
+    EXPECT_THAT(element::texts(layer()), UnorderedElementsAre("user", "boxed", "later"));
+}
+
 } // namespace
 } // namespace tarvex_ui::sessions

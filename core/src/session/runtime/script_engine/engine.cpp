@@ -24,12 +24,16 @@
 
 #include <algorithm>
 #include <deque>
+#include <set>
 #include <tuple>
 #include <utility>
 
 namespace tarvex_core::session::runtime::script_engine {
 
 namespace {
+
+/// (owner, name), in ASCII lower case, of every package some build of one session loaded.
+using BuiltPackageHistory = std::set<std::pair<std::string, std::string>>;
 
 namespace asio = boost::asio;
 namespace jsrt = tarvex_jsrt;
@@ -167,6 +171,8 @@ public:
     /// Whether one of the isolates is the package's or its provider fetched the package.
     [[nodiscard]] bool loads_package(std::string_view owner, std::string_view name,
                                      std::string_view version) const;
+    /// Adds every package an isolate is or its provider fetched, at any version.
+    void note_loaded_packages(BuiltPackageHistory& history) const;
 
 private:
     [[nodiscard]] EngineIsolate* find(const IsolateId& id) const {
@@ -222,6 +228,21 @@ bool SessionScriptEngine::loads_package(std::string_view owner, std::string_view
         }
     }
     return false;
+}
+
+void SessionScriptEngine::note_loaded_packages(BuiltPackageHistory& history) const {
+    using tarvex_platform::text::to_ascii_lowercase;
+    for (const auto& [id, isolate] : isolates_) {
+        if (const auto* own = std::get_if<IsolateId::Package>(&id.value)) {
+            history.emplace(to_ascii_lowercase(own->owner.view()),
+                            to_ascii_lowercase(own->name.view()));
+        }
+        if (const auto& provider = isolate->runtime.package_provider) {
+            for (const auto& package : provider->provided_package_refs())
+                history.emplace(to_ascii_lowercase(package.owner),
+                                to_ascii_lowercase(package.name));
+        }
+    }
 }
 
 Result<ScriptCallEnd> SessionScriptEngine::missing_isolate(const IsolateId& id) const {
@@ -538,11 +559,20 @@ void record_inspector(SessionId session, const std::optional<asio::ip::tcp::endp
     registry::inspector_registry_insert(session, *address);
 }
 
-} // namespace
+// A package no build of the session loaded was only ever imported on demand by running scripts:
+// whether the new ones will is not known when a build ends, so it counts as loaded, and its
+// widgets stay for its scripts to replace, as the user's own do. Without a history every
+// package a build left out counts as not loaded.
+bool loaded_or_on_demand(const BuiltPackageHistory* history, std::string_view owner,
+                         std::string_view name) {
+    using tarvex_platform::text::to_ascii_lowercase;
+    return history && !history->contains({to_ascii_lowercase(owner), to_ascii_lowercase(name)});
+}
 
-Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& state,
-                                                           std::function<void()> wake,
-                                                           const EngineConfig& program_config) {
+Result<std::unique_ptr<ScriptEngine>> build_engine(SessionRuntimeState& state,
+                                                   std::function<void()> wake,
+                                                   const EngineConfig& program_config,
+                                                   BuiltPackageHistory* history) {
     if (state.home.empty()) return std::unexpected(Error("no home folder for the script engine"));
     // Secret parameters count as set when this session's server holds them.
     EngineConfig config = program_config;
@@ -643,30 +673,43 @@ Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& 
     echo_provider_notices(state, notice_lists);
     engine->hold_isolate_folders(*server_folder, live);
     clean_isolate_folders(state.home, state.server_name.view(), *server_folder, live);
+    if (history) engine->note_loaded_packages(*history);
     if (config.on_built) {
-        config.on_built([&built = *engine](std::string_view owner, std::string_view name,
-                                           std::string_view version) {
-            return built.loads_package(owner, name, version);
+        config.on_built([&built = *engine, history](std::string_view owner, std::string_view name,
+                                                    std::string_view version) {
+            return built.loads_package(owner, name, version) ||
+                   loaded_or_on_demand(history, owner, name);
         });
     }
     return engine;
 }
 
+} // namespace
+
+Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& state,
+                                                           std::function<void()> wake,
+                                                           const EngineConfig& program_config) {
+    return build_engine(state, std::move(wake), program_config, nullptr);
+}
+
 ScriptEngineFactory script_engine_factory(EngineConfig config) {
-    return
-        [config = std::move(config)](SessionRuntimeState& state,
-                                     std::function<void()> wake) -> std::unique_ptr<ScriptEngine> {
-            auto built = build_session_engine(state, std::move(wake), config);
-            if (built) return std::move(*built);
-            logging::warn(kLog, "session {}: scripts not started: {}", state.id,
-                          built.error().full_text());
-            runtime_echo_warning(state, built.error().full_text());
-            if (config.on_built) {
-                config.on_built(
-                    [](std::string_view, std::string_view, std::string_view) { return false; });
-            }
-            return std::make_unique<NoScriptEngine>();
-        };
+    // One factory per session: its builds share the history.
+    return [config = std::move(config), history = std::make_shared<BuiltPackageHistory>()](
+               SessionRuntimeState& state,
+               std::function<void()> wake) -> std::unique_ptr<ScriptEngine> {
+        auto built = build_engine(state, std::move(wake), config, history.get());
+        if (built) return std::move(*built);
+        logging::warn(kLog, "session {}: scripts not started: {}", state.id,
+                      built.error().full_text());
+        runtime_echo_warning(state, built.error().full_text());
+        if (config.on_built) {
+            config.on_built([history = history.get()](std::string_view owner, std::string_view name,
+                                                      std::string_view) {
+                return loaded_or_on_demand(history, owner, name);
+            });
+        }
+        return std::make_unique<NoScriptEngine>();
+    };
 }
 
 } // namespace tarvex_core::session::runtime::script_engine
