@@ -127,11 +127,10 @@ element::Element<SessionMessage> pane_widget_layer(const lib::SessionRecord& rec
         if (!shown_here(widget, pane, main_pane) || !widget.render) continue;
         element::NodePtr node = (*widget.render)();
         if (!node) continue;
-        const element::Length width = node->width.fluid();
-        const element::Length height = node->height.fluid();
-        layers.push_back(element::container<WidgetMessage>(element::Element<WidgetMessage>(node))
-                             .width(width)
-                             .height(height));
+        // A layer of a stack already gets what a fluid container around it would (filling
+        // lengths the stack's room, the rest their own size); one widget fewer per layer is
+        // one layer less for Qt to weigh at every repaint.
+        layers.emplace_back(std::move(node));
     }
     if (layers.empty()) return element::column<SessionMessage>();
     // A stack takes the size of its first layer: the layer spans the pane instead, so a widget
