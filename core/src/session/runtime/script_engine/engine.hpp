@@ -25,8 +25,9 @@ struct PackageApiClient;
 namespace tarvex_core::session::runtime::script_engine {
 
 /// Whether an engine build loaded the package `owner`/`name` at exactly `version`, in any of its
-/// isolates (as a sandboxed package, a trusted one or another package's import). Valid only
-/// during the call it is handed to.
+/// isolates (as a sandboxed package, a trusted one or another package's import). A package no
+/// build of the session loaded, which only running scripts import on demand, counts as loaded.
+/// Valid only during the call it is handed to.
 using PackageLoaded =
     std::function<bool(std::string_view owner, std::string_view name, std::string_view version)>;
 
