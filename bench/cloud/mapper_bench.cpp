@@ -411,14 +411,12 @@ void bm_path_search(benchmark::State& bench, Shape shape, int pairs, Aim aim) {
     if (index != nullptr) {
         bench.counters["index_build_ms"] = build_ms;
         const std::size_t bytes =
-            index->keys.capacity() * sizeof(RoomKey) +
-            index->ids.bucket_count() * (sizeof(std::pair<RoomKey, std::uint32_t>) + 1) +
-            index->node_area.capacity() * sizeof(std::uint32_t) +
-            index->first_edge.capacity() * sizeof(std::uint32_t) +
-            index->edges.capacity() * sizeof(RouteIndex::Edge) +
-            index->bounds.capacity() * sizeof(RouteIndex::Bounds);
+            index->keys.bytes() +
+            index->ids->bucket_count() * (sizeof(std::pair<RoomKey, std::uint32_t>) + 1) +
+            index->node_area.bytes() + index->out.bytes() + index->edges.bytes() +
+            index->in.bytes() + index->reverse_edges.bytes() + index->bounds.bytes();
         bench.counters["index_bytes_per_room"] =
-            static_cast<double>(bytes) / static_cast<double>(index->keys.size());
+            static_cast<double>(bytes) / static_cast<double>(index->node_count());
     }
 }
 BENCHMARK_CAPTURE(bm_path_search, published, Shape::Published, 1000, Aim::RouteIndex)
@@ -433,6 +431,43 @@ BENCHMARK_CAPTURE(bm_path_search, plain_published, Shape::Published, 1000, Aim::
 BENCHMARK_CAPTURE(bm_path_search, plain_user_2_3m, Shape::User, 50, Aim::Plain)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);
+
+// A write's route index made from the one before it, as the first search after the write
+// makes it: an exit added between two sampled rooms.
+void bm_route_index_derive(benchmark::State& bench, Shape shape) {
+    const SharedSnapshot& snapshot = snapshot_for(shape);
+    const RouteIndex* base = route_index_for(shape).first;
+    std::mt19937 random(kSeed);
+    const std::vector<RoomKey> rooms = sample_rooms(*snapshot, 64, random);
+    std::size_t i = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        const RoomKey& key = rooms[i % rooms.size()];
+        const RoomKey& to = rooms[(i + 7) % rooms.size()];
+        ++i;
+        const SharedAreaIndex& area = snapshot->areas.at(key.area_id);
+        IndexedExit exit;
+        exit.id = tarvex_platform::uuid::random_uuid_v4();
+        exit.to_area_id = to.area_id;
+        exit.to_room_number = to.room_number;
+        exit.weight = 1;
+        AreaMap after = snapshot->areas;
+        after.insert_or_assign(
+            key.area_id, std::make_shared<const AreaIndex>(area_index_replace_room(
+                             *area, key.room_number,
+                             std::make_shared<const IndexedRoom>(room_with_exit(
+                                 *area_find_room(*area, key.room_number), std::move(exit))))));
+        bench.ResumeTiming();
+        benchmark::DoNotOptimize(
+            route_index_derive(*base, snapshot->areas, after, snapshot->own_areas));
+    }
+}
+BENCHMARK_CAPTURE(bm_route_index_derive, published, Shape::Published)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
+BENCHMARK_CAPTURE(bm_route_index_derive, user_2_3m, Shape::User)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
 
 // No route: a target no room holds and no exit names. (A room cut off only by hidden areas
 // costs the aimed search what it costs the plain one: the bounds ignore hidden areas.)

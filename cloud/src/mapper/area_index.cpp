@@ -143,14 +143,14 @@ MapBox segment_box(const ExitEntry& entry) {
                   MapPoint(std::max(entry.from_x, to_x), std::max(entry.from_y, to_y)));
 }
 
-std::shared_ptr<const RoomTree> build_room_tree(std::span<const SharedRoom> rooms) {
+std::shared_ptr<const RoomTree> build_room_tree(const AreaRooms& rooms) {
     std::vector<std::pair<MapPoint, SharedRoom>> items;
     items.reserve(rooms.size());
     for (const SharedRoom& room : rooms) {
         items.emplace_back(MapPoint(room->x, room->y), room);
     }
-    // The range constructor packs the tree in one pass (bulk loading).
-    return std::make_shared<const RoomTree>(items);
+    // Bulk loading: each block packed in one pass.
+    return std::make_shared<const RoomTree>(std::move(items));
 }
 
 std::shared_ptr<const ExitTree> build_exit_tree(std::span<const ExitEntry> entries) {
@@ -159,7 +159,43 @@ std::shared_ptr<const ExitTree> build_exit_tree(std::span<const ExitEntry> entri
     for (std::size_t position = 0; position < entries.size(); ++position) {
         items.emplace_back(segment_box(entries[position]), position);
     }
-    return std::make_shared<const ExitTree>(items);
+    return std::make_shared<const ExitTree>(std::move(items));
+}
+
+// The number an exit of `area` names in `area` itself, if any.
+const std::int32_t* own_area_target(const IndexedExit& exit, const map::AreaId& area) {
+    return exit.to_area_id == area && exit.to_room_number ? &*exit.to_room_number : nullptr;
+}
+
+void count_dangling(NumberCounts& counts, const map::AreaId& area, const IndexedRoom& room,
+                    const RoomsByNumber& rooms_by_number, bool add) {
+    for (const IndexedExit& exit : room.exits) {
+        const std::int32_t* target = own_area_target(exit, area);
+        if (target == nullptr || rooms_by_number.contains(*target)) continue;
+        counts.upsert(*target, [add](auto& slot, bool) {
+            slot.second += add ? 1U : 0U;
+            if (!add && slot.second > 0) --slot.second;
+            return slot.second > 0;
+        });
+    }
+}
+
+// Puts `rooms` into `index` in order, noting where the shown room of each number stands, and
+// counts the exits that wait for a missing number.
+void set_rooms(AreaIndex& index, std::vector<SharedRoom> rooms) {
+    index.rooms = AreaRooms();
+    index.room_places = NumberCounts();
+    for (SharedRoom& room : rooms) {
+        const RoomNumber number = room->room_number;
+        const SharedRoom* shown = index.rooms_by_number.get(number);
+        const bool is_shown = shown != nullptr && *shown == room;
+        const AreaRooms::Place place = index.rooms.push_back(std::move(room));
+        if (is_shown) index.room_places.insert_or_assign(number, place);
+    }
+    index.dangling_exits = NumberCounts();
+    for (const auto& [number, room] : index.rooms_by_number) {
+        count_dangling(index.dangling_exits, index.id, *room, index.rooms_by_number, true);
+    }
 }
 
 bool any_secret_property(const Properties& properties) {
@@ -235,9 +271,11 @@ std::uint16_t visible_exit_mask(std::span<const IndexedExit> exits) {
     return mask;
 }
 
-std::vector<ExitEntry> exit_entries_build(const map::AreaId& area,
-                                          const RoomsByNumber& rooms_by_number,
-                                          std::span<const SharedRoom> rooms) {
+namespace {
+
+template <typename Rooms>
+std::vector<ExitEntry> entries_of(const map::AreaId& area, const RoomsByNumber& rooms_by_number,
+                                  const Rooms& rooms) {
     std::vector<ExitEntry> entries;
     boost::unordered_flat_set<map::Uuid, tarvex_platform::uuid::UuidHash> merged;
     for (const SharedRoom& from : rooms) {
@@ -264,9 +302,25 @@ std::vector<ExitEntry> exit_entries_build(const map::AreaId& area,
     return entries;
 }
 
+} // namespace
+
+std::vector<ExitEntry> exit_entries_build(const map::AreaId& area,
+                                          const RoomsByNumber& rooms_by_number,
+                                          std::span<const SharedRoom> rooms) {
+    return entries_of(area, rooms_by_number, rooms);
+}
+
+std::vector<ExitEntry> exit_entries_build(const map::AreaId& area,
+                                          const RoomsByNumber& rooms_by_number,
+                                          const AreaRooms& rooms) {
+    return entries_of(area, rooms_by_number, rooms);
+}
+
 AreaIndex area_index_build(map::AreaWithDetails area) {
     AreaIndex index;
-    index.rooms.reserve(area.rooms.size());
+    index.id = area.area.id;
+    std::vector<SharedRoom> rooms;
+    rooms.reserve(area.rooms.size());
     bool first = true;
     for (map::RoomWithDetails& record : area.rooms) {
         index.highest_room_number =
@@ -274,11 +328,12 @@ AreaIndex area_index_build(map::AreaWithDetails area) {
         first = false;
         auto room = std::make_shared<const IndexedRoom>(index_room(std::move(record)));
         index.rooms_by_number.insert_or_assign(room->room_number, room);
-        index.rooms.push_back(std::move(room));
+        rooms.push_back(std::move(room));
     }
+    set_rooms(index, std::move(rooms));
     index.properties = index_properties(std::move(area.properties));
     std::vector<ExitEntry> entries =
-        exit_entries_build(area.area.id, index.rooms_by_number, index.rooms);
+        exit_entries_build(index.id, index.rooms_by_number, index.rooms);
     index.room_tree = build_room_tree(index.rooms);
     index.exit_tree = build_exit_tree(entries);
     index.exit_entries = ExitEntries(std::move(entries));
@@ -379,7 +434,7 @@ void add_lines_toward(
 // `index`'s lines and line tree with the room numbered `number` replaced by `room`, visited
 // last: only lines that touch the old room or lead toward its number are made again.
 void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
-                   const SharedRoom& before, const SharedRoom& room) {
+                   const SharedRoom& before, const SharedRoom& room, bool awaited) {
     const map::AreaId& area = index.id;
     ExitEntries entries = index.exit_entries;
     auto tree = std::make_shared<ExitTree>(*index.exit_tree);
@@ -392,7 +447,17 @@ void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
         neighbours.push_back(neighbour);
     };
     if (before) {
-        for (std::size_t position = 0; position < entries.size(); ++position) {
+        // Every line that touches the old room has the room's place at one of its ends.
+        std::vector<std::pair<MapBox, std::size_t>> hits;
+        const MapPoint at(before->x, before->y);
+        tree->query(geometry::index::intersects(MapBox(at, at)), std::back_inserter(hits));
+        std::vector<std::size_t> near;
+        near.reserve(hits.size());
+        for (const auto& hit : hits) {
+            near.push_back(hit.second);
+        }
+        std::ranges::sort(near);
+        for (const std::size_t position : near) {
             const ExitEntry& entry = entries[position];
             const SharedRoom* to = destination_room(entry);
             if (entry.from_room != before && (to == nullptr || *to != before)) continue;
@@ -400,7 +465,7 @@ void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
             note_neighbour(entry.from_room);
             if (to != nullptr) note_neighbour(*to);
         }
-    } else {
+    } else if (awaited) {
         // Without an old room, the exits toward the number were drawn as leading nowhere
         // here: each such line goes, one for each exit.
         for (const ExitEntry& entry : entries) {
@@ -475,19 +540,44 @@ AreaIndex area_index_replace_room(const AreaIndex& index, RoomNumber number, Sha
     next.highest_room_number = std::max(index.highest_room_number, number);
     next.rooms_by_number = index.rooms_by_number;
     next.rooms_by_number.insert_or_assign(number, room);
-    next.rooms.reserve(index.rooms.size() + 1);
     auto room_tree = std::make_shared<RoomTree>(*index.room_tree);
-    for (const SharedRoom& kept : index.rooms) {
-        if (kept->room_number != number) {
-            next.rooms.push_back(kept);
-        } else {
-            room_tree->remove(std::make_pair(MapPoint(kept->x, kept->y), kept));
+    const std::uint32_t* place = before ? index.room_places.get(number) : nullptr;
+    // With every number once, the room's place says where it stands; otherwise (or when the
+    // holes have grown many) the list is made again.
+    const bool in_place = index.rooms.size() == index.rooms_by_number.size() &&
+                          !index.rooms.sparse() &&
+                          (!before || (place != nullptr && index.rooms.at_place(*place) == before));
+    if (in_place) {
+        next.rooms = index.rooms;
+        next.room_places = index.room_places;
+        if (before) {
+            next.rooms.erase(*place);
+            room_tree->remove(std::make_pair(MapPoint(before->x, before->y), before));
         }
+        next.room_places.insert_or_assign(number, next.rooms.push_back(room));
+        next.dangling_exits = index.dangling_exits;
+        if (before)
+            count_dangling(next.dangling_exits, index.id, *before, next.rooms_by_number, false);
+        count_dangling(next.dangling_exits, index.id, *room, next.rooms_by_number, true);
+    } else {
+        std::vector<SharedRoom> kept;
+        kept.reserve(index.rooms.size() + 1);
+        for (const SharedRoom& held : index.rooms) {
+            if (held->room_number != number) {
+                kept.push_back(held);
+            } else {
+                room_tree->remove(std::make_pair(MapPoint(held->x, held->y), held));
+            }
+        }
+        kept.push_back(room);
+        set_rooms(next, std::move(kept));
     }
-    next.rooms.push_back(room);
+    // Exits that waited for the number now reach it.
+    const bool awaited = !before && index.dangling_exits.contains(number);
+    next.dangling_exits.erase(number);
     room_tree->insert(std::make_pair(MapPoint(room->x, room->y), room));
     next.room_tree = std::move(room_tree);
-    replace_lines(index, next, number, before, room);
+    replace_lines(index, next, number, before, room, awaited);
     return next;
 }
 
@@ -495,12 +585,13 @@ AreaIndex area_index_rebuild(const AreaIndex& index, RoomsByNumber rooms_by_numb
                              std::vector<SharedRoom> rooms, RoomNumber highest_room_number) {
     AreaIndex rebuilt = header_of(index);
     rebuilt.highest_room_number = highest_room_number;
-    std::vector<ExitEntry> entries = exit_entries_build(index.id, rooms_by_number, rooms);
-    rebuilt.room_tree = build_room_tree(rooms);
+    rebuilt.rooms_by_number = std::move(rooms_by_number);
+    set_rooms(rebuilt, std::move(rooms));
+    std::vector<ExitEntry> entries =
+        exit_entries_build(index.id, rebuilt.rooms_by_number, rebuilt.rooms);
+    rebuilt.room_tree = build_room_tree(rebuilt.rooms);
     rebuilt.exit_tree = build_exit_tree(entries);
     rebuilt.exit_entries = ExitEntries(std::move(entries));
-    rebuilt.rooms_by_number = std::move(rooms_by_number);
-    rebuilt.rooms = std::move(rooms);
     return rebuilt;
 }
 

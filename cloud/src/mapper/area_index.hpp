@@ -3,9 +3,11 @@
 #include "backends/map_changes.hpp"
 #include "map/area_with_details.hpp"
 #include "map/color.hpp"
+#include "mapper/blocked_rtree.hpp"
 #include "mapper/chunked_vector.hpp"
 #include "mapper/indexed_exit.hpp"
 #include "mapper/persistent_map.hpp"
+#include "mapper/placed_sequence.hpp"
 
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/point.hpp>
@@ -136,13 +138,14 @@ namespace geometry = boost::geometry;
 using MapPoint = geometry::model::point<float, 2, geometry::cs::cartesian>;
 using MapBox = geometry::model::box<MapPoint>;
 /// An area's lines, shared in chunks between its versions.
-using ExitEntries = ChunkedVector<ExitEntry>;
+using ExitEntries = ChunkedVector<ExitEntry, 128>;
 
-/// Rooms by position, each a point carrying its room.
-using RoomTree =
-    geometry::index::rtree<std::pair<MapPoint, SharedRoom>, geometry::index::rstar<16>>;
+/// Rooms by position, each a point carrying its room; shared in blocks between versions.
+using RoomTree = BlockedRTree<std::pair<MapPoint, SharedRoom>, MapBox>;
 /// Exit entries by the box of their line, each carrying its place in `exit_entries`.
-using ExitTree = geometry::index::rtree<std::pair<MapBox, std::size_t>, geometry::index::rstar<16>>;
+using ExitTree = BlockedRTree<std::pair<MapBox, std::size_t>, MapBox>;
+/// An area's rooms in order, shared in chunks between versions.
+using AreaRooms = PlacedSequence<SharedRoom>;
 
 /// Spreads room numbers over the whole hash, as the trie's levels take it five bits at a time.
 struct RoomNumberHash {
@@ -156,6 +159,8 @@ struct RoomNumberHash {
 
 /// Shared between the area's versions: a write copies only the path to the numbers it sets.
 using RoomsByNumber = PersistentMap<RoomNumber, SharedRoom, RoomNumberHash, std::equal_to<>>;
+/// A count or a place per room number, shared between the area's versions like the rooms.
+using NumberCounts = PersistentMap<RoomNumber, std::uint32_t, RoomNumberHash, std::equal_to<>>;
 
 /// One loaded area. Shared between snapshots until the area changes and never changed once
 /// shared; its trees are shared too while an edit leaves them as they are.
@@ -172,7 +177,7 @@ struct AreaIndex {
     std::optional<map::AreaId> copied_from_area_id;
     std::string name;
     /// Record order; a room replaced by a write moves to the end.
-    std::vector<SharedRoom> rooms;
+    AreaRooms rooms;
     ExitEntries exit_entries;
     std::vector<map::Label> labels;
     std::vector<map::Shape> shapes;
@@ -180,6 +185,12 @@ struct AreaIndex {
     std::shared_ptr<const ExitTree> exit_tree;
     /// Of two rooms with one number, the later in `rooms`.
     RoomsByNumber rooms_by_number;
+    /// Where in `rooms` the room `rooms_by_number` gives for each number stands, so a write
+    /// takes it out without a walk.
+    NumberCounts room_places;
+    /// How many exits of the rooms name each number of this area that no room has: a new
+    /// room's number is looked for among the lines only when some exit waits for it.
+    NumberCounts dangling_exits;
     Properties properties;
     map::AreaId id;
     /// The record's, raised by one on every rebuild here.
@@ -200,6 +211,9 @@ using SharedAreaIndex = std::shared_ptr<const AreaIndex>;
 [[nodiscard]] std::vector<ExitEntry> exit_entries_build(const map::AreaId& area,
                                                         const RoomsByNumber& rooms_by_number,
                                                         std::span<const SharedRoom> rooms);
+[[nodiscard]] std::vector<ExitEntry> exit_entries_build(const map::AreaId& area,
+                                                        const RoomsByNumber& rooms_by_number,
+                                                        const AreaRooms& rooms);
 
 /// A copy sharing the rooms and trees, for edits of the area's own fields.
 [[nodiscard]] AreaIndex clone_area_index(const AreaIndex& index);

@@ -10,6 +10,18 @@
 
 namespace tarvex_cloud::mapper {
 
+/// What `held` points at, for a change: copied first when another owner shares it, so what
+/// copies share is never changed.
+template <typename T> T& owned_copy(std::shared_ptr<T>& held) {
+    if (held.use_count() > 1) {
+        held = std::make_shared<T>(*held);
+    } else {
+        // Whoever held it last let go: see all it did before changing it.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *held;
+}
+
 /// A sequence held in fixed-size chunks that copies share: copying it copies one pointer per
 /// chunk, and a change copies only the chunk it falls in when another copy holds that chunk.
 /// Reads like a vector; changes are by place at the back or in place.
@@ -130,7 +142,7 @@ public:
     }
 
 private:
-    // The chunk, copied first when another sequence shares it.
+    // The chunk, copied first when another sequence shares it (with room to grow).
     std::vector<T>* owned(size_type chunk) {
         std::shared_ptr<std::vector<T>>& held = chunks_[chunk];
         if (held.use_count() > 1) {
@@ -138,11 +150,8 @@ private:
             copy->reserve(kChunk);
             copy->insert(copy->end(), held->begin(), held->end());
             held = std::move(copy);
-        } else {
-            // Whoever held it last let go: see all it did before changing it.
-            std::atomic_thread_fence(std::memory_order_acquire);
         }
-        return held.get();
+        return &owned_copy(held);
     }
 
     // A chunk shared with another sequence is never changed: `owned` copies it first.

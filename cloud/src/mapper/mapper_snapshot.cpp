@@ -223,10 +223,9 @@ void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaInd
     const bool after_own = after != nullptr && area_is_own(*after);
     const Standing after_standing =
         after == nullptr ? Standing::Hidden : standing_of(snapshot, id, *after);
-    std::span<const SharedRoom> gone;
-    std::span<const SharedRoom> come;
-    if (before != nullptr) gone = before->rooms;
-    if (after != nullptr) come = after->rooms;
+    static const AreaRooms kNoRooms;
+    const AreaRooms& gone = before != nullptr ? before->rooms : kNoRooms;
+    const AreaRooms& come = after != nullptr ? after->rooms : kNoRooms;
     const bool same_place = before != nullptr && after != nullptr &&
                             before_standing == after_standing && before_own == after_own;
     // How often each room of the differing part stands in the old list and not yet in the new.
@@ -247,29 +246,28 @@ void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaInd
     } else if (same_place) {
         // Rooms an edit keeps stay in their order, so only what follows the common start is
         // compared.
-        std::size_t common = 0;
-        while (common < gone.size() && common < come.size() && gone[common] == come[common]) {
-            ++common;
+        auto gone_from = gone.begin();
+        auto come_from = come.begin();
+        while (gone_from != gone.end() && come_from != come.end() && *gone_from == *come_from) {
+            ++gone_from;
+            ++come_from;
         }
-        gone = gone.subspan(common);
-        come = come.subspan(common);
-        kept.reserve(gone.size());
-        for (const SharedRoom& room : gone) {
-            ++kept[room.get()];
+        for (auto it = gone_from; it != gone.end(); ++it) {
+            ++kept[it->get()];
         }
-        for (const SharedRoom& room : come) {
-            const auto found = kept.find(room.get());
+        for (auto it = come_from; it != come.end(); ++it) {
+            const auto found = kept.find(it->get());
             if (found == kept.end() || found->second == 0) {
-                added.push_back(room.get());
+                added.push_back(it->get());
             } else {
                 --found->second;
             }
         }
-        for (const SharedRoom& room : gone) {
-            const auto found = kept.find(room.get());
+        for (auto it = gone_from; it != gone.end(); ++it) {
+            const auto found = kept.find(it->get());
             if (found->second == 0) continue;
             --found->second;
-            removed.push_back(room.get());
+            removed.push_back(it->get());
         }
     } else {
         for (const SharedRoom& room : gone) {
@@ -360,7 +358,7 @@ MapperSnapshot mapper_commit(const MapperSnapshot& current, const map::AreaId& i
     const bool same_routes =
         before != current.areas.end() && same_route_edges(*before->second, *index);
     MapperSnapshot snapshot = with_area(current, id, std::move(index));
-    if (!same_routes) snapshot.routes = std::make_shared<RouteCell>();
+    if (!same_routes) snapshot.routes = RouteCell::after_write(current.routes, current.areas);
     return snapshot;
 }
 

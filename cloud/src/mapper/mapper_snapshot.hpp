@@ -2,9 +2,9 @@
 
 #include "mapper/area_index.hpp"
 #include "mapper/persistent_map.hpp"
+#include "mapper/room_list.hpp"
 #include "uuid/uuid_hash.hpp"
 
-#include <boost/container/small_vector.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
@@ -89,21 +89,11 @@ struct TextAndExitsEqual {
     }
 };
 
-/// A room with its area, as the room searches list it. The room belongs to the snapshot
-/// that lists it and lives as long as that snapshot: keep the snapshot, or share the room
-/// from `rooms_by_key`, to hold it longer.
-struct AreaRoom {
-    map::AreaId area_id;
-    const IndexedRoom* room = nullptr;
-};
-
 /// Shared between snapshots: a commit copies only the path to the area it replaces.
 using AreaMap = PersistentMap<map::AreaId, SharedAreaIndex, UuidHash, std::equal_to<>>;
 using AreaSet = boost::unordered_flat_set<map::AreaId, UuidHash>;
 using SharedAreaSet = std::shared_ptr<const AreaSet>;
 class RouteCell;
-/// Most texts name one room, which the list holds without an allocation of its own.
-using RoomList = boost::container::small_vector<AreaRoom, 1>;
 using RoomsByText = PersistentMap<RoomText, RoomList, RoomTextHash, RoomTextEqual>;
 using RoomsByTextAndExits =
     PersistentMap<TextAndExits, RoomList, TextAndExitsHash, TextAndExitsEqual>;

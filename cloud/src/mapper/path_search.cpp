@@ -134,6 +134,7 @@ private:
 // little keeps each one below the cost the search adds up.
 constexpr float kBoundShrink = 1.0F - 1.0F / 4096.0F;
 constexpr std::uint32_t kNoParent = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kAllLandmarks = (1U << RouteIndex::kLandmarks) - 1;
 
 struct NodeState {
     float cost = 0;
@@ -194,14 +195,14 @@ public:
         : snapshot_(snapshot), index_(index), start_(start), target_(target), work_(work) {}
 
     std::optional<std::vector<RoomKey>> run(std::size_t& expanded) {
-        const auto start = index_.ids.find(start_);
-        const auto target = index_.ids.find(target_);
+        const auto start = index_.node_of(start_);
+        const auto target = index_.node_of(target_);
         // Neither a room nor named by any exit: nothing leads there, or away.
-        if (start == index_.ids.end() || target == index_.ids.end()) return std::nullopt;
-        const std::uint32_t goal = target->second;
+        if (!start || !target) return std::nullopt;
+        const std::uint32_t goal = *target;
         goal_bounds_ = index_.bounds[goal];
-        work_.reset(index_.keys.size(), index_.areas.size());
-        if (!reach(start->second, 0.0F, kNoParent)) return std::nullopt;
+        work_.reset(index_.node_count(), index_.areas->size());
+        if (!reach(*start, 0.0F, kNoParent)) return std::nullopt;
         while (!work_.queue.empty()) {
             std::ranges::pop_heap(work_.queue, AimedLater{});
             const AimedQueued popped = work_.queue.back();
@@ -210,8 +211,9 @@ public:
             const float cost = popped.cost();
             if (cost_less(work_.nodes[popped.node].cost, cost)) continue; // stale
             ++expanded;
-            const std::uint32_t first = index_.first_edge[popped.node];
-            const std::uint32_t end = index_.first_edge[popped.node + 1];
+            const RouteIndex::EdgeRange range = index_.out[popped.node];
+            const std::uint32_t first = range.first;
+            const std::uint32_t end = range.first + range.count;
             // The neighbours' states and bounds lie anywhere in memory: fetch them together.
             for (std::uint32_t e = first; e < end; ++e) {
                 const std::uint32_t to = index_.edges[e].to();
@@ -253,11 +255,18 @@ private:
     [[nodiscard]] float bound(std::uint32_t node) const {
         const RouteIndex::Bounds& costs = index_.bounds[node];
         float best = 0;
+        const bool all_valid =
+            index_.valid_to == kAllLandmarks && index_.valid_from == kAllLandmarks;
         for (std::size_t k = 0; k < RouteIndex::kLandmarks; ++k) {
+            const std::uint32_t bit = 1U << k;
             const float to_landmark = costs.to_landmark[k] - goal_bounds_.to_landmark[k];
-            if (to_landmark > best) best = to_landmark;
+            if (to_landmark > best && (all_valid || (index_.valid_to & bit) != 0)) {
+                best = to_landmark;
+            }
             const float from_landmark = goal_bounds_.from_landmark[k] - costs.from_landmark[k];
-            if (from_landmark > best) best = from_landmark;
+            if (from_landmark > best && (all_valid || (index_.valid_from & bit) != 0)) {
+                best = from_landmark;
+            }
         }
         return best * kBoundShrink;
     }
@@ -265,7 +274,7 @@ private:
     bool may_enter(std::uint32_t area) {
         std::int8_t& known = work_.enterable[area];
         if (known < 0) {
-            const map::AreaId& id = index_.areas[area];
+            const map::AreaId& id = (*index_.areas)[area];
             known = id == start_.area_id || id == target_.area_id ||
                     !snapshot_area_disabled(snapshot_, id);
         }

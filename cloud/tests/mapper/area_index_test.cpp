@@ -215,66 +215,127 @@ template <typename Entries> std::multiset<std::string> lines_as_set(const Entrie
     return lines;
 }
 
+// What an index holds, in a form that compares whole: its rooms in order and its lines.
+struct IndexContents {
+    std::vector<const IndexedRoom*> rooms;
+    std::multiset<std::string> lines;
+    friend bool operator==(const IndexContents&, const IndexContents&) = default;
+};
+
+IndexContents contents_of(const AreaIndex& index) {
+    IndexContents contents;
+    for (const SharedRoom& room : index.rooms) {
+        contents.rooms.push_back(room.get());
+    }
+    contents.lines = lines_as_set(index.exit_entries);
+    return contents;
+}
+
+// Random room replacements, each index checked against a whole build of its rooms; a few
+// earlier versions are kept and must not change. Big areas span many tree blocks and leave
+// holes in the room list.
 TEST(AreaIndexReplaceRoom, KeepsTheLinesAndTreesAWholeBuildMakes) {
-    std::mt19937 random(20261222);
-    constexpr int kRooms = 12;
-    std::uint16_t next_exit = 0;
-    const auto random_exits = [&] {
-        std::vector<IndexedExit> exits;
-        const int count = static_cast<int>(random() % 4);
-        for (int e = 0; e < count; ++e) {
-            map::Exit exit = exit_to(0, static_cast<Direction>(random() % 6),
-                                     random() % 6 == 0 ? area_id(2) : kArea,
-                                     static_cast<std::int32_t>(random() % (kRooms + 2)));
-            // Every exit its own id, as storage gives them.
-            ++next_exit;
-            exit.id.bytes[13] = static_cast<std::uint8_t>(next_exit >> 8);
-            exit.id.bytes[14] = static_cast<std::uint8_t>(next_exit);
-            // Ways back named often, so many pairs merge into two-way lines.
-            if (random() % 3 != 0) exit.to_direction = static_cast<Direction>(random() % 6);
-            if (random() % 8 == 0) exit.to_room_number.reset();
-            if (random() % 10 == 0) exit.to_unknown = true;
-            exit.is_secret = random() % 7 == 0;
-            exits.push_back(normalize_exit(std::move(exit)));
-        }
-        return exits;
+    struct Case {
+        int rooms;
+        int steps;
+        int spread; // rooms stand on a spread x spread grid
+        bool start_full;
     };
-    AreaIndex index = area_index_build(area_of(kArea, {}));
-    for (int step = 0; step < 3000; ++step) {
-        const auto number = static_cast<RoomNumber>(random() % kRooms);
-        const SharedRoom old = area_find_room(index, number);
-        IndexedRoom changed = old && random() % 2 == 0 ? *old : new_indexed_room(number);
-        if (random() % 2 == 0) changed.exits = random_exits();
-        if (random() % 3 == 0) changed.level = static_cast<std::int32_t>(random() % 2);
-        if (random() % 3 == 0) changed.x = static_cast<float>(random() % 5);
-        changed.is_secret = random() % 9 == 0;
-        index = area_index_replace_room(index, number,
-                                        std::make_shared<const IndexedRoom>(std::move(changed)));
-        SCOPED_TRACE(step);
-        const std::vector<ExitEntry> built =
-            exit_entries_build(kArea, index.rooms_by_number, index.rooms);
-        ASSERT_EQ(lines_as_set(index.exit_entries), lines_as_set(built));
-        // The line tree holds each line once, under its own place.
-        ASSERT_EQ(index.exit_tree->size(), index.exit_entries.size());
-        std::set<std::size_t> places;
-        for (const auto& [box, place] : *index.exit_tree) {
-            ASSERT_LT(place, index.exit_entries.size());
-            const ExitEntry& entry = index.exit_entries[place];
-            EXPECT_TRUE(boost::geometry::covered_by(MapPoint(entry.from_x, entry.from_y), box));
-            places.insert(place);
+    for (const Case c : {Case{12, 3000, 5, false}, Case{3000, 700, 120, true}}) {
+        SCOPED_TRACE(c.rooms);
+        std::mt19937 random(20261222);
+        std::uint16_t next_exit = 0;
+        const auto random_exits = [&] {
+            std::vector<IndexedExit> exits;
+            const int count = static_cast<int>(random() % 4);
+            for (int e = 0; e < count; ++e) {
+                map::Exit exit = exit_to(0, static_cast<Direction>(random() % 6),
+                                         random() % 6 == 0 ? area_id(2) : kArea,
+                                         static_cast<std::int32_t>(random() % (c.rooms + 2)));
+                // Every exit its own id, as storage gives them.
+                ++next_exit;
+                exit.id.bytes[13] = static_cast<std::uint8_t>(next_exit >> 8);
+                exit.id.bytes[14] = static_cast<std::uint8_t>(next_exit);
+                // Ways back named often, so many pairs merge into two-way lines.
+                if (random() % 3 != 0) exit.to_direction = static_cast<Direction>(random() % 6);
+                if (random() % 8 == 0) exit.to_room_number.reset();
+                if (random() % 10 == 0) exit.to_unknown = true;
+                exit.is_secret = random() % 7 == 0;
+                exits.push_back(normalize_exit(std::move(exit)));
+            }
+            return exits;
+        };
+        const auto place = [&] { return static_cast<float>(random() % c.spread); };
+        std::vector<map::RoomWithDetails> records;
+        for (int n = 0; c.start_full && n < c.rooms; ++n) {
+            map::RoomWithDetails record = room(n);
+            record.x = place();
+            record.y = place();
+            for (int e = 0; e < 2; ++e) {
+                record.exits.push_back(exit_to(static_cast<std::uint8_t>(e), Direction::East, kArea,
+                                               static_cast<std::int32_t>(random() % c.rooms)));
+                record.exits.back().id.bytes[12] = static_cast<std::uint8_t>(n >> 8);
+                record.exits.back().id.bytes[11] = static_cast<std::uint8_t>(n);
+            }
+            records.push_back(std::move(record));
         }
-        EXPECT_EQ(places.size(), index.exit_entries.size());
-        std::set<const IndexedRoom*> in_tree;
-        for (const auto& [point, room] : *index.room_tree) {
-            EXPECT_EQ(point.get<0>(), room->x);
-            in_tree.insert(room.get());
-        }
-        std::set<const IndexedRoom*> listed;
+        AreaIndex index = area_index_build(area_of(kArea, records));
+        // The order the rooms must stand in: a replaced room goes last.
+        std::vector<RoomNumber> order;
         for (const SharedRoom& room : index.rooms) {
-            listed.insert(room.get());
+            order.push_back(room->room_number);
         }
-        ASSERT_EQ(in_tree, listed);
-        ASSERT_EQ(index.room_tree->size(), index.rooms.size());
+        std::vector<std::pair<AreaIndex, IndexContents>> kept;
+        for (int step = 0; step < c.steps; ++step) {
+            const auto number = static_cast<RoomNumber>(random() % c.rooms);
+            const SharedRoom old = area_find_room(index, number);
+            IndexedRoom changed = old && random() % 2 == 0 ? *old : new_indexed_room(number);
+            if (random() % 2 == 0) changed.exits = random_exits();
+            if (random() % 3 == 0) changed.level = static_cast<std::int32_t>(random() % 2);
+            if (random() % 3 == 0) changed.x = place();
+            if (random() % 3 == 0) changed.y = place();
+            changed.is_secret = random() % 9 == 0;
+            index = area_index_replace_room(
+                index, number, std::make_shared<const IndexedRoom>(std::move(changed)));
+            std::erase(order, number);
+            order.push_back(number);
+            SCOPED_TRACE(step);
+            if (step % 97 == 0) kept.emplace_back(index, contents_of(index));
+            // A whole build of the big area is checked now and then: it takes a while.
+            if (c.rooms > 100 && step % 25 != 0 && step + 1 != c.steps) continue;
+            std::vector<RoomNumber> listed_order;
+            for (const SharedRoom& room : index.rooms) {
+                listed_order.push_back(room->room_number);
+            }
+            ASSERT_EQ(listed_order, order);
+            const std::vector<ExitEntry> built =
+                exit_entries_build(kArea, index.rooms_by_number, index.rooms);
+            ASSERT_EQ(lines_as_set(index.exit_entries), lines_as_set(built));
+            // The line tree holds each line once, under its own place.
+            ASSERT_EQ(index.exit_tree->size(), index.exit_entries.size());
+            std::set<std::size_t> places;
+            for (const auto& [box, place] : *index.exit_tree) {
+                ASSERT_LT(place, index.exit_entries.size());
+                const ExitEntry& entry = index.exit_entries[place];
+                EXPECT_TRUE(boost::geometry::covered_by(MapPoint(entry.from_x, entry.from_y), box));
+                places.insert(place);
+            }
+            EXPECT_EQ(places.size(), index.exit_entries.size());
+            std::set<const IndexedRoom*> in_tree;
+            for (const auto& [point, room] : *index.room_tree) {
+                EXPECT_EQ(point.get<0>(), room->x);
+                in_tree.insert(room.get());
+            }
+            std::set<const IndexedRoom*> listed;
+            for (const SharedRoom& room : index.rooms) {
+                listed.insert(room.get());
+            }
+            ASSERT_EQ(in_tree, listed);
+            ASSERT_EQ(index.room_tree->size(), index.rooms.size());
+        }
+        for (const auto& [older, contents] : kept) {
+            EXPECT_EQ(contents_of(older), contents);
+        }
     }
 }
 

@@ -403,5 +403,55 @@ TEST(MapperFindPath, TheAimedSearchFollowsEveryWrite) {
     }
 }
 
+// A write's index comes from the one before it, not from a build: the new rooms and exits
+// are in it at once. A shortcut that lowers the costs of too many rooms drops that
+// landmark's side, and the routes stay the cheapest.
+TEST(MapperFindPath, AWriteDerivesTheRouteIndexFromTheOneBefore) {
+    constexpr int kRooms = 50'000;
+    std::vector<map::RoomWithDetails> corridor;
+    for (int n = 0; n < kRooms; ++n) {
+        std::vector<map::Exit> exits;
+        if (n + 1 < kRooms) exits.push_back(exit_to(1, Direction::East, kOwn, n + 1));
+        if (n > 0) exits.push_back(exit_to(2, Direction::West, kOwn, n - 1));
+        for (map::Exit& exit : exits) {
+            exit.id.bytes[1] = static_cast<std::uint8_t>(n >> 16);
+            exit.id.bytes[2] = static_cast<std::uint8_t>(n >> 8);
+            exit.id.bytes[3] = static_cast<std::uint8_t>(n);
+        }
+        corridor.push_back(room(n, std::move(exits)));
+    }
+    testing::MapperHarness harness;
+    harness.put(area_of(kOwn, std::move(corridor)));
+    const std::shared_ptr<const RouteIndex> built = snapshot_route_index_now(*harness.snapshot());
+    ASSERT_EQ(built->valid_from, (1U << RouteIndex::kLandmarks) - 1);
+
+    // A new room past the end, and the way to it.
+    const auto created = mapper_create_room(harness.mapper(), kOwn, {.title = "Annex"});
+    ASSERT_TRUE(created.has_value());
+    const RoomKey last{kOwn, kRooms - 1};
+    const map::Uuid east = harness.snapshot()->rooms_by_key.at(last)->exits.front().id;
+    mapper_set_exit(harness.mapper(), last, east,
+                    {.to_area_id = kOwn, .to_room_number = created->room_number});
+    const SharedSnapshot grown = harness.snapshot();
+    const auto derived = snapshot_route_index(*grown);
+    ASSERT_NE(derived, nullptr); // at once, without a build
+    EXPECT_EQ(derived->node_count(), built->node_count() + 1);
+    EXPECT_EQ(built->node_count(), static_cast<std::size_t>(kRooms)); // the earlier one as it was
+    expect_oracle_cost(*grown, *derived, {kOwn, kRooms - 2}, {kOwn, created->room_number});
+
+    // Room 0 straight to the far end: half the corridor is suddenly near a landmark.
+    const map::Uuid first_east = grown->rooms_by_key.at(RoomKey{kOwn, 0})->exits.front().id;
+    mapper_set_exit(harness.mapper(), {kOwn, 0}, first_east,
+                    {.to_area_id = kOwn, .to_room_number = kRooms - 1, .weight = 1.0F});
+    const SharedSnapshot cut = harness.snapshot();
+    const auto shortcut = snapshot_route_index(*cut);
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_NE(shortcut->valid_from & shortcut->valid_to, (1U << RouteIndex::kLandmarks) - 1);
+    for (const auto& [start, target] : std::vector<std::pair<int, int>>{
+             {0, kRooms - 10}, {3, kRooms / 2}, {kRooms - 3, 1}, {kRooms / 2, 2}}) {
+        expect_oracle_cost(*cut, *shortcut, {kOwn, start}, {kOwn, target});
+    }
+}
+
 } // namespace
 } // namespace tarvex_cloud::mapper

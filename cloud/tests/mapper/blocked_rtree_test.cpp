@@ -1,0 +1,166 @@
+#include "mapper/blocked_rtree.hpp"
+
+#include "mapper/placed_sequence.hpp"
+
+#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/point.hpp>
+#include <boost/geometry/strategies/cartesian.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace tarvex_cloud::mapper {
+namespace {
+
+namespace bg = boost::geometry;
+using Point = bg::model::point<float, 2, bg::cs::cartesian>;
+using Box = bg::model::box<Point>;
+using Item = std::pair<Point, std::uint32_t>;
+// Small blocks, so a few hundred items span many blocks and splits happen.
+using Tree = BlockedRTree<Item, Box, 8>;
+
+std::vector<std::uint32_t> ids_of(std::vector<Item> items) {
+    std::vector<std::uint32_t> ids;
+    for (const Item& item : items) {
+        ids.push_back(item.second);
+    }
+    std::ranges::sort(ids);
+    return ids;
+}
+
+std::vector<std::uint32_t> in_box(const std::vector<Item>& items, const Box& box) {
+    std::vector<Item> hits;
+    std::ranges::copy_if(items, std::back_inserter(hits),
+                         [&box](const Item& item) { return bg::intersects(item.first, box); });
+    return ids_of(hits);
+}
+
+float squared(const Item& item, const Point& at) {
+    const float dx = item.first.get<0>() - at.get<0>();
+    const float dy = item.first.get<1>() - at.get<1>();
+    return dx * dx + dy * dy;
+}
+
+// Box and nearest queries, size and bounds against a plain list of the same items.
+void expect_same(const Tree& tree, const std::vector<Item>& items, std::mt19937& random) {
+    ASSERT_EQ(tree.size(), items.size());
+    EXPECT_EQ(ids_of(std::vector<Item>(tree.begin(), tree.end())), ids_of(items));
+    for (int q = 0; q < 6; ++q) {
+        const auto x = static_cast<float>(random() % 100);
+        const auto y = static_cast<float>(random() % 100);
+        const Box box(Point(x, y), Point(x + static_cast<float>(random() % 30),
+                                         y + static_cast<float>(random() % 30)));
+        std::vector<Item> hits;
+        tree.query(bg::index::intersects(box), std::back_inserter(hits));
+        EXPECT_EQ(ids_of(hits), in_box(items, box));
+
+        const Point at(x, y);
+        std::vector<Item> near;
+        tree.query(bg::index::nearest(at, 5), std::back_inserter(near));
+        std::vector<float> expected;
+        for (const Item& item : items) {
+            expected.push_back(squared(item, at));
+        }
+        std::ranges::sort(expected);
+        expected.resize(std::min<std::size_t>(5, expected.size()));
+        std::vector<float> got;
+        for (const Item& item : near) {
+            got.push_back(squared(item, at));
+        }
+        // Nearest first; of items at one distance any may come.
+        EXPECT_EQ(got, expected);
+    }
+    if (!items.empty()) {
+        Box all(items.front().first, items.front().first);
+        for (const Item& item : items) {
+            bg::expand(all, item.first);
+        }
+        EXPECT_TRUE(bg::equals(tree.bounds(), all));
+    }
+}
+
+TEST(BlockedRTree, AnswersAsAPlainListThroughInsertsRemovesAndCopies) {
+    std::mt19937 random(20261219);
+    const auto item = [&random](std::uint32_t id) {
+        return Item{Point(static_cast<float>(random() % 100), static_cast<float>(random() % 100)),
+                    id};
+    };
+    std::vector<Item> items;
+    for (std::uint32_t id = 0; id < 300; ++id) {
+        items.push_back(item(id));
+    }
+    Tree tree(items);
+    expect_same(tree, items, random);
+    std::uint32_t next = 300;
+    std::vector<std::pair<Tree, std::vector<Item>>> older;
+    for (int step = 0; step < 1500; ++step) {
+        SCOPED_TRACE(step);
+        if (!items.empty() && random() % 2 == 0) {
+            const std::size_t at = random() % items.size();
+            ASSERT_TRUE(tree.remove(items[at]));
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
+        } else {
+            items.push_back(item(next++));
+            tree.insert(items.back());
+        }
+        if (step % 150 == 0) {
+            expect_same(tree, items, random);
+            older.emplace_back(tree, items);
+        }
+    }
+    EXPECT_FALSE(tree.remove(Item{Point(-1, -1), 0}));
+    // Copies taken along the way share blocks with the tree and never saw its later changes.
+    for (const auto& [copy, held] : older) {
+        expect_same(copy, held, random);
+    }
+    while (!items.empty()) {
+        ASSERT_TRUE(tree.remove(items.back()));
+        items.pop_back();
+    }
+    EXPECT_TRUE(tree.empty());
+    EXPECT_EQ(tree.begin(), tree.end());
+}
+
+TEST(PlacedSequence, KeepsAddingOrderPastHolesAndSharesWithCopies) {
+    using Sequence = PlacedSequence<std::shared_ptr<int>, 4>;
+    Sequence sequence;
+    std::vector<Sequence::Place> places;
+    for (int n = 0; n < 10; ++n) {
+        places.push_back(sequence.push_back(std::make_shared<int>(n)));
+    }
+    const Sequence before = sequence;
+    // A whole chunk emptied, and holes at both ends.
+    for (const Sequence::Place place :
+         {places[4], places[5], places[6], places[7], places[0], places[9]}) {
+        sequence.erase(place);
+    }
+    sequence.push_back(std::make_shared<int>(10));
+    const auto values = [](const Sequence& held) {
+        std::vector<int> seen;
+        for (const auto& value : held) {
+            seen.push_back(*value);
+        }
+        return seen;
+    };
+    EXPECT_EQ(values(sequence), (std::vector<int>{1, 2, 3, 8, 10}));
+    EXPECT_EQ(sequence.size(), 5U);
+    EXPECT_EQ(*sequence.front(), 1);
+    EXPECT_EQ(*sequence.back(), 10);
+    EXPECT_EQ(*sequence[3], 8);
+    std::vector<int> backwards;
+    for (auto it = sequence.rbegin(); it != sequence.rend(); ++it) {
+        backwards.push_back(**it);
+    }
+    EXPECT_EQ(backwards, (std::vector<int>{10, 8, 3, 2, 1}));
+    EXPECT_EQ(values(before), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_TRUE(Sequence().begin() == Sequence().end());
+}
+
+} // namespace
+} // namespace tarvex_cloud::mapper
