@@ -433,8 +433,9 @@ BENCHMARK_CAPTURE(bm_path_search, plain_user_2_3m, Shape::User, 50, Aim::Plain)
     ->Iterations(50);
 
 // A write's route index made from the one before it, as the first search after the write
-// makes it: an exit added between two sampled rooms.
-void bm_route_index_derive(benchmark::State& bench, Shape shape) {
+// makes it: an exit added to a room two exits away (as a user maps), or to a sampled room
+// anywhere on the map (a shortcut that lowers many landmark costs).
+void bm_route_index_derive(benchmark::State& bench, Shape shape, bool far) {
     const SharedSnapshot& snapshot = snapshot_for(shape);
     const RouteIndex* base = route_index_for(shape).first;
     std::mt19937 random(kSeed);
@@ -443,7 +444,7 @@ void bm_route_index_derive(benchmark::State& bench, Shape shape) {
     for (auto _ : bench) {
         bench.PauseTiming();
         const RoomKey& key = rooms[i % rooms.size()];
-        const RoomKey& to = rooms[(i + 7) % rooms.size()];
+        const RoomKey to = far ? rooms[(i + 7) % rooms.size()] : rooms_away(*snapshot, key, 2);
         ++i;
         const SharedAreaIndex& area = snapshot->areas.at(key.area_id);
         IndexedExit exit;
@@ -462,10 +463,16 @@ void bm_route_index_derive(benchmark::State& bench, Shape shape) {
             route_index_derive(*base, snapshot->areas, after, snapshot->own_areas));
     }
 }
-BENCHMARK_CAPTURE(bm_route_index_derive, published, Shape::Published)
+BENCHMARK_CAPTURE(bm_route_index_derive, near_published, Shape::Published, false)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200);
-BENCHMARK_CAPTURE(bm_route_index_derive, user_2_3m, Shape::User)
+BENCHMARK_CAPTURE(bm_route_index_derive, near_user_2_3m, Shape::User, false)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
+BENCHMARK_CAPTURE(bm_route_index_derive, far_published, Shape::Published, true)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
+BENCHMARK_CAPTURE(bm_route_index_derive, far_user_2_3m, Shape::User, true)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200);
 

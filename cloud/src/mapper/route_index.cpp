@@ -117,6 +117,7 @@ bool is_route(const IndexedExit& exit) { return exit.to_area_id && exit.to_room_
 
 std::shared_ptr<const RouteIndex> route_index_build(const AreaMap& areas, const AreaSet& own,
                                                     const std::function<bool()>& abandoned) {
+    if (abandoned && abandoned()) return nullptr;
     // The same areas always number their rooms the same way.
     std::vector<const AreaIndex*> sorted;
     sorted.reserve(areas.size());
@@ -221,8 +222,12 @@ namespace {
 
 // More changed rooms than this and a whole build is the cheaper way.
 constexpr std::size_t kMostDerivedRooms = 4096;
-// A landmark whose repair would touch more rooms than this loses that side instead.
-constexpr std::size_t kMostRepairedRooms = 20'000;
+// A landmark whose repair would touch more rooms than this loses that side instead, so a
+// long shortcut costs the write little.
+constexpr std::size_t kMostRepairedRooms = 2048;
+// With fewer landmark sides than this left the index is built whole again, off the writer's
+// path; the weaker one serves meanwhile.
+constexpr int kFewestValidSides = 12;
 
 class Deriver {
 public:
@@ -454,6 +459,22 @@ bool same_route_edges(const AreaIndex& before, const AreaIndex& after) {
     return same;
 }
 
+namespace {
+
+// Builds the snapshot's index whole on the route thread and puts it in the snapshot's cell.
+void build_in_background(const MapperSnapshot& snapshot) {
+    std::weak_ptr<RouteCell> weak = snapshot.routes;
+    boost::asio::post(
+        route_pool(), [cell = std::move(weak), areas = snapshot.areas, own = snapshot.own_areas] {
+            // Areas a later write replaced need no index: their snapshots are gone.
+            auto index = route_index_build(areas, own, [&cell] { return cell.expired(); });
+            const auto target = cell.lock();
+            if (index && target) target->set(std::move(index));
+        });
+}
+
+} // namespace
+
 std::shared_ptr<RouteCell> RouteCell::after_write(const std::shared_ptr<RouteCell>& before,
                                                   const AreaMap& before_areas) {
     auto cell = std::make_shared<RouteCell>();
@@ -501,7 +522,11 @@ std::shared_ptr<const RouteIndex> snapshot_route_index(const MapperSnapshot& sna
     if (auto ready = cell.ready()) return ready;
     auto [base, base_areas] = cell.base();
     if (base) {
-        if (auto derived = cell.derive(snapshot.areas, snapshot.own_areas)) return derived;
+        if (auto derived = cell.derive(snapshot.areas, snapshot.own_areas)) {
+            const int sides = std::popcount(derived->valid_to) + std::popcount(derived->valid_from);
+            if (sides < kFewestValidSides && cell.claim()) build_in_background(snapshot);
+            return derived;
+        }
         if (!base->ready()) {
             // The earlier index is still being built: this one follows once it is there.
             // Derived only over the same areas, so it has the same own ones.
@@ -510,15 +535,7 @@ std::shared_ptr<const RouteIndex> snapshot_route_index(const MapperSnapshot& sna
             return nullptr;
         }
     }
-    if (!cell.claim()) return nullptr;
-    std::weak_ptr<RouteCell> weak = snapshot.routes;
-    boost::asio::post(
-        route_pool(), [cell = std::move(weak), areas = snapshot.areas, own = snapshot.own_areas] {
-            // Areas a later write replaced need no index: their snapshots are gone.
-            auto index = route_index_build(areas, own, [&cell] { return cell.expired(); });
-            const auto target = cell.lock();
-            if (index && target) target->set(std::move(index));
-        });
+    if (cell.claim()) build_in_background(snapshot);
     return nullptr;
 }
 
