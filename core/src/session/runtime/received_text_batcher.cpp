@@ -4,9 +4,19 @@
 
 namespace tarvex_core::session::runtime {
 
+namespace {
+
+// A batch waits while the one before it is processed; a few more stand by for a reload.
+constexpr std::size_t kSparePieceLists = 4;
+constexpr std::size_t kLargestSparePieceList = 16 * 1024;
+
+} // namespace
+
 ReceivedTextBatcher::ReceivedTextBatcher(RuntimeSender runtime_tx,
                                          std::shared_ptr<connection::ReceiveBudget> budget)
-    : runtime_tx_(std::move(runtime_tx)), budget_(std::move(budget)) {}
+    : runtime_tx_(std::move(runtime_tx)), budget_(std::move(budget)),
+      spare_pieces_(std::make_shared<SpareStorage<ReceivedPiece>>(kSparePieceLists,
+                                                                  kLargestSparePieceList)) {}
 
 bool ReceivedTextBatcher::report(connection::ConnectionEvent event) {
     namespace c = connection;
@@ -39,12 +49,18 @@ bool ReceivedTextBatcher::add(connection::ConnectionGeneration generation, Recei
 }
 
 bool ReceivedTextBatcher::send_batch(ChunkEnd end) {
-    auto batch = std::make_shared<ReceivedChunkText>();
+    auto owned = std::make_unique<ReceivedChunkText>();
+    std::shared_ptr<ReceivedChunkText> batch(owned.release(),
+                                             [spare = spare_pieces_](ReceivedChunkText* text) {
+                                                 std::unique_ptr<ReceivedChunkText> dropped(text);
+                                                 spare->give(std::move(dropped->pieces));
+                                             });
     batch->ends_chunk = end == ChunkEnd::Yes;
     if (budget_) batch->hold = budget_->take(bytes_);
-    batch->pieces.swap(pieces_);
-    // The next chunk is likely as long: one allocation for its pieces instead of a growth.
-    pieces_.reserve(batch->pieces.size());
+    std::vector<ReceivedPiece> next = spare_pieces_->take();
+    // The next chunk is likely as long: room for its pieces at once instead of a growth.
+    next.reserve(pieces_.size());
+    batch->pieces = std::exchange(pieces_, std::move(next));
     bytes_ = 0;
     return runtime_tx_.send(action::ReceivedChunk{std::move(batch), generation_}).has_value();
 }

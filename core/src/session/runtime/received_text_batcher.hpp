@@ -4,6 +4,7 @@
 #include "session/connection/receive_budget.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "session/runtime/session_event.hpp"
+#include "session/runtime/spare_storage.hpp"
 
 #include <cstddef>
 #include <memory>
@@ -33,6 +34,8 @@ private:
 
     RuntimeSender runtime_tx_;
     std::shared_ptr<connection::ReceiveBudget> budget_;
+    // Room of the pieces lists of processed batches, for the next ones.
+    std::shared_ptr<SpareStorage<ReceivedPiece>> spare_pieces_;
     std::vector<ReceivedPiece> pieces_;
     std::size_t bytes_ = 0;
     connection::ConnectionGeneration generation_{};

@@ -3,6 +3,7 @@
 #include "channel/channel_error.hpp"
 #include "logging/log.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
+#include "session/runtime/automation/run_automations.hpp"
 #include "session/runtime/catalogue/catalogue_notice.hpp"
 #include "session/runtime/dispatch/dispatcher.hpp"
 #include "session/runtime/follow_ups.hpp"
@@ -208,6 +209,11 @@ asio::awaitable<bool> session_run(SessionRuntimeState& state) {
             run_catalogue_notices(state);
         }
         if (!next) {
+            // Triggers loaded meanwhile get their matchers now, not on the next received line.
+            if (auto* registry = automation::find_registry(state)) {
+                automation::registry_refresh_trigger_matchers(*registry, state.script_actions);
+                if (!state.script_actions.empty()) continue;
+            }
             co_await flush_and_report(state, "Failed to flush buffered output before idle: ");
             next = co_await session_run_select(state, tick);
             if (!next) continue;

@@ -116,10 +116,21 @@ Result<void> SessionLog::cut_provisional_line() {
 
 Result<void> SessionLog::write_updates(std::span<const BufferUpdate> updates,
                                        Clock::time_point now) {
-    for (const BufferUpdate& update : updates) {
+    for (std::size_t at = 0; at < updates.size(); ++at) {
+        const BufferUpdate& update = updates[at];
         Result<void> step;
         switch (update.kind) {
         case BufferUpdateKind::Append:
+            // A line shown whole at once, the usual case, goes to the buffer without a copy
+            // through the open line.
+            if (open_line_.empty() && at + 1 < updates.size() &&
+                updates[at + 1].kind == BufferUpdateKind::EndLine) {
+                open_line_seen_ = false;
+                step = append_final_line(update.line ? std::string_view(update.line->text)
+                                                     : std::string_view());
+                ++at;
+                break;
+            }
             if (update.line) open_line_ += update.line->text;
             open_line_seen_ = true;
             break;

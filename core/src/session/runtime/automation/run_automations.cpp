@@ -215,6 +215,8 @@ Result<void> process_line_automations(AutomationRegistry& registry, ActionQueue&
                                       const AutomationPass& pass) {
     if (pass.depth > kMaxAutomationDepth) return std::unexpected(Error(std::string(kDepthMessage)));
     const matcher::AutomationMatcher& matcher = *pass.matcher;
+    // Most sessions have no raw or prompt patterns, many none at all: no search to run.
+    if (matcher.pattern_owners.empty()) return {};
     const std::vector<std::size_t> numbers = matcher.set.matches(pass.text);
     std::vector<RuntimeAutomation>& list = list_of(registry, pass.kind);
     const PassContext context{.registry = registry, .actions = actions, .pass = pass};
@@ -232,8 +234,14 @@ Result<void> process_line_automations(AutomationRegistry& registry, ActionQueue&
     return {};
 }
 
+void registry_refresh_trigger_matchers(AutomationRegistry& registry, ActionQueue& actions) {
+    refresh_trigger_matchers(registry, actions);
+}
+
 Result<void> registry_process_line(AutomationRegistry& registry, ActionQueue& actions,
                                    const SharedLine& line) {
+    // Without triggers no line fires or counts; matchers left from removed ones are never read.
+    if (registry.triggers.empty()) return {};
     refresh_trigger_matchers(registry, actions);
     const matcher::TriggerMatchers& matchers = registry.trigger_matchers;
     Result<void> ran = run_trigger_passes(registry, actions, *line, matchers.raw, matchers.plain);

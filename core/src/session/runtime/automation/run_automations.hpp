@@ -50,6 +50,10 @@ struct AutomationPass {
                                                     ActionQueue& actions,
                                                     const AutomationPass& pass);
 
+/// Builds the trigger matchers when the triggers changed since they were last built, as the
+/// next line would; a failed build queues its notice on `actions`.
+void registry_refresh_trigger_matchers(AutomationRegistry& registry, ActionQueue& actions);
+
 /// Runs a received line through the triggers: its raw form (when it has one), then its
 /// displayed text, then counts it towards line limits. A failing pass ends it.
 [[nodiscard]] Result<void> registry_process_line(AutomationRegistry& registry, ActionQueue& actions,

@@ -134,6 +134,16 @@ bool start_piece(SessionRuntimeState& state, const ReceivedPiece& piece) {
     return false;
 }
 
+// Gives back the budget share of the pieces from `from` to before `to`; `to` is then the first
+// piece whose share is still held.
+std::size_t give_back_processed(ReceivedChunkText& text, std::size_t from, std::size_t to) {
+    std::size_t bytes = 0;
+    for (std::size_t at = from; at < to; ++at)
+        bytes += received_piece_bytes(text.pieces[at]);
+    text.hold.give_back(bytes);
+    return to;
+}
+
 bool is_current_connection(const SessionRuntimeState& state,
                            connection::ConnectionGeneration generation) {
     return state.connection && state.connection->generation() == generation;
@@ -216,10 +226,14 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
     if (!chunk.text) co_return DispatchOutcome{};
     const std::vector<ReceivedPiece>& pieces = chunk.text->pieces;
     FollowUpStack follow_ups;
+    // Processed pieces give their share back before each wait, when the connection, which runs
+    // on this thread, could read again, and all at once at the end; not one by one.
+    std::size_t given_back = 0;
     for (std::size_t at = 0; at < pieces.size(); ++at) {
         // A follow-up connected anew: the rest came from the connection it replaced.
         if (!is_current_connection(state, chunk.generation)) co_return DispatchOutcome{};
         if (start_piece(state, pieces[at])) {
+            given_back = give_back_processed(*chunk.text, given_back, at);
             follow_ups.place(state.script_actions);
             if (const auto end = co_await run_follow_ups(state, follow_ups)) {
                 if (*end == RunEnd::Close) co_return DispatchOutcome{DispatchOutcome::Close{}};
@@ -227,11 +241,12 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                 co_return DispatchOutcome{DispatchOutcome::Reload{}};
             }
         }
-        chunk.text->hold.give_back(received_piece_bytes(pieces[at]));
         if (state.output.should_flush()) {
+            given_back = give_back_processed(*chunk.text, given_back, at + 1);
             co_await flush_and_report(state, "Failed to flush storm-threshold buffer updates: ");
         }
     }
+    chunk.text->hold.give_back(chunk.text->hold.bytes());
     if (!chunk.text->ends_chunk) co_return DispatchOutcome{};
     co_return outcome_of(co_await flush_and_deliver(state));
 }
