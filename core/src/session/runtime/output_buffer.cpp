@@ -1,7 +1,5 @@
 #include "session/runtime/output_buffer.hpp"
 
-#include "session/runtime/spare_storage.hpp"
-
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -11,16 +9,6 @@ namespace tarvex_core::session::runtime {
 namespace {
 
 constexpr std::string_view kMaskShown = "********";
-
-// Batches on their way to the GUI, of every session, and the room they give back there.
-constexpr std::size_t kSpareBatches = 16;
-constexpr std::size_t kLargestSpareBatch = 16 * 1024;
-
-const std::shared_ptr<SpareStorage<BufferUpdate>>& spare_batches() {
-    static const auto spare =
-        std::make_shared<SpareStorage<BufferUpdate>>(kSpareBatches, kLargestSpareBatch);
-    return spare;
-}
 
 SharedLine make_line(std::string_view text, Color role) {
     return std::make_shared<const StyledLine>(styled_line_from_text(text, role));
@@ -245,11 +233,13 @@ void OutputBuffer::echo_sent_line(std::string_view text, std::span<const std::st
 
 SharedBufferUpdates OutputBuffer::take_pending() {
     if (pending_.empty()) return nullptr;
-    const std::shared_ptr<SpareStorage<BufferUpdate>>& spare = spare_batches();
-    std::vector<BufferUpdate> next = spare->take();
-    // The next batch is likely as long: room for it at once instead of a growth.
-    next.reserve(pending_.size());
-    return share_with_spare(std::exchange(pending_, std::move(next)), spare);
+    auto batch = std::make_shared<std::vector<BufferUpdate>>();
+    batch->swap(pending_);
+    // The next batch is likely as long: room for it at once instead of a growth. Fresh room, not
+    // a batch the GUI gave back: writing into memory last touched on the GUI's core costs more
+    // than the allocation.
+    pending_.reserve(batch->size());
+    return batch;
 }
 
 SharedLine apply_line_operations(std::vector<LineOperation>& queue, SharedLine line) {

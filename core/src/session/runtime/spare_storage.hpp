@@ -8,10 +8,11 @@
 
 namespace tarvex_core::session::runtime {
 
-/// Emptied vectors kept for reuse, so that a stream of batches handed from one owner to the
-/// next stops allocating once the batches have reached their usual length. A batch of tens of
+/// Emptied vectors kept for reuse, so that a stream of batches made and dropped on one thread
+/// stops allocating once the batches have reached their usual length. A batch of tens of
 /// kilobytes allocated and freed for every received chunk also makes the allocator merge its
-/// free lists each time. Any thread may give and take.
+/// free lists each time. Any thread may give and take, but room that another core wrote last
+/// is slower to fill than fresh room.
 template <typename T> class SpareStorage {
 public:
     /// Keeps at most `kept` vectors, none with room for more than `largest` items.
@@ -40,17 +41,5 @@ private:
     std::mutex mutex_;
     std::vector<std::vector<T>> spare_;
 };
-
-/// `items` shared read-only; when the last holder drops it, its room goes back to `spare`.
-template <typename T>
-[[nodiscard]] std::shared_ptr<const std::vector<T>>
-share_with_spare(std::vector<T> items, std::shared_ptr<SpareStorage<T>> spare) {
-    auto owned = std::make_unique<std::vector<T>>(std::move(items));
-    return std::shared_ptr<std::vector<T>>(owned.release(),
-                                           [spare = std::move(spare)](std::vector<T>* shared) {
-                                               std::unique_ptr<std::vector<T>> dropped(shared);
-                                               spare->give(std::move(*dropped));
-                                           });
-}
 
 } // namespace tarvex_core::session::runtime

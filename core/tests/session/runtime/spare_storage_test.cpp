@@ -42,20 +42,5 @@ TEST(SpareStorage, KeepsNoMoreThanItsCountAndNothingTooLarge) {
     EXPECT_EQ(item.use_count(), 1);
 }
 
-TEST(SpareStorage, ASharedBatchGivesItsRoomBackWhenItsLastHolderDropsIt) {
-    auto spare = std::make_shared<SpareStorage<Held>>(2, 100);
-    const auto item = std::make_shared<int>(7);
-    std::vector<Held> items = holding(item, 30);
-    const Held* room = items.data();
-    std::shared_ptr<const std::vector<Held>> shared = share_with_spare(std::move(items), spare);
-    std::shared_ptr<const std::vector<Held>> other_holder = shared;
-    shared.reset();
-    EXPECT_EQ(spare->take().capacity(), 0u);
-    EXPECT_EQ(other_holder->size(), 30u);
-    other_holder.reset();
-    EXPECT_EQ(item.use_count(), 1);
-    EXPECT_EQ(spare->take().data(), room);
-}
-
 } // namespace
 } // namespace tarvex_core::session::runtime
