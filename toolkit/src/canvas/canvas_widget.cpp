@@ -2,6 +2,7 @@
 
 #include "canvas/paragraph.hpp"
 #include "canvas/paragraph_glyphs.hpp"
+#include "canvas/stamp_cache.hpp"
 #include "canvas/text_cache.hpp"
 #include "controls/painting.hpp"
 #include "keyboard/qt_keys.hpp"
@@ -17,8 +18,10 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <span>
 #include <vector>
 
 namespace tarvex_toolkit::canvas {
@@ -92,12 +95,66 @@ Qt::PenJoinStyle to_join(LineJoin join) {
     return Qt::MiterJoin;
 }
 
+/// The pen of `stroke` at `zoom` device pixels per path unit.
+QPen pen_of(const Stroke& stroke, qreal zoom) {
+    QPen pen(to_brush(stroke.paint), stroke.width);
+    // The width is in device pixels whatever the zoom.
+    pen.setCosmetic(true);
+    pen.setCapStyle(to_cap(stroke.cap));
+    pen.setJoinStyle(to_join(stroke.join));
+    if (!stroke.dash.empty() && stroke.width > 0) {
+        // Qt counts dashes in pen widths, and a cosmetic pen's width is in device
+        // pixels; the dashes here are in path units, so convert at the current zoom.
+        const qreal unit = zoom / stroke.width;
+        QList<qreal> pattern;
+        for (float length : stroke.dash) {
+            pattern.append(std::max<qreal>(length * unit, 0.01));
+        }
+        if (pattern.size() % 2 == 1) pattern.append(pattern.back());
+        pen.setDashPattern(pattern);
+        pen.setDashOffset(stroke.dash_offset * unit);
+    }
+    return pen;
+}
+
+/// `sheet`'s stamp placed `phase_x` and `phase_y` quarters of a pixel right and down, painted
+/// in device pixels: a cosmetic pen's width counts device pixels on the device too.
+QImage render_phase(const detail::StampCache::Sheet& sheet, int phase_x, int phase_y) {
+    QImage image(sheet.size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        constexpr qreal kStep = 1.0 / detail::StampCache::kPhases;
+        painter.translate(-sheet.origin.x() + phase_x * kStep, -sheet.origin.y() + phase_y * kStep);
+        painter.scale(sheet.scale, sheet.scale);
+        const QPainterPath path = to_qpath(sheet.stamp.path);
+        if (sheet.stamp.fill.a > 0) painter.fillPath(path, controls::to_qcolor(sheet.stamp.fill));
+        if (sheet.stamp.outline) {
+            // Dashes are converted at the zoom the frame's own strokes see.
+            painter.strokePath(path, pen_of(*sheet.stamp.outline, sheet.scale / sheet.ratio));
+        }
+    }
+    image.setDevicePixelRatio(sheet.ratio);
+    return image;
+}
+
+bool no_visible_pixel(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (std::any_of(line, line + image.width(), [](QRgb pixel) { return qAlpha(pixel) != 0; }))
+            return false;
+    }
+    return true;
+}
+
 /// Draws a program's frame with a QPainter. The painter comes clipped to the widget.
 class PainterFrame : public Frame {
 public:
-    PainterFrame(QPainter& painter, element::Size size, detail::TextCache& texts)
-        : painter_(painter), texts_(texts), size_(size), base_clip_(0, 0, size.width, size.height) {
-    }
+    PainterFrame(QPainter& painter, element::Size size, detail::TextCache& texts,
+                 detail::StampCache& stamps)
+        : painter_(painter), texts_(texts), stamps_(stamps), size_(size),
+          base_clip_(0, 0, size.width, size.height) {}
 
     element::Size size() const override { return size_; }
     void push() override { painter_.save(); }
@@ -127,25 +184,76 @@ public:
         painter_.fillPath(to_qpath(path), to_brush(paint));
     }
     void stroke(const Path& path, const Stroke& stroke) override {
-        QPen pen(to_brush(stroke.paint), stroke.width);
-        // The width is in device pixels whatever the zoom.
-        pen.setCosmetic(true);
-        pen.setCapStyle(to_cap(stroke.cap));
-        pen.setJoinStyle(to_join(stroke.join));
-        if (!stroke.dash.empty() && stroke.width > 0) {
-            // Qt counts dashes in pen widths, and a cosmetic pen's width is in device
-            // pixels; the dashes here are in path units, so convert at the current zoom.
-            const qreal zoom = std::sqrt(std::abs(painter_.worldTransform().determinant()));
-            const qreal unit = zoom / stroke.width;
-            QList<qreal> pattern;
-            for (float length : stroke.dash) {
-                pattern.append(std::max<qreal>(length * unit, 0.01));
-            }
-            if (pattern.size() % 2 == 1) pattern.append(pattern.back());
-            pen.setDashPattern(pattern);
-            pen.setDashOffset(stroke.dash_offset * unit);
+        painter_.strokePath(to_qpath(path), pen_of(stroke, zoom()));
+    }
+    void stroke_lines(std::span<const Line> lines, const Stroke& stroke) override {
+        if (lines.empty()) return;
+        qlines_.clear();
+        qlines_.reserve(lines.size());
+        for (const Line& line : lines)
+            qlines_.emplace_back(to_qpoint(line.from), to_qpoint(line.to));
+        painter_.setPen(pen_of(stroke, zoom()));
+        painter_.drawLines(qlines_.data(), static_cast<int>(qlines_.size()));
+        painter_pen_.reset();
+    }
+    void draw_stamps(const Stamp& stamp, std::span<const Point> at) override {
+        if (at.empty()) return;
+        const QTransform world = painter_.worldTransform();
+        // Path units to device pixels, and logical pixels to device pixels (the pixel ratio
+        // and any offset of the device).
+        const QTransform full = painter_.deviceTransform();
+        const QTransform to_device = world.inverted() * full;
+        const qreal scale = full.m11();
+        const qreal ratio = to_device.m11();
+        detail::StampCache::Sheet* sheet = nullptr;
+        // Images are placed, not transformed: only under a plain scale and shift.
+        if (full.type() <= QTransform::TxScale && to_device.type() <= QTransform::TxScale &&
+            scale > 0 && full.m22() == scale && ratio > 0 && to_device.m22() == ratio) {
+            sheet = stamps_.sheet(stamp, scale, ratio);
         }
-        painter_.strokePath(to_qpath(path), pen);
+        if (sheet == nullptr) {
+            Frame::draw_stamps(stamp, at);
+            return;
+        }
+        constexpr int kPhases = detail::StampCache::kPhases;
+        if (sheet->phases[0].isNull()) {
+            sheet->phases[0] = render_phase(*sheet, 0, 0);
+            sheet->blank = no_visible_pixel(sheet->phases[0]);
+            stamps_.account(sheet->phases[0]);
+        }
+        if (sheet->blank) return;
+        // Where an image placed at the stamp's origin pixel would be wholly out.
+        const QRectF device = to_device.mapRect(
+            clips_.empty() ? base_clip_
+                           : clips_.back().area.boundingRect().intersected(base_clip_));
+        const qreal min_x = device.left() - sheet->origin.x() - sheet->size.width();
+        const qreal max_x = device.right() - sheet->origin.x();
+        const qreal min_y = device.top() - sheet->origin.y() - sheet->size.height();
+        const qreal max_y = device.bottom() - sheet->origin.y();
+        const QTransform to_logical = to_device.inverted();
+        painter_.resetTransform();
+        for (const Point& point : at) {
+            const QPointF pixel = full.map(to_qpoint(point));
+            if (!(pixel.x() > min_x && pixel.x() < max_x && pixel.y() > min_y &&
+                  pixel.y() < max_y)) {
+                continue;
+            }
+            const auto qx = static_cast<long>(std::floor(pixel.x() * kPhases + 0.5));
+            const auto qy = static_cast<long>(std::floor(pixel.y() * kPhases + 0.5));
+            const long ix = qx >= 0 ? qx / kPhases : -((-qx + kPhases - 1) / kPhases);
+            const long iy = qy >= 0 ? qy / kPhases : -((-qy + kPhases - 1) / kPhases);
+            const auto px = static_cast<int>(qx - ix * kPhases);
+            const auto py = static_cast<int>(qy - iy * kPhases);
+            QImage& image = sheet->phases[py * kPhases + px];
+            if (image.isNull()) {
+                image = render_phase(*sheet, px, py);
+                stamps_.account(image);
+            }
+            const QPointF corner(static_cast<qreal>(ix + sheet->origin.x()),
+                                 static_cast<qreal>(iy + sheet->origin.y()));
+            painter_.drawImage(to_logical.map(corner), image);
+        }
+        painter_.setWorldTransform(world);
     }
     void fill_text(const Text& text) override {
         // Glyphs are laid out at the font's own size, so a text a fraction of a unit high
@@ -232,6 +340,9 @@ public:
     }
 
 private:
+    /// Device pixels per path unit.
+    qreal zoom() const { return std::sqrt(std::abs(painter_.worldTransform().determinant())); }
+
     /// A clip in device pixels, kept apart from the transform it was given under.
     struct DeviceClip {
         QPainterPath area;
@@ -261,6 +372,8 @@ private:
 
     QPainter& painter_;
     detail::TextCache& texts_;
+    detail::StampCache& stamps_;
+    std::vector<QLineF> qlines_;
     /// What the painter holds now: the text cache's font serial (0: unknown) and pen colour.
     std::uint64_t painter_font_ = 0;
     std::optional<QColor> painter_pen_;
@@ -322,7 +435,8 @@ element::Point point_of(QPointF at) {
 
 CanvasWidget::CanvasWidget(QWidget* parent)
     : QWidget(parent), frame_timer_(new QTimer(this)),
-      texts_(std::make_unique<detail::TextCache>()) {
+      texts_(std::make_unique<detail::TextCache>()),
+      stamps_(std::make_unique<detail::StampCache>()) {
     frame_timer_->setSingleShot(true);
     frame_timer_->setTimerType(Qt::PreciseTimer);
     frame_timer_->setInterval(kFrameInterval);
@@ -359,7 +473,7 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setClipRect(rect());
     PainterFrame frame(painter, {static_cast<float>(width()), static_cast<float>(height())},
-                       *texts_);
+                       *texts_, *stamps_);
     program_->draw(state_, frame, bounds(), cursor_);
 }
 

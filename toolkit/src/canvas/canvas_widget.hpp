@@ -16,7 +16,8 @@ class QTimer;
 
 namespace tarvex_toolkit::canvas::detail {
 class TextCache;
-}
+class StampCache;
+} // namespace tarvex_toolkit::canvas::detail
 
 namespace tarvex_toolkit::canvas {
 
@@ -62,6 +63,7 @@ private:
     /// Single-shot, started only on request, so an idle canvas has no timer running.
     QTimer* frame_timer_;
     std::unique_ptr<detail::TextCache> texts_;
+    std::unique_ptr<detail::StampCache> stamps_;
 };
 
 } // namespace tarvex_toolkit::canvas

@@ -16,6 +16,19 @@ std::optional<element::Rectangle> intersection(element::Rectangle a, element::Re
     return element::Rectangle{left, top, right - left, bottom - top};
 }
 
+void Frame::stroke_lines(std::span<const Line> lines, const Stroke& stroke) {
+    for (const Line& line : lines)
+        this->stroke(Path::line(line.from, line.to), stroke);
+}
+
+void Frame::draw_stamps(const Stamp& stamp, std::span<const Point> at) {
+    for (const Point& point : at) {
+        const Path moved = stamp.path.translated({point.x, point.y});
+        if (stamp.fill.a > 0) fill(moved, stamp.fill);
+        if (stamp.outline) stroke(moved, *stamp.outline);
+    }
+}
+
 void RecordingFrame::push() { saved_.push_back({transform_, opacity_}); }
 
 void RecordingFrame::pop() {

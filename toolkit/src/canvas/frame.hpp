@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,20 @@ class Paragraph;
 /// The part `a` and `b` share; nothing when it has no area.
 [[nodiscard]] std::optional<element::Rectangle> intersection(element::Rectangle a,
                                                              element::Rectangle b);
+
+/// A straight segment in path units.
+struct Line {
+    Point from;
+    Point to;
+};
+
+/// One shape drawn at many places: `path` around the origin, filled with `fill` (nothing when
+/// transparent), then outlined with `outline` when given.
+struct Stamp {
+    Path path;
+    element::Color fill = element::Color::transparent();
+    std::optional<Stroke> outline;
+};
 
 /// What a canvas program draws on. Transforms stack: `push` saves the current one and the
 /// opacity, `pop` restores them. Clips stack on their own, apart from transforms: a clip
@@ -31,6 +46,11 @@ public:
     virtual void fill(const Path& path, const Paint& paint) = 0;
     virtual void stroke(const Path& path, const Stroke& stroke) = 0;
     virtual void fill_text(const Text& text) = 0;
+    /// Strokes each of `lines` as `stroke` would, in one go.
+    virtual void stroke_lines(std::span<const Line> lines, const Stroke& stroke);
+    /// Draws `stamp` moved to each of `at`, as a fill and a stroke of each would; a frame may
+    /// place it to a quarter of a device pixel.
+    virtual void draw_stamps(const Stamp& stamp, std::span<const Point> at);
     /// Draws the text of each visual line of `paragraph` that shows in `visible`, the
     /// paragraph's top-left corner at `origin`, each span in its colour (white without one).
     /// Lines that show are drawn whole: clipping is the caller's.

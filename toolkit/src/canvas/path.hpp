@@ -45,6 +45,8 @@ public:
     Path& line_to(Point to);
     Path& close();
     Path& add(Segment segment);
+    /// The same path moved by `by`.
+    [[nodiscard]] Path translated(element::Vector by) const;
 
     const std::vector<Segment>& segments() const { return segments_; }
 
