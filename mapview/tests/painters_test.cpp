@@ -117,22 +117,48 @@ TEST(DrawExit, SecretsAreMarkedInTheEditorOnly) {
     EXPECT_EQ(nth<RecordingFrame::StrokeCall>(normal, 1).stroke.dash,
               (std::vector<float>{0.12F, 0.08F}));
     const auto plain = drawn(entry(Direction::East, east_room, map::ExitStyle::Normal, true));
-    EXPECT_TRUE(nth<RecordingFrame::StrokeCall>(plain, 1).stroke.dash.empty());
+    ASSERT_EQ(plain.size(), 2U) << "the solid stub runs on into the line; the arrowhead";
+    EXPECT_TRUE(nth<RecordingFrame::StrokeCall>(plain, 0).stroke.dash.empty());
     // The one-way line ends on the destination's box, the arrowhead's tip there.
-    const auto& line = nth<RecordingFrame::StrokeCall>(plain, 1).path.segments();
+    const auto& line = nth<RecordingFrame::StrokeCall>(plain, 0).path.segments();
+    EXPECT_EQ(std::get<canvas::Path::MoveTo>(line[0]).to, (element::Point{0, 0}));
     EXPECT_EQ(std::get<canvas::Path::LineTo>(line[1]).to, (element::Point{2 - 0.3125F, 0}));
 }
 
-TEST(DrawExit, TwoWayEndsAtTheReverseStub) {
+TEST(DrawExit, TwoWayRunsFromStubToStubAsOneLineWhenInLine) {
     using E = mapper::ExitEntry;
-    mapper::ExitEntry e =
-        entry(Direction::East, E::SameLevel{.to_direction = Direction::West, .to_x = 2, .to_y = 0});
-    e.two_way = true;
-    const auto commands = drawn(e);
-    ASSERT_EQ(commands.size(), 3U) << "two stubs and the line, no arrowhead";
-    const auto& line = nth<RecordingFrame::StrokeCall>(commands, 2).path.segments();
-    EXPECT_EQ(std::get<canvas::Path::MoveTo>(line[0]).to, (element::Point{0.4F, 0}));
-    EXPECT_EQ(std::get<canvas::Path::LineTo>(line[1]).to, (element::Point{1.6F, 0}));
+    using Segment = std::pair<element::Point, element::Point>;
+    struct Case {
+        const char* name;
+        map::ExitStyle style;
+        float to_y;
+        std::vector<Segment> lines;
+    };
+    const Case cases[] = {
+        {"in line: centre to centre", map::ExitStyle::Normal, 0, {{{0, 0}, {2, 0}}}},
+        {"dashes start again on each leg",
+         map::ExitStyle::Dashed,
+         0,
+         {{{0, 0}, {0.4F, 0}}, {{0.4F, 0}, {1.6F, 0}}, {{2, 0}, {1.6F, 0}}}},
+        {"a bend: the stubs and the line",
+         map::ExitStyle::Normal,
+         1,
+         {{{0, 0}, {0.4F, 0}}, {{0.4F, 0}, {1.6F, 1}}, {{1.6F, 1}, {2, 1}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mapper::ExitEntry e = entry(
+            Direction::East,
+            E::SameLevel{.to_direction = Direction::West, .to_x = 2, .to_y = c.to_y}, c.style);
+        e.two_way = true;
+        const auto commands = drawn(e);
+        ASSERT_EQ(commands.size(), c.lines.size()) << "no arrowhead";
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            const auto& line = nth<RecordingFrame::StrokeCall>(commands, i).path.segments();
+            EXPECT_EQ(std::get<canvas::Path::MoveTo>(line[0]).to, c.lines[i].first) << i;
+            EXPECT_EQ(std::get<canvas::Path::LineTo>(line[1]).to, c.lines[i].second) << i;
+        }
+    }
 }
 
 TEST(DrawExit, LevelChangesAreFadingStubsOrCornerMarkers) {

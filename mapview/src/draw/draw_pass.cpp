@@ -41,11 +41,18 @@ bool in_skip(const view::Selection* skip, const view::MapItem& item) {
     return skip != nullptr && skip->contains(item);
 }
 
+/// The rooms and exits in view of the levels a draw paints, reused from draw to draw.
+paint::RegionItems& region_items() {
+    thread_local paint::RegionItems items;
+    return items;
+}
+
 /// Shapes, labels, exits and rooms of `level`, leaving out the items of `skip`; answers the
 /// exits and rooms drawn.
 DrawCounts paint_level(canvas::Frame& frame, const mapper::AreaIndex& area,
-                       const mapper::AreaMap& loaded, const MapRegion& region, std::int32_t level,
-                       float alpha, bool editor, bool ghost, const view::Selection* skip) {
+                       const mapper::AreaMap& loaded, const paint::RegionItems& items,
+                       std::int32_t level, float alpha, bool editor, bool ghost,
+                       const view::Selection* skip) {
     for (const map::Shape& shape : area.shapes) {
         if (shape.level == level && !in_skip(skip, view::MapItem::shape(shape.id))) {
             paint::draw_shape(frame, shape, alpha, editor);
@@ -58,14 +65,14 @@ DrawCounts paint_level(canvas::Frame& frame, const mapper::AreaIndex& area,
     }
     DrawCounts counts;
     counts.connections =
-        paint::draw_exits_in_region(area, region, level, loaded, alpha, editor, ghost, frame);
+        paint::draw_exits(frame, loaded, items.exits_of(level), alpha, editor, ghost);
     paint::RoomFilter filter;
     if (skip != nullptr && !skip->empty()) {
         filter = [skip](const mapper::IndexedRoom& room) {
             return skip->contains(view::MapItem::room(room.room_number));
         };
     }
-    counts.rooms = paint::draw_rooms_in_region(area, region, level, alpha, editor, frame, filter);
+    counts.rooms = paint::draw_rooms(frame, items.rooms_of(level), alpha, editor, filter);
     return counts;
 }
 
@@ -98,16 +105,19 @@ void draw_map_geometry(view::MapEditorViewState& state, canvas::Frame& frame,
     const element::Rectangle visible = visible_rectangle(state.translation, state.zoom, size);
     const MapRegion region = query_region(visible);
     draw_grid_dots(frame, visible, state.zoom);
+    paint::RegionItems& items = region_items();
+    items.gather(*area, region, state.level - 1, state.level + 1);
     for (std::int32_t ghost : {state.level - 1, state.level + 1}) {
-        paint_level(frame, *area, snapshot->areas, region, ghost, kEditorGhostAlpha, true, true,
+        paint_level(frame, *area, snapshot->areas, items, ghost, kEditorGhostAlpha, true, true,
                     nullptr);
     }
     // The selection being dragged is painted at its new place by the overlays.
     const bool moving =
         interaction != nullptr &&
         std::holds_alternative<input::gesture::MovingSelection>(interaction->gesture);
-    paint_level(frame, *area, snapshot->areas, region, state.level, 1, true, false,
+    paint_level(frame, *area, snapshot->areas, items, state.level, 1, true, false,
                 moving ? &state.selection : nullptr);
+    items.clear();
     paint_player(frame, *area, state.player_position, state.level, 1);
     draw_editor_overlays(frame, {.state = state,
                                  .area = *area,
@@ -134,6 +144,8 @@ std::optional<DrawCounts> map_view_draw(view::PlainMapViewState& state, canvas::
     push_view_transform(frame, size, state.zoom, translation);
     const element::Rectangle visible = visible_rectangle(translation, state.zoom, size);
     const MapRegion region = query_region(visible);
+    paint::RegionItems& items = region_items();
+    items.gather(*area, region, state.level - 2, state.level + 2);
     for (const int w : {2, 1}) {
         const float alpha = opacity * 0.2F / static_cast<float>(w);
         const float shift = 0.1F * static_cast<float>(w);
@@ -141,14 +153,14 @@ std::optional<DrawCounts> map_view_draw(view::PlainMapViewState& state, canvas::
             frame.push();
             frame.translate({side * shift, -side * shift});
             const std::int32_t level = state.level + side * w;
-            paint::draw_exits_in_region(*area, region, level, snapshot->areas, alpha, false, true,
-                                        frame);
-            paint::draw_rooms_in_region(*area, region, level, alpha, false, frame);
+            paint::draw_exits(frame, snapshot->areas, items.exits_of(level), alpha, false, true);
+            paint::draw_rooms(frame, items.rooms_of(level), alpha, false);
             frame.pop();
         }
     }
-    const DrawCounts counts = paint_level(frame, *area, snapshot->areas, region, state.level,
+    const DrawCounts counts = paint_level(frame, *area, snapshot->areas, items, state.level,
                                           opacity, false, false, nullptr);
+    items.clear();
     paint_player(frame, *area, state.player_position, state.level, opacity);
     if (debug) {
         const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace tarvex_mapview::draw {
 
@@ -108,12 +109,16 @@ void draw_grid_dots(canvas::Frame& frame, const element::Rectangle& visible, flo
     const std::int64_t x1 = saturate(std::ceil(visible.x + visible.width));
     const std::int64_t y0 = saturate(std::floor(visible.y));
     const std::int64_t y1 = saturate(std::ceil(visible.y + visible.height));
+    // Kept from draw to draw, so the list keeps its room.
+    thread_local std::vector<Point> dots;
+    dots.clear();
     for (std::int64_t ix = x0; ix < x1; ++ix) {
         for (std::int64_t iy = y0; iy < y1; ++iy) {
-            frame.fill(canvas::Path::circle({static_cast<float>(ix), static_cast<float>(iy)}, 0.1F),
-                       white);
+            dots.push_back({static_cast<float>(ix), static_cast<float>(iy)});
         }
     }
+    static const canvas::Path kDot = canvas::Path::circle({0, 0}, 0.1F);
+    frame.draw_stamps({.path = kDot, .fill = white}, dots);
 }
 
 void draw_room_selection(canvas::Frame& frame, float x, float y, element::Color accent) {

@@ -43,6 +43,132 @@ std::optional<element::Color> parsed(std::string_view text, float factor) {
 Point operator+(Point p, element::Vector v) { return {p.x + v.x, p.y + v.y}; }
 element::Vector operator*(float k, element::Vector v) { return {k * v.x, k * v.y}; }
 
+/// Both in one plain colour, and alike.
+bool same_stroke(const canvas::Stroke& a, const canvas::Stroke& b) {
+    const auto* colour_a = std::get_if<element::Color>(&a.paint);
+    const auto* colour_b = std::get_if<element::Color>(&b.paint);
+    return colour_a != nullptr && colour_b != nullptr && *colour_a == *colour_b &&
+           a.width == b.width && a.cap == b.cap && a.join == b.join && a.dash == b.dash &&
+           a.dash_offset == b.dash_offset;
+}
+
+/// `b` lies on the way from `a` on to `c`, so a solid line from `a` to `c` covers both legs.
+bool runs_on(Point a, Point b, Point c) {
+    const float ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+    const float cross = ux * vy - uy * vx;
+    const float dot = ux * vx + uy * vy;
+    return dot >= 0 &&
+           std::abs(cross) <= 1e-4F * (std::abs(ux) + std::abs(uy)) * (std::abs(vx) + std::abs(vy));
+}
+
+/// A triangle pointing north when `up`, around the origin.
+const canvas::Path& marker_path(bool up) {
+    static const auto make = [](float e) {
+        return canvas::Path::polygon({{0, e}, {-kMarkerHalf, -e}, {kMarkerHalf, -e}});
+    };
+    static const canvas::Path kUp = make(-kMarkerHalf);
+    static const canvas::Path kDown = make(kMarkerHalf);
+    return up ? kUp : kDown;
+}
+
+/// What one draw's exits put down, gathered by look and drawn a look at a time: thousands of
+/// separate strokes cost the painter far more than one call each. Without `gather` each
+/// piece is drawn at once.
+class Batch {
+public:
+    Batch(canvas::Frame& frame, bool gather) : frame_(frame), gather_(gather) {}
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    ~Batch() { flush(); }
+
+    canvas::Frame& frame() { return frame_; }
+
+    /// Strokes through `points`; a solid stroke's legs that run on in one line become one.
+    void polyline(std::initializer_list<Point> points, const canvas::Stroke& stroke) {
+        if (points.size() < 2) return;
+        const Point* p = points.begin();
+        Point from = p[0];
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const bool last = i + 1 == points.size();
+            if (!last && stroke.dash.empty() && runs_on(from, p[i], p[i + 1])) continue;
+            line(from, p[i], stroke);
+            from = p[i];
+        }
+    }
+
+    void line(Point from, Point to, const canvas::Stroke& stroke) {
+        if (!gather_ || !std::holds_alternative<element::Color>(stroke.paint)) {
+            frame_.stroke(canvas::Path::line(from, to), stroke);
+            return;
+        }
+        lines_of(stroke).push_back({from, to});
+    }
+
+    void marker(Point at, bool up, float alpha) {
+        const element::Color color = with_alpha(kExitGrey, alpha);
+        if (!gather_) {
+            frame_.draw_stamps({.path = marker_path(up), .fill = color}, std::span(&at, 1));
+            return;
+        }
+        for (Markers& group : storage().markers) {
+            if (group.up == up && group.color == color) {
+                group.at.push_back(at);
+                return;
+            }
+        }
+        storage().markers.push_back({up, color, {at}});
+    }
+
+    void flush() {
+        if (!gather_) return;
+        Storage& store = storage();
+        for (std::size_t i = 0; i < store.used; ++i) {
+            frame_.stroke_lines(store.lines[i].lines, store.lines[i].stroke);
+            store.lines[i].lines.clear();
+        }
+        store.used = 0;
+        for (const Markers& group : store.markers) {
+            frame_.draw_stamps({.path = marker_path(group.up), .fill = group.color}, group.at);
+        }
+        store.markers.clear();
+    }
+
+private:
+    struct Lines {
+        canvas::Stroke stroke;
+        std::vector<canvas::Line> lines;
+    };
+    struct Markers {
+        bool up = false;
+        element::Color color;
+        std::vector<Point> at;
+    };
+    /// Kept from draw to draw, so the lists keep their room.
+    struct Storage {
+        std::vector<Lines> lines;
+        std::size_t used = 0;
+        std::vector<Markers> markers;
+    };
+    static Storage& storage() {
+        thread_local Storage store;
+        return store;
+    }
+
+    std::vector<canvas::Line>& lines_of(const canvas::Stroke& stroke) {
+        Storage& store = storage();
+        for (std::size_t i = 0; i < store.used; ++i) {
+            if (same_stroke(store.lines[i].stroke, stroke)) return store.lines[i].lines;
+        }
+        if (store.used == store.lines.size()) store.lines.emplace_back();
+        Lines& made = store.lines[store.used++];
+        made.stroke = stroke;
+        return made.lines;
+    }
+
+    canvas::Frame& frame_;
+    bool gather_;
+};
+
 /// The unit-grid vector of a compass direction; none for the others.
 std::optional<element::Vector> compass_vector(Direction direction) {
     switch (direction) {
@@ -162,11 +288,11 @@ element::Vector loop_offset(Direction direction) {
     }
 }
 
-void draw_corner_marker(canvas::Frame& frame, Point at, bool up, float alpha) {
+void draw_corner_marker(Batch& batch, Point at, bool up, float alpha) {
     if (up) {
-        draw_level_marker(frame, at.x + kCornerOffset, at.y - kCornerOffset, true, alpha);
+        batch.marker({at.x + kCornerOffset, at.y - kCornerOffset}, true, alpha);
     } else {
-        draw_level_marker(frame, at.x - kCornerOffset, at.y + kCornerOffset, false, alpha);
+        batch.marker({at.x - kCornerOffset, at.y + kCornerOffset}, false, alpha);
     }
 }
 
@@ -178,7 +304,7 @@ void draw_arrowhead(canvas::Frame& frame, Point from, Point tip, element::Color 
     frame.pop();
 }
 
-void draw_same_level(canvas::Frame& frame, const mapper::ExitEntry& entry,
+void draw_same_level(Batch& batch, const mapper::ExitEntry& entry,
                      const mapper::ExitEntry::SameLevel& to, const canvas::Stroke& stroke,
                      float marker_alpha) {
     const Point source{entry.from_x, entry.from_y};
@@ -190,40 +316,49 @@ void draw_same_level(canvas::Frame& frame, const mapper::ExitEntry& entry,
     }
     if (is_cardinal(to.to_direction)) t = dest + kStub * *compass_vector(to.to_direction);
     if (entry.style == map::ExitStyle::Stub && s) {
-        frame.stroke(canvas::Path::line(source, *s), stroke);
-        if (entry.two_way && t) frame.stroke(canvas::Path::line(dest, *t), stroke);
+        batch.line(source, *s, stroke);
+        if (entry.two_way && t) batch.line(dest, *t, stroke);
         return;
     }
     const Point start = s.value_or(source);
     const Point end = entry.two_way ? t.value_or(dest) : clip_to_room_box(start, dest);
-    if (s) frame.stroke(canvas::Path::line(source, *s), stroke);
-    if (t) frame.stroke(canvas::Path::line(dest, *t), stroke);
-    frame.stroke(canvas::Path::line(start, end), stroke);
-    if (!entry.two_way) draw_arrowhead(frame, start, end, with_alpha(kExitGrey, marker_alpha));
+    // A dash pattern starts again at each leg's first end, so only solid legs are joined.
+    if (entry.two_way && s && t && stroke.dash.empty()) {
+        batch.polyline({source, *s, *t, dest}, stroke);
+        return;
+    }
+    if (s) {
+        batch.polyline({source, *s, end}, stroke);
+    } else {
+        batch.line(start, end, stroke);
+    }
+    if (t) batch.line(dest, *t, stroke);
+    if (!entry.two_way) {
+        draw_arrowhead(batch.frame(), start, end, with_alpha(kExitGrey, marker_alpha));
+    }
 }
 
-void draw_level_change(canvas::Frame& frame, const mapper::ExitEntry& entry,
+void draw_level_change(Batch& batch, const mapper::ExitEntry& entry,
                        const mapper::ExitEntry::LevelChange& to, float alpha, bool editor,
                        bool ghost, float marker_alpha) {
     const Point source{entry.from_x, entry.from_y};
     const bool up = to.to_level > entry.from_level ||
                     (to.to_level == entry.from_level && entry.from_direction == Direction::Up);
     if (ghost) {
-        draw_corner_marker(frame, source, up, marker_alpha);
+        draw_corner_marker(batch, source, up, marker_alpha);
         return;
     }
     const std::optional<element::Vector> d = compass_vector(entry.from_direction);
     if (entry.style == map::ExitStyle::Stub) {
         if (!d) {
-            draw_corner_marker(frame, source, up, marker_alpha);
+            draw_corner_marker(batch, source, up, marker_alpha);
             return;
         }
-        const Point at = source + kCornerOffset * *d;
-        draw_level_marker(frame, at.x, at.y, up, marker_alpha);
+        batch.marker(source + kCornerOffset * *d, up, marker_alpha);
         return;
     }
     if (!is_cardinal(entry.from_direction)) {
-        draw_corner_marker(frame, source, up, marker_alpha);
+        draw_corner_marker(batch, source, up, marker_alpha);
         return;
     }
     const Point from = source + 0.25F * *d;
@@ -233,25 +368,44 @@ void draw_level_change(canvas::Frame& frame, const mapper::ExitEntry& entry,
         .start = from,
         .end = to_end,
         .stops = {{0, with_alpha(kExitGrey, alpha)}, {1, with_alpha(kExitGrey, 0.4F * alpha)}}};
-    frame.stroke(canvas::Path::line(from, to_end), stroke);
+    batch.line(from, to_end, stroke);
+}
+
+/// One exit onto `batch`.
+void put_exit(Batch& batch, const mapper::AreaMap& loaded, const mapper::ExitEntry& entry,
+              float alpha, bool editor, bool ghost);
+
+} // namespace
+
+namespace {
+
+/// A room's box and border around the origin.
+canvas::Stamp room_stamp(element::Color fill, float alpha) {
+    static const canvas::Path kBox = canvas::Path::rounded_rectangle(
+        {-kRoomHalf, -kRoomHalf, 2 * kRoomHalf, 2 * kRoomHalf}, element::Radius::all(0.1));
+    return {.path = kBox,
+            .fill = fill,
+            .outline = solid(with_alpha(element::Color::black(), 0.1F * alpha), 2)};
+}
+
+canvas::Stamp secret_stamp(float alpha) {
+    static const canvas::Path kDiamond = canvas::Path::polygon(
+        {{0, -kMarkerHalf}, {kMarkerHalf, 0}, {0, kMarkerHalf}, {-kMarkerHalf, 0}});
+    return {.path = kDiamond, .fill = with_alpha(kSecretDiamond, alpha)};
+}
+
+Point secret_mark_at(const mapper::IndexedRoom& room) {
+    return {room.x - kCornerOffset, room.y - kCornerOffset};
 }
 
 } // namespace
 
 void draw_room(canvas::Frame& frame, const mapper::IndexedRoom& room, float alpha, bool editor) {
-    const canvas::Path path = canvas::Path::rounded_rectangle(
-        {room.x - kRoomHalf, room.y - kRoomHalf, 2 * kRoomHalf, 2 * kRoomHalf},
-        element::Radius::all(0.1));
-    frame.fill(path, from_rgba(room.rgba, alpha));
-    frame.stroke(path, solid(with_alpha(element::Color::black(), 0.1F * alpha), 2));
+    const Point at{room.x, room.y};
+    frame.draw_stamps(room_stamp(from_rgba(room.rgba, alpha), alpha), std::span(&at, 1));
     if (editor && room.is_secret) {
-        const float cx = room.x - kCornerOffset;
-        const float cy = room.y - kCornerOffset;
-        frame.fill(canvas::Path::polygon({{cx, cy - kMarkerHalf},
-                                          {cx + kMarkerHalf, cy},
-                                          {cx, cy + kMarkerHalf},
-                                          {cx - kMarkerHalf, cy}}),
-                   with_alpha(kSecretDiamond, alpha));
+        const Point mark = secret_mark_at(room);
+        frame.draw_stamps(secret_stamp(alpha), std::span(&mark, 1));
     }
 }
 
@@ -260,10 +414,7 @@ void draw_player_marker(canvas::Frame& frame, float x, float y, float alpha) {
 }
 
 void draw_level_marker(canvas::Frame& frame, float x, float y, bool up, float alpha) {
-    const float e = up ? -kMarkerHalf : kMarkerHalf;
-    frame.fill(
-        canvas::Path::polygon({{x, y + e}, {x - kMarkerHalf, y - e}, {x + kMarkerHalf, y - e}}),
-        with_alpha(kExitGrey, alpha));
+    Batch(frame, false).marker({x, y}, up, alpha);
 }
 
 void draw_label(canvas::Frame& frame, const map::Label& label, float alpha, bool editor) {
@@ -339,7 +490,16 @@ void draw_shape(canvas::Frame& frame, const map::Shape& shape, float alpha, bool
 
 void draw_exit(canvas::Frame& frame, const mapper::AreaMap& loaded, const mapper::ExitEntry& entry,
                float alpha, bool editor, bool ghost) {
+    Batch batch(frame, false);
+    put_exit(batch, loaded, entry, alpha, editor, ghost);
+}
+
+namespace {
+
+void put_exit(Batch& batch, const mapper::AreaMap& loaded, const mapper::ExitEntry& entry,
+              float alpha, bool editor, bool ghost) {
     using Entry = mapper::ExitEntry;
+    canvas::Frame& frame = batch.frame();
     using tarvex_platform::variant::Overloaded;
     const Point source{entry.from_x, entry.from_y};
     const canvas::Stroke stroke = main_stroke(entry, clamp01(alpha), editor);
@@ -349,13 +509,11 @@ void draw_exit(canvas::Frame& frame, const mapper::AreaMap& loaded, const mapper
         Overloaded{
             [&](const Entry::None&) {
                 if (direction == Direction::Up) {
-                    draw_corner_marker(frame, source, true, marker);
+                    draw_corner_marker(batch, source, true, marker);
                 } else if (direction == Direction::Down) {
-                    draw_corner_marker(frame, source, false, marker);
+                    draw_corner_marker(batch, source, false, marker);
                 } else if (is_cardinal(direction)) {
-                    frame.stroke(
-                        canvas::Path::line(source, source + kStub * *compass_vector(direction)),
-                        stroke);
+                    batch.line(source, source + kStub * *compass_vector(direction), stroke);
                 }
             },
             [&](const Entry::SelfLoop&) {
@@ -364,7 +522,7 @@ void draw_exit(canvas::Frame& frame, const mapper::AreaMap& loaded, const mapper
             [&](const Entry::OtherArea& other) {
                 const element::Vector v = link_vector(direction);
                 const Point end = source + kStub * v;
-                frame.stroke(canvas::Path::line(source, end), stroke);
+                batch.line(source, end, stroke);
                 frame.fill(canvas::Path::circle(end, 0.075F),
                            with_alpha(kExitGrey, clamp01(marker)));
                 const auto found = loaded.find(other.area_id);
@@ -379,7 +537,7 @@ void draw_exit(canvas::Frame& frame, const mapper::AreaMap& loaded, const mapper
                 const Point end = source + kStub * v;
                 canvas::Stroke faint = stroke;
                 faint.paint = with_alpha(kExitGrey, clamp01(kSecretAlpha * alpha));
-                frame.stroke(canvas::Path::line(source, end), faint);
+                batch.line(source, end, faint);
                 const float text_alpha = clamp01(kSecretAlpha * marker);
                 frame.fill_text(
                     exit_text("?", end, 0.3F, text_alpha, Alignment::Center, Alignment::Center));
@@ -388,14 +546,16 @@ void draw_exit(canvas::Frame& frame, const mapper::AreaMap& loaded, const mapper
                     exit_text("Unknown map", end + 0.2F * v, 0.375F, text_alpha, ax, ay));
             },
             [&](const Entry::LevelChange& to) {
-                draw_level_change(frame, entry, to, clamp01(alpha), editor, ghost, marker);
+                draw_level_change(batch, entry, to, clamp01(alpha), editor, ghost, marker);
             },
             [&](const Entry::SameLevel& to) {
-                draw_same_level(frame, entry, to, stroke, clamp01(marker));
+                draw_same_level(batch, entry, to, stroke, clamp01(marker));
             },
         },
         entry.destination);
 }
+
+} // namespace
 
 Point clip_to_room_box(Point p, Point c) {
     constexpr float kHalf = 0.3125F;
@@ -424,28 +584,95 @@ Point clip_to_room_box(Point p, Point c) {
     return {p.x + t * dx, p.y + t * dy};
 }
 
-std::size_t draw_rooms_in_region(const mapper::AreaIndex& area, const MapRegion& region,
-                                 std::int32_t level, float alpha, bool editor, canvas::Frame& frame,
-                                 const RoomFilter& skip) {
-    std::size_t drawn = 0;
+void RegionItems::gather(const mapper::AreaIndex& area, const MapRegion& region, std::int32_t first,
+                         std::int32_t last) {
+    first_level = first;
+    const std::size_t levels = last >= first ? static_cast<std::size_t>(last - first) + 1 : 0;
+    if (rooms.size() < levels) rooms.resize(levels);
+    if (exits.size() < levels) exits.resize(levels);
+    for (auto& list : rooms)
+        list.clear();
+    for (auto& list : exits)
+        list.clear();
+    const auto slot = [&](std::int32_t level) -> std::optional<std::size_t> {
+        if (level < first || level > last) return std::nullopt;
+        return static_cast<std::size_t>(level - first);
+    };
     visit_rooms_in_region(area, region, [&](const mapper::IndexedRoom& room) {
-        if (room.level != level || (skip && skip(room))) return;
-        draw_room(frame, room, alpha, editor);
-        ++drawn;
+        if (auto at = slot(room.level)) rooms[*at].push_back(&room);
     });
+    visit_exits_in_region(area, region, [&](const mapper::ExitEntry& entry) {
+        if (auto at = slot(entry.from_level)) exits[*at].push_back(&entry);
+    });
+}
+
+std::span<const mapper::IndexedRoom* const> RegionItems::rooms_of(std::int32_t level) const {
+    const auto at = static_cast<std::int64_t>(level) - first_level;
+    if (at < 0 || at >= static_cast<std::int64_t>(rooms.size())) return {};
+    return rooms[static_cast<std::size_t>(at)];
+}
+
+std::span<const mapper::ExitEntry* const> RegionItems::exits_of(std::int32_t level) const {
+    const auto at = static_cast<std::int64_t>(level) - first_level;
+    if (at < 0 || at >= static_cast<std::int64_t>(exits.size())) return {};
+    return exits[static_cast<std::size_t>(at)];
+}
+
+void RegionItems::clear() {
+    for (auto& list : rooms)
+        list.clear();
+    for (auto& list : exits)
+        list.clear();
+}
+
+std::size_t draw_rooms(canvas::Frame& frame, std::span<const mapper::IndexedRoom* const> rooms,
+                       float alpha, bool editor, const RoomFilter& skip) {
+    struct Group {
+        element::Color color;
+        std::vector<Point> at;
+    };
+    // Kept from draw to draw, so the lists keep their room.
+    thread_local std::vector<Group> groups;
+    thread_local std::vector<Point> secrets;
+    std::size_t used = 0;
+    std::size_t last = 0;
+    std::size_t drawn = 0;
+    for (const mapper::IndexedRoom* room : rooms) {
+        if (skip && skip(*room)) continue;
+        ++drawn;
+        const element::Color color = from_rgba(room->rgba, alpha);
+        // Neighbours mostly share a colour, so the last group is tried first.
+        if (used == 0 || groups[last].color != color) {
+            last = 0;
+            while (last < used && groups[last].color != color)
+                ++last;
+            if (last == used) {
+                if (used == groups.size()) groups.emplace_back();
+                groups[used].color = color;
+                groups[used].at.clear();
+                ++used;
+            }
+        }
+        groups[last].at.push_back({room->x, room->y});
+        if (editor && room->is_secret) secrets.push_back(secret_mark_at(*room));
+    }
+    for (std::size_t i = 0; i < used; ++i) {
+        frame.draw_stamps(room_stamp(groups[i].color, alpha), groups[i].at);
+        groups[i].at.clear();
+    }
+    frame.draw_stamps(secret_stamp(alpha), secrets);
+    secrets.clear();
     return drawn;
 }
 
-std::size_t draw_exits_in_region(const mapper::AreaIndex& area, const MapRegion& region,
-                                 std::int32_t level, const mapper::AreaMap& loaded, float alpha,
-                                 bool editor, bool ghost, canvas::Frame& frame) {
-    std::size_t drawn = 0;
-    visit_exits_in_region(area, region, [&](const mapper::ExitEntry& entry) {
-        if (entry.from_level != level) return;
-        draw_exit(frame, loaded, entry, alpha, editor, ghost);
-        ++drawn;
-    });
-    return drawn;
+std::size_t draw_exits(canvas::Frame& frame, const mapper::AreaMap& loaded,
+                       std::span<const mapper::ExitEntry* const> exits, float alpha, bool editor,
+                       bool ghost) {
+    Batch batch(frame, true);
+    for (const mapper::ExitEntry* entry : exits)
+        put_exit(batch, loaded, *entry, alpha, editor, ghost);
+    batch.flush();
+    return exits.size();
 }
 
 std::vector<map::RoomKey> rooms_near_point(const mapper::AreaIndex& area, const MapRegion& region,

@@ -5,6 +5,7 @@
 #include "paint/region.hpp"
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace tarvex_mapview::paint {
@@ -34,14 +35,31 @@ void draw_shape(canvas::Frame& frame, const map::Shape& shape, float alpha, bool
 /// Which rooms a query leaves out (the selection while it is being moved).
 using RoomFilter = std::function<bool(const mapper::IndexedRoom&)>;
 
-/// Draws the rooms of `level` whose centres lie in `region`; answers how many.
-std::size_t draw_rooms_in_region(const mapper::AreaIndex& area, const MapRegion& region,
-                                 std::int32_t level, float alpha, bool editor, canvas::Frame& frame,
-                                 const RoomFilter& skip = {});
-/// Draws the exit entries of `level` whose boxes meet `region`; answers how many.
-std::size_t draw_exits_in_region(const mapper::AreaIndex& area, const MapRegion& region,
-                                 std::int32_t level, const mapper::AreaMap& loaded, float alpha,
-                                 bool editor, bool ghost, canvas::Frame& frame);
+/// The rooms and exit entries of a band of levels in a region, a list for each level,
+/// gathered by one query of each tree. Kept between draws, so the lists keep their room; the
+/// pointers are the area's, valid while its snapshot is held.
+struct RegionItems {
+    std::int32_t first_level = 0;
+    std::vector<std::vector<const mapper::IndexedRoom*>> rooms;
+    std::vector<std::vector<const mapper::ExitEntry*>> exits;
+
+    /// Rooms whose centres lie in `region` and entries whose boxes meet it, edges included,
+    /// on levels `first` to `last`, in the spatial index's order.
+    void gather(const mapper::AreaIndex& area, const MapRegion& region, std::int32_t first,
+                std::int32_t last);
+    [[nodiscard]] std::span<const mapper::IndexedRoom* const> rooms_of(std::int32_t level) const;
+    [[nodiscard]] std::span<const mapper::ExitEntry* const> exits_of(std::int32_t level) const;
+    /// Drops the pointers, keeping the room.
+    void clear();
+};
+
+/// Draws `rooms` but those `skip` leaves out; answers how many.
+std::size_t draw_rooms(canvas::Frame& frame, std::span<const mapper::IndexedRoom* const> rooms,
+                       float alpha, bool editor, const RoomFilter& skip = {});
+/// Draws `exits`, their lines gathered by look; answers how many.
+std::size_t draw_exits(canvas::Frame& frame, const mapper::AreaMap& loaded,
+                       std::span<const mapper::ExitEntry* const> exits, float alpha, bool editor,
+                       bool ghost);
 /// The rooms of `level` in `region` whose centres are closer than `radius` to `point` on both
 /// axes.
 [[nodiscard]] std::vector<map::RoomKey> rooms_near_point(const mapper::AreaIndex& area,
