@@ -168,5 +168,38 @@ TEST_F(DrawPassTest, RepeatedDrawsMatchAndAnEditShowsAtTheNextDraw) {
     EXPECT_EQ(a.connections, 1U) << "a two-way pair is one line";
 }
 
+TEST_F(DrawPassTest, ItemsOutOfViewAreSkippedButTextRunningIntoViewIsNot) {
+    // The view spans map x -3 to 5: a label boxed left of it whose text runs into it, and a
+    // label and a shape far to the right.
+    map::AreaWithDetails area = fixture_area();
+    map::Label overflowing = label_at(1, -6, 0, 0.5F, 0.5F);
+    overflowing.text = "a label whose text runs far past its box";
+    map::Label far = label_at(2, 60, 0, 2, 1);
+    far.text = "far";
+    for (map::Label* label : {&overflowing, &far})
+        label->font_size = 16;
+    map::Shape far_shape = shape_at(1, 60, 0, 1, 1);
+    map::Shape near_shape = shape_at(2, 0, 1, 1, 1);
+    for (map::Shape* shape : {&far_shape, &near_shape})
+        shape->background_color = "#123456";
+    area.labels = {overflowing, far};
+    area.shapes = {far_shape, near_shape};
+    maps.put(std::move(area));
+    RecordingFrame frame({320, 240});
+    map_view_draw(*plain_view(), frame, {0, 0, 320, 240});
+    std::vector<std::string> texts;
+    int shape_fills = 0;
+    for (const auto& command : frame.commands()) {
+        if (const auto* text = std::get_if<RecordingFrame::TextCall>(&command)) {
+            texts.push_back(text->text.content);
+        } else if (const auto* fill = std::get_if<RecordingFrame::Fill>(&command)) {
+            const auto* color = std::get_if<element::Color>(&fill->paint);
+            if (color != nullptr && std::abs(color->g - 0x34 / 255.0F) < 1e-3F) ++shape_fills;
+        }
+    }
+    EXPECT_EQ(texts, std::vector<std::string>{overflowing.text});
+    EXPECT_EQ(shape_fills, 1);
+}
+
 } // namespace
 } // namespace tarvex_mapview::draw

@@ -47,19 +47,45 @@ paint::RegionItems& region_items() {
     return items;
 }
 
-/// Shapes, labels, exits and rooms of `level`, leaving out the items of `skip`; answers the
-/// exits and rooms drawn.
+bool meets(const MapRegion& region, float left, float top, float right, float bottom) {
+    return left <= region.max.x && right >= region.min.x && top <= region.max.y &&
+           bottom >= region.min.y;
+}
+
+/// Whether any of `shape`, its outline `zoom` pixels a unit, can show in `region`.
+bool shows(const map::Shape& shape, const MapRegion& region, float zoom) {
+    const float reach = shape.stroke_width / zoom;
+    return meets(region, shape.x - reach, shape.y - reach, shape.x + shape.width + reach,
+                 shape.y + shape.height + reach);
+}
+
+/// Whether any of `label` can show in `region`: its text may overflow its box, by no more
+/// than two ems a byte across and its lines' height down or up.
+bool shows(const map::Label& label, const MapRegion& region) {
+    const float size = std::abs(static_cast<float>(label.font_size)) / 40;
+    const auto lines =
+        static_cast<float>(std::count(label.text.begin(), label.text.end(), '\n') + 1);
+    const float across = 2 * size * static_cast<float>(label.text.size());
+    const float down = 1.2F * size * lines;
+    return meets(region, label.x - across, label.y - down, label.x + label.width + across,
+                 label.y + label.height + down);
+}
+
+/// Shapes, labels, exits and rooms of `level` that can show in `region`, leaving out the
+/// items of `skip`; answers the exits and rooms drawn.
 DrawCounts paint_level(canvas::Frame& frame, const mapper::AreaIndex& area,
                        const mapper::AreaMap& loaded, const paint::RegionItems& items,
-                       std::int32_t level, float alpha, bool editor, bool ghost,
-                       const view::Selection* skip) {
+                       const MapRegion& region, float zoom, std::int32_t level, float alpha,
+                       bool editor, bool ghost, const view::Selection* skip) {
     for (const map::Shape& shape : area.shapes) {
-        if (shape.level == level && !in_skip(skip, view::MapItem::shape(shape.id))) {
+        if (shape.level == level && shows(shape, region, zoom) &&
+            !in_skip(skip, view::MapItem::shape(shape.id))) {
             paint::draw_shape(frame, shape, alpha, editor);
         }
     }
     for (const map::Label& label : area.labels) {
-        if (label.level == level && !in_skip(skip, view::MapItem::label(label.id))) {
+        if (label.level == level && shows(label, region) &&
+            !in_skip(skip, view::MapItem::label(label.id))) {
             paint::draw_label(frame, label, alpha, editor);
         }
     }
@@ -108,15 +134,15 @@ void draw_map_geometry(view::MapEditorViewState& state, canvas::Frame& frame,
     paint::RegionItems& items = region_items();
     items.gather(*area, region, state.level - 1, state.level + 1);
     for (std::int32_t ghost : {state.level - 1, state.level + 1}) {
-        paint_level(frame, *area, snapshot->areas, items, ghost, kEditorGhostAlpha, true, true,
-                    nullptr);
+        paint_level(frame, *area, snapshot->areas, items, region, state.zoom, ghost,
+                    kEditorGhostAlpha, true, true, nullptr);
     }
     // The selection being dragged is painted at its new place by the overlays.
     const bool moving =
         interaction != nullptr &&
         std::holds_alternative<input::gesture::MovingSelection>(interaction->gesture);
-    paint_level(frame, *area, snapshot->areas, items, state.level, 1, true, false,
-                moving ? &state.selection : nullptr);
+    paint_level(frame, *area, snapshot->areas, items, region, state.zoom, state.level, 1, true,
+                false, moving ? &state.selection : nullptr);
     items.clear();
     paint_player(frame, *area, state.player_position, state.level, 1);
     draw_editor_overlays(frame, {.state = state,
@@ -158,8 +184,8 @@ std::optional<DrawCounts> map_view_draw(view::PlainMapViewState& state, canvas::
             frame.pop();
         }
     }
-    const DrawCounts counts = paint_level(frame, *area, snapshot->areas, items, state.level,
-                                          opacity, false, false, nullptr);
+    const DrawCounts counts = paint_level(frame, *area, snapshot->areas, items, region, state.zoom,
+                                          state.level, opacity, false, false, nullptr);
     items.clear();
     paint_player(frame, *area, state.player_position, state.level, opacity);
     if (debug) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <string>
 
 namespace tarvex_mapview::paint {
@@ -71,6 +72,8 @@ const canvas::Path& marker_path(bool up) {
     return up ? kUp : kDown;
 }
 
+canvas::Stroke main_stroke(const mapper::ExitEntry& entry, float alpha, bool editor);
+
 /// What one draw's exits put down, gathered by look and drawn a look at a time: thousands of
 /// separate strokes cost the painter far more than one call each. Without `gather` each
 /// piece is drawn at once.
@@ -82,6 +85,21 @@ public:
     ~Batch() { flush(); }
 
     canvas::Frame& frame() { return frame_; }
+
+    /// `main_stroke` of `entry`, made once per look: a draw strokes thousands alike.
+    const canvas::Stroke& exit_stroke(const mapper::ExitEntry& entry, float alpha, bool editor) {
+        const bool secret = editor && entry.secret;
+        for (const Look& look : looks_) {
+            if (look.style == entry.style && look.secret == secret && look.alpha == alpha &&
+                look.editor == editor) {
+                return look.stroke;
+            }
+        }
+        return looks_
+            .emplace_back(
+                Look{entry.style, secret, alpha, editor, main_stroke(entry, alpha, editor)})
+            .stroke;
+    }
 
     /// Strokes through `points`; a solid stroke's legs that run on in one line become one.
     void polyline(std::initializer_list<Point> points, const canvas::Stroke& stroke) {
@@ -101,7 +119,12 @@ public:
             frame_.stroke(canvas::Path::line(from, to), stroke);
             return;
         }
-        lines_of(stroke).push_back({from, to});
+        // Mostly the same look as the line before.
+        if (&stroke != last_stroke_) {
+            last_group_ = group_of(stroke);
+            last_stroke_ = &stroke;
+        }
+        storage().lines[last_group_].lines.push_back({from, to});
     }
 
     void marker(Point at, bool up, float alpha) {
@@ -127,6 +150,7 @@ public:
             store.lines[i].lines.clear();
         }
         store.used = 0;
+        last_stroke_ = nullptr;
         for (const Markers& group : store.markers) {
             frame_.draw_stamps({.path = marker_path(group.up), .fill = group.color}, group.at);
         }
@@ -154,19 +178,30 @@ private:
         return store;
     }
 
-    std::vector<canvas::Line>& lines_of(const canvas::Stroke& stroke) {
+    std::size_t group_of(const canvas::Stroke& stroke) {
         Storage& store = storage();
         for (std::size_t i = 0; i < store.used; ++i) {
-            if (same_stroke(store.lines[i].stroke, stroke)) return store.lines[i].lines;
+            if (same_stroke(store.lines[i].stroke, stroke)) return i;
         }
         if (store.used == store.lines.size()) store.lines.emplace_back();
-        Lines& made = store.lines[store.used++];
-        made.stroke = stroke;
-        return made.lines;
+        store.lines[store.used].stroke = stroke;
+        return store.used++;
     }
+
+    struct Look {
+        map::ExitStyle style;
+        bool secret;
+        float alpha;
+        bool editor;
+        canvas::Stroke stroke;
+    };
 
     canvas::Frame& frame_;
     bool gather_;
+    /// Stable addresses: `line` knows a look by its stroke's.
+    std::deque<Look> looks_;
+    const canvas::Stroke* last_stroke_ = nullptr;
+    std::size_t last_group_ = 0;
 };
 
 /// The unit-grid vector of a compass direction; none for the others.
@@ -502,7 +537,7 @@ void put_exit(Batch& batch, const mapper::AreaMap& loaded, const mapper::ExitEnt
     canvas::Frame& frame = batch.frame();
     using tarvex_platform::variant::Overloaded;
     const Point source{entry.from_x, entry.from_y};
-    const canvas::Stroke stroke = main_stroke(entry, clamp01(alpha), editor);
+    const canvas::Stroke& stroke = batch.exit_stroke(entry, clamp01(alpha), editor);
     const float marker = editor && entry.secret ? kSecretAlpha * alpha : alpha;
     const Direction direction = entry.from_direction;
     std::visit(
@@ -637,10 +672,15 @@ std::size_t draw_rooms(canvas::Frame& frame, std::span<const mapper::IndexedRoom
     std::size_t used = 0;
     std::size_t last = 0;
     std::size_t drawn = 0;
+    map::RgbaColor last_rgba;
+    element::Color color;
     for (const mapper::IndexedRoom* room : rooms) {
         if (skip && skip(*room)) continue;
         ++drawn;
-        const element::Color color = from_rgba(room->rgba, alpha);
+        if (used == 0 || !(room->rgba == last_rgba)) {
+            last_rgba = room->rgba;
+            color = from_rgba(room->rgba, alpha);
+        }
         // Neighbours mostly share a colour, so the last group is tried first.
         if (used == 0 || groups[last].color != color) {
             last = 0;

@@ -5,6 +5,7 @@
 #include "paint/region.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <vector>
 

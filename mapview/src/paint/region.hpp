@@ -3,8 +3,10 @@
 #include "element/geometry.hpp"
 #include "mapper/area_index.hpp"
 
+#include <boost/function_output_iterator.hpp>
+
 #include <cstddef>
-#include <functional>
+#include <utility>
 
 namespace tarvex_mapview::paint {
 
@@ -20,13 +22,32 @@ struct MapRegion {
     static MapRegion spanning(element::Point a, element::Point b);
 };
 
+[[nodiscard]] mapper::MapBox to_box(const MapRegion& region);
+
 /// Calls `visit` with each room of `area` whose centre lies in `region`, edges included, in
-/// the spatial index's order (any level).
-void visit_rooms_in_region(const mapper::AreaIndex& area, const MapRegion& region,
-                           const std::function<void(const mapper::IndexedRoom&)>& visit);
+/// the spatial index's order (any level). A template: a draw visits tens of thousands.
+template <typename Visit>
+void visit_rooms_in_region(const mapper::AreaIndex& area, const MapRegion& region, Visit&& visit) {
+    if (!area.room_tree || area.room_tree->empty()) return;
+    area.room_tree->query(mapper::geometry::index::intersects(to_box(region)),
+                          boost::make_function_output_iterator(
+                              [&](const std::pair<mapper::MapPoint, mapper::SharedRoom>& leaf) {
+                                  if (leaf.second) visit(*leaf.second);
+                              }));
+}
+
 /// Calls `visit` with each exit entry of `area` whose box meets `region`, edges included
 /// (any level; entries whose place is outside the list are passed over).
-void visit_exits_in_region(const mapper::AreaIndex& area, const MapRegion& region,
-                           const std::function<void(const mapper::ExitEntry&)>& visit);
+template <typename Visit>
+void visit_exits_in_region(const mapper::AreaIndex& area, const MapRegion& region, Visit&& visit) {
+    if (!area.exit_tree || area.exit_tree->empty()) return;
+    area.exit_tree->query(mapper::geometry::index::intersects(to_box(region)),
+                          boost::make_function_output_iterator(
+                              [&](const std::pair<mapper::MapBox, std::size_t>& leaf) {
+                                  if (leaf.second < area.exit_entries.size()) {
+                                      visit(area.exit_entries[leaf.second]);
+                                  }
+                              }));
+}
 
 } // namespace tarvex_mapview::paint

@@ -233,7 +233,8 @@ public:
         const QTransform to_logical = to_device.inverted();
         painter_.resetTransform();
         for (const Point& point : at) {
-            const QPointF pixel = full.map(to_qpoint(point));
+            // A plain scale and shift, spelled out: this runs for every stamp.
+            const QPointF pixel(full.m11() * point.x + full.dx(), full.m22() * point.y + full.dy());
             if (!(pixel.x() > min_x && pixel.x() < max_x && pixel.y() > min_y &&
                   pixel.y() < max_y)) {
                 continue;
