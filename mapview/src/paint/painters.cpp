@@ -508,19 +508,23 @@ element::FontWeight label_font_weight(std::int32_t weight) {
 
 void draw_shape(canvas::Frame& frame, const map::Shape& shape, float alpha, bool editor) {
     const float effective = editor && shape.is_secret ? alpha * kSecretAlpha : alpha;
-    const element::Rectangle box{shape.x, shape.y, shape.width, shape.height};
-    const canvas::Path path =
-        shape.shape_type == map::ShapeType::RoundedRectangle
-            ? canvas::Path::rounded_rectangle(box, element::Radius::all(shape.border_radius))
-            : canvas::Path::rectangle(box);
+    // Drawn as a stamp from its corner: areas repeat a few shapes of one size many times.
+    const element::Rectangle box{0, 0, shape.width, shape.height};
+    canvas::Stamp stamp{.path = shape.shape_type == map::ShapeType::RoundedRectangle
+                                    ? canvas::Path::rounded_rectangle(
+                                          box, element::Radius::all(shape.border_radius))
+                                    : canvas::Path::rectangle(box)};
     if (shape.background_color) {
-        if (auto fill = parsed(*shape.background_color, effective)) frame.fill(path, *fill);
+        if (auto fill = parsed(*shape.background_color, effective)) stamp.fill = *fill;
     }
     if (shape.stroke_width > 0 && shape.stroke_color) {
         if (auto color = parsed(*shape.stroke_color, effective)) {
-            frame.stroke(path, solid(*color, shape.stroke_width));
+            stamp.outline = solid(*color, shape.stroke_width);
         }
     }
+    if (!(stamp.fill.a > 0) && !stamp.outline) return;
+    const Point at{shape.x, shape.y};
+    frame.draw_stamps(stamp, std::span(&at, 1));
 }
 
 void draw_exit(canvas::Frame& frame, const mapper::AreaMap& loaded, const mapper::ExitEntry& entry,

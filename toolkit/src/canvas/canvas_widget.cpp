@@ -264,6 +264,8 @@ public:
         const qreal scale = world.m11();
         if (world.type() == QTransform::TxScale && scale > 0 && world.m22() == scale &&
             scale != 1) {
+            // Under a pixel high a text shows no glyph, yet costs as much as one that does.
+            if (text.size * scale < 1) return;
             Text shown = text;
             const QPointF at = world.map(to_qpoint(text.position));
             shown.position = {static_cast<float>(at.x()), static_cast<float>(at.y())};
