@@ -105,6 +105,7 @@ Result<AhoCorasick> AhoCorasick::build(std::span<const std::string> patterns) {
                                   std::span(grouped.children).subspan(begin, count));
     }
     automaton.add_outputs(std::move(trie->outputs));
+    automaton.mark_starting_pairs(patterns);
     automaton.link_failures(grouped.starts, grouped.bytes, grouped.children);
     return automaton;
 }
@@ -140,6 +141,19 @@ void AhoCorasick::add_outputs(std::vector<std::pair<std::uint32_t, std::uint32_t
         }
         outputs_.push_back(pattern);
         state.outputs_end = static_cast<std::uint32_t>(outputs_.size());
+    }
+}
+
+void AhoCorasick::mark_starting_pairs(std::span<const std::string> patterns) {
+    for (const std::string& pattern : patterns) {
+        if (pattern.empty()) continue;
+        const std::size_t first = static_cast<std::uint8_t>(pattern[0]) * kByteValues;
+        if (pattern.size() == 1) {
+            for (std::size_t second = 0; second < kByteValues; ++second)
+                starting_pairs_.set(first + second);
+        } else {
+            starting_pairs_.set(first + static_cast<std::uint8_t>(pattern[1]));
+        }
     }
 }
 
@@ -210,10 +224,16 @@ void AhoCorasick::find_all(std::string_view text, AhoCorasickScratch& scratch,
     report(0, scratch, found);
     const std::uint32_t* root = dense_.data() + states_[0].transitions_begin;
     std::uint32_t state = 0;
+    const auto starts_no_match = [&](std::size_t i) {
+        const auto byte = static_cast<std::uint8_t>(text[i]);
+        if (root[byte] == 0) return true;
+        return i + 1 < text.size() &&
+               !starting_pairs_[byte * kByteValues + static_cast<std::uint8_t>(text[i + 1])];
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (state == 0) {
-            // At the root only bytes that start a pattern lead anywhere.
-            while (i < text.size() && root[static_cast<std::uint8_t>(text[i])] == 0)
+            // At the root only positions where a pattern could begin lead anywhere.
+            while (i < text.size() && starts_no_match(i))
                 ++i;
             if (i == text.size()) return;
         }

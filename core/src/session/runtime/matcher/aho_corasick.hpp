@@ -2,6 +2,7 @@
 
 #include "error/error.hpp"
 
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -66,6 +67,7 @@ private:
     void add_transitions(std::uint32_t node, std::span<const std::uint8_t> bytes,
                          std::span<const std::uint32_t> children);
     void add_outputs(std::vector<std::pair<std::uint32_t, std::uint32_t>> outputs);
+    void mark_starting_pairs(std::span<const std::string> patterns);
     void link_failures(std::span<const std::uint32_t> edge_starts,
                        std::span<const std::uint8_t> edge_bytes,
                        std::span<const std::uint32_t> edge_children);
@@ -80,6 +82,10 @@ private:
     std::vector<std::uint8_t> edge_bytes_;
     std::vector<std::uint32_t> edge_targets_;
     std::vector<std::uint32_t> dense_;
+    // Byte pairs that begin a pattern (a one-byte pattern begins every pair it leads): at
+    // the root, a text position whose pair is not here starts no match and is skipped
+    // without a step into the automaton.
+    std::bitset<256 * 256> starting_pairs_;
 };
 
 } // namespace tarvex_core::session::runtime::matcher

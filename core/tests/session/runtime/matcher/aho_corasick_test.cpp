@@ -72,9 +72,10 @@ TEST(AhoCorasick, AgreesWithAPlainSubstringSearch) {
                 c = alphabet[letter(random)];
             return text;
         };
-        for (int round = 0; round < 20; ++round) {
+        // Few patterns leave most byte pairs starting none, so the root skips them.
+        for (int round = 0; round < 40; ++round) {
             std::vector<std::string> patterns;
-            for (int i = 0; i < 200; ++i)
+            for (int i = 0; i < (round % 2 == 0 ? 200 : 3); ++i)
                 patterns.push_back(word(6));
             const AhoCorasick automaton = built(patterns);
             for (int t = 0; t < 50; ++t) {
