@@ -487,6 +487,7 @@ private:
         windows_.erase(found);
         close_on_request_.erase(id);
         std::erase(focus_order_, id);
+        host->detach();
         host->hide();
         // The close may come from inside one of this window's own event handlers.
         host.release()->deleteLater();

@@ -25,7 +25,7 @@ bool knows_positions() {
 
 WindowHost::WindowHost(window::WindowId id, const window::Settings& settings, Listener& listener,
                        reconcile::Reconciler::Publish publish)
-    : QWidget(nullptr), id_(id), listener_(listener), reconciler_(*this, std::move(publish)) {
+    : QWidget(nullptr), id_(id), listener_(&listener), reconciler_(*this, std::move(publish)) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     Qt::WindowFlags flags = Qt::Window;
     if (settings.decorations == window::Decorations::None) flags |= Qt::FramelessWindowHint;
@@ -69,30 +69,34 @@ std::optional<element::Point> WindowHost::position() const {
 
 void WindowHost::closeEvent(QCloseEvent* event) {
     event->ignore();
-    listener_.close_requested(id_);
+    if (listener_) listener_->close_requested(id_);
 }
 
 void WindowHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    listener_.resized(id_, {static_cast<float>(width()), static_cast<float>(height())});
+    if (listener_)
+        listener_->resized(id_, {static_cast<float>(width()), static_cast<float>(height())});
 }
 
 void WindowHost::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    listener_.moved(id_, position());
+    if (listener_) listener_->moved(id_, position());
 }
 
 void WindowHost::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange) listener_.focus_changed(id_, isActiveWindow());
+    if (event->type() == QEvent::ActivationChange && listener_) {
+        listener_->focus_changed(id_, isActiveWindow());
+    }
 }
 
 void WindowHost::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (watching_screen_ || !windowHandle()) return;
     watching_screen_ = true;
-    connect(windowHandle(), &QWindow::screenChanged, this,
-            [this](QScreen*) { listener_.rescaled(id_, static_cast<float>(devicePixelRatioF())); });
+    connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen*) {
+        if (listener_) listener_->rescaled(id_, static_cast<float>(devicePixelRatioF()));
+    });
 }
 
 void WindowHost::keyPressEvent(QKeyEvent* event) {

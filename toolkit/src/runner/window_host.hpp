@@ -35,6 +35,10 @@ public:
     void set_style(const window::WindowStyle& style);
     /// The position on screen in logical pixels, where the desktop tells it.
     std::optional<element::Point> position() const;
+    /// Stops telling the listener anything: a closed window waits for its deferred deletion,
+    /// which may come after the listener is gone, and still gets events (its hiding's
+    /// activation change) meanwhile.
+    void detach() { listener_ = nullptr; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -47,7 +51,7 @@ protected:
 
 private:
     window::WindowId id_;
-    Listener& listener_;
+    Listener* listener_;
     reconcile::Reconciler reconciler_;
     std::string title_;
     std::optional<window::WindowStyle> style_;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -317,6 +318,28 @@ TEST_F(RuntimeTest, ExitEndsTheRunWithCodeZero) {
     send(Quit{});
     EXPECT_TRUE(runner_.runtime().has_exited());
     EXPECT_EQ(runner_.exec(), 0);
+}
+
+// A closed window lives on until its deferred deletion, which can come after the runtime is
+// gone; what it is told meanwhile (its hiding's activation change) must reach nothing.
+TEST(RuntimeWindows, AClosedWindowTellsNothingToARuntimeGoneBeforeItsDeletion) {
+    QPointer<WindowHost> closed;
+    {
+        Runner<State, Message> runner{test_application()};
+        runner.start();
+        ASSERT_TRUE(wait_for([&] { return runner.state().windows.size() == 1; }));
+        const WindowId id = runner.state().windows.front();
+        closed = runner.runtime().window(id);
+        ASSERT_FALSE(closed.isNull());
+        runner.runtime().send(Message(CloseWindow{id}));
+        runner.runtime().process_now();
+        ASSERT_EQ(runner.runtime().window(id), nullptr);
+    }
+    ASSERT_FALSE(closed.isNull());
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(closed.data(), &activation);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
 }
 
 } // namespace
