@@ -166,17 +166,29 @@ private:
         return slot;
     }
 
+    // Moves `from`'s entries into `made` with `entry` put in at `at`. `entry` goes first, so
+    // a move that throws does so before anything else is constructed.
+    static void move_entries_inserting(Node* from, Node* made, std::size_t at, value_type&& entry) {
+        ::new (made->entries() + at) value_type(std::move(entry));
+        for (std::size_t i = 0; i < from->entry_count; ++i) {
+            ::new (made->entries() + (i < at ? i : i + 1))
+                value_type(std::move(from->entries()[i]));
+        }
+    }
+
+    // Copies `from`'s children into `made`, leaving out the one at `position`.
+    static void copy_children_without(const Node* from, Node* made, std::size_t position) {
+        std::size_t to = 0;
+        for (std::size_t i = 0; i < from->child_count; ++i) {
+            if (i != position) made->children()[to++] = from->children()[i];
+        }
+    }
+
     // `node` (held only here) with `entry` added at `position` under `bit`; `node` is gone.
     static Node* with_entry(Node* node, std::uint32_t bit, std::size_t position,
                             value_type&& entry) {
         Node* grown = remade(node->entry_count + 1U, node->child_count, [&](Node* next) {
-            ::new (next->entries() + position) value_type(std::move(entry));
-            for (std::size_t i = 0; i < position; ++i) {
-                ::new (next->entries() + i) value_type(std::move(node->entries()[i]));
-            }
-            for (std::size_t i = position; i < node->entry_count; ++i) {
-                ::new (next->entries() + i + 1) value_type(std::move(node->entries()[i]));
-            }
+            move_entries_inserting(node, next, position, std::move(entry));
             next->datamap = node->datamap | bit;
             next->nodemap = node->nodemap;
             std::copy_n(node->children(), node->child_count, next->children());
@@ -217,19 +229,10 @@ private:
                                 value_type&& entry) {
         const std::size_t at = below(node->datamap, bit);
         Node* next = remade(node->entry_count + 1U, node->child_count - 1U, [&](Node* made) {
-            ::new (made->entries() + at) value_type(std::move(entry));
-            for (std::size_t i = 0; i < at; ++i) {
-                ::new (made->entries() + i) value_type(std::move(node->entries()[i]));
-            }
-            for (std::size_t i = at; i < node->entry_count; ++i) {
-                ::new (made->entries() + i + 1) value_type(std::move(node->entries()[i]));
-            }
+            move_entries_inserting(node, made, at, std::move(entry));
             made->datamap = node->datamap | bit;
             made->nodemap = node->nodemap & ~bit;
-            std::size_t to = 0;
-            for (std::size_t i = 0; i < node->child_count; ++i) {
-                if (i != position) made->children()[to++] = node->children()[i];
-            }
+            copy_children_without(node, made, position);
         });
         destroy(node);
         return next;
@@ -554,10 +557,7 @@ private:
             }
             made->datamap = node->datamap;
             made->nodemap = node->nodemap & ~bit;
-            std::size_t to = 0;
-            for (std::size_t i = 0; i < node->child_count; ++i) {
-                if (i != position) made->children()[to++] = node->children()[i];
-            }
+            copy_children_without(node, made, position);
         });
         destroy(node);
         return next;
