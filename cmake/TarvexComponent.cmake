@@ -11,14 +11,15 @@ function(tarvex_component name)
 endfunction()
 
 # tarvex_tests(NAME SOURCES... DEPENDS targets... [FILTER gtest-filter] [PROPERTIES name value...]
-#              [PRECOMPILE headers...])
+#              [PRECOMPILE headers...] [GROUPED])
 #   One test executable per component; each TEST (or each one FILTER selects) becomes its own
-#   ctest entry, with the given ctest properties added. Precompiled headers as for components.
+#   ctest entry, with the given ctest properties added. Precompiled headers as for components;
+#   with GROUPED the sources compile in groups (Unity.cmake).
 function(tarvex_tests name)
     if(NOT TARVEX_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "FILTER" "SOURCES;DEPENDS;PROPERTIES;PRECOMPILE" ${ARGN})
+    cmake_parse_arguments(ARG "GROUPED" "FILTER" "SOURCES;DEPENDS;PROPERTIES;PRECOMPILE" ${ARGN})
     if(NOT ARG_SOURCES)
         return()
     endif()
@@ -27,6 +28,9 @@ function(tarvex_tests name)
     target_link_libraries(${name} PRIVATE tarvex_options tarvex_testing ${ARG_DEPENDS}
         GTest::gtest GTest::gmock GTest::gtest_main)
     tarvex_precompile(${name} KIND tests HEADERS ${ARG_PRECOMPILE})
+    if(ARG_GROUPED)
+        tarvex_unity(${name})
+    endif()
     tarvex_discover_tests(${name} FILTER "${ARG_FILTER}" PROPERTIES ${ARG_PROPERTIES})
 endfunction()
 

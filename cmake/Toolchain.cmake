@@ -19,3 +19,10 @@ if(TARVEX_SANITIZE)
     target_compile_options(tarvex_options INTERFACE ${TARVEX_SANITIZER_FLAGS})
     target_link_options(tarvex_options INTERFACE ${TARVEX_SANITIZER_FLAGS})
 endif()
+
+# lld links the large sanitizer test programs several times faster than the default linker.
+option(TARVEX_USE_LLD "Link with lld when it is installed" ON)
+find_program(TARVEX_LLD ld.lld)
+if(TARVEX_USE_LLD AND TARVEX_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()

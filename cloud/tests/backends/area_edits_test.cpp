@@ -11,14 +11,14 @@ namespace {
 
 using namespace std::chrono;
 
-AreaId area_ending(std::uint8_t last) {
+AreaId edited_area_id(std::uint8_t last) {
     AreaId id;
     id.bytes[15] = last;
     return id;
 }
 
-const AreaId kArea = area_ending(1);
-const AreaId kOtherArea = area_ending(2);
+const AreaId kEditedArea = edited_area_id(1);
+const AreaId kOtherArea = edited_area_id(2);
 const UtcTime kNow = sys_days{2024y / 5 / 1} + 12h;
 
 map::RoomWithDetails room_numbered(std::int32_t number, std::string title = "") {
@@ -39,7 +39,7 @@ map::Exit exit_to(std::optional<AreaId> area, std::int32_t room) {
 TEST(AreaEdits, UpsertAppendsANewRoomOrChangesOnlyWhatIsGiven) {
     std::vector<map::RoomWithDetails> rooms = {room_numbered(1)};
     const map::Room created = upsert_room_in_details(
-        rooms, kArea, 5,
+        rooms, kEditedArea, 5,
         {.title = "Hall", .x = 2.5F, .external_id = {ExternalIdChange::Set{"g-5"}}}, kNow);
     ASSERT_EQ(rooms.size(), 2U);
     EXPECT_EQ(rooms[1].room_number, 5);
@@ -48,41 +48,42 @@ TEST(AreaEdits, UpsertAppendsANewRoomOrChangesOnlyWhatIsGiven) {
     EXPECT_EQ(rooms[1].description, "");
     EXPECT_EQ(rooms[1].level, 0);
     EXPECT_TRUE(rooms[1].exits.empty());
-    EXPECT_EQ(created.area_id, kArea);
+    EXPECT_EQ(created.area_id, kEditedArea);
     EXPECT_EQ(created.room_number, 5);
     EXPECT_EQ(created.title, "Hall");
     EXPECT_EQ(created.external_id, "g-5");
     EXPECT_EQ(created.created_at, kNow);
 
     const map::Room renamed =
-        upsert_room_in_details(rooms, kArea, 5, {.title = "Great hall"}, kNow + 1s);
+        upsert_room_in_details(rooms, kEditedArea, 5, {.title = "Great hall"}, kNow + 1s);
     EXPECT_EQ(rooms[1].title, "Great hall");
     EXPECT_EQ(rooms[1].x, 2.5F);
     EXPECT_EQ(rooms[1].external_id, "g-5") << "an update that says keep keeps the external id";
     EXPECT_EQ(renamed.created_at, kNow + 1s);
 
-    EXPECT_FALSE(
-        upsert_room_in_details(rooms, kArea, 5, {.external_id = {ExternalIdChange::Clear{}}}, kNow)
-            .external_id.has_value());
+    EXPECT_FALSE(upsert_room_in_details(rooms, kEditedArea, 5,
+                                        {.external_id = {ExternalIdChange::Clear{}}}, kNow)
+                     .external_id.has_value());
     EXPECT_FALSE(rooms[1].external_id.has_value());
 }
 
 TEST(AreaEdits, ARepeatedNumberIsUpsertedOnceButDeletedEverywhere) {
     std::vector<map::RoomWithDetails> rooms = {room_numbered(7, "first"), room_numbered(3),
                                                room_numbered(7, "second")};
-    EXPECT_EQ(upsert_room_in_details(rooms, kArea, 7, {.title = "changed"}, kNow).title, "changed");
+    EXPECT_EQ(upsert_room_in_details(rooms, kEditedArea, 7, {.title = "changed"}, kNow).title,
+              "changed");
     EXPECT_EQ(rooms[0].title, "changed");
     EXPECT_EQ(rooms[2].title, "second");
-    delete_room_in_details(rooms, kArea, 7);
+    delete_room_in_details(rooms, kEditedArea, 7);
     ASSERT_EQ(rooms.size(), 1U);
     EXPECT_EQ(rooms[0].room_number, 3);
 }
 
 TEST(AreaEdits, DeletingARoomClearsOnlyTheExitsThatLedToIt) {
     std::vector<map::RoomWithDetails> rooms = {room_numbered(1), room_numbered(3)};
-    rooms[0].exits = {exit_to(kArea, 3), exit_to(std::nullopt, 3), exit_to(kOtherArea, 3),
-                      exit_to(kArea, 4)};
-    delete_room_in_details(rooms, kArea, 3);
+    rooms[0].exits = {exit_to(kEditedArea, 3), exit_to(std::nullopt, 3), exit_to(kOtherArea, 3),
+                      exit_to(kEditedArea, 4)};
+    delete_room_in_details(rooms, kEditedArea, 3);
     ASSERT_EQ(rooms.size(), 1U);
     const std::vector<map::Exit>& exits = rooms[0].exits;
     EXPECT_FALSE(exits[0].to_area_id || exits[0].to_room_number || exits[0].to_direction);
@@ -91,8 +92,8 @@ TEST(AreaEdits, DeletingARoomClearsOnlyTheExitsThatLedToIt) {
     EXPECT_EQ(exits[3].to_room_number, 4);
 
     // Exits are cleared even when no room carried the number.
-    rooms[0].exits = {exit_to(kArea, 9)};
-    delete_room_in_details(rooms, kArea, 9);
+    rooms[0].exits = {exit_to(kEditedArea, 9)};
+    delete_room_in_details(rooms, kEditedArea, 9);
     EXPECT_FALSE(rooms[0].exits[0].to_room_number.has_value());
 }
 
@@ -108,14 +109,14 @@ TEST(AreaEdits, SettingAPropertyKeepsItsSecrecy) {
 
 TEST(AreaEdits, ANewExitTakesItsDefaultsAndAFreshId) {
     std::vector<map::RoomWithDetails> rooms = {room_numbered(1)};
-    auto missing = create_exit_in_details(rooms, {kArea, 2}, {});
+    auto missing = create_exit_in_details(rooms, {kEditedArea, 2}, {});
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(cloud_error_text(missing.error()),
               "Room 2 not found in area 00000000-0000-0000-0000-000000000001");
     EXPECT_TRUE(rooms[0].exits.empty());
 
     auto created = create_exit_in_details(
-        rooms, {kArea, 1},
+        rooms, {kEditedArea, 1},
         {.from_direction = Direction::Up, .to_room_number = 4, .is_locked = true, .weight = 3});
     ASSERT_TRUE(created.has_value());
     EXPECT_EQ(created->path, "");
@@ -131,7 +132,7 @@ TEST(AreaEdits, ANewExitTakesItsDefaultsAndAFreshId) {
     ASSERT_EQ(rooms[0].exits.size(), 1U);
     EXPECT_EQ(rooms[0].exits[0], *created);
     auto second =
-        create_exit_in_details(rooms, {kArea, 1}, {.path = "p", .style = ExitStyle::Stub});
+        create_exit_in_details(rooms, {kEditedArea, 1}, {.path = "p", .style = ExitStyle::Stub});
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(second->id, created->id);
     EXPECT_EQ(second->path, "p");
@@ -139,7 +140,7 @@ TEST(AreaEdits, ANewExitTakesItsDefaultsAndAFreshId) {
 }
 
 TEST(AreaEdits, ExitChangesReplaceWhatTheyGiveAndClearingWins) {
-    map::Exit exit = exit_to(kArea, 3);
+    map::Exit exit = exit_to(kEditedArea, 3);
     exit.to_area_token = "tok";
     exit.to_unknown = true;
     const map::Exit before = exit;
@@ -165,7 +166,7 @@ TEST(AreaEdits, ExitChangesReplaceWhatTheyGiveAndClearingWins) {
 
 TEST(AreaEdits, LabelAndShapeUpdatesKeepWhatTheyDoNotGive) {
     map::Label label;
-    label.id = area_ending(5);
+    label.id = edited_area_id(5);
     label.x = 4;
     label.text = "old";
     const map::Label merged = merge_label_update({.text = "new"}, label);

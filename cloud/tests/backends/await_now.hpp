@@ -1,10 +1,13 @@
 #pragma once
 
+#include "backends/cloud_error.hpp"
+
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <string>
 #include <utility>
 
 namespace tarvex_cloud::backends::testing {
@@ -15,6 +18,11 @@ template <typename T> T await_now(boost::asio::awaitable<T> task) {
     auto future = boost::asio::co_spawn(io, std::move(task), boost::asio::use_future);
     io.run();
     return future.get();
+}
+
+/// "ok", or the text of the error a call ended with.
+template <typename T> std::string outcome(const CloudResult<T>& result) {
+    return result ? "ok" : cloud_error_text(result.error());
 }
 
 } // namespace tarvex_cloud::backends::testing

@@ -22,9 +22,7 @@ using testing::await_now;
 using testing::CapturedLog;
 using testing::CloudContract;
 
-template <typename T> std::string outcome(const CloudResult<T>& result) {
-    return result ? "ok" : cloud_error_text(result.error());
-}
+using testing::outcome;
 
 tarvex_platform::uuid::Uuid id(std::string_view text) {
     return tarvex_platform::uuid::parse_uuid(text).value();
@@ -37,7 +35,7 @@ constexpr std::string_view kAreaJson =
     R"({"id":"67e55044-10b1-426f-9247-bb680e5fe0c8","user_id":null,"atlas_id":null,)"
     R"("name":"Shire","created_at":"2026-01-02T03:04:05Z","rev":3})";
 
-std::string envelope(std::string_view json) { return "{\"data\":" + std::string(json) + "}"; }
+using testing::envelope;
 
 HttpReply ok_data(std::string_view json) { return json_reply(200, envelope(json)); }
 HttpReply no_content() { return HttpReply{.status = 204}; }

@@ -7,9 +7,15 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvex_cloud::backends::testing {
+
+/// `json` as the map API's success body.
+inline std::string envelope(std::string_view json) {
+    return "{\"data\":" + std::string(json) + "}";
+}
 
 /// The loopback HTTP server as the map API's contract server: each request must be the next
 /// one expected (method, path, exact compact body or none) and carry the authorization, the

@@ -21,22 +21,20 @@ using tarvex_testing::json_reply;
 using testing::await_now;
 using testing::CloudContract;
 
-template <typename T> std::string outcome(const CloudResult<T>& result) {
-    return result ? "ok" : cloud_error_text(result.error());
-}
+using testing::outcome;
 
 const AreaId kCloudArea =
     tarvex_platform::uuid::parse_uuid("67e55044-10b1-426f-9247-bb680e5fe0c8").value();
 const tarvex_platform::uuid::Uuid kItem =
     tarvex_platform::uuid::parse_uuid("0f4a2b3c-0000-4000-8000-00000000abcd").value();
-constexpr std::string_view kArea = "/areas/67e55044-10b1-426f-9247-bb680e5fe0c8";
-constexpr std::string_view kAreaJson =
+constexpr std::string_view kTierAreaPath = "/areas/67e55044-10b1-426f-9247-bb680e5fe0c8";
+constexpr std::string_view kCloudAreaJson =
     R"({"id":"67e55044-10b1-426f-9247-bb680e5fe0c8","user_id":null,"atlas_id":null,)"
     R"("name":"Cloud","created_at":"2026-01-02T03:04:05Z","rev":3,"access":{"is_owner":true,)"
     R"("can_edit":true,"can_reshare":true,"can_copy":true,"can_admin":true,)"
     R"("include_secrets":true}})";
 
-std::string envelope(std::string_view json) { return "{\"data\":" + std::string(json) + "}"; }
+using testing::envelope;
 
 class CompositeOverLoopbackTest : public ::testing::Test {
 protected:
@@ -85,7 +83,7 @@ TEST_F(CompositeOverLoopbackTest, SignedInEveryCloudOperationIsOneRequest) {
     EXPECT_EQ(composite_->credential_generation(), before + 1);
     EXPECT_TRUE(cloud_->is_available());
 
-    const std::string area(kArea);
+    const std::string area(kTierAreaPath);
     const std::string item = "0f4a2b3c-0000-4000-8000-00000000abcd";
     const HttpReply done{.status = 204};
     const std::string room =
@@ -102,11 +100,13 @@ TEST_F(CompositeOverLoopbackTest, SignedInEveryCloudOperationIsOneRequest) {
     };
     const Row rows[] = {
         {"create", "POST", "/areas", R"({"name":"Cloud","atlas_id":null})",
-         json_reply(201, envelope(kAreaJson)),
+         json_reply(201, envelope(kCloudAreaJson)),
          [](MapBackend& m) { return outcome(await_now(m.create_area({.name = "Cloud"}))); }},
         {"get", "GET", area, std::nullopt,
-         json_reply(200, envelope(std::string(kAreaJson).insert(
-                             1, R"("properties":[],"rooms":[],"labels":[],"shapes":[],)"))),
+         json_reply(
+             200,
+             envelope(std::string(kCloudAreaJson)
+                          .insert(1, R"("properties":[],"rooms":[],"labels":[],"shapes":[],)"))),
          [](MapBackend& m) { return outcome(await_now(m.get_area(kCloudArea))); }},
         {"rename", "PUT", area, R"({"name":"Sky"})", done,
          [](MapBackend& m) { return outcome(await_now(m.update_area(kCloudArea, "Sky", {}))); }},

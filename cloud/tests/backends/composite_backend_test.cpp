@@ -24,9 +24,7 @@ namespace {
 using testing::await_now;
 using testing::CapturedLog;
 
-template <typename T> std::string outcome(const CloudResult<T>& result) {
-    return result ? "ok" : cloud_error_text(result.error());
-}
+using testing::outcome;
 
 map::AreaId new_id() { return tarvex_platform::uuid::random_uuid_v4(); }
 

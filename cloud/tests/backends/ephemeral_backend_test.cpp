@@ -16,9 +16,7 @@ namespace {
 
 using testing::await_now;
 
-template <typename T> std::string outcome(const CloudResult<T>& result) {
-    return result ? "ok" : cloud_error_text(result.error());
-}
+using testing::outcome;
 
 class EphemeralBackendTest : public ::testing::Test {
 protected:

@@ -34,9 +34,7 @@ using namespace std::chrono_literals;
 using testing::await_now;
 using testing::CapturedLog;
 
-template <typename T> std::string outcome(const CloudResult<T>& result) {
-    return result ? "ok" : cloud_error_text(result.error());
-}
+using testing::outcome;
 
 std::string id_text(const tarvex_platform::uuid::Uuid& id) {
     return tarvex_platform::uuid::format_uuid(id);

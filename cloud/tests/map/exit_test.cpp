@@ -16,11 +16,11 @@ using testing::text_outcome;
 using testing::value_outcome;
 using testing::without_position;
 
-constexpr std::string_view kId = R"("id":"67e55044-10b1-426f-9247-bb680e5fe0c8")";
+constexpr std::string_view kIdMember = R"("id":"67e55044-10b1-426f-9247-bb680e5fe0c8")";
 
 // The nine required members, `weight` and `command` replaceable.
 std::string exit_with(std::string_view more, std::string_view weight = R"("weight":1)") {
-    std::string text = "{" + std::string(kId) +
+    std::string text = "{" + std::string(kIdMember) +
                        R"(,"from_direction":"North","path":"","is_hidden":false,)"
                        R"("is_closed":false,"is_locked":false,"command":"","color":"")";
     if (!weight.empty()) text += "," + std::string(weight);

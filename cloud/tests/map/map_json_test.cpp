@@ -39,7 +39,7 @@ constexpr auto json_fields(json::Tag<Sample>) {
                         map_field("back", &Sample::back).or_default());
 }
 
-constexpr std::string_view kId = "67e55044-10b1-426f-9247-bb680e5fe0c8";
+constexpr std::string_view kIdText = "67e55044-10b1-426f-9247-bb680e5fe0c8";
 
 // A sample object with `members` after the required ones.
 std::string sample_with(std::string_view members) {
@@ -140,7 +140,7 @@ TEST(MapScalars, UuidsReadInFourFormsAndWriteLowerCaseHyphenated) {
         auto from_text_form = map_from_text<Uuid>(quoted);
         ASSERT_THAT(from_text_form, IsOk());
         EXPECT_EQ(map_to_text(*from_text_form, MapTextForm::Compact),
-                  "\"" + std::string(kId) + "\"");
+                  "\"" + std::string(kIdText) + "\"");
         auto from_value_form = map_from_value<Uuid>(json::Value(form));
         ASSERT_THAT(from_value_form, IsOk());
         EXPECT_EQ(*from_value_form, *from_text_form);

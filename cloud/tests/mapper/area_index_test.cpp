@@ -23,7 +23,7 @@ using testing::area_of;
 using testing::exit_to;
 using testing::room;
 
-const map::AreaId kArea = area_id(1);
+using testing::kArea;
 
 std::string kind_of(const ExitEntry& entry) {
     constexpr const char* kNames[] = {"None",    "SelfLoop",    "OtherArea",

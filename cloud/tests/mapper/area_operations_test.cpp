@@ -13,7 +13,7 @@ using testing::exit_to;
 using testing::MapperHarness;
 using testing::room;
 
-const map::AreaId kArea = area_id(1);
+using testing::kArea;
 const AtlasId kAtlas = area_id(100);
 
 TEST(MapperAreaWrites, ChangeLoadedAreasAndQueueEveryWrite) {

@@ -30,6 +30,9 @@ inline map::AreaId area_id(std::uint8_t n) {
     return id;
 }
 
+/// The area most tests place their rooms in.
+inline const map::AreaId kArea = area_id(1);
+
 inline map::Uuid exit_id(std::uint8_t n) {
     map::Uuid id;
     id.bytes[0] = 0xe0;

@@ -21,7 +21,7 @@ using testing::exit_to;
 using testing::room;
 using testing::shared_access;
 
-SharedAreaIndex index_of(map::AreaWithDetails area) {
+SharedAreaIndex area_index_of(map::AreaWithDetails area) {
     return std::make_shared<const AreaIndex>(area_index_build(std::move(area)));
 }
 
@@ -30,7 +30,7 @@ MapperSnapshot snapshot_of(std::vector<map::AreaWithDetails> areas,
     AreaMap map;
     for (map::AreaWithDetails& area : areas) {
         const map::AreaId id = area.area.id;
-        map.emplace(id, index_of(std::move(area)));
+        map.emplace(id, area_index_of(std::move(area)));
     }
     return snapshot_build(std::move(map), std::make_shared<const AreaSet>(disabled), nullptr,
                           nullptr);

@@ -18,7 +18,7 @@ using testing::exit_to;
 using testing::MapperHarness;
 using testing::room;
 
-const map::AreaId kArea = area_id(1);
+using testing::kArea;
 const map::AreaId kOther = area_id(2);
 
 std::vector<map::RoomWithDetails> rooms_one_to_five() {

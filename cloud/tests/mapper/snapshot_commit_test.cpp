@@ -132,10 +132,10 @@ void expect_as_built(const MapperSnapshot& snapshot) {
     EXPECT_EQ(by_key, built_by_key);
 }
 
-constexpr int kAreas = 6;
+constexpr int kCommitAreas = 6;
 
 // Few distinct texts, so lists hold many rooms from several areas.
-IndexedRoom random_room(std::mt19937& random, RoomNumber number) {
+IndexedRoom random_indexed_room(std::mt19937& random, RoomNumber number) {
     IndexedRoom room = new_indexed_room(number);
     room.title = "T" + std::to_string(random() % 4);
     room.description = random() % 2 == 0 ? "" : "D" + std::to_string(random() % 3);
@@ -157,7 +157,7 @@ SharedAreaIndex random_area(std::mt19937& random, const map::AreaId& id) {
     for (int n = 0; n < count; ++n) {
         // Now and then two rooms share a number.
         auto room = std::make_shared<const IndexedRoom>(
-            random_room(random, static_cast<RoomNumber>(random() % 5)));
+            random_indexed_room(random, static_cast<RoomNumber>(random() % 5)));
         by_number.insert_or_assign(room->room_number, room);
         rooms.push_back(std::move(room));
     }
@@ -167,7 +167,7 @@ SharedAreaIndex random_area(std::mt19937& random, const map::AreaId& id) {
 
 SharedAreaSet random_set(std::mt19937& random) {
     AreaSet set;
-    for (int n = 1; n <= kAreas; ++n) {
+    for (int n = 1; n <= kCommitAreas; ++n) {
         if (random() % 4 == 0) set.insert(area_id(static_cast<std::uint8_t>(n)));
     }
     return std::make_shared<const AreaSet>(std::move(set));
@@ -179,7 +179,7 @@ TEST(MapperCommit, KeepsEveryMapAsABuildWouldAcrossRandomChanges) {
     // Earlier snapshots share nodes with later ones; no later commit may change them.
     std::vector<MapperSnapshot> kept;
     for (int step = 0; step < 1500; ++step) {
-        const map::AreaId id = area_id(static_cast<std::uint8_t>(random() % kAreas + 1));
+        const map::AreaId id = area_id(static_cast<std::uint8_t>(random() % kCommitAreas + 1));
         const auto loaded = snapshot.areas.find(id);
         switch (random() % 8) {
         case 0:
@@ -220,7 +220,7 @@ TEST(MapperCommit, KeepsEveryMapAsABuildWouldAcrossRandomChanges) {
                     snapshot, id,
                     std::make_shared<const AreaIndex>(area_index_replace_room(
                         *loaded->second, number,
-                        std::make_shared<const IndexedRoom>(random_room(random, number)))));
+                        std::make_shared<const IndexedRoom>(random_indexed_room(random, number)))));
             }
             break;
         }

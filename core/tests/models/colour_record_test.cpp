@@ -1,5 +1,6 @@
 #include "models/colour_record.hpp"
 
+#include "compact_json.hpp"
 #include "testing/matchers.hpp"
 
 #include <gmock/gmock.h>
@@ -13,12 +14,6 @@ using tarvex_testing::HasError;
 using tarvex_testing::IsOk;
 
 json::Value tree(std::string_view text) { return json::parse(text).value(); }
-
-std::string compact(const json::Value& value) {
-    json::Writer writer({.layout = json::Layout::Compact});
-    json::write_value(writer, value);
-    return std::move(writer).finish().value();
-}
 
 TEST(ColorScriptForm, WritesAnsiRgbAndRoles) {
     struct Case {

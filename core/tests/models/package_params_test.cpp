@@ -17,14 +17,14 @@ using tarvex_testing::HasError;
 using tarvex_testing::IsOk;
 
 constexpr std::string_view kServer = "ice";
-constexpr std::string_view kMaps = "tarvex://ada/maps";
+constexpr std::string_view kParamsMaps = "tarvex://ada/maps";
 
 json::Value parsed(std::string_view text) { return json::parse(text).value(); }
 
 // Secrets stored for the maps package, as the package secrets store would answer.
 PackageSecretLookup secrets_holding(std::set<std::string> keys) {
     return [keys = std::move(keys)](std::string_view specifier, std::string_view key) {
-        return specifier == kMaps && keys.contains(std::string(key));
+        return specifier == kParamsMaps && keys.contains(std::string(key));
     };
 }
 
@@ -44,7 +44,7 @@ TEST_F(PackageParamsTest, SavesPrettyAndLoadsBack) {
     EXPECT_EQ(params_text(), "{}");
 
     const PackageParamValues values = {
-        {std::string(kMaps),
+        {std::string(kParamsMaps),
          {{"user", json::Value("ada")}, {"route", parsed(R"({"z": [1, 2.5], "a": null})")}}},
         {"tarvex://local/ui", {}},
     };
@@ -125,16 +125,16 @@ TEST_F(PackageParamsTest, SavingOverAFileThatDoesNotLoadKeepsItAside) {
 }
 
 TEST_F(PackageParamsTest, ValueGetAnswersNoneForEveryFailure) {
-    EXPECT_EQ(package_param_value_get(home(), kServer, kMaps, "user"), std::nullopt);
+    EXPECT_EQ(package_param_value_get(home(), kServer, kParamsMaps, "user"), std::nullopt);
     write_params(R"({"tarvex://ada/maps": {"user": "ada", "none": null}})");
-    EXPECT_EQ(package_param_value_get(home(), kServer, kMaps, "user"), json::Value("ada"));
-    EXPECT_EQ(package_param_value_get(home(), kServer, kMaps, "none"), json::Value());
-    EXPECT_EQ(package_param_value_get(home(), kServer, kMaps, "other"), std::nullopt);
+    EXPECT_EQ(package_param_value_get(home(), kServer, kParamsMaps, "user"), json::Value("ada"));
+    EXPECT_EQ(package_param_value_get(home(), kServer, kParamsMaps, "none"), json::Value());
+    EXPECT_EQ(package_param_value_get(home(), kServer, kParamsMaps, "other"), std::nullopt);
     EXPECT_EQ(package_param_value_get(home(), kServer, "tarvex://ada/MAPS", "user"), std::nullopt);
-    EXPECT_EQ(package_param_value_get(home(), "../ice", kMaps, "user"), std::nullopt);
+    EXPECT_EQ(package_param_value_get(home(), "../ice", kParamsMaps, "user"), std::nullopt);
 
     write_params(R"({"tarvex://ada/maps": {"user": "ada"}, "tarvex://x/y": 1})");
-    EXPECT_EQ(package_param_value_get(home(), kServer, kMaps, "user"), std::nullopt);
+    EXPECT_EQ(package_param_value_get(home(), kServer, kParamsMaps, "user"), std::nullopt);
 }
 
 TEST_F(PackageParamsTest, MissingListsRequiredKeysWithoutAStoredValue) {
@@ -147,7 +147,7 @@ TEST_F(PackageParamsTest, MissingListsRequiredKeysWithoutAStoredValue) {
         {.key = "api", .secret = true, .required = true},
     };
     const auto missing = [&](const PackageSecretLookup& secrets) {
-        return package_params_missing(home(), kServer, kMaps, parameters, secrets);
+        return package_params_missing(home(), kServer, kParamsMaps, parameters, secrets);
     };
     using Keys = std::vector<std::string>;
 
@@ -167,9 +167,9 @@ TEST_F(PackageParamsTest, MissingListsRequiredKeysWithoutAStoredValue) {
         ++lookups;
         return true;
     };
-    EXPECT_FALSE(package_param_is_set(home(), kServer, kMaps, {.key = "colour"}, counting));
+    EXPECT_FALSE(package_param_is_set(home(), kServer, kParamsMaps, {.key = "colour"}, counting));
     EXPECT_TRUE(
-        package_param_is_set(home(), kServer, kMaps, {.key = "k", .secret = true}, counting));
+        package_param_is_set(home(), kServer, kParamsMaps, {.key = "k", .secret = true}, counting));
     EXPECT_EQ(lookups, 1);
 }
 

@@ -1,15 +1,11 @@
 #include "models/pane_record.hpp"
 
+#include "compact_json.hpp"
+
 #include <gtest/gtest.h>
 
 namespace tarvex_core::models {
 namespace {
-
-std::string compact(const json::Value& value) {
-    json::Writer writer({.layout = json::Layout::Compact});
-    json::write_value(writer, value);
-    return std::move(writer).finish().value();
-}
 
 TEST(PaneInfoScriptForm, WritesTheFiveMembersInOrder) {
     EXPECT_EQ(compact(pane_info_to_script_form(

@@ -1,5 +1,7 @@
 #include "models/room_key.hpp"
 
+#include "compact_json.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,12 +10,6 @@ namespace tarvex_core::models {
 namespace {
 
 AreaId area(std::string_view text) { return tarvex_platform::uuid::parse_uuid(text).value(); }
-
-std::string compact(const json::Value& value) {
-    json::Writer writer({.layout = json::Layout::Compact});
-    json::write_value(writer, value);
-    return std::move(writer).finish().value();
-}
 
 TEST(RoomKeyForm, AreaIdsAreBigEndianHalves) {
     EXPECT_EQ(compact(area_id_to_script_form(area("00000000-0000-0001-0000-000000000002"))),

@@ -1,15 +1,11 @@
 #include "models/script_settings.hpp"
 
+#include "compact_json.hpp"
+
 #include <gtest/gtest.h>
 
 namespace tarvex_core::models {
 namespace {
-
-std::string compact(const json::Value& value) {
-    json::Writer writer({.layout = json::Layout::Compact});
-    json::write_value(writer, value);
-    return std::move(writer).finish().value();
-}
 
 std::vector<std::string> member_names(const json::Value& value) {
     std::vector<std::string> names;

@@ -27,19 +27,20 @@ using namespace std::chrono_literals;
 using tarvex_testing::run_until;
 
 // What a coroutine saw; touched only on the thread running the io_context.
-struct Log {
+struct OneshotLog {
     std::vector<std::string> outcomes;
     int ticks = 0;
 };
 
-asio::awaitable<void> receive_one(OneshotReceiver<std::string> receiver, std::shared_ptr<Log> log) {
+asio::awaitable<void> receive_one(OneshotReceiver<std::string> receiver,
+                                  std::shared_ptr<OneshotLog> log) {
     ReceiveResult<std::string> value = co_await receiver.receive();
     log->outcomes.push_back(describe(value));
 }
 
 // A task that ticks until its shut-down signal fires, the way session tasks stop.
 asio::awaitable<void> tick_until_shutdown(OneshotReceiver<std::string> shutdown,
-                                          std::shared_ptr<Log> log) {
+                                          std::shared_ptr<OneshotLog> log) {
     asio::steady_timer tick(co_await asio::this_coro::executor);
     for (;;) {
         tick.expires_after(1ms);
@@ -54,7 +55,7 @@ asio::awaitable<void> tick_until_shutdown(OneshotReceiver<std::string> shutdown,
 
 TEST(OneshotChannel, AValueSentFromAnotherThreadReachesTheAwaitingReceiver) {
     asio::io_context io;
-    auto log = std::make_shared<Log>();
+    auto log = std::make_shared<OneshotLog>();
     auto [sender, receiver] = make_oneshot<std::string>();
     asio::co_spawn(io, receive_one(std::move(receiver), log), asio::detached);
     io.poll();
@@ -67,7 +68,7 @@ TEST(OneshotChannel, AValueSentFromAnotherThreadReachesTheAwaitingReceiver) {
 
 TEST(OneshotChannel, DroppingTheSenderUnsentFiresTheShutdownSignal) {
     asio::io_context io;
-    auto log = std::make_shared<Log>();
+    auto log = std::make_shared<OneshotLog>();
     auto [sender, receiver] = make_oneshot<std::string>();
     asio::co_spawn(io, tick_until_shutdown(std::move(receiver), log), asio::detached);
     ASSERT_TRUE(run_until(io, 5s, [&] { return log->ticks >= 3; }));

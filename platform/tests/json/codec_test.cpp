@@ -1,5 +1,6 @@
 #include "json/codec.hpp"
 
+#include "read_errors.hpp"
 #include "testing/matchers.hpp"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,7 @@ namespace {
 
 using tarvex_testing::IsOk;
 
-template <typename T> std::string text_error(std::string_view text) {
-    Result<T> value = from_text<T>(text);
-    return value ? "<read>" : value.error().message();
-}
-
-template <typename T> std::string value_error(const Value& value) {
+template <typename T> std::string from_value_error(const Value& value) {
     Result<T> read = from_value<T>(value);
     return read ? "<read>" : read.error().message();
 }
@@ -96,14 +92,16 @@ TEST(JsonCodec, WrongKindsAndRangesGiveTheSameMessagesWithoutPlaceFromATree) {
         std::string_view message;
     };
     const Case cases[] = {
-        {value_error<std::uint32_t>, Value("abc"), R"(invalid type: string "abc", expected u32)"},
-        {value_error<std::uint32_t>, Value(-1), "invalid value: integer `-1`, expected u32"},
-        {value_error<std::int64_t>, Value(10.0),
+        {from_value_error<std::uint32_t>, Value("abc"),
+         R"(invalid type: string "abc", expected u32)"},
+        {from_value_error<std::uint32_t>, Value(-1), "invalid value: integer `-1`, expected u32"},
+        {from_value_error<std::int64_t>, Value(10.0),
          "invalid type: floating point `10.0`, expected i64"},
-        {value_error<std::string>, Value(), "invalid type: null, expected a string"},
-        {value_error<bool>, Value(Array{}), "invalid type: sequence, expected a boolean"},
-        {value_error<std::vector<int>>, Value(Object{}), "invalid type: map, expected a sequence"},
-        {value_error<double>, Value(false), "invalid type: boolean `false`, expected f64"},
+        {from_value_error<std::string>, Value(), "invalid type: null, expected a string"},
+        {from_value_error<bool>, Value(Array{}), "invalid type: sequence, expected a boolean"},
+        {from_value_error<std::vector<int>>, Value(Object{}),
+         "invalid type: map, expected a sequence"},
+        {from_value_error<double>, Value(false), "invalid type: boolean `false`, expected f64"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -1,5 +1,6 @@
 #include "json/enum_text.hpp"
 
+#include "read_errors.hpp"
 #include "testing/matchers.hpp"
 
 #include <gtest/gtest.h>
@@ -27,16 +28,6 @@ enum class Import { Auto };
 constexpr auto json_variants(Tag<Import>) { return variants<Import>({{Import::Auto, "auto"}}); }
 
 static_assert(variant_name(Direction::South) == "South");
-
-template <typename E> std::string text_error(std::string_view text) {
-    Result<E> value = from_text<E>(text);
-    return value ? "<read>" : value.error().message();
-}
-
-template <typename E> std::string value_error(std::string_view text) {
-    Result<E> value = from_value<E>(parse(text).value());
-    return value ? "<read>" : value.error().message();
-}
 
 TEST(JsonEnumText, NamesConvertBothWaysWithLetterCaseCounting) {
     EXPECT_EQ(variant_from_name<Direction>("Up").value(), Direction::Up);

@@ -1,6 +1,7 @@
 #include "json/record.hpp"
 
 #include "json/enum_text.hpp"
+#include "read_errors.hpp"
 #include "testing/matchers.hpp"
 
 #include <gtest/gtest.h>
@@ -89,16 +90,6 @@ Exit make_exit(std::string direction, std::uint32_t to, ExitStyle style = ExitSt
                std::optional<std::string> door = std::nullopt) {
     return Exit{
         .direction = std::move(direction), .to = to, .style = style, .door = std::move(door)};
-}
-
-template <typename T> std::string text_error(std::string_view text) {
-    Result<T> value = from_text<T>(text);
-    return value ? "<read>" : value.error().message();
-}
-
-template <typename T> std::string value_error(std::string_view text) {
-    Result<T> value = from_value<T>(parse(text).value());
-    return value ? "<read>" : value.error().message();
 }
 
 Room sample_room() {

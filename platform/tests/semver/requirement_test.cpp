@@ -12,14 +12,14 @@ namespace {
 
 using tarvex_testing::HasError;
 
-struct Case {
+struct RequirementCase {
     std::string_view requirement;
     std::string_view version;
     bool admitted;
 };
 
-void expect_cases(std::span<const Case> cases) {
-    for (const Case& c : cases) {
+void expect_cases(std::span<const RequirementCase> cases) {
+    for (const RequirementCase& c : cases) {
         SCOPED_TRACE(std::string(c.requirement) + " admits " + std::string(c.version));
         auto requirement = parse_requirement(c.requirement);
         ASSERT_TRUE(requirement) << requirement.error().full_text();
@@ -28,7 +28,7 @@ void expect_cases(std::span<const Case> cases) {
 }
 
 TEST(SemverRequirement, AdmitsVersionsByOperator) {
-    constexpr Case kCases[] = {
+    constexpr RequirementCase kCases[] = {
         {">=1.2.0, <2.0.0", "1.2.0", true},
         {">=1.2.0, <2.0.0", "1.9.9", true},
         {">=1.2.0, <2.0.0", "2.0.0", false},
@@ -88,7 +88,7 @@ TEST(SemverRequirement, AdmitsVersionsByOperator) {
 }
 
 TEST(SemverRequirement, AdmitsPreReleasesOnlyWhereAComparatorNamesOneOfTheSameNumbers) {
-    constexpr Case kCases[] = {
+    constexpr RequirementCase kCases[] = {
         {"*", "1.0.0-alpha", false},
         {">=1.0.0", "2.0.0-beta", false},
         {"<2.0.0", "2.0.0-rc.1", false},

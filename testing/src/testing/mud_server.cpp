@@ -17,7 +17,7 @@ using asio::ip::tcp;
 
 namespace {
 
-constexpr char kIac = '\xFF';
+constexpr char kIacByte = '\xFF';
 constexpr char kSb = '\xFA';
 constexpr char kSe = '\xF0';
 constexpr std::uint8_t kOptionMsdp = 69;
@@ -39,7 +39,7 @@ GmcpMessage parse_gmcp(std::string_view payload) {
     return {std::string(payload.substr(0, space)), std::string(payload.substr(space + 1))};
 }
 
-std::string iac(std::uint8_t command) { return {kIac, static_cast<char>(command)}; }
+std::string iac(std::uint8_t command) { return {kIacByte, static_cast<char>(command)}; }
 
 // The client-to-server byte stream, split into what a game server cares about.
 class TelnetReader {
@@ -87,7 +87,7 @@ private:
             return;
         case Where::SubIac:
             if (byte == 255) {
-                sub_payload_ += kIac;
+                sub_payload_ += kIacByte;
                 where_ = Where::SubData;
                 return;
             }
@@ -104,7 +104,7 @@ private:
     void command(std::uint8_t byte) {
         where_ = Where::Data;
         if (byte == 255) {
-            data_byte(kIac);
+            data_byte(kIacByte);
         } else if (byte == static_cast<std::uint8_t>(kSb)) {
             where_ = Where::SubOption;
         } else if (byte >= static_cast<std::uint8_t>(TelnetCommand::Will)) {
@@ -247,12 +247,12 @@ void MudServer::negotiate(TelnetCommand command, std::uint8_t option) {
 }
 
 void MudServer::send_subnegotiation(std::uint8_t option, std::string_view payload) {
-    std::string frame = {kIac, kSb, static_cast<char>(option)};
+    std::string frame = {kIacByte, kSb, static_cast<char>(option)};
     for (const char byte : payload) {
         frame += byte;
-        if (byte == kIac) frame += kIac;
+        if (byte == kIacByte) frame += kIacByte;
     }
-    frame += kIac;
+    frame += kIacByte;
     frame += kSe;
     send(frame);
 }

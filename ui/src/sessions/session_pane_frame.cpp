@@ -20,8 +20,8 @@ using element::Color;
 using element::Element;
 using element::Padding;
 using widgets::icons::Icon;
-using Message = PaneFrameMessage;
-using Content = pane_grid::Content<Message>;
+using FrameMessage = PaneFrameMessage;
+using Content = pane_grid::Content<FrameMessage>;
 
 constexpr double kBodyTitleSize = 13;
 constexpr double kPaneTitleSize = 12;
@@ -39,8 +39,8 @@ element::Shared<element::ContainerStyle> background_of(Color color, element::Rad
     return style;
 }
 
-Element<Message> of_session(lib::SessionId session, const Element<SessionMessage>& child) {
-    return child.map([session](SessionMessage message) -> Message {
+Element<FrameMessage> of_session(lib::SessionId session, const Element<SessionMessage>& child) {
+    return child.map([session](SessionMessage message) -> FrameMessage {
         return pane_frame_message::Session{session, std::move(message)};
     });
 }
@@ -84,14 +84,14 @@ Element<SessionMessage> other_pane_body(const lib::SessionRecord& record, PaneId
         .padding(Padding::sides(6, 10, 10, 10));
 }
 
-Element<Message> hidden_cover(Element<Message> body, const lib::MainWindowLook& look,
-                              lib::SessionPaneId pane) {
-    auto cover = element::container<Message>(
+Element<FrameMessage> hidden_cover(Element<FrameMessage> body, const lib::MainWindowLook& look,
+                                   lib::SessionPaneId pane) {
+    auto cover = element::container<FrameMessage>(
                      widgets::icons::icon_image(Icon::Close, kCoverIconSize, look.theme.text))
                      .id(pane_widget_id(pane, "cover"))
                      .center()
                      .style(background_of(look.theme.background.scale_alpha(0.75)));
-    return element::stack<Message>({std::move(body), std::move(cover)});
+    return element::stack<FrameMessage>({std::move(body), std::move(cover)});
 }
 
 template <typename M> element::Button<M> icon_button(Icon icon, const lib::MainWindowLook& look) {
@@ -101,9 +101,9 @@ template <typename M> element::Button<M> icon_button(Icon icon, const lib::MainW
         .style(look.styles.link);
 }
 
-Element<Message> hide_button(lib::SessionPaneId pane, bool hidden,
-                             const lib::MainWindowLook& look) {
-    return icon_button<Message>(hidden ? Icon::EyeSlash : Icon::Eye, look)
+Element<FrameMessage> hide_button(lib::SessionPaneId pane, bool hidden,
+                                  const lib::MainWindowLook& look) {
+    return icon_button<FrameMessage>(hidden ? Icon::EyeSlash : Icon::Eye, look)
         .id(pane_widget_id(pane, "hide"))
         .on_press(pane_frame_message::TogglePaneHidden{pane});
 }
@@ -114,12 +114,12 @@ std::string connection_label(const SessionData& data) {
 }
 
 struct TitleBar {
-    Element<Message> title;
-    Element<Message> controls;
+    Element<FrameMessage> title;
+    Element<FrameMessage> controls;
 };
 
 TitleBar main_pane_title_bar(const lib::SessionRecord& record, lib::SessionPaneId pane, bool active,
-                             Element<Message> hide, const lib::MainWindowLook& look) {
+                             Element<FrameMessage> hide, const lib::MainWindowLook& look) {
     const std::string title =
         fmt::format("{} ({})", record.data.profile_name.str(), record.server_name.str());
     auto tab = element::container<SessionMessage>(
@@ -145,34 +145,34 @@ TitleBar main_pane_title_bar(const lib::SessionRecord& record, lib::SessionPaneI
                                .spacing(kControlSpacing)
                                .align_y(element::Alignment::Center);
     return TitleBar{.title = of_session(pane.session, tab),
-                    .controls = element::row<Message>(
+                    .controls = element::row<FrameMessage>(
                                     {of_session(pane.session, session_buttons), std::move(hide)})
                                     .spacing(kControlSpacing)
                                     .align_y(element::Alignment::Center)};
 }
 
 TitleBar other_pane_title_bar(const lib::SessionRecord& record, lib::SessionPaneId pane,
-                              Element<Message> hide) {
+                              Element<FrameMessage> hide) {
     const PaneBuffer* entry = pane_entry(record, pane.pane);
     std::string name = entry ? entry->record.name.str() : fmt::format("pane#{}", pane.pane);
     auto title =
-        element::container<Message>(element::text(std::move(name))
-                                        .size(kPaneTitleSize)
-                                        .color(Color::from_hex(kTitleColor).scale_alpha(0.6)))
+        element::container<FrameMessage>(element::text(std::move(name))
+                                             .size(kPaneTitleSize)
+                                             .color(Color::from_hex(kTitleColor).scale_alpha(0.6)))
             .id(pane_widget_id(pane, "title"))
             .padding(Padding::sides(4, 10, 4, 10));
     return TitleBar{.title = title,
-                    .controls = element::row<Message>({std::move(hide)})
+                    .controls = element::row<FrameMessage>({std::move(hide)})
                                     .spacing(kControlSpacing)
                                     .align_y(element::Alignment::Center)};
 }
 
 } // namespace
 
-pane_grid::Content<Message> session_pane_view(lib::SessionPaneId pane,
-                                              const lib::SessionStore& sessions,
-                                              const PaneFrameWindow& window,
-                                              const lib::Appearance& appearance) {
+pane_grid::Content<FrameMessage> session_pane_view(lib::SessionPaneId pane,
+                                                   const lib::SessionStore& sessions,
+                                                   const PaneFrameWindow& window,
+                                                   const lib::Appearance& appearance) {
     auto found = sessions.find(pane.session);
     if (found == sessions.end()) {
         return Content{.body = element::space(element::shrink, element::shrink)};
@@ -183,7 +183,7 @@ pane_grid::Content<Message> session_pane_view(lib::SessionPaneId pane,
     const bool hidden = window.hidden_panes.contains(pane);
     const bool main = pane.pane == tarvex_core::session::runtime::kMainPaneId;
 
-    Element<Message> body =
+    Element<FrameMessage> body =
         of_session(pane.session, main ? session_content_view(record, appearance)
                                       : other_pane_body(record, pane.pane, appearance));
     if (hidden) body = hidden_cover(std::move(body), *look, pane);
@@ -197,7 +197,7 @@ pane_grid::Content<Message> session_pane_view(lib::SessionPaneId pane,
     TitleBar bar = main ? main_pane_title_bar(record, pane, active, std::move(hide), *look)
                         : other_pane_title_bar(record, pane, std::move(hide));
     content.title = std::move(bar.title);
-    content.controls = element::container<Message>(std::move(bar.controls))
+    content.controls = element::container<FrameMessage>(std::move(bar.controls))
                            .padding(Padding::sides(3, 6, 0, 0))
                            .style(look->styles.transparent)
                            .into();

@@ -20,7 +20,6 @@ namespace channel = tarvex_platform::channel;
 namespace logging = tarvex_platform::logging;
 namespace registry = tarvex_core::session::registry;
 namespace runtime = tarvex_core::session::runtime;
-using tarvex_core::session::Color;
 
 constexpr logging::Target kLog{"tarvex_core::session"};
 
@@ -30,7 +29,7 @@ SessionOutput echo_output(SessionId id, std::string_view text, bool end_line) {
         .kind = runtime::BufferUpdateKind::Append,
         .pane_id = runtime::kMainPaneId,
         .line = std::make_shared<const tarvex_core::session::StyledLine>(
-            tarvex_core::session::styled_line_from_text(text, Color::Echo{})),
+            tarvex_core::session::styled_line_from_text(text, tarvex_core::session::Color::Echo{})),
     }};
     if (end_line)
         updates.push_back(runtime::BufferUpdate{.kind = runtime::BufferUpdateKind::EndLine,

@@ -30,7 +30,7 @@ public:
     int changes = 0;
 };
 
-std::shared_ptr<AccountWatchingMapper> add_map_editor(AppState& state) {
+std::shared_ptr<AccountWatchingMapper> add_watching_map_editor(AppState& state) {
     auto mapper = std::make_shared<AccountWatchingMapper>();
     windows::map_editor::State editor{.id = window_id(9),
                                       .mapper = mapper,
@@ -94,7 +94,7 @@ TEST(SettingsOutcome, AnEditReachesEveryOpenSessionInIdOrder) {
 
 TEST(SettingsOutcome, SigningInStoresTheCredentialAndFetchesAreaPrefs) {
     AppState state = with_settings_window(false);
-    const auto mapper = add_map_editor(state);
+    const auto mapper = add_watching_map_editor(state);
     state.missing_areas.insert(AreaId{});
     const AppTask task =
         send(state, settings_window::Verified{cloud_account::AuthSession{
@@ -157,7 +157,7 @@ TEST(SettingsOutcome, AProfileRefreshNeedsACredentialAndSaysItIsUnderWay) {
 
 TEST(SettingsOutcome, SigningOutForgetsTheCredentialHereAndReportsAFailedRevocation) {
     AppState state = with_settings_window(true);
-    const auto mapper = add_map_editor(state);
+    const auto mapper = add_watching_map_editor(state);
     (void)send(state, settings_window::SignOutEverywhereToggled{true});
     const AppTask task = send(state, settings_window::SignOut{});
     EXPECT_EQ(mapper->changes, 1);

@@ -19,7 +19,7 @@ template <typename T> const T* as(const std::optional<AppMessage>& message) {
     return message ? std::get_if<T>(&*message) : nullptr;
 }
 
-void add_map_editor(AppState& state, std::uint64_t id) {
+void open_map_editor_window(AppState& state, std::uint64_t id) {
     (void)app_update(state, message::MapEditorWindowOpened{{}, SharedText("ice"), window_id(id)});
 }
 
@@ -61,7 +61,7 @@ TEST(AppView, TheSigninBannerShowsOnlyToSignedOutUsersWhoKeptIt) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(::testing::Message() << c.signed_in << c.dismissed);
         AppState state = app_state(c.signed_in);
-        add_map_editor(state, 5);
+        open_map_editor_window(state, 5);
         state.map_editor_windows.at(window_id(5)).signin_banner_dismissed = c.dismissed;
         const auto tree = app_view(state, window_id(5));
         const auto sign_in = element::find_by_id(tree, "signin-banner-sign-in");
@@ -76,7 +76,7 @@ TEST(AppView, TheSigninBannerShowsOnlyToSignedOutUsersWhoKeptIt) {
 
 TEST(AppView, TheCopyNoticeSitsAboveTheBannerAndADialogCoversTheEditor) {
     AppState state = app_state();
-    add_map_editor(state, 5);
+    open_map_editor_window(state, 5);
     auto& editor = state.map_editor_windows.at(window_id(5));
     editor.copy_denied = true;
     const auto texts = element::texts(app_view(state, window_id(5)));

@@ -48,7 +48,7 @@ std::string msdp_handshake() {
 }
 
 // A telnet machine and VT processor as a connection uses them, with everything recorded.
-struct Harness {
+struct TelnetHarness {
     std::vector<std::string> events;
     std::vector<ProtocolEvent> raw_events;
     std::string replies;
@@ -130,7 +130,7 @@ TEST(TelnetState, AnswersNegotiationAsAClientThatNeverStartsOne) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        Harness h;
+        TelnetHarness h;
         h.receive(c.server);
         EXPECT_EQ(h.replies, c.replies);
         EXPECT_EQ(h.events, c.events);
@@ -138,7 +138,7 @@ TEST(TelnetState, AnswersNegotiationAsAClientThatNeverStartsOne) {
 }
 
 TEST(TelnetState, ReportsGmcpOnBeforeItsHandshakeIsWritten) {
-    Harness h;
+    TelnetHarness h;
     h.receive(kWillS + byte(201));
     ASSERT_EQ(h.events, std::vector<std::string>{"gmcp-on"});
     EXPECT_TRUE(h.telnet.is_remote_enabled(201));
@@ -164,7 +164,7 @@ TEST(TelnetState, SplitsGmcpMessagesIntoNameAndData) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.payload);
-        Harness h;
+        TelnetHarness h;
         std::string escaped;
         for (const char ch : c.payload) {
             escaped += ch;
@@ -177,7 +177,7 @@ TEST(TelnetState, SplitsGmcpMessagesIntoNameAndData) {
 }
 
 TEST(TelnetState, PassesMsdpPayloadsUnchanged) {
-    Harness h;
+    TelnetHarness h;
     h.receive(kSbS + "\x45\x01VAR\x02\xFF\xFF\x03" + kSeS + kSbS + "\x46\x01NAME" + kSeS);
     EXPECT_EQ(h.events, std::vector<std::string>{"msdp:\x01VAR\x02\xFF\x03"});
 }
@@ -207,7 +207,7 @@ TEST(TelnetState, SeparatesDataFromCommands) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        Harness h;
+        TelnetHarness h;
         h.receive(c.input);
         EXPECT_EQ(h.events, c.events);
         EXPECT_EQ(h.replies, "");
@@ -220,11 +220,11 @@ TEST(TelnetState, ResultsDoNotDependOnWhereChunksEnd) {
                                gmcp_frame("Core.Ping") + kWillS + byte(69) + kSbS +
                                "\x45\x01ROOM\x02\x03\x01VNUM\x02" + "1\x04" + kSeS + "HP> " +
                                kIacS + "\xF9";
-    Harness whole;
+    TelnetHarness whole;
     whole.receive(stream);
     for (std::size_t cut = 1; cut < stream.size(); ++cut) {
         SCOPED_TRACE(cut);
-        Harness split;
+        TelnetHarness split;
         split.receive(std::string_view(stream).substr(0, cut));
         split.receive(std::string_view(stream).substr(cut));
         ASSERT_EQ(split.events, whole.events);
@@ -253,7 +253,7 @@ TEST(TelnetState, DiscardsASubnegotiationOverTheCap) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        Harness h;
+        TelnetHarness h;
         h.receive(kSbS + byte(69) + c.payload + kSeS + "after\n");
         const std::size_t msdp_events = static_cast<std::size_t>(
             std::count_if(h.events.begin(), h.events.end(),
@@ -264,7 +264,7 @@ TEST(TelnetState, DiscardsASubnegotiationOverTheCap) {
 }
 
 TEST(TelnetState, DiscardedSubnegotiationEndsAtAnotherCommand) {
-    Harness h;
+    TelnetHarness h;
     h.receive(kSbS + byte(201) + std::string(kMaxSubnegotiationBytes + 10, 'a') + kIacS + kIacS +
               "b" + kIacS + "\xF9" + "ok\n");
     EXPECT_EQ(h.events, std::vector<std::string>{"line:ok"});
@@ -318,7 +318,7 @@ TEST(TelnetState, RandomInputIsHandledSafely) {
     const std::string pieces[] = {kIacS,  "\xFA", "\xF0", "\xFB",  "\xFD", "\xC9",     "\x45",
                                   "\xF9", "a",    "\n",   "\x1B[", "1",    "m",        "\x01",
                                   " ",    "\xFE", "\xFC", "\x03",  "\xEF", "Core.Ping"};
-    Harness h;
+    TelnetHarness h;
     for (int step = 0; step < 50000; ++step) {
         std::string chunk;
         const int length = static_cast<int>(random() % 8);

@@ -72,7 +72,7 @@ struct Harness {
     }
 };
 
-const Style kReset{};
+const Style kVtReset{};
 const Style kRed{.fg = Color::Ansi{1, false}};
 
 LinkTarget url(std::string_view text) { return LinkTarget::Url{SharedText(text)}; }
@@ -80,14 +80,14 @@ LinkTarget url(std::string_view text) { return LinkTarget::Url{SharedText(text)}
 TEST(VtProcessor, PlainLineHasOneResetSpan) {
     Harness h;
     h.vt.feed("abc\n");
-    EXPECT_EQ(h.only_line(), (StyledLine{.text = "abc", .spans = {{kReset, 0, 3}}}));
+    EXPECT_EQ(h.only_line(), (StyledLine{.text = "abc", .spans = {{kVtReset, 0, 3}}}));
 }
 
 TEST(VtProcessor, SgrClosesTheRunWithTheOldStyle) {
     Harness h;
     h.vt.feed("\x1B[31mred\x1B[0mx\n");
     EXPECT_EQ(h.only_line().spans,
-              (std::vector<StyleSpan>{{kReset, 0, 0}, {kRed, 0, 3}, {kReset, 3, 4}}));
+              (std::vector<StyleSpan>{{kVtReset, 0, 0}, {kRed, 0, 3}, {kVtReset, 3, 4}}));
 }
 
 TEST(VtProcessor, StyleCarriesOverToTheNextLine) {
@@ -133,7 +133,7 @@ TEST(VtProcessor, TabMovesToTheNextMultipleOfEightColumns) {
 TEST(VtProcessor, TabSpacesTakeTheCurrentStyle) {
     Harness h;
     h.vt.feed("a\x1B[31m\tb\n");
-    EXPECT_EQ(h.only_line().spans, (std::vector<StyleSpan>{{kReset, 0, 1}, {kRed, 1, 9}}));
+    EXPECT_EQ(h.only_line().spans, (std::vector<StyleSpan>{{kVtReset, 0, 1}, {kRed, 1, 9}}));
 }
 
 TEST(VtProcessor, CarriageReturnStartsTheLineOver) {
@@ -206,7 +206,7 @@ TEST(VtProcessor, ChunkEndShowsThePartialLineAndTheWholeLineReplacesIt) {
                                         "partial+3:hello wor", "flush", "end-partial",
                                         "line+9:hello world", "partial:next", "flush"}));
     EXPECT_EQ(h.received_lines()[0]->spans,
-              (std::vector<StyleSpan>{{kReset, 0, 0}, {kRed, 0, 11}}));
+              (std::vector<StyleSpan>{{kVtReset, 0, 0}, {kRed, 0, 11}}));
 }
 
 TEST(VtProcessor, ChunkWithoutNewTextLeavesTheShownPartialAlone) {

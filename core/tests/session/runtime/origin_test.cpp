@@ -18,7 +18,7 @@ IsolateId package_isolate(std::string_view owner, std::string_view name, std::st
 
 const Origin kGmcp{Origin::Protocol{ProtocolKind::Gmcp}};
 const Origin kMsdp{Origin::Protocol{ProtocolKind::Msdp}};
-const Origin kUser{Origin::User{}};
+const Origin kUserOrigin{Origin::User{}};
 
 TEST(OriginParse, ReadsPlatformNamesAndPackageSpecs) {
     struct Case {
@@ -28,7 +28,7 @@ TEST(OriginParse, ReadsPlatformNamesAndPackageSpecs) {
     const Case cases[] = {
         {"gmcp", kGmcp},
         {"  MSDP\t", kMsdp},
-        {"\u00a0User\u2003", kUser},
+        {"\u00a0User\u2003", kUserOrigin},
         {"gmcp/extra", package("gmcp", "extra")},
         {"tarvex://Acme/Mapper", package("acme", "mapper")},
         {"acme/mapper", package("acme", "mapper")},
@@ -48,13 +48,13 @@ TEST(OriginParse, ReadsPlatformNamesAndPackageSpecs) {
 }
 
 TEST(OriginDisplay, WritesTextFormsAndOrdersByThem) {
-    EXPECT_EQ(origin_display(kUser), "user");
+    EXPECT_EQ(origin_display(kUserOrigin), "user");
     EXPECT_EQ(origin_display(kGmcp), "gmcp");
     EXPECT_EQ(origin_display(kMsdp), "msdp");
     EXPECT_EQ(origin_display(*origin_parse("tarvex://Acme/Mapper")), "tarvex://acme/mapper");
 
     const std::vector<Origin> ascending = {kGmcp, kMsdp, package("a", "b"), package("a", "bc"),
-                                           kUser};
+                                           kUserOrigin};
     for (std::size_t i = 0; i < ascending.size(); ++i) {
         for (std::size_t j = 0; j < ascending.size(); ++j) {
             SCOPED_TRACE(testing::Message() << i << " vs " << j);
@@ -66,7 +66,7 @@ TEST(OriginDisplay, WritesTextFormsAndOrdersByThem) {
 TEST(Origin, EqualityIsCaseSensitiveAndHashingAgrees) {
     EXPECT_NE(package("Acme", "m"), package("acme", "m"));
     EXPECT_NE(kGmcp, kMsdp);
-    std::unordered_set<Origin, OriginHash> set = {kUser, kGmcp, kMsdp, package("a", "b")};
+    std::unordered_set<Origin, OriginHash> set = {kUserOrigin, kGmcp, kMsdp, package("a", "b")};
     EXPECT_TRUE(set.contains(package("a", "b")));
     EXPECT_FALSE(set.contains(package("b", "a")));
     EXPECT_EQ(set.size(), 4u);
@@ -93,8 +93,8 @@ TEST(OriginIsHomeIsolate, FollowsWherePackagesRun) {
         {"main package, own isolate", package("acme", "inline"),
          package_isolate("acme", "inline", "1.0.0"), false},
         {"unknown package", package("acme", "other"), main, false},
-        {"user, main", kUser, main, true},
-        {"user, package isolate", kUser, package_isolate("a", "b", "1"), false},
+        {"user, main", kUserOrigin, main, true},
+        {"user, package isolate", kUserOrigin, package_isolate("a", "b", "1"), false},
         {"protocol", kGmcp, main, false},
     };
     for (const Case& c : cases) {

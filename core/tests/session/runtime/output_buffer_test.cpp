@@ -1,5 +1,7 @@
 #include "session/runtime/output_buffer.hpp"
 
+#include "session/runtime/test_lines.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,9 +13,7 @@ namespace {
 
 using Kind = BufferUpdateKind;
 
-SharedLine line(std::string_view text) {
-    return std::make_shared<const StyledLine>(StyledLine{.text = std::string(text)});
-}
+using testing_support::line;
 
 // Updates as "Kind:pane:text" for compact expectations.
 std::vector<std::string> describe(const OutputBuffer& out) {

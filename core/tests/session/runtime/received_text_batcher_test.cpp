@@ -1,6 +1,7 @@
 #include "session/runtime/received_text_batcher.hpp"
 
 #include "channel/unbounded.hpp"
+#include "session/runtime/test_lines.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <gmock/gmock.h>
@@ -18,9 +19,7 @@ namespace c = connection;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-SharedLine line(std::string text) {
-    return std::make_shared<const StyledLine>(StyledLine{.text = std::move(text)});
-}
+using testing_support::line;
 
 std::string describe(const ReceivedPiece& piece) {
     if (const auto* received = std::get_if<c::ReceivedLine>(&piece)) {

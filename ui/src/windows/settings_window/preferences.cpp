@@ -22,7 +22,7 @@ constexpr std::uint64_t kMinScrollback = 100;
 constexpr std::uint64_t kMaxScrollback = 10'000'000;
 constexpr std::size_t kMaxSeparatorCharacters = 4;
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmed_text(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
@@ -126,7 +126,7 @@ Update reset_color_slot(State& state) {
 }
 
 Update commit_font_size(State& state) {
-    const auto size = parse_number<float>(trimmed(state.font_size_text));
+    const auto size = parse_number<float>(trimmed_text(state.font_size_text));
     if (!size || !std::isfinite(*size) || *size < kMinFontSize || *size > kMaxFontSize) {
         return unchanged();
     }
@@ -134,7 +134,7 @@ Update commit_font_size(State& state) {
 }
 
 Update commit_line_length(State& state) {
-    const std::string_view text = trimmed(state.line_length_text);
+    const std::string_view text = trimmed_text(state.line_length_text);
     if (text.empty()) {
         return apply(state, [](Settings& settings) { settings.terminal_line_length.reset(); });
     }
@@ -145,7 +145,7 @@ Update commit_line_length(State& state) {
 }
 
 Update commit_scrollback(State& state) {
-    const auto lines = parse_u64_text(trimmed(state.scrollback_text));
+    const auto lines = parse_u64_text(trimmed_text(state.scrollback_text));
     if (!lines || *lines < kMinScrollback || *lines > kMaxScrollback) return unchanged();
     return apply(state,
                  [lines = *lines](Settings& settings) { settings.scrollback_length = lines; });

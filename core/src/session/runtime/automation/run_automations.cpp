@@ -22,7 +22,7 @@ constexpr logging::Target kLog{"tarvex_core::session::runtime::automation"};
 constexpr std::string_view kDepthMessage =
     "Script processor bailing, depth limit reached. Do you have an alias that triggers itself?";
 
-template <typename Registry> auto& list_of(Registry& registry, AutomationKind kind) {
+template <typename Registry> auto& automations_of(Registry& registry, AutomationKind kind) {
     return kind == AutomationKind::Alias ? registry.aliases : registry.triggers;
 }
 
@@ -218,7 +218,7 @@ Result<void> process_line_automations(AutomationRegistry& registry, ActionQueue&
     // Most sessions have no raw or prompt patterns, many none at all: no search to run.
     if (matcher.pattern_owners.empty()) return {};
     const std::vector<std::size_t> numbers = matcher.set.matches(pass.text);
-    std::vector<RuntimeAutomation>& list = list_of(registry, pass.kind);
+    std::vector<RuntimeAutomation>& list = automations_of(registry, pass.kind);
     const PassContext context{.registry = registry, .actions = actions, .pass = pass};
     // Numbers ascend and each automation's patterns are numbered together, so each run of
     // numbers with one owner is one automation, met in registry order, led by its

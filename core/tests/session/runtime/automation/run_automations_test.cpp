@@ -19,7 +19,7 @@ using Actions = std::vector<std::string>;
 
 constexpr std::string_view kDepthMessage = "Script processor bailing, depth limit reached.";
 
-void insert(AutomationRegistry& registry, const TriggerPayload& payload) {
+void insert_trigger(AutomationRegistry& registry, const TriggerPayload& payload) {
     ASSERT_THAT(registry_insert_trigger(registry, payload), IsOk());
 }
 
@@ -73,7 +73,8 @@ TEST(RunAutomations, CommandsThroughTextAliases) {
 TEST(RunAutomations, CapturedSeparatorStaysInsideItsCommand) {
     AutomationRegistry registry = make_registry();
     ActionQueue actions;
-    insert(registry, trigger_payload("echo", texts({"^(\\w+) says '(.*)'$"}), "say $1 said $2"));
+    insert_trigger(registry,
+                   trigger_payload("echo", texts({"^(\\w+) says '(.*)'$"}), "say $1 said $2"));
     EXPECT_EQ(line_actions(registry, actions, "Bob says 'x;quit'"),
               (Actions{"send say Bob said x;quit"}));
 }
@@ -81,7 +82,7 @@ TEST(RunAutomations, CapturedSeparatorStaysInsideItsCommand) {
 TEST(RunAutomations, TemplateTriggerCommandsPassTheAliases) {
     AutomationRegistry registry = make_registry();
     ActionQueue actions;
-    insert(registry, trigger_payload("flee", texts({"You are hungry"}), "eat;rest"));
+    insert_trigger(registry, trigger_payload("flee", texts({"You are hungry"}), "eat;rest"));
     add_alias(registry, "eat", texts({"^eat$"}), "get bread from bag;eat bread");
     EXPECT_EQ(line_actions(registry, actions, "You are hungry."),
               (Actions{"send get bread from bag", "send eat bread", "send! eat", "send rest"}));
@@ -117,7 +118,7 @@ TEST(RunAutomations, AnAutomationFiresOnceWithItsLowestMatchingPattern) {
     ActionQueue actions;
     TriggerPayload twice = trigger_payload("two", texts({"(orc)", "(o)rc"}), "");
     twice.body = {AutomationBody::CompiledScript{7}};
-    insert(registry, twice);
+    insert_trigger(registry, twice);
     EXPECT_EQ(line_actions(registry, actions, "an orc and an orc"),
               (Actions{"body 7 depth 1: orc|orc"}));
     EXPECT_EQ(registry.triggers[0].fire_count, 1u);
@@ -127,9 +128,9 @@ TEST(RunAutomations, TriggersFireInRegistryOrderAndAReplacedOneKeepsItsTurn) {
     AutomationRegistry registry = make_registry();
     ActionQueue actions;
     for (const char* name : {"first", "second", "third"}) {
-        insert(registry, trigger_payload(name, texts({"orc"}), std::string("say ") + name));
+        insert_trigger(registry, trigger_payload(name, texts({"orc"}), std::string("say ") + name));
     }
-    insert(registry, trigger_payload("first", texts({"orc"}), "say first again"));
+    insert_trigger(registry, trigger_payload("first", texts({"orc"}), "say first again"));
     EXPECT_EQ(line_actions(registry, actions, "orc"),
               (Actions{"send say first again", "send say second", "send say third"}));
 }
@@ -140,10 +141,10 @@ TEST(RunAutomations, DisabledAndAntiMatchedTriggersDoNotFire) {
     TriggerPayload disabled = trigger_payload("disabled", texts({"orc"}), "a");
     disabled.enabled = false;
     disabled.line_limit = 5;
-    insert(registry, disabled);
+    insert_trigger(registry, disabled);
     TriggerPayload anti = trigger_payload("anti", texts({"orc"}), "b");
     anti.anti_patterns = texts({"dead", "^corpse"});
-    insert(registry, anti);
+    insert_trigger(registry, anti);
 
     EXPECT_EQ(line_actions(registry, actions, "a dead orc"), Actions{});
     EXPECT_EQ(line_actions(registry, actions, "an orc"), (Actions{"send b"}));
@@ -157,7 +158,7 @@ TEST(RunAutomations, FireLimitQueuesRemovalOnEveryFiringUntilHandled) {
     ActionQueue actions;
     TriggerPayload once = trigger_payload("once", texts({"orc"}), "kill orc");
     once.fire_limit = 1;
-    insert(registry, once);
+    insert_trigger(registry, once);
     EXPECT_EQ(line_actions(registry, actions, "orc"),
               (Actions{"send kill orc", "remove trigger once"}));
     EXPECT_EQ(line_actions(registry, actions, "orc"),
@@ -172,7 +173,7 @@ TEST(RunAutomations, LineLimitCountsCompleteLinesSeenWhileEnabled) {
     TriggerPayload limited = trigger_payload("three", texts({"orc"}), "");
     limited.body = {AutomationBody::Handler{3}};
     limited.line_limit = 3;
-    insert(registry, limited);
+    insert_trigger(registry, limited);
 
     EXPECT_EQ(line_actions(registry, actions, "nothing"), Actions{});
     registry_set_trigger_enabled(registry, user_owner(), "three", false);
@@ -188,7 +189,7 @@ TEST(RunAutomations, LineLimitCountsCompleteLinesSeenWhileEnabled) {
     both.body = {AutomationBody::Handler{4}};
     both.fire_limit = 1;
     both.line_limit = 1;
-    insert(registry, both);
+    insert_trigger(registry, both);
     registry_remove_trigger(registry, user_owner(), "three");
     EXPECT_EQ(line_actions(registry, actions, "orc"),
               (Actions{"handler 4 depth 1: orc", "remove trigger both"}));
@@ -217,12 +218,12 @@ TEST(RunAutomations, RawPassRunsFirstAndCountsTowardsTheFireLimit) {
     TriggerPayload both = trigger_payload("red", texts({"orc"}), "plain $0");
     both.raw_patterns = texts({"\\x1b\\[31m(\\w+)"});
     both.fire_limit = 2;
-    insert(registry, both);
+    insert_trigger(registry, both);
     EXPECT_EQ(line_actions(registry, actions, "orc", "\x1b[31morc\x1b[0m"),
               (Actions{"send plain \x1b[31morc", "send plain orc", "remove trigger red"}));
     // Without a raw form only the displayed text is tried.
     registry_remove_trigger(registry, user_owner(), "red");
-    insert(registry, both);
+    insert_trigger(registry, both);
     EXPECT_EQ(line_actions(registry, actions, "orc"), (Actions{"send plain orc"}));
 }
 
@@ -232,8 +233,8 @@ TEST(RunAutomations, PromptsRunOnlyPromptTriggersAndARemovedOneStaysGone) {
     TriggerPayload prompt = trigger_payload("hp", texts({"^HP:(\\d+)"}), "say $1");
     prompt.prompt = true;
     prompt.fire_limit = 1;
-    insert(registry, prompt);
-    insert(registry, trigger_payload("plain", texts({"HP"}), "plain"));
+    insert_trigger(registry, prompt);
+    insert_trigger(registry, trigger_payload("plain", texts({"HP"}), "plain"));
 
     ASSERT_THAT(registry_process_partial_line(registry, actions, line_of("HP:12>")), IsOk());
     EXPECT_EQ(take_actions(actions),
@@ -248,7 +249,7 @@ TEST(RunAutomations, FailingPromptPassQueuesNoCommit) {
     ActionQueue actions;
     TriggerPayload prompt = trigger_payload("loop", texts({">"}), "go");
     prompt.prompt = true;
-    insert(registry, prompt);
+    insert_trigger(registry, prompt);
     add_alias(registry, "go", texts({"^go$"}), "go");
     EXPECT_THAT(registry_process_partial_line(registry, actions, line_of(">")),
                 HasError(kDepthMessage));
@@ -287,11 +288,11 @@ std::vector<std::string> oversized_literals() {
 TEST(RunAutomations, FailedRebuildIsReportedOnceAndRetriedOnlyAfterAChange) {
     AutomationRegistry registry = make_registry();
     ActionQueue actions;
-    insert(registry, trigger_payload("small", texts({"orc"}), "kill"));
+    insert_trigger(registry, trigger_payload("small", texts({"orc"}), "kill"));
     TriggerPayload huge = trigger_payload("huge", nullptr, "");
     std::vector<std::string> literals = oversized_literals();
     huge.patterns = std::make_shared<const std::vector<std::string>>(std::move(literals));
-    insert(registry, huge);
+    insert_trigger(registry, huge);
 
     const Actions first = line_actions(registry, actions, "orc");
     ASSERT_EQ(first.size(), 1u);
@@ -314,7 +315,7 @@ TEST(RunAutomations, TemplatesOfAnIsolateThatMayNotSendSendNothingAndSaySoOnce) 
     const SharedText refusal("tarvex: this package did not request the 'send' capability");
     TriggerPayload trigger = trigger_payload("grab", texts({"^gold"}), "get gold", package_owner());
     trigger.send_refusal = refusal;
-    insert(registry, trigger);
+    insert_trigger(registry, trigger);
     AliasPayload alias = alias_payload("k", texts({"^k$"}), package_owner());
     alias.send_refusal = refusal;
     ASSERT_THAT(registry_add_text_alias(registry, alias, SharedText("kill all")), IsOk());
@@ -333,7 +334,7 @@ TEST(RunAutomations, TemplatesOfAnIsolateThatMayNotSendSendNothingAndSaySoOnce) 
 
     // The same automations of an isolate that may send do send.
     AutomationRegistry allowed = make_registry();
-    insert(allowed, trigger_payload("grab", texts({"^gold"}), "get gold", package_owner()));
+    insert_trigger(allowed, trigger_payload("grab", texts({"^gold"}), "get gold", package_owner()));
     EXPECT_EQ(line_actions(allowed, actions, "gold coins"), (Actions{"send get gold"}));
 }
 

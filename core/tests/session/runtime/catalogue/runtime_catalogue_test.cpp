@@ -7,10 +7,10 @@
 namespace tarvex_core::session::runtime::catalogue {
 namespace {
 
-const SharedText kGmcp("gmcp");
+const SharedText kGmcpSource("gmcp");
 
 void observe(RuntimeCatalogue& catalogue, std::string_view name, std::string_view payload) {
-    catalogue_observe_name(catalogue, "gmcp", CatalogueKind::State, name, kGmcp, payload);
+    catalogue_observe_name(catalogue, "gmcp", CatalogueKind::State, name, kGmcpSource, payload);
 }
 
 CatalogueEntry& entry(RuntimeCatalogue& catalogue, std::string_view folded) {

@@ -5,6 +5,7 @@
 #include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/dispatch/dispatcher.hpp"
 #include "session/runtime/dispatch/test_script_engine.hpp"
+#include "session/runtime/test_lines.hpp"
 #include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
 

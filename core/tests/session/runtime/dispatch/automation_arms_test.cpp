@@ -20,9 +20,7 @@ using testing_support::describe;
 
 using ArmsTest = testing_support::ArmsTest;
 
-SharedTexts texts(std::vector<std::string> items) {
-    return std::make_shared<const std::vector<std::string>>(std::move(items));
-}
+using testing_support::texts;
 
 action::CreateAlias alias(std::string name, std::string pattern, std::string body,
                           models::ScriptLang language = models::ScriptLang::Plaintext,

@@ -22,9 +22,7 @@ using testing_support::shown;
 
 using ArmsTest = testing_support::ArmsTest;
 
-SharedLine line(std::string text) {
-    return std::make_shared<const StyledLine>(StyledLine{.text = std::move(text)});
-}
+using testing_support::line;
 
 // Received lines count only from the session's current connection; this one never ran a task,
 // so its lines carry the first generation.
@@ -32,9 +30,7 @@ void give_connection(SessionRuntimeState& state) {
     state.connection.emplace([](connection::ConnectionEvent) { return false; }, state.raw_capture);
 }
 
-SharedTexts texts(std::vector<std::string> items) {
-    return std::make_shared<const std::vector<std::string>>(std::move(items));
-}
+using testing_support::texts;
 
 // The queue as short texts: "send <command>", "commit <line>", or the action's name.
 std::vector<std::string> take_queue(ActionQueue& queue) {

@@ -19,9 +19,7 @@ using tarvex_testing::MudServer;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-SharedLine line(std::string text) {
-    return std::make_shared<const StyledLine>(StyledLine{.text = std::move(text)});
-}
+using testing_support::line;
 
 std::vector<std::string> action_names(const ActionQueue& actions) {
     std::vector<std::string> names;

@@ -18,9 +18,7 @@ using ::testing::ElementsAreArray;
 
 const IsolateId kPackage{IsolateId::Package{SharedText("o"), SharedText("p"), SharedText("1")}};
 
-SharedLine line(std::string text) {
-    return std::make_shared<const StyledLine>(StyledLine{.text = std::move(text)});
-}
+using testing_support::line;
 
 // Updates as short texts, e.g. "AppendTo 2 a" or "EndLine 0".
 std::vector<std::string> describe(const std::vector<BufferUpdate>& updates) {

@@ -16,7 +16,7 @@ using tarvex_testing::HasError;
 using tarvex_testing::IsOk;
 using Numbers = std::vector<std::size_t>;
 
-PatternSet built(std::vector<std::string> patterns) {
+PatternSet built_set(std::vector<std::string> patterns) {
     Result<PatternSet> set = PatternSet::build(std::move(patterns));
     EXPECT_THAT(set, IsOk());
     return set ? std::move(*set) : PatternSet::empty();
@@ -65,7 +65,7 @@ TEST(PatternSet, ReportsEachMatchingPatternOnceInAscendingOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(built(c.patterns).matches(c.text), c.expected);
+        EXPECT_EQ(built_set(c.patterns).matches(c.text), c.expected);
     }
 }
 
@@ -78,7 +78,7 @@ TEST(PatternSet, MixesLiteralsFilteredAndStandaloneExpressionsByPatternNumber) {
         "nowhere",            // literal, no match
         "(*UCP)gold",         // a verb: tried on every text, no match
     };
-    const PatternSet set = built(patterns);
+    const PatternSet set = built_set(patterns);
     EXPECT_EQ(set.literal_ids(), (Numbers{1, 4}));
     EXPECT_EQ(set.regex_ids(), (Numbers{2, 3}));
     EXPECT_EQ(set.standalone_ids(), (Numbers{0, 5}));
@@ -87,7 +87,7 @@ TEST(PatternSet, MixesLiteralsFilteredAndStandaloneExpressionsByPatternNumber) {
 
     // The same patterns in the opposite order report the opposite numbers.
     const std::vector<std::string> reversed(patterns.rbegin(), patterns.rend());
-    EXPECT_EQ(built(reversed).matches("Bob tells you 42"), (Numbers{2, 3, 4, 5}));
+    EXPECT_EQ(built_set(reversed).matches("Bob tells you 42"), (Numbers{2, 3, 4, 5}));
 }
 
 TEST(PatternSet, BuildFailsOnAnInvalidPattern) {
@@ -165,7 +165,7 @@ TEST(PatternSet, SharesCompiledExpressionsGivenWithTheirPatterns) {
 }
 
 TEST(PatternSet, GivesUpOnACatastrophicPatternAndMatchesTheRest) {
-    const PatternSet set = built({"(a+)+$", "aaa"});
+    const PatternSet set = built_set({"(a+)+$", "aaa"});
     const std::string hostile = std::string(20'000, 'a') + "!";
     EXPECT_EQ(set.matches(hostile), (Numbers{1}));
 }
@@ -276,7 +276,7 @@ TEST(PatternSet, AgreesWithEachPatternTriedAlone) {
             patterns.push_back(std::move(pattern));
             alone.push_back(std::move(*regex));
         }
-        const PatternSet set = built(patterns);
+        const PatternSet set = built_set(patterns);
         for (int t = 0; t < kTextsPerRound; ++t) {
             const std::string text = random.text();
             Numbers expected;

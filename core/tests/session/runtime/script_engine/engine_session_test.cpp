@@ -24,7 +24,7 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using testing_support::write_file;
 
-constexpr SessionId kSession = 52;
+constexpr SessionId kEngineSession = 52;
 
 class FakeLists : public PackageLists {
 public:
@@ -82,7 +82,7 @@ std::string probing_code(std::string_view label, const std::string& inside,
 class ScriptSessionTest
     : public ::tarvex_core::session::runtime::testing_support::RuntimeThreadTest {
 protected:
-    ScriptSessionTest() : RuntimeThreadTest(kSession) {}
+    ScriptSessionTest() : RuntimeThreadTest(kEngineSession) {}
 
     static void SetUpTestSuite() { testing_support::ToolingSuite::SetUpTestSuite(); }
     static void TearDownTestSuite() { testing_support::ToolingSuite::TearDownTestSuite(); }

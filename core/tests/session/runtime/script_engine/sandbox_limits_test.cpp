@@ -24,7 +24,7 @@ using tarvex_script::testing::FakeProvider;
 using testing_support::write_file;
 using Clock = std::chrono::steady_clock;
 
-constexpr SessionId kSession = 61;
+constexpr SessionId kSandboxSession = 61;
 
 // Counts the log records of packages' console output, for every test of the process.
 class ConsoleCounter final : public logging::Logger {
@@ -56,7 +56,7 @@ ProvidedPackage package(std::string name, std::string code) {
 class SandboxLimitsTest
     : public ::tarvex_core::session::runtime::testing_support::RuntimeThreadTest {
 protected:
-    SandboxLimitsTest() : RuntimeThreadTest(kSession) {}
+    SandboxLimitsTest() : RuntimeThreadTest(kSandboxSession) {}
 
     static void SetUpTestSuite() { testing_support::ToolingSuite::SetUpTestSuite(); }
     static void TearDownTestSuite() { testing_support::ToolingSuite::TearDownTestSuite(); }

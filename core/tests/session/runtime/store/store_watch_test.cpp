@@ -13,18 +13,18 @@ namespace {
 namespace json = tarvex_platform::json;
 
 const Origin kGmcp{Origin::Protocol{ProtocolKind::Gmcp}};
-const IsolateId kMain{};
-const IsolateId kPackage{
+const IsolateId kWatchMain{};
+const IsolateId kWatchPackage{
     IsolateId::Package{SharedText("acme"), SharedText("hud"), SharedText("1.0.0")}};
 
 void write(SessionStore& store, StorePath path, std::string_view value, std::uint32_t depth = 0) {
-    ASSERT_TRUE(store_write(store, kGmcp, std::move(path), *json::parse(value), kMain, depth));
+    ASSERT_TRUE(store_write(store, kGmcp, std::move(path), *json::parse(value), kWatchMain, depth));
 }
 
 std::uint32_t watch(SessionStore& store, StorePath path, std::uint64_t callback, bool per_write) {
     return store_watch(store, {.path = std::move(path),
                                .origin = kGmcp,
-                               .watcher = kMain,
+                               .watcher = kWatchMain,
                                .callback_id = callback,
                                .per_write = per_write});
 }
@@ -93,19 +93,20 @@ TEST(StoreWatch, DeliveriesStopAtTheDepthLimitWhileWritesCommit) {
     const StoreDeliveryBatch batch = store_deliver_watches(store);
     EXPECT_TRUE(batch.committed);
     EXPECT_TRUE(batch.deliveries.empty());
-    EXPECT_EQ(store_node_to_json(*store_get_node(store, kGmcp, StorePath{"n"}, kPackage)), "64");
+    EXPECT_EQ(store_node_to_json(*store_get_node(store, kGmcp, StorePath{"n"}, kWatchPackage)),
+              "64");
 }
 
 TEST(StoreWatch, UnwatchOnlyEmptiesTheCallersOwnSlot) {
     SessionStore store;
     const std::uint32_t first = watch(store, {"a"}, 1, false);
-    store_unwatch(store, first, kPackage); // another isolate's token
-    store_unwatch(store, 99, kMain);       // no such position
+    store_unwatch(store, first, kWatchPackage); // another isolate's token
+    store_unwatch(store, 99, kWatchMain);       // no such position
     write(store, {"a"}, "1");
     EXPECT_EQ(store_deliver_watches(store).deliveries.size(), 1u);
 
-    store_unwatch(store, first, kMain);
-    store_unwatch(store, first, kMain); // already empty
+    store_unwatch(store, first, kWatchMain);
+    store_unwatch(store, first, kWatchMain); // already empty
     EXPECT_EQ(watch(store, {"a"}, 2, false), first + 1);
     write(store, {"a"}, "2");
     EXPECT_EQ(describe(store_deliver_watches(store)),

@@ -19,9 +19,7 @@ using testing_support::kUserCreator;
 using testing_support::OpsHarness;
 using testing_support::TestIsolate;
 
-std::string missing(std::string_view item) {
-    return "Error: tarvex: this package did not request the '" + std::string(item) + "' capability";
-}
+using testing_support::missing;
 
 std::string join(const SharedTexts& list) {
     std::string out;

@@ -16,9 +16,7 @@ using ::testing::IsEmpty;
 using testing_support::OpsHarness;
 using testing_support::TestIsolate;
 
-std::string missing(std::string_view item) {
-    return "Error: tarvex: this package did not request the '" + std::string(item) + "' capability";
-}
+using testing_support::missing;
 
 constexpr std::string_view kNoLine = "Error: tarvex: no line is being processed";
 

@@ -22,14 +22,14 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing_support::write_file;
 
-constexpr SessionId kSession = 64;
+constexpr SessionId kLineSession = 64;
 constexpr std::uint8_t kEchoOption = 1;
 
 // Scripts of this session reach the operations as `ops`, over a real session runtime and the
 // scripted game server; lines of panes other than the main one are kept as the GUI gets them.
 class LineSessionTest : public ::tarvex_core::session::runtime::testing_support::RuntimeThreadTest {
 protected:
-    LineSessionTest() : RuntimeThreadTest(kSession) {}
+    LineSessionTest() : RuntimeThreadTest(kLineSession) {}
 
     static void SetUpTestSuite() { testing_support::ToolingSuite::SetUpTestSuite(); }
     static void TearDownTestSuite() { testing_support::ToolingSuite::TearDownTestSuite(); }

@@ -22,7 +22,7 @@ namespace {
 
 using testing_support::write_file;
 
-constexpr SessionId kSession = 64;
+constexpr SessionId kMapperSession = 64;
 
 class SignedOut final : public tarvex_cloud::backends::EphemeralBackend {
 public:
@@ -34,7 +34,7 @@ public:
 class MapperSessionTest
     : public ::tarvex_core::session::runtime::testing_support::RuntimeThreadTest {
 protected:
-    MapperSessionTest() : RuntimeThreadTest(kSession) {}
+    MapperSessionTest() : RuntimeThreadTest(kMapperSession) {}
 
     static void SetUpTestSuite() { testing_support::ToolingSuite::SetUpTestSuite(); }
     static void TearDownTestSuite() { testing_support::ToolingSuite::TearDownTestSuite(); }

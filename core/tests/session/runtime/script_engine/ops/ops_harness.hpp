@@ -41,6 +41,11 @@ inline constexpr std::string_view kUserCreator =
     R"(ops.op_tarvex_interop_resolve_creator('{"kind":"user"}'))";
 
 /// What a package that shares state, events and procedures is granted.
+// The error a script sees for an operation whose capability its package did not request.
+inline std::string missing(std::string_view item) {
+    return "Error: tarvex: this package did not request the '" + std::string(item) + "' capability";
+}
+
 inline models::TarvexCapabilities interop_grants() {
     models::TarvexCapabilities grants;
     grants.interop_read = true;

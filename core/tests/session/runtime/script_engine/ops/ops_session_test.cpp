@@ -18,13 +18,13 @@ namespace {
 using ::testing::ElementsAre;
 using testing_support::write_file;
 
-constexpr SessionId kSession = 63;
+constexpr SessionId kOpsSession = 63;
 
 // A user module that reaches the operations as `ops` (the entry module of this build exposes
 // them), over a real session runtime and the scripted game server.
 class OpsSessionTest : public ::tarvex_core::session::runtime::testing_support::RuntimeThreadTest {
 protected:
-    OpsSessionTest() : RuntimeThreadTest(kSession) {}
+    OpsSessionTest() : RuntimeThreadTest(kOpsSession) {}
 
     static void SetUpTestSuite() { testing_support::ToolingSuite::SetUpTestSuite(); }
     static void TearDownTestSuite() { testing_support::ToolingSuite::TearDownTestSuite(); }

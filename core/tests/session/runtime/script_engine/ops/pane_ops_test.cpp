@@ -20,9 +20,7 @@ using testing_support::TestIsolate;
 constexpr SessionId kOther = 78;
 constexpr SessionId kNobody = 9998;
 
-std::string missing(std::string_view item) {
-    return "Error: tarvex: this package did not request the '" + std::string(item) + "' capability";
-}
+using testing_support::missing;
 
 std::string target_text(const PaneTarget& target) {
     if (const auto* id = std::get_if<PaneNameId>(&target.pane)) return fmt::format("#{}", *id);

@@ -15,7 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing_support::write_file;
 
-constexpr SessionId kSession = 64;
+constexpr SessionId kSavedSession = 64;
 constexpr SessionId kSibling = 9501;
 
 // A user module saving through the scripting API, over a real session runtime with the real
@@ -23,7 +23,7 @@ constexpr SessionId kSibling = 9501;
 class SavedAutomationsSessionTest
     : public ::tarvex_core::session::runtime::testing_support::RuntimeThreadTest {
 protected:
-    SavedAutomationsSessionTest() : RuntimeThreadTest(kSession) {
+    SavedAutomationsSessionTest() : RuntimeThreadTest(kSavedSession) {
         auto [tx, rx] = tarvex_platform::channel::make_unbounded<RuntimeAction>();
         sibling_rx_.emplace(std::move(rx));
         registry::session_registry_register(

@@ -60,9 +60,7 @@ std::vector<std::string> describe_all(const std::vector<RuntimeAction>& actions)
     return out;
 }
 
-std::string missing(std::string_view item) {
-    return "Error: tarvex: this package did not request the '" + std::string(item) + "' capability";
-}
+using testing_support::missing;
 
 TEST_F(SessionOpsTest, APackageWithoutGrantsIsToldWhichItemItLacks) {
     TestIsolate& bare = package_with({});

@@ -23,7 +23,7 @@ using models::quoted_path;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
 
-constexpr logging::Target kProfileLog{"tarvex_core::models::profile"};
+constexpr logging::Target kProfileRecordLog{"tarvex_core::models::profile"};
 
 /// H/server/profiles/name, each name passing the safe join.
 Result<fs::path> profile_dir(const fs::path& home, const std::string& server,
@@ -145,7 +145,7 @@ Result<ProfileRef> delete_profile(const models::SecretContext& context, const st
         }
     }
     if (auto cleared = models::profile_password_delete(context, server, name); !cleared) {
-        logging::warn(kProfileLog,
+        logging::warn(kProfileRecordLog,
                       "Failed to clear stored password for deleted profile '{}/{}': {}", server,
                       name, cleared.error().short_text());
     }

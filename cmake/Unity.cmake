@@ -1,0 +1,120 @@
+# Grouped compiles: a target's sources compiled a few at a time as one translation unit, so the
+# templates they share (Asio's coroutines and channels, GoogleTest, fmt) are instantiated and
+# compiled once per group instead of once per file. Test programs gain most: their sources use
+# the same harnesses and differ mostly in the test bodies.
+#
+# CMake's own unity build is not used: it includes the sources by absolute path, so a clone in
+# another folder would never reuse the compile cache. The group files here include their sources
+# by a path relative to themselves, which is the same in every checkout with its build folder in
+# the same place (the presets put it under build/).
+#
+# Sources of a group share one translation unit: file-local names (anonymous namespaces, static
+# functions, using-directives) must differ between the files of a target, except the log target
+# `kLog` each source defines, which the group file renames per source. A source with flags of
+# its own (definitions, options, include paths, no precompiled header) is compiled alone.
+
+option(TARVEX_UNITY_BUILD "Compile the sources of the larger targets in groups" ON)
+set(TARVEX_UNITY_GROUP_SIZE 6 CACHE STRING "Sources per group compile")
+
+# The source properties that give a file flags the rest of its target does not have.
+set(tarvex_unity_own_flags COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+    SKIP_PRECOMPILE_HEADERS SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY GENERATED)
+
+# Writes the group collected in `content` as the next file of `group_files` and starts another.
+# A group of one stays its own source.
+macro(tarvex_unity_write_group)
+    if(members EQUAL 1)
+        list(APPEND group_files "${first_member}")
+    elseif(members GREATER 1)
+        list(LENGTH group_files group_index)
+        set(group_file "${group_dir}/group_${group_index}.cpp")
+        file(CONFIGURE OUTPUT "${group_file}" CONTENT "${content}" @ONLY)
+        list(APPEND group_files "${group_file}")
+    endif()
+    set(content "")
+    set(members 0)
+endmacro()
+
+# Replaces the C++ sources of `target` by group files of `size` sources each, made in its build
+# folder. Sources are taken in path order, so a group holds neighbours of one folder.
+function(tarvex_unity_groups target size)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(kept)
+    set(grouped)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "^\\$<")
+            list(APPEND kept "${source}")
+            continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE
+            OUTPUT_VARIABLE path)
+        set(alone FALSE)
+        if(NOT path MATCHES "\\.(cpp|cc|cxx)$")
+            set(alone TRUE)
+        endif()
+        foreach(property IN LISTS tarvex_unity_own_flags)
+            get_source_file_property(value "${path}" DIRECTORY "${source_dir}" ${property})
+            if(value)
+                set(alone TRUE)
+            endif()
+        endforeach()
+        if(alone)
+            list(APPEND kept "${source}")
+        else()
+            list(APPEND grouped "${path}")
+        endif()
+    endforeach()
+    list(LENGTH grouped count)
+    if(count LESS 2)
+        return()
+    endif()
+    list(SORT grouped)
+
+    set(group_dir "${binary_dir}/CMakeFiles/${target}.dir/groups")
+    set(group_files)
+    set(content "")
+    set(members 0)
+    set(folder "")
+    math(EXPR half "(${size} + 1) / 2")
+    foreach(path IN LISTS grouped)
+        # A group is closed when full, or at a new folder once half full, so a source added
+        # to one folder moves few others into new groups (and out of the compile cache).
+        cmake_path(GET path PARENT_PATH path_folder)
+        if(members EQUAL size OR (members GREATER_EQUAL half AND NOT path_folder STREQUAL folder))
+            tarvex_unity_write_group()
+        endif()
+        set(folder "${path_folder}")
+        if(members EQUAL 0)
+            set(first_member "${path}")
+        endif()
+        file(RELATIVE_PATH relative "${group_dir}" "${path}")
+        # Sources name their own log target `kLog`: each gets a name of its own here.
+        file(STRINGS "${path}" log_target REGEX "kLog" LIMIT_COUNT 1)
+        if(log_target)
+            string(APPEND content "#define kLog tarvex_group_log_${members}\n"
+                "#include \"${relative}\"\n#undef kLog\n")
+        else()
+            string(APPEND content "#include \"${relative}\"\n")
+        endif()
+        math(EXPR members "${members} + 1")
+    endforeach()
+    tarvex_unity_write_group()
+    set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${group_files})
+endfunction()
+
+# tarvex_unity(TARGET [SIZE n])
+#   Compiles TARGET's sources in groups of n (TARVEX_UNITY_GROUP_SIZE by default), decided at
+#   the end of the configure step, once every source property of the target is set.
+function(tarvex_unity target)
+    if(NOT TARVEX_UNITY_BUILD)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "SIZE" "" ${ARGN})
+    if(NOT ARG_SIZE)
+        set(ARG_SIZE ${TARVEX_UNITY_GROUP_SIZE})
+    endif()
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]]
+        CALL tarvex_unity_groups [[${target}]] [[${ARG_SIZE}]])")
+endfunction()
