@@ -57,17 +57,17 @@ using tarvex_platform::text::trim_white_space;
 /// matches `tarvex_platform::text::to_valid_utf8_lossy` of the whole input.
 class Utf8Decoder {
 public:
-    /// Takes one byte; may call `emit` twice (U+FFFD for a broken sequence, then the
+    /// Takes one byte; may call `on_scalar` twice (U+FFFD for a broken sequence, then the
     /// character that began with this byte).
-    template <typename Emit> void feed(std::uint8_t byte, Emit&& emit) {
+    template <typename OnScalar> void feed(std::uint8_t byte, OnScalar&& on_scalar) {
         if (needed_ == 0) {
-            start(byte, emit);
+            start(byte, on_scalar);
             return;
         }
         if (byte < lower_ || byte > upper_) {
             reset();
-            emit(kReplacementCharacter);
-            start(byte, emit);
+            on_scalar(kReplacementCharacter);
+            start(byte, on_scalar);
             return;
         }
         lower_ = kContinuationLow;
@@ -76,7 +76,7 @@ public:
         if (++seen_ < needed_) return;
         const char32_t done = code_point_;
         reset();
-        emit(done);
+        on_scalar(done);
     }
 
     /// True while a sequence has begun and is not yet complete.
@@ -93,9 +93,9 @@ private:
     static constexpr std::uint8_t kContinuationLow = 0x80;
     static constexpr std::uint8_t kContinuationHigh = 0xBF;
 
-    template <typename Emit> void start(std::uint8_t byte, Emit& emit) {
+    template <typename OnScalar> void start(std::uint8_t byte, OnScalar& on_scalar) {
         if (byte < 0x80) {
-            emit(static_cast<char32_t>(byte));
+            on_scalar(static_cast<char32_t>(byte));
         } else if (byte >= 0xC2 && byte <= 0xDF) {
             needed_ = 1;
             code_point_ = byte & 0x1F;
@@ -111,7 +111,7 @@ private:
             needed_ = 3;
             code_point_ = byte & 0x07;
         } else {
-            emit(kReplacementCharacter);
+            on_scalar(kReplacementCharacter);
         }
     }
 
