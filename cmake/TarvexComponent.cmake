@@ -1,25 +1,27 @@
 # tarvex_component(NAME SOURCES... [DEPENDS targets...] [PRIVATE_DEPENDS targets...]
 #                  [PRECOMPILE headers...])
 #   A static library whose include root is <component>/src. Its sources get the precompiled
-#   headers of their family (Precompiled.cmake), or PRECOMPILE's headers of their own.
+#   headers of their family (Precompiled.cmake), or PRECOMPILE's headers of their own, and
+#   compile in groups (Unity.cmake).
 function(tarvex_component name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS;PRECOMPILE" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC tarvex_options ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
     tarvex_precompile(${name} KIND lib HEADERS ${ARG_PRECOMPILE})
+    tarvex_unity(${name})
 endfunction()
 
 # tarvex_tests(NAME SOURCES... DEPENDS targets... [FILTER gtest-filter] [PROPERTIES name value...]
-#              [PRECOMPILE headers...] [GROUPED])
+#              [PRECOMPILE headers...])
 #   One test executable per component; each TEST (or each one FILTER selects) becomes its own
-#   ctest entry, with the given ctest properties added. Precompiled headers as for components;
-#   with GROUPED the sources compile in groups (Unity.cmake).
+#   ctest entry, with the given ctest properties added. Precompiled headers and grouped
+#   compiles as for components.
 function(tarvex_tests name)
     if(NOT TARVEX_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "GROUPED" "FILTER" "SOURCES;DEPENDS;PROPERTIES;PRECOMPILE" ${ARGN})
+    cmake_parse_arguments(ARG "" "FILTER" "SOURCES;DEPENDS;PROPERTIES;PRECOMPILE" ${ARGN})
     if(NOT ARG_SOURCES)
         return()
     endif()
@@ -28,9 +30,7 @@ function(tarvex_tests name)
     target_link_libraries(${name} PRIVATE tarvex_options tarvex_testing ${ARG_DEPENDS}
         GTest::gtest GTest::gmock GTest::gtest_main)
     tarvex_precompile(${name} KIND tests HEADERS ${ARG_PRECOMPILE})
-    if(ARG_GROUPED)
-        tarvex_unity(${name})
-    endif()
+    tarvex_unity(${name})
     tarvex_discover_tests(${name} FILTER "${ARG_FILTER}" PROPERTIES ${ARG_PROPERTIES})
 endfunction()
 

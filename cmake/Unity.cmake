@@ -13,8 +13,11 @@
 # `kLog` each source defines, which the group file renames per source. A source with flags of
 # its own (definitions, options, include paths, no precompiled header) is compiled alone.
 
-option(TARVEX_UNITY_BUILD "Compile the sources of the larger targets in groups" ON)
+option(TARVEX_UNITY_BUILD "Compile the sources of each target in groups" ON)
 set(TARVEX_UNITY_GROUP_SIZE 6 CACHE STRING "Sources per group compile")
+# Sources that reach Qt parse far more headers and instantiate more: their groups are smaller,
+# which keeps a GUI group compile's memory near that of the other groups.
+set(TARVEX_UNITY_GUI_GROUP_SIZE 4 CACHE STRING "Sources per group compile of targets that reach Qt")
 
 # The source properties that give a file flags the rest of its target does not have.
 set(tarvex_unity_own_flags COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
@@ -38,6 +41,14 @@ endmacro()
 # Replaces the C++ sources of `target` by group files of `size` sources each, made in its build
 # folder. Sources are taken in path order, so a group holds neighbours of one folder.
 function(tarvex_unity_groups target size)
+    tarvex_reaches(qt Qt6::Widgets ${target})
+    if(NOT size)
+        if(qt)
+            set(size ${TARVEX_UNITY_GUI_GROUP_SIZE})
+        else()
+            set(size ${TARVEX_UNITY_GROUP_SIZE})
+        endif()
+    endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
     get_target_property(binary_dir ${target} BINARY_DIR)
@@ -105,16 +116,20 @@ function(tarvex_unity_groups target size)
 endfunction()
 
 # tarvex_unity(TARGET [SIZE n])
-#   Compiles TARGET's sources in groups of n (TARVEX_UNITY_GROUP_SIZE by default), decided at
-#   the end of the configure step, once every source property of the target is set.
+#   Compiles TARGET's sources in groups of n (by default TARVEX_UNITY_GUI_GROUP_SIZE for targets
+#   that reach Qt, TARVEX_UNITY_GROUP_SIZE for the rest), decided at the end of the configure
+#   step, once every source property and link of the target is set. A second call for a target
+#   changes nothing.
 function(tarvex_unity target)
     if(NOT TARVEX_UNITY_BUILD)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "SIZE" "" ${ARGN})
-    if(NOT ARG_SIZE)
-        set(ARG_SIZE ${TARVEX_UNITY_GROUP_SIZE})
+    get_target_property(grouped ${target} TARVEX_UNITY)
+    if(grouped)
+        return()
     endif()
+    set_property(TARGET ${target} PROPERTY TARVEX_UNITY ON)
+    cmake_parse_arguments(ARG "" "SIZE" "" ${ARGN})
     cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]]
         CALL tarvex_unity_groups [[${target}]] [[${ARG_SIZE}]])")
 endfunction()

@@ -31,14 +31,14 @@ using tarvex_testing::maps::MapShape;
 
 constexpr std::uint32_t kSeed = 1219;
 
-enum class Shape { Published, User };
+enum class MapperShape { Published, User };
 
-MapShape shape_of(Shape shape) {
-    return shape == Shape::Published ? tarvex_testing::maps::published_game_shape()
-                                     : tarvex_testing::maps::user_map_shape();
+MapShape shape_of(MapperShape shape) {
+    return shape == MapperShape::Published ? tarvex_testing::maps::published_game_shape()
+                                           : tarvex_testing::maps::user_map_shape();
 }
 
-std::vector<map::AreaWithDetails> records_of(Shape shape) {
+std::vector<map::AreaWithDetails> records_of(MapperShape shape) {
     return tarvex_testing::maps::seeded_map(shape_of(shape), kSeed);
 }
 
@@ -54,10 +54,10 @@ SharedSnapshot snapshot_of(std::vector<map::AreaWithDetails> areas) {
 }
 
 // Built once per process and kept: the big map takes seconds to make.
-const SharedSnapshot& snapshot_for(Shape shape) {
+const SharedSnapshot& snapshot_for(MapperShape shape) {
     static SharedSnapshot published;
     static SharedSnapshot user;
-    SharedSnapshot& cached = shape == Shape::Published ? published : user;
+    SharedSnapshot& cached = shape == MapperShape::Published ? published : user;
     if (!cached) cached = snapshot_of(records_of(shape));
     return cached;
 }
@@ -89,7 +89,7 @@ SharedSnapshot load_texts(const std::vector<std::string>& texts) {
         snapshot_build(std::move(areas), nullptr, nullptr, nullptr));
 }
 
-void bm_map_load(benchmark::State& bench, Shape shape) {
+void bm_map_load(benchmark::State& bench, MapperShape shape) {
     std::vector<std::string> texts;
     {
         std::vector<map::AreaWithDetails> areas = records_of(shape);
@@ -119,8 +119,8 @@ void bm_map_load(benchmark::State& bench, Shape shape) {
                            benchmark::Counter::kIsRate);
     bench.counters["peak_over_snapshot"] = peak_ratio;
 }
-BENCHMARK_CAPTURE(bm_map_load, published, Shape::Published)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bm_map_load, user_2_3m, Shape::User)
+BENCHMARK_CAPTURE(bm_map_load, published, MapperShape::Published)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_map_load, user_2_3m, MapperShape::User)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
@@ -143,7 +143,7 @@ std::size_t text_bytes(const MapperSnapshot& snapshot) {
 }
 
 // Heap bytes per room for records, exits, indexes and the cross-area maps, texts apart.
-void bm_map_memory(benchmark::State& bench, Shape shape) {
+void bm_map_memory(benchmark::State& bench, MapperShape shape) {
     std::size_t per_room = 0;
     for (auto _ : bench) {
         const std::uint64_t before = tarvex_testing::heap_bytes_in_use();
@@ -252,7 +252,7 @@ std::vector<RoomKey> sample_rooms(const MapperSnapshot& snapshot, std::size_t co
 
 // Upsert room + create exit + set property on one room, each timed; in a big area and a
 // small one in turn.
-void bm_mapper_write(benchmark::State& bench, Shape shape) {
+void bm_mapper_write(benchmark::State& bench, MapperShape shape) {
     boost::asio::io_context io;
     auto work = boost::asio::make_work_guard(io);
     std::jthread actor([&io] { io.run(); });
@@ -300,16 +300,16 @@ void bm_mapper_write(benchmark::State& bench, Shape shape) {
     bench.counters["property_p99_us"] = percentile(property_micros, 0.99);
     work.reset();
 }
-BENCHMARK_CAPTURE(bm_mapper_write, published, Shape::Published)
+BENCHMARK_CAPTURE(bm_mapper_write, published, MapperShape::Published)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(300);
-BENCHMARK_CAPTURE(bm_mapper_write, user_2_3m, Shape::User)
+BENCHMARK_CAPTURE(bm_mapper_write, user_2_3m, MapperShape::User)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
 // Where a write's time goes: the area's rebuild (its exit entries and trees) and the
 // snapshot's (every search map), each alone.
-void bm_mapper_write_part(benchmark::State& bench, Shape shape, bool snapshot_part) {
+void bm_mapper_write_part(benchmark::State& bench, MapperShape shape, bool snapshot_part) {
     const SharedSnapshot& snapshot = snapshot_for(shape);
     std::mt19937 random(kSeed);
     const std::vector<RoomKey> rooms = sample_rooms(*snapshot, 64, random);
@@ -325,13 +325,13 @@ void bm_mapper_write_part(benchmark::State& bench, Shape shape, bool snapshot_pa
         }
     }
 }
-BENCHMARK_CAPTURE(bm_mapper_write_part, area_published, Shape::Published, false)
+BENCHMARK_CAPTURE(bm_mapper_write_part, area_published, MapperShape::Published, false)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(bm_mapper_write_part, snapshot_published, Shape::Published, true)
+BENCHMARK_CAPTURE(bm_mapper_write_part, snapshot_published, MapperShape::Published, true)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(bm_mapper_write_part, area_user_2_3m, Shape::User, false)
+BENCHMARK_CAPTURE(bm_mapper_write_part, area_user_2_3m, MapperShape::User, false)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bm_mapper_write_part, snapshot_user_2_3m, Shape::User, true)
+BENCHMARK_CAPTURE(bm_mapper_write_part, snapshot_user_2_3m, MapperShape::User, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
@@ -361,10 +361,10 @@ RoomKey rooms_away(const MapperSnapshot& snapshot, const RoomKey& from, int step
 enum class Aim { Plain, RouteIndex };
 
 // The snapshot's route index, built once per shape; its build time in milliseconds.
-std::pair<const RouteIndex*, double> route_index_for(Shape shape) {
+std::pair<const RouteIndex*, double> route_index_for(MapperShape shape) {
     static std::pair<std::shared_ptr<const RouteIndex>, double> published;
     static std::pair<std::shared_ptr<const RouteIndex>, double> user;
-    auto& cached = shape == Shape::Published ? published : user;
+    auto& cached = shape == MapperShape::Published ? published : user;
     if (!cached.first) {
         const auto started = std::chrono::steady_clock::now();
         cached.first = snapshot_route_index_now(*snapshot_for(shape));
@@ -375,7 +375,7 @@ std::pair<const RouteIndex*, double> route_index_for(Shape shape) {
     return {cached.first.get(), cached.second};
 }
 
-void bm_path_search(benchmark::State& bench, Shape shape, int pairs, Aim aim) {
+void bm_path_search(benchmark::State& bench, MapperShape shape, int pairs, Aim aim) {
     const SharedSnapshot& snapshot = snapshot_for(shape);
     const auto [index, build_ms] =
         aim == Aim::RouteIndex ? route_index_for(shape) : std::pair<const RouteIndex*, double>{};
@@ -419,23 +419,23 @@ void bm_path_search(benchmark::State& bench, Shape shape, int pairs, Aim aim) {
             static_cast<double>(bytes) / static_cast<double>(index->node_count());
     }
 }
-BENCHMARK_CAPTURE(bm_path_search, published, Shape::Published, 1000, Aim::RouteIndex)
+BENCHMARK_CAPTURE(bm_path_search, published, MapperShape::Published, 1000, Aim::RouteIndex)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1000);
-BENCHMARK_CAPTURE(bm_path_search, user_2_3m, Shape::User, 1000, Aim::RouteIndex)
+BENCHMARK_CAPTURE(bm_path_search, user_2_3m, MapperShape::User, 1000, Aim::RouteIndex)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1000);
-BENCHMARK_CAPTURE(bm_path_search, plain_published, Shape::Published, 1000, Aim::Plain)
+BENCHMARK_CAPTURE(bm_path_search, plain_published, MapperShape::Published, 1000, Aim::Plain)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1000);
-BENCHMARK_CAPTURE(bm_path_search, plain_user_2_3m, Shape::User, 50, Aim::Plain)
+BENCHMARK_CAPTURE(bm_path_search, plain_user_2_3m, MapperShape::User, 50, Aim::Plain)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);
 
 // A write's route index made from the one before it, as the first search after the write
 // makes it: an exit added to a room two exits away (as a user maps), or to a sampled room
 // anywhere on the map (a shortcut that lowers many landmark costs).
-void bm_route_index_derive(benchmark::State& bench, Shape shape, bool far) {
+void bm_route_index_derive(benchmark::State& bench, MapperShape shape, bool far) {
     const SharedSnapshot& snapshot = snapshot_for(shape);
     const RouteIndex* base = route_index_for(shape).first;
     std::mt19937 random(kSeed);
@@ -463,22 +463,22 @@ void bm_route_index_derive(benchmark::State& bench, Shape shape, bool far) {
             route_index_derive(*base, snapshot->areas, after, snapshot->own_areas));
     }
 }
-BENCHMARK_CAPTURE(bm_route_index_derive, near_published, Shape::Published, false)
+BENCHMARK_CAPTURE(bm_route_index_derive, near_published, MapperShape::Published, false)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200);
-BENCHMARK_CAPTURE(bm_route_index_derive, near_user_2_3m, Shape::User, false)
+BENCHMARK_CAPTURE(bm_route_index_derive, near_user_2_3m, MapperShape::User, false)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200);
-BENCHMARK_CAPTURE(bm_route_index_derive, far_published, Shape::Published, true)
+BENCHMARK_CAPTURE(bm_route_index_derive, far_published, MapperShape::Published, true)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200);
-BENCHMARK_CAPTURE(bm_route_index_derive, far_user_2_3m, Shape::User, true)
+BENCHMARK_CAPTURE(bm_route_index_derive, far_user_2_3m, MapperShape::User, true)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200);
 
 // No route: a target no room holds and no exit names. (A room cut off only by hidden areas
 // costs the aimed search what it costs the plain one: the bounds ignore hidden areas.)
-void bm_path_search_unreachable(benchmark::State& bench, Shape shape, Aim aim) {
+void bm_path_search_unreachable(benchmark::State& bench, MapperShape shape, Aim aim) {
     const SharedSnapshot& snapshot = snapshot_for(shape);
     const RouteIndex* index = aim == Aim::RouteIndex ? route_index_for(shape).first : nullptr;
     std::mt19937 random(kSeed);
@@ -492,19 +492,19 @@ void bm_path_search_unreachable(benchmark::State& bench, Shape shape, Aim aim) {
     }
     bench.counters["expanded"] = static_cast<double>(expanded);
 }
-BENCHMARK_CAPTURE(bm_path_search_unreachable, published, Shape::Published, Aim::RouteIndex)
+BENCHMARK_CAPTURE(bm_path_search_unreachable, published, MapperShape::Published, Aim::RouteIndex)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(bm_path_search_unreachable, user_2_3m, Shape::User, Aim::RouteIndex)
+BENCHMARK_CAPTURE(bm_path_search_unreachable, user_2_3m, MapperShape::User, Aim::RouteIndex)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(bm_path_search_unreachable, plain_published, Shape::Published, Aim::Plain)
+BENCHMARK_CAPTURE(bm_path_search_unreachable, plain_published, MapperShape::Published, Aim::Plain)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bm_path_search_unreachable, plain_user_2_3m, Shape::User, Aim::Plain)
+BENCHMARK_CAPTURE(bm_path_search_unreachable, plain_user_2_3m, MapperShape::User, Aim::Plain)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
 enum class Lookup { Title, Text, ExternalId };
 
-void bm_room_search(benchmark::State& bench, Shape shape, Lookup lookup) {
+void bm_room_search(benchmark::State& bench, MapperShape shape, Lookup lookup) {
     const SharedSnapshot& snapshot = snapshot_for(shape);
     std::mt19937 random(kSeed);
     std::vector<std::string> keys;
@@ -541,17 +541,18 @@ void bm_room_search(benchmark::State& bench, Shape shape, Lookup lookup) {
     }
     benchmark::DoNotOptimize(found);
 }
-BENCHMARK_CAPTURE(bm_room_search, title_published, Shape::Published, Lookup::Title);
-BENCHMARK_CAPTURE(bm_room_search, text_published, Shape::Published, Lookup::Text);
-BENCHMARK_CAPTURE(bm_room_search, external_id_published, Shape::Published, Lookup::ExternalId);
-BENCHMARK_CAPTURE(bm_room_search, title_user_2_3m, Shape::User, Lookup::Title);
-BENCHMARK_CAPTURE(bm_room_search, text_user_2_3m, Shape::User, Lookup::Text);
-BENCHMARK_CAPTURE(bm_room_search, external_id_user_2_3m, Shape::User, Lookup::ExternalId);
+BENCHMARK_CAPTURE(bm_room_search, title_published, MapperShape::Published, Lookup::Title);
+BENCHMARK_CAPTURE(bm_room_search, text_published, MapperShape::Published, Lookup::Text);
+BENCHMARK_CAPTURE(bm_room_search, external_id_published, MapperShape::Published,
+                  Lookup::ExternalId);
+BENCHMARK_CAPTURE(bm_room_search, title_user_2_3m, MapperShape::User, Lookup::Title);
+BENCHMARK_CAPTURE(bm_room_search, text_user_2_3m, MapperShape::User, Lookup::Text);
+BENCHMARK_CAPTURE(bm_room_search, external_id_user_2_3m, MapperShape::User, Lookup::ExternalId);
 
 // The biggest area of the big map, about 100k rooms or more: the map view's rectangle and
 // the rooms nearest a point.
 const AreaIndex& big_area() {
-    const SharedSnapshot& snapshot = snapshot_for(Shape::User);
+    const SharedSnapshot& snapshot = snapshot_for(MapperShape::User);
     const AreaIndex* biggest = nullptr;
     for (const auto& [id, index] : snapshot->areas) {
         if (biggest == nullptr || index->rooms.size() > biggest->rooms.size())
@@ -593,7 +594,7 @@ void bm_room_search_near_point(benchmark::State& bench) {
 }
 BENCHMARK(bm_room_search_near_point);
 
-BENCHMARK_CAPTURE(bm_map_memory, published, Shape::Published)->Iterations(1);
-BENCHMARK_CAPTURE(bm_map_memory, user_2_3m, Shape::User)->Iterations(1);
+BENCHMARK_CAPTURE(bm_map_memory, published, MapperShape::Published)->Iterations(1);
+BENCHMARK_CAPTURE(bm_map_memory, user_2_3m, MapperShape::User)->Iterations(1);
 
 } // namespace

@@ -13,7 +13,7 @@ using tarvex_core::session::runtime::matcher::PatternSet;
 using tarvex_core::session::runtime::matcher::PatternSource;
 using tarvex_core::session::runtime::matcher::Regex;
 
-constexpr std::uint32_t kSeed = 1234;
+constexpr std::uint32_t kPatternSeed = 1234;
 constexpr std::size_t kCorpusLines = 4'096;
 
 const std::vector<std::string> kNames = {"Aldric",  "Brienne", "Corvus", "Dagny",  "Élodie",
@@ -28,7 +28,7 @@ const std::vector<std::string> kItems = {"sword",  "shield", "potion", "scroll",
 
 class Generator {
 public:
-    Generator() : random_(kSeed) {}
+    Generator() : random_(kPatternSeed) {}
 
     const std::string& any(const std::vector<std::string>& words) {
         return words[std::uniform_int_distribution<std::size_t>(0, words.size() - 1)(random_)];

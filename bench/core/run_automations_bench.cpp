@@ -15,9 +15,9 @@ using namespace tarvex_core::session::runtime::automation;
 using tarvex_core::session::SharedLine;
 using tarvex_core::session::SharedText;
 
-constexpr std::size_t kLines = 4'000;
+constexpr std::size_t kAutomationLines = 4'000;
 // One received line in a hundred fires a trigger.
-constexpr std::size_t kMatchingEvery = 100;
+constexpr std::size_t kAutomationMatchingEvery = 100;
 
 void bm_registry_process_line(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
@@ -28,7 +28,7 @@ void bm_registry_process_line(benchmark::State& state) {
         return;
     }
     const std::vector<SharedLine> lines =
-        tarvex_bench::trigger_test_lines(kLines, count, kMatchingEvery);
+        tarvex_bench::trigger_test_lines(kAutomationLines, count, kAutomationMatchingEvery);
     // The first line builds the matchers and expressions compile on first use: keep it out.
     for (const SharedLine& line : lines)
         benchmark::DoNotOptimize(registry_process_line(registry, actions, line));

@@ -10,17 +10,17 @@ namespace {
 
 using namespace tarvex_cloud::map;
 
-constexpr std::string_view kWords[] = {
+constexpr std::string_view kAreaWords[] = {
     "a",     "narrow", "path",   "winds", "through", "the",    "old",    "forest", "where",
     "moss",  "covers", "stones", "and",   "distant", "bells",  "echo",   "under",  "grey",
     "hills", "near",   "river",  "of",    "Bree",    "market", "square", "north",  "gate"};
 
 std::string words(std::mt19937& random, int count) {
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(kWords) - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kAreaWords) - 1);
     std::string text;
     for (int i = 0; i < count; ++i) {
         if (i > 0) text += ' ';
-        text += kWords[pick(random)];
+        text += kAreaWords[pick(random)];
     }
     return text;
 }

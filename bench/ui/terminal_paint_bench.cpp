@@ -25,7 +25,7 @@ namespace split = tarvex_ui::widgets::split_terminal_pane;
 using session::runtime::BufferUpdate;
 using session::runtime::BufferUpdateKind;
 
-constexpr std::uint64_t kScrollbackRows = 100000;
+constexpr std::uint64_t kPaintScrollbackRows = 100000;
 constexpr std::size_t kStreamRows = 2000;
 /// What the VT processor cuts a line without an end at.
 constexpr std::size_t kLongLineBytes = 1024 * 1024;
@@ -90,7 +90,7 @@ struct PaintFixture {
     const std::vector<BufferUpdate> updates =
         tarvex_bench::buffer_updates(tarvex_bench::dense_sgr_stream(kStreamRows, 7));
     std::shared_ptr<tb::TerminalBuffer> buffer =
-        std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(kScrollbackRows, 0));
+        std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(kPaintScrollbackRows, 0));
     std::shared_ptr<tb::TerminalSelection> selection = std::make_shared<tb::TerminalSelection>();
     tarvex_ui::widgets::terminal_pane::TerminalLook look = bench_look();
     tarvex_toolkit::canvas::CanvasWidget widget;

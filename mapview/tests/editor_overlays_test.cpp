@@ -10,7 +10,7 @@ namespace {
 
 using namespace tarvex_mapview::testing;
 using canvas::RecordingFrame;
-const element::Color kAccent = element::Color::rgb(1, 0, 1);
+const element::Color kOverlayAccent = element::Color::rgb(1, 0, 1);
 
 std::vector<float> dot_alphas(float zoom) {
     RecordingFrame frame({100, 100});
@@ -48,7 +48,7 @@ protected:
                                      .interaction = &interaction,
                                      .cursor = std::nullopt,
                                      .bounds = {0, 0, 400, 400},
-                                     .accent = kAccent});
+                                     .accent = kOverlayAccent});
         return frame.commands();
     }
 
@@ -96,8 +96,8 @@ TEST_F(OverlayTest, AMovedSelectionLeavesTheLevelAndIsPaintedAtItsNewPlace) {
     input::MapInteraction interaction;
     interaction.gesture = input::gesture::MovingSelection{{0, 0}, {1.4F, 0}};
     RecordingFrame moving({400, 400}), still({400, 400});
-    draw_map_geometry(state, moving, {0, 0, 400, 400}, kAccent, &interaction);
-    draw_map_geometry(state, still, {0, 0, 400, 400}, kAccent);
+    draw_map_geometry(state, moving, {0, 0, 400, 400}, kOverlayAccent, &interaction);
+    draw_map_geometry(state, still, {0, 0, 400, 400}, kOverlayAccent);
     // Both draw room 1 once (at its place, or moved) and frame it once.
     EXPECT_EQ(moving.commands().size(), still.commands().size());
     // The moved room's fill comes last but for its border and frame, translated by the

@@ -16,17 +16,24 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace tarvex_app::e2e {
 
 // Port 1 (tcpmux) is never listened on here: every request to it is refused at once.
+/// How long the session runtime threads of a run that ended may take to join.
+inline constexpr std::chrono::seconds kJoinDeadline{10};
+/// The telnet option number of GMCP, which the game side of a run offers.
+inline constexpr std::uint8_t kOptionGmcp = 201;
 inline constexpr const char* kClosedLoopbackUrl = "http://127.0.0.1:1";
 
 // Sets environment variables for the test's lifetime and puts the old values back.
@@ -112,6 +119,12 @@ protected:
     std::optional<tarvex_testing::Xvfb> xvfb_;
     const std::filesystem::path home_ = dir_.path() / "data";
 };
+
+/// Writes `text` to `file`, making its folder first.
+inline void write_text(const std::filesystem::path& file, std::string_view text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
 
 /// Ends a run with the main window's own close button; no window is left after.
 inline void close_main_window(GuiDriver& gui) {

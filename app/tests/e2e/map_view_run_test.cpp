@@ -30,9 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using tarvex_testing::IsOk;
 
-constexpr std::chrono::seconds kRunLimit{240};
-constexpr std::chrono::seconds kJoinDeadline{10};
-constexpr std::uint8_t kOptionGmcp = 201;
+constexpr std::chrono::seconds kMapViewRunLimit{240};
 // Pixels per map unit of a new map view.
 constexpr int kZoom = 40;
 
@@ -67,11 +65,6 @@ function follow(tree: any): void {
 gmcp.watch(follow);
 follow(gmcp.value);
 )ts";
-
-void write_text(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 // The canvas of the map pane: the one running the plain map view's program.
 tarvex_toolkit::canvas::CanvasWidget* map_canvas(GuiDriver& gui) {
@@ -223,7 +216,7 @@ TEST_F(MapViewRunTest, AScriptsMapPaneFollowsThePlayerReportedOverGmcp) {
         close_main_window(gui);
     };
 
-    expect_clean_end(run_driven_gui(&io, script, kRunLimit), kJoinDeadline);
+    expect_clean_end(run_driven_gui(&io, script, kMapViewRunLimit), kJoinDeadline);
     script_engine::set_program_tooling(nullptr);
 }
 

@@ -32,8 +32,7 @@ using tarvex_testing::IsOk;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr std::chrono::seconds kRunLimit{300};
-constexpr std::chrono::seconds kJoinDeadline{10};
+constexpr std::chrono::seconds kSessionRunLimit{300};
 constexpr int kScrollbackLines = 120;
 constexpr char kPassword[] = "sesame-7f3q";
 
@@ -289,7 +288,7 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         close_main_window(gui);
     };
 
-    expect_clean_end(run_driven_gui(&io, script, kRunLimit), kJoinDeadline);
+    expect_clean_end(run_driven_gui(&io, script, kSessionRunLimit), kJoinDeadline);
     EXPECT_TRUE(tarvex_testing::run_until(io, std::chrono::seconds(10), [&] {
         return mud.client_closed();
     })) << "the connection was left open";

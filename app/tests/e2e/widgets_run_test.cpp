@@ -33,9 +33,7 @@ using tarvex_testing::IsOk;
 using ::testing::ContainsRegex;
 using ::testing::ElementsAre;
 
-constexpr std::chrono::seconds kRunLimit{240};
-constexpr std::chrono::seconds kJoinDeadline{10};
-constexpr std::uint8_t kOptionGmcp = 201;
+constexpr std::chrono::seconds kWidgetsRunLimit{240};
 
 // The user's module: a HUD mounted once per load, over the GMCP vitals; a button mounted only
 // by the first load, so after a reload it is the former isolate's; an alias that reloads.
@@ -81,11 +79,6 @@ createWidget("panel", Row({ padding: 12 }, [
     Text({ size: 16, color: "gold" }, ["Panel from a local package"]),
 ]));
 )js";
-
-void write_text(const fs::path& file, std::string_view text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 void write_lock(const fs::path& server, bool with_panel) {
     write_text(server / "tarvex.lock.json",
@@ -258,7 +251,7 @@ TEST_F(WidgetsRunTest, AHudFollowsGmcpItsControlsRunTheirScriptsAndAReloadDropsW
         close_main_window(gui);
     };
 
-    expect_clean_end(run_driven_gui(&io, script, kRunLimit), kJoinDeadline);
+    expect_clean_end(run_driven_gui(&io, script, kWidgetsRunLimit), kJoinDeadline);
     script_engine::set_program_tooling(nullptr);
 }
 

@@ -13,14 +13,14 @@
 namespace tarvex_cloud::backends {
 namespace {
 
-std::unexpected<CloudError> invalid(std::string text) {
+std::unexpected<CloudError> invalid_edit(std::string text) {
     return std::unexpected(CloudError{CloudError::InvalidInput{std::move(text)}});
 }
 
 CloudResult<void> refuse_non_finite(std::initializer_list<std::optional<float>> values) {
     for (const std::optional<float>& value : values) {
         if (value && !std::isfinite(*value)) {
-            return invalid("map coordinates, sizes and weights must be finite numbers");
+            return invalid_edit("map coordinates, sizes and weights must be finite numbers");
         }
     }
     return {};
@@ -45,7 +45,7 @@ CloudResult<void> change_room(Document& area, const RoomKey& key, Change change)
 // A tag that is empty once normalised would name nothing a search could find.
 CloudResult<std::string> checked_tag(std::string_view tag) {
     std::string normalized = map::normalize_tag(tag);
-    if (normalized.empty()) return invalid("room tags must not be empty");
+    if (normalized.empty()) return invalid_edit("room tags must not be empty");
     return normalized;
 }
 

@@ -16,7 +16,7 @@ std::unexpected<CloudError> invalid(std::string text) {
     return std::unexpected(CloudError{CloudError::InvalidInput{std::move(text)}});
 }
 
-map::UtcTime now() {
+map::UtcTime ephemeral_now() {
     return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
 }
 
@@ -47,7 +47,7 @@ MapBackend::Task<map::Area> EphemeralBackend::create_area(NewArea request) {
     area.id = tarvex_platform::uuid::random_uuid_v4();
     area.name = std::move(request.name);
     area.rev = 1;
-    area.created_at = now();
+    area.created_at = ephemeral_now();
     area.access = map::AreaAccess{true, true, true, true, true, true};
     map::Area created = area;
     {

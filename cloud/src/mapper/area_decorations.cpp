@@ -21,7 +21,8 @@ std::vector<Item> upserted(const std::vector<Item>& items, const Item& item) {
 
 // Publishes `edit` of a copy of the loaded area; `edit` answers false when it found nothing
 // to change, and then nothing is published.
-template <typename Edit> void edit_area(Mapper& mapper, const map::AreaId& area, Edit edit) {
+template <typename Edit>
+void publish_area_edit(Mapper& mapper, const map::AreaId& area, Edit edit) {
     publish_change(mapper, [&](const MapperSnapshot& current) -> SharedSnapshot {
         const AreaIndex* index = find_area(current, area);
         if (index == nullptr) return nullptr;
@@ -130,7 +131,7 @@ mapper_create_label(std::shared_ptr<Mapper> mapper, map::AreaId area, backends::
     auto creating = mapper->backend()->create_label(area, std::move(label));
     auto created = co_await std::move(creating);
     if (!created) co_return created;
-    edit_area(*mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
+    publish_area_edit(*mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
         return area_index_upsert_label(index, *created);
     });
     co_return created;
@@ -139,7 +140,7 @@ mapper_create_label(std::shared_ptr<Mapper> mapper, map::AreaId area, backends::
 void mapper_set_label(Mapper& mapper, const map::AreaId& area, const backends::LabelId& label,
                       backends::LabelUpdate patch) {
     drop_non_finite(area, patch);
-    edit_area(mapper, area, [&](const AreaIndex& index) {
+    publish_area_edit(mapper, area, [&](const AreaIndex& index) {
         return with_updated(index, index.labels, label, patch, backends::merge_label_update,
                             area_index_upsert_label);
     });
@@ -147,7 +148,7 @@ void mapper_set_label(Mapper& mapper, const map::AreaId& area, const backends::L
 }
 
 void mapper_delete_label(Mapper& mapper, const map::AreaId& area, const backends::LabelId& label) {
-    edit_area(mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
+    publish_area_edit(mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
         return without_item(index, &AreaIndex::labels, label);
     });
     mapper.send_sync_op(sync_op::DeleteLabel{area, label});
@@ -161,7 +162,7 @@ mapper_create_shape(std::shared_ptr<Mapper> mapper, map::AreaId area, backends::
     auto creating = mapper->backend()->create_shape(area, std::move(shape));
     auto created = co_await std::move(creating);
     if (!created) co_return created;
-    edit_area(*mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
+    publish_area_edit(*mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
         return area_index_upsert_shape(index, *created);
     });
     co_return created;
@@ -170,7 +171,7 @@ mapper_create_shape(std::shared_ptr<Mapper> mapper, map::AreaId area, backends::
 void mapper_set_shape(Mapper& mapper, const map::AreaId& area, const backends::ShapeId& shape,
                       backends::ShapeUpdate patch) {
     drop_non_finite(area, patch);
-    edit_area(mapper, area, [&](const AreaIndex& index) {
+    publish_area_edit(mapper, area, [&](const AreaIndex& index) {
         return with_updated(index, index.shapes, shape, patch, backends::merge_shape_update,
                             area_index_upsert_shape);
     });
@@ -178,7 +179,7 @@ void mapper_set_shape(Mapper& mapper, const map::AreaId& area, const backends::S
 }
 
 void mapper_delete_shape(Mapper& mapper, const map::AreaId& area, const backends::ShapeId& shape) {
-    edit_area(mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
+    publish_area_edit(mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
         return without_item(index, &AreaIndex::shapes, shape);
     });
     mapper.send_sync_op(sync_op::DeleteShape{area, shape});
@@ -186,7 +187,7 @@ void mapper_delete_shape(Mapper& mapper, const map::AreaId& area, const backends
 
 void mapper_set_area_property(Mapper& mapper, const map::AreaId& area, std::string name,
                               std::string value) {
-    edit_area(mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
+    publish_area_edit(mapper, area, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
         AreaIndex changed = clone_area_index(index);
         set_property(changed.properties, name, value);
         ++changed.rev;
@@ -196,18 +197,19 @@ void mapper_set_area_property(Mapper& mapper, const map::AreaId& area, std::stri
 }
 
 void mapper_set_secret_marks(Mapper& mapper, const SecretMarks& marks) {
-    edit_area(mapper, marks.area_id, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
-        AreaIndex changed = with_marked_rooms(index, marks);
-        mark_items(changed.labels, marks.labels, marks.secret);
-        mark_items(changed.shapes, marks.shapes, marks.secret);
-        for (auto& [name, value] : changed.properties) {
-            if (std::ranges::find(marks.area_properties, name) != marks.area_properties.end()) {
-                value.is_secret = marks.secret;
+    publish_area_edit(
+        mapper, marks.area_id, [&](const AreaIndex& index) -> std::optional<AreaIndex> {
+            AreaIndex changed = with_marked_rooms(index, marks);
+            mark_items(changed.labels, marks.labels, marks.secret);
+            mark_items(changed.shapes, marks.shapes, marks.secret);
+            for (auto& [name, value] : changed.properties) {
+                if (std::ranges::find(marks.area_properties, name) != marks.area_properties.end()) {
+                    value.is_secret = marks.secret;
+                }
             }
-        }
-        changed.has_secrets = area_has_secrets(changed);
-        return changed;
-    });
+            changed.has_secrets = area_has_secrets(changed);
+            return changed;
+        });
 }
 
 } // namespace tarvex_cloud::mapper

@@ -7,7 +7,7 @@
 namespace tarvex_core::models {
 namespace {
 
-bool is_control(char32_t code_point) {
+bool is_control_code_point(char32_t code_point) {
     return code_point < 0x20 || (code_point >= 0x7f && code_point < 0xa0);
 }
 
@@ -34,7 +34,7 @@ void append_code_point(std::string& out, char32_t code_point) {
     default:
         break;
     }
-    if (is_control(code_point)) {
+    if (is_control_code_point(code_point)) {
         out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(code_point));
         return;
     }

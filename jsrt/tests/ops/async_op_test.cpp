@@ -27,7 +27,7 @@ using tarvex_platform::Result;
 
 constexpr std::chrono::milliseconds kTimeout = 10s;
 
-struct Point {
+struct AsyncPoint {
     std::int32_t x = 0;
     std::int32_t y = 0;
 };
@@ -35,9 +35,9 @@ struct Point {
 } // namespace
 } // namespace tarvex_jsrt::ops
 
-template <> struct tarvex_jsrt::convert::RecordTraits<tarvex_jsrt::ops::Point> {
-    static constexpr auto fields = std::make_tuple(field("x", &tarvex_jsrt::ops::Point::x),
-                                                   field("y", &tarvex_jsrt::ops::Point::y));
+template <> struct tarvex_jsrt::convert::RecordTraits<tarvex_jsrt::ops::AsyncPoint> {
+    static constexpr auto fields = std::make_tuple(field("x", &tarvex_jsrt::ops::AsyncPoint::x),
+                                                   field("y", &tarvex_jsrt::ops::AsyncPoint::y));
 };
 
 namespace tarvex_jsrt::ops {
@@ -93,8 +93,8 @@ boost::asio::awaitable<std::string> op_echo(OpCall&, std::string text) {
     return answer_now(std::move(text));
 }
 boost::asio::awaitable<std::uint64_t> op_big(OpCall&) { return answer_now(std::uint64_t{1} << 60); }
-boost::asio::awaitable<Point> op_swap(OpCall&, Point point) {
-    return answer_now(Point{point.y, point.x});
+boost::asio::awaitable<AsyncPoint> op_swap(OpCall&, AsyncPoint point) {
+    return answer_now(AsyncPoint{point.y, point.x});
 }
 boost::asio::awaitable<Result<std::string>> op_fail(OpCall&, std::string text) {
     return fail_now(std::move(text));

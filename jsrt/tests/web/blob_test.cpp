@@ -12,7 +12,7 @@
 namespace tarvex_jsrt::web {
 namespace {
 
-struct Case {
+struct BlobCase {
     std::string_view expression;
     std::string_view expected;
 };
@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(BlobTest, JoinsItsPartsAndReadsThemBack) {
-    constexpr Case kCases[] = {
+    constexpr BlobCase kCases[] = {
         {"return new Blob().size + ' ' + JSON.stringify(await new Blob([]).text())", "0 \"\""},
         {"const b = new Blob(['ab', new Uint8Array([99, 100]).buffer,"
          " new Uint16Array([0x6665]), new Blob(['g'])]);"
@@ -68,14 +68,14 @@ TEST_F(BlobTest, JoinsItsPartsAndReadsThemBack) {
          " 'a\\ufffd'",
          "true"},
     };
-    for (const Case& c : kCases) {
+    for (const BlobCase& c : kCases) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(settled(c.expression), c.expected);
     }
 }
 
 TEST_F(BlobTest, SlicesCountFromEitherEndAndClampToTheSize) {
-    constexpr Case kCases[] = {
+    constexpr BlobCase kCases[] = {
         {"return await b.slice(1, 3).text()", "el"},
         {"return await b.slice(-5).text()", "world"},
         {"return await b.slice(-100, 2).text()", "he"},
@@ -86,14 +86,14 @@ TEST_F(BlobTest, SlicesCountFromEitherEndAndClampToTheSize) {
         {"return b.slice(0, 1, 'TEXT/X').type + '|' + b.slice().type", "text/x|"},
     };
     testing::run(*runtime_, "globalThis.b = new Blob(['hello world'], {type: 'text/plain'})");
-    for (const Case& c : kCases) {
+    for (const BlobCase& c : kCases) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(settled(c.expression), c.expected);
     }
 }
 
 TEST_F(BlobTest, IsAClassScriptsCanCheckExtendAndClone) {
-    constexpr Case kCases[] = {
+    constexpr BlobCase kCases[] = {
         {"return Object.prototype.toString.call(new Blob()) + ' ' + (new Blob() instanceof Blob)",
          "[object Blob] true"},
         {"class Named extends Blob { get name() { return 'n'; } }"
@@ -117,7 +117,7 @@ TEST_F(BlobTest, IsAClassScriptsCanCheckExtendAndClone) {
         {"new Blob([{ toString() { throw new RangeError('no text'); } }])", "RangeError: no text"},
         {"Blob.prototype.slice.call({})", "TypeError: Illegal invocation"},
     };
-    for (const Case& c : kCases) {
+    for (const BlobCase& c : kCases) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(settled(c.expression), c.expected);
     }
@@ -130,7 +130,7 @@ namespace tarvex_jsrt::web {
 namespace {
 
 TEST_F(BlobTest, ObjectUrlsNameTheirBlobUntilRevoked) {
-    const Case kCases[] = {
+    const BlobCase kCases[] = {
         {"const u = URL.createObjectURL(new Blob(['x']));"
          " return /^blob:null\\/[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
          "[0-9a-f]{12}$/.test(u) + ' ' + new URL(u).protocol",
@@ -156,7 +156,7 @@ TEST_F(BlobTest, ObjectUrlsNameTheirBlobUntilRevoked) {
         {"return await fetch(URL.createObjectURL(new Blob(['x'])), {method: 'POST'})",
          "TypeError: fetch failed: a blob: URL takes GET only, not POST"},
     };
-    for (const Case& c : kCases) {
+    for (const BlobCase& c : kCases) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(settled(c.expression), c.expected);
     }

@@ -17,7 +17,7 @@
 namespace tarvex_jsrt::web {
 namespace {
 
-struct Case {
+struct GlobalsCase {
     std::string_view expression;
     std::string_view expected;
 };
@@ -54,7 +54,7 @@ TEST(StructuredClone, CopiesDeeplyAndRefusesWhatCannotBeCopied) {
     boost::asio::io_context io;
     auto runtime = testing::make_runtime(io);
     ASSERT_TRUE(runtime);
-    constexpr Case kCases[] = {
+    constexpr GlobalsCase kCases[] = {
         {"const o = {a: [1, {b: 2}]}; const c = structuredClone(o);"
          " c !== o && c.a !== o.a && JSON.stringify(c) === JSON.stringify(o)",
          "true"},
@@ -71,7 +71,7 @@ TEST(StructuredClone, CopiesDeeplyAndRefusesWhatCannotBeCopied) {
         {"try { structuredClone({s: Symbol('x')}); 'copied' } catch (e) { e.message }",
          "Symbol(x) could not be cloned."},
     };
-    for (const Case& c : kCases) {
+    for (const GlobalsCase& c : kCases) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(testing::run(*runtime, "{" + std::string(c.expression) + "}"), c.expected);
     }
@@ -82,7 +82,7 @@ TEST(Location, ShowsTheRuntimesUrlAndCannotBeReplaced) {
     auto runtime = testing::make_runtime(
         io, {.bootstrap = {.location = "https://example.org:8443/app/main.js?x=1#top"}});
     ASSERT_TRUE(runtime);
-    constexpr Case kCases[] = {
+    constexpr GlobalsCase kCases[] = {
         {"location.href", "https://example.org:8443/app/main.js?x=1#top"},
         {"String(location)", "https://example.org:8443/app/main.js?x=1#top"},
         {"[location.origin, location.protocol, location.host, location.hostname, location.port]"
@@ -94,7 +94,7 @@ TEST(Location, ShowsTheRuntimesUrlAndCannotBeReplaced) {
          " location.href",
          "https://example.org:8443/app/main.js?x=1#top"},
     };
-    for (const Case& c : kCases) {
+    for (const GlobalsCase& c : kCases) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(testing::run(*runtime, c.expression), c.expected);
     }
@@ -122,7 +122,7 @@ TEST_F(LocalStorageTest, StoresItemsInStorageOrderAcrossRuntimes) {
     {
         auto runtime = storage_runtime(io);
         ASSERT_TRUE(runtime);
-        constexpr Case kCases[] = {
+        constexpr GlobalsCase kCases[] = {
             {"localStorage.length", "0"},
             {"localStorage.getItem('missing')", "null"},
             {"localStorage.setItem('b', 1); localStorage.setItem('a', {}); localStorage.length",
@@ -142,7 +142,7 @@ TEST_F(LocalStorageTest, StoresItemsInStorageOrderAcrossRuntimes) {
              "no key"},
             {"Object.keys(globalThis).includes('localStorage')", "false"},
         };
-        for (const Case& c : kCases) {
+        for (const GlobalsCase& c : kCases) {
             SCOPED_TRACE(c.expression);
             EXPECT_EQ(testing::run(*runtime, c.expression), c.expected);
         }

@@ -17,15 +17,15 @@
 namespace tarvex_jsrt::web {
 namespace {
 
-struct Case {
+struct WebApiCase {
     std::string_view code;
     std::string_view expected;
 };
 
 class WebApiTest : public testing::LoopTest {
 protected:
-    void expect_cases(std::span<const Case> cases) {
-        for (const Case& c : cases) {
+    void expect_cases(std::span<const WebApiCase> cases) {
+        for (const WebApiCase& c : cases) {
             SCOPED_TRACE(c.code);
             EXPECT_EQ(run_to_end(c.code), c.expected);
         }
@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(WebApiTest, GlobalsAreMadeOnceOnFirstUseAndBehaveAsBuiltIns) {
-    constexpr Case kCases[] = {
+    constexpr WebApiCase kCases[] = {
         {"const d = Object.getOwnPropertyDescriptor(globalThis, 'Headers');"
          " log.push(typeof d.value, d.enumerable, d.writable, "
          "Object.keys(globalThis).includes('fetch'))",
@@ -49,7 +49,7 @@ TEST_F(WebApiTest, GlobalsAreMadeOnceOnFirstUseAndBehaveAsBuiltIns) {
 }
 
 TEST_F(WebApiTest, UrlAndSearchParamsFollowTheHostsParser) {
-    constexpr Case kCases[] = {
+    constexpr WebApiCase kCases[] = {
         {"const u = new URL('../c?x=1#h', 'HTTPS://User@Example.COM:443/a/b');"
          " log.push(u.href, u.origin, u.username, u.host, u.pathname, u.search, u.hash)",
          "https://User@example.com/c?x=1#h https://example.com User example.com /c ?x=1 #h"},
@@ -79,7 +79,7 @@ TEST_F(WebApiTest, UrlAndSearchParamsFollowTheHostsParser) {
 }
 
 TEST_F(WebApiTest, TextEncoderAndDecoderHandleUtf8AndLegacyEncodings) {
-    constexpr Case kCases[] = {
+    constexpr WebApiCase kCases[] = {
         {"log.push([...new TextEncoder().encode('h\\u00e9\\ud83d\\ude00\\ud800')].join(','))",
          "104,195,169,240,159,152,128,239,191,189"},
         {"const into = new Uint8Array(5); const r = new "
@@ -107,7 +107,7 @@ TEST_F(WebApiTest, TextEncoderAndDecoderHandleUtf8AndLegacyEncodings) {
 }
 
 TEST_F(WebApiTest, EventsAndAbortSignalsDispatchToTheirListeners) {
-    constexpr Case kCases[] = {
+    constexpr WebApiCase kCases[] = {
         {"const t = new EventTarget(); const seen = (e) => log.push(e.type, e.target === t);"
          " t.addEventListener('ping', seen); t.addEventListener('ping', seen);"
          " t.addEventListener('ping', () => log.push('once'), {once: true});"
@@ -140,7 +140,7 @@ TEST_F(WebApiTest, EventsAndAbortSignalsDispatchToTheirListeners) {
 }
 
 TEST_F(WebApiTest, CryptoAndPerformanceGiveFreshValues) {
-    constexpr Case kCases[] = {
+    constexpr WebApiCase kCases[] = {
         {"const a = crypto.getRandomValues(new Uint8Array(32)), b = crypto.getRandomValues(new "
          "Uint8Array(32));"
          " log.push(a.some((x, i) => x !== b[i]))",
@@ -239,11 +239,12 @@ TEST_F(FetchTest, TimersRunWhileAFetchWaitsAndAbortingItRejectsAndCancelsTheTran
 
 // A session closed during a fetch: its runtime and loop go at once while the transfer hangs.
 TEST(FetchTeardown, ARuntimeAndLoopDestroyedMidTransferStopItAndGetNoCompletion) {
-    struct Case {
+    struct WebApiCase {
         const char* name;
         bool abort_first;
     };
-    for (const Case& c : {Case{"aborted, then destroyed", true}, Case{"destroyed", false}}) {
+    for (const WebApiCase& c :
+         {WebApiCase{"aborted, then destroyed", true}, WebApiCase{"destroyed", false}}) {
         SCOPED_TRACE(c.name);
         tarvex_testing::HttpServer hanging;
         hanging.route("GET", "/hang", tarvex_testing::HttpReply{.never_answer = true});
@@ -371,12 +372,12 @@ TEST_F(SandboxedFetchTest, AHostNameGrantNeverReachesThisMachineByAnySpellingOrR
     const std::uint16_t port = server_.port();
     // "*.localhost" resolves to this machine without asking a name server.
     const std::string name = fmt::format("evil.localhost:{}", port);
-    struct Case {
+    struct WebApiCase {
         std::string url;
         std::string refusal;
     };
     const std::string not_granted = fmt::format("net access to 127.0.0.1:{} is not granted", port);
-    const std::vector<Case> cases = {
+    const std::vector<WebApiCase> cases = {
         {fmt::format("http://evil.localhost:{}/ok", port),
          "a grant naming a host name does not reach this machine or a private network"},
         {fmt::format("http://2130706433:{}/ok", port), not_granted},
@@ -390,7 +391,7 @@ TEST_F(SandboxedFetchTest, AHostNameGrantNeverReachesThisMachineByAnySpellingOrR
         {other_.url("/to-decimal"), not_granted},
     };
     std::vector<std::string> urls;
-    for (const Case& c : cases)
+    for (const WebApiCase& c : cases)
         urls.push_back(c.url);
     const std::string log =
         sandboxed_fetch_log(io_, {name, fmt::format("127.0.0.1:{}", other_.port())}, urls);

@@ -1,6 +1,7 @@
 #include "text/charset.hpp"
 
 #include "text/ascii.hpp"
+#include "text/byte_order_marks.hpp"
 #include "text/utf8.hpp"
 
 #include <unicode/ucnv.h>
@@ -12,11 +13,7 @@
 namespace tarvex_platform::text {
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
-constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
-
-struct ConverterCloser {
+struct CharsetConverterCloser {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
 
@@ -24,7 +21,8 @@ struct ConverterCloser {
 // knows no such character set.
 std::optional<std::string> decode_with(std::string_view bytes, const std::string& name) {
     UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name.c_str(), &status));
+    const std::unique_ptr<UConverter, CharsetConverterCloser> converter(
+        ucnv_open(name.c_str(), &status));
     if (U_FAILURE(status)) return std::nullopt;
     const icu::UnicodeString decoded(bytes.data(), static_cast<int32_t>(bytes.size()),
                                      converter.get(), status);

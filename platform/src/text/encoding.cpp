@@ -1,6 +1,7 @@
 #include "text/encoding.hpp"
 
 #include "text/ascii.hpp"
+#include "text/byte_order_marks.hpp"
 #include "text/utf8.hpp"
 
 #include <unicode/ucnv.h>
@@ -84,10 +85,6 @@ constexpr std::array<LabelledEncoding, 40> kEncodings = {{
      "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le"},
     {{"x-user-defined", ""}, "x-user-defined"},
 }};
-
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
-constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
 
 bool has_label(std::string_view labels, std::string_view label) {
     while (!labels.empty()) {

@@ -18,7 +18,7 @@ namespace typescript = tarvex_jsrt::typescript;
 using package_provider::PackageProvider;
 using package_provider::SharedPackage;
 
-modules::LoadResult refuse(std::string message) {
+modules::LoadResult refuse_package_load(std::string message) {
     return std::unexpected(
         modules::LoaderError{tarvex_jsrt::ops::ErrorClass::Error, std::move(message)});
 }
@@ -52,7 +52,7 @@ modules::DeferredLoad prepare_package_module(std::shared_ptr<typescript::Tooling
                            typescript::may_declare_handles(module.code);
     if (!transpile) co_return module;
     if (!tooling) {
-        co_return refuse(
+        co_return refuse_package_load(
             fmt::format("failed transpiling {}: this runtime has no typescript tooling", url));
     }
     // Named, not a temporary in the co_await: g++ 12 may destroy those twice.
@@ -63,8 +63,8 @@ modules::DeferredLoad prepare_package_module(std::shared_ptr<typescript::Tooling
     auto transpiled =
         co_await modules::transpile_on_tooling(std::move(tooling), std::move(request));
     if (!transpiled) {
-        co_return refuse(fmt::format("failed transpiling {}: {}", url,
-                                     transpile_failure_text(transpiled.error())));
+        co_return refuse_package_load(fmt::format("failed transpiling {}: {}", url,
+                                                  transpile_failure_text(transpiled.error())));
     }
     module.code = std::move(transpiled->code);
     co_return module;
@@ -92,18 +92,18 @@ modules::DeferredLoad load_package_import(std::string url,
                                           std::shared_ptr<PackageProvider> provider,
                                           std::shared_ptr<typescript::Tooling> tooling) {
     std::optional<PackageMarker> marker = parse_package_marker_url(url);
-    if (!marker) co_return refuse("invalid tarvex marker " + url);
+    if (!marker) co_return refuse_package_load("invalid tarvex marker " + url);
     PackageRef target{.owner = marker->owner, .name = marker->name};
     auto resolved = co_await provider->resolve_package(target, marker->referrer);
-    if (!resolved) co_return refuse(resolved.error().display_text());
+    if (!resolved) co_return refuse_package_load(resolved.error().display_text());
     const SharedPackage package = std::move(*resolved);
     // Another owner's package may only consume a package that keeps its code to itself.
     if (!package->manifest.importable && marker->referrer &&
         marker->referrer->owner != target.owner) {
-        co_return refuse(not_importable_text(target, *marker->referrer));
+        co_return refuse_package_load(not_importable_text(target, *marker->referrer));
     }
     auto chosen = resolve_package_module(*package, marker->subpath);
-    if (!chosen) co_return refuse(chosen.error().display_text());
+    if (!chosen) co_return refuse_package_load(chosen.error().display_text());
     modules::ModuleSource module{
         .code = std::string(chosen->source),
         .type = module_type_of(chosen->subpath),
@@ -119,17 +119,17 @@ modules::DeferredLoad load_canonical_package_module(std::string url,
                                                     std::shared_ptr<PackageProvider> provider,
                                                     std::shared_ptr<typescript::Tooling> tooling) {
     const std::optional<CanonicalPackageUrl> canonical = parse_canonical_package_url(url);
-    if (!canonical) co_return refuse("invalid canonical package url " + url);
+    if (!canonical) co_return refuse_package_load("invalid canonical package url " + url);
     const SharedPackage package = provider->package_at_version(
         PackageRef{.owner = canonical->owner, .name = canonical->name}, canonical->version);
     if (!package) {
-        co_return refuse(fmt::format("package {} @{} was not fetched before {}", canonical->name,
-                                     canonical->version, url));
+        co_return refuse_package_load(fmt::format("package {} @{} was not fetched before {}",
+                                                  canonical->name, canonical->version, url));
     }
     const auto found = std::ranges::find(package->modules, canonical->subpath,
                                          &std::pair<std::string, std::string>::first);
     if (found == package->modules.end()) {
-        co_return refuse(
+        co_return refuse_package_load(
             fmt::format("package {} has no module {}", canonical->name, canonical->subpath));
     }
     modules::ModuleSource module{.code = found->second,

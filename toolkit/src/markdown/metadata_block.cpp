@@ -28,18 +28,18 @@ bool is_blank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-struct Style {
+struct FenceStyle {
     std::string_view opening;
     std::array<std::string_view, 2> closings;
 };
-constexpr std::array kStyles{Style{"---", {"---", "..."}}, Style{"+++", {"+++", "+++"}}};
+constexpr std::array kStyles{FenceStyle{"---", {"---", "..."}}, FenceStyle{"+++", {"+++", "+++"}}};
 
 } // namespace
 
 std::optional<ByteRange> find_metadata_block(std::string_view text) {
     const auto first = line_at(text, 0);
     if (!first) return std::nullopt;
-    for (const Style& style : kStyles) {
+    for (const FenceStyle& style : kStyles) {
         if (!is_fence(first->text, style.opening)) continue;
         auto line = line_at(text, first->end);
         if (!line || is_blank(line->text)) return std::nullopt;

@@ -19,19 +19,19 @@ struct Picked {
 struct Toggled {
     bool on;
 };
-using Message = std::variant<Picked, Toggled>;
-using Host = testing::ReconciledHost<Message>;
+using CheckBoxMessage = std::variant<Picked, Toggled>;
+using CheckBoxHost = testing::ReconciledHost<CheckBoxMessage>;
 
-Element<Message> choices(const std::optional<std::string>& selected, bool switched) {
-    auto list = column<Message>().spacing(4);
+Element<CheckBoxMessage> choices(const std::optional<std::string>& selected, bool switched) {
+    auto list = column<CheckBoxMessage>().spacing(4);
     for (std::string value : {"north", "south", "east"}) {
-        auto choice = radio<Message>(value, value, selected, [](std::string v) {
+        auto choice = radio<CheckBoxMessage>(value, value, selected, [](std::string v) {
                           return Picked{std::move(v)};
                       }).id(value);
         if (value == "east") choice.disabled();
         list.push(choice);
     }
-    list.push(toggler<Message>("switch", switched)
+    list.push(toggler<CheckBoxMessage>("switch", switched)
                   .id("switch")
                   .on_toggle([](bool on) { return Toggled{on}; })
                   .into());
@@ -39,7 +39,7 @@ Element<Message> choices(const std::optional<std::string>& selected, bool switch
 }
 
 TEST(CheckBox, RadiosPickTheirValueAndTogglersAskForTheOtherState) {
-    Host host;
+    CheckBoxHost host;
     host.show(choices(std::string("north"), false));
     auto widget = [&](const char* id) {
         return static_cast<CheckBox*>(host.reconciler().widget_by_id(id));

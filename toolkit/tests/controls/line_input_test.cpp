@@ -22,14 +22,14 @@ struct Bound {
     std::string key;
 };
 struct Left {};
-using Message = std::variant<Edited, Bound, Left>;
-using Host = testing::ReconciledHost<Message>;
+using LineInputMessage = std::variant<Edited, Bound, Left>;
+using LineInputHost = testing::ReconciledHost<LineInputMessage>;
 
-Element<Message> line(const std::string& value) {
-    return text_input<Message>("", value)
+Element<LineInputMessage> line(const std::string& value) {
+    return text_input<LineInputMessage>("", value)
         .id("line")
         .on_input([](std::string v) { return Edited{std::move(v)}; })
-        .on_key_press([](const event::KeyPressed& press) -> std::optional<Message> {
+        .on_key_press([](const event::KeyPressed& press) -> std::optional<LineInputMessage> {
             if (press.key.is_named("Tab") || press.modifiers.control) {
                 return Bound{press.key.value};
             }
@@ -39,7 +39,7 @@ Element<Message> line(const std::string& value) {
 }
 
 TEST(LineInputKeys, OwnerSeesKeysFirstTabIncludedAndHearsOfFocusLoss) {
-    Host host;
+    LineInputHost host;
     host.show(line(""));
     auto* input = qobject_cast<LineInput*>(host.reconciler().widget_by_id("line"));
     ASSERT_NE(input, nullptr);
@@ -52,7 +52,7 @@ TEST(LineInputKeys, OwnerSeesKeysFirstTabIncludedAndHearsOfFocusLoss) {
     QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
     QApplication::sendEvent(input, &typed);
 
-    std::vector<Message> sent = host.take();
+    std::vector<LineInputMessage> sent = host.take();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(std::get<Bound>(sent[0]).key, "Tab");
     EXPECT_EQ(std::get<Bound>(sent[1]).key, "k");

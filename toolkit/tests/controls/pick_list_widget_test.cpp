@@ -15,10 +15,10 @@ using namespace element;
 struct Chosen {
     std::string option;
 };
-using Message = std::variant<Chosen>;
+using PickListMessage = std::variant<Chosen>;
 
-Element<Message> directions(std::optional<std::string> selected, bool enabled) {
-    auto list = pick_list<Message>({"up", "down", "in"}, std::move(selected))
+Element<PickListMessage> directions(std::optional<std::string> selected, bool enabled) {
+    auto list = pick_list<PickListMessage>({"up", "down", "in"}, std::move(selected))
                     .id("dir")
                     .placeholder("return dir");
     if (enabled) list.on_select([](std::string option) { return Chosen{std::move(option)}; });
@@ -26,7 +26,7 @@ Element<Message> directions(std::optional<std::string> selected, bool enabled) {
 }
 
 TEST(PickListWidget, PickingSendsTheOptionAndTheModelKeepsTheChoice) {
-    testing::ReconciledHost<Message> host;
+    testing::ReconciledHost<PickListMessage> host;
     host.show(directions(std::nullopt, true));
     auto* list = static_cast<PickListWidget*>(host.reconciler().widget_by_id("dir"));
     ASSERT_NE(list, nullptr);

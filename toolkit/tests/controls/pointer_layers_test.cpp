@@ -15,35 +15,36 @@ using namespace element;
 struct Pressed {
     std::string what;
 };
-using Message = std::variant<Pressed>;
-using Host = testing::ReconciledHost<Message>;
+using PointerLayersMessage = std::variant<Pressed>;
+using PointerLayersHost = testing::ReconciledHost<PointerLayersMessage>;
 
-std::vector<std::string> names(std::vector<Message> messages) {
+std::vector<std::string> names(std::vector<PointerLayersMessage> messages) {
     std::vector<std::string> out;
-    for (const Message& message : messages) {
+    for (const PointerLayersMessage& message : messages) {
         out.push_back(std::get<Pressed>(message).what);
     }
     return out;
 }
 
-Element<Message> lower_button() {
-    return container<Message>(button<Message>(text("below"))
-                                  .id("below")
-                                  .on_press(Pressed{"below"})
-                                  .width(Length::fixed(120))
-                                  .height(Length::fixed(40))
-                                  .into())
+Element<PointerLayersMessage> lower_button() {
+    return container<PointerLayersMessage>(button<PointerLayersMessage>(text("below"))
+                                               .id("below")
+                                               .on_press(Pressed{"below"})
+                                               .width(Length::fixed(120))
+                                               .height(Length::fixed(40))
+                                               .into())
         .center();
 }
 
 TEST(StackWidget, PressesAnUpperLayerLeavesFallThrough) {
-    Host host;
-    host.show(stack<Message>({lower_button(), space(fill, fill)}));
+    PointerLayersHost host;
+    host.show(stack<PointerLayersMessage>({lower_button(), space(fill, fill)}));
     host.click(host.centre_of(*host.reconciler().widget_by_id("below")));
     EXPECT_EQ(names(host.take()), std::vector<std::string>{"below"});
 
     // An opaque card over it takes the press.
-    host.show(stack<Message>({lower_button(), opaque<Message>(space(fill, fill))}));
+    host.show(stack<PointerLayersMessage>(
+        {lower_button(), opaque<PointerLayersMessage>(space(fill, fill))}));
     host.click(host.centre_of(*host.reconciler().widget_by_id("below")));
     EXPECT_TRUE(host.take().empty());
 }
@@ -52,21 +53,25 @@ TEST(StackWidget, PressesAnUpperLayerLeavesFallThrough) {
 // what a lower layer has there, and leaves the layers only where none of them takes it.
 TEST(StackWidget, APressOnEmptyPartsOfUpperLayersReachesALowerLayersControlFirst) {
     const auto empty_part = [] {
-        return column<Message>({text("upper"), space(fill, Length::fixed(260))}).width(fill).into();
+        return column<PointerLayersMessage>({text("upper"), space(fill, Length::fixed(260))})
+            .width(fill)
+            .into();
     };
-    const auto pane = [](std::vector<Element<Message>> layers) {
-        return stack<Message>({mouse_area<Message>(space(fill, fill)).on_press(Pressed{"terminal"}),
-                               stack<Message>(std::move(layers)).width(fill).height(fill)});
+    const auto pane = [](std::vector<Element<PointerLayersMessage>> layers) {
+        return stack<PointerLayersMessage>(
+            {mouse_area<PointerLayersMessage>(space(fill, fill)).on_press(Pressed{"terminal"}),
+             stack<PointerLayersMessage>(std::move(layers)).width(fill).height(fill)});
     };
-    const auto disabled = container<Message>(button<Message>(text("below"))
-                                                 .id("below")
-                                                 .width(Length::fixed(120))
-                                                 .height(Length::fixed(40))
-                                                 .into())
-                              .center();
+    const auto disabled =
+        container<PointerLayersMessage>(button<PointerLayersMessage>(text("below"))
+                                            .id("below")
+                                            .width(Length::fixed(120))
+                                            .height(Length::fixed(40))
+                                            .into())
+            .center();
     struct Case {
         const char* what;
-        std::vector<Element<Message>> layers;
+        std::vector<Element<PointerLayersMessage>> layers;
         std::vector<std::string> sent;
     };
     const Case cases[] = {
@@ -75,7 +80,7 @@ TEST(StackWidget, APressOnEmptyPartsOfUpperLayersReachesALowerLayersControlFirst
         {"nothing that takes it", {disabled, empty_part(), empty_part()}, {"terminal"}},
     };
     for (const Case& row : cases) {
-        Host host;
+        PointerLayersHost host;
         host.show(pane(row.layers));
         const QPoint at = host.centre_of(*host.reconciler().widget_by_id("below"));
         host.click(at);
@@ -84,12 +89,14 @@ TEST(StackWidget, APressOnEmptyPartsOfUpperLayersReachesALowerLayersControlFirst
 }
 
 TEST(MouseAreaWidget, ReportsWhatItsContentLeaves) {
-    Host host;
-    host.show(mouse_area<Message>(
-                  column<Message>({
-                      button<Message>(text("inner")).id("inner").on_press(Pressed{"inner"}).into(),
-                      space(fill, Length::fixed(100)),
-                  }))
+    PointerLayersHost host;
+    host.show(mouse_area<PointerLayersMessage>(column<PointerLayersMessage>({
+                                                   button<PointerLayersMessage>(text("inner"))
+                                                       .id("inner")
+                                                       .on_press(Pressed{"inner"})
+                                                       .into(),
+                                                   space(fill, Length::fixed(100)),
+                                               }))
                   .id("area")
                   .on_press(Pressed{"press"})
                   .on_release(Pressed{"release"})

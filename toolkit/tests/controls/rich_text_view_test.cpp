@@ -17,7 +17,7 @@ struct Opened {
     std::string url;
 };
 struct Behind {};
-using Message = std::variant<Opened, Behind>;
+using RichTextViewMessage = std::variant<Opened, Behind>;
 
 Span chip(std::string text, std::string link) {
     Span made = span(std::move(text));
@@ -29,9 +29,9 @@ Span chip(std::string text, std::string link) {
     return made;
 }
 
-Element<Message> paragraph() {
-    return mouse_area<Message>(
-               rich_text<Message>(
+Element<RichTextViewMessage> paragraph() {
+    return mouse_area<RichTextViewMessage>(
+               rich_text<RichTextViewMessage>(
                    {span("see "), chip("the docs", "https://example.org/docs"), span(" for more")})
                    .id("text")
                    .size(14)
@@ -41,7 +41,7 @@ Element<Message> paragraph() {
 }
 
 TEST(RichTextView, LinksSendTheirValueAndOtherPressesPassThrough) {
-    testing::ReconciledHost<Message> host;
+    testing::ReconciledHost<RichTextViewMessage> host;
     host.show(paragraph());
     auto* text = static_cast<RichTextView*>(host.reconciler().widget_by_id("text"));
     ASSERT_NE(text, nullptr);

@@ -12,18 +12,21 @@ namespace tarvex_toolkit::controls {
 namespace {
 
 using namespace element;
-using Message = std::variant<std::monostate>;
+using ScrollViewMessage = std::variant<std::monostate>;
 
-Element<Message> log_lines(int count) {
-    auto lines = column<Message>();
+Element<ScrollViewMessage> log_lines(int count) {
+    auto lines = column<ScrollViewMessage>();
     for (int i = 0; i < count; ++i) {
         lines.push(text("line " + std::to_string(i)));
     }
-    return scrollable<Message>(lines.into()).id("log").anchor_end().height(Length::fixed(120));
+    return scrollable<ScrollViewMessage>(lines.into())
+        .id("log")
+        .anchor_end()
+        .height(Length::fixed(120));
 }
 
 TEST(ScrollView, AnchoredAtTheEndFollowsGrowthUntilTheUserScrollsAway) {
-    testing::ReconciledHost<Message> host;
+    testing::ReconciledHost<ScrollViewMessage> host;
     host.show(log_lines(50));
     auto* view = static_cast<ScrollView*>(host.reconciler().widget_by_id("log"));
     QScrollBar* bar = view->verticalScrollBar();

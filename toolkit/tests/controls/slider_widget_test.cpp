@@ -16,17 +16,17 @@ struct Moved {
     double value;
 };
 struct Let {};
-using Message = std::variant<Moved, Let>;
+using SliderMessage = std::variant<Moved, Let>;
 
 TEST(SliderWidget, DraggingSendsSnappedValuesThenTheRelease) {
-    testing::ReconciledHost<Message> host;
-    host.show(container<Message>(slider<Message>(-1, 1, 0)
-                                     .id("slider")
-                                     .step(0.5)
-                                     .on_change([](double v) { return Moved{v}; })
-                                     .on_release(Let{})
-                                     .width(Length::fixed(214))
-                                     .into()));
+    testing::ReconciledHost<SliderMessage> host;
+    host.show(container<SliderMessage>(slider<SliderMessage>(-1, 1, 0)
+                                           .id("slider")
+                                           .step(0.5)
+                                           .on_change([](double v) { return Moved{v}; })
+                                           .on_release(Let{})
+                                           .width(Length::fixed(214))
+                                           .into()));
     QWidget* slider = host.reconciler().widget_by_id("slider");
     ASSERT_NE(slider, nullptr);
     // A handle radius of 7 leaves 200 pixels of travel.
@@ -61,12 +61,12 @@ TEST(SliderWidget, RangesFromOutsideAreSanitized) {
         {0, 1, std::nan(""), 0, 1, 0},
     };
     for (const Case& c : cases) {
-        const Element<Message> bar = progress_bar(c.min, c.max, c.value);
+        const Element<SliderMessage> bar = progress_bar(c.min, c.max, c.value);
         const auto& props = props_of<ProgressBarProps>(bar.node());
         EXPECT_EQ(props.min, c.low);
         EXPECT_EQ(props.max, c.high);
         EXPECT_EQ(props.value, c.shown);
-        const Element<Message> knob = slider<Message>(c.min, c.max, c.value);
+        const Element<SliderMessage> knob = slider<SliderMessage>(c.min, c.max, c.value);
         EXPECT_EQ(props_of<SliderProps>(knob.node()).value, c.shown);
     }
 }

@@ -16,12 +16,12 @@ using namespace element;
 struct Pressed {
     std::string what;
 };
-using Message = std::variant<Pressed>;
-using Host = testing::ReconciledHost<Message>;
+using TooltipMessage = std::variant<Pressed>;
+using TooltipHost = testing::ReconciledHost<TooltipMessage>;
 
 TEST(ResponsiveWidget, RebuildsItsContentWhenItsSizeChanges) {
-    Host host;
-    host.show(responsive<Message>(
+    TooltipHost host;
+    host.show(responsive<TooltipMessage>(
         [](Size size) { return text(std::to_string(static_cast<int>(size.width))).id("size"); }));
     auto shown = [&] {
         return static_cast<controls::TextView*>(host.reconciler().widget_by_id("size"))
@@ -35,11 +35,12 @@ TEST(ResponsiveWidget, RebuildsItsContentWhenItsSizeChanges) {
 }
 
 TEST(TooltipWidget, ShowsItsTipWhileHovered) {
-    Host host;
+    TooltipHost host;
     // Centred, away from where the pointer rests.
-    host.show(container<Message>(
-                  tooltip<Message>(text("hover me"), text("the tip")).id("tip").gap(5).into())
-                  .center());
+    host.show(
+        container<TooltipMessage>(
+            tooltip<TooltipMessage>(text("hover me"), text("the tip")).id("tip").gap(5).into())
+            .center());
     auto* tip = static_cast<TooltipWidget*>(host.reconciler().widget_by_id("tip"));
     ASSERT_NE(tip, nullptr);
     EXPECT_FALSE(tip->tip_shown());

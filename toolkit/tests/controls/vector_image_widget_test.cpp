@@ -12,7 +12,7 @@ namespace {
 
 using namespace element;
 
-using Message = std::variant<std::monostate>;
+using VectorImageMessage = std::variant<std::monostate>;
 
 const auto kSquare = std::make_shared<const std::string>(
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
@@ -22,8 +22,9 @@ TEST(VectorImageWidget, DrawsTheTintedPictureAtItsNaturalSize) {
     EXPECT_EQ(natural_size(*kSquare), (Size{16, 16}));
     EXPECT_EQ(natural_size("not a picture"), (Size{0, 0}));
 
-    testing::ReconciledHost<Message> host;
-    host.show(container<Message>(vector_image(kSquare).id("icon").tint(Color::rgb(1, 0, 0))));
+    testing::ReconciledHost<VectorImageMessage> host;
+    host.show(
+        container<VectorImageMessage>(vector_image(kSquare).id("icon").tint(Color::rgb(1, 0, 0))));
     QWidget* icon = host.reconciler().widget_by_id("icon");
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->size(), QSize(16, 16));

@@ -21,7 +21,7 @@ State<std::string> three_panes() {
                  C::split(SplitAxis::Horizontal, 0.3f, C::leaf("top"), C::leaf("bottom"))));
 }
 
-PaneId pane_named(const State<std::string>& state, const std::string& name) {
+PaneId layout_pane_named(const State<std::string>& state, const std::string& name) {
     for (const auto& [id, data] : state.panes()) {
         if (*data == name) return id;
     }
@@ -88,9 +88,9 @@ TEST(PaneGridLayout, DividersAreFoundWithinTheLeewayAndGiveRatios) {
 
 TEST(PaneGridLayout, DropsSwapMoveBesideOrToAnEdge) {
     auto state = three_panes();
-    const PaneId left = pane_named(state, "left");
-    const PaneId top = pane_named(state, "top");
-    const PaneId bottom = pane_named(state, "bottom");
+    const PaneId left = layout_pane_named(state, "left");
+    const PaneId top = layout_pane_named(state, "top");
+    const PaneId bottom = layout_pane_named(state, "bottom");
 
     ASSERT_TRUE(state.drop(left, PaneTarget{bottom, Region::Center}));
     EXPECT_EQ(names(state), (std::vector<std::string>{"bottom", "top", "left"}));
@@ -109,8 +109,8 @@ TEST(PaneGridLayout, DropsSwapMoveBesideOrToAnEdge) {
 TEST(PaneGridLayout, TargetsAreEdgeBandsThenPaneRegions) {
     const auto state = three_panes();
     const Rectangle bounds{0, 0, 1004, 404};
-    const PaneId left = pane_named(state, "left");
-    const PaneId bottom = pane_named(state, "bottom");
+    const PaneId left = layout_pane_named(state, "left");
+    const PaneId bottom = layout_pane_named(state, "bottom");
     EXPECT_EQ(state.layout().target_at({3, 200}, bounds, 4, 50), Target(Edge::Left));
     EXPECT_EQ(state.layout().target_at({500, 400}, bounds, 4, 50), Target(Edge::Bottom));
     EXPECT_EQ(state.layout().target_at({250, 200}, bounds, 4, 50),
@@ -126,9 +126,9 @@ TEST(PaneGridLayout, TargetsAreEdgeBandsThenPaneRegions) {
 TEST(PaneGridLayout, PanesFromElsewhereLandOnThePaneUnderThePointOrTheNearestOne) {
     const auto state = three_panes();
     const Rectangle bounds{0, 0, 1004, 404};
-    const PaneId left = pane_named(state, "left");
-    const PaneId top = pane_named(state, "top");
-    const PaneId bottom = pane_named(state, "bottom");
+    const PaneId left = layout_pane_named(state, "left");
+    const PaneId top = layout_pane_named(state, "top");
+    const PaneId bottom = layout_pane_named(state, "bottom");
     const struct {
         Point point;
         PaneTarget expected;
@@ -149,12 +149,12 @@ TEST(PaneGridLayout, PanesFromElsewhereLandOnThePaneUnderThePointOrTheNearestOne
 
 TEST(PaneGridLayout, ClosingGivesTheRoomToTheSiblingAndMaximizeShowsOnePane) {
     auto state = three_panes();
-    const PaneId top = pane_named(state, "top");
+    const PaneId top = layout_pane_named(state, "top");
     EXPECT_EQ(state.close(top), "top");
     EXPECT_EQ(names(state), (std::vector<std::string>{"left", "bottom"}));
     EXPECT_EQ(state.layout().splits().size(), 1u);
 
-    const PaneId bottom = pane_named(state, "bottom");
+    const PaneId bottom = layout_pane_named(state, "bottom");
     state.maximize(bottom);
     const Rectangle bounds{0, 0, 300, 200};
     const auto shown = state.layout().pane_rectangles(bounds, 4, 50);
@@ -164,14 +164,14 @@ TEST(PaneGridLayout, ClosingGivesTheRoomToTheSiblingAndMaximizeShowsOnePane) {
     EXPECT_FALSE(state.layout().divider_at({150, 100}, bounds, 4, 50, 8));
     EXPECT_EQ(state.close(bottom), "bottom");
     EXPECT_FALSE(state.maximized());
-    EXPECT_FALSE(state.close(pane_named(state, "left"))); // the last pane stays
+    EXPECT_FALSE(state.close(layout_pane_named(state, "left"))); // the last pane stays
 }
 
 TEST(PaneGridLayout, RebuildingGivesFreshIds) {
     const auto first = three_panes();
     const auto second = three_panes();
     for (const auto& [id, data] : first.panes()) {
-        EXPECT_NE(pane_named(second, *data), id);
+        EXPECT_NE(layout_pane_named(second, *data), id);
     }
     EXPECT_NE(first.layout().splits(), second.layout().splits());
 }

@@ -30,7 +30,7 @@ struct FromRow {
     int row;
     Saved inner;
 };
-using Message = std::variant<Edited, Saved, FromRow>;
+using ReconcilerMessage = std::variant<Edited, Saved, FromRow>;
 
 struct Model {
     std::string name;
@@ -38,16 +38,16 @@ struct Model {
     bool notice = false;
 };
 
-void update_model(Model& model, const Message& message) {
+void update_model(Model& model, const ReconcilerMessage& message) {
     if (const auto* edited = std::get_if<Edited>(&message)) model.name = edited->value;
 }
 
-Element<Message> form(const Model& model) {
-    auto body = column<Message>().spacing(4);
+Element<ReconcilerMessage> form(const Model& model) {
+    auto body = column<ReconcilerMessage>().spacing(4);
     if (model.notice) body.push(text("Saved elsewhere"));
-    body.push(row<Message>({
+    body.push(row<ReconcilerMessage>({
         text("Name"),
-        text_input<Message>("name", model.name)
+        text_input<ReconcilerMessage>("name", model.name)
             .id("name")
             .on_input([](std::string value) { return Edited{std::move(value)}; })
             .on_submit(Saved{})
@@ -66,7 +66,7 @@ protected:
         host_.activateWindow();
     }
 
-    void show(const Element<Message>& view) {
+    void show(const Element<ReconcilerMessage>& view) {
         reconciler_.reconcile(view.shared_node());
         settle();
     }
@@ -88,14 +88,14 @@ protected:
             QApplication::sendEvent(host_.focusWidget(), &press);
         }
         for (const AnyMessage& message : sent_) {
-            update_model(model, std::any_cast<Message>(message));
+            update_model(model, std::any_cast<ReconcilerMessage>(message));
         }
         sent_.clear();
     }
-    std::vector<Message> messages() {
-        std::vector<Message> out;
+    std::vector<ReconcilerMessage> messages() {
+        std::vector<ReconcilerMessage> out;
         for (const AnyMessage& message : sent_) {
-            out.push_back(std::any_cast<Message>(message));
+            out.push_back(std::any_cast<ReconcilerMessage>(message));
         }
         sent_.clear();
         return out;
@@ -166,12 +166,12 @@ TEST_F(ReconcilerTest, ModelRefusingAnEditPutsItsValueBackAndKeepsTheCaret) {
 
 TEST_F(ReconcilerTest, KeyedRowsReorderWithoutNewWidgets) {
     auto list = [](const std::vector<std::string>& keys) {
-        auto rows = keyed_column<Message>();
+        auto rows = keyed_column<ReconcilerMessage>();
         for (const std::string& key : keys) {
-            rows.push(key, text_input<Message>(key, key).on_input(
+            rows.push(key, text_input<ReconcilerMessage>(key, key).on_input(
                                [](std::string v) { return Edited{std::move(v)}; }));
         }
-        return Element<Message>(rows);
+        return Element<ReconcilerMessage>(rows);
     };
     auto inputs = [this] {
         std::vector<std::string> values;
@@ -204,18 +204,19 @@ TEST_F(ReconcilerTest, KeyedRowsReorderWithoutNewWidgets) {
 }
 
 TEST_F(ReconcilerTest, AKindChangeMakesANewWidgetAndTheSameTreeChangesNothing) {
-    show(column<Message>({text("one")}));
+    show(column<ReconcilerMessage>({text("one")}));
     QWidget* first =
         static_cast<flex::FlexLayout*>(reconciler_.root_widget()->layout())->widgets().front();
     const auto created = reconciler_.stats().created;
-    show(column<Message>({text("two")}));
+    show(column<ReconcilerMessage>({text("two")}));
     QWidget* same =
         static_cast<flex::FlexLayout*>(reconciler_.root_widget()->layout())->widgets().front();
     EXPECT_EQ(same, first);
     EXPECT_EQ(static_cast<controls::TextView*>(same)->props().content, "two");
     EXPECT_EQ(reconciler_.stats().created, created);
 
-    show(column<Message>({button<Message>(text("two")).on_press(Saved{}).into()}));
+    show(column<ReconcilerMessage>(
+        {button<ReconcilerMessage>(text("two")).on_press(Saved{}).into()}));
     EXPECT_EQ(reconciler_.stats().created, created + 2); // the button and its text
 }
 
@@ -234,13 +235,13 @@ TEST_F(ReconcilerTest, WidgetsOfElementsWithAnIdCarryItAsTheirObjectName) {
 
 TEST_F(ReconcilerTest, PressesSendTheMappedMessageOfTheCurrentTree) {
     auto rows = [](int first) {
-        auto list = column<Message>();
+        auto list = column<ReconcilerMessage>();
         for (int row = first; row < first + 2; ++row) {
             Element<Saved> save =
                 button<Saved>(text("save")).id("save-" + std::to_string(row)).on_press(Saved{});
             list.push(save.map([row](Saved inner) { return FromRow{row, inner}; }));
         }
-        return Element<Message>(list);
+        return Element<ReconcilerMessage>(list);
     };
     show(rows(0));
     QWidget* button = reconciler_.widget_by_id("save-1");
@@ -271,15 +272,16 @@ TEST_F(ReconcilerTest, PressesSendTheMappedMessageOfTheCurrentTree) {
 TEST_F(ReconcilerTest, FocusMovesInTreeOrderAndSelectionUsesByteOffsets) {
     auto three = [](bool swapped) {
         auto field = [](std::string id, std::string value) {
-            return Element<Message>(
-                text_input<Message>(id, std::move(value)).id(id).on_input([](std::string v) {
-                    return Edited{std::move(v)};
-                }));
+            return Element<ReconcilerMessage>(
+                text_input<ReconcilerMessage>(id, std::move(value))
+                    .id(id)
+                    .on_input([](std::string v) { return Edited{std::move(v)}; }));
         };
         // Created in the order a, b, c; shown as c, a, b once swapped.
         return swapped
-                   ? column<Message>({field("c", "c"), field("a", "a"), field("b", "b")})
-                   : column<Message>({field("a", "a"), field("b", "b"), field("c", "naïve ✓ ok")});
+                   ? column<ReconcilerMessage>({field("c", "c"), field("a", "a"), field("b", "b")})
+                   : column<ReconcilerMessage>(
+                         {field("a", "a"), field("b", "b"), field("c", "naïve ✓ ok")});
     };
     show(three(false));
     show(three(true));
@@ -312,13 +314,13 @@ TEST_F(ReconcilerTest, FocusMovesInTreeOrderAndSelectionUsesByteOffsets) {
 
 TEST_F(ReconcilerTest, ScrollOffsetSurvivesRebuilds) {
     auto long_list = [](const std::string& title) {
-        auto lines = column<Message>();
+        auto lines = column<ReconcilerMessage>();
         lines.push(text(title));
         for (int i = 0; i < 200; ++i) {
             lines.push(text("line " + std::to_string(i)));
         }
-        return Element<Message>(
-            scrollable<Message>(lines.into()).id("list").height(Length::fixed(200)));
+        return Element<ReconcilerMessage>(
+            scrollable<ReconcilerMessage>(lines.into()).id("list").height(Length::fixed(200)));
     };
     show(long_list("first"));
     auto* area = qobject_cast<QScrollArea*>(reconciler_.widget_by_id("list"));

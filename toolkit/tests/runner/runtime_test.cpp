@@ -57,8 +57,8 @@ struct CloseWindow {
     WindowId id;
 };
 struct Quit {};
-using Message = std::variant<Opened, OpenAnother, Clicked, ShowPassword, Computed, Compute, Tick,
-                             StartTicking, Streamed, Listen, Heard, CloseWindow, Quit>;
+using RuntimeMessage = std::variant<Opened, OpenAnother, Clicked, ShowPassword, Computed, Compute,
+                                    Tick, StartTicking, Streamed, Listen, Heard, CloseWindow, Quit>;
 
 struct State {
     std::vector<WindowId> windows;
@@ -72,19 +72,19 @@ struct State {
     std::vector<Heard> heard;
 };
 
-task::Task<Message> open_window() {
+task::Task<RuntimeMessage> open_window() {
     window::Settings settings;
     settings.size = {400, 300};
     settings.decorations = window::Decorations::None;
-    return window::open(settings, [](WindowId id) { return Message(Opened{id}); }).task;
+    return window::open(settings, [](WindowId id) { return RuntimeMessage(Opened{id}); }).task;
 }
 
 // A stream of numbers from a channel whose sender the test keeps.
 std::optional<tarvex_platform::channel::MpscReceiver<int>> g_stream_receiver;
 
-task::Task<Message> update(State& state, Message message) {
+task::Task<RuntimeMessage> update(State& state, RuntimeMessage message) {
     return std::visit(
-        [&](auto& m) -> task::Task<Message> {
+        [&](auto& m) -> task::Task<RuntimeMessage> {
             using T = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<T, Opened>) {
                 state.windows.push_back(m.id);
@@ -97,7 +97,8 @@ task::Task<Message> update(State& state, Message message) {
                 return task::focus("password");
             } else if constexpr (std::is_same_v<T, Compute>) {
                 return task::perform(
-                    "compute", [] { return 6 * 7; }, [](int v) { return Message(Computed{v}); });
+                    "compute", [] { return 6 * 7; },
+                    [](int v) { return RuntimeMessage(Computed{v}); });
             } else if constexpr (std::is_same_v<T, Computed>) {
                 state.computed.push_back(m.value);
             } else if constexpr (std::is_same_v<T, Tick>) {
@@ -120,30 +121,32 @@ task::Task<Message> update(State& state, Message message) {
         message);
 }
 
-Element<Message> view(const State& state, WindowId id) {
-    auto body = column<Message>({
-        button<Message>(text("Click")).id("click").on_press(Clicked{id}).into(),
+Element<RuntimeMessage> view(const State& state, WindowId id) {
+    auto body = column<RuntimeMessage>({
+        button<RuntimeMessage>(text("Click")).id("click").on_press(Clicked{id}).into(),
         text("clicks " + std::to_string(state.clicks.contains(id) ? state.clicks.at(id) : 0)),
-        text_input<Message>("name", "").id("name").on_input([](std::string) { return Tick{}; }),
+        text_input<RuntimeMessage>("name", "").id("name").on_input([](std::string) {
+            return Tick{};
+        }),
     });
     if (state.password_shown) {
-        body.push(
-            text_input<Message>("password", "").id("password").secure().on_input([](std::string) {
-                return Tick{};
-            }));
+        body.push(text_input<RuntimeMessage>("password", "")
+                      .id("password")
+                      .secure()
+                      .on_input([](std::string) { return Tick{}; }));
     }
     return body;
 }
 
-subscription::Subscription<Message> subscriptions(const State& state) {
-    std::vector<subscription::Subscription<Message>> all;
+subscription::Subscription<RuntimeMessage> subscriptions(const State& state) {
+    std::vector<subscription::Subscription<RuntimeMessage>> all;
     if (state.ticking) {
-        all.push_back(
-            subscription::every(5ms).map([](subscription::Tick) { return Message(Tick{}); }));
+        all.push_back(subscription::every(5ms).map(
+            [](subscription::Tick) { return RuntimeMessage(Tick{}); }));
     }
     if (state.listening) {
         all.push_back(subscription::listen([](const event::Event& happened, event::Status status,
-                                              WindowId window) -> std::optional<Message> {
+                                              WindowId window) -> std::optional<RuntimeMessage> {
             const bool captured = status == event::Status::Captured;
             if (const auto* key = std::get_if<event::KeyPressed>(&happened)) {
                 return Heard{"key " + key->key.value, window, captured};
@@ -160,12 +163,12 @@ subscription::Subscription<Message> subscriptions(const State& state) {
     if (g_stream_receiver) {
         all.push_back(subscription::from_channel<int>("numbers", [] {
                           return std::move(*g_stream_receiver);
-                      }).map([](int value) { return Message(Streamed{value}); }));
+                      }).map([](int value) { return RuntimeMessage(Streamed{value}); }));
     }
     return subscription::batch(std::move(all));
 }
 
-Application<State, Message> test_application() {
+Application<State, RuntimeMessage> test_application() {
     return {.boot = [] { return std::pair(State{}, open_window()); },
             .update = update,
             .view = view,
@@ -188,7 +191,7 @@ protected:
     RuntimeTest() { runner_.start(); }
 
     const State& state() { return runner_.state(); }
-    void send(Message message) {
+    void send(RuntimeMessage message) {
         runner_.runtime().send(std::move(message));
         runner_.runtime().process_now();
     }
@@ -203,7 +206,7 @@ protected:
         QApplication::sendEvent(&widget, &release);
     }
 
-    Runner<State, Message> runner_{test_application()};
+    Runner<State, RuntimeMessage> runner_{test_application()};
 };
 
 TEST_F(RuntimeTest, BootOpensAFramelessWindowThatRoutesItsMessages) {
@@ -325,13 +328,13 @@ TEST_F(RuntimeTest, ExitEndsTheRunWithCodeZero) {
 TEST(RuntimeWindows, AClosedWindowTellsNothingToARuntimeGoneBeforeItsDeletion) {
     QPointer<WindowHost> closed;
     {
-        Runner<State, Message> runner{test_application()};
+        Runner<State, RuntimeMessage> runner{test_application()};
         runner.start();
         ASSERT_TRUE(wait_for([&] { return runner.state().windows.size() == 1; }));
         const WindowId id = runner.state().windows.front();
         closed = runner.runtime().window(id);
         ASSERT_FALSE(closed.isNull());
-        runner.runtime().send(Message(CloseWindow{id}));
+        runner.runtime().send(RuntimeMessage(CloseWindow{id}));
         runner.runtime().process_now();
         ASSERT_EQ(runner.runtime().window(id), nullptr);
     }

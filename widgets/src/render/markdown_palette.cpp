@@ -5,7 +5,7 @@
 namespace tarvex_widgets::render {
 namespace {
 
-std::atomic<std::shared_ptr<const MarkdownPalette>>& cell() {
+std::atomic<std::shared_ptr<const MarkdownPalette>>& palette_cell() {
     static std::atomic<std::shared_ptr<const MarkdownPalette>> palette(
         std::make_shared<const MarkdownPalette>());
     return palette;
@@ -38,10 +38,10 @@ MarkdownPalette markdown_palette_from(const tarvex_theme::palette::ThemePalette&
     return out;
 }
 
-std::shared_ptr<const MarkdownPalette> current_markdown_palette() { return cell().load(); }
+std::shared_ptr<const MarkdownPalette> current_markdown_palette() { return palette_cell().load(); }
 
 void publish_markdown_palette(MarkdownPalette palette) {
-    cell().store(std::make_shared<const MarkdownPalette>(palette));
+    palette_cell().store(std::make_shared<const MarkdownPalette>(palette));
 }
 
 } // namespace tarvex_widgets::render

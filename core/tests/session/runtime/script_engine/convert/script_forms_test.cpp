@@ -22,7 +22,7 @@ namespace js = tarvex_jsrt;
 namespace json = tarvex_platform::json;
 using session::Color;
 
-std::string describe(const Color& color) {
+std::string describe_form(const Color& color) {
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [](const Color::Ansi& a) {
@@ -38,7 +38,7 @@ std::string describe(const Color& color) {
         color.value);
 }
 
-std::string describe(const models::ColorWire& wire) {
+std::string describe_form(const models::ColorWire& wire) {
     return std::visit(tarvex_platform::variant::Overloaded{
                           [](const models::ColorWire::Name& n) { return "name " + n.text; },
                           [](const models::ColorWire::Rgb& c) {
@@ -51,7 +51,7 @@ std::string describe(const models::ColorWire& wire) {
                       wire.value);
 }
 
-std::string describe(const models::LinkWire& link) {
+std::string describe_form(const models::LinkWire& link) {
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [](const models::LinkWire::Send& s) { return "send " + s.send; },
@@ -60,15 +60,15 @@ std::string describe(const models::LinkWire& link) {
         link.value);
 }
 
-std::string describe(const std::string& text) { return text; }
-std::string describe(double number) { return fmt::format("{}", number); }
-std::string describe(float number) {
+std::string describe_form(const std::string& text) { return text; }
+std::string describe_form(double number) { return fmt::format("{}", number); }
+std::string describe_form(float number) {
     if (std::isnan(number)) return std::signbit(number) ? "-nan" : "nan";
     return fmt::format("{}", number);
 }
 
-template <typename T> std::string describe(const std::optional<T>& value) {
-    return value ? describe(*value) : "none";
+template <typename T> std::string describe_form(const std::optional<T>& value) {
+    return value ? describe_form(*value) : "none";
 }
 
 class ScriptForms : public ::testing::Test {
@@ -78,7 +78,7 @@ protected:
         v8::TryCatch try_catch(runtime_->isolate());
         v8::Local<v8::Value> value = js::testing::evaluate(entered, expression);
         auto read = reader(Scope{runtime_->isolate(), entered.context}, value);
-        if (read) return describe(*read);
+        if (read) return describe_form(*read);
         if (!read.error().exception_pending) return "error: " + read.error().message;
         v8::String::Utf8Value thrown(runtime_->isolate(), try_catch.Exception());
         return std::string("threw: ") + *thrown;
@@ -103,13 +103,13 @@ protected:
     std::unique_ptr<js::runtime::Runtime> runtime_ = js::testing::make_runtime(io_);
 };
 
-struct Case {
+struct FormCase {
     std::string_view expression;
     std::string_view expected;
 };
 
 TEST_F(ScriptForms, ReadWireColoursAndLinksByTheFirstShapeThatFits) {
-    constexpr Case kColours[] = {
+    constexpr FormCase kColours[] = {
         {"'red'", "name red"},
         {"null", "none"},
         {"undefined", "none"},
@@ -126,11 +126,11 @@ TEST_F(ScriptForms, ReadWireColoursAndLinksByTheFirstShapeThatFits) {
         {"[255, 0, 0]", "error: data did not match any variant of untagged enum ColorWire"},
         {"({get r() { throw new Error('trap'); }})", "threw: Error: trap"},
     };
-    for (const Case& c : kColours) {
+    for (const FormCase& c : kColours) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(read(v8_deserialize_color, c.expression), c.expected);
     }
-    constexpr Case kLinks[] = {
+    constexpr FormCase kLinks[] = {
         {"({cb: 3})", "cb 3"},
         {"({cb: 4294967295})", "cb 4294967295"},
         {"({send: 'look', cb: 1})", "send look"},
@@ -140,7 +140,7 @@ TEST_F(ScriptForms, ReadWireColoursAndLinksByTheFirstShapeThatFits) {
         {"({cb: 1.5})", "error: data did not match any variant of untagged enum LinkWire"},
         {"({cb: 2n})", "error: data did not match any variant of untagged enum LinkWire"},
     };
-    for (const Case& c : kLinks) {
+    for (const FormCase& c : kLinks) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(read(v8_deserialize_link, c.expression), c.expected);
     }
@@ -153,7 +153,7 @@ TEST_F(ScriptForms, AppliesLenientHighlightColoursWithTheirOwnMessages) {
     auto bg = [](const Scope& s, v8::Local<v8::Value> v) {
         return span_color_from_v8(s, v, models::ColorSide::Background);
     };
-    constexpr Case kCases[] = {
+    constexpr FormCase kCases[] = {
         {"'red'", "ansi 1 bold"},
         {"'echo'", "echo"},
         {"'default'", "default fg"},
@@ -172,7 +172,7 @@ TEST_F(ScriptForms, AppliesLenientHighlightColoursWithTheirOwnMessages) {
         {"({color: {toString() { throw 1; }}})", "error: Unknown ANSI color: "},
         {"({color: 'red', get bold() { throw 1; }})", "ansi 1 dim"},
     };
-    for (const Case& c : kCases) {
+    for (const FormCase& c : kCases) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(read(fg, c.expression), c.expected);
     }
@@ -189,7 +189,7 @@ TEST_F(ScriptForms, AppliesLenientHighlightColoursWithTheirOwnMessages) {
 }
 
 TEST_F(ScriptForms, ReadOptionalNumbersAsDoublesOrFloats) {
-    constexpr Case kDoubles[] = {
+    constexpr FormCase kDoubles[] = {
         {"300n", "300"},
         {"null", "none"},
         {"undefined", "none"},
@@ -197,18 +197,18 @@ TEST_F(ScriptForms, ReadOptionalNumbersAsDoublesOrFloats) {
         {"-(2n ** 1100n)", "-inf"},
         {"'300'", "error: invalid type; expected: number, got: string"},
     };
-    for (const Case& c : kDoubles) {
+    for (const FormCase& c : kDoubles) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(read(v8_number_to_f64, c.expression), c.expected);
     }
-    constexpr Case kFloats[] = {
+    constexpr FormCase kFloats[] = {
         {"0.1", "0.1"},
         {"-0", "-0"},
         {"-NaN", "-nan"},
         {"1e40", "inf"},
         {"true", "error: invalid type; expected: number, got: Boolean"},
     };
-    for (const Case& c : kFloats) {
+    for (const FormCase& c : kFloats) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(read(v8_number_to_f32, c.expression), c.expected);
     }
@@ -281,7 +281,7 @@ TEST_F(ScriptForms, WritesSettingsAreaIdsRoomKeysAndParameterValues) {
 }
 
 TEST_F(ScriptForms, ReadsMapEnumerationsByExactName) {
-    constexpr Case kCases[] = {
+    constexpr FormCase kCases[] = {
         {"'North'", "North"},
         {"({South: 1})", "South"},
         {"new String('Special')", "Special"},
@@ -298,7 +298,7 @@ TEST_F(ScriptForms, ReadsMapEnumerationsByExactName) {
         if (!read) return std::unexpected(read.error());
         return std::string(json::variant_name(*read));
     };
-    for (const Case& c : kCases) {
+    for (const FormCase& c : kCases) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(read(direction, c.expression), c.expected);
     }
