@@ -18,6 +18,13 @@ set(TARVEX_UNITY_GROUP_SIZE 6 CACHE STRING "Sources per group compile")
 # Sources that reach Qt parse far more headers and instantiate more: their groups are smaller,
 # which keeps a GUI group compile's memory near that of the other groups.
 set(TARVEX_UNITY_GUI_GROUP_SIZE 4 CACHE STRING "Sources per group compile of targets that reach Qt")
+# A GUI target's group compiles take the most memory (up to 2.6 GB with the sanitizers, where
+# the median compile takes 0.7 GB): with a number here, no more of them run at once, however
+# many jobs the build runs (scripts/test sets it from the free memory).
+set(TARVEX_GUI_COMPILE_JOBS "" CACHE STRING "Most grouped compiles of targets that reach Qt at once")
+if(TARVEX_GUI_COMPILE_JOBS)
+    set_property(GLOBAL APPEND PROPERTY JOB_POOLS tarvex_gui_compile=${TARVEX_GUI_COMPILE_JOBS})
+endif()
 
 # The source properties that give a file flags the rest of its target does not have.
 set(tarvex_unity_own_flags COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
@@ -36,12 +43,16 @@ macro(tarvex_unity_write_group)
     endif()
     set(content "")
     set(members 0)
+    set(load 0)
 endmacro()
 
 # Replaces the C++ sources of `target` by group files of `size` sources each, made in its build
 # folder. Sources are taken in path order, so a group holds neighbours of one folder.
 function(tarvex_unity_groups target size)
     tarvex_reaches(qt Qt6::Widgets ${target})
+    if(qt AND TARVEX_GUI_COMPILE_JOBS)
+        set_property(TARGET ${target} PROPERTY JOB_POOL_COMPILE tarvex_gui_compile)
+    endif()
     if(NOT size)
         if(qt)
             set(size ${TARVEX_UNITY_GUI_GROUP_SIZE})
@@ -87,13 +98,22 @@ function(tarvex_unity_groups target size)
     set(group_files)
     set(content "")
     set(members 0)
+    set(load 0)
     set(folder "")
     math(EXPR half "(${size} + 1) / 2")
     foreach(path IN LISTS grouped)
+        # A source marked TARVEX_UNITY_WEIGHT n fills n places of its group (one that alone
+        # takes several times the memory of its neighbours).
+        get_source_file_property(weight "${path}" DIRECTORY "${source_dir}" TARVEX_UNITY_WEIGHT)
+        if(NOT weight)
+            set(weight 1)
+        endif()
         # A group is closed when full, or at a new folder once half full, so a source added
         # to one folder moves few others into new groups (and out of the compile cache).
         cmake_path(GET path PARENT_PATH path_folder)
-        if(members EQUAL size OR (members GREATER_EQUAL half AND NOT path_folder STREQUAL folder))
+        math(EXPR next_load "${load} + ${weight}")
+        if((members GREATER 0 AND next_load GREATER size)
+           OR (load GREATER_EQUAL half AND NOT path_folder STREQUAL folder))
             tarvex_unity_write_group()
         endif()
         set(folder "${path_folder}")
@@ -110,6 +130,7 @@ function(tarvex_unity_groups target size)
             string(APPEND content "#include \"${relative}\"\n")
         endif()
         math(EXPR members "${members} + 1")
+        math(EXPR load "${load} + ${weight}")
     endforeach()
     tarvex_unity_write_group()
     set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${group_files})
