@@ -8,6 +8,7 @@
 #include "text/utf8.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarvex_core::session::connection {
 namespace {
@@ -121,7 +122,7 @@ void VtProcessor::end_of_chunk() {
     if (!text_.empty() && grew) {
         const std::size_t shown = shown_bytes();
         drop_shown_partial();
-        sink_(PartialLine{build_line(), PartialLineEnd::ChunkEnd, shown});
+        sink_(PartialLine{build_line(LineRuns::Copy), PartialLineEnd::ChunkEnd, shown});
         partial_shown_ = true;
         shown_partial_bytes_ = text_.size();
     }
@@ -274,12 +275,20 @@ void VtProcessor::end_line() {
 
 void VtProcessor::close_style_run() {
     const std::size_t start = spans_.empty() ? 0 : spans_.back().end;
-    spans_.push_back({style_, start, text_.size()});
+    // Filled in place: a span built aside and copied in stalls on the style's small stores.
+    StyleSpan& span = spans_.emplace_back();
+    span.style = style_;
+    span.start = start;
+    span.end = text_.size();
 }
 
 void VtProcessor::close_link_run(LinkRunEnd end) {
     if (current_link_ && link_start_ < text_.size()) {
-        links_.push_back({*current_link_, link_start_, text_.size()});
+        if (end == LinkRunEnd::CloseLink) {
+            links_.push_back({std::move(*current_link_), link_start_, text_.size()});
+        } else {
+            links_.push_back({*current_link_, link_start_, text_.size()});
+        }
     }
     if (end == LinkRunEnd::CloseLink) current_link_.reset();
     link_start_ = text_.size();
@@ -296,28 +305,33 @@ void VtProcessor::append_raw(std::string_view bytes) {
     raw_bytes_.append(bytes.substr(0, room));
 }
 
-// The line as it stands, with the open style and link runs closed at the end of the text. One
-// allocation each for the shared record, the text and the spans (and the links, when there
-// are any): the runs closed so far are copied, so the scratch lists keep their storage.
-SharedLine VtProcessor::build_line() const {
-    auto line = std::make_shared<StyledLine>();
-    line->text = text_;
-    line->spans.reserve(spans_.size() + 1);
-    line->spans.assign(spans_.begin(), spans_.end());
+// The line as it stands, with the open style and link runs closed at the end of the text, in
+// a record of the pool: the runs closed so far are copied (their links moved when the line is
+// taken), so the scratch lists keep their storage.
+SharedLine VtProcessor::build_line(LineRuns runs) {
+    StyledLine& line = line_pool_.start();
+    line.text.assign(text_);
+    line.spans.reserve(spans_.size() + 1);
+    line.spans.assign(spans_.begin(), spans_.end());
     const std::size_t start = spans_.empty() ? 0 : spans_.back().end;
-    line->spans.push_back({style_, start, text_.size()});
+    line.spans.push_back({style_, start, text_.size()});
     const bool link_open = current_link_ && link_start_ < text_.size();
     if (!links_.empty() || link_open) {
-        line->links.reserve(links_.size() + (link_open ? 1 : 0));
-        line->links.assign(links_.begin(), links_.end());
-        if (link_open) line->links.push_back({*current_link_, link_start_, text_.size()});
+        line.links.reserve(links_.size() + (link_open ? 1 : 0));
+        if (runs == LineRuns::Take) {
+            line.links.assign(std::make_move_iterator(links_.begin()),
+                              std::make_move_iterator(links_.end()));
+        } else {
+            line.links.assign(links_.begin(), links_.end());
+        }
+        if (link_open) line.links.push_back({*current_link_, link_start_, text_.size()});
     }
-    if (keep_raw_) line->raw = to_valid_utf8_lossy(raw_bytes_);
-    return line;
+    if (keep_raw_) line.raw = to_valid_utf8_lossy(raw_bytes_);
+    return line_pool_.share();
 }
 
 SharedLine VtProcessor::take_line() {
-    SharedLine line = build_line();
+    SharedLine line = build_line(LineRuns::Take);
     spans_.clear();
     links_.clear();
     link_start_ = 0;

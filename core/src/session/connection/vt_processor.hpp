@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/connection/line_pool.hpp"
 #include "session/connection/protocol_event.hpp"
 #include "session/connection/vt_parser.hpp"
 #include "session/styled_line.hpp"
@@ -60,7 +61,8 @@ private:
     void close_link_run(LinkRunEnd end);
     void open_link(LinkTarget target);
     void append_raw(std::string_view bytes);
-    [[nodiscard]] SharedLine build_line() const;
+    enum class LineRuns { Copy, Take };
+    [[nodiscard]] SharedLine build_line(LineRuns runs);
     [[nodiscard]] SharedLine take_line();
     [[nodiscard]] std::size_t shown_bytes() const;
     void drop_shown_partial();
@@ -70,6 +72,7 @@ private:
     ProtocolEventSink sink_;
     std::shared_ptr<const std::atomic<bool>> raw_capture_;
     VtParser parser_{*this};
+    LinePool line_pool_;
     bool pending_cr_ = false;
     std::size_t cr_raw_pos_ = 0;
     std::string text_;
