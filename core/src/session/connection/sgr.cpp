@@ -8,7 +8,7 @@
 namespace tarvex_core::session::connection {
 namespace {
 
-constexpr int kEmpty = -1;
+constexpr int kEmpty = kEmptySgrValue;
 constexpr unsigned kMaxColorIndex = 255;
 constexpr unsigned kSgrReset = 0;
 constexpr unsigned kSgrBold = 1;
@@ -201,20 +201,26 @@ std::optional<Style> apply_semicolon_sgr(const Style& style, std::span<const Csi
             return std::nullopt;
         }
     }
-    const auto first = [&](std::size_t index) { return index < count ? values[index] : kEmpty; };
     Style out = style;
-    for (std::size_t at = 0; at < count;) {
-        if (is_extended(values[at])) {
-            at += apply_extended(out, first, at);
-        } else {
-            apply_single(out, values[at]);
-            ++at;
-        }
-    }
+    apply_sgr_values(out, std::span<const int>(values.data(), count));
     return out;
 }
 
 } // namespace
+
+void apply_sgr_values(Style& style, std::span<const int> values) {
+    const auto first = [values](std::size_t index) {
+        return index < values.size() ? values[index] : kEmpty;
+    };
+    for (std::size_t at = 0; at < values.size();) {
+        if (is_extended(values[at])) {
+            at += apply_extended(style, first, at);
+        } else {
+            apply_single(style, values[at]);
+            ++at;
+        }
+    }
+}
 
 std::optional<Style> apply_sgr(const Style& style, std::span<const CsiItem> items) {
     if (std::optional<Style> plain = apply_semicolon_sgr(style, items)) return plain;

@@ -18,4 +18,8 @@ namespace tarvex_core::session::connection {
 /// parameters hold a marker such as "?": the sequence is not an SGR then.
 [[nodiscard]] std::optional<Style> apply_sgr(const Style& style, std::span<const CsiItem> items);
 
+/// Applies SGR parameters written with ";" alone to `style`, as `apply_sgr` reads them:
+/// `values` holds each parameter, `kEmptySgrValue` for an empty one.
+void apply_sgr_values(Style& style, std::span<const int> values);
+
 } // namespace tarvex_core::session::connection

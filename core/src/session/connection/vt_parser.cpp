@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define TARVEX_VT_SSSE3_RUNS 1
 #endif
 
 namespace tarvex_core::session::connection {
@@ -43,10 +48,175 @@ bool starts_with_c1_control(std::string_view bytes) {
            static_cast<std::uint8_t>(bytes[1]) <= 0x9F;
 }
 
+#if defined(TARVEX_VT_SSSE3_RUNS)
+// Whole-block UTF-8 checking after the lookup-table method of Keiser and Lemire: each byte
+// pair is classed by three table lookups (the first byte's high and low nibble, the second
+// byte's high nibble) whose AND is nonzero exactly for an error, except that a byte two or
+// three after a three- or four-byte lead must be a continuation, checked apart. No branch
+// depends on the text, so characters of mixed lengths cost no mispredictions.
+constexpr std::uint8_t kVtTooShort = 1 << 0;
+constexpr std::uint8_t kVtTooLong = 1 << 1;
+constexpr std::uint8_t kVtOverlong3 = 1 << 2;
+constexpr std::uint8_t kVtTooLarge = 1 << 3;
+constexpr std::uint8_t kVtSurrogate = 1 << 4;
+constexpr std::uint8_t kVtOverlong2 = 1 << 5;
+// These two share a bit: they need different first bytes.
+constexpr std::uint8_t kVtTooLarge1000 = 1 << 6;
+constexpr std::uint8_t kVtOverlong4 = 1 << 6;
+constexpr std::uint8_t kVtTwoConts = 1 << 7;
+constexpr std::uint8_t kVtCarry = kVtTooShort | kVtTooLong | kVtTwoConts;
+
+using VtNibbleTable = std::array<std::uint8_t, 16>;
+constexpr std::uint8_t kVtLarge = kVtCarry | kVtTooLarge | kVtTooLarge1000;
+constexpr std::uint8_t kVtCont = kVtTooLong | kVtOverlong2 | kVtTwoConts;
+// By the first byte's high nibble: ASCII, continuation, two-, three- and four-byte leads.
+constexpr VtNibbleTable kVtFirstHigh = {kVtTooLong,
+                                        kVtTooLong,
+                                        kVtTooLong,
+                                        kVtTooLong,
+                                        kVtTooLong,
+                                        kVtTooLong,
+                                        kVtTooLong,
+                                        kVtTooLong,
+                                        kVtTwoConts,
+                                        kVtTwoConts,
+                                        kVtTwoConts,
+                                        kVtTwoConts,
+                                        kVtTooShort | kVtOverlong2,
+                                        kVtTooShort,
+                                        kVtTooShort | kVtOverlong3 | kVtSurrogate,
+                                        kVtTooShort | kVtTooLarge | kVtTooLarge1000 | kVtOverlong4};
+// By the first byte's low nibble.
+constexpr VtNibbleTable kVtFirstLow = {kVtCarry | kVtOverlong3 | kVtOverlong2 | kVtOverlong4,
+                                       kVtCarry | kVtOverlong2,
+                                       kVtCarry,
+                                       kVtCarry,
+                                       kVtCarry | kVtTooLarge,
+                                       kVtLarge,
+                                       kVtLarge,
+                                       kVtLarge,
+                                       kVtLarge,
+                                       kVtLarge,
+                                       kVtLarge,
+                                       kVtLarge,
+                                       kVtLarge,
+                                       kVtLarge | kVtSurrogate,
+                                       kVtLarge,
+                                       kVtLarge};
+// By the second byte's high nibble.
+constexpr VtNibbleTable kVtSecondHigh = {kVtTooShort,
+                                         kVtTooShort,
+                                         kVtTooShort,
+                                         kVtTooShort,
+                                         kVtTooShort,
+                                         kVtTooShort,
+                                         kVtTooShort,
+                                         kVtTooShort,
+                                         kVtCont | kVtOverlong3 | kVtTooLarge1000 | kVtOverlong4,
+                                         kVtCont | kVtOverlong3 | kVtTooLarge,
+                                         kVtCont | kVtSurrogate | kVtTooLarge,
+                                         kVtCont | kVtSurrogate | kVtTooLarge,
+                                         kVtTooShort,
+                                         kVtTooShort,
+                                         kVtTooShort,
+                                         kVtTooShort};
+
+__attribute__((target("ssse3"), always_inline)) inline __m128i vt_lookup(const VtNibbleTable& table,
+                                                                         __m128i nibbles) {
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())),
+                            nibbles);
+}
+
+__attribute__((target("ssse3"), always_inline)) inline __m128i vt_high_nibbles(__m128i bytes) {
+    return _mm_and_si128(_mm_srli_epi16(bytes, 4), _mm_set1_epi8(0x0F));
+}
+
+// The error bits of `block` following `previous` (both 16 bytes), C1 controls included.
+__attribute__((target("ssse3"), always_inline)) inline __m128i vt_block_errors(__m128i block,
+                                                                               __m128i previous) {
+    const __m128i prev1 = _mm_alignr_epi8(block, previous, 15);
+    const __m128i special = _mm_and_si128(
+        _mm_and_si128(vt_lookup(kVtFirstHigh, vt_high_nibbles(prev1)),
+                      vt_lookup(kVtFirstLow, _mm_and_si128(prev1, _mm_set1_epi8(0x0F)))),
+        vt_lookup(kVtSecondHigh, vt_high_nibbles(block)));
+    const __m128i prev2 = _mm_alignr_epi8(block, previous, 14);
+    const __m128i prev3 = _mm_alignr_epi8(block, previous, 13);
+    // Only a byte 111_____ two back or 1111____ three back keeps its top bit here.
+    const __m128i must_continue =
+        _mm_and_si128(_mm_or_si128(_mm_subs_epu8(prev2, _mm_set1_epi8(static_cast<char>(0x60))),
+                                   _mm_subs_epu8(prev3, _mm_set1_epi8(static_cast<char>(0x70)))),
+                      _mm_set1_epi8(static_cast<char>(0x80)));
+    const __m128i lengths = _mm_xor_si128(must_continue, special);
+    // C2 80 to C2 9F; anything else after C2 is an error above already.
+    const __m128i c1 = _mm_and_si128(
+        _mm_cmpeq_epi8(prev1, _mm_set1_epi8(static_cast<char>(0xC2))),
+        _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(static_cast<char>(0x9F))), block));
+    return _mm_or_si128(lengths, c1);
+}
+
+// Bytes below 0x20 and DEL, which end a run of text.
+__attribute__((target("ssse3"), always_inline)) inline unsigned vt_control_mask(__m128i block) {
+    const __m128i text = _mm_cmpeq_epi8(_mm_max_epu8(block, _mm_set1_epi8(0x20)), block);
+    const __m128i del = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(kDel)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(del, text))) ^ 0xFFFFu;
+}
+
+// The end of the text run from `at` (the next control byte or the end of `bytes`) when all
+// of it is complete, valid UTF-8 without C1 controls; 0 when it is not, or is empty.
+__attribute__((target("ssse3"))) std::size_t vt_checked_run_end(std::string_view bytes,
+                                                                std::size_t at) {
+    __m128i previous = _mm_setzero_si128();
+    for (std::size_t pos = at;; pos += kBlockBytes) {
+        const std::size_t left = bytes.size() - pos;
+        __m128i block;
+        if (left >= kBlockBytes) {
+            block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + pos));
+        } else {
+            // Spaces behind the end: a character cut off there shows as one too short.
+            alignas(kBlockBytes) std::array<char, kBlockBytes> padded;
+            padded.fill(' ');
+            std::memcpy(padded.data(), bytes.data() + pos, left);
+            block = _mm_load_si128(reinterpret_cast<const __m128i*>(padded.data()));
+        }
+        const unsigned controls = vt_control_mask(block);
+        if (controls != 0) {
+            const auto end = static_cast<std::size_t>(__builtin_ctz(controls));
+            // The control and what follows it count as spaces, so a character it cuts off
+            // is an error.
+            alignas(kBlockBytes) static constexpr std::array<char, 2 * kBlockBytes> kKeep = {
+                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+            const __m128i keep =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep.data() + kBlockBytes - end));
+            block = _mm_or_si128(_mm_and_si128(keep, block),
+                                 _mm_andnot_si128(keep, _mm_set1_epi8(' ')));
+            const __m128i errors = vt_block_errors(block, previous);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(errors, _mm_setzero_si128())) != 0xFFFF) return 0;
+            return pos + end;
+        }
+        const __m128i errors = vt_block_errors(block, previous);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(errors, _mm_setzero_si128())) != 0xFFFF) return 0;
+        // A last block of 16 is followed by one of spaces, to check its last character.
+        if (left < kBlockBytes) return pos + left;
+        previous = block;
+    }
+}
+
+bool vt_has_ssse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 // The end of the run of printable ASCII and complete, valid, non-control UTF-8 characters
-// that starts at `at`. Received text is mostly ASCII, so it is checked a block at a time and
-// each other character on its own.
+// that starts at `at`. Usually the whole text up to the next control byte is checked at once;
+// otherwise received text is mostly ASCII, so it is checked a block at a time and each other
+// character on its own.
 std::size_t printable_run_end(std::string_view bytes, std::size_t at) {
+#if defined(TARVEX_VT_SSSE3_RUNS)
+    if (vt_has_ssse3()) {
+        if (const std::size_t end = vt_checked_run_end(bytes, at); end > at) return end;
+    }
+#endif
     while (at < bytes.size()) {
 #if defined(__SSE2__)
         if (at + kBlockBytes <= bytes.size()) {
@@ -94,6 +264,18 @@ bool is_csi_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 } // namespace
 
+void VtHandler::sgr_dispatch(std::span<const int> values) {
+    std::array<CsiItem, 2 * VtParser::kMaxDirectSgrValues> items;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) items[count++] = {CsiItemKind::Separator, ';'};
+        if (values[i] != kEmptySgrValue) {
+            items[count++] = {CsiItemKind::Value, static_cast<std::uint16_t>(values[i])};
+        }
+    }
+    csi_dispatch(std::span<const CsiItem>(items.data(), count), Truncation::Complete, {}, 'm');
+}
+
 VtParser::VtParser(VtHandler& handler) : handler_(handler) {}
 
 void VtParser::feed(std::string_view bytes) {
@@ -122,7 +304,8 @@ std::size_t VtParser::feed_ground(std::string_view bytes, std::size_t at) {
         decoder_.abandon();
         print_scalar(kReplacementCharacter);
     }
-    const std::size_t end = printable_run_end(bytes, at);
+    const std::size_t end =
+        is_printable_ascii(byte) || byte >= 0x80 ? printable_run_end(bytes, at) : at;
     if (end > at) {
         handler_.print(bytes.substr(at, end - at));
         return end;
@@ -147,6 +330,7 @@ std::size_t VtParser::feed_ground(std::string_view bytes, std::size_t at) {
 std::size_t VtParser::feed_whole_csi(std::string_view bytes, std::size_t at) {
     constexpr std::size_t kIntroducerBytes = 2;
     if (at + kIntroducerBytes >= bytes.size() || bytes[at + 1] != '[') return 0;
+    if (const std::size_t after = feed_whole_sgr(bytes, at + kIntroducerBytes)) return after;
     enter(State::CsiParam);
     for (std::size_t next = at + kIntroducerBytes; next < bytes.size(); ++next) {
         const auto byte = static_cast<std::uint8_t>(bytes[next]);
@@ -169,6 +353,32 @@ std::size_t VtParser::feed_whole_csi(std::string_view bytes, std::size_t at) {
     }
     // What was collected is collected again when the machine takes the sequence.
     state_ = State::Ground;
+    return 0;
+}
+
+// The commonest sequence, colours set with numbers and ";" alone, read from the parameters
+// at `at` straight into values for the handler: the offset after its "m". Any other byte
+// leaves the sequence to the general reading: 0.
+std::size_t VtParser::feed_whole_sgr(std::string_view bytes, std::size_t at) {
+    std::array<int, kMaxDirectSgrValues> values;
+    std::size_t count = 0;
+    int value = kEmptySgrValue;
+    for (std::size_t next = at; next < bytes.size(); ++next) {
+        const auto byte = static_cast<std::uint8_t>(bytes[next]);
+        const auto digit = static_cast<unsigned>(byte - '0');
+        if (digit <= 9) {
+            const unsigned grown = static_cast<unsigned>(std::max(value, 0)) * 10u + digit;
+            value = static_cast<int>(std::min(grown, kMaxCsiValue));
+        } else if (byte == ';' && count + 1 < kMaxDirectSgrValues) {
+            values[count++] = std::exchange(value, kEmptySgrValue);
+        } else if (byte == 'm') {
+            values[count++] = value;
+            handler_.sgr_dispatch(std::span<const int>(values.data(), count));
+            return next + 1;
+        } else {
+            return 0;
+        }
+    }
     return 0;
 }
 
@@ -411,3 +621,5 @@ void VtParser::dispatch_osc() {
 }
 
 } // namespace tarvex_core::session::connection
+
+#undef TARVEX_VT_SSSE3_RUNS

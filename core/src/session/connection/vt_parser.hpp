@@ -32,6 +32,9 @@ struct CsiItem {
     bool operator==(const CsiItem&) const = default;
 };
 
+/// An empty parameter in `VtHandler::sgr_dispatch`.
+inline constexpr int kEmptySgrValue = -1;
+
 /// Whether a sequence arrived whole or was cut at one of the parser's limits.
 enum class Truncation { Complete, Truncated };
 
@@ -45,6 +48,10 @@ public:
     virtual void execute(std::uint8_t control) = 0;
     virtual void csi_dispatch(std::span<const CsiItem> items, Truncation truncation,
                               std::string_view intermediates, std::uint8_t final_byte) = 0;
+    /// A complete `ESC [ ... m` whose parameters are numbers and ";" alone, at most
+    /// `VtParser::kMaxDirectSgrValues` of them: each parameter's value, `kEmptySgrValue` for an
+    /// empty one. By default it goes to `csi_dispatch` as the items it was read from.
+    virtual void sgr_dispatch(std::span<const int> values);
     /// The OSC payload split at every ";".
     virtual void osc_dispatch(std::span<const std::string_view> parts, Truncation truncation) = 0;
     virtual void esc_dispatch(std::string_view intermediates, std::uint8_t final_byte) = 0;
@@ -58,6 +65,9 @@ public:
 /// buffer has a limit in limits.hpp.
 class VtParser {
 public:
+    /// The most parameters an SGR sequence may have to go to `VtHandler::sgr_dispatch`.
+    static constexpr std::size_t kMaxDirectSgrValues = 32;
+
     /// `handler` is borrowed and must outlive the parser.
     explicit VtParser(VtHandler& handler);
 
@@ -77,6 +87,7 @@ private:
 
     std::size_t feed_ground(std::string_view bytes, std::size_t at);
     std::size_t feed_whole_csi(std::string_view bytes, std::size_t at);
+    std::size_t feed_whole_sgr(std::string_view bytes, std::size_t at);
     std::size_t feed_osc(std::string_view bytes, std::size_t at);
     std::size_t feed_whole_osc(std::string_view bytes, std::size_t at);
     void print_scalar(char32_t scalar);

@@ -172,6 +172,11 @@ void VtProcessor::csi_dispatch(std::span<const CsiItem> items, Truncation /*trun
     if (folded) style_ = *folded;
 }
 
+void VtProcessor::sgr_dispatch(std::span<const int> values) {
+    close_style_run();
+    apply_sgr_values(style_, values);
+}
+
 void VtProcessor::osc_dispatch(std::span<const std::string_view> parts, Truncation truncation) {
     constexpr std::size_t kTargetPart = 2;
     if (parts.empty() || parts[0] != kOscHyperlink) return;

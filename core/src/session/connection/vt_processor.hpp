@@ -51,6 +51,7 @@ private:
     void execute(std::uint8_t control) override;
     void csi_dispatch(std::span<const CsiItem> items, Truncation truncation,
                       std::string_view intermediates, std::uint8_t final_byte) override;
+    void sgr_dispatch(std::span<const int> values) override;
     void osc_dispatch(std::span<const std::string_view> parts, Truncation truncation) override;
     void esc_dispatch(std::string_view intermediates, std::uint8_t final_byte) override;
 

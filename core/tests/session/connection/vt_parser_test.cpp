@@ -89,6 +89,12 @@ TEST(VtParser, EmitsTheExpectedTokensHoweverTheInputIsSplit) {
             text += "1;";
         return text + "m";
     }();
+    const auto sgr_list = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (i > 0 ? ";" : "") + std::to_string(i % 3 == 0 ? 1 : 30 + i % 8);
+        return text;
+    };
     const std::string huge_osc = "\x1B]8;;http://" + std::string(20000, 'a') + "\x07";
     const Case kCases[] = {
         {"plain text", "abc", {"print:abc"}},
@@ -111,6 +117,13 @@ TEST(VtParser, EmitsTheExpectedTokensHoweverTheInputIsSplit) {
               return items;
           }() +
           "|m|truncated"}},
+        {"empty sgr values", "\x1B[;1;;m", {"csi:;1;;|m"}},
+        {"sgr list at the direct limit",
+         "\x1B[" + sgr_list(32) + "m",
+         {"csi:" + sgr_list(32) + "|m"}},
+        {"sgr list past the direct limit",
+         "\x1B[" + sgr_list(33) + "m",
+         {"csi:" + sgr_list(33) + "|m"}},
         {"controls inside csi run", "\x1B[3\n1m", {"exec:0a", "csi:31|m"}},
         {"can cancels csi", "\x1B[31\x18m", {"exec:18", "print:m"}},
         {"esc restarts a sequence", "\x1B[31\x1B[32m", {"csi:32|m"}},
@@ -153,6 +166,43 @@ TEST(VtParser, EmitsTheExpectedTokensHoweverTheInputIsSplit) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(tokens_of_whole(c.input), c.tokens);
         EXPECT_EQ(tokens_byte_by_byte(c.input), c.tokens);
+    }
+}
+
+// Text runs are checked many bytes at a time: a character of each kind at every offset of a
+// run, before each kind of run end, reads as the byte-by-byte machine reads it.
+TEST(VtParser, CharactersAtEveryOffsetOfARunReadAsByteByByte) {
+    const std::string_view kCharacters[] = {"\xC3\xA9",
+                                            "\xE2\x80\x94",
+                                            "\xF0\x9F\x97\xA1",
+                                            "\xF4\x8F\xBF\xBF",
+                                            "\xEF\xBF\xBF",
+                                            "\xC2\x85",
+                                            "\xC2\xA0",
+                                            "\xC0\xAF",
+                                            "\xE0\x80\xAF",
+                                            "\xED\xA0\x80",
+                                            "\xF0\x80\x80\x80",
+                                            "\xF4\x90\x80\x80",
+                                            "\xF5\x80\x80\x80",
+                                            "\x80",
+                                            "\xC3",
+                                            "\xF0\x9F\x97",
+                                            "\xFF",
+                                            "\xC3\xA9\xA9",
+                                            "\xE2\x80\xC3\xA9"};
+    const std::string_view kEnds[] = {"", "\x1B[m", "\r\n", "\x7F"};
+    for (const std::string_view character : kCharacters) {
+        for (std::size_t offset = 0; offset <= 34; ++offset) {
+            for (const std::string_view end : kEnds) {
+                for (const std::string_view after : {"", "xy"}) {
+                    const std::string input = std::string(offset, 'a') + std::string(character) +
+                                              std::string(after) + std::string(end);
+                    SCOPED_TRACE(testing::PrintToString(input));
+                    ASSERT_EQ(tokens_of_whole(input), tokens_byte_by_byte(input));
+                }
+            }
+        }
     }
 }
 
