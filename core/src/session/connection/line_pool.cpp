@@ -10,8 +10,9 @@ namespace {
 // Room for the shared pointer's control block with the deleter and allocator below.
 constexpr std::size_t kControlBlockBytes = 64;
 // Storage a record keeps for the next line; a record that held a longer line gives it back.
-constexpr std::size_t kKeptTextBytes = 1024;
-constexpr std::size_t kKeptSpans = 32;
+// A line kept in the scrollback holds all its record's storage, so this stays small.
+constexpr std::size_t kKeptTextBytes = 512;
+constexpr std::size_t kKeptSpans = 16;
 // Set in `Returns::head` once the pool is gone: records given back then are freed.
 constexpr std::uintptr_t kPoolGone = 1;
 
