@@ -205,7 +205,74 @@ bool vt_has_ssse3() {
     static const bool has = __builtin_cpu_supports("ssse3");
     return has;
 }
+
+// Whether all of `bytes` is complete, valid UTF-8 without C1 controls.
+__attribute__((target("ssse3"))) bool vt_all_checked(std::string_view bytes) {
+    __m128i previous = _mm_setzero_si128();
+    __m128i errors = _mm_setzero_si128();
+    std::size_t pos = 0;
+    for (; pos + kBlockBytes <= bytes.size(); pos += kBlockBytes) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + pos));
+        errors = _mm_or_si128(errors, vt_block_errors(block, previous));
+        previous = block;
+    }
+    // Spaces behind the end, so that a character cut off there shows as one too short.
+    alignas(kBlockBytes) std::array<char, kBlockBytes> padded;
+    padded.fill(' ');
+    std::memcpy(padded.data(), bytes.data() + pos, bytes.size() - pos);
+    const __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(padded.data()));
+    errors = _mm_or_si128(errors, vt_block_errors(block, previous));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(errors, _mm_setzero_si128())) == 0xFFFF;
+}
 #endif
+
+// The size of `bytes` without a last character that is cut off by their end.
+std::size_t vt_without_cut_character(std::string_view bytes) {
+    constexpr std::size_t kLongestCharacter = 4;
+    for (std::size_t back = 1; back < kLongestCharacter && back <= bytes.size(); ++back) {
+        const auto byte = static_cast<std::uint8_t>(bytes[bytes.size() - back]);
+        if (byte < 0x80) return bytes.size();
+        if (byte >= 0xC0) {
+            const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+            return needed > back ? bytes.size() - back : bytes.size();
+        }
+    }
+    return bytes.size();
+}
+
+// How much of `bytes`, from their start, is known to be complete, valid UTF-8 without C1
+// controls: then every text run in it needs no check of its own. Zero when that does not
+// hold (or cannot be checked quickly).
+std::size_t vt_checked_prefix(std::string_view bytes) {
+#if defined(TARVEX_VT_SSSE3_RUNS)
+    if (bytes.empty() || !vt_has_ssse3()) return 0;
+    const std::size_t whole = vt_without_cut_character(bytes);
+    return vt_all_checked(bytes.substr(0, whole)) ? whole : 0;
+#else
+    (void)bytes;
+    return 0;
+#endif
+}
+
+// The offset of the first control byte or DEL in [at, end), or `end`.
+std::size_t vt_text_end(std::string_view bytes, std::size_t at, std::size_t end) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(static_cast<char>(kDel));
+    for (; at + kBlockBytes <= end; at += kBlockBytes) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        const __m128i text = _mm_andnot_si128(_mm_cmpeq_epi8(block, del),
+                                              _mm_cmpeq_epi8(_mm_max_epu8(block, space), block));
+        const unsigned stops = ~static_cast<unsigned>(_mm_movemask_epi8(text)) & 0xFFFFu;
+        if (stops != 0) return at + static_cast<std::size_t>(__builtin_ctz(stops));
+    }
+#endif
+    for (; at < end; ++at) {
+        const auto byte = static_cast<std::uint8_t>(bytes[at]);
+        if (byte < 0x20 || byte == kDel) return at;
+    }
+    return end;
+}
 
 // The end of the run of printable ASCII and complete, valid, non-control UTF-8 characters
 // that starts at `at`. Usually the whole text up to the next control byte is checked at once;
@@ -279,6 +346,9 @@ void VtHandler::sgr_dispatch(std::span<const int> values) {
 VtParser::VtParser(VtHandler& handler) : handler_(handler) {}
 
 void VtParser::feed(std::string_view bytes) {
+    // A character cut off by the previous feed makes this check fail; so the text runs
+    // below, all starting on character boundaries, need no check of their own when it holds.
+    checked_end_ = vt_checked_prefix(bytes);
     std::size_t at = 0;
     while (at < bytes.size()) {
         if (state_ == State::Ground) {
@@ -304,8 +374,9 @@ std::size_t VtParser::feed_ground(std::string_view bytes, std::size_t at) {
         decoder_.abandon();
         print_scalar(kReplacementCharacter);
     }
-    const std::size_t end =
-        is_printable_ascii(byte) || byte >= 0x80 ? printable_run_end(bytes, at) : at;
+    const std::size_t end = !is_printable_ascii(byte) && byte < 0x80 ? at
+                            : at < checked_end_ ? vt_text_end(bytes, at, checked_end_)
+                                                : printable_run_end(bytes, at);
     if (end > at) {
         handler_.print(bytes.substr(at, end - at));
         return end;

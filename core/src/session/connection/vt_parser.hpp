@@ -106,6 +106,8 @@ private:
 
     VtHandler& handler_;
     State state_ = State::Ground;
+    // The bytes of the current feed, from its start, that are known to be valid text.
+    std::size_t checked_end_ = 0;
     Utf8Decoder decoder_;
     std::array<char, kMaxIntermediateBytes> intermediates_{};
     std::size_t intermediate_count_ = 0;
