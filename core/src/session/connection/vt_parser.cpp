@@ -7,7 +7,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #include <tmmintrin.h>
 #define TARVEX_VT_SSSE3_RUNS 1
 #endif
@@ -224,7 +224,6 @@ __attribute__((target("ssse3"))) bool vt_all_checked(std::string_view bytes) {
     errors = _mm_or_si128(errors, vt_block_errors(block, previous));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(errors, _mm_setzero_si128())) == 0xFFFF;
 }
-#endif
 
 // The size of `bytes` without a last character that is cut off by their end.
 std::size_t vt_without_cut_character(std::string_view bytes) {
@@ -239,6 +238,7 @@ std::size_t vt_without_cut_character(std::string_view bytes) {
     }
     return bytes.size();
 }
+#endif
 
 // How much of `bytes`, from their start, is known to be complete, valid UTF-8 without C1
 // controls: then every text run in it needs no check of its own. Zero when that does not
