@@ -8,7 +8,6 @@
 #include "text/utf8.hpp"
 
 #include <algorithm>
-#include <iterator>
 
 namespace tarvex_core::session::connection {
 namespace {
@@ -181,7 +180,7 @@ void VtProcessor::osc_dispatch(std::span<const std::string_view> parts, Truncati
     constexpr std::size_t kTargetPart = 2;
     if (parts.empty() || parts[0] != kOscHyperlink) return;
     if (parts.size() <= kTargetPart || truncation == Truncation::Truncated) {
-        close_link_run(LinkRunEnd::CloseLink);
+        close_link_run();
         return;
     }
     // Servers repeat a few links over and over: the ones made lately are used again, their
@@ -189,7 +188,7 @@ void VtProcessor::osc_dispatch(std::span<const std::string_view> parts, Truncati
     if (parts.size() == kTargetPart + 1) {
         // The usual end of a link: an empty target.
         if (parts[kTargetPart].empty()) {
-            close_link_run(LinkRunEnd::CloseLink);
+            close_link_run();
             return;
         }
         if (const LinkTarget* known = known_link(parts[kTargetPart])) {
@@ -210,7 +209,7 @@ void VtProcessor::osc_dispatch(std::span<const std::string_view> parts, Truncati
         target = valid;
     }
     if (target.empty() || target.size() > kMaxLinkTargetBytes) {
-        close_link_run(LinkRunEnd::CloseLink);
+        close_link_run();
         return;
     }
     if (const LinkTarget* known = known_link(target)) {
@@ -219,9 +218,11 @@ void VtProcessor::osc_dispatch(std::span<const std::string_view> parts, Truncati
     }
     std::optional<LinkTarget> link = link_for(target);
     if (!link) {
-        close_link_run(LinkRunEnd::CloseLink);
+        close_link_run();
         return;
     }
+    // The slot taken may hold the open link: its run is closed before the slot changes.
+    close_link_run();
     KnownLink& kept = known_links_[next_known_link_];
     next_known_link_ = (next_known_link_ + 1) % kKnownLinks;
     kept.target.assign(target);
@@ -287,21 +288,17 @@ void VtProcessor::close_style_run() {
     span.end = text_.size();
 }
 
-void VtProcessor::close_link_run(LinkRunEnd end) {
-    if (current_link_ && link_start_ < text_.size()) {
-        if (end == LinkRunEnd::CloseLink) {
-            links_.push_back({std::move(*current_link_), link_start_, text_.size()});
-        } else {
-            links_.push_back({*current_link_, link_start_, text_.size()});
-        }
+void VtProcessor::close_link_run() {
+    if (current_link_ != nullptr && link_start_ < text_.size()) {
+        links_.push_back({*current_link_, link_start_, text_.size()});
     }
-    if (end == LinkRunEnd::CloseLink) current_link_.reset();
+    current_link_ = nullptr;
     link_start_ = text_.size();
 }
 
-void VtProcessor::open_link(LinkTarget target) {
-    close_link_run(LinkRunEnd::CloseLink);
-    current_link_ = std::move(target);
+void VtProcessor::open_link(const LinkTarget& target) {
+    close_link_run();
+    current_link_ = &target;
     link_start_ = text_.size();
 }
 
@@ -320,13 +317,13 @@ SharedLine VtProcessor::build_line(LineRuns runs) {
     line.spans.assign(spans_.begin(), spans_.end());
     const std::size_t start = spans_.empty() ? 0 : spans_.back().end;
     line.spans.push_back({style_, start, text_.size()});
-    const bool link_open = current_link_ && link_start_ < text_.size();
+    const bool link_open = current_link_ != nullptr && link_start_ < text_.size();
     if (!links_.empty() || link_open) {
-        line.links.reserve(links_.size() + (link_open ? 1 : 0));
         if (runs == LineRuns::Take) {
-            line.links.assign(std::make_move_iterator(links_.begin()),
-                              std::make_move_iterator(links_.end()));
+            // The record's list is empty: the two trade storage, and no run is moved.
+            line.links.swap(links_);
         } else {
+            line.links.reserve(links_.size() + (link_open ? 1 : 0));
             line.links.assign(links_.begin(), links_.end());
         }
         if (link_open) line.links.push_back({*current_link_, link_start_, text_.size()});

@@ -45,8 +45,6 @@ public:
     void drop_held_line();
 
 private:
-    enum class LinkRunEnd { KeepLink, CloseLink };
-
     void print(std::string_view text) override;
     void execute(std::uint8_t control) override;
     void csi_dispatch(std::span<const CsiItem> items, Truncation truncation,
@@ -59,8 +57,8 @@ private:
     void expand_tab();
     void end_line();
     void close_style_run();
-    void close_link_run(LinkRunEnd end);
-    void open_link(LinkTarget target);
+    void close_link_run();
+    void open_link(const LinkTarget& target);
     void append_raw(std::string_view bytes);
     enum class LineRuns { Copy, Take };
     [[nodiscard]] SharedLine build_line(LineRuns runs);
@@ -80,7 +78,8 @@ private:
     std::string raw_bytes_;
     std::vector<StyleSpan> spans_;
     std::vector<LinkSpan> links_;
-    std::optional<LinkTarget> current_link_;
+    // The open link, one of `known_links_`: a run copies it only when it closes.
+    const LinkTarget* current_link_ = nullptr;
     // The links the last few OSC 8 targets made, with their targets' texts, taken round.
     struct KnownLink {
         std::string target;

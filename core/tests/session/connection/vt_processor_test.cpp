@@ -164,6 +164,27 @@ TEST(VtProcessor, LinkRunsContinueAcrossLineEndsUntilClosed) {
     EXPECT_EQ(lines[1]->links, (std::vector<LinkSpan>{{url("http://a.example/"), 0, 2}}));
 }
 
+// Targets seen lately are used again; a new one takes the place of the oldest, here the
+// place of the open link, whose run must keep its own target.
+TEST(VtProcessor, LinkRunsKeepTheirTargetsWhenMoreTargetsComeThanAreKept) {
+    const auto target = [](int n) { return "http://t.example/" + std::to_string(n); };
+    const auto open = [](const std::string& to) { return "\x1B]8;;" + to + "\x07"; };
+    std::string input;
+    std::vector<LinkSpan> expected;
+    for (int n = 0; n < 8; ++n) {
+        input += open(target(n)) + "x";
+        expected.push_back(
+            {url(target(n)), static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(n + 1)});
+    }
+    input += open(target(0)) + "y" + open(target(8)) + "z" + open(target(1)) + "w\n";
+    expected.push_back({url(target(0)), 8, 9});
+    expected.push_back({url(target(8)), 9, 10});
+    expected.push_back({url(target(1)), 10, 11});
+    Harness h;
+    h.vt.feed(input);
+    EXPECT_EQ(h.only_line().links, expected);
+}
+
 TEST(VtProcessor, Osc8TargetsMakeOnlyWebAndSendLinks) {
     struct Case {
         std::string target;
