@@ -1,6 +1,7 @@
 #include "session/connection/vt_parser.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -206,14 +207,22 @@ bool vt_has_ssse3() {
     return has;
 }
 
-// Whether all of `bytes` is complete, valid UTF-8 without C1 controls.
-__attribute__((target("ssse3"))) bool vt_all_checked(std::string_view bytes) {
+constexpr std::size_t kStopWordBytes = 64;
+
+// Whether all of `bytes` is complete, valid UTF-8 without C1 controls. `stops` gets a bit for
+// each control byte and DEL (bit n of word w for byte 64 w + n), so that a text run's end
+// needs no scan of its own.
+__attribute__((target("ssse3"))) bool vt_all_checked(std::string_view bytes,
+                                                     std::vector<std::uint64_t>& stops) {
+    stops.assign(bytes.size() / kStopWordBytes + 1, 0);
     __m128i previous = _mm_setzero_si128();
     __m128i errors = _mm_setzero_si128();
     std::size_t pos = 0;
     for (; pos + kBlockBytes <= bytes.size(); pos += kBlockBytes) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + pos));
         errors = _mm_or_si128(errors, vt_block_errors(block, previous));
+        stops[pos / kStopWordBytes] |= static_cast<std::uint64_t>(vt_control_mask(block))
+                                       << (pos % kStopWordBytes);
         previous = block;
     }
     // Spaces behind the end, so that a character cut off there shows as one too short.
@@ -222,6 +231,8 @@ __attribute__((target("ssse3"))) bool vt_all_checked(std::string_view bytes) {
     std::memcpy(padded.data(), bytes.data() + pos, bytes.size() - pos);
     const __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(padded.data()));
     errors = _mm_or_si128(errors, vt_block_errors(block, previous));
+    stops[pos / kStopWordBytes] |= static_cast<std::uint64_t>(vt_control_mask(block))
+                                   << (pos % kStopWordBytes);
     return _mm_movemask_epi8(_mm_cmpeq_epi8(errors, _mm_setzero_si128())) == 0xFFFF;
 }
 
@@ -243,36 +254,33 @@ std::size_t vt_without_cut_character(std::string_view bytes) {
 // How much of `bytes`, from their start, is known to be complete, valid UTF-8 without C1
 // controls: then every text run in it needs no check of its own. Zero when that does not
 // hold (or cannot be checked quickly).
-std::size_t vt_checked_prefix(std::string_view bytes) {
+// `stops` is filled as `vt_all_checked` fills it, for that prefix.
+std::size_t vt_checked_prefix(std::string_view bytes, std::vector<std::uint64_t>& stops) {
 #if defined(TARVEX_VT_SSSE3_RUNS)
     if (bytes.empty() || !vt_has_ssse3()) return 0;
     const std::size_t whole = vt_without_cut_character(bytes);
-    return vt_all_checked(bytes.substr(0, whole)) ? whole : 0;
+    return vt_all_checked(bytes.substr(0, whole), stops) ? whole : 0;
 #else
     (void)bytes;
+    (void)stops;
     return 0;
 #endif
 }
 
-// The offset of the first control byte or DEL in [at, end), or `end`.
-std::size_t vt_text_end(std::string_view bytes, std::size_t at, std::size_t end) {
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i del = _mm_set1_epi8(static_cast<char>(kDel));
-    for (; at + kBlockBytes <= end; at += kBlockBytes) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
-        const __m128i text = _mm_andnot_si128(_mm_cmpeq_epi8(block, del),
-                                              _mm_cmpeq_epi8(_mm_max_epu8(block, space), block));
-        const unsigned stops = ~static_cast<unsigned>(_mm_movemask_epi8(text)) & 0xFFFFu;
-        if (stops != 0) return at + static_cast<std::size_t>(__builtin_ctz(stops));
+#if defined(TARVEX_VT_SSSE3_RUNS)
+// The offset of the first control byte or DEL in [at, end), or `end`, from the bits
+// `vt_all_checked` left for the bytes up to `end`.
+std::size_t vt_text_end(const std::vector<std::uint64_t>& stops, std::size_t at, std::size_t end) {
+    std::size_t word = at / kStopWordBytes;
+    std::uint64_t bits = stops[word] & (~std::uint64_t{0} << (at % kStopWordBytes));
+    while (bits == 0) {
+        ++word;
+        if (word * kStopWordBytes >= end) return end;
+        bits = stops[word];
     }
-#endif
-    for (; at < end; ++at) {
-        const auto byte = static_cast<std::uint8_t>(bytes[at]);
-        if (byte < 0x20 || byte == kDel) return at;
-    }
-    return end;
+    return std::min(word * kStopWordBytes + static_cast<std::size_t>(__builtin_ctzll(bits)), end);
 }
+#endif
 
 // The end of the run of printable ASCII and complete, valid, non-control UTF-8 characters
 // that starts at `at`. Usually the whole text up to the next control byte is checked at once;
@@ -324,6 +332,31 @@ std::size_t first_control(std::string_view bytes, std::size_t at) {
     return at;
 }
 
+// The number of decimal digits the eight bytes of `word` (the first in its lowest byte)
+// start with.
+std::size_t vt_sgr_digit_count(std::uint64_t word) {
+    const std::uint64_t offsets = word ^ 0x3030303030303030ULL;
+    // A byte's top bit is set here unless its offset from '0' is below 10.
+    const std::uint64_t others =
+        (((offsets & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL) | offsets) &
+        0x8080808080808080ULL;
+    constexpr std::size_t kBitsPerByte = 8;
+    return others == 0 ? kBitsPerByte
+                       : static_cast<std::size_t>(__builtin_ctzll(others)) / kBitsPerByte;
+}
+
+// The value of the first `digits` (1 to 8) bytes of `word`, all decimal digits: they are moved
+// to the top, behind zeros, and pairs, fours and eights of them are combined in turn.
+unsigned vt_sgr_digits_value(std::uint64_t word, std::size_t digits) {
+    constexpr std::size_t kBitsPerByte = 8;
+    std::uint64_t value =
+        (word << (kBitsPerByte * (kBitsPerByte - digits))) & 0x0F0F0F0F0F0F0F0FULL;
+    value = (value * (10 * 256 + 1)) >> 8;
+    value = ((value & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1)) >> 16;
+    return static_cast<unsigned>(
+        ((value & 0x0000FFFF0000FFFFULL) * (10000ULL * (1ULL << 32) + 1)) >> 32);
+}
+
 // Parameter, intermediate and final bytes of a CSI sequence.
 bool is_csi_parameter(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool is_csi_intermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
@@ -348,7 +381,7 @@ VtParser::VtParser(VtHandler& handler) : handler_(handler) {}
 void VtParser::feed(std::string_view bytes) {
     // A character cut off by the previous feed makes this check fail; so the text runs
     // below, all starting on character boundaries, need no check of their own when it holds.
-    checked_end_ = vt_checked_prefix(bytes);
+    checked_end_ = vt_checked_prefix(bytes, text_stops_);
     std::size_t at = 0;
     while (at < bytes.size()) {
         if (state_ == State::Ground) {
@@ -374,9 +407,15 @@ std::size_t VtParser::feed_ground(std::string_view bytes, std::size_t at) {
         decoder_.abandon();
         print_scalar(kReplacementCharacter);
     }
-    const std::size_t end = !is_printable_ascii(byte) && byte < 0x80 ? at
-                            : at < checked_end_ ? vt_text_end(bytes, at, checked_end_)
-                                                : printable_run_end(bytes, at);
+    std::size_t end = at;
+    if (is_printable_ascii(byte) || byte >= 0x80) {
+#if defined(TARVEX_VT_SSSE3_RUNS)
+        end = at < checked_end_ ? vt_text_end(text_stops_, at, checked_end_)
+                                : printable_run_end(bytes, at);
+#else
+        end = printable_run_end(bytes, at);
+#endif
+    }
     if (end > at) {
         handler_.print(bytes.substr(at, end - at));
         return end;
@@ -433,8 +472,34 @@ std::size_t VtParser::feed_whole_csi(std::string_view bytes, std::size_t at) {
 std::size_t VtParser::feed_whole_sgr(std::string_view bytes, std::size_t at) {
     std::array<int, kMaxDirectSgrValues> values;
     std::size_t count = 0;
+    std::size_t next = at;
+    if constexpr (std::endian::native == std::endian::little) {
+        // A parameter at a time while eight bytes are left: its digits are counted and read
+        // without a branch on each byte. Eight digits in a row are left to the loop below.
+        constexpr std::size_t kWordBytes = 8;
+        while (next + kWordBytes <= bytes.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + next, kWordBytes);
+            const std::size_t digits = vt_sgr_digit_count(word);
+            if (digits == kWordBytes) break;
+            const int value =
+                digits == 0
+                    ? kEmptySgrValue
+                    : static_cast<int>(std::min(vt_sgr_digits_value(word, digits), kMaxCsiValue));
+            const char ender = bytes[next + digits];
+            if (ender == ';' && count + 1 < kMaxDirectSgrValues) {
+                values[count++] = value;
+                next += digits + 1;
+                continue;
+            }
+            if (ender != 'm') return 0;
+            values[count++] = value;
+            handler_.sgr_dispatch(std::span<const int>(values.data(), count));
+            return next + digits + 1;
+        }
+    }
     int value = kEmptySgrValue;
-    for (std::size_t next = at; next < bytes.size(); ++next) {
+    for (; next < bytes.size(); ++next) {
         const auto byte = static_cast<std::uint8_t>(bytes[next]);
         const auto digit = static_cast<unsigned>(byte - '0');
         if (digit <= 9) {
@@ -677,13 +742,37 @@ void VtParser::dispatch_csi(std::uint8_t final_byte) {
 
 void VtParser::dispatch_osc(std::string_view payload, Truncation truncation) {
     osc_parts_.clear();
-    std::string_view rest = payload;
-    while (true) {
-        const std::size_t separator = rest.find(';');
-        osc_parts_.push_back(rest.substr(0, separator));
-        if (separator == std::string_view::npos) break;
-        rest.remove_prefix(separator + 1);
+    // Payloads are short: the ";" are found sixteen bytes at a time, not by a search each.
+    std::size_t part_start = 0;
+    const auto end_part = [&](std::size_t separator_at) {
+        osc_parts_.push_back(payload.substr(part_start, separator_at - part_start));
+        part_start = separator_at + 1;
+    };
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // The ";" among the sixteen bytes from `start`, from offset `skip` on.
+    const auto end_parts_in_block = [&](std::size_t start, std::size_t skip) {
+        const __m128i block =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(payload.data() + start));
+        unsigned found =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(';')))) &
+            (~0u << skip);
+        for (; found != 0; found &= found - 1)
+            end_part(start + static_cast<std::size_t>(__builtin_ctz(found)));
+    };
+    for (; at + kBlockBytes <= payload.size(); at += kBlockBytes)
+        end_parts_in_block(at, 0);
+    if (at < payload.size() && payload.size() >= kBlockBytes) {
+        // The last sixteen bytes, without those already looked at.
+        const std::size_t last = payload.size() - kBlockBytes;
+        end_parts_in_block(last, at - last);
+        at = payload.size();
     }
+#endif
+    for (; at < payload.size(); ++at) {
+        if (payload[at] == ';') end_part(at);
+    }
+    osc_parts_.push_back(payload.substr(part_start));
     handler_.osc_dispatch(osc_parts_, truncation);
 }
 

@@ -108,6 +108,8 @@ private:
     State state_ = State::Ground;
     // The bytes of the current feed, from its start, that are known to be valid text.
     std::size_t checked_end_ = 0;
+    // Where the control bytes of the checked bytes are, a bit for each byte.
+    std::vector<std::uint64_t> text_stops_;
     Utf8Decoder decoder_;
     std::array<char, kMaxIntermediateBytes> intermediates_{};
     std::size_t intermediate_count_ = 0;

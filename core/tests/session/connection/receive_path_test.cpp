@@ -42,8 +42,9 @@ Outcome receive(const std::vector<std::string_view>& chunks, bool raw_capture) {
 }
 
 // Game-like bytes with the pieces the bulk scans must stop at, or carry across a cut: long
-// plain runs, characters of every length and broken ones, SGR lists in both spellings, OSC 8
-// links ended by BEL or ST, other sequences, line controls, C1 controls and telnet commands.
+// plain runs, characters of every length and broken ones, SGR lists in both spellings (one
+// too long for the direct reading), OSC 8 links ended by BEL or ST, other sequences, line
+// controls, C1 controls and telnet commands.
 std::string random_stream(std::mt19937& random, std::size_t pieces) {
     const std::string kPieces[] = {
         "The goblin hits you with a rusty blade ",
@@ -74,6 +75,7 @@ std::string random_stream(std::mt19937& random, std::size_t pieces) {
         "\x1B[38:2::10:20:30m",
         "\x1B[;1;;m",
         "\x1B[99999999m",
+        "\x1B[0;1;2;3;4;5;6;7;0;1;2;3;4;5;6;7;0;1;2;3;4;5;6;7;0;1;2;3;4;5;6;7;31;1m",
         "\x1B[?25h",
         "\x1B[2 q",
         "\x1B[3",
@@ -83,6 +85,7 @@ std::string random_stream(std::mt19937& random, std::size_t pieces) {
         "\x1B]8;;send:look%20north\x1B\\north\x1B]8;;\x1B\\",
         "\x1B]8;;https://example.test/help\x07help\x1B]8;;\x07",
         "\x1B]8;id=1;http://a;b\x07",
+        "\x1B]8;;https://example.test/a;b;c\x07",
         "\x1B]0;title\x07",
         "\x1BP1$r0m\x1B\\",
         "\xFF\xF9",
