@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #include <tmmintrin.h>
 #define TARVEX_VT_SSSE3_RUNS 1
 #endif
@@ -236,6 +237,82 @@ __attribute__((target("ssse3"))) bool vt_all_checked(std::string_view bytes,
     return _mm_movemask_epi8(_mm_cmpeq_epi8(errors, _mm_setzero_si128())) == 0xFFFF;
 }
 
+bool vt_has_avx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i
+vt_wide_lookup(const VtNibbleTable& table, __m256i nibbles) {
+    return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data()))),
+                               nibbles);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i vt_wide_high_nibbles(__m256i bytes) {
+    return _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F));
+}
+
+// `vt_block_errors` for 32 bytes at a time; `previous` is the 32 bytes before `block`.
+__attribute__((target("avx2"), always_inline)) inline __m256i
+vt_block_errors_wide(__m256i block, __m256i previous) {
+    // Each lane's bytes behind the 16 before it: the halves are aligned across lanes.
+    const __m256i before = _mm256_permute2x128_si256(previous, block, 0x21);
+    const __m256i prev1 = _mm256_alignr_epi8(block, before, 15);
+    const __m256i special = _mm256_and_si256(
+        _mm256_and_si256(
+            vt_wide_lookup(kVtFirstHigh, vt_wide_high_nibbles(prev1)),
+            vt_wide_lookup(kVtFirstLow, _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)))),
+        vt_wide_lookup(kVtSecondHigh, vt_wide_high_nibbles(block)));
+    const __m256i prev2 = _mm256_alignr_epi8(block, before, 14);
+    const __m256i prev3 = _mm256_alignr_epi8(block, before, 13);
+    const __m256i must_continue = _mm256_and_si256(
+        _mm256_or_si256(_mm256_subs_epu8(prev2, _mm256_set1_epi8(static_cast<char>(0x60))),
+                        _mm256_subs_epu8(prev3, _mm256_set1_epi8(static_cast<char>(0x70)))),
+        _mm256_set1_epi8(static_cast<char>(0x80)));
+    const __m256i lengths = _mm256_xor_si256(must_continue, special);
+    const __m256i c1 = _mm256_and_si256(
+        _mm256_cmpeq_epi8(prev1, _mm256_set1_epi8(static_cast<char>(0xC2))),
+        _mm256_cmpeq_epi8(_mm256_min_epu8(block, _mm256_set1_epi8(static_cast<char>(0x9F))),
+                          block));
+    return _mm256_or_si256(lengths, c1);
+}
+
+// The control bytes and DEL among 32.
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t
+vt_wide_control_mask(__m256i block) {
+    const __m256i text = _mm256_cmpeq_epi8(_mm256_max_epu8(block, _mm256_set1_epi8(0x20)), block);
+    const __m256i del = _mm256_cmpeq_epi8(block, _mm256_set1_epi8(static_cast<char>(kDel)));
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(del, text)));
+}
+
+// `vt_all_checked` 32 bytes at a time, for the processors that can.
+__attribute__((target("avx2"))) bool vt_all_checked_wide(std::string_view bytes,
+                                                         std::vector<std::uint64_t>& stops) {
+    constexpr std::size_t kWideBytes = 32;
+    stops.assign(bytes.size() / kStopWordBytes + 1, 0);
+    __m256i previous = _mm256_setzero_si256();
+    __m256i errors = _mm256_setzero_si256();
+    std::size_t pos = 0;
+    for (; pos + kWideBytes <= bytes.size(); pos += kWideBytes) {
+        const __m256i block =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes.data() + pos));
+        errors = _mm256_or_si256(errors, vt_block_errors_wide(block, previous));
+        stops[pos / kStopWordBytes] |= static_cast<std::uint64_t>(vt_wide_control_mask(block))
+                                       << (pos % kStopWordBytes);
+        previous = block;
+    }
+    // Spaces behind the end, so that a character cut off there shows as one too short.
+    alignas(kWideBytes) std::array<char, kWideBytes> padded;
+    padded.fill(' ');
+    std::memcpy(padded.data(), bytes.data() + pos, bytes.size() - pos);
+    const __m256i block = _mm256_load_si256(reinterpret_cast<const __m256i*>(padded.data()));
+    errors = _mm256_or_si256(errors, vt_block_errors_wide(block, previous));
+    stops[pos / kStopWordBytes] |= static_cast<std::uint64_t>(vt_wide_control_mask(block))
+                                   << (pos % kStopWordBytes);
+    return _mm256_testz_si256(errors, errors) != 0;
+}
+
 // The size of `bytes` without a last character that is cut off by their end.
 std::size_t vt_without_cut_character(std::string_view bytes) {
     constexpr std::size_t kLongestCharacter = 4;
@@ -259,7 +336,10 @@ std::size_t vt_checked_prefix(std::string_view bytes, std::vector<std::uint64_t>
 #if defined(TARVEX_VT_SSSE3_RUNS)
     if (bytes.empty() || !vt_has_ssse3()) return 0;
     const std::size_t whole = vt_without_cut_character(bytes);
-    return vt_all_checked(bytes.substr(0, whole), stops) ? whole : 0;
+    const std::string_view checked = bytes.substr(0, whole);
+    const bool valid =
+        vt_has_avx2() ? vt_all_checked_wide(checked, stops) : vt_all_checked(checked, stops);
+    return valid ? whole : 0;
 #else
     (void)bytes;
     (void)stops;
