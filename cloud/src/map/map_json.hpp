@@ -131,10 +131,22 @@ template <typename T, typename Add> Result<void> read_elements(const json::Value
 
 } // namespace detail
 
+/// From text each element is read in place.
 template <typename T> struct MapCodec<std::vector<T>> {
-    template <typename Source> static Result<void> read(Source&& source, std::vector<T>& out) {
+    static Result<void> read(json::Reader& reader, std::vector<T>& out) {
         out.clear();
-        return detail::read_elements<T>(source,
+        if (auto begin = reader.begin_array(); !begin) return begin;
+        while (true) {
+            auto more = reader.next_element();
+            if (!more) return std::unexpected(std::move(more.error()));
+            if (!*more) return {};
+            if (auto read = MapCodec<T>::read(reader, out.emplace_back()); !read) return read;
+        }
+    }
+    static Result<void> read(const json::Value& value, std::vector<T>& out) {
+        out.clear();
+        if (const json::Array* elements = value.as_array()) out.reserve(elements->size());
+        return detail::read_elements<T>(value,
                                         [&](T element) { out.push_back(std::move(element)); });
     }
     static void write(json::Writer& writer, const std::vector<T>& values) {

@@ -2,6 +2,7 @@
 
 #include "json/codec.hpp"
 
+#include <array>
 #include <bitset>
 #include <concepts>
 #include <cstddef>
@@ -169,17 +170,16 @@ template <DescribedRecord T> struct Codec<T> {
     /// skipped and a name given twice is refused, as in text. Errors carry no position.
     static Result<void> read_members(std::span<const Member> members, T& out) {
         Seen seen;
+        std::size_t expected = 0;
         for (const Member& member : members) {
+            const std::size_t index = field_index(member.name, expected);
+            if (index == kFieldCount) continue;
+            if (seen[index]) return std::unexpected(Error(duplicate_field_message(member.name)));
+            seen.set(index);
+            expected = index + 1;
             Result<void> result;
-            for_each_field([&](const auto& field, std::size_t index) {
-                if (field.name != member.name) return true;
-                if (seen[index]) {
-                    result = std::unexpected(Error(duplicate_field_message(field.name)));
-                    return false;
-                }
-                seen.set(index);
+            visit_field_at(index, [&](const auto& field) {
                 result = CodecOf<decltype(field)>::read(member.value, out.*field.member);
-                return false;
             });
             if (!result) return result;
         }
@@ -208,32 +208,55 @@ private:
         }
     }
 
+    static constexpr std::array<std::string_view, kFieldCount> kNames = std::apply(
+        [](const auto&... fields) {
+            return std::array<std::string_view, kFieldCount>{fields.name...};
+        },
+        kTable.fields);
+
+    // The field named `key`, or kFieldCount for none. Documents are mostly written in table
+    // order, so the field after the last one read is tried first.
+    static std::size_t field_index(std::string_view key, std::size_t expected) {
+        if (expected < kFieldCount && kNames[expected] == key) return expected;
+        for (std::size_t i = 0; i < kFieldCount; ++i) {
+            if (kNames[i] == key) return i;
+        }
+        return kFieldCount;
+    }
+
+    // Calls `visit(field)` for the field at `index`, which is below kFieldCount.
+    template <typename Visit> static void visit_field_at(std::size_t index, Visit&& visit) {
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (void)((I == index ? (visit(std::get<I>(kTable.fields)), true) : false) || ...);
+        }
+        (std::make_index_sequence<kFieldCount>{});
+    }
+
     static Result<void> read_object(Reader& reader, T& out) {
         if (auto begin = reader.begin_object(); !begin) return begin;
         Seen seen;
+        std::size_t expected = 0;
         while (true) {
             auto key = reader.next_key();
             if (!key) return std::unexpected(std::move(key.error()));
             if (!*key) break;
-            if (auto member = read_member(reader, **key, out, seen); !member) return member;
-        }
-        return settle_object(seen, out, [&](std::string message) { return reader.error(message); });
-    }
-
-    static Result<void> read_member(Reader& reader, std::string_view key, T& out, Seen& seen) {
-        Result<void> result;
-        const bool unknown = for_each_field([&](const auto& field, std::size_t index) {
-            if (field.name != key) return true;
+            const std::size_t index = field_index(**key, expected);
+            if (index == kFieldCount) {
+                if (auto skipped = reader.skip_value(); !skipped) return skipped;
+                continue;
+            }
             if (seen[index]) {
-                result = std::unexpected(reader.error(duplicate_field_message(field.name)));
-                return false;
+                return std::unexpected(reader.error(duplicate_field_message(kNames[index])));
             }
             seen.set(index);
-            result = CodecOf<decltype(field)>::read(reader, out.*field.member);
-            return false;
-        });
-        if (unknown) return reader.skip_value();
-        return result;
+            expected = index + 1;
+            Result<void> result;
+            visit_field_at(index, [&](const auto& field) {
+                result = CodecOf<decltype(field)>::read(reader, out.*field.member);
+            });
+            if (!result) return result;
+        }
+        return settle_object(seen, out, [&](std::string message) { return reader.error(message); });
     }
 
     static Result<void> read_array(Reader& reader, T& out) {

@@ -109,6 +109,15 @@ TEST(JsonRecord, ReadsTheObjectFormWithMembersInAnyOrderSkippingUnknownOnes) {
         R"({"unknown": [[{"deep": [1, {"x": null}]}]], "to": 4, "direction": "up", "Door": 1})");
     ASSERT_THAT(exit, IsOk());
     EXPECT_EQ(*exit, make_exit("up", 4));
+    for (const std::string_view text :
+         {R"({"direction":"up","to":4,"style":"Dotted","door":"oak"})",
+          R"({"door":"oak","style":"Dotted","to":4,"direction":"up"})",
+          R"({"x":0,"direction":"up","y":0,"style":"Dotted","to":4,"door":"oak","z":0})"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(from_text<Exit>(text).value(), make_exit("up", 4, ExitStyle::Dotted, "oak"));
+        EXPECT_EQ(from_value<Exit>(parse(text).value()).value(),
+                  make_exit("up", 4, ExitStyle::Dotted, "oak"));
+    }
 }
 
 TEST(JsonRecord, ReadsTheArrayFormInDeclaredOrderWithTrailingDefaults) {
@@ -145,6 +154,9 @@ TEST(JsonRecord, FailuresFromTextNameTheFaultAndItsPlace) {
          "duplicate field `direction` at line 1 column 28"},
         {text_error<Exit>, R"({"direction":"n","door":null,"door":"x","to":1})",
          "duplicate field `door` at line 1 column 35"},
+        // The repeat comes where the next field of the table is expected.
+        {text_error<Exit>, R"({"to":1,"direction":"n","to":2})",
+         "duplicate field `to` at line 1 column 28"},
         {text_error<Exit>, "[]",
          "invalid length 0, expected struct Exit with 4 elements at line 1 column 2"},
         {text_error<Exit>, R"(["n"])",
