@@ -3,7 +3,10 @@
 #include "json/messages.hpp"
 #include "text/ascii.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tarvex_cloud::map {
@@ -16,7 +19,42 @@ constexpr std::string_view kTimestampExpectation = "an RFC 3339 formatted date a
 constexpr std::string_view kFloatName = "f32";
 constexpr std::string_view kUtcZone = "UTC";
 
+constexpr std::array<std::int8_t, 256> make_map_hex_digits() {
+    std::array<std::int8_t, 256> digits{};
+    digits.fill(-1);
+    for (int c = '0'; c <= '9'; ++c)
+        digits[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        digits[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        digits[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
+    return digits;
+}
+constexpr std::array<std::int8_t, 256> kMapHexDigits = make_map_hex_digits();
+
+// Every id in a map file is in the hyphenated form, read here in one pass; anything else
+// goes to the full parser, which gives the errors.
+std::optional<Uuid> parse_hyphenated_uuid(std::string_view text) {
+    constexpr std::size_t kHyphenated = 36;
+    if (text.size() != kHyphenated || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
+        text[23] != '-') {
+        return std::nullopt;
+    }
+    Uuid uuid;
+    std::size_t at = 0;
+    for (std::uint8_t& byte : uuid.bytes) {
+        if (at == 8 || at == 13 || at == 18 || at == 23) ++at;
+        const int high = kMapHexDigits[static_cast<unsigned char>(text[at])];
+        const int low = kMapHexDigits[static_cast<unsigned char>(text[at + 1])];
+        if (high < 0 || low < 0) return std::nullopt;
+        byte = static_cast<std::uint8_t>(high << 4 | low);
+        at += 2;
+    }
+    return uuid;
+}
+
 Result<Uuid> parse_uuid_text(std::string_view text) {
+    if (std::optional<Uuid> plain = parse_hyphenated_uuid(text)) return *plain;
     auto parsed = tarvex_platform::uuid::parse_uuid(text);
     if (!parsed) return std::unexpected(Error("UUID parsing failed: " + parsed.error().message()));
     return parsed;

@@ -157,6 +157,24 @@ TEST(MapScalars, UuidsReadInFourFormsAndWriteLowerCaseHyphenated) {
             << read.error().message();
         EXPECT_GT(read.error().message().size(), std::string_view("UUID parsing failed: ").size());
     }
+    // Any one character of the hyphenated form changed: the same id or error as the platform's
+    // parser gives.
+    for (std::size_t at = 0; at < kId.size(); ++at) {
+        for (const char c : {'0', 'F', 'a', 'g', '-', '{', ' '}) {
+            std::string changed(kId);
+            changed[at] = c;
+            SCOPED_TRACE(changed);
+            const auto expected = tarvex_platform::uuid::parse_uuid(changed);
+            const auto read = map_from_value<Uuid>(json::Value(changed));
+            ASSERT_EQ(read.has_value(), expected.has_value());
+            if (expected) {
+                EXPECT_EQ(*read, *expected);
+            } else {
+                EXPECT_EQ(read.error().message(),
+                          "UUID parsing failed: " + expected.error().message());
+            }
+        }
+    }
     EXPECT_EQ(value_error(R"({"id":5,"count":1,"weight":1,"text":""})"),
               "invalid type: integer `5`, expected a UUID string");
     EXPECT_EQ(text_error(R"({"id":5,"count":1,"weight":1,"text":""})"),
