@@ -1,5 +1,6 @@
 #include "mapper/mapper_snapshot.hpp"
 
+#include "backends/blocking_job.hpp"
 #include "mapper/route_index.hpp"
 
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace tarvex_cloud::mapper {
 namespace {
@@ -160,31 +162,51 @@ ExternalIds foreign_ids(MapperSnapshot& snapshot) {
             false};
 }
 
-void add_room(MapperSnapshot& snapshot, const map::AreaId& area, Standing standing, bool own,
-              const IndexedRoom& room) {
-    if (standing == Standing::Hidden) return;
-    if (standing == Standing::Foreign) {
-        if (room.external_id) external_id_add(snapshot, foreign_ids(snapshot), area, room, own);
-        return;
-    }
-    const AreaRoom entry{area, &room};
-    const AreaSet& own_areas = snapshot.own_areas;
-    const RoomText search_text{room.search_text, room.search_text_hash};
-    snapshot.rooms_by_text_and_exits.upsert(TextAndExits{room.visible_exits, search_text},
-                                            [&](auto& slot, bool) {
-                                                list_add(slot.second, entry, own, own_areas);
-                                                return true;
-                                            });
-    const auto add = [&](RoomsByText& map, const RoomText& key) {
-        map.upsert(key, [&](auto& slot, bool) {
-            list_add(slot.second, entry, own, own_areas);
+void add_to_text_and_exits(MapperSnapshot& snapshot, const AreaRoom& entry, bool own) {
+    const IndexedRoom& room = *entry.room;
+    snapshot.rooms_by_text_and_exits.upsert(
+        TextAndExits{room.visible_exits, RoomText{room.search_text, room.search_text_hash}},
+        [&](auto& slot, bool) {
+            list_add(slot.second, entry, own, snapshot.own_areas);
             return true;
         });
-    };
-    add(snapshot.rooms_by_text, search_text);
-    add(snapshot.rooms_by_title, RoomText{room.title, room.title_hash});
-    add(snapshot.rooms_by_description, RoomText{room.description, room.description_hash});
-    if (room.external_id) external_id_add(snapshot, searchable_ids(snapshot), area, room, own);
+}
+
+void add_to_texts(RoomsByText& map, const RoomText& key, const AreaRoom& entry, bool own,
+                  const AreaSet& own_areas) {
+    map.upsert(key, [&](auto& slot, bool) {
+        list_add(slot.second, entry, own, own_areas);
+        return true;
+    });
+}
+
+RoomText search_text_key(const IndexedRoom& room) {
+    return {room.search_text, room.search_text_hash};
+}
+RoomText title_key(const IndexedRoom& room) { return {room.title, room.title_hash}; }
+RoomText description_key(const IndexedRoom& room) {
+    return {room.description, room.description_hash};
+}
+
+void add_external_id(MapperSnapshot& snapshot, const map::AreaId& area, Standing standing, bool own,
+                     const IndexedRoom& room) {
+    if (standing == Standing::Hidden || !room.external_id) return;
+    external_id_add(
+        snapshot, standing == Standing::Foreign ? foreign_ids(snapshot) : searchable_ids(snapshot),
+        area, room, own);
+}
+
+void add_room(MapperSnapshot& snapshot, const map::AreaId& area, Standing standing, bool own,
+              const IndexedRoom& room) {
+    if (standing == Standing::Searchable) {
+        const AreaRoom entry{area, &room};
+        add_to_text_and_exits(snapshot, entry, own);
+        add_to_texts(snapshot.rooms_by_text, search_text_key(room), entry, own, snapshot.own_areas);
+        add_to_texts(snapshot.rooms_by_title, title_key(room), entry, own, snapshot.own_areas);
+        add_to_texts(snapshot.rooms_by_description, description_key(room), entry, own,
+                     snapshot.own_areas);
+    }
+    add_external_id(snapshot, area, standing, own, room);
 }
 
 void remove_room(MapperSnapshot& snapshot, Standing standing, const IndexedRoom& room) {
@@ -297,6 +319,51 @@ void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaInd
     }
 }
 
+// The search maps a build fills, each on its own.
+enum class SearchMap : std::size_t { TextAndExits, Text, Title, Description, KeysAndExternalIds };
+constexpr std::size_t kSearchMapCount = 5;
+// Below this many rooms handing the maps to the pool costs more than it saves.
+constexpr std::size_t kRoomsFilledSideBySide = 4096;
+
+struct PlacedArea {
+    const map::AreaId* id = nullptr;
+    const AreaIndex* index = nullptr;
+    Standing standing = Standing::Hidden;
+    bool own = false;
+};
+
+void fill_search_map(MapperSnapshot& snapshot, std::span<const PlacedArea> areas, SearchMap which) {
+    const AreaSet& own_areas = snapshot.own_areas;
+    for (const PlacedArea& area : areas) {
+        const bool searchable = area.standing == Standing::Searchable;
+        if (which != SearchMap::KeysAndExternalIds && !searchable) continue;
+        for (const SharedRoom& shared : area.index->rooms) {
+            const IndexedRoom& room = *shared;
+            const AreaRoom entry{*area.id, &room};
+            switch (which) {
+            case SearchMap::TextAndExits:
+                add_to_text_and_exits(snapshot, entry, area.own);
+                break;
+            case SearchMap::Text:
+                add_to_texts(snapshot.rooms_by_text, search_text_key(room), entry, area.own,
+                             own_areas);
+                break;
+            case SearchMap::Title:
+                add_to_texts(snapshot.rooms_by_title, title_key(room), entry, area.own, own_areas);
+                break;
+            case SearchMap::Description:
+                add_to_texts(snapshot.rooms_by_description, description_key(room), entry, area.own,
+                             own_areas);
+                break;
+            case SearchMap::KeysAndExternalIds:
+                add_external_id(snapshot, *area.id, area.standing, area.own, room);
+                snapshot.rooms_by_key.insert_or_assign(RoomKey{*area.id, room.room_number}, shared);
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 SharedAreaSet empty_area_set() {
@@ -315,13 +382,25 @@ MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
         if (area_is_own(*index)) snapshot.own_areas.insert(id);
     }
     snapshot.areas = std::move(areas);
+    std::vector<PlacedArea> placed;
+    placed.reserve(snapshot.areas.size());
+    std::size_t rooms = 0;
     for (const auto& [id, index] : snapshot.areas) {
-        const Standing standing = standing_of(snapshot, id, *index);
-        const bool own = snapshot.own_areas.contains(id);
-        for (const SharedRoom& room : index->rooms) {
-            add_room(snapshot, id, standing, own, *room);
-            snapshot.rooms_by_key.insert_or_assign(RoomKey{id, room->room_number}, room);
-        }
+        placed.push_back(
+            {&id, index.get(), standing_of(snapshot, id, *index), snapshot.own_areas.contains(id)});
+        rooms += index->rooms.size();
+    }
+    // Each map takes the rooms in the same order as one walk would, so filling them side by
+    // side gives the same maps; only the external ids read another map (the keys), filled in
+    // the same walk.
+    const auto fill = [&](std::size_t which) {
+        fill_search_map(snapshot, placed, static_cast<SearchMap>(which));
+    };
+    if (rooms >= kRoomsFilledSideBySide) {
+        backends::spread_over_pool(kSearchMapCount, fill);
+    } else {
+        for (std::size_t which = 0; which < kSearchMapCount; ++which)
+            fill(which);
     }
     snapshot.routes = std::make_shared<RouteCell>();
     return snapshot;

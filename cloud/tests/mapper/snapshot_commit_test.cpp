@@ -146,23 +146,27 @@ IndexedRoom random_indexed_room(std::mt19937& random, RoomNumber number) {
     return room;
 }
 
-SharedAreaIndex random_area(std::mt19937& random, const map::AreaId& id) {
+// An area of `count` rooms numbered below `numbers`, so that now and then two share a number.
+SharedAreaIndex random_area(std::mt19937& random, const map::AreaId& id, int count,
+                            RoomNumber numbers) {
     map::AreaWithDetails record = area_of(id, {});
     if (random() % 2 == 0) record.area.access = testing::shared_access();
     if (random() % 3 == 0) record.area.atlas_id = area_id(100);
     AreaIndex index = area_index_build(std::move(record));
     RoomsByNumber by_number;
     std::vector<SharedRoom> rooms;
-    const int count = static_cast<int>(random() % 6);
     for (int n = 0; n < count; ++n) {
-        // Now and then two rooms share a number.
-        auto room = std::make_shared<const IndexedRoom>(
-            random_indexed_room(random, static_cast<RoomNumber>(random() % 5)));
+        auto room = std::make_shared<const IndexedRoom>(random_indexed_room(
+            random, static_cast<RoomNumber>(random() % static_cast<std::uint32_t>(numbers))));
         by_number.insert_or_assign(room->room_number, room);
         rooms.push_back(std::move(room));
     }
     return std::make_shared<const AreaIndex>(
-        area_index_rebuild(index, std::move(by_number), std::move(rooms), 5));
+        area_index_rebuild(index, std::move(by_number), std::move(rooms), numbers));
+}
+
+SharedAreaIndex random_area(std::mt19937& random, const map::AreaId& id) {
+    return random_area(random, id, static_cast<int>(random() % 6), 5);
 }
 
 SharedAreaSet random_set(std::mt19937& random) {
@@ -234,6 +238,57 @@ TEST(MapperCommit, KeepsEveryMapAsABuildWouldAcrossRandomChanges) {
     for (const MapperSnapshot& earlier : kept) {
         expect_as_built(earlier);
     }
+}
+
+// A map large enough for a build to fill its search maps side by side: the same maps as its
+// commits kept, and every list in the order of one walk over the areas, own rooms first.
+TEST(MapperCommit, ABigMapBuildsAsItsCommitsAndListsRoomsInTheOrderOfOneWalk) {
+    std::mt19937 random(20261219);
+    const auto set_of = [](std::initializer_list<std::uint8_t> ids) {
+        AreaSet set;
+        for (const std::uint8_t id : ids)
+            set.insert(area_id(id));
+        return std::make_shared<const AreaSet>(std::move(set));
+    };
+    MapperSnapshot snapshot = snapshot_build({}, set_of({2}), set_of({100}), set_of({3}));
+    for (int n = 1; n <= kAreas; ++n) {
+        const map::AreaId id = area_id(static_cast<std::uint8_t>(n));
+        snapshot = mapper_commit(snapshot, id, random_area(random, id, 1000, 1100));
+    }
+    expect_as_built(snapshot);
+
+    const MapperSnapshot built =
+        snapshot_build(snapshot.areas, snapshot.disabled_areas, snapshot.scoped_out_atlases,
+                       snapshot.scoped_out_areas);
+    using Walked = std::map<std::string, std::pair<Listed, Listed>>;
+    Walked by_title;
+    Walked by_text;
+    std::size_t searchable = 0;
+    for (const auto& [id, index] : built.areas) {
+        if (snapshot_area_disabled(built, id)) continue;
+        const bool own = built.own_areas.contains(id);
+        for (const SharedRoom& room : index->rooms) {
+            ++searchable;
+            auto& title = by_title[room->title];
+            (own ? title.first : title.second).emplace_back(id, room.get());
+            auto& text = by_text[room->search_text];
+            (own ? text.first : text.second).emplace_back(id, room.get());
+        }
+    }
+    ASSERT_GT(searchable, 1000U);
+    const auto expect_walk_order = [](const RoomsByText& map, Walked walked) {
+        EXPECT_EQ(map.size(), walked.size());
+        for (const auto& [key, list] : map) {
+            auto& [own, others] = walked[std::string(key.text)];
+            own.insert(own.end(), others.begin(), others.end());
+            Listed listed;
+            for (const AreaRoom& entry : list)
+                listed.emplace_back(entry.area_id, entry.room);
+            EXPECT_EQ(listed, own) << key.text;
+        }
+    };
+    expect_walk_order(built.rooms_by_title, by_title);
+    expect_walk_order(built.rooms_by_text, by_text);
 }
 
 } // namespace
