@@ -1,5 +1,7 @@
 #include "mapper/mapper.hpp"
 
+#include "backends/area_file.hpp"
+#include "backends/blocking_job.hpp"
 #include "map/map_json.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "mapper/path_search.hpp"
@@ -64,23 +66,15 @@ const SharedSnapshot& snapshot_for(MapperShape shape) {
 
 std::size_t room_count(const MapperSnapshot& snapshot) { return snapshot.rooms_by_key.size(); }
 
-// Area texts to a published snapshot: the texts parsed and indexed on a few threads (each
-// area on its own), then the one snapshot built.
+// Area texts to a published snapshot as the start-up load makes it: each text parsed (a large
+// one in parts) and indexed on the map tiers' blocking pool, then the one snapshot built.
 SharedSnapshot load_texts(const std::vector<std::string>& texts) {
-    const std::size_t workers = std::min<std::size_t>(4, std::thread::hardware_concurrency());
     std::vector<SharedAreaIndex> indexes(texts.size());
-    std::atomic<std::size_t> next = 0;
-    std::vector<std::jthread> threads;
-    for (std::size_t w = 0; w < workers; ++w) {
-        threads.emplace_back([&] {
-            for (std::size_t i = next++; i < texts.size(); i = next++) {
-                auto area = map::map_from_text<map::AreaWithDetails>(texts[i]);
-                if (!area) continue;
-                indexes[i] = std::make_shared<const AreaIndex>(area_index_build(std::move(*area)));
-            }
-        });
-    }
-    threads.clear();
+    backends::spread_over_pool(texts.size(), [&](std::size_t i) {
+        auto area = backends::area_document_from_text(texts[i]);
+        if (!area) std::abort();
+        indexes[i] = std::make_shared<const AreaIndex>(area_index_build(std::move(*area)));
+    });
     AreaMap areas;
     for (SharedAreaIndex& index : indexes) {
         if (index) areas.insert_or_assign(index->id, std::move(index));
@@ -119,8 +113,12 @@ void bm_map_load(benchmark::State& bench, MapperShape shape) {
                            benchmark::Counter::kIsRate);
     bench.counters["peak_over_snapshot"] = peak_ratio;
 }
-BENCHMARK_CAPTURE(bm_map_load, published, MapperShape::Published)->Unit(benchmark::kMillisecond);
+// The parsing runs on the pool's workers: real time is what a session waits, and the rate.
+BENCHMARK_CAPTURE(bm_map_load, published, MapperShape::Published)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bm_map_load, user_2_3m, MapperShape::User)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

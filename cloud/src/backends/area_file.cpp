@@ -142,10 +142,12 @@ std::optional<RoomsLayout> rooms_layout(std::string_view text) {
 constexpr std::size_t kRoomsPerPart = 32;
 constexpr std::size_t kRoomsReadInParts = 2 * kRoomsPerPart;
 
+} // namespace
+
 // The rooms of a large document are read in parts at once, the rest of it on its own with
 // an empty room list in their place; any failure reads the text whole again, so a document
 // is taken, or refused with the same error, as one reading gives.
-tarvex_platform::Result<map::AreaWithDetails> parse_area_document(std::string_view text) {
+tarvex_platform::Result<map::AreaWithDetails> area_document_from_text(std::string_view text) {
     const auto whole = [&] { return map::map_from_text<map::AreaWithDetails>(text); };
     if (text.size() < kRoomsReadInParts * 512) return whole();
     std::optional<RoomsLayout> layout = rooms_layout(text);
@@ -182,8 +184,6 @@ tarvex_platform::Result<map::AreaWithDetails> parse_area_document(std::string_vi
     return document;
 }
 
-} // namespace
-
 CloudResult<void> create_private_dirs(const fs::path& folder) {
     std::vector<fs::path> missing;
     std::error_code error;
@@ -219,7 +219,7 @@ CloudResult<map::AreaWithDetails> read_area_file(const fs::path& file, const map
     auto text = tarvex_platform::files::read_file_bytes_if_exists(file);
     if (!text) return std::unexpected(cloud_error_from_internal(text.error()));
     if (!*text) return std::unexpected(CloudError{CloudError::NotFoundOrNoAccess{}});
-    auto document = parse_area_document(**text);
+    auto document = area_document_from_text(**text);
     if (!document) return std::unexpected(cloud_error_from_decode(document.error()));
     if (document->area.id != area) {
         return std::unexpected(CloudError{CloudError::Serialization{

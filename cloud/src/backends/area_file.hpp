@@ -5,6 +5,7 @@
 #include "map/atlas.hpp"
 
 #include <filesystem>
+#include <string_view>
 
 // The file steps of the local map store. Each blocks on the file system: run them on the
 // blocking pool. A map file may hold content marked secret, so folders made here are for the
@@ -35,6 +36,11 @@ namespace tarvex_cloud::backends {
 /// an edit never saves one area over another's file).
 [[nodiscard]] CloudResult<map::AreaWithDetails> read_area_file(const std::filesystem::path& file,
                                                                const map::AreaId& area);
+
+/// An area document read from its text, with the result and errors of
+/// `map::map_from_text`; the rooms of a large document are read in parts on the blocking pool.
+[[nodiscard]] tarvex_platform::Result<map::AreaWithDetails>
+area_document_from_text(std::string_view text);
 
 /// Removes one map file; one that is not there is no failure.
 [[nodiscard]] CloudResult<void> remove_map_file(const std::filesystem::path& file);

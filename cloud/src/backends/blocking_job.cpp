@@ -5,13 +5,17 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace tarvex_cloud::backends {
 namespace {
 
-// Enough for two sessions' edits and a scan at once; a job waiting on a store's write lock
-// holds its worker.
-constexpr unsigned kBlockingWorkers = 4;
+// Enough for two sessions' edits and a scan at once (a job waiting on a store's write lock
+// holds its worker), and up to one a core for reading and indexing a map at start-up.
+unsigned blocking_worker_count() {
+    static const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 4U, 8U);
+    return workers;
+}
 
 // What the calls of one `spread_over_pool` share. Helpers that start once the caller has
 // closed it do nothing: `work` may refer to the caller's frame, gone by then.
@@ -41,7 +45,7 @@ struct Spread {
 } // namespace
 
 boost::asio::thread_pool& blocking_pool() {
-    static boost::asio::thread_pool pool{kBlockingWorkers};
+    static boost::asio::thread_pool pool{blocking_worker_count()};
     return pool;
 }
 
@@ -49,7 +53,7 @@ void spread_over_pool(std::size_t count, const std::function<void(std::size_t)>&
     auto spread = std::make_shared<Spread>();
     spread->count = count;
     spread->work = work;
-    const std::size_t helpers = std::min<std::size_t>(kBlockingWorkers, count) - (count > 0);
+    const std::size_t helpers = std::min<std::size_t>(blocking_worker_count(), count) - (count > 0);
     for (std::size_t h = 0; h < helpers; ++h) {
         boost::asio::post(blocking_pool(), [spread] {
             {

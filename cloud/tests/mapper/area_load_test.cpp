@@ -61,7 +61,7 @@ TEST(MapperAreaLoad, ReadsSeveralAreasAtOnceAndReportsThemInListedOrder) {
     auto load = backends::testing::await_now(mapper_load_areas(mapper));
 
     ASSERT_TRUE(load.has_value());
-    EXPECT_EQ(tier->most_at_once_, 8);
+    EXPECT_EQ(tier->most_at_once_, 16);
     ASSERT_EQ(load->reports.size(), 19U);
     EXPECT_EQ(load->reports.front().name, "Area 1");
     EXPECT_EQ(load->reports[2].name, "Area 4"); // the broken third is left out
