@@ -204,28 +204,20 @@ private:
     std::size_t last_group_ = 0;
 };
 
-/// The unit-grid vector of a compass direction; none for the others.
+/// The unit-grid vector of a compass direction; none for the others. A table: every exit
+/// of a draw asks.
 std::optional<element::Vector> compass_vector(Direction direction) {
-    switch (direction) {
-    case Direction::North:
-        return element::Vector{0, -1};
-    case Direction::East:
-        return element::Vector{1, 0};
-    case Direction::South:
-        return element::Vector{0, 1};
-    case Direction::West:
-        return element::Vector{-1, 0};
-    case Direction::Northeast:
-        return element::Vector{1, -1};
-    case Direction::Northwest:
-        return element::Vector{-1, -1};
-    case Direction::Southeast:
-        return element::Vector{1, 1};
-    case Direction::Southwest:
-        return element::Vector{-1, 1};
-    default:
-        return std::nullopt;
-    }
+    struct Entry {
+        bool compass;
+        element::Vector v;
+    };
+    static constexpr Entry kVectors[] = {
+        {true, {0, -1}}, {true, {1, 0}},  {true, {0, 1}},   {true, {-1, 0}}, {false, {}},
+        {false, {}},     {true, {1, -1}}, {true, {-1, -1}}, {true, {1, 1}},  {true, {-1, 1}},
+    };
+    const auto at = static_cast<std::size_t>(direction);
+    if (at >= std::size(kVectors) || !kVectors[at].compass) return std::nullopt;
+    return kVectors[at].v;
 }
 
 bool is_cardinal(Direction direction) {
@@ -353,6 +345,12 @@ void draw_same_level(Batch& batch, const mapper::ExitEntry& entry,
     if (entry.style == map::ExitStyle::Stub && s) {
         batch.line(source, *s, stroke);
         if (entry.two_way && t) batch.line(dest, *t, stroke);
+        return;
+    }
+    // The usual two-way link between neighbours in line: one segment from centre to centre.
+    if (entry.two_way && s && t && stroke.dash.empty() && runs_on(source, *s, *t) &&
+        runs_on(*s, *t, dest)) {
+        batch.line(source, dest, stroke);
         return;
     }
     const Point start = s.value_or(source);

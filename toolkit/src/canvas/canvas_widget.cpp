@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStaticText>
@@ -19,8 +20,11 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -148,6 +152,177 @@ bool no_visible_pixel(const QImage& image) {
     return true;
 }
 
+/// Every channel of `pixel` times `factor` / 255, both channel pairs at once, rounded as the
+/// painter's own blending rounds.
+QRgb pixel_scaled(QRgb pixel, std::uint32_t factor) {
+    std::uint32_t even = (pixel & 0x00ff00ffU) * factor;
+    even = ((even + ((even >> 8) & 0x00ff00ffU) + 0x00800080U) >> 8) & 0x00ff00ffU;
+    std::uint32_t odd = ((pixel >> 8) & 0x00ff00ffU) * factor;
+    odd = (odd + ((odd >> 8) & 0x00ff00ffU) + 0x00800080U) & 0xff00ff00U;
+    return even | odd;
+}
+
+/// `source` painted over `target`, both premultiplied.
+QRgb pixel_over(QRgb target, QRgb source) {
+    const std::uint32_t alpha = qAlpha(source);
+    if (alpha == 0) return target;
+    if (alpha == 255) return source;
+    return source + pixel_scaled(target, 255 - alpha);
+}
+
+/// `shade` (premultiplied) painted over `count` pixels from `row`. Without a branch per pixel:
+/// a line's run is one shade.
+void shade_run_over(QRgb* row, int count, QRgb shade) {
+    const std::uint32_t keep = 255 - qAlpha(shade);
+    if (keep == 0) {
+        std::fill_n(row, count, shade);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        row[i] = shade + pixel_scaled(row[i], keep);
+}
+
+/// Premultiplied pixels to paint on directly: the painter's own image.
+struct PaintPixels {
+    QRgb* origin = nullptr;
+    std::size_t stride = 0;
+    /// The device pixel `origin` is, and the device pixels that may change.
+    QPoint corner;
+    QRect clip;
+
+    QRgb* at(int x, int y) const {
+        return origin + static_cast<std::size_t>(y - corner.y()) * stride +
+               static_cast<std::size_t>(x - corner.x());
+    }
+};
+
+/// One-pixel solid lines along an axis, as the painter's anti-aliased hairline would cover
+/// them (to a 64th of a pixel, split across the two pixel rows or columns they straddle),
+/// gathered as pixel rectangles with their coverage: filling those costs a fraction of
+/// running the line rasterizer over every pixel.
+class AxisLines {
+public:
+    /// Pixels the device clip leaves; lines are cut to it (and a pixel more) first, so far
+    /// off ends cannot overflow the fixed-point arithmetic.
+    explicit AxisLines(QRect clip) : clip_(clip) { pieces_.clear(); }
+
+    /// Adds the line from `a` to `b` in device pixels when it runs along an axis; answers
+    /// whether it did.
+    bool add(QPointF a, QPointF b) {
+        if (a.y() == b.y()) {
+            if (a.x() == b.x()) return false;
+            if (!(a.y() >= clip_.top() - 2 && a.y() <= clip_.bottom() + 3)) return true;
+            span(clamp_x(a.x()), clamp_x(b.x()), a.y(), false);
+            return true;
+        }
+        if (a.x() == b.x()) {
+            if (!(a.x() >= clip_.left() - 2 && a.x() <= clip_.right() + 3)) return true;
+            span(clamp_y(a.y()), clamp_y(b.y()), a.x(), true);
+            return true;
+        }
+        return false;
+    }
+
+    /// Paints the gathered pieces over `target` (within its clip) in `color` scaled by their
+    /// coverage.
+    void paint(const PaintPixels& target, const QColor& color) const {
+        // As the painter's hairline shades its pen's colour by a pixel's coverage.
+        const QRgb full = qPremultiply(color.rgba());
+        std::array<QRgb, 256> shades{};
+        for (std::uint32_t coverage = 1; coverage < 256; ++coverage)
+            shades[coverage] = pixel_scaled(full, coverage);
+        const QRect& clip = target.clip;
+        const int left = clip.left(), top = clip.top();
+        const int right = left + clip.width(), bottom = top + clip.height();
+        for (const Piece& piece : pieces_) {
+            const int x0 = std::max(piece.x0, left), x1 = std::min(piece.x1, right);
+            if (x0 >= x1) continue;
+            const int y0 = std::max(piece.y0, top), y1 = std::min(piece.y1, bottom);
+            if (piece.next_coverage < 0) {
+                const QRgb shade = shades[piece.coverage];
+                for (int y = y0; y < y1; ++y)
+                    shade_run_over(target.at(x0, y), x1 - x0, shade);
+                continue;
+            }
+            // The two columns of a vertical line, a row at a time.
+            const bool first = x0 == piece.x0 && piece.coverage > 0;
+            const bool second = x1 == piece.x0 + 2 && piece.next_coverage > 0;
+            const QRgb shade = shades[piece.coverage];
+            const QRgb next = shades[piece.next_coverage];
+            for (int y = y0; y < y1; ++y) {
+                QRgb* pixel = target.at(piece.x0, y);
+                if (first) shade_run_over(pixel, 1, shade);
+                if (second) shade_run_over(pixel + 1, 1, next);
+            }
+        }
+    }
+
+private:
+    /// Pixels `x0` to `x1` and `y0` to `y1`, ends excluded; with `next_coverage`, two
+    /// columns (a vertical line's), the second covered so, so that one pass down paints both.
+    struct Piece {
+        int x0, y0, x1, y1;
+        int coverage;
+        int next_coverage = -1;
+    };
+
+    double clamp_x(double x) const {
+        return std::clamp<double>(x, clip_.left() - 1, clip_.right() + 2);
+    }
+    double clamp_y(double y) const {
+        return std::clamp<double>(y, clip_.top() - 1, clip_.bottom() + 2);
+    }
+
+    /// A line from `from` to `to` along its axis, centred `across` on the other; `vertical`
+    /// when the axis is y.
+    void span(double from, double to, double across, bool vertical) {
+        // Fixed point with 6 fraction bits, cut and rounded as the rasterizer does.
+        int start = static_cast<int>(from * 64);
+        int end = static_cast<int>(to * 64);
+        if (start > end) std::swap(start, end);
+        if (start == end) return;
+        const int side = static_cast<int>(across * 64) - 32;
+        const int near = side >> 6;
+        const int far_share = (side & 63) << 2;
+        const int first = start >> 6;
+        const int last = end >> 6;
+        const int start_share = first == last ? end - start : 64 - (start & 63);
+        const int end_share = first == last ? 0 : end & 63;
+        if (vertical) {
+            const int left = 255 - far_share;
+            pair(first, first + 1, near, left * start_share >> 6, far_share * start_share >> 6);
+            if (first + 1 < last) pair(first + 1, last, near, left, far_share);
+            if (end_share != 0) {
+                pair(last, last + 1, near, left * end_share >> 6, far_share * end_share >> 6);
+            }
+            return;
+        }
+        for (const auto& [row, share] :
+             {std::pair{near, 255 - far_share}, std::pair{near + 1, far_share}}) {
+            if (share == 0) continue;
+            put(first, first + 1, row, share * start_share >> 6);
+            if (first + 1 < last) put(first + 1, last, row, share);
+            if (end_share != 0) put(last, last + 1, row, share * end_share >> 6);
+        }
+    }
+
+    void put(int from, int to, int row, int coverage) {
+        if (coverage <= 0) return;
+        pieces_.push_back({from, row, to, row + 1, std::min(coverage, 255)});
+    }
+
+    /// Rows `from` to `to` of columns `column` and the next, covered `coverage` and `next`.
+    void pair(int from, int to, int column, int coverage, int next) {
+        if (coverage <= 0 && next <= 0) return;
+        pieces_.push_back(
+            {column, from, column + 2, to, std::clamp(coverage, 0, 255), std::clamp(next, 0, 255)});
+    }
+
+    QRect clip_;
+    /// Kept from draw to draw, so the list keeps its room.
+    static inline thread_local std::vector<Piece> pieces_;
+};
+
 /// Draws a program's frame with a QPainter. The painter comes clipped to the widget.
 class PainterFrame : public Frame {
 public:
@@ -190,8 +365,11 @@ public:
         if (lines.empty()) return;
         qlines_.clear();
         qlines_.reserve(lines.size());
-        for (const Line& line : lines)
-            qlines_.emplace_back(to_qpoint(line.from), to_qpoint(line.to));
+        if (!stroke_axis_lines(lines, stroke)) {
+            for (const Line& line : lines)
+                qlines_.emplace_back(to_qpoint(line.from), to_qpoint(line.to));
+        }
+        if (qlines_.empty()) return;
         painter_.setPen(pen_of(stroke, zoom()));
         painter_.drawLines(qlines_.data(), static_cast<int>(qlines_.size()));
         painter_pen_.reset();
@@ -215,7 +393,6 @@ public:
             Frame::draw_stamps(stamp, at);
             return;
         }
-        constexpr int kPhases = detail::StampCache::kPhases;
         if (sheet->phases[0].isNull()) {
             sheet->phases[0] = render_phase(*sheet, 0, 0);
             sheet->blank = no_visible_pixel(sheet->phases[0]);
@@ -230,30 +407,9 @@ public:
         const qreal max_x = device.right() - sheet->origin.x();
         const qreal min_y = device.top() - sheet->origin.y() - sheet->size.height();
         const qreal max_y = device.bottom() - sheet->origin.y();
-        const QTransform to_logical = to_device.inverted();
         painter_.resetTransform();
-        for (const Point& point : at) {
-            // A plain scale and shift, spelled out: this runs for every stamp.
-            const QPointF pixel(full.m11() * point.x + full.dx(), full.m22() * point.y + full.dy());
-            if (!(pixel.x() > min_x && pixel.x() < max_x && pixel.y() > min_y &&
-                  pixel.y() < max_y)) {
-                continue;
-            }
-            const auto qx = static_cast<long>(std::floor(pixel.x() * kPhases + 0.5));
-            const auto qy = static_cast<long>(std::floor(pixel.y() * kPhases + 0.5));
-            const long ix = qx >= 0 ? qx / kPhases : -((-qx + kPhases - 1) / kPhases);
-            const long iy = qy >= 0 ? qy / kPhases : -((-qy + kPhases - 1) / kPhases);
-            const auto px = static_cast<int>(qx - ix * kPhases);
-            const auto py = static_cast<int>(qy - iy * kPhases);
-            QImage& image = sheet->phases[py * kPhases + px];
-            if (image.isNull()) {
-                image = render_phase(*sheet, px, py);
-                stamps_.account(image);
-            }
-            const QPointF corner(static_cast<qreal>(ix + sheet->origin.x()),
-                                 static_cast<qreal>(iy + sheet->origin.y()));
-            painter_.drawImage(to_logical.map(corner), image);
-        }
+        place_stamps(*sheet, at, full, QRectF(min_x, min_y, max_x - min_x, max_y - min_y),
+                     to_device);
         painter_.setWorldTransform(world);
     }
     void fill_text(const Text& text) override {
@@ -343,6 +499,208 @@ public:
     }
 
 private:
+    /// Where `pixel` (device pixels) puts a stamp to a quarter pixel: the image's whole-pixel
+    /// offset and the index of its phase.
+    static std::pair<QPoint, int> stamp_place(QPointF pixel) {
+        constexpr int kPhases = detail::StampCache::kPhases;
+        const auto qx = static_cast<long>(std::floor(pixel.x() * kPhases + 0.5));
+        const auto qy = static_cast<long>(std::floor(pixel.y() * kPhases + 0.5));
+        const long ix = qx >= 0 ? qx / kPhases : -((-qx + kPhases - 1) / kPhases);
+        const long iy = qy >= 0 ? qy / kPhases : -((-qy + kPhases - 1) / kPhases);
+        const auto px = static_cast<int>(qx - ix * kPhases);
+        const auto py = static_cast<int>(qy - iy * kPhases);
+        return {QPoint(static_cast<int>(ix), static_cast<int>(iy)), py * kPhases + px};
+    }
+
+    QImage& stamp_phase(detail::StampCache::Sheet& sheet, int phase) {
+        constexpr int kPhases = detail::StampCache::kPhases;
+        QImage& image = sheet.phases[phase];
+        if (image.isNull()) {
+            image = render_phase(sheet, phase % kPhases, phase / kPhases);
+            stamps_.account(image);
+        }
+        return image;
+    }
+
+    /// The row spans of `sheet`'s image for `phase`.
+    const std::vector<detail::StampCache::Sheet::RowSpan>&
+    stamp_rows(detail::StampCache::Sheet& sheet, int phase) {
+        auto& rows = sheet.rows[phase];
+        const QImage& image = stamp_phase(sheet, phase);
+        if (!rows.empty() || image.height() == 0) return rows;
+        rows.reserve(static_cast<std::size_t>(image.height()));
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            const int width = image.width();
+            detail::StampCache::Sheet::RowSpan row;
+            while (row.begin < width && qAlpha(line[row.begin]) == 0)
+                ++row.begin;
+            row.end = width;
+            while (row.end > row.begin && qAlpha(line[row.end - 1]) == 0)
+                --row.end;
+            row.opaque_begin = row.begin;
+            while (row.opaque_begin < row.end && qAlpha(line[row.opaque_begin]) != 255)
+                ++row.opaque_begin;
+            row.opaque_end = row.opaque_begin;
+            while (row.opaque_end < row.end && qAlpha(line[row.opaque_end]) == 255)
+                ++row.opaque_end;
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    /// The painter's own pixels, where they can be painted on directly: an unshared raster
+    /// image of premultiplied or opaque 32-bit pixels, painted over at full opacity, clipped
+    /// to whole-pixel rectangles. Nothing otherwise.
+    std::optional<PaintPixels> device_pixels(const QTransform& to_device) const {
+        QPaintEngine* engine = painter_.paintEngine();
+        if (engine == nullptr || engine->type() != QPaintEngine::Raster) return std::nullopt;
+        QPaintDevice* device = engine->paintDevice();
+        if (device == nullptr || device->devType() != QInternal::Image) return std::nullopt;
+        auto* image = static_cast<QImage*>(device);
+        if ((image->format() != QImage::Format_ARGB32_Premultiplied &&
+             image->format() != QImage::Format_RGB32) ||
+            !image->isDetached() || painter_.opacity() != 1 ||
+            painter_.compositionMode() != QPainter::CompositionMode_SourceOver ||
+            (!clips_.empty() && !clips_.back().is_rect) || to_device.type() > QTransform::TxScale) {
+            return std::nullopt;
+        }
+        const QRectF logical =
+            clips_.empty() ? base_clip_ : clips_.back().area.boundingRect().intersected(base_clip_);
+        const QRectF mapped = to_device.mapRect(logical);
+        QRect clip = mapped.toRect();
+        // The painter rounds a clip between pixels its own way.
+        if (QRectF(clip) != mapped) return std::nullopt;
+        clip &= image->rect();
+        const QRegion system = engine->systemClip();
+        if (!system.isEmpty()) {
+            if (system.rectCount() != 1) return std::nullopt;
+            clip &= system.boundingRect();
+        }
+        // Read through the constant view: the image is unshared, so this is the painter's own
+        // buffer and no copy is made.
+        return PaintPixels{.origin = const_cast<QRgb*>(reinterpret_cast<const QRgb*>(
+                               static_cast<const QImage*>(image)->constBits())),
+                           .stride = static_cast<std::size_t>(image->bytesPerLine() / 4),
+                           .corner = {0, 0},
+                           .clip = clip};
+    }
+
+    /// Paints each of `placed` (an image's corner in device pixels and its phase) over
+    /// `target`, within its clip.
+    void blend_stamps(detail::StampCache::Sheet& sheet,
+                      std::span<const std::pair<QPoint, int>> placed,
+                      const PaintPixels& target_pixels) {
+        const QRect& clip = target_pixels.clip;
+        const int clip_right = clip.left() + clip.width();
+        for (const auto& [corner, phase] : placed) {
+            const QImage& image = stamp_phase(sheet, phase);
+            const auto& rows = stamp_rows(sheet, phase);
+            const auto* bits = reinterpret_cast<const QRgb*>(image.constBits());
+            const auto stride = static_cast<std::size_t>(image.bytesPerLine() / 4);
+            const int y0 = std::max(corner.y(), clip.top());
+            const int y1 = std::min(corner.y() + image.height(), clip.top() + clip.height());
+            for (int y = y0; y < y1; ++y) {
+                const auto& row = rows[static_cast<std::size_t>(y - corner.y())];
+                const QRgb* source = bits + static_cast<std::size_t>(y - corner.y()) * stride;
+                // Image columns `from` to `to`, clipped, blended or (opaque) copied.
+                const auto put = [&](int from, int to, bool opaque) {
+                    from = std::max(from, clip.left() - corner.x());
+                    to = std::min(to, clip_right - corner.x());
+                    if (from >= to) return;
+                    QRgb* target = target_pixels.at(corner.x() + from, y);
+                    if (opaque) {
+                        std::copy(source + from, source + to, target);
+                        return;
+                    }
+                    for (int x = from; x < to; ++x, ++target)
+                        *target = pixel_over(*target, source[x]);
+                };
+                put(row.begin, row.opaque_begin, false);
+                put(row.opaque_begin, row.opaque_end, true);
+                put(row.opaque_end, row.end, false);
+            }
+        }
+    }
+
+    /// Draws `at`'s stamps of `sheet` whose images can meet `placeable` (their positions in
+    /// device pixels), on an untransformed painter: large ones straight onto the painter's
+    /// pixels where it allows, copying their opaque runs, as the painter blends every pixel
+    /// and pays for each row; else an image at a time.
+    void place_stamps(detail::StampCache::Sheet& sheet, std::span<const Point> at,
+                      const QTransform& full, const QRectF& placeable,
+                      const QTransform& to_device) {
+        thread_local std::vector<std::pair<QPoint, int>> placed;
+        placed.clear();
+        for (const Point& point : at) {
+            // A plain scale and shift, spelled out: this runs for every stamp.
+            const QPointF pixel(full.m11() * point.x + full.dx(), full.m22() * point.y + full.dy());
+            if (!(pixel.x() > placeable.left() && pixel.x() < placeable.right() &&
+                  pixel.y() > placeable.top() && pixel.y() < placeable.bottom())) {
+                continue;
+            }
+            const auto [offset, phase] = stamp_place(pixel);
+            placed.emplace_back(offset + sheet.origin, phase);
+        }
+        if (placed.empty()) return;
+        // Smaller images the painter draws faster than a pixel at a time.
+        constexpr int kLarge = 256;
+        if (sheet.ratio == 1 && sheet.size.width() * sheet.size.height() > kLarge) {
+            if (std::optional<PaintPixels> pixels = device_pixels(to_device)) {
+                blend_stamps(sheet, placed, *pixels);
+                return;
+            }
+        }
+        const QTransform to_logical = to_device.inverted();
+        for (const auto& [corner, phase] : placed)
+            painter_.drawImage(to_logical.map(QPointF(corner)), stamp_phase(sheet, phase));
+    }
+
+    /// Paints the lines of `lines` that run along an axis straight onto the painter's pixels,
+    /// leaving the others in `qlines_`; answers false, leaving all, where that would not match
+    /// the painter's own hairline or not pay: another paint, width, dash or cap, a rotation,
+    /// an unsmoothed painter, a device pixel ratio, pixels out of reach, or lines a few pixels
+    /// long (a zoomed-out map's), which the painter draws about as fast.
+    bool stroke_axis_lines(std::span<const Line> lines, const Stroke& stroke) {
+        const auto* color = std::get_if<element::Color>(&stroke.paint);
+        if (color == nullptr || stroke.width != 1 || !stroke.dash.empty() ||
+            stroke.cap != LineCap::Butt || !painter_.testRenderHint(QPainter::Antialiasing)) {
+            return false;
+        }
+        const QTransform world = painter_.worldTransform();
+        const QTransform full = painter_.deviceTransform();
+        const QTransform to_device = world.inverted() * full;
+        if (full.type() > QTransform::TxScale || to_device.type() > QTransform::TxTranslate) {
+            return false;
+        }
+        const std::optional<PaintPixels> pixels = device_pixels(to_device);
+        if (!pixels) return false;
+        // A plain scale and shift, spelled out: this runs for every line.
+        const auto map = [&](Point p) {
+            return QPointF(full.m11() * p.x + full.dx(), full.m22() * p.y + full.dy());
+        };
+        // Judged by the first few: a draw's lines are mostly alike.
+        constexpr double kShort = 8;
+        constexpr std::size_t kJudged = 32;
+        double length = 0;
+        std::size_t along = 0;
+        for (const Line& line : lines.first(std::min(lines.size(), kJudged))) {
+            const QPointF from = map(line.from), to = map(line.to);
+            if (from.x() == to.x() || from.y() == to.y()) {
+                length += std::abs(to.x() - from.x()) + std::abs(to.y() - from.y());
+                ++along;
+            }
+        }
+        if (!(length >= kShort * static_cast<double>(along))) return false;
+        AxisLines axis(pixels->clip);
+        for (const Line& line : lines) {
+            if (!axis.add(map(line.from), map(line.to)))
+                qlines_.emplace_back(to_qpoint(line.from), to_qpoint(line.to));
+        }
+        axis.paint(*pixels, controls::to_qcolor(*color));
+        return true;
+    }
+
     /// Device pixels per path unit.
     qreal zoom() const { return std::sqrt(std::abs(painter_.worldTransform().determinant())); }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tarvex_toolkit::canvas::detail {
 
@@ -35,6 +36,15 @@ public:
         bool blank = false;
         /// Rendered on first use; index `y * kPhases + x`.
         std::array<QImage, kPhases * kPhases> phases;
+        /// Per row of a phase's image, found on first use: where the pixels that are not
+        /// transparent begin and end, and the run of opaque ones the first of them starts.
+        struct RowSpan {
+            int begin = 0;
+            int opaque_begin = 0;
+            int opaque_end = 0;
+            int end = 0;
+        };
+        std::array<std::vector<RowSpan>, kPhases * kPhases> rows;
     };
 
     /// The sheet of `stamp` at `scale` device pixels per path unit on a device of pixel ratio

@@ -17,8 +17,10 @@ using namespace element;
 constexpr int kWidth = 200;
 constexpr int kHeight = 150;
 
-/// Draws `draw` under a scale of `scale` into a `ratio` image on a dark background.
-QImage render(const std::function<void(Frame&)>& draw, float scale, qreal ratio) {
+/// Draws `draw` under a scale of `scale` into a `ratio` image on a dark background; only
+/// `region` of the widget when given.
+QImage render(const std::function<void(Frame&)>& draw, float scale, qreal ratio,
+              const QRegion& region = {}) {
     struct None {};
     Program<None, None> program;
     program.draw = [draw, scale](const None&, Frame& frame, Rectangle, std::optional<Point>) {
@@ -34,8 +36,16 @@ QImage render(const std::function<void(Frame&)>& draw, float scale, qreal ratio)
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(QColor(24, 24, 30));
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The region's corner goes where it is on the widget.
+    widget.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
     return image;
+}
+
+/// The widget in two halves: the painter's clip is no single rectangle, so nothing is
+/// painted straight onto the image.
+QRegion halves() {
+    return QRegion(0, 0, kWidth / 2, kHeight) +
+           QRegion(kWidth / 2, 0, kWidth - kWidth / 2, kHeight);
 }
 
 /// The largest difference of any channel of any pixel.
@@ -102,6 +112,63 @@ TEST(CanvasStamps, LandAsTheirFillsAndStrokesWouldToAQuarterPixel) {
     }
 }
 
+/// Large rooms overlapping, some half off the canvas, and a translucent panel, under a clip.
+void draw_large_stamps(Frame& frame) {
+    const Stamp room{.path =
+                         Path::rounded_rectangle({-0.25F, -0.25F, 0.5F, 0.5F}, Radius::all(0.1F)),
+                     .fill = Color{0.42F, 0.55F, 0.69F, 1},
+                     .outline = Stroke{.paint = Color{0, 0, 0, 0.3F}, .width = 2}};
+    const Stamp panel{.path = Path::rectangle({0, 0, 2, 1.5F}),
+                      .fill = Color{0.14F, 0.19F, 0.24F, 0.7F},
+                      .outline = Stroke{.paint = Color{0.35F, 0.47F, 0.56F, 1}, .width = 2}};
+    std::vector<Point> at;
+    for (int i = 0; i < 40; ++i) {
+        at.push_back({-0.2F + static_cast<float>(i % 8) * 0.61F + 0.013F * static_cast<float>(i),
+                      -0.1F + static_cast<float>(i / 8) * 0.83F});
+    }
+    frame.push_clip({0.4F, 0.3F, 4.2F, 3.1F});
+    frame.draw_stamps(room, at);
+    frame.draw_stamps(panel, std::span(at).subspan(0, 12));
+    frame.pop_clip();
+}
+
+TEST(CanvasStamps, PaintedStraightOntoTheImageAsThePainterWouldDrawThem) {
+    const QImage straight = render(draw_large_stamps, 40, 1);
+    EXPECT_LE(largest_difference(straight, render(draw_large_stamps, 40, 1, halves())), 2);
+    EXPECT_NE(largest_difference(straight, render([](Frame&) {}, 40, 1)), 0);
+}
+
+TEST(CanvasStamps, StraightPaintingKeepsToTheRegionBeingPainted) {
+    const Stroke line{.paint = Color{0.64F, 0.64F, 0.64F, 1}, .width = 1};
+    std::vector<Line> lines;
+    for (int i = 0; i < 12; ++i) {
+        const float at = 0.2F + static_cast<float>(i) * 0.4F;
+        lines.push_back({{0, at}, {5, at}});
+        lines.push_back({{at, 0}, {at, 3.7F}});
+    }
+    const auto draw = [&](Frame& frame) {
+        draw_large_stamps(frame);
+        frame.stroke_lines(lines, line);
+    };
+    const QImage whole = render(draw, 40, 1);
+    const QImage blank = render([](Frame&) {}, 40, 1);
+    // One rectangle (painted straight, cut to it) and an L of two (left to the painter).
+    for (const QRegion& region :
+         {QRegion(30, 20, 90, 70), QRegion(30, 20, 90, 70) + QRegion(30, 90, 150, 40)}) {
+        const QImage part = render(draw, 40, 1, region);
+        int inside = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const QRgb expected =
+                    region.contains(QPoint(x, y)) ? whole.pixel(x, y) : blank.pixel(x, y);
+                ASSERT_EQ(part.pixel(x, y), expected) << "at " << x << ", " << y;
+                inside += region.contains(QPoint(x, y)) && expected != blank.pixel(x, y);
+            }
+        }
+        EXPECT_GT(inside, 1000);
+    }
+}
+
 TEST(CanvasLines, StrokeInOneGoAsOneStrokeEachWould) {
     std::vector<Line> lines;
     for (int i = 0; i < 40; ++i) {
@@ -122,6 +189,47 @@ TEST(CanvasLines, StrokeInOneGoAsOneStrokeEachWould) {
             40, 1);
         EXPECT_LE(largest_difference(batched, each), 2) << "dashed " << !stroke.dash.empty();
         EXPECT_NE(largest_difference(batched, render([](Frame&) {}, 40, 1)), 0);
+    }
+}
+
+TEST(CanvasLines, AlongAnAxisCoverPixelsAsTheHairlineWould) {
+    // Lines along both axes at many fractions of a pixel, short and long, either way round,
+    // on and off the canvas's edges and far beyond them, some meeting the clip's.
+    std::vector<Line> lines;
+    for (int i = 0; i < 48; ++i) {
+        const float f = static_cast<float>(i) / 48;
+        const float a = 2 + static_cast<float>(i % 6) * 30 + f;
+        const float b = 3 + static_cast<float>(i / 6) * 17 + 0.37F * f;
+        const float length = i % 5 == 0 ? 0.4F : 3.3F + static_cast<float>(i % 4) * 7.9F;
+        if (i % 2 == 0) {
+            lines.push_back({{a / 10, b / 10}, {(a + length) / 10, b / 10}});
+            lines.push_back(
+                {{(b + 40) / 10, (a - 20) / 10}, {(b + 40) / 10, (a - 20 - length) / 10}});
+        } else {
+            lines.push_back({{(a + length) / 10, b / 10}, {a / 10, b / 10}});
+            lines.push_back(
+                {{(b + 40) / 10, (a + 5) / 10}, {(b + 40) / 10, (a + 5 + length) / 10}});
+        }
+    }
+    lines.push_back({{-1e6F, 7.35F}, {1e6F, 7.35F}});
+    lines.push_back({{12.5F, -1e7F}, {12.5F, 3e7F}});
+    lines.push_back({{-3, 2}, {0.6F, 2}});
+    const Stroke translucent{.paint = Color{0.64F, 0.7F, 0.5F, 0.6F}, .width = 1};
+    for (const bool clipped : {false, true}) {
+        const auto draw = [&](Frame& f, bool batched) {
+            if (clipped) f.push_clip({1.05F, 0.72F, 15.3F, 10.1F});
+            if (batched) {
+                f.stroke_lines(lines, translucent);
+            } else {
+                for (const Line& l : lines)
+                    f.stroke(Path::line(l.from, l.to), translucent);
+            }
+            if (clipped) f.pop_clip();
+        };
+        const QImage batched = render([&](Frame& f) { draw(f, true); }, 10, 1);
+        const QImage each = render([&](Frame& f) { draw(f, false); }, 10, 1);
+        EXPECT_LE(largest_difference(batched, each), 2) << "clipped " << clipped;
+        EXPECT_NE(largest_difference(batched, render([](Frame&) {}, 10, 1)), 0);
     }
 }
 
