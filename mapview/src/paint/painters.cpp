@@ -89,16 +89,21 @@ public:
     /// `main_stroke` of `entry`, made once per look: a draw strokes thousands alike.
     const canvas::Stroke& exit_stroke(const mapper::ExitEntry& entry, float alpha, bool editor) {
         const bool secret = editor && entry.secret;
+        const auto is = [&](const Look& look) {
+            return look.style == entry.style && look.secret == secret && look.alpha == alpha &&
+                   look.editor == editor;
+        };
+        // Mostly the look of the exit before.
+        if (last_look_ != nullptr && is(*last_look_)) return last_look_->stroke;
         for (const Look& look : looks_) {
-            if (look.style == entry.style && look.secret == secret && look.alpha == alpha &&
-                look.editor == editor) {
+            if (is(look)) {
+                last_look_ = &look;
                 return look.stroke;
             }
         }
-        return looks_
-            .emplace_back(
-                Look{entry.style, secret, alpha, editor, main_stroke(entry, alpha, editor)})
-            .stroke;
+        last_look_ = &looks_.emplace_back(
+            Look{entry.style, secret, alpha, editor, main_stroke(entry, alpha, editor)});
+        return last_look_->stroke;
     }
 
     /// Strokes through `points`; a solid stroke's legs that run on in one line become one.
@@ -200,6 +205,7 @@ private:
     bool gather_;
     /// Stable addresses: `line` knows a look by its stroke's.
     std::deque<Look> looks_;
+    const Look* last_look_ = nullptr;
     const canvas::Stroke* last_stroke_ = nullptr;
     std::size_t last_group_ = 0;
 };

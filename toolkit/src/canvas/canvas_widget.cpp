@@ -630,8 +630,15 @@ private:
     void place_stamps(detail::StampCache::Sheet& sheet, std::span<const Point> at,
                       const QTransform& full, const QRectF& placeable,
                       const QTransform& to_device) {
+        // Smaller images the painter draws faster than a pixel at a time.
+        constexpr int kLarge = 256;
+        std::optional<PaintPixels> pixels;
+        if (sheet.ratio == 1 && sheet.size.width() * sheet.size.height() > kLarge) {
+            pixels = device_pixels(to_device);
+        }
         thread_local std::vector<std::pair<QPoint, int>> placed;
         placed.clear();
+        const QTransform to_logical = to_device.inverted();
         for (const Point& point : at) {
             // A plain scale and shift, spelled out: this runs for every stamp.
             const QPointF pixel(full.m11() * point.x + full.dx(), full.m22() * point.y + full.dy());
@@ -640,20 +647,14 @@ private:
                 continue;
             }
             const auto [offset, phase] = stamp_place(pixel);
-            placed.emplace_back(offset + sheet.origin, phase);
-        }
-        if (placed.empty()) return;
-        // Smaller images the painter draws faster than a pixel at a time.
-        constexpr int kLarge = 256;
-        if (sheet.ratio == 1 && sheet.size.width() * sheet.size.height() > kLarge) {
-            if (std::optional<PaintPixels> pixels = device_pixels(to_device)) {
-                blend_stamps(sheet, placed, *pixels);
-                return;
+            if (pixels) {
+                placed.emplace_back(offset + sheet.origin, phase);
+            } else {
+                painter_.drawImage(to_logical.map(QPointF(offset + sheet.origin)),
+                                   stamp_phase(sheet, phase));
             }
         }
-        const QTransform to_logical = to_device.inverted();
-        for (const auto& [corner, phase] : placed)
-            painter_.drawImage(to_logical.map(QPointF(corner)), stamp_phase(sheet, phase));
+        if (pixels) blend_stamps(sheet, placed, *pixels);
     }
 
     /// Paints the lines of `lines` that run along an axis straight onto the painter's pixels,
