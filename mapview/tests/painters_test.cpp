@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace tarvex_mapview::paint {
 namespace {
 
@@ -203,6 +206,81 @@ TEST(DrawRoomAndItems, ColoursAndOptionalParts) {
     RecordingFrame fill_only({100, 100});
     draw_shape(fill_only, shape, 1, false);
     EXPECT_EQ(fill_only.commands().size(), 1U) << "no stroke at width 0";
+}
+
+TEST(RegionItems, GatherFindsWhatTheTreesFindWhetherOrNotTheRegionHoldsTheArea) {
+    using mapper::IndexedRoom;
+    const map::AreaId id = area_id(1);
+    const mapper::AreaIndex original = mapper::area_index_build(area_of(
+        id, {room_at(1, 0, 0, 0, {exit_to(1, Direction::East, id, 2)}),
+             room_at(2, 4, 0, 0, {exit_to(2, Direction::Down, id, 3)}), room_at(3, 4, 3, -1),
+             room_at(4, -2, 5, 1, {exit_to(3, Direction::North, id, 9)}), room_at(5, 9, 9, 2)}));
+    // A replaced room leaves a hole in the room list and its lines move in the line list.
+    auto moved = std::make_shared<IndexedRoom>(mapper::new_indexed_room(2));
+    moved->x = 6;
+    moved->y = -1;
+    const mapper::AreaIndex area = mapper::area_index_replace_room(original, 2, moved);
+    const MapRegion everywhere{{-100, -100}, {100, 100}};
+    const auto room_at_level_0 = [](const RegionItems& items, float x) {
+        return std::ranges::count(items.rooms_of(0), x, &mapper::IndexedRoom::x);
+    };
+
+    const auto expected = [&](const MapRegion& region, std::int32_t level) {
+        std::vector<const IndexedRoom*> rooms;
+        visit_rooms_in_region(area, region, [&](const IndexedRoom& room) {
+            if (room.level == level) rooms.push_back(&room);
+        });
+        std::vector<const mapper::ExitEntry*> exits;
+        visit_exits_in_region(area, region, [&](const mapper::ExitEntry& entry) {
+            if (entry.from_level == level) exits.push_back(&entry);
+        });
+        std::ranges::sort(rooms);
+        std::ranges::sort(exits);
+        return std::pair(rooms, exits);
+    };
+    struct Case {
+        const char* name;
+        MapRegion region;
+    };
+    const Case cases[] = {
+        {"far around the area", {{-100, -100}, {100, 100}}},
+        {"the area's bounds exactly", {{-2, -1}, {9, 9}}},
+        {"one room left out", {{-2, -1}, {8.9F, 9}}},
+        {"a corner", {{3, -2}, {7, 4}}},
+    };
+    RegionItems items;
+    // A draw of the area before the write first: what it kept must not show after.
+    items.gather(original, everywhere, -1, 1);
+    EXPECT_EQ(room_at_level_0(items, 4), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        items.gather(area, c.region, -1, 1);
+        std::size_t rooms_found = 0;
+        for (std::int32_t level = -2; level <= 2; ++level) {
+            SCOPED_TRACE(level);
+            std::vector<const IndexedRoom*> rooms(items.rooms_of(level).begin(),
+                                                  items.rooms_of(level).end());
+            std::vector<const mapper::ExitEntry*> exits(items.exits_of(level).begin(),
+                                                        items.exits_of(level).end());
+            std::ranges::sort(rooms);
+            std::ranges::sort(exits);
+            const auto [want_rooms, want_exits] = level < -1 || level > 1
+                                                      ? decltype(expected(c.region, 0)){}
+                                                      : expected(c.region, level);
+            EXPECT_EQ(rooms, want_rooms);
+            EXPECT_EQ(exits, want_exits);
+            rooms_found += rooms.size();
+        }
+        EXPECT_GT(rooms_found, 0U);
+    }
+    items.gather(area, everywhere, -1, 1);
+    EXPECT_EQ(items.rooms_of(0).size(), 2U) << "the moved room once, the old one gone";
+    EXPECT_EQ(room_at_level_0(items, 4), 0);
+    EXPECT_EQ(room_at_level_0(items, 6), 1);
+    EXPECT_EQ(items.rooms_of(2).size(), 0U) << "outside the levels asked";
+    items.gather(original, everywhere, 0, 2);
+    EXPECT_EQ(room_at_level_0(items, 4), 1) << "back to the first area";
+    EXPECT_EQ(items.rooms_of(2).size(), 1U);
 }
 
 } // namespace

@@ -337,41 +337,63 @@ void draw_arrowhead(canvas::Frame& frame, Point from, Point tip, element::Color 
     frame.pop();
 }
 
+/// Sets `v` to the unit vector of a cardinal `direction`; whether it is one. Plain values
+/// rather than an optional: every line of a draw asks, and the optional's flag was stored
+/// and read back at a size that stalled each call.
+bool cardinal_vector(Direction direction, element::Vector& v) {
+    switch (direction) {
+    case Direction::North:
+        v = {0, -1};
+        return true;
+    case Direction::East:
+        v = {1, 0};
+        return true;
+    case Direction::South:
+        v = {0, 1};
+        return true;
+    case Direction::West:
+        v = {-1, 0};
+        return true;
+    default:
+        return false;
+    }
+}
+
 void draw_same_level(Batch& batch, const mapper::ExitEntry& entry,
                      const mapper::ExitEntry::SameLevel& to, const canvas::Stroke& stroke,
                      float marker_alpha) {
     const Point source{entry.from_x, entry.from_y};
     const Point dest{to.to_x, to.to_y};
-    std::optional<Point> s;
-    std::optional<Point> t;
-    if (is_cardinal(entry.from_direction)) {
-        s = source + kStub * *compass_vector(entry.from_direction);
-    }
-    if (is_cardinal(to.to_direction)) t = dest + kStub * *compass_vector(to.to_direction);
-    if (entry.style == map::ExitStyle::Stub && s) {
-        batch.line(source, *s, stroke);
-        if (entry.two_way && t) batch.line(dest, *t, stroke);
+    element::Vector source_way{};
+    element::Vector dest_way{};
+    const bool has_s = cardinal_vector(entry.from_direction, source_way);
+    const bool has_t = cardinal_vector(to.to_direction, dest_way);
+    const Point s = source + kStub * source_way;
+    const Point t = dest + kStub * dest_way;
+    if (entry.style == map::ExitStyle::Stub && has_s) {
+        batch.line(source, s, stroke);
+        if (entry.two_way && has_t) batch.line(dest, t, stroke);
         return;
     }
     // The usual two-way link between neighbours in line: one segment from centre to centre.
-    if (entry.two_way && s && t && stroke.dash.empty() && runs_on(source, *s, *t) &&
-        runs_on(*s, *t, dest)) {
+    if (entry.two_way && has_s && has_t && stroke.dash.empty() && runs_on(source, s, t) &&
+        runs_on(s, t, dest)) {
         batch.line(source, dest, stroke);
         return;
     }
-    const Point start = s.value_or(source);
-    const Point end = entry.two_way ? t.value_or(dest) : clip_to_room_box(start, dest);
+    const Point start = has_s ? s : source;
+    const Point end = entry.two_way ? (has_t ? t : dest) : clip_to_room_box(start, dest);
     // A dash pattern starts again at each leg's first end, so only solid legs are joined.
-    if (entry.two_way && s && t && stroke.dash.empty()) {
-        batch.polyline({source, *s, *t, dest}, stroke);
+    if (entry.two_way && has_s && has_t && stroke.dash.empty()) {
+        batch.polyline({source, s, t, dest}, stroke);
         return;
     }
-    if (s) {
-        batch.polyline({source, *s, end}, stroke);
+    if (has_s) {
+        batch.polyline({source, s, end}, stroke);
     } else {
         batch.line(start, end, stroke);
     }
-    if (t) batch.line(dest, *t, stroke);
+    if (has_t) batch.line(dest, t, stroke);
     if (!entry.two_way) {
         draw_arrowhead(batch.frame(), start, end, with_alpha(kExitGrey, marker_alpha));
     }
@@ -627,6 +649,21 @@ Point clip_to_room_box(Point p, Point c) {
     return {p.x + t * dx, p.y + t * dy};
 }
 
+namespace {
+
+/// Whether `tree` has items and `region` holds them all.
+template <typename Tree> bool region_covers_tree(const MapRegion& region, const Tree* tree) {
+    if (tree == nullptr || tree->empty()) return false;
+    const mapper::MapBox all = tree->bounds();
+    namespace bg = boost::geometry;
+    return bg::get<bg::min_corner, 0>(all) >= region.min.x &&
+           bg::get<bg::min_corner, 1>(all) >= region.min.y &&
+           bg::get<bg::max_corner, 0>(all) <= region.max.x &&
+           bg::get<bg::max_corner, 1>(all) <= region.max.y;
+}
+
+} // namespace
+
 void RegionItems::gather(const mapper::AreaIndex& area, const MapRegion& region, std::int32_t first,
                          std::int32_t last) {
     first_level = first;
@@ -641,12 +678,39 @@ void RegionItems::gather(const mapper::AreaIndex& area, const MapRegion& region,
         if (level < first || level > last) return std::nullopt;
         return static_cast<std::size_t>(level - first);
     };
-    visit_rooms_in_region(area, region, [&](const mapper::IndexedRoom& room) {
+    const auto add_room = [&](const mapper::IndexedRoom& room) {
         if (auto at = slot(room.level)) rooms[*at].push_back(&room);
-    });
-    visit_exits_in_region(area, region, [&](const mapper::ExitEntry& entry) {
+    };
+    const auto add_exit = [&](const mapper::ExitEntry& entry) {
         if (auto at = slot(entry.from_level)) exits[*at].push_back(&entry);
-    });
+    };
+    // Zoomed out over the whole area every item is in view: the trees hold exactly the lists'
+    // items, so the queries are left out, and the rooms come sorted by level from the last
+    // draw of the same tree, as reading each room is the dear part.
+    if (region_covers_tree(region, area.room_tree.get())) {
+        const auto by_level = [](const mapper::IndexedRoom* room) { return room->level; };
+        if (listed_tree_.lock() != area.room_tree) {
+            listed_.clear();
+            listed_.reserve(area.rooms.size());
+            for (const mapper::SharedRoom& room : area.rooms)
+                listed_.push_back(room.get());
+            std::ranges::stable_sort(listed_, {}, by_level);
+            listed_tree_ = area.room_tree;
+        }
+        for (std::size_t at = 0; at < levels; ++at) {
+            const auto level = static_cast<std::int32_t>(first + static_cast<std::int64_t>(at));
+            const auto [from, to] = std::ranges::equal_range(listed_, level, {}, by_level);
+            rooms[at].assign(from, to);
+        }
+    } else {
+        visit_rooms_in_region(area, region, add_room);
+    }
+    if (region_covers_tree(region, area.exit_tree.get())) {
+        for (const mapper::ExitEntry& entry : area.exit_entries)
+            add_exit(entry);
+    } else {
+        visit_exits_in_region(area, region, add_exit);
+    }
 }
 
 std::span<const mapper::IndexedRoom* const> RegionItems::rooms_of(std::int32_t level) const {

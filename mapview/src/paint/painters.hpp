@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -45,13 +46,20 @@ struct RegionItems {
     std::vector<std::vector<const mapper::ExitEntry*>> exits;
 
     /// Rooms whose centres lie in `region` and entries whose boxes meet it, edges included,
-    /// on levels `first` to `last`, in the spatial index's order.
+    /// on levels `first` to `last`, in the spatial index's order (the lists' when the region
+    /// holds the whole area).
     void gather(const mapper::AreaIndex& area, const MapRegion& region, std::int32_t first,
                 std::int32_t last);
     [[nodiscard]] std::span<const mapper::IndexedRoom* const> rooms_of(std::int32_t level) const;
     [[nodiscard]] std::span<const mapper::ExitEntry* const> exits_of(std::int32_t level) const;
     /// Drops the pointers, keeping the room.
     void clear();
+
+private:
+    /// Every room of the area whose room tree is `listed_tree_`, by level in list order: a
+    /// whole-area draw takes its levels from here instead of reading each room again.
+    std::weak_ptr<const mapper::RoomTree> listed_tree_;
+    std::vector<const mapper::IndexedRoom*> listed_;
 };
 
 /// Draws `rooms` but those `skip` leaves out; answers how many.
