@@ -222,7 +222,7 @@ TEST(RegionItems, GatherFindsWhatTheTreesFindWhetherOrNotTheRegionHoldsTheArea) 
     const mapper::AreaIndex area = mapper::area_index_replace_room(original, 2, moved);
     const MapRegion everywhere{{-100, -100}, {100, 100}};
     const auto room_at_level_0 = [](const RegionItems& items, float x) {
-        return std::ranges::count(items.rooms_of(0), x, &mapper::IndexedRoom::x);
+        return std::ranges::count(items.rooms_of(0), x, [](const RoomMark& m) { return m.at.x; });
     };
 
     const auto expected = [&](const MapRegion& region, std::int32_t level) {
@@ -258,8 +258,13 @@ TEST(RegionItems, GatherFindsWhatTheTreesFindWhetherOrNotTheRegionHoldsTheArea) 
         std::size_t rooms_found = 0;
         for (std::int32_t level = -2; level <= 2; ++level) {
             SCOPED_TRACE(level);
-            std::vector<const IndexedRoom*> rooms(items.rooms_of(level).begin(),
-                                                  items.rooms_of(level).end());
+            std::vector<const IndexedRoom*> rooms;
+            for (const RoomMark& mark : items.rooms_of(level)) {
+                rooms.push_back(mark.room);
+                EXPECT_EQ(mark.at, (element::Point{mark.room->x, mark.room->y}));
+                EXPECT_TRUE(mark.rgba == mark.room->rgba);
+                EXPECT_EQ(mark.is_secret, mark.room->is_secret);
+            }
             std::vector<const mapper::ExitEntry*> exits(items.exits_of(level).begin(),
                                                         items.exits_of(level).end());
             std::ranges::sort(rooms);

@@ -455,9 +455,7 @@ canvas::Stamp secret_stamp(float alpha) {
     return {.path = kDiamond, .fill = with_alpha(kSecretDiamond, alpha)};
 }
 
-Point secret_mark_at(const mapper::IndexedRoom& room) {
-    return {room.x - kCornerOffset, room.y - kCornerOffset};
-}
+Point secret_mark_at(Point room) { return {room.x - kCornerOffset, room.y - kCornerOffset}; }
 
 } // namespace
 
@@ -465,7 +463,7 @@ void draw_room(canvas::Frame& frame, const mapper::IndexedRoom& room, float alph
     const Point at{room.x, room.y};
     frame.draw_stamps(room_stamp(from_rgba(room.rgba, alpha), alpha), std::span(&at, 1));
     if (editor && room.is_secret) {
-        const Point mark = secret_mark_at(room);
+        const Point mark = secret_mark_at(at);
         frame.draw_stamps(secret_stamp(alpha), std::span(&mark, 1));
     }
 }
@@ -679,7 +677,7 @@ void RegionItems::gather(const mapper::AreaIndex& area, const MapRegion& region,
         return static_cast<std::size_t>(level - first);
     };
     const auto add_room = [&](const mapper::IndexedRoom& room) {
-        if (auto at = slot(room.level)) rooms[*at].push_back(&room);
+        if (auto at = slot(room.level)) rooms[*at].push_back(RoomMark::of(room));
     };
     const auto add_exit = [&](const mapper::ExitEntry& entry) {
         if (auto at = slot(entry.from_level)) exits[*at].push_back(&entry);
@@ -688,19 +686,25 @@ void RegionItems::gather(const mapper::AreaIndex& area, const MapRegion& region,
     // items, so the queries are left out, and the rooms come sorted by level from the last
     // draw of the same tree, as reading each room is the dear part.
     if (region_covers_tree(region, area.room_tree.get())) {
-        const auto by_level = [](const mapper::IndexedRoom* room) { return room->level; };
         if (listed_tree_.lock() != area.room_tree) {
-            listed_.clear();
-            listed_.reserve(area.rooms.size());
+            std::vector<const mapper::IndexedRoom*> sorted;
+            sorted.reserve(area.rooms.size());
             for (const mapper::SharedRoom& room : area.rooms)
-                listed_.push_back(room.get());
-            std::ranges::stable_sort(listed_, {}, by_level);
+                sorted.push_back(room.get());
+            std::ranges::stable_sort(sorted, {}, &mapper::IndexedRoom::level);
+            listed_.clear();
+            listed_levels_.clear();
+            for (const mapper::IndexedRoom* room : sorted) {
+                listed_.push_back(RoomMark::of(*room));
+                listed_levels_.push_back(room->level);
+            }
             listed_tree_ = area.room_tree;
         }
         for (std::size_t at = 0; at < levels; ++at) {
             const auto level = static_cast<std::int32_t>(first + static_cast<std::int64_t>(at));
-            const auto [from, to] = std::ranges::equal_range(listed_, level, {}, by_level);
-            rooms[at].assign(from, to);
+            const auto [from, to] = std::ranges::equal_range(listed_levels_, level);
+            rooms[at].assign(listed_.begin() + (from - listed_levels_.begin()),
+                             listed_.begin() + (to - listed_levels_.begin()));
         }
     } else {
         visit_rooms_in_region(area, region, add_room);
@@ -713,7 +717,11 @@ void RegionItems::gather(const mapper::AreaIndex& area, const MapRegion& region,
     }
 }
 
-std::span<const mapper::IndexedRoom* const> RegionItems::rooms_of(std::int32_t level) const {
+RoomMark RoomMark::of(const mapper::IndexedRoom& room) {
+    return {{room.x, room.y}, room.rgba, room.is_secret, &room};
+}
+
+std::span<const RoomMark> RegionItems::rooms_of(std::int32_t level) const {
     const auto at = static_cast<std::int64_t>(level) - first_level;
     if (at < 0 || at >= static_cast<std::int64_t>(rooms.size())) return {};
     return rooms[static_cast<std::size_t>(at)];
@@ -732,8 +740,8 @@ void RegionItems::clear() {
         list.clear();
 }
 
-std::size_t draw_rooms(canvas::Frame& frame, std::span<const mapper::IndexedRoom* const> rooms,
-                       float alpha, bool editor, const RoomFilter& skip) {
+std::size_t draw_rooms(canvas::Frame& frame, std::span<const RoomMark> rooms, float alpha,
+                       bool editor, const RoomFilter& skip) {
     struct Group {
         element::Color color;
         std::vector<Point> at;
@@ -746,12 +754,12 @@ std::size_t draw_rooms(canvas::Frame& frame, std::span<const mapper::IndexedRoom
     std::size_t drawn = 0;
     map::RgbaColor last_rgba;
     element::Color color;
-    for (const mapper::IndexedRoom* room : rooms) {
-        if (skip && skip(*room)) continue;
+    for (const RoomMark& room : rooms) {
+        if (skip && skip(*room.room)) continue;
         ++drawn;
-        if (used == 0 || !(room->rgba == last_rgba)) {
-            last_rgba = room->rgba;
-            color = from_rgba(room->rgba, alpha);
+        if (used == 0 || !(room.rgba == last_rgba)) {
+            last_rgba = room.rgba;
+            color = from_rgba(room.rgba, alpha);
         }
         // Neighbours mostly share a colour, so the last group is tried first.
         if (used == 0 || groups[last].color != color) {
@@ -765,8 +773,8 @@ std::size_t draw_rooms(canvas::Frame& frame, std::span<const mapper::IndexedRoom
                 ++used;
             }
         }
-        groups[last].at.push_back({room->x, room->y});
-        if (editor && room->is_secret) secrets.push_back(secret_mark_at(*room));
+        groups[last].at.push_back(room.at);
+        if (editor && room.is_secret) secrets.push_back(secret_mark_at(room.at));
     }
     for (std::size_t i = 0; i < used; ++i) {
         frame.draw_stamps(room_stamp(groups[i].color, alpha), groups[i].at);

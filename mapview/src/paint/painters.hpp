@@ -37,12 +37,23 @@ void draw_shape(canvas::Frame& frame, const map::Shape& shape, float alpha, bool
 /// Which rooms a query leaves out (the selection while it is being moved).
 using RoomFilter = std::function<bool(const mapper::IndexedRoom&)>;
 
+/// What drawing a room reads of it, copied out so a draw of thousands reads one short list
+/// instead of each room's record.
+struct RoomMark {
+    element::Point at;
+    map::RgbaColor rgba;
+    bool is_secret = false;
+    const mapper::IndexedRoom* room = nullptr;
+
+    [[nodiscard]] static RoomMark of(const mapper::IndexedRoom& room);
+};
+
 /// The rooms and exit entries of a band of levels in a region, a list for each level,
 /// gathered by one query of each tree. Kept between draws, so the lists keep their room; the
 /// pointers are the area's, valid while its snapshot is held.
 struct RegionItems {
     std::int32_t first_level = 0;
-    std::vector<std::vector<const mapper::IndexedRoom*>> rooms;
+    std::vector<std::vector<RoomMark>> rooms;
     std::vector<std::vector<const mapper::ExitEntry*>> exits;
 
     /// Rooms whose centres lie in `region` and entries whose boxes meet it, edges included,
@@ -50,7 +61,7 @@ struct RegionItems {
     /// holds the whole area).
     void gather(const mapper::AreaIndex& area, const MapRegion& region, std::int32_t first,
                 std::int32_t last);
-    [[nodiscard]] std::span<const mapper::IndexedRoom* const> rooms_of(std::int32_t level) const;
+    [[nodiscard]] std::span<const RoomMark> rooms_of(std::int32_t level) const;
     [[nodiscard]] std::span<const mapper::ExitEntry* const> exits_of(std::int32_t level) const;
     /// Drops the pointers, keeping the room.
     void clear();
@@ -59,12 +70,13 @@ private:
     /// Every room of the area whose room tree is `listed_tree_`, by level in list order: a
     /// whole-area draw takes its levels from here instead of reading each room again.
     std::weak_ptr<const mapper::RoomTree> listed_tree_;
-    std::vector<const mapper::IndexedRoom*> listed_;
+    std::vector<std::int32_t> listed_levels_;
+    std::vector<RoomMark> listed_;
 };
 
 /// Draws `rooms` but those `skip` leaves out; answers how many.
-std::size_t draw_rooms(canvas::Frame& frame, std::span<const mapper::IndexedRoom* const> rooms,
-                       float alpha, bool editor, const RoomFilter& skip = {});
+std::size_t draw_rooms(canvas::Frame& frame, std::span<const RoomMark> rooms, float alpha,
+                       bool editor, const RoomFilter& skip = {});
 /// Draws `exits`, their lines gathered by look; answers how many.
 std::size_t draw_exits(canvas::Frame& frame, const mapper::AreaMap& loaded,
                        std::span<const mapper::ExitEntry* const> exits, float alpha, bool editor,
