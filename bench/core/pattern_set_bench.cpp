@@ -172,6 +172,7 @@ void bm_pattern_set_match(benchmark::State& state) {
         benchmark::DoNotOptimize(set.matches(line));
     std::size_t next = 0;
     std::size_t matched = 0;
+    const std::uint64_t run_before = PatternSet::expressions_run_on_this_thread();
     for (auto _ : state) {
         const std::vector<std::size_t> numbers = set.matches(lines[next]);
         matched += numbers.empty() ? 0 : 1;
@@ -181,6 +182,9 @@ void bm_pattern_set_match(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     state.counters["matching_share"] =
         static_cast<double>(matched) / static_cast<double>(state.iterations());
+    state.counters["expressions_run_per_line"] =
+        static_cast<double>(PatternSet::expressions_run_on_this_thread() - run_before) /
+        static_cast<double>(state.iterations());
 }
 BENCHMARK(bm_pattern_set_match)->Arg(0)->Arg(100)->Arg(1'000)->Arg(10'000);
 

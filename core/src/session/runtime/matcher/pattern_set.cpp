@@ -164,12 +164,17 @@ std::vector<std::size_t> PatternSet::matches(std::string_view text) const {
     for (const auto& [number, regex] : standalone_regexes_) {
         if (regex.is_match(text)) scratch.numbers.push_back(number);
     }
+    scratch.prefilter.expressions_run += standalone_regexes_.size();
 
     if (scratch.numbers.empty()) return {};
     std::sort(scratch.numbers.begin(), scratch.numbers.end());
     scratch.numbers.erase(std::unique(scratch.numbers.begin(), scratch.numbers.end()),
                           scratch.numbers.end());
     return scratch.numbers;
+}
+
+std::uint64_t PatternSet::expressions_run_on_this_thread() {
+    return thread_scratch().prefilter.expressions_run;
 }
 
 std::vector<std::size_t> PatternSet::standalone_ids() const {

@@ -6,6 +6,7 @@
 #include "session/runtime/matcher/regex.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,10 @@ public:
     [[nodiscard]] const std::vector<std::size_t>& regex_ids() const { return regex_ids_; }
     /// Numbers of the expressions the prefilter refused, tried on every text, ascending.
     [[nodiscard]] std::vector<std::size_t> standalone_ids() const;
+
+    /// How many expressions the calling thread has run through the engine in `matches` so
+    /// far, of every set: what the prefilter failed to rule out, plus the standalone ones.
+    [[nodiscard]] static std::uint64_t expressions_run_on_this_thread();
 
 private:
     PatternSet() = default;

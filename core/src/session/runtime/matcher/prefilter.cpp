@@ -6,9 +6,11 @@
 
 namespace tarvex_core::session::runtime::matcher {
 
-bool PrefilteredSet::confirms(std::uint32_t position, std::string_view text) const {
+bool PrefilteredSet::confirms(std::uint32_t position, std::string_view text,
+                              PrefilterScratch& scratch) const {
     const Expression& expression = expressions_[position];
     if (expression.anchored) return anchored_literal_matches(*expression.anchored, text);
+    ++scratch.expressions_run;
     return expression.regex->is_match(text);
 }
 
@@ -25,7 +27,7 @@ void PrefilteredSet::find_matches(std::string_view text,
     }
     for (const Unfiltered& expression : unfiltered_) {
         if (expression.any_byte_of && (*expression.any_byte_of & present).none()) continue;
-        if (confirms(expression.position, text)) matched.push_back(expression.position);
+        if (confirms(expression.position, text, scratch)) matched.push_back(expression.position);
     }
     if (!fragments_found.empty()) {
         if (scratch.stamps.size() < expressions_.size()) {
@@ -40,7 +42,7 @@ void PrefilteredSet::find_matches(std::string_view text,
                 const std::uint32_t position = filed_[i];
                 if (scratch.stamps[position] == scratch.generation) continue;
                 scratch.stamps[position] = scratch.generation;
-                if (confirms(position, text)) matched.push_back(position);
+                if (confirms(position, text, scratch)) matched.push_back(position);
             }
         }
     }

@@ -19,6 +19,8 @@ namespace tarvex_core::session::runtime::matcher {
 struct PrefilterScratch {
     std::vector<std::uint32_t> stamps;
     std::uint32_t generation = 0;
+    /// Candidates run through the expression engine so far, for measuring the filter.
+    std::uint64_t expressions_run = 0;
 };
 
 /// Regular expressions numbered in the order they were pushed, each filed under the literal
@@ -50,7 +52,7 @@ private:
         std::optional<Regex> regex;
     };
 
-    bool confirms(std::uint32_t position, std::string_view text) const;
+    bool confirms(std::uint32_t position, std::string_view text, PrefilterScratch& scratch) const;
 
     std::vector<Expression> expressions_;
     std::vector<std::string> fragments_;
