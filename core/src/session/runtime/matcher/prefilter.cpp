@@ -9,6 +9,14 @@ namespace tarvex_core::session::runtime::matcher {
 bool PrefilteredSet::confirms(std::uint32_t position, std::string_view text,
                               PrefilterScratch& scratch) const {
     const Expression& expression = expressions_[position];
+    if (expression.first_byte_of &&
+        (text.empty() || !(*expression.first_byte_of)[static_cast<unsigned char>(text.front())])) {
+        return false;
+    }
+    if (expression.last_byte_of &&
+        (text.empty() || !(*expression.last_byte_of)[static_cast<unsigned char>(text.back())])) {
+        return false;
+    }
     if (expression.anchored) return anchored_literal_matches(*expression.anchored, text);
     ++scratch.expressions_run;
     return expression.regex->is_match(text);
@@ -53,7 +61,9 @@ bool PrefilteredSetBuilder::push(std::string_view pattern, const Regex* compiled
     std::optional<Requirement> requirement = required_fragments(pattern);
     if (!requirement) return false;
     PrefilteredSet::Expression expression{.anchored = anchored_literal_of(pattern),
-                                          .regex = std::nullopt};
+                                          .regex = std::nullopt,
+                                          .first_byte_of = requirement->first_byte_of,
+                                          .last_byte_of = requirement->last_byte_of};
     if (!expression.anchored) {
         if (compiled != nullptr) {
             expression.regex = *compiled;

@@ -50,6 +50,9 @@ private:
     struct Expression {
         std::optional<AnchoredLiteral> anchored;
         std::optional<Regex> regex;
+        // What a matched text's first and last bytes must be, when known: checked first.
+        std::optional<ByteSet> first_byte_of;
+        std::optional<ByteSet> last_byte_of;
     };
 
     bool confirms(std::uint32_t position, std::string_view text, PrefilterScratch& scratch) const;

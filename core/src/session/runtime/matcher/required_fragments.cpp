@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <utility>
 
 namespace tarvex_core::session::runtime::matcher {
@@ -26,18 +27,45 @@ struct Info {
     std::optional<Texts> clause;
     // Otherwise every text it matches holds one of these bytes; nothing if unknown.
     std::optional<ByteSet> bytes;
+    // Otherwise every text it matches is non-empty and begins (`starts`) or ends (`ends`)
+    // with one of these bytes; nothing if unknown.
+    std::optional<ByteSet> starts;
+    std::optional<ByteSet> ends;
+    // Wherever the piece matches, the searched text's first (`text_first`) or last
+    // (`text_last`) byte is one of these.
+    std::optional<ByteSet> text_first;
+    std::optional<ByteSet> text_last;
+    // The piece matches only where the searched text begins (`^`) or ends (`$`).
+    bool at_text_start = false;
+    bool at_text_end = false;
 };
+
+Info partly_known(std::optional<Texts> exact, std::optional<Texts> clause,
+                  std::optional<ByteSet> bytes) {
+    Info info;
+    info.exact = std::move(exact);
+    info.clause = std::move(clause);
+    info.bytes = bytes;
+    return info;
+}
 
 Info any_text() { return {}; }
 
 Info exactly(Texts texts) {
     sort_unique(texts);
-    return Info{.exact = std::move(texts), .clause = std::nullopt, .bytes = std::nullopt};
+    return partly_known(std::move(texts), std::nullopt, std::nullopt);
 }
+
+// The bytes a character ends with, from those it may begin with: any continuation byte
+// once it may be a non-ASCII one.
+ByteSet last_bytes_of_characters(const ByteSet& first_bytes);
 
 // One character out of a set of bytes, such as `\d`.
 Info one_of_bytes(const ByteSet& bytes) {
-    return Info{.exact = std::nullopt, .clause = std::nullopt, .bytes = bytes};
+    Info info = partly_known(std::nullopt, std::nullopt, bytes);
+    info.starts = bytes;
+    info.ends = last_bytes_of_characters(bytes);
+    return info;
 }
 
 ByteSet byte_range(unsigned char first, unsigned char last) {
@@ -59,6 +87,10 @@ const ByteSet kSpaceBytes = byte_range('\t', '\r') | byte_range(' ', ' ') | kHig
 const ByteSet kHorizontalSpaceBytes = byte_range('\t', '\t') | byte_range(' ', ' ') | kHighBytes;
 const ByteSet kVerticalSpaceBytes = byte_range('\n', '\r') | kHighBytes;
 
+ByteSet last_bytes_of_characters(const ByteSet& first_bytes) {
+    return (first_bytes & kHighBytes).any() ? first_bytes | kHighBytes : first_bytes;
+}
+
 // A match of an exact piece holds one of its texts, so the first byte of one of them.
 std::optional<ByteSet> bytes_of(const Info& info) {
     if (!info.exact) return info.bytes;
@@ -68,6 +100,89 @@ std::optional<ByteSet> bytes_of(const Info& info) {
         bytes.set(static_cast<unsigned char>(text.front()));
     }
     return bytes;
+}
+
+// The bytes every match begins or ends with; nothing when a match may be empty.
+std::optional<ByteSet> starts_of(const Info& info) {
+    if (!info.exact) return info.starts;
+    return bytes_of(info);
+}
+
+std::optional<ByteSet> ends_of(const Info& info) {
+    if (!info.exact) return info.ends;
+    ByteSet bytes;
+    for (const std::string& text : *info.exact) {
+        if (text.empty()) return std::nullopt;
+        bytes.set(static_cast<unsigned char>(text.back()));
+    }
+    return bytes;
+}
+
+bool is_zero_width(const Info& info) {
+    return info.exact && info.exact->size() == 1 && info.exact->front().empty();
+}
+
+// Both conditions hold, so a text must meet both.
+void narrow(std::optional<ByteSet>& known, const std::optional<ByteSet>& more) {
+    if (!more) return;
+    known = known ? *known & *more : *more;
+}
+
+// Either condition holds, so a text meets one of them; nothing once one is unknown.
+std::optional<ByteSet> either(const std::optional<ByteSet>& a, const std::optional<ByteSet>& b) {
+    if (!a || !b) return std::nullopt;
+    return *a | *b;
+}
+
+// What the items of a sequence tell of the text's ends: an item's own condition holds for
+// the whole, and an anchor ties the first byte matched after it (or the last before it) to
+// the text's first (or last) byte, as long as only empty matches stand between.
+struct TextEnds {
+    std::optional<ByteSet> first;
+    std::optional<ByteSet> last;
+    bool at_start = false;
+    bool at_end = false;
+    std::optional<ByteSet> starts;
+    std::optional<ByteSet> ends;
+};
+
+TextEnds text_ends_of_sequence(const std::vector<Info>& items) {
+    TextEnds ends;
+    for (const Info& item : items) {
+        narrow(ends.first, item.text_first);
+        narrow(ends.last, item.text_last);
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].at_text_start) {
+            std::size_t next = i + 1;
+            while (next < items.size() && is_zero_width(items[next]))
+                ++next;
+            if (next < items.size()) {
+                narrow(ends.first, starts_of(items[next]));
+            } else {
+                ends.at_start = true;
+            }
+        }
+        if (items[i].at_text_end) {
+            std::size_t previous = i;
+            while (previous > 0 && is_zero_width(items[previous - 1]))
+                --previous;
+            if (previous > 0) {
+                narrow(ends.last, ends_of(items[previous - 1]));
+            } else {
+                ends.at_end = true;
+            }
+        }
+    }
+    std::size_t first = 0;
+    while (first < items.size() && is_zero_width(items[first]))
+        ++first;
+    if (first < items.size()) ends.starts = starts_of(items[first]);
+    std::size_t last = items.size();
+    while (last > 0 && is_zero_width(items[last - 1]))
+        --last;
+    if (last > 0) ends.ends = ends_of(items[last - 1]);
+    return ends;
 }
 
 void keep_narrower(std::optional<ByteSet>& best, std::optional<ByteSet> candidate) {
@@ -101,9 +216,48 @@ std::optional<Texts> clause_of(const Info& info) {
     return fragments;
 }
 
-// A clause whose shortest fragment is longer occurs in fewer texts; among equals, fewer
-// alternatives rule out more.
+// Rough information content of each byte in game text, in bits (-log2 of its share): spaces
+// and common lower-case letters are cheap, digits, capitals and most punctuation dear.
+double byte_bits(unsigned char byte) {
+    constexpr std::string_view kCommonest = "etaoinshr";
+    constexpr std::string_view kCommon = "dlucmwfgyp";
+    if (byte == ' ') return 2.6;
+    if (kCommonest.contains(static_cast<char>(byte))) return 4.0;
+    if (kCommon.contains(static_cast<char>(byte))) return 5.3;
+    if (byte >= 'a' && byte <= 'z') return 7.5;
+    if (byte >= '0' && byte <= '9') return 7.4;
+    if (byte >= 'A' && byte <= 'Z') return 8.0;
+    if (byte == '.' || byte == ',' || byte == '\'') return 6.4;
+    if (byte >= kFirstNonAscii) return 9.0;
+    if (byte > ' ' && byte < 0x7f) return 8.4;
+    return 12.0;
+}
+
+// Past this many bits a fragment counts as rare as any: real text is far from random, so a
+// long run of words is no rarer than a short one in the model.
+constexpr double kRareFragmentBits = 24.0;
+
+// The model's chance that a fragment occurs at a given place in a text.
+double fragment_chance(std::string_view fragment) {
+    double bits = 0;
+    for (const char c : fragment)
+        bits += byte_bits(static_cast<unsigned char>(c));
+    return std::exp2(-std::min(bits, kRareFragmentBits));
+}
+
+double clause_chance(const Texts& clause) {
+    double chance = 0;
+    for (const std::string& fragment : clause)
+        chance += fragment_chance(fragment);
+    return chance;
+}
+
+// The clause least likely to occur in a line rules out the most lines; among equals, one
+// whose shortest fragment is longer, then one with fewer alternatives.
 bool is_better(const Texts& a, const Texts& b) {
+    const double chance_a = clause_chance(a);
+    const double chance_b = clause_chance(b);
+    if (chance_a != chance_b) return chance_a < chance_b;
     const auto shortest = [](const Texts& texts) {
         std::size_t result = SIZE_MAX;
         for (const std::string& text : texts)
@@ -120,6 +274,18 @@ void keep_better(std::optional<Texts>& best, std::optional<Texts> candidate) {
 }
 
 Info concatenation(std::vector<Info> items) {
+    const TextEnds ends = text_ends_of_sequence(items);
+    const auto with_ends = [&](Info info) {
+        info.text_first = ends.first;
+        info.text_last = ends.last;
+        info.at_text_start = ends.at_start;
+        info.at_text_end = ends.at_end;
+        if (!info.exact) {
+            info.starts = ends.starts;
+            info.ends = ends.ends;
+        }
+        return info;
+    };
     Texts run{""};
     bool all_exact = true;
     std::optional<Texts> best;
@@ -146,9 +312,32 @@ Info concatenation(std::vector<Info> items) {
         run = std::move(joined);
         sort_unique(run);
     }
-    if (all_exact) return exactly(std::move(run));
+    if (all_exact) return with_ends(exactly(std::move(run)));
     flush();
-    return Info{.exact = std::nullopt, .clause = std::move(best), .bytes = narrowest};
+    return with_ends(partly_known(std::nullopt, std::move(best), narrowest));
+}
+
+// What holds for every branch holds for the alternation.
+Info with_branch_ends(Info info, const std::vector<Info>& branches) {
+    info.text_first = branches.front().text_first;
+    info.text_last = branches.front().text_last;
+    info.at_text_start = true;
+    info.at_text_end = true;
+    std::optional<ByteSet> starts = starts_of(branches.front());
+    std::optional<ByteSet> ends = ends_of(branches.front());
+    for (const Info& branch : branches) {
+        info.text_first = either(info.text_first, branch.text_first);
+        info.text_last = either(info.text_last, branch.text_last);
+        info.at_text_start = info.at_text_start && branch.at_text_start;
+        info.at_text_end = info.at_text_end && branch.at_text_end;
+        starts = either(starts, starts_of(branch));
+        ends = either(ends, ends_of(branch));
+    }
+    if (!info.exact) {
+        info.starts = starts;
+        info.ends = ends;
+    }
+    return info;
 }
 
 Info alternation(std::vector<Info> branches) {
@@ -160,7 +349,9 @@ Info alternation(std::vector<Info> branches) {
             texts.insert(texts.end(), branch.exact->begin(), branch.exact->end());
         }
         sort_unique(texts);
-        if (texts.size() <= kMaxExactTexts) return exactly(std::move(texts));
+        if (texts.size() <= kMaxExactTexts) {
+            return with_branch_ends(exactly(std::move(texts)), branches);
+        }
     }
     std::optional<ByteSet> bytes = ByteSet{};
     for (const Info& branch : branches) {
@@ -170,14 +361,16 @@ Info alternation(std::vector<Info> branches) {
     Texts fragments;
     for (const Info& branch : branches) {
         std::optional<Texts> clause = clause_of(branch);
-        if (!clause) return Info{.exact = std::nullopt, .clause = std::nullopt, .bytes = bytes};
+        if (!clause) {
+            return with_branch_ends(partly_known(std::nullopt, std::nullopt, bytes), branches);
+        }
         fragments.insert(fragments.end(), clause->begin(), clause->end());
     }
     sort_unique(fragments);
     if (fragments.size() > kMaxAlternativeFragments) {
-        return Info{.exact = std::nullopt, .clause = std::nullopt, .bytes = bytes};
+        return with_branch_ends(partly_known(std::nullopt, std::nullopt, bytes), branches);
     }
-    return Info{.exact = std::nullopt, .clause = std::move(fragments), .bytes = bytes};
+    return with_branch_ends(partly_known(std::nullopt, std::move(fragments), bytes), branches);
 }
 
 // Escapes that match no text: word boundaries, anchors, the match start reset.
@@ -281,15 +474,21 @@ private:
         Info& last = items.back();
         if (repetition.min == 0) {
             if (repetition.max == 1 && last.exact && last.exact->size() < kMaxExactTexts) {
-                last.exact->push_back("");
-                sort_unique(*last.exact);
+                // Absent, it tells nothing of the text.
+                Texts texts = std::move(*last.exact);
+                texts.push_back("");
+                last = exactly(std::move(texts));
                 return;
             }
             last = any_text();
             return;
         }
         if (repetition.max == 1) return;
-        items.push_back(any_text());
+        // The further repetitions: unknown, but a match of the whole ends as `x` does, so
+        // the last byte is kept for an anchor that follows.
+        Info more = any_text();
+        more.ends = ends_of(last);
+        items.push_back(std::move(more));
     }
 
     std::optional<Repetition> quantifier() {
@@ -356,10 +555,14 @@ private:
             items.push_back(any_text());
             return;
         case '^':
-        case '$':
+        case '$': {
             ++pos_;
-            items.push_back(empty_text());
+            Info anchor = empty_text();
+            // In multi-line mode they also match around line feeds inside the text.
+            if (!multiline_) (c == '^' ? anchor.at_text_start : anchor.at_text_end) = true;
+            items.push_back(std::move(anchor));
             return;
+        }
         case '*':
         case '+':
         case '?':
@@ -419,6 +622,7 @@ private:
         if (depth + 1 > kMaxGroupDepth) return refuse();
         if (take('*')) return refuse(); // verbs such as (*ACCEPT) change what a match needs
         const bool saved_caseless = caseless_;
+        const bool saved_multiline = multiline_;
         bool zero_width = false;
         if (take('?')) {
             const char kind = peek();
@@ -453,6 +657,7 @@ private:
         }
         Info inner = alternatives(depth + 1);
         caseless_ = saved_caseless;
+        multiline_ = saved_multiline;
         if (!take(')')) return refuse();
         return zero_width ? empty_text() : inner;
     }
@@ -460,6 +665,7 @@ private:
     // `(?i)` changes the rest of the enclosing group, `(?i:...)` only its own contents.
     Info flags(std::size_t depth) {
         bool caseless = caseless_;
+        bool multiline = multiline_;
         bool on = true;
         while (!at_end()) {
             const char c = peek();
@@ -471,11 +677,14 @@ private:
                 break;
             case '^':
                 caseless = false;
+                multiline = false;
                 break;
             case 'i':
                 caseless = on;
                 break;
             case 'm':
+                multiline = on;
+                break;
             case 'n':
             case 's':
             case 'J':
@@ -487,13 +696,17 @@ private:
         }
         if (take(')')) {
             caseless_ = caseless;
+            multiline_ = multiline;
             return empty_text();
         }
         if (!take(':')) return refuse();
         const bool saved_caseless = caseless_;
+        const bool saved_multiline = multiline_;
         caseless_ = caseless;
+        multiline_ = multiline;
         Info inner = alternatives(depth + 1);
         caseless_ = saved_caseless;
+        multiline_ = saved_multiline;
         if (!take(')')) return refuse();
         return inner;
     }
@@ -596,7 +809,7 @@ private:
         }
         if (!ok_) return any_text();
         if (plain && members.size() <= kMaxExactTexts) return exactly(std::move(members));
-        return Info{.exact = std::nullopt, .clause = std::nullopt, .bytes = bytes};
+        return bytes ? one_of_bytes(*bytes) : any_text();
     }
 
     // The part after an escape letter that belongs to it: `\x{263a}`, `\cA`, `\p{Greek}`.
@@ -661,7 +874,10 @@ private:
         } else if (const std::optional<char> control = control_character(letter)) {
             items.push_back(exactly({std::string(1, *control)}));
         } else if (kZeroWidthEscapes.contains(letter)) {
-            items.push_back(empty_text());
+            Info anchor = empty_text();
+            anchor.at_text_start = letter == 'A';
+            anchor.at_text_end = letter == 'z';
+            items.push_back(std::move(anchor));
         } else if (letter == 'g' || letter == 'k') {
             reference(letter);
             items.push_back(any_text());
@@ -719,6 +935,7 @@ private:
     std::string_view pattern_;
     std::size_t pos_ = 0;
     bool caseless_ = false;
+    bool multiline_ = false;
     bool ok_ = true;
 };
 
@@ -729,7 +946,9 @@ std::optional<Requirement> required_fragments(std::string_view pattern) {
     if (!info) return std::nullopt;
     std::optional<Texts> clause = clause_of(*info);
     return Requirement{.any_of = clause ? std::move(*clause) : Texts{},
-                       .any_byte_of = bytes_of(*info)};
+                       .any_byte_of = bytes_of(*info),
+                       .first_byte_of = info->text_first,
+                       .last_byte_of = info->text_last};
 }
 
 } // namespace tarvex_core::session::runtime::matcher

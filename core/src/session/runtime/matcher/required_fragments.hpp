@@ -20,6 +20,10 @@ struct Requirement {
     /// of a non-ASCII character), when known: a weaker test than the fragments, for
     /// expressions that have none.
     std::optional<ByteSet> any_byte_of;
+    /// The bytes that a matched text's first (`^Hello`: "H") or last (`\.$`: ".") byte is
+    /// one of, when known: the text is not empty then.
+    std::optional<ByteSet> first_byte_of;
+    std::optional<ByteSet> last_byte_of;
 
     bool operator==(const Requirement&) const = default;
 };

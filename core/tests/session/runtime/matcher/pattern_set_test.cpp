@@ -170,6 +170,39 @@ TEST(PatternSet, GivesUpOnACatastrophicPatternAndMatchesTheRest) {
     EXPECT_EQ(set.matches(hostile), (Numbers{1}));
 }
 
+// Expressions that share a common clause are filed under a rarer one, and one without any
+// fragment under the bytes its text must begin and end with: a line that has none of those
+// runs no expression at all, and the matches stay what each expression finds alone.
+TEST(PatternSet, RunsOnlyExpressionsWhoseRarestClauseOrEndBytesFit) {
+    std::vector<std::string> patterns;
+    for (int id = 1000; id < 1100; ++id) {
+        patterns.push_back("^The (\\w+) orc (?:hits|bites) you for (\\d+) " + std::to_string(id));
+    }
+    patterns.push_back("^(\\w+)$");
+    patterns.push_back("(?i)^you are (\\w+)\\.$");
+    const PatternSet set = built(patterns);
+    ASSERT_EQ(set.regex_ids().size(), patterns.size());
+    struct Case {
+        std::string text;
+        Numbers expected;
+        std::uint64_t runs; // expressions the engine confirms or rejects
+    };
+    const Case cases[] = {
+        {"The big orc hits you for 5 damage.", {}, 0},
+        {"The big orc hits you for 5 1042.", {42}, 1},
+        {"You are hungry!", {}, 0},
+        {"YOU ARE hungry.", {101}, 1},
+        {"Hello", {100}, 1},
+        {"", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::uint64_t before = PatternSet::expressions_run_on_this_thread();
+        EXPECT_EQ(set.matches(c.text), c.expected);
+        EXPECT_EQ(PatternSet::expressions_run_on_this_thread() - before, c.runs);
+    }
+}
+
 // Random patterns and texts over a small alphabet, checked against each pattern's own
 // expression tried alone.
 class RandomPatterns {
@@ -177,7 +210,7 @@ public:
     explicit RandomPatterns(std::uint32_t seed) : random_(seed) {}
 
     std::string pattern() {
-        switch (pick(10)) {
+        switch (pick(14)) {
         case 0:
         case 1:
             return literal_run(1 + pick(4));
@@ -187,6 +220,14 @@ public:
             return literal_run(1 + pick(3)) + "$";
         case 4:
             return "(?i)" + sequence(2);
+        case 5:
+            return "^" + sequence(1 + pick(3));
+        case 6:
+            return sequence(1 + pick(3)) + "$";
+        case 7:
+            return (pick(2) == 0 ? "(?i)^" : "(?m)^") + sequence(1 + pick(2)) + "$";
+        case 8:
+            return "(?:^" + sequence(1 + pick(2)) + "|" + sequence(1 + pick(2)) + "$)";
         default:
             return sequence(1 + pick(4));
         }
@@ -226,10 +267,11 @@ private:
 
     std::string piece(std::size_t depth) {
         static const std::vector<std::string> kAtoms = {
-            ".",         "\\w",       "\\d",    "\\s",       "\\b",    "[ab]",
-            "[^a]",      "[a-c]",     "[.é]",   "\\Qa.\\E",  "(?=ab)", "(?!b)",
-            "(a)\\1",    "\\x41",     "^",      "$",         "(?i:b)", "(?-i)a",
-            "(?<n>a|b)", "(?P<p>bc)", "[\\d.]", "(?i)[a-c]", "(?#c)",  "\\Qb\\E"};
+            ".",         "\\w",   "\\d",      "\\s",    "\\b",       "[ab]",      "[^a]",
+            "[a-c]",     "[.é]",  "\\Qa.\\E", "(?=ab)", "(?!b)",     "(a)\\1",    "\\x41",
+            "^",         "$",     "(?i:b)",   "(?-i)a", "(?<n>a|b)", "(?P<p>bc)", "[\\d.]",
+            "(?i)[a-c]", "(?#c)", "\\Qb\\E",  "\\A",    "\\z",       "\\Z",       "(?m)",
+            "(?-m)",     "[é1]",  "11",       "a1ba",   "\\.a\\."};
         static const std::vector<std::string> kQuantifiers = {"*",   "+",     "?",  "{1,2}",
                                                               "{2}", "{0,1}", "+?", "*+"};
         std::string atom;

@@ -95,6 +95,67 @@ TEST(RequiredFragments, FindsTheBytesThatExpressionsWithoutFragmentsNeed) {
     }
 }
 
+// Of the clauses every match needs, the one least likely in game text: a number beats a
+// run of common words that many triggers share, unless the number is too short to be rare.
+TEST(RequiredFragments, ChoosesTheRarestRequiredClause) {
+    struct Case {
+        std::string pattern;
+        Fragments any_of;
+    };
+    const Case cases[] = {
+        {"^The (\\w+) orc (?:hits|bites) you for (\\d+) 1234", {" 1234"}},
+        {"^The (\\w+) orc hits you for (\\d+) 12", {" orc hits you for "}},
+        {"(?<who>\\w+) buys (?:a|an|the) (?P<item>\\w+) 4321", {" 4321"}},
+        {"(\\d+) the (\\w+) QZ", {" QZ"}},
+        {"(?i)^you are (\\w+) 99.", {" 99"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const std::optional<Requirement> requirement = required_fragments(c.pattern);
+        ASSERT_TRUE(requirement.has_value());
+        EXPECT_EQ(requirement->any_of, c.any_of);
+    }
+}
+
+TEST(RequiredFragments, FindsTheBytesAMatchedTextBeginsAndEndsWith) {
+    const std::string digits = "0123456789";
+    const std::string word = digits + "_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    struct Case {
+        std::string pattern;
+        std::optional<ByteSet> first;
+        std::optional<ByteSet> last;
+    };
+    const Case cases[] = {
+        {"^<(\\d+)/(\\d+)hp", bytes("<", false), std::nullopt},
+        {"^(\\w+)$", bytes(word, true), bytes(word, true)},
+        {"(?i)^you are (\\w+)\\.$", bytes("yY", true), bytes(".", false)},
+        {"^(\\w+)$(?:x3)?", bytes(word, true), bytes(word, true)},
+        {"\\A\\b[ab]\\d\\z", bytes("ab", false), bytes(digits, true)},
+        {"^(?=a)\\w", bytes(word, true), std::nullopt},
+        {"(?:^a|^\\d)x", bytes("a" + digits, true), std::nullopt},
+        {"^é|^ÿ", bytes("\xc3", false), std::nullopt},
+        {"[éÿ]$", std::nullopt, bytes("\xa9\xbf", false)},
+        {"(?i)k$", std::nullopt, bytes("kK", true)},
+        {"(?:a|b$)", std::nullopt, std::nullopt},
+        {"(?:^a|b)x", std::nullopt, std::nullopt},
+        {"^x?\\d", std::nullopt, std::nullopt},
+        {"^(?:ab)*c", std::nullopt, std::nullopt},
+        {"^.a", std::nullopt, std::nullopt},
+        {"(?m)^ab$", std::nullopt, std::nullopt},
+        {"(?m:^a)|(?-m)b$", std::nullopt, std::nullopt},
+        {"(?m)x(?^)^a$", bytes("a", false), bytes("a", false)},
+        {"\\d\\Z", std::nullopt, std::nullopt},
+        {"^\\b", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const std::optional<Requirement> requirement = required_fragments(c.pattern);
+        ASSERT_TRUE(requirement.has_value());
+        EXPECT_EQ(requirement->first_byte_of, c.first);
+        EXPECT_EQ(requirement->last_byte_of, c.last);
+    }
+}
+
 TEST(RequiredFragments, RefusesWhatItDoesNotFollow) {
     const std::string_view cases[] = {
         "(?x) a b",      // extended mode ignores spaces
