@@ -40,8 +40,8 @@ struct Info {
     bool at_text_end = false;
 };
 
-Info partly_known(std::optional<Texts> exact, std::optional<Texts> clause,
-                  std::optional<ByteSet> bytes) {
+Info partly_known_piece(std::optional<Texts> exact, std::optional<Texts> clause,
+                        std::optional<ByteSet> bytes) {
     Info info;
     info.exact = std::move(exact);
     info.clause = std::move(clause);
@@ -53,7 +53,7 @@ Info any_text() { return {}; }
 
 Info exactly(Texts texts) {
     sort_unique(texts);
-    return partly_known(std::move(texts), std::nullopt, std::nullopt);
+    return partly_known_piece(std::move(texts), std::nullopt, std::nullopt);
 }
 
 // The bytes a character ends with, from those it may begin with: any continuation byte
@@ -62,7 +62,7 @@ ByteSet last_bytes_of_characters(const ByteSet& first_bytes);
 
 // One character out of a set of bytes, such as `\d`.
 Info one_of_bytes(const ByteSet& bytes) {
-    Info info = partly_known(std::nullopt, std::nullopt, bytes);
+    Info info = partly_known_piece(std::nullopt, std::nullopt, bytes);
     info.starts = bytes;
     info.ends = last_bytes_of_characters(bytes);
     return info;
@@ -103,12 +103,12 @@ std::optional<ByteSet> bytes_of(const Info& info) {
 }
 
 // The bytes every match begins or ends with; nothing when a match may be empty.
-std::optional<ByteSet> starts_of(const Info& info) {
+std::optional<ByteSet> piece_starts(const Info& info) {
     if (!info.exact) return info.starts;
     return bytes_of(info);
 }
 
-std::optional<ByteSet> ends_of(const Info& info) {
+std::optional<ByteSet> piece_ends(const Info& info) {
     if (!info.exact) return info.ends;
     ByteSet bytes;
     for (const std::string& text : *info.exact) {
@@ -118,18 +118,19 @@ std::optional<ByteSet> ends_of(const Info& info) {
     return bytes;
 }
 
-bool is_zero_width(const Info& info) {
+bool is_zero_width_piece(const Info& info) {
     return info.exact && info.exact->size() == 1 && info.exact->front().empty();
 }
 
 // Both conditions hold, so a text must meet both.
-void narrow(std::optional<ByteSet>& known, const std::optional<ByteSet>& more) {
+void narrow_text_bytes(std::optional<ByteSet>& known, const std::optional<ByteSet>& more) {
     if (!more) return;
     known = known ? *known & *more : *more;
 }
 
 // Either condition holds, so a text meets one of them; nothing once one is unknown.
-std::optional<ByteSet> either(const std::optional<ByteSet>& a, const std::optional<ByteSet>& b) {
+std::optional<ByteSet> either_text_bytes(const std::optional<ByteSet>& a,
+                                         const std::optional<ByteSet>& b) {
     if (!a || !b) return std::nullopt;
     return *a | *b;
 }
@@ -137,7 +138,7 @@ std::optional<ByteSet> either(const std::optional<ByteSet>& a, const std::option
 // What the items of a sequence tell of the text's ends: an item's own condition holds for
 // the whole, and an anchor ties the first byte matched after it (or the last before it) to
 // the text's first (or last) byte, as long as only empty matches stand between.
-struct TextEnds {
+struct SequenceTextEnds {
     std::optional<ByteSet> first;
     std::optional<ByteSet> last;
     bool at_start = false;
@@ -146,42 +147,42 @@ struct TextEnds {
     std::optional<ByteSet> ends;
 };
 
-TextEnds text_ends_of_sequence(const std::vector<Info>& items) {
-    TextEnds ends;
+SequenceTextEnds text_ends_of_sequence(const std::vector<Info>& items) {
+    SequenceTextEnds ends;
     for (const Info& item : items) {
-        narrow(ends.first, item.text_first);
-        narrow(ends.last, item.text_last);
+        narrow_text_bytes(ends.first, item.text_first);
+        narrow_text_bytes(ends.last, item.text_last);
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].at_text_start) {
             std::size_t next = i + 1;
-            while (next < items.size() && is_zero_width(items[next]))
+            while (next < items.size() && is_zero_width_piece(items[next]))
                 ++next;
             if (next < items.size()) {
-                narrow(ends.first, starts_of(items[next]));
+                narrow_text_bytes(ends.first, piece_starts(items[next]));
             } else {
                 ends.at_start = true;
             }
         }
         if (items[i].at_text_end) {
             std::size_t previous = i;
-            while (previous > 0 && is_zero_width(items[previous - 1]))
+            while (previous > 0 && is_zero_width_piece(items[previous - 1]))
                 --previous;
             if (previous > 0) {
-                narrow(ends.last, ends_of(items[previous - 1]));
+                narrow_text_bytes(ends.last, piece_ends(items[previous - 1]));
             } else {
                 ends.at_end = true;
             }
         }
     }
     std::size_t first = 0;
-    while (first < items.size() && is_zero_width(items[first]))
+    while (first < items.size() && is_zero_width_piece(items[first]))
         ++first;
-    if (first < items.size()) ends.starts = starts_of(items[first]);
+    if (first < items.size()) ends.starts = piece_starts(items[first]);
     std::size_t last = items.size();
-    while (last > 0 && is_zero_width(items[last - 1]))
+    while (last > 0 && is_zero_width_piece(items[last - 1]))
         --last;
-    if (last > 0) ends.ends = ends_of(items[last - 1]);
+    if (last > 0) ends.ends = piece_ends(items[last - 1]);
     return ends;
 }
 
@@ -218,7 +219,7 @@ std::optional<Texts> clause_of(const Info& info) {
 
 // Rough information content of each byte in game text, in bits (-log2 of its share): spaces
 // and common lower-case letters are cheap, digits, capitals and most punctuation dear.
-double byte_bits(unsigned char byte) {
+double game_text_byte_bits(unsigned char byte) {
     constexpr std::string_view kCommonest = "etaoinshr";
     constexpr std::string_view kCommon = "dlucmwfgyp";
     if (byte == ' ') return 2.6;
@@ -233,6 +234,14 @@ double byte_bits(unsigned char byte) {
     return 12.0;
 }
 
+constexpr std::size_t kFragmentByteValues = 256;
+const std::array<double, kFragmentByteValues> kGameTextByteBits = [] {
+    std::array<double, kFragmentByteValues> bits{};
+    for (std::size_t byte = 0; byte < kFragmentByteValues; ++byte)
+        bits[byte] = game_text_byte_bits(static_cast<unsigned char>(byte));
+    return bits;
+}();
+
 // Past this many bits a fragment counts as rare as any: real text is far from random, so a
 // long run of words is no rarer than a short one in the model.
 constexpr double kRareFragmentBits = 24.0;
@@ -241,40 +250,49 @@ constexpr double kRareFragmentBits = 24.0;
 double fragment_chance(std::string_view fragment) {
     double bits = 0;
     for (const char c : fragment)
-        bits += byte_bits(static_cast<unsigned char>(c));
+        bits += kGameTextByteBits[static_cast<unsigned char>(c)];
     return std::exp2(-std::min(bits, kRareFragmentBits));
 }
 
-double clause_chance(const Texts& clause) {
+// How a clause ranks: the one least likely to occur in a line rules out the most lines;
+// among equals, one whose shortest fragment is longer, then one with fewer alternatives.
+struct FragmentClauseRank {
     double chance = 0;
-    for (const std::string& fragment : clause)
-        chance += fragment_chance(fragment);
-    return chance;
+    std::size_t shortest = SIZE_MAX;
+    std::size_t alternatives = 0;
+
+    bool operator<(const FragmentClauseRank& other) const {
+        if (chance != other.chance) return chance < other.chance;
+        if (shortest != other.shortest) return shortest > other.shortest;
+        return alternatives < other.alternatives;
+    }
+};
+
+FragmentClauseRank fragment_clause_rank(const Texts& clause) {
+    FragmentClauseRank rank{.chance = 0, .shortest = SIZE_MAX, .alternatives = clause.size()};
+    for (const std::string& fragment : clause) {
+        rank.chance += fragment_chance(fragment);
+        rank.shortest = std::min(rank.shortest, fragment.size());
+    }
+    return rank;
 }
 
-// The clause least likely to occur in a line rules out the most lines; among equals, one
-// whose shortest fragment is longer, then one with fewer alternatives.
-bool is_better(const Texts& a, const Texts& b) {
-    const double chance_a = clause_chance(a);
-    const double chance_b = clause_chance(b);
-    if (chance_a != chance_b) return chance_a < chance_b;
-    const auto shortest = [](const Texts& texts) {
-        std::size_t result = SIZE_MAX;
-        for (const std::string& text : texts)
-            result = std::min(result, text.size());
-        return result;
-    };
-    if (shortest(a) != shortest(b)) return shortest(a) > shortest(b);
-    return a.size() < b.size();
-}
+// The best clause seen so far, with its rank.
+struct BestFragmentClause {
+    std::optional<Texts> clause;
+    FragmentClauseRank rank;
 
-void keep_better(std::optional<Texts>& best, std::optional<Texts> candidate) {
-    if (!candidate) return;
-    if (!best || is_better(*candidate, *best)) best = std::move(candidate);
-}
+    void offer(std::optional<Texts> candidate) {
+        if (!candidate) return;
+        const FragmentClauseRank candidate_rank = fragment_clause_rank(*candidate);
+        if (clause && !(candidate_rank < rank)) return;
+        clause = std::move(candidate);
+        rank = candidate_rank;
+    }
+};
 
 Info concatenation(std::vector<Info> items) {
-    const TextEnds ends = text_ends_of_sequence(items);
+    const SequenceTextEnds ends = text_ends_of_sequence(items);
     const auto with_ends = [&](Info info) {
         info.text_first = ends.first;
         info.text_last = ends.last;
@@ -288,15 +306,15 @@ Info concatenation(std::vector<Info> items) {
     };
     Texts run{""};
     bool all_exact = true;
-    std::optional<Texts> best;
+    BestFragmentClause best;
     std::optional<ByteSet> narrowest;
-    const auto flush = [&] { keep_better(best, clause_of(exactly(std::exchange(run, {""})))); };
+    const auto flush = [&] { best.offer(clause_of(exactly(std::exchange(run, {""})))); };
     for (Info& item : items) {
         keep_narrower(narrowest, bytes_of(item));
         if (!item.exact) {
             all_exact = false;
             flush();
-            keep_better(best, std::move(item.clause));
+            best.offer(std::move(item.clause));
             continue;
         }
         if (run.size() * item.exact->size() > kMaxExactTexts) {
@@ -314,7 +332,7 @@ Info concatenation(std::vector<Info> items) {
     }
     if (all_exact) return with_ends(exactly(std::move(run)));
     flush();
-    return with_ends(partly_known(std::nullopt, std::move(best), narrowest));
+    return with_ends(partly_known_piece(std::nullopt, std::move(best.clause), narrowest));
 }
 
 // What holds for every branch holds for the alternation.
@@ -323,15 +341,15 @@ Info with_branch_ends(Info info, const std::vector<Info>& branches) {
     info.text_last = branches.front().text_last;
     info.at_text_start = true;
     info.at_text_end = true;
-    std::optional<ByteSet> starts = starts_of(branches.front());
-    std::optional<ByteSet> ends = ends_of(branches.front());
+    std::optional<ByteSet> starts = piece_starts(branches.front());
+    std::optional<ByteSet> ends = piece_ends(branches.front());
     for (const Info& branch : branches) {
-        info.text_first = either(info.text_first, branch.text_first);
-        info.text_last = either(info.text_last, branch.text_last);
+        info.text_first = either_text_bytes(info.text_first, branch.text_first);
+        info.text_last = either_text_bytes(info.text_last, branch.text_last);
         info.at_text_start = info.at_text_start && branch.at_text_start;
         info.at_text_end = info.at_text_end && branch.at_text_end;
-        starts = either(starts, starts_of(branch));
-        ends = either(ends, ends_of(branch));
+        starts = either_text_bytes(starts, piece_starts(branch));
+        ends = either_text_bytes(ends, piece_ends(branch));
     }
     if (!info.exact) {
         info.starts = starts;
@@ -362,15 +380,17 @@ Info alternation(std::vector<Info> branches) {
     for (const Info& branch : branches) {
         std::optional<Texts> clause = clause_of(branch);
         if (!clause) {
-            return with_branch_ends(partly_known(std::nullopt, std::nullopt, bytes), branches);
+            return with_branch_ends(partly_known_piece(std::nullopt, std::nullopt, bytes),
+                                    branches);
         }
         fragments.insert(fragments.end(), clause->begin(), clause->end());
     }
     sort_unique(fragments);
     if (fragments.size() > kMaxAlternativeFragments) {
-        return with_branch_ends(partly_known(std::nullopt, std::nullopt, bytes), branches);
+        return with_branch_ends(partly_known_piece(std::nullopt, std::nullopt, bytes), branches);
     }
-    return with_branch_ends(partly_known(std::nullopt, std::move(fragments), bytes), branches);
+    return with_branch_ends(partly_known_piece(std::nullopt, std::move(fragments), bytes),
+                            branches);
 }
 
 // Escapes that match no text: word boundaries, anchors, the match start reset.
@@ -487,7 +507,7 @@ private:
         // The further repetitions: unknown, but a match of the whole ends as `x` does, so
         // the last byte is kept for an anchor that follows.
         Info more = any_text();
-        more.ends = ends_of(last);
+        more.ends = piece_ends(last);
         items.push_back(std::move(more));
     }
 
