@@ -159,9 +159,9 @@ TEST(MapScalars, UuidsReadInFourFormsAndWriteLowerCaseHyphenated) {
     }
     // Any one character of the hyphenated form changed: the same id or error as the platform's
     // parser gives.
-    for (std::size_t at = 0; at < kId.size(); ++at) {
+    for (std::size_t at = 0; at < kIdText.size(); ++at) {
         for (const char c : {'0', 'F', 'a', 'g', '-', '{', ' '}) {
-            std::string changed(kId);
+            std::string changed(kIdText);
             changed[at] = c;
             SCOPED_TRACE(changed);
             const auto expected = tarvex_platform::uuid::parse_uuid(changed);
