@@ -180,7 +180,7 @@ TEST(PatternSet, RunsOnlyExpressionsWhoseRarestClauseOrEndBytesFit) {
     }
     patterns.push_back("^(\\w+)$");
     patterns.push_back("(?i)^you are (\\w+)\\.$");
-    const PatternSet set = built(patterns);
+    const PatternSet set = built_set(patterns);
     ASSERT_EQ(set.regex_ids().size(), patterns.size());
     struct Case {
         std::string text;
