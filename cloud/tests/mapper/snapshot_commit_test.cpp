@@ -251,7 +251,7 @@ TEST(MapperCommit, ABigMapBuildsAsItsCommitsAndListsRoomsInTheOrderOfOneWalk) {
         return std::make_shared<const AreaSet>(std::move(set));
     };
     MapperSnapshot snapshot = snapshot_build({}, set_of({2}), set_of({100}), set_of({3}));
-    for (int n = 1; n <= kAreas; ++n) {
+    for (int n = 1; n <= kCommitAreas; ++n) {
         const map::AreaId id = area_id(static_cast<std::uint8_t>(n));
         snapshot = mapper_commit(snapshot, id, random_area(random, id, 1000, 1100));
     }
