@@ -1,6 +1,7 @@
 #include "session/connection/vt_parser.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -25,6 +26,8 @@ constexpr std::uint8_t kDel = 0x7F;
 
 // U+0080 to U+009F, the C1 controls, are never shown; in UTF-8 they are C2 80 to C2 9F.
 bool is_c1_control(char32_t scalar) { return scalar >= 0x80 && scalar <= 0x9F; }
+
+std::atomic<VtTextChecks> vt_text_checks_limit{VtTextChecks::Widest};
 
 #if defined(__SSE2__)
 constexpr std::size_t kBlockBytes = 16;
@@ -205,7 +208,7 @@ __attribute__((target("ssse3"))) std::size_t vt_checked_run_end(std::string_view
 
 bool vt_has_ssse3() {
     static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
+    return has && vt_text_checks_limit.load(std::memory_order_relaxed) != VtTextChecks::Bytewise;
 }
 
 constexpr std::size_t kStopWordBytes = 64;
@@ -239,7 +242,7 @@ __attribute__((target("ssse3"))) bool vt_all_checked(std::string_view bytes,
 
 bool vt_has_avx2() {
     static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return has && vt_text_checks_limit.load(std::memory_order_relaxed) == VtTextChecks::Widest;
 }
 
 __attribute__((target("avx2"), always_inline)) inline __m256i
@@ -443,6 +446,10 @@ bool is_csi_intermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2
 bool is_csi_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 } // namespace
+
+void vt_limit_text_checks(VtTextChecks widest) {
+    vt_text_checks_limit.store(widest, std::memory_order_relaxed);
+}
 
 void VtHandler::sgr_dispatch(std::span<const int> values) {
     std::array<CsiItem, 2 * VtParser::kMaxDirectSgrValues> items;

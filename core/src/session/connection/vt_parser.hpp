@@ -12,6 +12,11 @@
 
 namespace tarvex_core::session::connection {
 
+/// The widest instructions the parser's text checks use. The processor picks the widest it
+/// has; tests narrow it so that each set is checked against the others on any machine.
+enum class VtTextChecks : std::uint8_t { Widest, Ssse3, Bytewise };
+void vt_limit_text_checks(VtTextChecks widest);
+
 enum class CsiItemKind : std::uint8_t {
     /// A number; `value` holds it, saturated at `kMaxCsiValue`.
     Value,

@@ -1,4 +1,5 @@
 #include "session/connection/telnet.hpp"
+#include "session/connection/vt_parser.hpp"
 #include "session/styled_line_printers.hpp"
 
 #include <gtest/gtest.h>
@@ -133,8 +134,15 @@ void expect_same(const Outcome& actual, const Outcome& expected) {
 TEST(ReceivePath, BulkScansAgreeWithTheByteByByteMachine) {
     std::mt19937 random(20261219);
     std::size_t lines = 0;
+    struct WidestChecksAfter {
+        ~WidestChecksAfter() { vt_limit_text_checks(VtTextChecks::Widest); }
+    } restore;
+    constexpr VtTextChecks kChecks[] = {VtTextChecks::Widest, VtTextChecks::Ssse3,
+                                        VtTextChecks::Bytewise};
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
+        // Each instruction set of the text checks this machine has, in turn.
+        vt_limit_text_checks(kChecks[round % 3]);
         const bool raw_capture = round % 4 == 0;
         const std::string stream = random_stream(random, 40 + random() % 200);
         const Outcome per_byte = receive(byte_by_byte(stream), raw_capture);

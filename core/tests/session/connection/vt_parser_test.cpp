@@ -192,14 +192,24 @@ TEST(VtParser, CharactersAtEveryOffsetOfARunReadAsByteByByte) {
                                             "\xC3\xA9\xA9",
                                             "\xE2\x80\xC3\xA9"};
     const std::string_view kEnds[] = {"", "\x1B[m", "\r\n", "\x7F"};
-    for (const std::string_view character : kCharacters) {
-        for (std::size_t offset = 0; offset <= 34; ++offset) {
-            for (const std::string_view end : kEnds) {
-                for (const std::string_view after : {"", "xy"}) {
-                    const std::string input = std::string(offset, 'a') + std::string(character) +
-                                              std::string(after) + std::string(end);
-                    SCOPED_TRACE(testing::PrintToString(input));
-                    ASSERT_EQ(tokens_of_whole(input), tokens_byte_by_byte(input));
+    struct WidestChecksAfter {
+        ~WidestChecksAfter() { vt_limit_text_checks(VtTextChecks::Widest); }
+    } restore;
+    // Past two blocks of the widest checks, with each instruction set this machine has.
+    for (const VtTextChecks checks :
+         {VtTextChecks::Widest, VtTextChecks::Ssse3, VtTextChecks::Bytewise}) {
+        vt_limit_text_checks(checks);
+        SCOPED_TRACE(static_cast<int>(checks));
+        for (const std::string_view character : kCharacters) {
+            for (std::size_t offset = 0; offset <= 66; ++offset) {
+                for (const std::string_view end : kEnds) {
+                    for (const std::string_view after : {"", "xy"}) {
+                        const std::string input = std::string(offset, 'a') +
+                                                  std::string(character) + std::string(after) +
+                                                  std::string(end);
+                        SCOPED_TRACE(testing::PrintToString(input));
+                        ASSERT_EQ(tokens_of_whole(input), tokens_byte_by_byte(input));
+                    }
                 }
             }
         }
