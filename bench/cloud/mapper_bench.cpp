@@ -23,6 +23,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -122,22 +123,123 @@ BENCHMARK_CAPTURE(bm_map_load, user_2_3m, MapperShape::User)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-std::size_t text_bytes(const MapperSnapshot& snapshot) {
+std::size_t room_text_bytes(const IndexedRoom& room) {
     std::size_t bytes = 0;
     const auto add = [&bytes](const std::string& text) {
         // Short texts live inside the string itself and are counted with the record.
         if (text.capacity() > 15) bytes += text.capacity() + 1;
     };
+    add(room.title);
+    add(room.description);
+    add(room.search_text);
+    add(room.color());
+    if (room.external_id) add(*room.external_id);
+    return bytes;
+}
+
+std::size_t text_bytes(const MapperSnapshot& snapshot) {
+    std::size_t bytes = 0;
     for (const auto& [id, index] : snapshot.areas) {
         for (const SharedRoom& room : index->rooms) {
-            add(room->title);
-            add(room->description);
-            add(room->search_text);
-            add(room->color);
-            if (room->external_id) add(*room->external_id);
+            bytes += room_text_bytes(*room);
         }
     }
     return bytes;
+}
+
+// The heap bytes `make` leaves held, per room; what it makes is kept until then.
+template <typename Make> double held_per_room(std::size_t rooms, Make make) {
+    const std::uint64_t before = tarvex_testing::heap_bytes_in_use();
+    const auto made = make();
+    const std::uint64_t after = tarvex_testing::heap_bytes_in_use();
+    return static_cast<double>(after - std::min(after, before)) / static_cast<double>(rooms);
+}
+
+// A fresh map with the entries of `map`, so its nodes are counted alone.
+template <typename Map> Map copied_map(const Map& map) {
+    Map copy;
+    for (const auto& [key, value] : map) {
+        copy.insert_or_assign(key, value);
+    }
+    return copy;
+}
+
+// Where a snapshot's bytes go, each part made again alone and counted: the room records
+// (texts apart) and their exits, the areas' lines, trees and room maps, and each search map.
+void memory_breakdown(benchmark::State& bench, const MapperSnapshot& snapshot, std::size_t rooms) {
+    std::vector<const AreaIndex*> areas;
+    for (const auto& [id, index] : snapshot.areas) {
+        areas.push_back(index.get());
+    }
+    const double exits = held_per_room(rooms, [&] {
+        std::vector<std::vector<IndexedExit>> copies;
+        copies.reserve(rooms);
+        for (const AreaIndex* area : areas) {
+            for (const SharedRoom& room : area->rooms) {
+                copies.push_back(room->exits);
+            }
+        }
+        return copies;
+    });
+    // The outer lists are the counting's own.
+    const auto own = [rooms](std::size_t item) {
+        return static_cast<double>(item * rooms) / static_cast<double>(rooms);
+    };
+    bench.counters["exits_bytes_per_room"] = exits - own(sizeof(std::vector<IndexedExit>));
+    std::size_t copied_texts = 0;
+    const double records = held_per_room(rooms, [&] {
+        std::vector<SharedRoom> copies;
+        copies.reserve(rooms);
+        for (const AreaIndex* area : areas) {
+            for (const SharedRoom& room : area->rooms) {
+                copies.push_back(std::make_shared<const IndexedRoom>(*room));
+                copied_texts += room_text_bytes(*copies.back());
+            }
+        }
+        return copies;
+    });
+    bench.counters["records_bytes_per_room"] =
+        records - own(sizeof(SharedRoom)) - (exits - own(sizeof(std::vector<IndexedExit>))) -
+        static_cast<double>(copied_texts) / static_cast<double>(rooms);
+    bench.counters["lines_bytes_per_room"] = held_per_room(rooms, [&] {
+        std::vector<ExitEntries> copies;
+        for (const AreaIndex* area : areas) {
+            copies.emplace_back(
+                std::vector<ExitEntry>(area->exit_entries.begin(), area->exit_entries.end()));
+        }
+        return copies;
+    });
+    bench.counters["trees_bytes_per_room"] = held_per_room(rooms, [&] {
+        std::vector<std::pair<RoomTree, ExitTree>> copies;
+        for (const AreaIndex* area : areas) {
+            copies.emplace_back(RoomTree(std::vector<RoomTree::value_type>(area->room_tree->begin(),
+                                                                           area->room_tree->end())),
+                                ExitTree(std::vector<ExitTree::value_type>(
+                                    area->exit_tree->begin(), area->exit_tree->end())));
+        }
+        return copies;
+    });
+    bench.counters["area_maps_bytes_per_room"] = held_per_room(rooms, [&] {
+        std::vector<std::tuple<AreaRooms, RoomsByNumber, NumberCounts>> copies;
+        for (const AreaIndex* area : areas) {
+            AreaRooms list;
+            for (const SharedRoom& room : area->rooms) {
+                list.push_back(room);
+            }
+            copies.emplace_back(std::move(list), copied_map(area->rooms_by_number),
+                                copied_map(area->room_places));
+        }
+        return copies;
+    });
+    const auto map_bytes = [&](const char* name, const auto& map) {
+        bench.counters[name] = held_per_room(rooms, [&] { return copied_map(map); });
+    };
+    map_bytes("by_key_bytes_per_room", snapshot.rooms_by_key);
+    map_bytes("by_text_and_exits_bytes_per_room", snapshot.rooms_by_text_and_exits);
+    map_bytes("by_text_bytes_per_room", snapshot.rooms_by_text);
+    map_bytes("by_title_bytes_per_room", snapshot.rooms_by_title);
+    map_bytes("by_description_bytes_per_room", snapshot.rooms_by_description);
+    map_bytes("by_external_id_bytes_per_room", snapshot.room_by_external_id);
 }
 
 // Heap bytes per room for records, exits, indexes and the cross-area maps, texts apart.
@@ -171,6 +273,7 @@ void bm_map_memory(benchmark::State& bench, MapperShape shape) {
             lines += index->exit_entries.size();
         }
         bench.counters["lines_per_room"] = static_cast<double>(lines) / static_cast<double>(rooms);
+        memory_breakdown(bench, *snapshot, rooms);
     }
     bench.counters["bytes_per_room"] = static_cast<double>(per_room);
 }

@@ -66,9 +66,12 @@ void mark_rooms(RoomsByNumber& rooms, const SecretMarks& marks) {
     }
     for (const RoomPropertyName& property : marks.room_properties) {
         change_room(rooms, property.room_number, [&](IndexedRoom& room) {
-            for (auto& [name, value] : room.properties) {
-                if (name == property.name) value.is_secret = marks.secret;
-            }
+            if (room.properties().empty()) return;
+            room.edit_extras([&](RoomExtras& extras) {
+                for (auto& [name, value] : extras.properties) {
+                    if (name == property.name) value.is_secret = marks.secret;
+                }
+            });
         });
     }
     if (marks.exits.empty()) return;

@@ -22,31 +22,28 @@ std::string search_text_of(std::string_view title, std::string_view description)
     return text;
 }
 
+Properties index_properties(std::vector<map::Property> records);
+
 IndexedRoom index_room(map::RoomWithDetails record) {
     IndexedRoom room;
     room.search_text = search_text_of(record.title, record.description);
-    room.rgba = map::parse_color(record.color).value_or(kDefaultRoomColor);
     room.title = std::move(record.title);
     room.description = std::move(record.description);
-    room.color = std::move(record.color);
     room.exits.reserve(record.exits.size());
     for (map::Exit& exit : record.exits) {
         room.exits.push_back(normalize_exit(std::move(exit)));
     }
     room.external_id = std::move(record.external_id);
-    room.properties.reserve(record.properties.size());
-    for (map::Property& property : record.properties) {
-        // A later property of one name replaces an earlier one, secrecy included.
-        auto found = std::ranges::find(room.properties, property.name,
-                                       &std::pair<std::string, PropertyValue>::first);
-        PropertyValue value{std::move(property.value), property.is_secret};
-        if (found != room.properties.end()) {
-            found->second = std::move(value);
-        } else {
-            room.properties.emplace_back(std::move(property.name), std::move(value));
-        }
+    // Most rooms have none of these: they make no block.
+    if (!record.color.empty() || !record.properties.empty() || !record.tags.empty()) {
+        room.edit_extras([&record](RoomExtras& extras) {
+            extras.rgba = map::parse_color(record.color).value_or(kDefaultRoomColor);
+            extras.color = std::move(record.color);
+            // A later property of one name replaces an earlier one, secrecy included.
+            extras.properties = index_properties(std::move(record.properties));
+            extras.tags = std::move(record.tags);
+        });
     }
-    room.tags = std::move(record.tags);
     room.room_number = record.room_number;
     room.level = record.level;
     room.x = record.x;
@@ -122,7 +119,7 @@ ExitEntry unresolved_entry(const SharedRoom& from, const IndexedExit& exit) {
     const bool secret = exit.is_secret || from->is_secret;
     ExitEntry::Destination destination = ExitEntry::None{};
     if (exit.to_unknown) {
-        destination = ExitEntry::Unknown{exit.to_area_token.value_or(std::string())};
+        destination = ExitEntry::Unknown{exit.to_area_token().value_or(std::string())};
     } else if (exit.to_area_id) {
         destination = ExitEntry::OtherArea{*exit.to_area_id};
     }
@@ -598,7 +595,6 @@ AreaIndex area_index_rebuild(const AreaIndex& index, RoomsByNumber rooms_by_numb
 IndexedRoom new_indexed_room(RoomNumber number) {
     IndexedRoom room;
     room.search_text = "\r\n";
-    room.rgba = kDefaultRoomColor;
     room.room_number = number;
     rehash_texts(room);
     return room;
@@ -624,8 +620,10 @@ IndexedRoom indexed_room_apply_patch(const IndexedRoom& room, const backends::Ro
     if (update.y) changed.y = *update.y;
     if (update.level) changed.level = *update.level;
     if (update.color) {
-        changed.color = *update.color;
-        changed.rgba = map::parse_color(changed.color).value_or(kDefaultRoomColor);
+        changed.edit_extras([&update](RoomExtras& extras) {
+            extras.color = *update.color;
+            extras.rgba = map::parse_color(extras.color).value_or(kDefaultRoomColor);
+        });
     }
     if (update.is_secret) changed.is_secret = *update.is_secret;
     std::visit(
@@ -659,7 +657,7 @@ bool area_has_secrets(const AreaIndex& index) {
     for (const SharedRoom& room : index.rooms) {
         if (room->is_secret) return true;
         if (std::ranges::any_of(room->exits, &IndexedExit::is_secret)) return true;
-        if (any_secret_property(room->properties)) return true;
+        if (any_secret_property(room->properties())) return true;
     }
     return std::ranges::any_of(index.labels, &map::Label::is_secret) ||
            std::ranges::any_of(index.shapes, &map::Shape::is_secret) ||
@@ -672,7 +670,7 @@ SharedRoom area_find_room(const AreaIndex& index, RoomNumber number) {
 }
 
 std::optional<std::string> room_property_get(const IndexedRoom& room, std::string_view name) {
-    const PropertyValue* value = find_property(room.properties, name);
+    const PropertyValue* value = find_property(room.properties(), name);
     if (value == nullptr) return std::nullopt;
     return value->value;
 }

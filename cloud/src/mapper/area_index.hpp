@@ -8,6 +8,7 @@
 #include "mapper/indexed_exit.hpp"
 #include "mapper/persistent_map.hpp"
 #include "mapper/placed_sequence.hpp"
+#include "mapper/rare_fields.hpp"
 
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/point.hpp>
@@ -50,6 +51,21 @@ using Properties = std::vector<std::pair<std::string, PropertyValue>>;
 /// secret.
 void set_property(Properties& properties, std::string_view name, std::string value);
 
+/// The grey of a room or exit whose colour text is empty or no colour.
+inline constexpr map::RgbaColor kDefaultRoomColor = kDefaultExitColor;
+
+/// The fields few rooms set: a colour, properties, tags.
+struct RoomExtras {
+    std::string color;
+    /// `color` parsed, or the default grey.
+    map::RgbaColor rgba = kDefaultRoomColor;
+    Properties properties;
+    /// Byte order; the tag writes store each trimmed and upper-cased.
+    std::set<std::string> tags;
+
+    friend bool operator==(const RoomExtras&, const RoomExtras&) = default;
+};
+
 /// One room as the mapper holds it. Shared by every index, tree, exit entry and snapshot
 /// that refers to it and never changed once shared: an edit makes a new room.
 struct IndexedRoom {
@@ -57,13 +73,9 @@ struct IndexedRoom {
     std::string description;
     /// `title`, CR LF, `description`: the key of the text searches.
     std::string search_text;
-    std::string color;
     std::vector<IndexedExit> exits;
     std::optional<std::string> external_id;
-    Properties properties;
-    map::RgbaColor rgba;
-    /// Byte order; the tag writes store each trimmed and upper-cased.
-    std::set<std::string> tags;
+    RareFields<RoomExtras> extras;
     RoomNumber room_number = 0;
     std::int32_t level = 0;
     float x = 0;
@@ -77,6 +89,17 @@ struct IndexedRoom {
     std::size_t title_hash = 0;
     std::size_t description_hash = 0;
     std::size_t search_text_hash = 0;
+
+    [[nodiscard]] const std::string& color() const { return extras.get().color; }
+    [[nodiscard]] const map::RgbaColor& rgba() const { return extras.get().rgba; }
+    [[nodiscard]] const Properties& properties() const { return extras.get().properties; }
+    [[nodiscard]] const std::set<std::string>& tags() const { return extras.get().tags; }
+
+    /// Changes the colour, properties or tags through `change`, which edits a `RoomExtras`.
+    template <typename Change> void edit_extras(Change change) {
+        change(extras.edit());
+        extras.settle();
+    }
 };
 
 /// The hash the snapshot's text searches use.
@@ -85,9 +108,6 @@ struct IndexedRoom {
 void rehash_texts(IndexedRoom& room);
 
 using SharedRoom = std::shared_ptr<const IndexedRoom>;
-
-/// The grey of a room or exit whose colour text is empty or no colour.
-inline constexpr map::RgbaColor kDefaultRoomColor = kDefaultExitColor;
 
 /// The bit of `direction` in a visible-exit mask: North 1, East 2, South 4, West 8, Up 16,
 /// Down 32, Northeast 64, Southeast 128, Southwest 256, Northwest 512, In 1024, Out 2048,

@@ -5,7 +5,7 @@
 namespace tarvex_cloud::mapper {
 namespace {
 
-std::optional<std::string> unless_empty(std::string text) {
+std::optional<std::string> indexed_exit_unless_empty(std::string text) {
     if (text.empty()) return std::nullopt;
     return text;
 }
@@ -13,26 +13,32 @@ std::optional<std::string> unless_empty(std::string text) {
 } // namespace
 
 IndexedExit normalize_exit(map::Exit exit) {
-    const map::RgbaColor draw_color = map::parse_color(exit.color).value_or(kDefaultExitColor);
-    return {
-        .path = unless_empty(std::move(exit.path)),
-        .command = unless_empty(std::move(exit.command)),
-        .color = unless_empty(std::move(exit.color)),
-        .to_area_token = std::move(exit.to_area_token),
+    IndexedExit indexed{
         .id = exit.id,
-        .draw_color = draw_color,
-        .to_room_number = exit.to_room_number,
-        .weight = exit.weight,
         .to_area_id = exit.to_area_id,
-        .from_direction = exit.from_direction,
-        .to_direction = exit.to_direction,
-        .style = exit.style,
         .is_hidden = exit.is_hidden,
         .is_closed = exit.is_closed,
         .is_locked = exit.is_locked,
         .to_unknown = exit.to_unknown,
         .is_secret = exit.is_secret,
+        .from_direction = exit.from_direction,
+        .to_direction = exit.to_direction,
+        .to_room_number = exit.to_room_number,
+        .weight = exit.weight,
+        .style = exit.style,
     };
+    // Most exits have no texts: they make no block.
+    if (exit.path.empty() && exit.command.empty() && exit.color.empty() && !exit.to_area_token) {
+        return indexed;
+    }
+    indexed.edit_texts([&exit](ExitTexts& texts) {
+        texts.draw_color = map::parse_color(exit.color).value_or(kDefaultExitColor);
+        texts.path = indexed_exit_unless_empty(std::move(exit.path));
+        texts.command = indexed_exit_unless_empty(std::move(exit.command));
+        texts.color = indexed_exit_unless_empty(std::move(exit.color));
+        texts.to_area_token = std::move(exit.to_area_token);
+    });
+    return indexed;
 }
 
 } // namespace tarvex_cloud::mapper

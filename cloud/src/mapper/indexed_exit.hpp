@@ -2,7 +2,7 @@
 
 #include "map/color.hpp"
 #include "map/exit.hpp"
-#include "mapper/optional_text.hpp"
+#include "mapper/rare_fields.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -15,35 +15,56 @@ using map::Direction;
 using map::ExitStyle;
 using map::Uuid;
 
-/// The mapper's form of an exit: the record's fields with the empty texts as none, and the
-/// colour it is drawn in resolved once. Its texts are rare, so each takes a pointer's room.
-struct IndexedExit {
-    // Ordered to pack: the texts, then the wider fields, then the one-byte ones.
-    OptionalText path;
-    OptionalText command;
+/// The colour of an exit whose colour text is empty or no colour: opaque grey 128/255.
+inline constexpr map::RgbaColor kDefaultExitColor{128.0F / 255.0F, 128.0F / 255.0F, 128.0F / 255.0F,
+                                                  1.0F};
+
+/// The texts few exits carry, and the colour an exit is drawn in.
+struct ExitTexts {
+    std::optional<std::string> path;
+    std::optional<std::string> command;
     /// The colour text as the record held it, even when it does not parse.
-    OptionalText color;
-    OptionalText to_area_token;
+    std::optional<std::string> color;
+    std::optional<std::string> to_area_token;
+    map::RgbaColor draw_color = kDefaultExitColor;
+
+    friend bool operator==(const ExitTexts&, const ExitTexts&) = default;
+};
+
+/// The mapper's form of an exit: the record's fields with the empty texts as none, and the
+/// colour it is drawn in resolved once. Its texts are rare, so they share one pointer.
+struct IndexedExit {
+    // Ordered to pack: the one-byte fields fill the optional area id's last word.
     Uuid id;
-    map::RgbaColor draw_color;
-    std::optional<std::int32_t> to_room_number;
-    float weight = 0;
     std::optional<AreaId> to_area_id;
-    Direction from_direction = Direction::North;
-    std::optional<Direction> to_direction;
-    ExitStyle style = ExitStyle::Normal;
     bool is_hidden = false;
     bool is_closed = false;
     bool is_locked = false;
     bool to_unknown = false;
     bool is_secret = false;
+    Direction from_direction = Direction::North;
+    std::optional<Direction> to_direction;
+    std::optional<std::int32_t> to_room_number;
+    float weight = 0;
+    ExitStyle style = ExitStyle::Normal;
+    RareFields<ExitTexts> texts;
+
+    [[nodiscard]] const std::optional<std::string>& path() const { return texts.get().path; }
+    [[nodiscard]] const std::optional<std::string>& command() const { return texts.get().command; }
+    [[nodiscard]] const std::optional<std::string>& color() const { return texts.get().color; }
+    [[nodiscard]] const std::optional<std::string>& to_area_token() const {
+        return texts.get().to_area_token;
+    }
+    [[nodiscard]] const map::RgbaColor& draw_color() const { return texts.get().draw_color; }
+
+    /// Changes the texts through `change`, which edits an `ExitTexts`.
+    template <typename Change> void edit_texts(Change change) {
+        change(texts.edit());
+        texts.settle();
+    }
 
     friend bool operator==(const IndexedExit&, const IndexedExit&) = default;
 };
-
-/// The colour of an exit whose colour text is empty or no colour: opaque grey 128/255.
-inline constexpr map::RgbaColor kDefaultExitColor{128.0F / 255.0F, 128.0F / 255.0F, 128.0F / 255.0F,
-                                                  1.0F};
 
 /// `exit` in the mapper's form. An empty `to_area_token` stays empty: only the three plain
 /// texts use the empty text for none.

@@ -342,7 +342,7 @@ std::optional<RoomKey> mapper_find_nearest_tagged(const MapperSnapshot& snapshot
     const auto passes = [&](const RoomKey& node) {
         const SharedRoom* room = snapshot.rooms_by_key.get(node);
         if (room == nullptr) return false;
-        const std::set<std::string>& tags = (*room)->tags;
+        const std::set<std::string>& tags = (*room)->tags();
         return std::ranges::all_of(wanted,
                                    [&tags](const auto& tag) { return tags.contains(tag); }) &&
                std::ranges::none_of(refused,

@@ -114,25 +114,30 @@ IndexedExit merged_exit(IndexedExit exit, const ExitChanges& patch) {
     if (patch.is_locked) exit.is_locked = *patch.is_locked;
     if (patch.is_secret) exit.is_secret = *patch.is_secret;
     if (patch.weight) exit.weight = *patch.weight;
-    if (patch.path) exit.path = unless_empty(*patch.path);
-    if (patch.command) exit.command = unless_empty(*patch.command);
-    if (patch.color) {
-        exit.color = unless_empty(*patch.color);
-        // A colour that does not parse keeps the colour the exit is drawn in.
-        if (auto parsed = map::parse_color(*patch.color)) exit.draw_color = *parsed;
+    const bool retarget =
+        patch.clear_to.value_or(false) || patch.to_area_id || patch.to_room_number;
+    if (patch.path || patch.command || patch.color || (retarget && exit.to_area_token())) {
+        exit.edit_texts([&](ExitTexts& texts) {
+            if (patch.path) texts.path = unless_empty(*patch.path);
+            if (patch.command) texts.command = unless_empty(*patch.command);
+            if (patch.color) {
+                texts.color = unless_empty(*patch.color);
+                // A colour that does not parse keeps the colour the exit is drawn in.
+                if (auto parsed = map::parse_color(*patch.color)) texts.draw_color = *parsed;
+            }
+            if (retarget) texts.to_area_token.reset();
+        });
     }
     if (patch.clear_to.value_or(false)) {
         exit.to_area_id.reset();
         exit.to_room_number.reset();
         exit.to_direction.reset();
-        exit.to_area_token.reset();
         exit.to_unknown = false;
         return exit;
     }
     if (patch.to_area_id || patch.to_room_number) {
         if (patch.to_area_id) exit.to_area_id = *patch.to_area_id;
         if (patch.to_room_number) exit.to_room_number = *patch.to_room_number;
-        exit.to_area_token.reset();
         exit.to_unknown = false;
     }
     if (patch.to_direction) exit.to_direction = *patch.to_direction;
@@ -257,7 +262,7 @@ void mapper_add_room_tag(Mapper& mapper, const RoomKey& room, std::string_view t
     if (normalized.empty()) return;
     edit_room(mapper, room, [&normalized](const IndexedRoom& stored) {
         IndexedRoom changed = stored;
-        changed.tags.insert(normalized);
+        changed.edit_extras([&normalized](RoomExtras& extras) { extras.tags.insert(normalized); });
         return changed;
     });
     mapper.send_sync_op(sync_op::AddRoomTag{std::move(normalized), room});
@@ -268,7 +273,7 @@ void mapper_remove_room_tag(Mapper& mapper, const RoomKey& room, std::string_vie
     if (normalized.empty()) return;
     edit_room(mapper, room, [&normalized](const IndexedRoom& stored) {
         IndexedRoom changed = stored;
-        changed.tags.erase(normalized);
+        changed.edit_extras([&normalized](RoomExtras& extras) { extras.tags.erase(normalized); });
         return changed;
     });
     mapper.send_sync_op(sync_op::RemoveRoomTag{std::move(normalized), room});
@@ -278,7 +283,8 @@ void mapper_set_room_property(Mapper& mapper, const RoomKey& room, std::string n
                               std::string value) {
     edit_room(mapper, room, [&](const IndexedRoom& stored) {
         IndexedRoom changed = stored;
-        set_property(changed.properties, name, value);
+        changed.edit_extras(
+            [&](RoomExtras& extras) { set_property(extras.properties, name, value); });
         return changed;
     });
     mapper.send_sync_op(sync_op::SetRoomProperty{std::move(name), std::move(value), room});

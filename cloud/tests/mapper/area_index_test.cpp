@@ -139,7 +139,7 @@ TEST(AreaIndexBuild, DerivesMaskSearchTextHighestNumberAndProperties) {
     EXPECT_EQ(indexed.visible_exits, 513);
     EXPECT_EQ(indexed.search_text, "A\r\n");
     EXPECT_EQ(room_property_get(indexed, "kind"), "new");
-    EXPECT_EQ(indexed.properties.size(), 1U);
+    EXPECT_EQ(indexed.properties().size(), 1U);
     EXPECT_TRUE(index.has_secrets); // the later, secret property won
     EXPECT_EQ(index.highest_room_number, -2);
 
@@ -351,8 +351,8 @@ TEST(IndexedRoomApplyPatch, ChangesOnlyWhatThePatchGives) {
     EXPECT_EQ(titled.exits.size(), 1U);
 
     const IndexedRoom recoloured = indexed_room_apply_patch(stored, {.color = "not a colour"});
-    EXPECT_EQ(recoloured.color, "not a colour");
-    EXPECT_EQ(recoloured.rgba, kDefaultRoomColor);
+    EXPECT_EQ(recoloured.color(), "not a colour");
+    EXPECT_EQ(recoloured.rgba(), kDefaultRoomColor);
     EXPECT_EQ(recoloured.search_text, "Old\r\nDesc");
 }
 

@@ -50,13 +50,13 @@ TEST(MapperUpsertRoom, NewRoomRaisesTheHighestNumberAndAPatchChangesOnlyItsField
     EXPECT_EQ(moved.x, 4.5F);
     EXPECT_EQ(moved.search_text, "Room\r\nDesc");
     EXPECT_EQ(moved.exits.size(), 1U);
-    EXPECT_EQ(moved.tags, std::set<std::string>{"INN"});
+    EXPECT_EQ(moved.tags(), std::set<std::string>{"INN"});
     EXPECT_EQ(harness.area(kArea).rooms.back()->room_number, 2);
 
     mapper_upsert_room(harness.mapper(), {kArea, 2}, {.title = "Hall", .color = "nonsense"});
     EXPECT_EQ(harness.room_of(kArea, 2).search_text, "Hall\r\nDesc");
-    EXPECT_EQ(harness.room_of(kArea, 2).rgba, kDefaultRoomColor);
-    EXPECT_EQ(harness.room_of(kArea, 2).color, "nonsense");
+    EXPECT_EQ(harness.room_of(kArea, 2).rgba(), kDefaultRoomColor);
+    EXPECT_EQ(harness.room_of(kArea, 2).color(), "nonsense");
     EXPECT_EQ(harness.area(kArea).rev, rev + 4);
     EXPECT_EQ(harness.queued(), 4U);
 }
@@ -139,10 +139,46 @@ TEST(MapperRoomTags, StoreTagsTrimmedAndUpperCasedAndQueueEveryWrite) {
     mapper_add_room_tag(harness.mapper(), {kArea, 1}, "  inn ");
     mapper_add_room_tag(harness.mapper(), {kArea, 1}, "Inn");
     mapper_add_room_tag(harness.mapper(), {kArea, 1}, " \t ");
-    EXPECT_EQ(harness.room_of(kArea, 1).tags, std::set<std::string>{"INN"});
+    EXPECT_EQ(harness.room_of(kArea, 1).tags(), std::set<std::string>{"INN"});
     EXPECT_EQ(harness.queued(), 2U);
     mapper_remove_room_tag(harness.mapper(), {kArea, 1}, "inn");
-    EXPECT_TRUE(harness.room_of(kArea, 1).tags.empty());
+    EXPECT_TRUE(harness.room_of(kArea, 1).tags().empty());
+}
+
+// A room's colour, tags and properties, and an exit's texts, share one block that goes once
+// every field in it is back at its default.
+TEST(MapperRareFields, AreHeldWhileAnyIsSetAndFreedOnceAllAreBackAtTheirDefaults) {
+    MapperHarness harness;
+    harness.put(area_of(kArea, {room(1, {exit_to(1, Direction::North, kArea, 1)})}));
+    const RoomKey key{kArea, 1};
+    const auto stored = [&harness]() -> const IndexedRoom& { return harness.room_of(kArea, 1); };
+    EXPECT_FALSE(stored().extras.held());
+    EXPECT_FALSE(stored().exits.front().texts.held());
+
+    mapper_upsert_room(harness.mapper(), key, {.color = "#ff0000"});
+    mapper_add_room_tag(harness.mapper(), key, "inn");
+    EXPECT_EQ(stored().rgba(), (map::RgbaColor{1, 0, 0, 1}));
+    mapper_upsert_room(harness.mapper(), key, {.color = ""});
+    EXPECT_TRUE(stored().extras.held()); // the tag is still there
+    EXPECT_EQ(stored().rgba(), kDefaultRoomColor);
+    mapper_remove_room_tag(harness.mapper(), key, "inn");
+    EXPECT_FALSE(stored().extras.held());
+    EXPECT_TRUE(stored().tags().empty());
+    EXPECT_TRUE(stored().properties().empty());
+    EXPECT_EQ(stored().color(), "");
+
+    mapper_set_exit(harness.mapper(), key, exit_id(1), {.path = "n;e"});
+    EXPECT_EQ(stored().exits.back().path(), "n;e");
+    mapper_set_exit(harness.mapper(), key, exit_id(1), {.path = ""});
+    EXPECT_FALSE(stored().exits.back().texts.held());
+    EXPECT_FALSE(stored().exits.back().path().has_value());
+
+    // The drawn colour outlives a colour text that no longer parses, so it keeps the block.
+    mapper_set_exit(harness.mapper(), key, exit_id(1), {.color = "#00ff00"});
+    mapper_set_exit(harness.mapper(), key, exit_id(1), {.color = ""});
+    EXPECT_TRUE(stored().exits.back().texts.held());
+    EXPECT_FALSE(stored().exits.back().color().has_value());
+    EXPECT_EQ(stored().exits.back().draw_color(), (map::RgbaColor{0, 1, 0, 1}));
 }
 
 TEST(MapperSetRoomProperty, KeepsAnExistingPropertysSecrecy) {
@@ -153,8 +189,8 @@ TEST(MapperSetRoomProperty, KeepsAnExistingPropertysSecrecy) {
     mapper_set_room_property(harness.mapper(), {kArea, 1}, "key", "new");
     mapper_set_room_property(harness.mapper(), {kArea, 1}, "fresh", "v");
     const IndexedRoom& stored = harness.room_of(kArea, 1);
-    EXPECT_EQ(*find_property(stored.properties, "key"), (PropertyValue{"new", true}));
-    EXPECT_EQ(*find_property(stored.properties, "fresh"), (PropertyValue{"v", false}));
+    EXPECT_EQ(*find_property(stored.properties(), "key"), (PropertyValue{"new", true}));
+    EXPECT_EQ(*find_property(stored.properties(), "fresh"), (PropertyValue{"v", false}));
 }
 
 TEST(MapperExits, UpdatesMoveTheExitLastAndFollowThePatchRules) {
@@ -182,10 +218,10 @@ TEST(MapperExits, UpdatesMoveTheExitLastAndFollowThePatchRules) {
     const IndexedExit& relinked = harness.room_of(kArea, 1).exits.back();
     EXPECT_EQ(relinked.to_area_id, kArea);
     EXPECT_FALSE(relinked.to_unknown);
-    EXPECT_FALSE(relinked.to_area_token.has_value());
+    EXPECT_FALSE(relinked.to_area_token().has_value());
 
     mapper_set_exit(harness.mapper(), key, exit_id(3), {.color = "garbage"});
-    EXPECT_EQ(harness.room_of(kArea, 1).exits.back().color, "garbage");
+    EXPECT_EQ(harness.room_of(kArea, 1).exits.back().color(), "garbage");
     EXPECT_EQ(harness.queued(), 4U);
 }
 

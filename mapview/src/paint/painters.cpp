@@ -461,7 +461,7 @@ Point secret_mark_at(Point room) { return {room.x - kCornerOffset, room.y - kCor
 
 void draw_room(canvas::Frame& frame, const mapper::IndexedRoom& room, float alpha, bool editor) {
     const Point at{room.x, room.y};
-    frame.draw_stamps(room_stamp(from_rgba(room.rgba, alpha), alpha), std::span(&at, 1));
+    frame.draw_stamps(room_stamp(from_rgba(room.rgba(), alpha), alpha), std::span(&at, 1));
     if (editor && room.is_secret) {
         const Point mark = secret_mark_at(at);
         frame.draw_stamps(secret_stamp(alpha), std::span(&mark, 1));
@@ -718,7 +718,7 @@ void RegionItems::gather(const mapper::AreaIndex& area, const MapRegion& region,
 }
 
 RoomMark RoomMark::of(const mapper::IndexedRoom& room) {
-    return {{room.x, room.y}, room.rgba, room.is_secret, &room};
+    return {{room.x, room.y}, room.rgba(), room.is_secret, &room};
 }
 
 std::span<const RoomMark> RegionItems::rooms_of(std::int32_t level) const {

@@ -106,7 +106,7 @@ std::int32_t op_tarvex_mapper_get_room_level(OpCall&, Wrapped<JSRoom> room) {
 double op_tarvex_mapper_get_room_x(OpCall&, Wrapped<JSRoom> room) { return room.payload->room->x; }
 double op_tarvex_mapper_get_room_y(OpCall&, Wrapped<JSRoom> room) { return room.payload->room->y; }
 std::string op_tarvex_mapper_get_room_color(OpCall&, Wrapped<JSRoom> room) {
-    return room.payload->room->color;
+    return room.payload->room->color();
 }
 std::optional<std::string> op_tarvex_mapper_get_room_external_id(OpCall&, Wrapped<JSRoom> room) {
     return room.payload->room->external_id;
@@ -118,11 +118,11 @@ ValueResult op_tarvex_mapper_get_room_property(OpCall& call, Wrapped<JSRoom> roo
 }
 
 std::set<std::string> op_tarvex_mapper_get_room_tags(OpCall&, Wrapped<JSRoom> room) {
-    return room.payload->room->tags;
+    return room.payload->room->tags();
 }
 
 bool op_tarvex_mapper_has_tag(OpCall&, Wrapped<JSRoom> room, TextOrEmpty tag) {
-    return cloud::room_has_tag(room.payload->room->tags, tag.text);
+    return cloud::room_has_tag(room.payload->room->tags(), tag.text);
 }
 
 std::vector<JSExit> op_tarvex_mapper_get_room_exits(OpCall&, Wrapped<JSRoom> room) {

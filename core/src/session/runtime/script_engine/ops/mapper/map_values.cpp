@@ -45,9 +45,9 @@ JSExit js_exit_of(const tarvex_cloud::mapper::IndexedExit& exit, const Uuid& are
         .is_closed = exit.is_closed,
         .is_locked = exit.is_locked,
         .weight = exit.weight,
-        .command = exit.command,
+        .command = exit.command(),
         .style = exit.style,
-        .color = exit.color,
+        .color = exit.color(),
     };
     if (exit.to_area_id) out.to_area_id = id_pair_of(*exit.to_area_id);
     return out;
