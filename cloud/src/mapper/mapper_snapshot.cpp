@@ -45,25 +45,21 @@ bool list_remove(RoomList& list, const IndexedRoom* room) {
     return true;
 }
 
-// A map's key views a text of one of the rooms it lists; when that room leaves the list the
-// key moves to the text of the one now first.
-std::string_view& key_view(RoomText& key) { return key.text; }
-std::string_view& key_view(TextAndExits& key) { return key.text.text; }
+// A map's key names one of the rooms it lists; when that room leaves the list the key moves
+// to the one now first.
+RoomText& key_text(RoomText& key) { return key; }
+RoomText& key_text(TextAndExits& key) { return key.text; }
 
-template <typename Map, typename Key, typename TextOf>
-void remove_from(Map& map, const Key& key, const IndexedRoom* room, TextOf text_of) {
+template <typename Map, typename Key>
+void remove_from(Map& map, const Key& key, const IndexedRoom* room) {
     map.modify(key, [&](auto& slot, bool) {
         list_remove(slot.second, room);
         if (slot.second.empty()) return false;
-        std::string_view& view = key_view(slot.first);
-        if (view.data() == text_of(*room).data()) view = text_of(*slot.second.front().room);
+        RoomText& text = key_text(slot.first);
+        if (&text.room() == room) text = RoomText(*slot.second.front().room, text.field());
         return true;
     });
 }
-
-std::string_view title_of(const IndexedRoom& room) { return room.title; }
-std::string_view description_of(const IndexedRoom& room) { return room.description; }
-std::string_view search_text_of(const IndexedRoom& room) { return room.search_text; }
 
 // One room per external id in `chosen`, the rest of its rooms in `more`; an own area's room
 // is chosen over another's when `prefer_own`.
@@ -165,7 +161,7 @@ ExternalIds foreign_ids(MapperSnapshot& snapshot) {
 void add_to_text_and_exits(MapperSnapshot& snapshot, const AreaRoom& entry, bool own) {
     const IndexedRoom& room = *entry.room;
     snapshot.rooms_by_text_and_exits.upsert(
-        TextAndExits{room.visible_exits, RoomText{room.search_text, room.search_text_hash}},
+        TextAndExits{RoomText{room, RoomTextField::SearchText}},
         [&](auto& slot, bool) {
             list_add(slot.second, entry, own, snapshot.own_areas);
             return true;
@@ -181,11 +177,11 @@ void add_to_texts(RoomsByText& map, const RoomText& key, const AreaRoom& entry, 
 }
 
 RoomText search_text_key(const IndexedRoom& room) {
-    return {room.search_text, room.search_text_hash};
+    return RoomText{room, RoomTextField::SearchText};
 }
-RoomText title_key(const IndexedRoom& room) { return {room.title, room.title_hash}; }
+RoomText title_key(const IndexedRoom& room) { return RoomText{room, RoomTextField::Title}; }
 RoomText description_key(const IndexedRoom& room) {
-    return {room.description, room.description_hash};
+    return RoomText{room, RoomTextField::Description};
 }
 
 void add_external_id(MapperSnapshot& snapshot, const map::AreaId& area, Standing standing, bool own,
@@ -215,13 +211,11 @@ void remove_room(MapperSnapshot& snapshot, Standing standing, const IndexedRoom&
         if (room.external_id) external_id_remove(snapshot, foreign_ids(snapshot), room);
         return;
     }
-    const RoomText search_text{room.search_text, room.search_text_hash};
-    remove_from(snapshot.rooms_by_text_and_exits, TextAndExits{room.visible_exits, search_text},
-                &room, search_text_of);
-    remove_from(snapshot.rooms_by_text, search_text, &room, search_text_of);
-    remove_from(snapshot.rooms_by_title, RoomText{room.title, room.title_hash}, &room, title_of);
-    remove_from(snapshot.rooms_by_description, RoomText{room.description, room.description_hash},
-                &room, description_of);
+    const RoomText search_text{room, RoomTextField::SearchText};
+    remove_from(snapshot.rooms_by_text_and_exits, TextAndExits{search_text}, &room);
+    remove_from(snapshot.rooms_by_text, search_text, &room);
+    remove_from(snapshot.rooms_by_title, RoomText{room, RoomTextField::Title}, &room);
+    remove_from(snapshot.rooms_by_description, RoomText{room, RoomTextField::Description}, &room);
     if (room.external_id) external_id_remove(snapshot, searchable_ids(snapshot), room);
 }
 

@@ -35,32 +35,75 @@ struct TextHash {
     std::size_t operator()(std::string_view text) const noexcept { return text_hash(text); }
 };
 
-/// A text of a room, with the room's hash of it. The snapshot's maps key on views into the
-/// rooms they list, which the snapshot keeps alive; look them up by any text.
-struct RoomText {
-    std::string_view text;
-    std::size_t hash = 0;
+/// Which text of a room a search map keys on.
+enum class RoomTextField : std::uintptr_t { Title, Description, SearchText };
+
+/// A text of a room as the snapshot's maps key on it, in one word: the room, which the map
+/// lists and the snapshot keeps alive, and which of its texts (in the pointer's low bits).
+/// The room's own hash of the text serves. Look them up by any text.
+class RoomText {
+public:
+    RoomText() = default;
+    RoomText(const IndexedRoom& room, RoomTextField field)
+        : bits_(reinterpret_cast<std::uintptr_t>(&room) | static_cast<std::uintptr_t>(field)) {}
+
+    [[nodiscard]] const IndexedRoom& room() const {
+        return *reinterpret_cast<const IndexedRoom*>(bits_ & ~kFieldBits);
+    }
+    [[nodiscard]] RoomTextField field() const {
+        return static_cast<RoomTextField>(bits_ & kFieldBits);
+    }
+    [[nodiscard]] std::string_view text() const {
+        switch (field()) {
+        case RoomTextField::Title:
+            return room().title;
+        case RoomTextField::Description:
+            return room().description;
+        case RoomTextField::SearchText:
+            break;
+        }
+        return room().search_text;
+    }
+    [[nodiscard]] std::size_t hash() const {
+        switch (field()) {
+        case RoomTextField::Title:
+            return room().title_hash;
+        case RoomTextField::Description:
+            return room().description_hash;
+        case RoomTextField::SearchText:
+            break;
+        }
+        return room().search_text_hash;
+    }
+
+private:
+    static constexpr std::uintptr_t kFieldBits = 3;
+    static_assert(alignof(IndexedRoom) > kFieldBits);
+
+    std::uintptr_t bits_ = 0;
 };
 
 struct RoomTextHash {
     using is_transparent = void;
-    std::size_t operator()(const RoomText& key) const noexcept { return key.hash; }
+    std::size_t operator()(const RoomText& key) const noexcept { return key.hash(); }
     std::size_t operator()(std::string_view text) const noexcept { return text_hash(text); }
 };
 
 struct RoomTextEqual {
     using is_transparent = void;
-    static std::string_view view(const RoomText& key) { return key.text; }
+    static std::string_view view(const RoomText& key) { return key.text(); }
     static std::string_view view(std::string_view text) { return text; }
     template <typename A, typename B> bool operator()(const A& a, const B& b) const noexcept {
         return view(a) == view(b);
     }
 };
 
-/// The key of the searches by text and visible exits.
+/// The key of the searches by text and visible exits: a room's search text, with that room's
+/// visible exits.
 struct TextAndExits {
-    std::uint16_t visible_exits = 0;
     RoomText text;
+
+    [[nodiscard]] std::uint16_t visible_exits() const { return text.room().visible_exits; }
 };
 
 struct TextAndExitsView {
@@ -74,7 +117,7 @@ struct TextAndExitsHash {
         return hash ^ (std::size_t{visible_exits} * 0x9e3779b97f4a7c15ULL);
     }
     std::size_t operator()(const TextAndExits& key) const noexcept {
-        return mix(key.text.hash, key.visible_exits);
+        return mix(key.text.hash(), key.visible_exits());
     }
     std::size_t operator()(const TextAndExitsView& key) const noexcept {
         return mix(text_hash(key.text), key.visible_exits);
@@ -83,8 +126,10 @@ struct TextAndExitsHash {
 
 struct TextAndExitsEqual {
     using is_transparent = void;
+    static std::uint16_t exits_of(const TextAndExits& key) { return key.visible_exits(); }
+    static std::uint16_t exits_of(const TextAndExitsView& key) { return key.visible_exits; }
     template <typename A, typename B> bool operator()(const A& a, const B& b) const noexcept {
-        return a.visible_exits == b.visible_exits &&
+        return exits_of(a) == exits_of(b) &&
                RoomTextEqual::view(a.text) == RoomTextEqual::view(b.text);
     }
 };

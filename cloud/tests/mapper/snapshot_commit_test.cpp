@@ -46,7 +46,7 @@ std::map<std::string, Listed> lists_of(const Map& map, const MapperSnapshot& sna
 }
 
 std::string exits_key(const TextAndExits& key) {
-    return std::to_string(key.visible_exits) + "|" + std::string(key.text.text);
+    return std::to_string(key.visible_exits()) + "|" + std::string(key.text.text());
 }
 
 // Each external id's rooms, the chosen one and the others together, after checking the chosen
@@ -83,7 +83,7 @@ void expect_as_built(const MapperSnapshot& snapshot) {
         snapshot_build(snapshot.areas, snapshot.disabled_areas, snapshot.scoped_out_atlases,
                        snapshot.scoped_out_areas);
     EXPECT_EQ(snapshot.own_areas, built.own_areas);
-    const auto text = [](const RoomText& key) { return key.text; };
+    const auto text = [](const RoomText& key) { return key.text(); };
     const auto search = [](const IndexedRoom& room) -> std::string_view {
         return room.search_text;
     };
@@ -105,8 +105,8 @@ void expect_as_built(const MapperSnapshot& snapshot) {
         for (const auto& [key, list] : *map) {
             Listed sorted;
             for (const AreaRoom& entry : list) {
-                EXPECT_EQ(entry.room->visible_exits, key.visible_exits);
-                EXPECT_EQ(entry.room->search_text, key.text.text);
+                EXPECT_EQ(entry.room->visible_exits, key.visible_exits());
+                EXPECT_EQ(entry.room->search_text, key.text.text());
                 sorted.emplace_back(entry.area_id, entry.room);
             }
             std::ranges::sort(sorted);
