@@ -665,7 +665,7 @@ const AreaIndex& big_area() {
 void bm_room_search_rectangle(benchmark::State& bench) {
     const AreaIndex& area = big_area();
     std::size_t found = 0;
-    std::vector<std::pair<MapPoint, SharedRoom>> hits;
+    std::vector<RoomTree::value_type> hits;
     float x = 0;
     for (auto _ : bench) {
         hits.clear();
@@ -683,7 +683,7 @@ BENCHMARK(bm_room_search_rectangle);
 
 void bm_room_search_near_point(benchmark::State& bench) {
     const AreaIndex& area = big_area();
-    std::vector<std::pair<MapPoint, SharedRoom>> hits;
+    std::vector<RoomTree::value_type> hits;
     float x = 0;
     for (auto _ : bench) {
         hits.clear();

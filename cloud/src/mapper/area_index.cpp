@@ -77,7 +77,7 @@ bool is_reverse(const IndexedExit& exit, const IndexedExit& candidate, const map
            *exit.to_direction == candidate.from_direction;
 }
 
-ExitEntry entry_from(const SharedRoom& room, Direction direction, map::ExitStyle style,
+ExitEntry entry_from(const IndexedRoom* room, Direction direction, map::ExitStyle style,
                      bool two_way, bool secret, ExitEntry::Destination destination) {
     return {.from_room = room,
             .from_level = room->level,
@@ -91,13 +91,13 @@ ExitEntry entry_from(const SharedRoom& room, Direction direction, map::ExitStyle
 }
 
 // The entries of an exit whose destination room `to` is in the area.
-void add_resolved(std::vector<ExitEntry>& entries, const SharedRoom& from, const IndexedExit& exit,
-                  const SharedRoom& to, const IndexedExit* reverse) {
+void add_resolved(std::vector<ExitEntry>& entries, const IndexedRoom* from, const IndexedExit& exit,
+                  const IndexedRoom* to, const IndexedExit* reverse) {
     const bool two_way = reverse != nullptr;
     const bool secret =
         exit.is_secret || (two_way && reverse->is_secret) || from->is_secret || to->is_secret;
     const Direction to_direction = exit.to_direction.value_or(Direction::Other);
-    if (to.get() == from.get() || to->room_number == from->room_number) {
+    if (to == from || to->room_number == from->room_number) {
         entries.push_back(entry_from(from, exit.from_direction, exit.style, two_way, secret,
                                      ExitEntry::SelfLoop{}));
         return;
@@ -115,11 +115,12 @@ void add_resolved(std::vector<ExitEntry>& entries, const SharedRoom& from, const
                                  ExitEntry::SameLevel{to_direction, to->x, to->y, to}));
 }
 
-ExitEntry unresolved_entry(const SharedRoom& from, const IndexedExit& exit) {
+ExitEntry unresolved_entry(const IndexedRoom* from, const IndexedExit& exit) {
     const bool secret = exit.is_secret || from->is_secret;
     ExitEntry::Destination destination = ExitEntry::None{};
     if (exit.to_unknown) {
-        destination = ExitEntry::Unknown{exit.to_area_token().value_or(std::string())};
+        const auto& token = exit.to_area_token();
+        destination = ExitEntry::Unknown{token ? std::string_view(*token) : std::string_view()};
     } else if (exit.to_area_id) {
         destination = ExitEntry::OtherArea{*exit.to_area_id};
     }
@@ -140,21 +141,25 @@ MapBox segment_box(const ExitEntry& entry) {
                   MapPoint(std::max(entry.from_x, to_x), std::max(entry.from_y, to_y)));
 }
 
+ExitTree::value_type exit_leaf(const ExitEntry& entry, std::size_t position) {
+    return {segment_box(entry), static_cast<std::uint32_t>(position)};
+}
+
 std::shared_ptr<const RoomTree> build_room_tree(const AreaRooms& rooms) {
-    std::vector<std::pair<MapPoint, SharedRoom>> items;
+    std::vector<RoomTree::value_type> items;
     items.reserve(rooms.size());
     for (const SharedRoom& room : rooms) {
-        items.emplace_back(MapPoint(room->x, room->y), room);
+        items.emplace_back(MapPoint(room->x, room->y), room.get());
     }
     // Bulk loading: each block packed in one pass.
     return std::make_shared<const RoomTree>(std::move(items));
 }
 
 std::shared_ptr<const ExitTree> build_exit_tree(std::span<const ExitEntry> entries) {
-    std::vector<std::pair<MapBox, std::size_t>> items;
+    std::vector<ExitTree::value_type> items;
     items.reserve(entries.size());
     for (std::size_t position = 0; position < entries.size(); ++position) {
-        items.emplace_back(segment_box(entries[position]), position);
+        items.push_back(exit_leaf(entries[position], position));
     }
     return std::make_shared<const ExitTree>(std::move(items));
 }
@@ -284,7 +289,7 @@ std::vector<ExitEntry> entries_of(const map::AreaId& area, const RoomsByNumber& 
                                        ? rooms_by_number.get(*exit.to_room_number)
                                        : nullptr;
             if (to == nullptr) {
-                entries.push_back(unresolved_entry(from, exit));
+                entries.push_back(unresolved_entry(from.get(), exit));
                 continue;
             }
             const IndexedExit* reverse = nullptr;
@@ -293,7 +298,7 @@ std::vector<ExitEntry> entries_of(const map::AreaId& area, const RoomsByNumber& 
                 merged.insert(candidate.id);
                 reverse = &candidate; // the last reverse found gives the style and secrecy
             }
-            add_resolved(entries, from, exit, *to, reverse);
+            add_resolved(entries, from.get(), exit, to->get(), reverse);
         }
     }
     return entries;
@@ -379,7 +384,7 @@ AreaIndex header_of(const AreaIndex& index) {
     return copy;
 }
 
-const SharedRoom* destination_room(const ExitEntry& entry) {
+const IndexedRoom* const* destination_room(const ExitEntry& entry) {
     if (const auto* level = std::get_if<ExitEntry::LevelChange>(&entry.destination)) {
         return &level->to_room;
     }
@@ -413,8 +418,8 @@ bool same_unresolved(const ExitEntry& entry, const ExitEntry& expected) {
 // as a whole build makes them when `from` is visited before that room: each takes the
 // room's reverse exits into `merged`.
 void add_lines_toward(
-    std::vector<ExitEntry>& entries, const map::AreaId& area, const SharedRoom& from,
-    RoomNumber number, const SharedRoom& to,
+    std::vector<ExitEntry>& entries, const map::AreaId& area, const IndexedRoom* from,
+    RoomNumber number, const IndexedRoom* to,
     boost::unordered_flat_set<map::Uuid, tarvex_platform::uuid::UuidHash>& merged) {
     for (const IndexedExit& exit : from->exits) {
         if (!leads_to(exit, area, number)) continue;
@@ -436,16 +441,17 @@ void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
     ExitEntries entries = index.exit_entries;
     auto tree = std::make_shared<ExitTree>(*index.exit_tree);
     std::vector<std::size_t> removed;
-    std::vector<SharedRoom> neighbours;
-    const auto note_neighbour = [&](const SharedRoom& neighbour) {
-        if (neighbour == before || std::ranges::find(neighbours, neighbour) != neighbours.end()) {
+    std::vector<const IndexedRoom*> neighbours;
+    const auto note_neighbour = [&](const IndexedRoom* neighbour) {
+        if (neighbour == before.get() ||
+            std::ranges::find(neighbours, neighbour) != neighbours.end()) {
             return;
         }
         neighbours.push_back(neighbour);
     };
     if (before) {
         // Every line that touches the old room has the room's place at one of its ends.
-        std::vector<std::pair<MapBox, std::size_t>> hits;
+        std::vector<ExitTree::value_type> hits;
         const MapPoint at(before->x, before->y);
         tree->query(geometry::index::intersects(MapBox(at, at)), std::back_inserter(hits));
         std::vector<std::size_t> near;
@@ -456,8 +462,8 @@ void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
         std::ranges::sort(near);
         for (const std::size_t position : near) {
             const ExitEntry& entry = entries[position];
-            const SharedRoom* to = destination_room(entry);
-            if (entry.from_room != before && (to == nullptr || *to != before)) continue;
+            const IndexedRoom* const* to = destination_room(entry);
+            if (entry.from_room != before.get() && (to == nullptr || *to != before.get())) continue;
             removed.push_back(position);
             note_neighbour(entry.from_room);
             if (to != nullptr) note_neighbour(*to);
@@ -472,7 +478,7 @@ void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
                 note_neighbour(entry.from_room);
             }
         }
-        for (const SharedRoom& neighbour : neighbours) {
+        for (const IndexedRoom* neighbour : neighbours) {
             for (const IndexedExit& exit : neighbour->exits) {
                 if (!leads_to(exit, area, number)) continue;
                 const ExitEntry expected = unresolved_entry(neighbour, exit);
@@ -491,18 +497,18 @@ void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
     for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
         const std::size_t position = *it;
         const std::size_t last = entries.size() - 1;
-        tree->remove(std::make_pair(segment_box(entries[position]), position));
+        tree->remove(exit_leaf(entries[position], position));
         if (position != last) {
-            tree->remove(std::make_pair(segment_box(entries[last]), last));
+            tree->remove(exit_leaf(entries[last], last));
             entries.set(position, entries[last]);
-            tree->insert(std::make_pair(segment_box(entries[position]), position));
+            tree->insert(exit_leaf(entries[position], position));
         }
         entries.pop_back();
     }
     std::vector<ExitEntry> made;
     boost::unordered_flat_set<map::Uuid, tarvex_platform::uuid::UuidHash> merged;
-    for (const SharedRoom& neighbour : neighbours) {
-        add_lines_toward(made, area, neighbour, number, room, merged);
+    for (const IndexedRoom* neighbour : neighbours) {
+        add_lines_toward(made, area, neighbour, number, room.get(), merged);
     }
     for (const IndexedExit& exit : room->exits) {
         if (!merged.empty() && merged.contains(exit.id)) continue;
@@ -510,7 +516,7 @@ void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
                                    ? next.rooms_by_number.get(*exit.to_room_number)
                                    : nullptr;
         if (to == nullptr) {
-            made.push_back(unresolved_entry(room, exit));
+            made.push_back(unresolved_entry(room.get(), exit));
             continue;
         }
         const IndexedExit* reverse = nullptr;
@@ -519,10 +525,10 @@ void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
             merged.insert(candidate.id);
             reverse = &candidate;
         }
-        add_resolved(made, room, exit, *to, reverse);
+        add_resolved(made, room.get(), exit, to->get(), reverse);
     }
     for (ExitEntry& entry : made) {
-        tree->insert(std::make_pair(segment_box(entry), entries.size()));
+        tree->insert(exit_leaf(entry, entries.size()));
         entries.push_back(std::move(entry));
     }
     next.exit_entries = std::move(entries);
@@ -549,7 +555,7 @@ AreaIndex area_index_replace_room(const AreaIndex& index, RoomNumber number, Sha
         next.room_places = index.room_places;
         if (before) {
             next.rooms.erase(*place);
-            room_tree->remove(std::make_pair(MapPoint(before->x, before->y), before));
+            room_tree->remove(std::make_pair(MapPoint(before->x, before->y), before.get()));
         }
         next.room_places.insert_or_assign(number, next.rooms.push_back(room));
         next.dangling_exits = index.dangling_exits;
@@ -563,7 +569,7 @@ AreaIndex area_index_replace_room(const AreaIndex& index, RoomNumber number, Sha
             if (held->room_number != number) {
                 kept.push_back(held);
             } else {
-                room_tree->remove(std::make_pair(MapPoint(held->x, held->y), held));
+                room_tree->remove(std::make_pair(MapPoint(held->x, held->y), held.get()));
             }
         }
         kept.push_back(room);
@@ -572,7 +578,7 @@ AreaIndex area_index_replace_room(const AreaIndex& index, RoomNumber number, Sha
     // Exits that waited for the number now reach it.
     const bool awaited = !before && index.dangling_exits.contains(number);
     next.dangling_exits.erase(number);
-    room_tree->insert(std::make_pair(MapPoint(room->x, room->y), room));
+    room_tree->insert(std::make_pair(MapPoint(room->x, room->y), room.get()));
     next.room_tree = std::move(room_tree);
     replace_lines(index, next, number, before, room, awaited);
     return next;

@@ -125,25 +125,27 @@ struct ExitEntry {
     struct OtherArea {
         map::AreaId area_id;
     };
+    /// The token views the exit's, which the room holds.
     struct Unknown {
-        std::string area_token;
+        std::string_view area_token;
     };
     struct LevelChange {
         map::Direction to_direction = map::Direction::Other;
         std::int32_t to_level = 0;
         float to_x = 0;
         float to_y = 0;
-        SharedRoom to_room;
+        const IndexedRoom* to_room = nullptr;
     };
     struct SameLevel {
         map::Direction to_direction = map::Direction::Other;
         float to_x = 0;
         float to_y = 0;
-        SharedRoom to_room;
+        const IndexedRoom* to_room = nullptr;
     };
     using Destination = std::variant<None, SelfLoop, OtherArea, Unknown, LevelChange, SameLevel>;
 
-    SharedRoom from_room;
+    /// The rooms an entry names are held by the area version holding the entry.
+    const IndexedRoom* from_room = nullptr;
     std::int32_t from_level = 0;
     float from_x = 0;
     float from_y = 0;
@@ -160,10 +162,11 @@ using MapBox = geometry::model::box<MapPoint>;
 /// An area's lines, shared in chunks between its versions.
 using ExitEntries = ChunkedVector<ExitEntry, 128>;
 
-/// Rooms by position, each a point carrying its room; shared in blocks between versions.
-using RoomTree = BlockedRTree<std::pair<MapPoint, SharedRoom>, MapBox>;
+/// Rooms by position, each a point carrying its room (held by the area version holding the
+/// tree); shared in blocks between versions.
+using RoomTree = BlockedRTree<std::pair<MapPoint, const IndexedRoom*>, MapBox>;
 /// Exit entries by the box of their line, each carrying its place in `exit_entries`.
-using ExitTree = BlockedRTree<std::pair<MapBox, std::size_t>, MapBox>;
+using ExitTree = BlockedRTree<std::pair<MapBox, std::uint32_t>, MapBox>;
 /// An area's rooms in order, shared in chunks between versions.
 using AreaRooms = PlacedSequence<SharedRoom>;
 

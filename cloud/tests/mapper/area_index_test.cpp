@@ -160,7 +160,7 @@ TEST(AreaIndexBuild, RoomTreeAnswersTheVisibleRectangle) {
         rooms.push_back(record);
     }
     const AreaIndex index = area_index_build(area_of(kArea, rooms));
-    std::vector<std::pair<MapPoint, SharedRoom>> found;
+    std::vector<RoomTree::value_type> found;
     index.room_tree->query(
         geometry::index::intersects(MapBox(MapPoint(2.5F, 2.5F), MapPoint(4.5F, 3.5F))),
         std::back_inserter(found));
@@ -185,25 +185,26 @@ TEST(AreaIndexReplaceRoom, NewRoomGoesLastAndRaisesTheHighestNumber) {
 // A line in a form that compares whole: every field, and the rooms by address.
 std::string line_text(const ExitEntry& entry) {
     std::string text = kind_of(entry) + " " + std::to_string(entry.from_room->room_number) + "@" +
-                       std::to_string(reinterpret_cast<std::uintptr_t>(entry.from_room.get())) +
-                       " " + std::to_string(entry.from_level) + " " + std::to_string(entry.from_x) +
-                       "," + std::to_string(entry.from_y) + " " +
+                       std::to_string(reinterpret_cast<std::uintptr_t>(entry.from_room)) + " " +
+                       std::to_string(entry.from_level) + " " + std::to_string(entry.from_x) + "," +
+                       std::to_string(entry.from_y) + " " +
                        std::to_string(static_cast<int>(entry.from_direction)) + " " +
                        std::to_string(static_cast<int>(entry.style)) + " " +
                        (entry.two_way ? "2" : "1") + (entry.secret ? "s" : "p");
-    std::visit(
-        tarvex_platform::variant::Overloaded{
-            [](const ExitEntry::None&) {}, [](const ExitEntry::SelfLoop&) {},
-            [&](const ExitEntry::OtherArea& other) {
-                text += " area " + std::to_string(other.area_id.bytes[15]);
-            },
-            [&](const ExitEntry::Unknown& unknown) { text += " token " + unknown.area_token; },
-            [&](const auto& to) {
-                text += " to " + std::to_string(static_cast<int>(to.to_direction)) + " " +
-                        std::to_string(to.to_x) + "," + std::to_string(to.to_y) + " @" +
-                        std::to_string(reinterpret_cast<std::uintptr_t>(to.to_room.get()));
-            }},
-        entry.destination);
+    std::visit(tarvex_platform::variant::Overloaded{
+                   [](const ExitEntry::None&) {}, [](const ExitEntry::SelfLoop&) {},
+                   [&](const ExitEntry::OtherArea& other) {
+                       text += " area " + std::to_string(other.area_id.bytes[15]);
+                   },
+                   [&](const ExitEntry::Unknown& unknown) {
+                       text += " token " + std::string(unknown.area_token);
+                   },
+                   [&](const auto& to) {
+                       text += " to " + std::to_string(static_cast<int>(to.to_direction)) + " " +
+                               std::to_string(to.to_x) + "," + std::to_string(to.to_y) + " @" +
+                               std::to_string(reinterpret_cast<std::uintptr_t>(to.to_room));
+                   }},
+               entry.destination);
     return text;
 }
 
@@ -324,7 +325,7 @@ TEST(AreaIndexReplaceRoom, KeepsTheLinesAndTreesAWholeBuildMakes) {
             std::set<const IndexedRoom*> in_tree;
             for (const auto& [point, room] : *index.room_tree) {
                 EXPECT_EQ(point.get<0>(), room->x);
-                in_tree.insert(room.get());
+                in_tree.insert(room);
             }
             std::set<const IndexedRoom*> listed;
             for (const SharedRoom& room : index.rooms) {

@@ -29,11 +29,11 @@ struct MapRegion {
 template <typename Visit>
 void visit_rooms_in_region(const mapper::AreaIndex& area, const MapRegion& region, Visit&& visit) {
     if (!area.room_tree || area.room_tree->empty()) return;
-    area.room_tree->query(mapper::geometry::index::intersects(to_box(region)),
-                          boost::make_function_output_iterator(
-                              [&](const std::pair<mapper::MapPoint, mapper::SharedRoom>& leaf) {
-                                  if (leaf.second) visit(*leaf.second);
-                              }));
+    area.room_tree->query(
+        mapper::geometry::index::intersects(to_box(region)),
+        boost::make_function_output_iterator([&](const mapper::RoomTree::value_type& leaf) {
+            if (leaf.second) visit(*leaf.second);
+        }));
 }
 
 /// Calls `visit` with each exit entry of `area` whose box meets `region`, edges included
@@ -41,13 +41,13 @@ void visit_rooms_in_region(const mapper::AreaIndex& area, const MapRegion& regio
 template <typename Visit>
 void visit_exits_in_region(const mapper::AreaIndex& area, const MapRegion& region, Visit&& visit) {
     if (!area.exit_tree || area.exit_tree->empty()) return;
-    area.exit_tree->query(mapper::geometry::index::intersects(to_box(region)),
-                          boost::make_function_output_iterator(
-                              [&](const std::pair<mapper::MapBox, std::size_t>& leaf) {
-                                  if (leaf.second < area.exit_entries.size()) {
-                                      visit(area.exit_entries[leaf.second]);
-                                  }
-                              }));
+    area.exit_tree->query(
+        mapper::geometry::index::intersects(to_box(region)),
+        boost::make_function_output_iterator([&](const mapper::ExitTree::value_type& leaf) {
+            if (leaf.second < area.exit_entries.size()) {
+                visit(area.exit_entries[leaf.second]);
+            }
+        }));
 }
 
 } // namespace tarvex_mapview::paint
