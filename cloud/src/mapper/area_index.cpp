@@ -98,20 +98,20 @@ void add_resolved(std::vector<ExitEntry>& entries, const IndexedRoom* from, cons
         exit.is_secret || (two_way && reverse->is_secret) || from->is_secret || to->is_secret;
     const Direction to_direction = exit.to_direction.value_or(Direction::Other);
     if (to == from || to->room_number == from->room_number) {
-        entries.push_back(entry_from(from, exit.from_direction, exit.style, two_way, secret,
+        entries.push_back(entry_from(from, exit.from_direction, exit.style(), two_way, secret,
                                      ExitEntry::SelfLoop{}));
         return;
     }
     if (to->level != from->level) {
         entries.push_back(
-            entry_from(from, exit.from_direction, exit.style, two_way, secret,
+            entry_from(from, exit.from_direction, exit.style(), two_way, secret,
                        ExitEntry::LevelChange{to_direction, to->level, to->x, to->y, to}));
         entries.push_back(entry_from(
-            to, to_direction, two_way ? reverse->style : exit.style, two_way, secret,
+            to, to_direction, two_way ? reverse->style() : exit.style(), two_way, secret,
             ExitEntry::LevelChange{exit.from_direction, from->level, from->x, from->y, from}));
         return;
     }
-    entries.push_back(entry_from(from, exit.from_direction, exit.style, two_way, secret,
+    entries.push_back(entry_from(from, exit.from_direction, exit.style(), two_way, secret,
                                  ExitEntry::SameLevel{to_direction, to->x, to->y, to}));
 }
 
@@ -124,7 +124,8 @@ ExitEntry unresolved_entry(const IndexedRoom* from, const IndexedExit& exit) {
     } else if (exit.to_area_id) {
         destination = ExitEntry::OtherArea{*exit.to_area_id};
     }
-    return entry_from(from, exit.from_direction, exit.style, false, secret, std::move(destination));
+    return entry_from(from, exit.from_direction, exit.style(), false, secret,
+                      std::move(destination));
 }
 
 MapBox segment_box(const ExitEntry& entry) {
@@ -223,7 +224,10 @@ void set_property(Properties& properties, std::string_view name, std::string val
     properties.emplace_back(std::string(name), PropertyValue{std::move(value), false});
 }
 
-std::size_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+std::uint32_t text_hash(std::string_view text) {
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
 
 void rehash_texts(IndexedRoom& room) {
     room.title_hash = text_hash(room.title);

@@ -86,9 +86,9 @@ struct IndexedRoom {
     /// `text_hash` of `title`, `description` and `search_text`, made once with the texts so a
     /// snapshot indexes its rooms without hashing long descriptions again. Whatever sets a
     /// text calls `rehash_texts`.
-    std::size_t title_hash = 0;
-    std::size_t description_hash = 0;
-    std::size_t search_text_hash = 0;
+    std::uint32_t title_hash = 0;
+    std::uint32_t description_hash = 0;
+    std::uint32_t search_text_hash = 0;
 
     [[nodiscard]] const std::string& color() const { return extras.get().color; }
     [[nodiscard]] const map::RgbaColor& rgba() const { return extras.get().rgba; }
@@ -102,8 +102,8 @@ struct IndexedRoom {
     }
 };
 
-/// The hash the snapshot's text searches use.
-[[nodiscard]] std::size_t text_hash(std::string_view text);
+/// The hash the snapshot's text searches use: 32 bits, so a room keeps its three in 12 bytes.
+[[nodiscard]] std::uint32_t text_hash(std::string_view text);
 /// Sets the three text hashes of `room` from its texts.
 void rehash_texts(IndexedRoom& room);
 

@@ -25,10 +25,10 @@ IndexedExit normalize_exit(map::Exit exit) {
         .to_direction = exit.to_direction,
         .to_room_number = exit.to_room_number,
         .weight = exit.weight,
-        .style = exit.style,
     };
     // Most exits have no texts: they make no block.
-    if (exit.path.empty() && exit.command.empty() && exit.color.empty() && !exit.to_area_token) {
+    if (exit.path.empty() && exit.command.empty() && exit.color.empty() && !exit.to_area_token &&
+        exit.style == ExitStyle::Normal) {
         return indexed;
     }
     indexed.edit_texts([&exit](ExitTexts& texts) {
@@ -37,6 +37,7 @@ IndexedExit normalize_exit(map::Exit exit) {
         texts.command = indexed_exit_unless_empty(std::move(exit.command));
         texts.color = indexed_exit_unless_empty(std::move(exit.color));
         texts.to_area_token = std::move(exit.to_area_token);
+        texts.style = exit.style;
     });
     return indexed;
 }

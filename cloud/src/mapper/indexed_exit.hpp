@@ -19,7 +19,7 @@ using map::Uuid;
 inline constexpr map::RgbaColor kDefaultExitColor{128.0F / 255.0F, 128.0F / 255.0F, 128.0F / 255.0F,
                                                   1.0F};
 
-/// The texts few exits carry, and the colour an exit is drawn in.
+/// What few exits set: texts, a colour, a line style other than plain.
 struct ExitTexts {
     std::optional<std::string> path;
     std::optional<std::string> command;
@@ -27,12 +27,14 @@ struct ExitTexts {
     std::optional<std::string> color;
     std::optional<std::string> to_area_token;
     map::RgbaColor draw_color = kDefaultExitColor;
+    ExitStyle style = ExitStyle::Normal;
 
     friend bool operator==(const ExitTexts&, const ExitTexts&) = default;
 };
 
 /// The mapper's form of an exit: the record's fields with the empty texts as none, and the
-/// colour it is drawn in resolved once. Its texts are rare, so they share one pointer.
+/// colour it is drawn in resolved once. Its texts and looks are rare, so they share one
+/// pointer.
 struct IndexedExit {
     // Ordered to pack: the one-byte fields fill the optional area id's last word.
     Uuid id;
@@ -46,7 +48,6 @@ struct IndexedExit {
     std::optional<Direction> to_direction;
     std::optional<std::int32_t> to_room_number;
     float weight = 0;
-    ExitStyle style = ExitStyle::Normal;
     RareFields<ExitTexts> texts;
 
     [[nodiscard]] const std::optional<std::string>& path() const { return texts.get().path; }
@@ -56,6 +57,7 @@ struct IndexedExit {
         return texts.get().to_area_token;
     }
     [[nodiscard]] const map::RgbaColor& draw_color() const { return texts.get().draw_color; }
+    [[nodiscard]] ExitStyle style() const { return texts.get().style; }
 
     /// Changes the texts through `change`, which edits an `ExitTexts`.
     template <typename Change> void edit_texts(Change change) {

@@ -108,7 +108,6 @@ std::optional<std::string> unless_empty(const std::string& text) {
 
 IndexedExit merged_exit(IndexedExit exit, const ExitChanges& patch) {
     if (patch.from_direction) exit.from_direction = *patch.from_direction;
-    if (patch.style) exit.style = *patch.style;
     if (patch.is_hidden) exit.is_hidden = *patch.is_hidden;
     if (patch.is_closed) exit.is_closed = *patch.is_closed;
     if (patch.is_locked) exit.is_locked = *patch.is_locked;
@@ -116,8 +115,10 @@ IndexedExit merged_exit(IndexedExit exit, const ExitChanges& patch) {
     if (patch.weight) exit.weight = *patch.weight;
     const bool retarget =
         patch.clear_to.value_or(false) || patch.to_area_id || patch.to_room_number;
-    if (patch.path || patch.command || patch.color || (retarget && exit.to_area_token())) {
+    if (patch.path || patch.command || patch.color || patch.style ||
+        (retarget && exit.to_area_token())) {
         exit.edit_texts([&](ExitTexts& texts) {
+            if (patch.style) texts.style = *patch.style;
             if (patch.path) texts.path = unless_empty(*patch.path);
             if (patch.command) texts.command = unless_empty(*patch.command);
             if (patch.color) {

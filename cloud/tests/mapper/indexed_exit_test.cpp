@@ -31,7 +31,7 @@ TEST(NormalizeExit, EmptyTextsBecomeNoneAndTheColourIsResolved) {
     EXPECT_EQ(plain.from_direction, Direction::Up);
     EXPECT_EQ(plain.to_room_number, 4);
     EXPECT_EQ(plain.weight, 2.5F);
-    EXPECT_EQ(plain.style, ExitStyle::Dashed);
+    EXPECT_EQ(plain.style(), ExitStyle::Dashed);
     EXPECT_TRUE(plain.is_secret);
 
     const IndexedExit unreadable = normalize_exit(exit_with("not a colour"));

@@ -172,6 +172,11 @@ TEST(MapperRareFields, AreHeldWhileAnyIsSetAndFreedOnceAllAreBackAtTheirDefaults
     mapper_set_exit(harness.mapper(), key, exit_id(1), {.path = ""});
     EXPECT_FALSE(stored().exits.back().texts.held());
     EXPECT_FALSE(stored().exits.back().path().has_value());
+    mapper_set_exit(harness.mapper(), key, exit_id(1), {.style = map::ExitStyle::Dashed});
+    EXPECT_EQ(stored().exits.back().style(), map::ExitStyle::Dashed);
+    EXPECT_EQ(harness.area(kArea).exit_entries[0].style, map::ExitStyle::Dashed);
+    mapper_set_exit(harness.mapper(), key, exit_id(1), {.style = map::ExitStyle::Normal});
+    EXPECT_FALSE(stored().exits.back().texts.held());
 
     // The drawn colour outlives a colour text that no longer parses, so it keeps the block.
     mapper_set_exit(harness.mapper(), key, exit_id(1), {.color = "#00ff00"});

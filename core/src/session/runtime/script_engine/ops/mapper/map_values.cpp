@@ -46,7 +46,7 @@ JSExit js_exit_of(const tarvex_cloud::mapper::IndexedExit& exit, const Uuid& are
         .is_locked = exit.is_locked,
         .weight = exit.weight,
         .command = exit.command(),
-        .style = exit.style,
+        .style = exit.style(),
         .color = exit.color(),
     };
     if (exit.to_area_id) out.to_area_id = id_pair_of(*exit.to_area_id);
