@@ -78,7 +78,7 @@ const IndexedRoom* chosen_room(const MapperSnapshot& snapshot, std::string_view 
     };
     const auto shown = snapshot.rooms_by_key.find(key);
     if (shown != snapshot.rooms_by_key.end() && viewed(*shown->second)) {
-        return shown->second.get();
+        return shown->second;
     }
     const auto area = snapshot.areas.find(key.area_id);
     if (area == snapshot.areas.end()) return nullptr;
@@ -225,7 +225,7 @@ void show_number(MapperSnapshot& snapshot, const map::AreaId& area, const AreaIn
     const RoomKey key{area, number};
     const SharedRoom shown = index == nullptr ? nullptr : area_find_room(*index, number);
     if (shown) {
-        snapshot.rooms_by_key.insert_or_assign(key, shown);
+        snapshot.rooms_by_key.insert_or_assign(key, shown.get());
     } else {
         snapshot.rooms_by_key.erase(key);
     }
@@ -351,7 +351,7 @@ void fill_search_map(MapperSnapshot& snapshot, std::span<const PlacedArea> areas
                 break;
             case SearchMap::KeysAndExternalIds:
                 add_external_id(snapshot, *area.id, area.standing, area.own, room);
-                snapshot.rooms_by_key.insert_or_assign(RoomKey{*area.id, room.room_number}, shared);
+                snapshot.rooms_by_key.insert_or_assign(RoomKey{*area.id, room.room_number}, &room);
                 break;
             }
         }

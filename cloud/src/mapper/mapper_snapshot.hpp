@@ -145,7 +145,8 @@ using RoomsByTextAndExits =
 using RoomByText = PersistentMap<std::string_view, RoomKey, TextHash, std::equal_to<>>;
 /// Rooms by external id, keyed on views into the rooms listed.
 using RoomsByExternalId = PersistentMap<std::string_view, RoomList, TextHash, std::equal_to<>>;
-using RoomsByKey = PersistentMap<RoomKey, SharedRoom, RoomKeyHash, std::equal_to<>>;
+/// Each room is held by its area in the same snapshot's `areas`.
+using RoomsByKey = PersistentMap<RoomKey, const IndexedRoom*, RoomKeyHash, std::equal_to<>>;
 
 /// Everything the session's map holds at one moment. Never changed once published: every
 /// write publishes a new one sharing all it did not change (the maps share their nodes, so a

@@ -93,7 +93,7 @@ private:
 
     void successors(const RoomKey& node, std::vector<Edge>& edges) const {
         edges.clear();
-        const SharedRoom* room = snapshot_.rooms_by_key.get(node);
+        const IndexedRoom* const* room = snapshot_.rooms_by_key.get(node);
         if (room == nullptr) return;
         edges.reserve(4);
         for (const IndexedExit& exit : (*room)->exits) {
@@ -340,7 +340,7 @@ std::optional<RoomKey> mapper_find_nearest_tagged(const MapperSnapshot& snapshot
     const std::vector<std::string> refused = normalized_tags(none);
     if (wanted.empty() && refused.empty()) return std::nullopt;
     const auto passes = [&](const RoomKey& node) {
-        const SharedRoom* room = snapshot.rooms_by_key.get(node);
+        const IndexedRoom* const* room = snapshot.rooms_by_key.get(node);
         if (room == nullptr) return false;
         const std::set<std::string>& tags = (*room)->tags();
         return std::ranges::all_of(wanted,

@@ -14,8 +14,7 @@ namespace tarvex_cloud::mapper {
 struct IndexedRoom;
 
 /// A room with its area, as the room searches list it. The room belongs to the snapshot
-/// that lists it and lives as long as that snapshot: keep the snapshot, or share the room
-/// from `rooms_by_key`, to hold it longer.
+/// that lists it and lives as long as that snapshot: keep the snapshot to hold it longer.
 struct AreaRoom {
     map::AreaId area_id;
     const IndexedRoom* room = nullptr;

@@ -124,10 +124,10 @@ void expect_as_built(const MapperSnapshot& snapshot) {
     std::map<RoomKey, const IndexedRoom*> by_key;
     std::map<RoomKey, const IndexedRoom*> built_by_key;
     for (const auto& [key, room] : snapshot.rooms_by_key) {
-        by_key.emplace(key, room.get());
+        by_key.emplace(key, room);
     }
     for (const auto& [key, room] : built.rooms_by_key) {
-        built_by_key.emplace(key, room.get());
+        built_by_key.emplace(key, room);
     }
     EXPECT_EQ(by_key, built_by_key);
 }

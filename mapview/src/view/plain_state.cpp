@@ -23,7 +23,9 @@ mapper::SharedRoom snapshot_room(const PlainMapViewState& state, const RoomKey& 
     if (!state.mapper) return nullptr;
     const mapper::SharedSnapshot snapshot = state.mapper->snapshot();
     const auto found = snapshot->rooms_by_key.find(key);
-    return found == snapshot->rooms_by_key.end() ? nullptr : found->second;
+    // Shares the snapshot, which holds the room.
+    return found == snapshot->rooms_by_key.end() ? nullptr
+                                                 : mapper::SharedRoom(snapshot, found->second);
 }
 
 bool room_visible(const PlainMapViewState& state, float x, float y) {
