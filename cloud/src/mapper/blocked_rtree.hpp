@@ -42,10 +42,7 @@ struct IsIntersects<predicates::spatial_predicate<G, predicates::intersects_tag,
 /// nearest queries, size, bounds and iteration; the blocks are bulk-loaded.
 template <typename Value, typename Box, std::size_t kBlock = 1024> class BlockedRTree {
 public:
-    // Nodes whose items are held apart, each list as long as it needs: a leaf of small items
-    // does not take the room of an inner node's boxes.
-    using Parameters = boost::geometry::index::dynamic_rstar;
-    using Tree = boost::geometry::index::rtree<Value, Parameters>;
+    using Tree = boost::geometry::index::rtree<Value, boost::geometry::index::rstar<16>>;
     using value_type = Value;
     using size_type = std::size_t;
 
@@ -141,7 +138,7 @@ public:
     /// The box of every item; the R-tree's empty box when there is none.
     [[nodiscard]] Box bounds() const {
         if (blocks_.empty()) {
-            static const Tree kEmpty(parameters());
+            static const Tree kEmpty;
             return kEmpty.bounds();
         }
         Box all = blocks_.front().box;
@@ -173,7 +170,7 @@ public:
     void insert(Value value) {
         const Box box = box_of(value);
         if (blocks_.empty()) {
-            blocks_.push_back({box, std::make_shared<Tree>(parameters())});
+            blocks_.push_back({box, std::make_shared<Tree>()});
         }
         // The block that holds the box already, else the one it widens least.
         std::size_t best = 0;
@@ -226,8 +223,6 @@ private:
                2;
     }
 
-    static Parameters parameters() { return Parameters(16); }
-
     static Box box_of(const Value& value) {
         Box box;
         boost::geometry::envelope(boost::geometry::index::indexable<Value>{}(value), box);
@@ -241,7 +236,7 @@ private:
     }
 
     template <typename It> void add_block(It first, It last) {
-        auto tree = std::make_shared<Tree>(first, last, parameters()); // packed in one pass
+        auto tree = std::make_shared<Tree>(first, last); // packed in one pass
         blocks_.push_back({tree->bounds(), std::move(tree)});
     }
 
