@@ -284,7 +284,7 @@ TEST(MapperCommit, ABigMapBuildsAsItsCommitsAndListsRoomsInTheOrderOfOneWalk) {
             Listed listed;
             for (const AreaRoom& entry : list)
                 listed.emplace_back(entry.area_id, entry.room);
-            EXPECT_EQ(listed, own) << key.text;
+            EXPECT_EQ(listed, own) << key.text();
         }
     };
     expect_walk_order(built.rooms_by_title, by_title);
