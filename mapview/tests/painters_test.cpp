@@ -262,7 +262,7 @@ TEST(RegionItems, GatherFindsWhatTheTreesFindWhetherOrNotTheRegionHoldsTheArea) 
             for (const RoomMark& mark : items.rooms_of(level)) {
                 rooms.push_back(mark.room);
                 EXPECT_EQ(mark.at, (element::Point{mark.room->x, mark.room->y}));
-                EXPECT_TRUE(mark.rgba == mark.room->rgba);
+                EXPECT_TRUE(mark.rgba == mark.room->rgba());
                 EXPECT_EQ(mark.is_secret, mark.room->is_secret);
             }
             std::vector<const mapper::ExitEntry*> exits(items.exits_of(level).begin(),

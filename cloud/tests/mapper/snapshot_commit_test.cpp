@@ -279,7 +279,7 @@ TEST(MapperCommit, ABigMapBuildsAsItsCommitsAndListsRoomsInTheOrderOfOneWalk) {
     const auto expect_walk_order = [](const RoomsByText& map, Walked walked) {
         EXPECT_EQ(map.size(), walked.size());
         for (const auto& [key, list] : map) {
-            auto& [own, others] = walked[std::string(key.text)];
+            auto& [own, others] = walked[std::string(key.text())];
             own.insert(own.end(), others.begin(), others.end());
             Listed listed;
             for (const AreaRoom& entry : list)
