@@ -1,6 +1,8 @@
 #include "session/runtime/script_engine/ops/mapper/mapper_ops.hpp"
 
 #include "backends/local_backend.hpp"
+#include "channel/bounded.hpp"
+#include "channel/unbounded.hpp"
 #include "json/writer.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "mapper/area_import.hpp"
@@ -13,6 +15,7 @@
 #include "session/runtime/script_engine/extensions.hpp"
 #include "session/runtime/script_engine/ops/mapper/mapper_frame.hpp"
 #include "session/runtime/script_engine/ops_state.hpp"
+#include "session/runtime/session_runtime_state.hpp"
 #include "support/generated_area.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -69,9 +72,38 @@ std::shared_ptr<tarvex_cloud::mapper::Mapper> published_mapper(boost::asio::io_c
         io, tarvex_testing::maps::seeded_map(tarvex_testing::maps::published_game_shape(), kSeed));
 }
 
+// The session whose queue the ops write their actions to (a route tells which area it used);
+// nothing reads them.
+struct MapperBenchSession {
+    explicit MapperBenchSession(boost::asio::io_context& io) {
+        namespace channel = tarvex_platform::channel;
+        auto [output_tx, output_receiver] =
+            channel::make_bounded<tarvex_core::session::runtime::SessionOutput>(64);
+        auto [runtime_tx, runtime_rx] =
+            channel::make_unbounded<tarvex_core::session::runtime::RuntimeAction>();
+        output_rx.emplace(std::move(output_receiver));
+        state.emplace(tarvex_core::session::runtime::SessionRuntimeState{
+            .id = 1,
+            .server_name = tarvex_core::session::SharedText("bench"),
+            .home = home.path(),
+            .runtime_rx = std::move(runtime_rx),
+            .runtime_tx = std::move(runtime_tx),
+            .output_tx = std::move(output_tx),
+            .executor = io.get_executor(),
+        });
+    }
+
+    tarvex_testing::TempDir home;
+    std::optional<
+        tarvex_platform::channel::MpscReceiver<tarvex_core::session::runtime::SessionOutput>>
+        output_rx;
+    std::optional<tarvex_core::session::runtime::SessionRuntimeState> state;
+};
+
 // The mapper extension with its real bodies and entry module, over `mapper`, and every grant.
 std::unique_ptr<Runtime> mapper_runtime(boost::asio::io_context& io,
-                                        std::shared_ptr<tarvex_cloud::mapper::Mapper> mapper) {
+                                        std::shared_ptr<tarvex_cloud::mapper::Mapper> mapper,
+                                        MapperBenchSession& session) {
     std::vector<OpDecl> decls;
     for (std::string_view name : engine::tarvex_mapper_names())
         decls.push_back(OpDecl{std::string(name), &refuse, 0});
@@ -87,8 +119,9 @@ std::unique_ptr<Runtime> mapper_runtime(boost::asio::io_context& io,
         .modules = {entry},
         .entry_module = entry.specifier,
         .initialise_state =
-            [mapper](tarvex_jsrt::runtime::OpState& state) {
+            [mapper, &session](tarvex_jsrt::runtime::OpState& state) {
                 state.put(engine::TarvexGrants{engine::all_grants()});
+                state.put(engine::OpsRuntimeState{&*session.state});
                 engine::ops::mapper::mapper_op_state_init(state, mapper);
             },
     };
@@ -101,7 +134,8 @@ std::unique_ptr<Runtime> mapper_runtime(boost::asio::io_context& io,
 void run_calls(benchmark::State& state, std::string_view body) {
     boost::asio::io_context io;
     auto mapper = published_mapper(io);
-    auto runtime = mapper_runtime(io, mapper);
+    MapperBenchSession session(io);
+    auto runtime = mapper_runtime(io, mapper, session);
     if (!runtime) {
         state.SkipWithError("runtime not built");
         return;
@@ -163,7 +197,8 @@ std::string settle(Runtime& runtime, boost::asio::io_context& io, std::string_vi
 void bm_area_export(benchmark::State& state) {
     boost::asio::io_context io;
     auto mapper = mapper_over(io, {tarvex_bench::generated_area(50'000)});
-    auto runtime = mapper_runtime(io, mapper);
+    MapperBenchSession session(io);
+    auto runtime = mapper_runtime(io, mapper, session);
     if (!runtime) {
         state.SkipWithError("runtime not built");
         return;
@@ -181,7 +216,8 @@ BENCHMARK(bm_area_export)->Unit(benchmark::kMillisecond);
 void bm_area_import(benchmark::State& state) {
     boost::asio::io_context io;
     auto mapper = mapper_over(io, {tarvex_bench::generated_area(50'000)});
-    auto runtime = mapper_runtime(io, mapper);
+    MapperBenchSession session(io);
+    auto runtime = mapper_runtime(io, mapper, session);
     if (!runtime || !settle(*runtime, io, "mapper.exportArea([0, 0])").empty() ||
         !runtime->execute_script("", "globalThis.exported = result; 0")) {
         state.SkipWithError("no exported area");
@@ -207,6 +243,7 @@ std::string js_literal(std::string_view text) {
 // The searches on the 2.3-million-room map, whose own costs the mapper benchmarks give.
 struct BigMap {
     boost::asio::io_context io;
+    MapperBenchSession session{io};
     std::shared_ptr<tarvex_cloud::mapper::Mapper> mapper;
     std::unique_ptr<Runtime> runtime;
 };
@@ -217,7 +254,7 @@ BigMap& big_map() {
         map.mapper = mapper_over(
             map.io, tarvex_testing::maps::seeded_map(tarvex_testing::maps::user_map_shape(), kSeed),
             Storage::SnapshotOnly);
-        map.runtime = mapper_runtime(map.io, map.mapper);
+        map.runtime = mapper_runtime(map.io, map.mapper, map.session);
     }
     return map;
 }
@@ -282,7 +319,8 @@ BENCHMARK(bm_mapper_path_500)->Unit(benchmark::kMillisecond);
 void bm_mapper_areas(benchmark::State& state) {
     boost::asio::io_context io;
     auto mapper = published_mapper(io);
-    auto runtime = mapper_runtime(io, mapper);
+    MapperBenchSession session(io);
+    auto runtime = mapper_runtime(io, mapper, session);
     if (!runtime) {
         state.SkipWithError("runtime not built");
         return;
