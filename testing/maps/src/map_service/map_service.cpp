@@ -22,8 +22,20 @@ template <typename T> std::string json_list(const std::vector<T>& items) {
 
 } // namespace
 
-MapService::MapService(HttpServer& server, std::string token) : token_(std::move(token)) {
-    server.fallback("/", [this](const RecordedRequest& request) { return answer(request); });
+MapService::MapService(HttpServer& server, std::string token)
+    : token_(std::move(token)), gate_(std::make_shared<Gate>()) {
+    gate_->service = this;
+    server.fallback("/", [gate = gate_](const RecordedRequest& request) {
+        const std::lock_guard lock(gate->mutex);
+        if (gate->service == nullptr)
+            return HttpReply{.status = 503, .headers = {}, .body = "map service gone"};
+        return gate->service->answer(request);
+    });
+}
+
+MapService::~MapService() {
+    const std::lock_guard lock(gate_->mutex);
+    gate_->service = nullptr;
 }
 
 void MapService::put(map::AreaWithDetails area) {

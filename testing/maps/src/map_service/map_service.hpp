@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@ namespace map = tarvex_cloud::map;
 class MapService {
 public:
     MapService(HttpServer& server, std::string token);
+    /// Waits for a request being answered; later ones get 503. The server may outlive this.
+    ~MapService();
+    MapService(const MapService&) = delete;
+    MapService& operator=(const MapService&) = delete;
 
     void put(map::AreaWithDetails area);
     void remove(const map::AreaId& id);
@@ -48,6 +53,13 @@ private:
     std::optional<map::AreaId> failing_;
     bool unverified_ = false;
     std::function<void(const std::string&)> on_request_;
+    // What the server's handler reaches this through, so that a request still arriving from a
+    // client being shut down never reaches a service already gone.
+    struct Gate {
+        std::mutex mutex;
+        MapService* service = nullptr;
+    };
+    std::shared_ptr<Gate> gate_;
 };
 
 } // namespace tarvex_testing::maps
