@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <optional>
+#include <utility>
 
 namespace tarvex_mapview::draw {
 namespace {
@@ -199,6 +203,29 @@ TEST_F(DrawPassTest, ItemsOutOfViewAreSkippedButTextRunningIntoViewIsNot) {
     }
     EXPECT_EQ(texts, std::vector<std::string>{overflowing.text});
     EXPECT_EQ(shape_fills, 1);
+}
+
+TEST_F(DrawPassTest, RoomsAtTheExtremeLevelsDrawWithoutGhostLevelsPastThem) {
+    constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kBottom = std::numeric_limits<std::int32_t>::min();
+    maps.put(area_of(area_id(1), {room_at(1, 0, 0, kTop), room_at(2, 1, 0, kTop - 1),
+                                  room_at(3, 0, 1, kBottom), room_at(4, 1, 1, kBottom + 2)}));
+    auto state = plain_view();
+    for (const auto& [level, name] : {std::pair{kTop, "top"}, std::pair{kBottom, "bottom"}}) {
+        state->level = level;
+        RecordingFrame frame({320, 240});
+        const std::optional<DrawCounts> counts = map_view_draw(*state, frame, {0, 0, 320, 240});
+        ASSERT_TRUE(counts) << name;
+        EXPECT_EQ(counts->rooms, 1U) << name << ": the level's own room";
+
+        view::MapEditorViewState editor;
+        editor.mapper = maps.shared();
+        view::map_view_set_area(editor, area_id(1));
+        editor.level = level;
+        RecordingFrame editor_frame({320, 240});
+        draw_map_geometry(editor, editor_frame, {0, 0, 320, 240}, kAccent);
+        EXPECT_FALSE(editor_frame.commands().empty()) << name;
+    }
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace tarvex_mapview::draw {
 
@@ -69,6 +71,26 @@ bool shows(const map::Label& label, const MapRegion& region) {
     const float down = 1.2F * size * lines;
     return meets(region, label.x - across, label.y - down, label.x + label.width + across,
                  label.y + label.height + down);
+}
+
+/// The level `offset` away from `level`, or none past the ends of the i32 range: a map may
+/// hold rooms at its extreme levels, and no ghost level lies beyond them.
+std::optional<std::int32_t> level_beside(std::int32_t level, int offset) {
+    const std::int64_t beside = std::int64_t{level} + offset;
+    if (beside < std::numeric_limits<std::int32_t>::min() ||
+        beside > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(beside);
+}
+
+/// The levels from `spread` below `level` to `spread` above it, cut at the ends of the range.
+std::pair<std::int32_t, std::int32_t> levels_around(std::int32_t level, int spread) {
+    const std::int64_t low = std::int64_t{level} - spread;
+    const std::int64_t high = std::int64_t{level} + spread;
+    return {static_cast<std::int32_t>(
+                std::max<std::int64_t>(low, std::numeric_limits<std::int32_t>::min())),
+            static_cast<std::int32_t>(
+                std::min<std::int64_t>(high, std::numeric_limits<std::int32_t>::max()))};
 }
 
 /// Shapes, labels, exits and rooms of `level` that can show in `region`, leaving out the
@@ -132,9 +154,12 @@ void draw_map_geometry(view::MapEditorViewState& state, canvas::Frame& frame,
     const MapRegion region = query_region(visible);
     draw_grid_dots(frame, visible, state.zoom);
     paint::RegionItems& items = region_items();
-    items.gather(*area, region, state.level - 1, state.level + 1);
-    for (std::int32_t ghost : {state.level - 1, state.level + 1}) {
-        paint_level(frame, *area, snapshot->areas, items, region, state.zoom, ghost,
+    const auto [lowest, highest] = levels_around(state.level, 1);
+    items.gather(*area, region, lowest, highest);
+    for (const int side : {-1, 1}) {
+        const std::optional<std::int32_t> ghost = level_beside(state.level, side);
+        if (!ghost) continue;
+        paint_level(frame, *area, snapshot->areas, items, region, state.zoom, *ghost,
                     kEditorGhostAlpha, true, true, nullptr);
     }
     // The selection being dragged is painted at its new place by the overlays.
@@ -171,16 +196,18 @@ std::optional<DrawCounts> map_view_draw(view::PlainMapViewState& state, canvas::
     const element::Rectangle visible = visible_rectangle(translation, state.zoom, size);
     const MapRegion region = query_region(visible);
     paint::RegionItems& items = region_items();
-    items.gather(*area, region, state.level - 2, state.level + 2);
+    const auto [lowest, highest] = levels_around(state.level, 2);
+    items.gather(*area, region, lowest, highest);
     for (const int w : {2, 1}) {
         const float alpha = opacity * 0.2F / static_cast<float>(w);
         const float shift = 0.1F * static_cast<float>(w);
         for (const int side : {-1, 1}) {
+            const std::optional<std::int32_t> level = level_beside(state.level, side * w);
+            if (!level) continue;
             frame.push();
             frame.translate({side * shift, -side * shift});
-            const std::int32_t level = state.level + side * w;
-            paint::draw_exits(frame, snapshot->areas, items.exits_of(level), alpha, false, true);
-            paint::draw_rooms(frame, items.rooms_of(level), alpha, false);
+            paint::draw_exits(frame, snapshot->areas, items.exits_of(*level), alpha, false, true);
+            paint::draw_rooms(frame, items.rooms_of(*level), alpha, false);
             frame.pop();
         }
     }
