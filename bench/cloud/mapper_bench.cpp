@@ -131,7 +131,6 @@ std::size_t room_text_bytes(const IndexedRoom& room) {
     };
     add(room.title);
     add(room.description);
-    add(room.search_text);
     add(room.color());
     if (room.external_id) add(*room.external_id);
     return bytes;
@@ -616,7 +615,7 @@ void bm_room_search(benchmark::State& bench, MapperShape shape, Lookup lookup) {
             keys.push_back(room.title);
             break;
         case Lookup::Text:
-            keys.push_back(room.search_text);
+            keys.push_back(room_search_text(room));
             break;
         case Lookup::ExternalId:
             keys.push_back(*room.external_id);

@@ -15,18 +15,10 @@ namespace {
 
 using map::Direction;
 
-std::string search_text_of(std::string_view title, std::string_view description) {
-    std::string text;
-    text.reserve(title.size() + 2 + description.size());
-    text.append(title).append("\r\n").append(description);
-    return text;
-}
-
 Properties index_properties(std::vector<map::Property> records);
 
 IndexedRoom index_room(map::RoomWithDetails record) {
     IndexedRoom room;
-    room.search_text = search_text_of(record.title, record.description);
     room.title = std::move(record.title);
     room.description = std::move(record.description);
     room.exits.reserve(record.exits.size());
@@ -232,7 +224,18 @@ std::uint32_t text_hash(std::string_view text) {
 void rehash_texts(IndexedRoom& room) {
     room.title_hash = text_hash(room.title);
     room.description_hash = text_hash(room.description);
-    room.search_text_hash = text_hash(room.search_text);
+    // The joined text is made only to be hashed; one buffer a thread serves every room.
+    thread_local std::string joined;
+    joined.assign(room.title).append("\r\n").append(room.description);
+    room.search_text_hash = text_hash(joined);
+    if (joined.capacity() > 4096) std::string().swap(joined);
+}
+
+std::string room_search_text(const IndexedRoom& room) {
+    std::string text;
+    text.reserve(room.title.size() + 2 + room.description.size());
+    text.append(room.title).append("\r\n").append(room.description);
+    return text;
 }
 
 std::uint16_t direction_bit(Direction direction) {
@@ -604,7 +607,6 @@ AreaIndex area_index_rebuild(const AreaIndex& index, RoomsByNumber rooms_by_numb
 
 IndexedRoom new_indexed_room(RoomNumber number) {
     IndexedRoom room;
-    room.search_text = "\r\n";
     room.room_number = number;
     rehash_texts(room);
     return room;
@@ -622,10 +624,7 @@ IndexedRoom indexed_room_apply_patch(const IndexedRoom& room, const backends::Ro
     IndexedRoom changed = room;
     if (update.title) changed.title = *update.title;
     if (update.description) changed.description = *update.description;
-    if (update.title || update.description) {
-        changed.search_text = search_text_of(changed.title, changed.description);
-        rehash_texts(changed);
-    }
+    if (update.title || update.description) rehash_texts(changed);
     if (update.x) changed.x = *update.x;
     if (update.y) changed.y = *update.y;
     if (update.level) changed.level = *update.level;

@@ -71,8 +71,6 @@ struct RoomExtras {
 struct IndexedRoom {
     std::string title;
     std::string description;
-    /// `title`, CR LF, `description`: the key of the text searches.
-    std::string search_text;
     std::vector<IndexedExit> exits;
     std::optional<std::string> external_id;
     RareFields<RoomExtras> extras;
@@ -83,9 +81,9 @@ struct IndexedRoom {
     /// One bit per direction of an exit that is not hidden (`direction_bit`).
     std::uint16_t visible_exits = 0;
     bool is_secret = false;
-    /// `text_hash` of `title`, `description` and `search_text`, made once with the texts so a
-    /// snapshot indexes its rooms without hashing long descriptions again. Whatever sets a
-    /// text calls `rehash_texts`.
+    /// `text_hash` of `title`, `description` and `room_search_text`, made once with the texts
+    /// so a snapshot indexes its rooms without hashing long descriptions again. Whatever sets
+    /// a text calls `rehash_texts`.
     std::uint32_t title_hash = 0;
     std::uint32_t description_hash = 0;
     std::uint32_t search_text_hash = 0;
@@ -106,6 +104,9 @@ struct IndexedRoom {
 [[nodiscard]] std::uint32_t text_hash(std::string_view text);
 /// Sets the three text hashes of `room` from its texts.
 void rehash_texts(IndexedRoom& room);
+/// `title`, CR LF, `description`: the key of the text searches, made on demand (rooms do not
+/// hold it).
+[[nodiscard]] std::string room_search_text(const IndexedRoom& room);
 
 using SharedRoom = std::shared_ptr<const IndexedRoom>;
 

@@ -6,11 +6,35 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace tarvex_cloud::mapper {
+
+bool operator==(const TextPieces& a, const TextPieces& b) {
+    if (a.size() != b.size()) return false;
+    const std::string_view left[] = {a.first, a.second, a.third};
+    const std::string_view right[] = {b.first, b.second, b.third};
+    std::size_t at_left = 0;
+    std::size_t at_right = 0;
+    std::string_view x = left[0];
+    std::string_view y = right[0];
+    for (;;) {
+        while (x.empty() && at_left < 2)
+            x = left[++at_left];
+        while (y.empty() && at_right < 2)
+            y = right[++at_right];
+        // The sizes are equal, so both run out together.
+        if (x.empty() || y.empty()) return x.empty() && y.empty();
+        const std::size_t common = std::min(x.size(), y.size());
+        if (std::memcmp(x.data(), y.data(), common) != 0) return false;
+        x.remove_prefix(common);
+        y.remove_prefix(common);
+    }
+}
+
 namespace {
 
 // Where an area's rooms stand in the searches.
@@ -161,8 +185,7 @@ ExternalIds foreign_ids(MapperSnapshot& snapshot) {
 void add_to_text_and_exits(MapperSnapshot& snapshot, const AreaRoom& entry, bool own) {
     const IndexedRoom& room = *entry.room;
     snapshot.rooms_by_text_and_exits.upsert(
-        TextAndExits{RoomText{room, RoomTextField::SearchText}},
-        [&](auto& slot, bool) {
+        TextAndExits{RoomText{room, RoomTextField::SearchText}}, [&](auto& slot, bool) {
             list_add(slot.second, entry, own, snapshot.own_areas);
             return true;
         });

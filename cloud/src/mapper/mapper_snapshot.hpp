@@ -38,6 +38,24 @@ struct TextHash {
 /// Which text of a room a search map keys on.
 enum class RoomTextField : std::uintptr_t { Title, Description, SearchText };
 
+/// A text in up to three pieces, read as their join: a room's search text is its title, CR
+/// LF and its description, never joined in memory.
+struct TextPieces {
+    std::string_view first;
+    std::string_view second;
+    std::string_view third;
+
+    [[nodiscard]] std::size_t size() const { return first.size() + second.size() + third.size(); }
+    [[nodiscard]] std::string joined() const {
+        std::string text;
+        text.reserve(size());
+        text.append(first).append(second).append(third);
+        return text;
+    }
+    /// Whether the joins are equal, wherever either's pieces meet.
+    friend bool operator==(const TextPieces& a, const TextPieces& b);
+};
+
 /// A text of a room as the snapshot's maps key on it, in one word: the room, which the map
 /// lists and the snapshot keeps alive, and which of its texts (in the pointer's low bits).
 /// The room's own hash of the text serves. Look them up by any text.
@@ -53,17 +71,19 @@ public:
     [[nodiscard]] RoomTextField field() const {
         return static_cast<RoomTextField>(bits_ & kFieldBits);
     }
-    [[nodiscard]] std::string_view text() const {
+    [[nodiscard]] TextPieces pieces() const {
         switch (field()) {
         case RoomTextField::Title:
-            return room().title;
+            return {room().title, {}, {}};
         case RoomTextField::Description:
-            return room().description;
+            return {room().description, {}, {}};
         case RoomTextField::SearchText:
             break;
         }
-        return room().search_text;
+        return {room().title, "\r\n", room().description};
     }
+    /// The text joined, for a caller that needs it whole.
+    [[nodiscard]] std::string text() const { return pieces().joined(); }
     [[nodiscard]] std::size_t hash() const {
         switch (field()) {
         case RoomTextField::Title:
@@ -91,10 +111,10 @@ struct RoomTextHash {
 
 struct RoomTextEqual {
     using is_transparent = void;
-    static std::string_view view(const RoomText& key) { return key.text(); }
-    static std::string_view view(std::string_view text) { return text; }
+    static TextPieces pieces(const RoomText& key) { return key.pieces(); }
+    static TextPieces pieces(std::string_view text) { return {text, {}, {}}; }
     template <typename A, typename B> bool operator()(const A& a, const B& b) const noexcept {
-        return view(a) == view(b);
+        return pieces(a) == pieces(b);
     }
 };
 
@@ -130,7 +150,7 @@ struct TextAndExitsEqual {
     static std::uint16_t exits_of(const TextAndExitsView& key) { return key.visible_exits; }
     template <typename A, typename B> bool operator()(const A& a, const B& b) const noexcept {
         return exits_of(a) == exits_of(b) &&
-               RoomTextEqual::view(a.text) == RoomTextEqual::view(b.text);
+               RoomTextEqual::pieces(a.text) == RoomTextEqual::pieces(b.text);
     }
 };
 
@@ -160,7 +180,7 @@ struct MapperSnapshot {
     /// Every loaded area, inactive ones included.
     AreaMap areas;
     RoomsByTextAndExits rooms_by_text_and_exits;
-    /// By `search_text`.
+    /// By `room_search_text`.
     RoomsByText rooms_by_text;
     RoomsByText rooms_by_title;
     RoomsByText rooms_by_description;

@@ -137,7 +137,7 @@ TEST(AreaIndexBuild, DerivesMaskSearchTextHighestNumberAndProperties) {
     const AreaIndex index = area_index_build(area_of(kArea, {first, room(-2)}));
     const IndexedRoom& indexed = *area_find_room(index, -5);
     EXPECT_EQ(indexed.visible_exits, 513);
-    EXPECT_EQ(indexed.search_text, "A\r\n");
+    EXPECT_EQ(room_search_text(indexed), "A\r\n");
     EXPECT_EQ(room_property_get(indexed, "kind"), "new");
     EXPECT_EQ(indexed.properties().size(), 1U);
     EXPECT_TRUE(index.has_secrets); // the later, secret property won
@@ -348,13 +348,13 @@ TEST(IndexedRoomApplyPatch, ChangesOnlyWhatThePatchGives) {
     const IndexedRoom& stored = *index.rooms[0];
 
     const IndexedRoom titled = indexed_room_apply_patch(stored, {.title = "New"});
-    EXPECT_EQ(titled.search_text, "New\r\nDesc");
+    EXPECT_EQ(room_search_text(titled), "New\r\nDesc");
     EXPECT_EQ(titled.exits.size(), 1U);
 
     const IndexedRoom recoloured = indexed_room_apply_patch(stored, {.color = "not a colour"});
     EXPECT_EQ(recoloured.color(), "not a colour");
     EXPECT_EQ(recoloured.rgba(), kDefaultRoomColor);
-    EXPECT_EQ(recoloured.search_text, "Old\r\nDesc");
+    EXPECT_EQ(room_search_text(recoloured), "Old\r\nDesc");
 }
 
 TEST(RoomHasTag, TrimsAndUpperCasesTheQuery) {

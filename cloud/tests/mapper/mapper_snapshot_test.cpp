@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace tarvex_cloud::mapper {
 namespace {
@@ -48,6 +51,65 @@ TEST(SnapshotBuild, ExternalIdPrefersTheOwnAreaWhicheverComesFirst) {
     EXPECT_EQ(gates[0].area_id, own);
     EXPECT_TRUE(snapshot.own_areas.contains(own));
     EXPECT_FALSE(snapshot.own_areas.contains(shared));
+}
+
+TEST(TextPieces, CompareByTheirJoinWhereverThePiecesMeet) {
+    struct Case {
+        TextPieces a;
+        TextPieces b;
+        bool equal;
+    };
+    const Case kCases[] = {
+        {{"a\r\n", "", "b"}, {"a", "\r\n", "b"}, true},
+        {{"ab", "", ""}, {"", "a", "b"}, true},
+        {{"", "", ""}, {"", "", ""}, true},
+        {{"a", "\r\n", "b"}, {"a", "\r\n", "c"}, false},
+        {{"a", "\r\n", ""}, {"a", "\r\n", "b"}, false},
+        {{"ab", "", ""}, {"a", "c", ""}, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.a.joined() + " | " + c.b.joined());
+        EXPECT_EQ(c.a == c.b, c.equal);
+        EXPECT_EQ(c.b == c.a, c.equal);
+    }
+}
+
+// Rooms hold no joined search text: two rooms whose title and description meet elsewhere but
+// join to one text share its key, and a lookup by the whole text finds them.
+TEST(SnapshotBuild, RoomsAreFoundByTheJoinOfTitleAndDescription) {
+    const map::AreaId id = area_id(1);
+    const auto titled_room = [](std::int32_t number, std::string title, std::string description) {
+        map::RoomWithDetails record = room(number, {}, std::move(title));
+        record.description = std::move(description);
+        return record;
+    };
+    AreaMap areas;
+    areas.emplace(id,
+                  index_of(area_of(id, {titled_room(1, "a\r\n", "b"), titled_room(2, "a", "\r\nb"),
+                                        titled_room(3, "a", "b"), titled_room(4, "a\r\nb", "")})));
+    const MapperSnapshot snapshot = snapshot_build(areas, nullptr, nullptr, nullptr);
+    struct Case {
+        std::string_view text;
+        std::vector<RoomNumber> rooms;
+    };
+    const Case kCases[] = {
+        {"a\r\n\r\nb", {1, 2}}, {"a\r\nb", {3}}, {"a\r\nb\r\n", {4}}, {"a\r\n", {}}, {"", {}}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        std::vector<RoomNumber> by_text;
+        if (const auto found = snapshot.rooms_by_text.find(c.text);
+            found != snapshot.rooms_by_text.end()) {
+            for (const AreaRoom& entry : found->second)
+                by_text.push_back(entry.room->room_number);
+        }
+        std::ranges::sort(by_text);
+        EXPECT_EQ(by_text, c.rooms);
+        const auto with_exits = snapshot.rooms_by_text_and_exits.find(TextAndExitsView{0, c.text});
+        const std::size_t listed =
+            with_exits == snapshot.rooms_by_text_and_exits.end() ? 0 : with_exits->second.size();
+        EXPECT_EQ(listed, c.rooms.size());
+    }
+    EXPECT_EQ(snapshot.rooms_by_text.size(), 3U);
 }
 
 TEST(SnapshotBuild, InactiveAreasStayLoadedButLeaveTheSearches) {

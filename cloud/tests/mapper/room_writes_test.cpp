@@ -48,13 +48,13 @@ TEST(MapperUpsertRoom, NewRoomRaisesTheHighestNumberAndAPatchChangesOnlyItsField
     mapper_upsert_room(harness.mapper(), {kArea, 2}, {.x = 4.5F});
     const IndexedRoom& moved = harness.room_of(kArea, 2);
     EXPECT_EQ(moved.x, 4.5F);
-    EXPECT_EQ(moved.search_text, "Room\r\nDesc");
+    EXPECT_EQ(room_search_text(moved), "Room\r\nDesc");
     EXPECT_EQ(moved.exits.size(), 1U);
     EXPECT_EQ(moved.tags(), std::set<std::string>{"INN"});
     EXPECT_EQ(harness.area(kArea).rooms.back()->room_number, 2);
 
     mapper_upsert_room(harness.mapper(), {kArea, 2}, {.title = "Hall", .color = "nonsense"});
-    EXPECT_EQ(harness.room_of(kArea, 2).search_text, "Hall\r\nDesc");
+    EXPECT_EQ(room_search_text(harness.room_of(kArea, 2)), "Hall\r\nDesc");
     EXPECT_EQ(harness.room_of(kArea, 2).rgba(), kDefaultRoomColor);
     EXPECT_EQ(harness.room_of(kArea, 2).color(), "nonsense");
     EXPECT_EQ(harness.area(kArea).rev, rev + 4);
@@ -95,7 +95,7 @@ TEST(MapperUpdateRooms, OneRebuildAppliesEveryEntryInOrder) {
         batch.push_back({n, {.level = 1}});
     }
     mapper_update_rooms(harness.mapper(), kArea, std::move(batch));
-    EXPECT_EQ(harness.room_of(kArea, 3).search_text, "T\r\nD");
+    EXPECT_EQ(room_search_text(harness.room_of(kArea, 3)), "T\r\nD");
     EXPECT_EQ(harness.area(kArea).rev, rev + 1);
     EXPECT_EQ(harness.area(kArea).highest_room_number, 17);
     EXPECT_EQ(harness.area(kArea).rooms.size(), 13U);

@@ -19,13 +19,13 @@ using testing::area_of;
 using Listed = std::vector<std::pair<map::AreaId, const IndexedRoom*>>;
 
 // A list map as sorted lists per key text, after checking what a build promises of each list
-// (own areas' rooms first) and of each key (it views a text of a room it lists).
-template <typename Map, typename KeyText, typename RoomText>
+// (own areas' rooms first) and of each key (it names a room it lists).
+template <typename Map, typename TextOf>
 std::map<std::string, Listed> lists_of(const Map& map, const MapperSnapshot& snapshot,
-                                       KeyText key_text, RoomText room_text) {
+                                       TextOf room_text) {
     std::map<std::string, Listed> lists;
     for (const auto& [key, list] : map) {
-        const std::string_view view = key_text(key);
+        const std::string view = key.text();
         EXPECT_FALSE(list.empty()) << view;
         bool others = false;
         bool viewed = false;
@@ -34,7 +34,7 @@ std::map<std::string, Listed> lists_of(const Map& map, const MapperSnapshot& sna
             const bool own = snapshot.own_areas.contains(entry.area_id);
             EXPECT_FALSE(own && others) << "an own room after another's under " << view;
             others = others || !own;
-            viewed = viewed || room_text(*entry.room).data() == view.data();
+            viewed = viewed || entry.room == &key.room();
             EXPECT_EQ(room_text(*entry.room), view);
             sorted.emplace_back(entry.area_id, entry.room);
         }
@@ -46,7 +46,7 @@ std::map<std::string, Listed> lists_of(const Map& map, const MapperSnapshot& sna
 }
 
 std::string exits_key(const TextAndExits& key) {
-    return std::to_string(key.visible_exits()) + "|" + std::string(key.text.text());
+    return std::to_string(key.visible_exits()) + "|" + key.text.text();
 }
 
 // Each external id's rooms, the chosen one and the others together, after checking the chosen
@@ -83,20 +83,15 @@ void expect_as_built(const MapperSnapshot& snapshot) {
         snapshot_build(snapshot.areas, snapshot.disabled_areas, snapshot.scoped_out_atlases,
                        snapshot.scoped_out_areas);
     EXPECT_EQ(snapshot.own_areas, built.own_areas);
-    const auto text = [](const RoomText& key) { return key.text(); };
-    const auto search = [](const IndexedRoom& room) -> std::string_view {
-        return room.search_text;
-    };
-    const auto title = [](const IndexedRoom& room) -> std::string_view { return room.title; };
-    const auto description = [](const IndexedRoom& room) -> std::string_view {
-        return room.description;
-    };
-    EXPECT_EQ(lists_of(snapshot.rooms_by_text, snapshot, text, search),
-              lists_of(built.rooms_by_text, built, text, search));
-    EXPECT_EQ(lists_of(snapshot.rooms_by_title, snapshot, text, title),
-              lists_of(built.rooms_by_title, built, text, title));
-    EXPECT_EQ(lists_of(snapshot.rooms_by_description, snapshot, text, description),
-              lists_of(built.rooms_by_description, built, text, description));
+    const auto search = [](const IndexedRoom& room) { return room_search_text(room); };
+    const auto title = [](const IndexedRoom& room) { return room.title; };
+    const auto description = [](const IndexedRoom& room) { return room.description; };
+    EXPECT_EQ(lists_of(snapshot.rooms_by_text, snapshot, search),
+              lists_of(built.rooms_by_text, built, search));
+    EXPECT_EQ(lists_of(snapshot.rooms_by_title, snapshot, title),
+              lists_of(built.rooms_by_title, built, title));
+    EXPECT_EQ(lists_of(snapshot.rooms_by_description, snapshot, description),
+              lists_of(built.rooms_by_description, built, description));
     // Keyed by text and mask together; the key text is checked by the lists above.
     std::map<std::string, Listed> by_exits;
     std::map<std::string, Listed> built_by_exits;
@@ -106,7 +101,7 @@ void expect_as_built(const MapperSnapshot& snapshot) {
             Listed sorted;
             for (const AreaRoom& entry : list) {
                 EXPECT_EQ(entry.room->visible_exits, key.visible_exits());
-                EXPECT_EQ(entry.room->search_text, key.text.text());
+                EXPECT_EQ(room_search_text(*entry.room), key.text.text());
                 sorted.emplace_back(entry.area_id, entry.room);
             }
             std::ranges::sort(sorted);
@@ -139,7 +134,6 @@ IndexedRoom random_indexed_room(std::mt19937& random, RoomNumber number) {
     IndexedRoom room = new_indexed_room(number);
     room.title = "T" + std::to_string(random() % 4);
     room.description = random() % 2 == 0 ? "" : "D" + std::to_string(random() % 3);
-    room.search_text = room.title + "\r\n" + room.description;
     room.visible_exits = static_cast<std::uint16_t>(random() % 3);
     if (random() % 3 != 0) room.external_id = "x" + std::to_string(random() % 8);
     rehash_texts(room);
@@ -271,7 +265,7 @@ TEST(MapperCommit, ABigMapBuildsAsItsCommitsAndListsRoomsInTheOrderOfOneWalk) {
             ++searchable;
             auto& title = by_title[room->title];
             (own ? title.first : title.second).emplace_back(id, room.get());
-            auto& text = by_text[room->search_text];
+            auto& text = by_text[room_search_text(*room)];
             (own ? text.first : text.second).emplace_back(id, room.get());
         }
     }
@@ -279,7 +273,7 @@ TEST(MapperCommit, ABigMapBuildsAsItsCommitsAndListsRoomsInTheOrderOfOneWalk) {
     const auto expect_walk_order = [](const RoomsByText& map, Walked walked) {
         EXPECT_EQ(map.size(), walked.size());
         for (const auto& [key, list] : map) {
-            auto& [own, others] = walked[std::string(key.text())];
+            auto& [own, others] = walked[key.text()];
             own.insert(own.end(), others.begin(), others.end());
             Listed listed;
             for (const AreaRoom& entry : list)
