@@ -635,7 +635,7 @@ void bm_room_search(benchmark::State& bench, MapperShape shape, Lookup lookup) {
             break;
         case Lookup::ExternalId:
             found += static_cast<std::size_t>(
-                snapshot->room_by_external_id.find(key)->second.room_number);
+                snapshot->room_by_external_id.find(key)->first.room->room_number);
             break;
         }
     }

@@ -88,48 +88,26 @@ void remove_from(Map& map, const Key& key, const IndexedRoom* room) {
 // One room per external id in `chosen`, the rest of its rooms in `more`; an own area's room
 // is chosen over another's when `prefer_own`.
 struct ExternalIds {
-    RoomByText& chosen;
+    RoomByExternalId& chosen;
     RoomsByExternalId& more;
     bool prefer_own;
 };
 
-// The room the chosen entry's key views: the one its key names, or (two rooms sharing a
-// number) the other room of that number.
-const IndexedRoom* chosen_room(const MapperSnapshot& snapshot, std::string_view view,
-                               const RoomKey& key) {
-    const auto viewed = [view](const IndexedRoom& room) {
-        return room.external_id && room.external_id->data() == view.data();
-    };
-    const auto shown = snapshot.rooms_by_key.find(key);
-    if (shown != snapshot.rooms_by_key.end() && viewed(*shown->second)) {
-        return shown->second;
-    }
-    const auto area = snapshot.areas.find(key.area_id);
-    if (area == snapshot.areas.end()) return nullptr;
-    for (const SharedRoom& room : area->second->rooms) {
-        if (viewed(*room)) return room.get();
-    }
-    return nullptr;
-}
-
 void external_id_add(const MapperSnapshot& snapshot, const ExternalIds& ids,
                      const map::AreaId& area, const IndexedRoom& room, bool own) {
-    const std::string_view id = *room.external_id;
-    const RoomKey key{area, room.room_number};
-    ids.chosen.upsert(id, [&](auto& slot, bool added) {
+    const ExternalIdRoom key{&room};
+    ids.chosen.upsert(key, [&](auto& slot, bool added) {
         if (added) {
-            slot.second = key;
+            slot.second = area;
             return true;
         }
         AreaRoom pushed{area, &room};
-        if (ids.prefer_own && own && !snapshot.own_areas.contains(slot.second.area_id)) {
-            const IndexedRoom* before = chosen_room(snapshot, slot.first, slot.second);
-            pushed = {slot.second.area_id, before};
-            slot.first = id;
-            slot.second = key;
+        if (ids.prefer_own && own && !snapshot.own_areas.contains(slot.second)) {
+            pushed = {slot.second, slot.first.room};
+            slot.first = key;
+            slot.second = area;
         }
-        if (pushed.room == nullptr) return true;
-        ids.more.upsert(*pushed.room->external_id, [&](auto& more, bool) {
+        ids.more.upsert(ExternalIdRoom{pushed.room}, [&](auto& more, bool) {
             more.second.push_back(pushed);
             return true;
         });
@@ -139,12 +117,12 @@ void external_id_add(const MapperSnapshot& snapshot, const ExternalIds& ids,
 
 void external_id_remove(const MapperSnapshot& snapshot, const ExternalIds& ids,
                         const IndexedRoom& room) {
-    const std::string_view id = *room.external_id;
-    ids.chosen.modify(id, [&](auto& slot, bool) {
-        if (slot.first.data() != id.data()) return true;
+    const ExternalIdRoom key{&room};
+    ids.chosen.modify(key, [&](auto& slot, bool) {
+        if (slot.first.room != &room) return true;
         // The chosen room goes: the first other room takes its place, an own one first.
         std::optional<AreaRoom> next;
-        ids.more.modify(id, [&](auto& more, bool) {
+        ids.more.modify(key, [&](auto& more, bool) {
             RoomList& rooms = more.second;
             auto pick = rooms.begin();
             if (ids.prefer_own) {
@@ -156,20 +134,18 @@ void external_id_remove(const MapperSnapshot& snapshot, const ExternalIds& ids,
             next = *pick;
             rooms.erase(pick);
             if (rooms.empty()) return false;
-            if (more.first.data() == next->room->external_id->data()) {
-                more.first = *rooms.front().room->external_id;
-            }
+            if (more.first.room == next->room) more.first = ExternalIdRoom{rooms.front().room};
             return true;
         });
         if (!next) return false;
-        slot.first = *next->room->external_id;
-        slot.second = RoomKey{next->area_id, next->room->room_number};
+        slot.first = ExternalIdRoom{next->room};
+        slot.second = next->area_id;
         return true;
     });
-    ids.more.modify(id, [&](auto& more, bool) {
+    ids.more.modify(key, [&](auto& more, bool) {
         if (!list_remove(more.second, &room)) return true;
         if (more.second.empty()) return false;
-        if (more.first.data() == id.data()) more.first = *more.second.front().room->external_id;
+        if (more.first.room == &room) more.first = ExternalIdRoom{more.second.front().room};
         return true;
     });
 }

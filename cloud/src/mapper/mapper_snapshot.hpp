@@ -162,9 +162,39 @@ class RouteCell;
 using RoomsByText = PersistentMap<RoomText, RoomList, RoomTextHash, RoomTextEqual>;
 using RoomsByTextAndExits =
     PersistentMap<TextAndExits, RoomList, TextAndExitsHash, TextAndExitsEqual>;
-using RoomByText = PersistentMap<std::string_view, RoomKey, TextHash, std::equal_to<>>;
-/// Rooms by external id, keyed on views into the rooms listed.
-using RoomsByExternalId = PersistentMap<std::string_view, RoomList, TextHash, std::equal_to<>>;
+/// An external id as its maps key on it, in one word: a room holding it, which the map names
+/// and the snapshot holds. Look them up by the id's text.
+struct ExternalIdRoom {
+    const IndexedRoom* room = nullptr;
+
+    [[nodiscard]] std::string_view id() const { return *room->external_id; }
+};
+
+struct ExternalIdHash {
+    using is_transparent = void;
+    std::size_t operator()(const ExternalIdRoom& key) const noexcept { return text_hash(key.id()); }
+    std::size_t operator()(std::string_view text) const noexcept { return text_hash(text); }
+};
+
+struct ExternalIdEqual {
+    using is_transparent = void;
+    static std::string_view view(const ExternalIdRoom& key) { return key.id(); }
+    static std::string_view view(std::string_view text) { return text; }
+    template <typename A, typename B> bool operator()(const A& a, const B& b) const noexcept {
+        return view(a) == view(b);
+    }
+};
+
+/// One room per external id: the room as the key, its area as the value.
+using RoomByExternalId =
+    PersistentMap<ExternalIdRoom, map::AreaId, ExternalIdHash, ExternalIdEqual>;
+/// Rooms by external id, each keyed on one of the rooms it lists.
+using RoomsByExternalId = PersistentMap<ExternalIdRoom, RoomList, ExternalIdHash, ExternalIdEqual>;
+
+/// The key of the room an entry of a `RoomByExternalId` names.
+[[nodiscard]] inline RoomKey external_id_room_key(const RoomByExternalId::value_type& entry) {
+    return {entry.second, entry.first.room->room_number};
+}
 /// Each room is held by its area in the same snapshot's `areas`.
 using RoomsByKey = PersistentMap<RoomKey, const IndexedRoom*, RoomKeyHash, std::equal_to<>>;
 
@@ -185,9 +215,9 @@ struct MapperSnapshot {
     RoomsByText rooms_by_title;
     RoomsByText rooms_by_description;
     /// One room per external id, a room of an own area preferred.
-    RoomByText room_by_external_id;
+    RoomByExternalId room_by_external_id;
     /// External ids of the rooms of scoped-out areas.
-    RoomByText foreign_room_by_external_id;
+    RoomByExternalId foreign_room_by_external_id;
     /// The other rooms of an external id that names more than one, beside the one the map
     /// above gives (to take its place when it goes).
     RoomsByExternalId more_rooms_by_external_id;

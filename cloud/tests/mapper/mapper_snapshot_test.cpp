@@ -44,7 +44,7 @@ TEST(SnapshotBuild, ExternalIdPrefersTheOwnAreaWhicheverComesFirst) {
     areas.emplace(shared, index_of(area_of(shared, {room_with_id(7, "x1")}, shared_access())));
     areas.emplace(own, index_of(area_of(own, {room_with_id(3, "x1")})));
     const MapperSnapshot snapshot = snapshot_build(areas, nullptr, nullptr, nullptr);
-    EXPECT_EQ(snapshot.room_by_external_id.find("x1")->second, (RoomKey{own, 3}));
+    EXPECT_EQ(external_id_room_key(*snapshot.room_by_external_id.find("x1")), (RoomKey{own, 3}));
     // Own rooms come first in each list, whatever order they were gathered in.
     const RoomList gates = titled(snapshot, "Gate");
     ASSERT_EQ(gates.size(), 2U);

@@ -51,26 +51,28 @@ std::string exits_key(const TextAndExits& key) {
 
 // Each external id's rooms, the chosen one and the others together, after checking the chosen
 // one is an own room whenever one of them is (when `prefer_own`).
-std::map<std::string, std::vector<RoomKey>> ids_of(const RoomByText& chosen,
+std::map<std::string, std::vector<RoomKey>> ids_of(const RoomByExternalId& chosen,
                                                    const RoomsByExternalId& more,
                                                    const MapperSnapshot& snapshot,
                                                    bool prefer_own) {
     std::map<std::string, std::vector<RoomKey>> ids;
-    for (const auto& [id, key] : chosen) {
-        ids[std::string(id)].push_back(key);
+    for (const auto& entry : chosen) {
+        ids[std::string(entry.first.id())].push_back(external_id_room_key(entry));
     }
-    for (const auto& [id, list] : more) {
+    for (const auto& [key, list] : more) {
+        const std::string_view id = key.id();
         EXPECT_TRUE(chosen.contains(id)) << "more rooms of " << id << " but none chosen";
-        bool viewed = false;
+        bool named = false;
         for (const AreaRoom& entry : list) {
             EXPECT_EQ(*entry.room->external_id, id);
-            viewed = viewed || entry.room->external_id->data() == id.data();
+            EXPECT_NE(entry.room, chosen.find(id)->first.room) << id;
+            named = named || entry.room == key.room;
             ids[std::string(id)].push_back({entry.area_id, entry.room->room_number});
             if (prefer_own && snapshot.own_areas.contains(entry.area_id)) {
-                EXPECT_TRUE(snapshot.own_areas.contains(chosen.find(id)->second.area_id)) << id;
+                EXPECT_TRUE(snapshot.own_areas.contains(chosen.find(id)->second)) << id;
             }
         }
-        EXPECT_TRUE(viewed) << id;
+        EXPECT_TRUE(named) << id;
     }
     for (auto& [id, keys] : ids) {
         std::ranges::sort(keys);

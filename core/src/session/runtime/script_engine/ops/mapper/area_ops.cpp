@@ -135,8 +135,8 @@ MapperResult<v8::Local<v8::Value>> op_tarvex_mapper_find_room_by_external_id(OpC
     std::optional<models::RoomKey> key;
     if (const auto found = snapshot->room_by_external_id.find(std::string_view(id.text));
         found != snapshot->room_by_external_id.end() &&
-        snapshot->rooms_by_key.contains(found->second)) {
-        key = found->second;
+        snapshot->rooms_by_key.contains(cloud::external_id_room_key(*found))) {
+        key = cloud::external_id_room_key(*found);
     }
     auto value = room_key_or_null(call, key);
     if (!value)
@@ -151,7 +151,7 @@ MapperResult<bool> op_tarvex_mapper_rescue_room_by_external_id(OpCall& call, Tex
     const cloud::SharedSnapshot snapshot = (*mapper)->snapshot();
     const auto found = snapshot->foreign_room_by_external_id.find(std::string_view(id.text));
     if (found == snapshot->foreign_room_by_external_id.end()) return false;
-    const models::AreaId area = found->second.area_id;
+    const models::AreaId area = found->second;
     action::MapRescueOffer offer{.name = std::nullopt, .area = area, .linked_area = std::nullopt};
     if (const auto held = snapshot->areas.find(area); held != snapshot->areas.end()) {
         const cloud::AreaIndex& index = *held->second;
