@@ -3,6 +3,8 @@
 #include "mapper/mapper.hpp"
 #include "mapper/publish.hpp"
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <algorithm>
 
 namespace tarvex_cloud::mapper {
@@ -50,17 +52,27 @@ AreaIndex without_item(const AreaIndex& index, std::vector<Item> AreaIndex::*ite
     return changed;
 }
 
+// The rooms a marking makes, by number, and the map naming them: `made` holds them.
+struct MarkedRooms {
+    RoomsByNumber& rooms;
+    boost::unordered_flat_map<RoomNumber, SharedRoom>& made;
+
+    void put(RoomNumber number, SharedRoom room) {
+        rooms.insert_or_assign(number, room.get());
+        made.insert_or_assign(number, std::move(room));
+    }
+};
+
 // The room of `number` changed by `change`, when there is one.
-template <typename Change>
-void change_room(RoomsByNumber& rooms, RoomNumber number, Change change) {
-    const auto found = rooms.find(number);
-    if (found == rooms.end()) return;
+template <typename Change> void change_room(MarkedRooms& rooms, RoomNumber number, Change change) {
+    const auto found = rooms.rooms.find(number);
+    if (found == rooms.rooms.end()) return;
     IndexedRoom changed = *found->second;
     change(changed);
-    rooms.insert_or_assign(number, std::make_shared<const IndexedRoom>(std::move(changed)));
+    rooms.put(number, std::make_shared<const IndexedRoom>(std::move(changed)));
 }
 
-void mark_rooms(RoomsByNumber& rooms, const SecretMarks& marks) {
+void mark_rooms(MarkedRooms rooms, const SecretMarks& marks) {
     for (RoomNumber number : marks.rooms) {
         change_room(rooms, number, [&marks](IndexedRoom& room) { room.is_secret = marks.secret; });
     }
@@ -76,13 +88,13 @@ void mark_rooms(RoomsByNumber& rooms, const SecretMarks& marks) {
     }
     if (marks.exits.empty()) return;
     std::vector<std::pair<RoomNumber, SharedRoom>> marked_rooms;
-    for (const auto& [number, room] : rooms) {
+    for (const auto& [number, room] : rooms.rooms) {
         if (SharedRoom marked = room_with_exit_secret_marks(*room, marks.secret, marks.exits)) {
             marked_rooms.emplace_back(number, std::move(marked));
         }
     }
     for (auto& [number, room] : marked_rooms) {
-        rooms.insert_or_assign(number, std::move(room));
+        rooms.put(number, std::move(room));
     }
 }
 
@@ -93,11 +105,15 @@ AreaIndex with_marked_rooms(const AreaIndex& index, const SecretMarks& marks) {
         return changed;
     }
     RoomsByNumber rooms_by_number = index.rooms_by_number;
-    mark_rooms(rooms_by_number, marks);
+    boost::unordered_flat_map<RoomNumber, SharedRoom> made;
+    mark_rooms({rooms_by_number, made}, marks);
     std::vector<SharedRoom> rooms;
     rooms.reserve(index.rooms.size());
     for (const SharedRoom& room : index.rooms) {
-        rooms.push_back(rooms_by_number.at(room->room_number));
+        // Each number's shown room, marked or as it was.
+        const auto marked = made.find(room->room_number);
+        rooms.push_back(marked != made.end() ? marked->second
+                                             : area_find_room(index, room->room_number));
     }
     return area_index_rebuild(index, std::move(rooms_by_number), std::move(rooms),
                               index.highest_room_number);

@@ -182,8 +182,8 @@ void set_rooms(AreaIndex& index, std::vector<SharedRoom> rooms) {
     index.room_places = NumberCounts();
     for (SharedRoom& room : rooms) {
         const RoomNumber number = room->room_number;
-        const SharedRoom* shown = index.rooms_by_number.get(number);
-        const bool is_shown = shown != nullptr && *shown == room;
+        const IndexedRoom* const* shown = index.rooms_by_number.get(number);
+        const bool is_shown = shown != nullptr && *shown == room.get();
         const AreaRooms::Place place = index.rooms.push_back(std::move(room));
         if (is_shown) index.room_places.insert_or_assign(number, place);
     }
@@ -288,13 +288,13 @@ std::vector<ExitEntry> entries_of(const map::AreaId& area, const RoomsByNumber& 
     std::vector<ExitEntry> entries;
     boost::unordered_flat_set<map::Uuid, tarvex_platform::uuid::UuidHash> merged;
     for (const SharedRoom& from : rooms) {
-        const SharedRoom* shown = rooms_by_number.get(from->room_number);
-        if (shown == nullptr || *shown != from) continue;
+        const IndexedRoom* const* shown = rooms_by_number.get(from->room_number);
+        if (shown == nullptr || *shown != from.get()) continue;
         for (const IndexedExit& exit : from->exits) {
             if (!merged.empty() && merged.contains(exit.id)) continue;
-            const SharedRoom* to = exit.to_area_id == area && exit.to_room_number
-                                       ? rooms_by_number.get(*exit.to_room_number)
-                                       : nullptr;
+            const IndexedRoom* const* to = exit.to_area_id == area && exit.to_room_number
+                                               ? rooms_by_number.get(*exit.to_room_number)
+                                               : nullptr;
             if (to == nullptr) {
                 entries.push_back(unresolved_entry(from.get(), exit));
                 continue;
@@ -305,7 +305,7 @@ std::vector<ExitEntry> entries_of(const map::AreaId& area, const RoomsByNumber& 
                 merged.insert(candidate.id);
                 reverse = &candidate; // the last reverse found gives the style and secrecy
             }
-            add_resolved(entries, from.get(), exit, to->get(), reverse);
+            add_resolved(entries, from.get(), exit, *to, reverse);
         }
     }
     return entries;
@@ -336,7 +336,7 @@ AreaIndex area_index_build(map::AreaWithDetails area) {
             first ? record.room_number : std::max(index.highest_room_number, record.room_number);
         first = false;
         auto room = std::make_shared<const IndexedRoom>(index_room(std::move(record)));
-        index.rooms_by_number.insert_or_assign(room->room_number, room);
+        index.rooms_by_number.insert_or_assign(room->room_number, room.get());
         rooms.push_back(std::move(room));
     }
     set_rooms(index, std::move(rooms));
@@ -519,9 +519,9 @@ void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
     }
     for (const IndexedExit& exit : room->exits) {
         if (!merged.empty() && merged.contains(exit.id)) continue;
-        const SharedRoom* to = exit.to_area_id == area && exit.to_room_number
-                                   ? next.rooms_by_number.get(*exit.to_room_number)
-                                   : nullptr;
+        const IndexedRoom* const* to = exit.to_area_id == area && exit.to_room_number
+                                           ? next.rooms_by_number.get(*exit.to_room_number)
+                                           : nullptr;
         if (to == nullptr) {
             made.push_back(unresolved_entry(room.get(), exit));
             continue;
@@ -532,7 +532,7 @@ void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
             merged.insert(candidate.id);
             reverse = &candidate;
         }
-        add_resolved(made, room.get(), exit, to->get(), reverse);
+        add_resolved(made, room.get(), exit, *to, reverse);
     }
     for (ExitEntry& entry : made) {
         tree->insert(exit_leaf(entry, entries.size()));
@@ -549,7 +549,7 @@ AreaIndex area_index_replace_room(const AreaIndex& index, RoomNumber number, Sha
     AreaIndex next = header_of(index);
     next.highest_room_number = std::max(index.highest_room_number, number);
     next.rooms_by_number = index.rooms_by_number;
-    next.rooms_by_number.insert_or_assign(number, room);
+    next.rooms_by_number.insert_or_assign(number, room.get());
     auto room_tree = std::make_shared<RoomTree>(*index.room_tree);
     const std::uint32_t* place = before ? index.room_places.get(number) : nullptr;
     // With every number once, the room's place says where it stands; otherwise (or when the
@@ -674,8 +674,16 @@ bool area_has_secrets(const AreaIndex& index) {
 }
 
 SharedRoom area_find_room(const AreaIndex& index, RoomNumber number) {
-    const SharedRoom* found = index.rooms_by_number.get(number);
-    return found == nullptr ? nullptr : *found;
+    const IndexedRoom* const* found = index.rooms_by_number.get(number);
+    if (found == nullptr) return nullptr;
+    // The map names the room; the list, at the place noted for the number, holds it.
+    if (const std::uint32_t* place = index.room_places.get(number);
+        place != nullptr && *place < index.rooms.end_place()) {
+        const SharedRoom& held = index.rooms.at_place(*place);
+        if (held.get() == *found) return held;
+    }
+    const auto held = std::ranges::find(index.rooms, *found, &SharedRoom::get);
+    return held == index.rooms.end() ? nullptr : *held;
 }
 
 std::optional<std::string> room_property_get(const IndexedRoom& room, std::string_view name) {

@@ -182,7 +182,10 @@ struct RoomNumberHash {
 };
 
 /// Shared between the area's versions: a write copies only the path to the numbers it sets.
-using RoomsByNumber = PersistentMap<RoomNumber, SharedRoom, RoomNumberHash, std::equal_to<>>;
+/// Each room is held by the `rooms` of the area version holding the map (or, while a write
+/// builds one, by the rooms it passes along).
+using RoomsByNumber =
+    PersistentMap<RoomNumber, const IndexedRoom*, RoomNumberHash, std::equal_to<>>;
 /// A count or a place per room number, shared between the area's versions like the rooms.
 using NumberCounts = PersistentMap<RoomNumber, std::uint32_t, RoomNumberHash, std::equal_to<>>;
 

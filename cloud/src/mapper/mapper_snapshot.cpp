@@ -253,11 +253,12 @@ void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaInd
     if (same_place && distinct_numbers(*before) && distinct_numbers(*after)) {
         // Every room is the shown one of its number: the versions' shared room maps tell
         // what differs without a walk over the rooms.
-        RoomsByNumber::diff(before->rooms_by_number, after->rooms_by_number,
-                            [&](RoomNumber, const SharedRoom* old, const SharedRoom* now) {
-                                if (old != nullptr) removed.push_back(old->get());
-                                if (now != nullptr) added.push_back(now->get());
-                            });
+        RoomsByNumber::diff(
+            before->rooms_by_number, after->rooms_by_number,
+            [&](RoomNumber, const IndexedRoom* const* old, const IndexedRoom* const* now) {
+                if (old != nullptr) removed.push_back(*old);
+                if (now != nullptr) added.push_back(*now);
+            });
     } else if (same_place) {
         // Rooms an edit keeps stay in their order, so only what follows the common start is
         // compared.

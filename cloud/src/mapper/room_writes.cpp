@@ -18,8 +18,9 @@ using backends::RoomUpdate;
 
 SharedRoom share(IndexedRoom room) { return std::make_shared<const IndexedRoom>(std::move(room)); }
 
-IndexedRoom patched(const SharedRoom& existing, RoomNumber number, const RoomUpdate& patch) {
-    return indexed_room_apply_patch(existing ? *existing : new_indexed_room(number), patch);
+IndexedRoom patched(const IndexedRoom* existing, RoomNumber number, const RoomUpdate& patch) {
+    return indexed_room_apply_patch(existing != nullptr ? *existing : new_indexed_room(number),
+                                    patch);
 }
 
 // Publishes the change `edit` makes to the loaded room `key`; a missing area or room changes
@@ -62,8 +63,8 @@ std::optional<AreaIndex> without_exits_into(const AreaIndex& index, const RoomKe
         changed.visible_exits = visible_exit_mask(changed.exits);
         SharedRoom shared = share(std::move(changed));
         const auto shown = rooms_by_number.find(room->room_number);
-        if (shown != rooms_by_number.end() && shown->second == room) {
-            rooms_by_number.insert_or_assign(room->room_number, shared);
+        if (shown != rooms_by_number.end() && shown->second == room.get()) {
+            rooms_by_number.insert_or_assign(room->room_number, shared.get());
         }
         touched.push_back(std::move(shared));
     }
@@ -156,7 +157,7 @@ RoomWrite mapper_upsert_room(Mapper& mapper, const RoomKey& room, RoomUpdate pat
     publish_change(mapper, [&](const MapperSnapshot& current) -> SharedSnapshot {
         const AreaIndex* index = find_area(current, room.area_id);
         if (index == nullptr) return nullptr;
-        SharedRoom changed = share(patched(area_find_room(*index, number), number, patch));
+        SharedRoom changed = share(patched(area_find_room(*index, number).get(), number, patch));
         return commit(current, room.area_id,
                       area_index_replace_room(*index, number, std::move(changed)));
     });
@@ -178,11 +179,14 @@ RoomWrite mapper_update_rooms(Mapper& mapper, const map::AreaId& area,
         if (index == nullptr || rooms.empty()) return nullptr;
         RoomsByNumber rooms_by_number = index->rooms_by_number;
         RoomNumber highest = index->highest_room_number;
+        // Holds the rooms made: the map only names them.
+        std::vector<SharedRoom> made;
         std::vector<RoomNumber> touched;
         for (const auto& [number, patch] : rooms) {
             const auto found = rooms_by_number.find(number);
-            const SharedRoom existing = found == rooms_by_number.end() ? nullptr : found->second;
-            rooms_by_number.insert_or_assign(number, share(patched(existing, number, patch)));
+            const IndexedRoom* existing = found == rooms_by_number.end() ? nullptr : found->second;
+            made.push_back(share(patched(existing, number, patch)));
+            rooms_by_number.insert_or_assign(number, made.back().get());
             highest = std::max(highest, number);
             if (std::ranges::find(touched, number) == touched.end()) touched.push_back(number);
         }
@@ -193,7 +197,8 @@ RoomWrite mapper_update_rooms(Mapper& mapper, const map::AreaId& area,
                 list.push_back(room);
         }
         for (RoomNumber number : touched) {
-            list.push_back(rooms_by_number.at(number));
+            const IndexedRoom* shown = rooms_by_number.at(number);
+            list.push_back(*std::ranges::find(made, shown, &SharedRoom::get));
         }
         return commit(
             current, area,

@@ -402,11 +402,11 @@ std::shared_ptr<const RouteIndex> route_index_derive(const RouteIndex& base, con
     if (!derivable) return nullptr;
     std::vector<std::pair<RoomKey, const IndexedRoom*>> rooms;
     for (const auto& [old, now] : changed) {
-        RoomsByNumber::diff(old->rooms_by_number, now->rooms_by_number,
-                            [&](RoomNumber number, const SharedRoom*, const SharedRoom* room) {
-                                rooms.emplace_back(RoomKey{now->id, number},
-                                                   room == nullptr ? nullptr : room->get());
-                            });
+        RoomsByNumber::diff(
+            old->rooms_by_number, now->rooms_by_number,
+            [&](RoomNumber number, const IndexedRoom* const*, const IndexedRoom* const* room) {
+                rooms.emplace_back(RoomKey{now->id, number}, room == nullptr ? nullptr : *room);
+            });
         if (rooms.size() > kMostDerivedRooms) return nullptr;
     }
     Deriver deriver(base, own);
@@ -445,17 +445,18 @@ bool same_route_edges(const AreaIndex& before, const AreaIndex& after) {
     if (before.id != after.id || area_is_own(before) != area_is_own(after)) return false;
     // Only the rooms the two versions do not share are looked at.
     bool same = true;
-    RoomsByNumber::diff(before.rooms_by_number, after.rooms_by_number,
-                        [&same](RoomNumber, const SharedRoom* old, const SharedRoom* now) {
-                            if (!same) return;
-                            if (old == nullptr) {
-                                same = !has_edges(**now);
-                            } else if (now == nullptr) {
-                                same = !has_edges(**old);
-                            } else {
-                                same = same_edges(**old, **now);
-                            }
-                        });
+    RoomsByNumber::diff(
+        before.rooms_by_number, after.rooms_by_number,
+        [&same](RoomNumber, const IndexedRoom* const* old, const IndexedRoom* const* now) {
+            if (!same) return;
+            if (old == nullptr) {
+                same = !has_edges(**now);
+            } else if (now == nullptr) {
+                same = !has_edges(**old);
+            } else {
+                same = same_edges(**old, **now);
+            }
+        });
     return same;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tarvex_cloud::mapper {
 namespace {
 
@@ -150,6 +152,22 @@ TEST(MapperSetSecretMarks, MarksTheSelectionInOneWriteAndQueuesNothing) {
     EXPECT_FALSE(harness.room_of(kArea, 1).is_secret);
     EXPECT_EQ(harness.area(kArea).rev, rev + 3);
     EXPECT_EQ(harness.queued(), 0U);
+
+    // Marking a room and its exit in one write changes that room twice; the room of the
+    // shared number and its exit line keep up.
+    mapper_set_secret_marks(
+        harness.mapper(),
+        {.area_id = kArea, .secret = true, .rooms = {2}, .exits = {testing::exit_id(5)}});
+    EXPECT_TRUE(harness.room_of(kArea, 2).is_secret);
+    EXPECT_TRUE(harness.room_of(kArea, 2).exits[0].is_secret);
+    EXPECT_FALSE(harness.room_of(kArea, 1).is_secret);
+    EXPECT_EQ(harness.area(kArea).rooms.size(), 2U);
+    const AreaIndex& marked = harness.area(kArea);
+    EXPECT_TRUE(std::ranges::any_of(marked.rooms, [&marked](const SharedRoom& held) {
+        return held.get() == marked.rooms_by_number.at(2);
+    }));
+    ASSERT_EQ(harness.area(kArea).exit_entries.size(), 1U);
+    EXPECT_TRUE(harness.area(kArea).exit_entries[0].secret);
 }
 
 } // namespace

@@ -154,7 +154,7 @@ SharedAreaIndex random_area(std::mt19937& random, const map::AreaId& id, int cou
     for (int n = 0; n < count; ++n) {
         auto room = std::make_shared<const IndexedRoom>(random_indexed_room(
             random, static_cast<RoomNumber>(random() % static_cast<std::uint32_t>(numbers))));
-        by_number.insert_or_assign(room->room_number, room);
+        by_number.insert_or_assign(room->room_number, room.get());
         rooms.push_back(std::move(room));
     }
     return std::make_shared<const AreaIndex>(
