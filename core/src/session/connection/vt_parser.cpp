@@ -350,21 +350,6 @@ std::size_t vt_checked_prefix(std::string_view bytes, std::vector<std::uint64_t>
 #endif
 }
 
-#if defined(TARVEX_VT_SSSE3_RUNS)
-// The offset of the first control byte or DEL in [at, end), or `end`, from the bits
-// `vt_all_checked` left for the bytes up to `end`.
-std::size_t vt_text_end(const std::vector<std::uint64_t>& stops, std::size_t at, std::size_t end) {
-    std::size_t word = at / kStopWordBytes;
-    std::uint64_t bits = stops[word] & (~std::uint64_t{0} << (at % kStopWordBytes));
-    while (bits == 0) {
-        ++word;
-        if (word * kStopWordBytes >= end) return end;
-        bits = stops[word];
-    }
-    return std::min(word * kStopWordBytes + static_cast<std::size_t>(__builtin_ctzll(bits)), end);
-}
-#endif
-
 // The end of the run of printable ASCII and complete, valid, non-control UTF-8 characters
 // that starts at `at`. Usually the whole text up to the next control byte is checked at once;
 // otherwise received text is mostly ASCII, so it is checked a block at a time and each other
@@ -440,6 +425,65 @@ unsigned vt_sgr_digits_value(std::uint64_t word, std::size_t digits) {
         ((value & 0x0000FFFF0000FFFFULL) * (10000ULL * (1ULL << 32) + 1)) >> 32);
 }
 
+#if defined(__SSE2__)
+constexpr std::size_t kSgrWindowBytes = 32;
+
+// The parameters of an SGR sequence within its first `kSgrWindowBytes` bytes. Eight more
+// bytes must follow them, so that a value can be read from any offset as one word.
+constexpr std::size_t kSgrReadBytes = kSgrWindowBytes + 8;
+struct VtSgrWindow {
+    explicit VtSgrWindow(const char* start) : bytes(start) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + kBlockBytes));
+        const std::uint32_t digits = digit_mask(low) | digit_mask(high) << kBlockBytes;
+        const std::uint32_t separators = separator_mask(low) | separator_mask(high) << kBlockBytes;
+        const std::uint32_t others = ~(digits | separators);
+        end = others == 0 ? kSgrWindowBytes : static_cast<std::size_t>(__builtin_ctz(others));
+        separators_before_end =
+            end == kSgrWindowBytes ? separators : separators & ((std::uint32_t{1} << end) - 1);
+    }
+
+    // The values before `end`, as the byte-by-byte reading makes them; false when one has
+    // more than eight digits.
+    bool read_values(std::array<int, VtParser::kMaxDirectSgrValues>& values,
+                     std::size_t& count) const {
+        std::size_t start = 0;
+        bool long_value = false;
+        const auto read_value = [&](std::size_t value_end) {
+            constexpr std::size_t kWordBytes = 8;
+            const std::size_t digits = value_end - start;
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + start, kWordBytes);
+            const unsigned value =
+                std::min(vt_sgr_digits_value(word, std::clamp<std::size_t>(digits, 1, kWordBytes)),
+                         kMaxCsiValue);
+            values[count++] = digits == 0 ? kEmptySgrValue : static_cast<int>(value);
+            long_value |= digits > kWordBytes;
+            start = value_end + 1;
+        };
+        for (std::uint32_t left = separators_before_end; left != 0; left &= left - 1)
+            read_value(static_cast<std::size_t>(__builtin_ctz(left)));
+        read_value(end);
+        return !long_value;
+    }
+
+    static std::uint32_t digit_mask(__m128i block) {
+        const __m128i offsets = _mm_sub_epi8(block, _mm_set1_epi8('0'));
+        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets);
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(digit));
+    }
+    static std::uint32_t separator_mask(__m128i block) {
+        return static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(';'))));
+    }
+
+    const char* bytes;
+    // The offset of the first byte that is neither a digit nor ";", or the window's size.
+    std::size_t end = 0;
+    std::uint32_t separators_before_end = 0;
+};
+#endif
+
 // Parameter, intermediate and final bytes of a CSI sequence.
 bool is_csi_parameter(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool is_csi_intermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
@@ -465,71 +509,34 @@ void VtHandler::sgr_dispatch(std::span<const int> values) {
 
 VtParser::VtParser(VtHandler& handler) : handler_(handler) {}
 
-void VtParser::feed(std::string_view bytes) {
+void VtParser::feed(std::string_view bytes) { feed_direct(handler_, bytes); }
+
+void VtParser::check_text(std::string_view bytes) {
     // A character cut off by the previous feed makes this check fail; so the text runs
     // below, all starting on character boundaries, need no check of their own when it holds.
     checked_end_ = vt_checked_prefix(bytes, text_stops_);
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        if (state_ == State::Ground) {
-            at = feed_ground(bytes, at);
-            continue;
-        }
-        if (state_ == State::OscString) {
-            at = feed_osc(bytes, at);
-            continue;
-        }
-        step(static_cast<std::uint8_t>(bytes[at++]));
-    }
 }
 
-std::size_t VtParser::feed_ground(std::string_view bytes, std::size_t at) {
-    const auto byte = static_cast<std::uint8_t>(bytes[at]);
-    const auto emit = [this](char32_t scalar) { print_scalar(scalar); };
-    if (decoder_.is_pending()) {
-        if (byte >= 0x80 && byte <= 0xBF) {
-            decoder_.feed(byte, emit);
-            return at + 1;
-        }
-        decoder_.abandon();
-        print_scalar(kReplacementCharacter);
-    }
-    std::size_t end = at;
-    if (is_printable_ascii(byte) || byte >= 0x80) {
-#if defined(TARVEX_VT_SSSE3_RUNS)
-        end = at < checked_end_ ? vt_text_end(text_stops_, at, checked_end_)
-                                : printable_run_end(bytes, at);
-#else
-        end = printable_run_end(bytes, at);
-#endif
-    }
-    if (end > at) {
-        handler_.print(bytes.substr(at, end - at));
-        return end;
-    }
-    if (byte == kEsc) {
-        if (const std::size_t after = feed_whole_csi(bytes, at)) return after;
-        if (const std::size_t after = feed_whole_osc(bytes, at)) return after;
-    }
-    if (byte < 0x80) {
-        step(byte);
-    } else {
-        // An invalid byte, a C1 control or a character cut off by the end of the input.
-        decoder_.feed(byte, emit);
-    }
-    return at + 1;
+std::size_t VtParser::unchecked_text_end(std::string_view bytes, std::size_t at) {
+    return printable_run_end(bytes, at);
 }
 
-// A CSI sequence that lies whole in `bytes` from the ESC at `at` and holds only parameter,
-// intermediate and final bytes, taken in one go with the machine's own rules: the offset after
-// it. Anything else (a control or escape inside, the input ending first) is left to the
-// machine byte by byte: 0.
-std::size_t VtParser::feed_whole_csi(std::string_view bytes, std::size_t at) {
-    constexpr std::size_t kIntroducerBytes = 2;
-    if (at + kIntroducerBytes >= bytes.size() || bytes[at + 1] != '[') return 0;
-    if (const std::size_t after = feed_whole_sgr(bytes, at + kIntroducerBytes)) return after;
+void VtParser::feed_character_byte(std::uint8_t byte) {
+    decoder_.feed(byte, [this](char32_t scalar) { print_scalar(scalar); });
+}
+
+void VtParser::end_cut_character() {
+    decoder_.abandon();
+    print_scalar(kReplacementCharacter);
+}
+
+// A CSI sequence whose parameters start at `at` and that lies whole in `bytes`, holding only
+// parameter, intermediate and final bytes, taken in one go with the machine's own rules: the
+// offset after it. Anything else (a control or escape inside, the input ending first) is left
+// to the machine byte by byte: 0.
+std::size_t VtParser::feed_general_csi(std::string_view bytes, std::size_t at) {
     enter(State::CsiParam);
-    for (std::size_t next = at + kIntroducerBytes; next < bytes.size(); ++next) {
+    for (std::size_t next = at; next < bytes.size(); ++next) {
         const auto byte = static_cast<std::uint8_t>(bytes[next]);
         if (state_ == State::CsiParam && is_csi_parameter(byte)) {
             // The common cases, digits and separators, without the machine's dispatch.
@@ -554,11 +561,29 @@ std::size_t VtParser::feed_whole_csi(std::string_view bytes, std::size_t at) {
 }
 
 // The commonest sequence, colours set with numbers and ";" alone, read from the parameters
-// at `at` straight into values for the handler: the offset after its "m". Any other byte
-// leaves the sequence to the general reading: 0.
-std::size_t VtParser::feed_whole_sgr(std::string_view bytes, std::size_t at) {
-    std::array<int, kMaxDirectSgrValues> values;
-    std::size_t count = 0;
+// at `at` into `values`: the offset after its "m". Any other byte leaves the sequence to the
+// general reading: 0.
+std::size_t VtParser::read_whole_sgr(std::string_view bytes, std::size_t at, SgrValues& values,
+                                     std::size_t& count) {
+    count = 0;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        // The whole sequence in one window: its end and its ";" are found at once, and its
+        // values, which do not depend on each other, are read side by side.
+        if (at + kSgrReadBytes <= bytes.size()) {
+            VtSgrWindow window(bytes.data() + at);
+            if (window.end == kSgrWindowBytes) {
+                // Longer than the window: read below.
+            } else if (window.bytes[window.end] != 'm') {
+                return 0;
+            } else if (window.read_values(values, count)) {
+                return at + window.end + 1;
+            } else {
+                count = 0;
+            }
+        }
+    }
+#endif
     std::size_t next = at;
     if constexpr (std::endian::native == std::endian::little) {
         // A parameter at a time while eight bytes are left: its digits are counted and read
@@ -581,7 +606,6 @@ std::size_t VtParser::feed_whole_sgr(std::string_view bytes, std::size_t at) {
             }
             if (ender != 'm') return 0;
             values[count++] = value;
-            handler_.sgr_dispatch(std::span<const int>(values.data(), count));
             return next + digits + 1;
         }
     }
@@ -596,7 +620,6 @@ std::size_t VtParser::feed_whole_sgr(std::string_view bytes, std::size_t at) {
             values[count++] = std::exchange(value, kEmptySgrValue);
         } else if (byte == 'm') {
             values[count++] = value;
-            handler_.sgr_dispatch(std::span<const int>(values.data(), count));
             return next + 1;
         } else {
             return 0;
@@ -618,26 +641,24 @@ std::size_t VtParser::feed_osc(std::string_view bytes, std::size_t at) {
     return end;
 }
 
-// An OSC sequence that lies whole in `bytes` from the ESC at `at`, ended by BEL or by the
-// string terminator (ESC and a backslash), dispatched straight from the input: the offset
-// after it. Anything else is left to the machine byte by byte: 0.
-std::size_t VtParser::feed_whole_osc(std::string_view bytes, std::size_t at) {
-    constexpr std::size_t kIntroducerBytes = 2;
-    constexpr char kStringTerminator = '\\';
-    const std::size_t start = at + kIntroducerBytes;
-    if (start >= bytes.size() || bytes[at + 1] != ']') return 0;
-    const std::size_t end = first_control(bytes, start);
+// Where the payload of an OSC sequence from `start` ends, when the sequence lies whole in
+// `bytes`, ended by BEL or by the string terminator (ESC and a backslash); 0 otherwise.
+std::size_t VtParser::whole_osc_end(std::string_view bytes, std::size_t start) const {
+    std::size_t end = start;
+    if (start < checked_end_) {
+        // The checked bytes' control bits mark DEL too, which belongs to the payload.
+        end = checked_text_end(start);
+        if (end == checked_end_ || bytes[end] == static_cast<char>(kDel))
+            end = first_control(bytes, end);
+    } else {
+        end = first_control(bytes, start);
+    }
     if (end >= bytes.size()) return 0;
     const auto ender = static_cast<std::uint8_t>(bytes[end]);
-    const bool terminated = ender == kBel || (ender == kEsc && end + 1 < bytes.size() &&
-                                              bytes[end + 1] == kStringTerminator);
-    if (!terminated) return 0;
-    const std::string_view payload = bytes.substr(start, end - start);
-    dispatch_osc(payload.substr(0, kMaxOscBytes),
-                 payload.size() > kMaxOscBytes ? Truncation::Truncated : Truncation::Complete);
-    if (ender == kBel) return end + 1;
-    handler_.esc_dispatch({}, static_cast<std::uint8_t>(kStringTerminator));
-    return end + 2;
+    const bool terminated =
+        ender == kBel || (ender == kEsc && end + 1 < bytes.size() &&
+                          bytes[end + 1] == static_cast<char>(kStringTerminator));
+    return terminated ? end : 0;
 }
 
 void VtParser::print_scalar(char32_t scalar) {
@@ -828,6 +849,11 @@ void VtParser::dispatch_csi(std::uint8_t final_byte) {
 }
 
 void VtParser::dispatch_osc(std::string_view payload, Truncation truncation) {
+    split_osc(payload);
+    handler_.osc_dispatch(osc_parts_, truncation);
+}
+
+void VtParser::split_osc(std::string_view payload) {
     osc_parts_.clear();
     // Payloads are short: the ";" are found sixteen bytes at a time, not by a search each.
     std::size_t part_start = 0;
@@ -860,7 +886,6 @@ void VtParser::dispatch_osc(std::string_view payload, Truncation truncation) {
         if (payload[at] == ';') end_part(at);
     }
     osc_parts_.push_back(payload.substr(part_start));
-    handler_.osc_dispatch(osc_parts_, truncation);
 }
 
 void VtParser::dispatch_osc() {

@@ -3,7 +3,9 @@
 #include "session/connection/limits.hpp"
 #include "session/utf8_text.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -77,6 +79,9 @@ public:
     explicit VtParser(VtHandler& handler);
 
     void feed(std::string_view bytes);
+    /// `feed`, with the callbacks made on `handler`, the handler given at construction, as
+    /// its own type: for a final handler they are direct calls the compiler may inline.
+    template <typename Handler> void feed_direct(Handler& handler, std::string_view bytes);
 
 private:
     enum class State {
@@ -90,11 +95,31 @@ private:
         IgnoredString,
     };
 
-    std::size_t feed_ground(std::string_view bytes, std::size_t at);
-    std::size_t feed_whole_csi(std::string_view bytes, std::size_t at);
-    std::size_t feed_whole_sgr(std::string_view bytes, std::size_t at);
+    using SgrValues = std::array<int, kMaxDirectSgrValues>;
+    static constexpr std::uint8_t kEscapeByte = 0x1B;
+    static constexpr std::uint8_t kCancelByte = 0x18;
+    static constexpr std::uint8_t kSubstituteByte = 0x1A;
+    static constexpr std::uint8_t kDeleteByte = 0x7F;
+    static constexpr std::uint8_t kBellByte = 0x07;
+    static constexpr std::uint8_t kStringTerminator = '\\';
+
+    void check_text(std::string_view bytes);
+    [[nodiscard]] std::size_t checked_text_end(std::size_t at) const;
+    [[nodiscard]] static std::size_t unchecked_text_end(std::string_view bytes, std::size_t at);
+    void feed_character_byte(std::uint8_t byte);
+    void end_cut_character();
+    template <typename Handler>
+    std::size_t feed_ground(Handler& handler, std::string_view bytes, std::size_t at);
+    template <typename Handler>
+    std::size_t feed_whole_csi(Handler& handler, std::string_view bytes, std::size_t at);
+    std::size_t feed_general_csi(std::string_view bytes, std::size_t at);
+    static std::size_t read_whole_sgr(std::string_view bytes, std::size_t at, SgrValues& values,
+                                      std::size_t& count);
     std::size_t feed_osc(std::string_view bytes, std::size_t at);
-    std::size_t feed_whole_osc(std::string_view bytes, std::size_t at);
+    template <typename Handler>
+    std::size_t feed_whole_osc(Handler& handler, std::string_view bytes, std::size_t at);
+    [[nodiscard]] std::size_t whole_osc_end(std::string_view bytes, std::size_t start) const;
+    void split_osc(std::string_view payload);
     void print_scalar(char32_t scalar);
     void step(std::uint8_t byte);
     void step_escape(std::uint8_t byte);
@@ -126,5 +151,121 @@ private:
     bool osc_truncated_ = false;
     std::vector<std::string_view> osc_parts_;
 };
+
+// The first control byte or DEL in [at, checked_end_), or `checked_end_`, from the bits the
+// check left.
+inline std::size_t VtParser::checked_text_end(std::size_t at) const {
+    constexpr std::size_t kWordBits = 64;
+    std::size_t word = at / kWordBits;
+    std::uint64_t bits = text_stops_[word] & (~std::uint64_t{0} << (at % kWordBits));
+    while (bits == 0) {
+        ++word;
+        if (word * kWordBits >= checked_end_) return checked_end_;
+        bits = text_stops_[word];
+    }
+    return std::min(word * kWordBits + static_cast<std::size_t>(std::countr_zero(bits)),
+                    checked_end_);
+}
+
+template <typename Handler> void VtParser::feed_direct(Handler& handler, std::string_view bytes) {
+    check_text(bytes);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (state_ == State::Ground) {
+            at = feed_ground(handler, bytes, at);
+            continue;
+        }
+        if (state_ == State::OscString) {
+            at = feed_osc(bytes, at);
+            continue;
+        }
+        step(static_cast<std::uint8_t>(bytes[at++]));
+    }
+}
+
+// Stays in the ground state for as long as it can: text runs, whole sequences and line
+// controls follow each other without a return to `feed` for each.
+template <typename Handler>
+std::size_t VtParser::feed_ground(Handler& handler, std::string_view bytes, std::size_t at) {
+    while (at < bytes.size()) {
+        const auto byte = static_cast<std::uint8_t>(bytes[at]);
+        if (decoder_.is_pending()) [[unlikely]] {
+            if (byte >= 0x80 && byte <= 0xBF) {
+                feed_character_byte(byte);
+                ++at;
+                continue;
+            }
+            end_cut_character();
+        }
+        // Printable ASCII or the start of a longer character.
+        if (byte >= 0x20 && byte != kDeleteByte) {
+            const std::size_t end =
+                at < checked_end_ ? checked_text_end(at) : unchecked_text_end(bytes, at);
+            if (end > at) {
+                handler.print(bytes.substr(at, end - at));
+                at = end;
+                continue;
+            }
+            if (byte >= 0x80) {
+                // An invalid byte, a C1 control or a character cut off by the end of the input.
+                feed_character_byte(byte);
+                ++at;
+                continue;
+            }
+        }
+        if (byte < 0x20 && byte != kEscapeByte && byte != kCancelByte && byte != kSubstituteByte) {
+            handler.execute(byte);
+            ++at;
+            continue;
+        }
+        if (byte == kEscapeByte) {
+            if (const std::size_t after = feed_whole_csi(handler, bytes, at)) {
+                at = after;
+                continue;
+            }
+            if (const std::size_t after = feed_whole_osc(handler, bytes, at)) {
+                at = after;
+                continue;
+            }
+        }
+        step(byte);
+        ++at;
+        if (state_ != State::Ground) return at;
+    }
+    return at;
+}
+
+// A CSI sequence from the ESC at `at` taken whole: the offset after it, or 0 to leave it to
+// the machine byte by byte.
+template <typename Handler>
+std::size_t VtParser::feed_whole_csi(Handler& handler, std::string_view bytes, std::size_t at) {
+    constexpr std::size_t kIntroducerBytes = 2;
+    if (at + kIntroducerBytes >= bytes.size() || bytes[at + 1] != '[') return 0;
+    SgrValues values;
+    std::size_t count = 0;
+    if (const std::size_t after = read_whole_sgr(bytes, at + kIntroducerBytes, values, count)) {
+        handler.sgr_dispatch(std::span<const int>(values.data(), count));
+        return after;
+    }
+    return feed_general_csi(bytes, at + kIntroducerBytes);
+}
+
+// An OSC sequence from the ESC at `at` that lies whole in `bytes`, dispatched straight from
+// the input: the offset after it, or 0 to leave it to the machine byte by byte.
+template <typename Handler>
+std::size_t VtParser::feed_whole_osc(Handler& handler, std::string_view bytes, std::size_t at) {
+    constexpr std::size_t kIntroducerBytes = 2;
+    const std::size_t start = at + kIntroducerBytes;
+    if (start >= bytes.size() || bytes[at + 1] != ']') return 0;
+    const std::size_t end = whole_osc_end(bytes, start);
+    if (end == 0) return 0;
+    const std::string_view payload = bytes.substr(start, end - start);
+    split_osc(payload.substr(0, kMaxOscBytes));
+    handler.osc_dispatch(osc_parts_, payload.size() > kMaxOscBytes ? Truncation::Truncated
+                                                                   : Truncation::Complete);
+    if (static_cast<std::uint8_t>(bytes[end]) == kBellByte) return end + 1;
+    handler.esc_dispatch({}, kStringTerminator);
+    return end + 2;
+}
 
 } // namespace tarvex_core::session::connection

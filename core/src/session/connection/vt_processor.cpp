@@ -70,8 +70,7 @@ template <typename Buffer> void give_back_capacity(Buffer& buffer, std::size_t k
 
 VtProcessor::VtProcessor(ProtocolEventSink sink,
                          std::shared_ptr<const std::atomic<bool>> raw_capture)
-    : sink_(std::move(sink)), raw_capture_(std::move(raw_capture)) {
-    text_.reserve(kLineBufferCapacity);
+    : sink_(std::move(sink)), raw_capture_(std::move(raw_capture)), line_(&line_pool_.start()) {
     raw_bytes_.reserve(kLineBufferCapacity);
     keep_raw_ = raw_capture_ && raw_capture_->load(std::memory_order_relaxed);
 }
@@ -82,7 +81,7 @@ void VtProcessor::feed(std::string_view bytes) {
             // The flag changes only on this thread, never while a feed runs: with raw capture
             // off, everything goes to the parser at once.
             if (!raw_capture_ || !raw_capture_->load(std::memory_order_relaxed)) {
-                parser_.feed(bytes);
+                parser_.feed_direct(*this, bytes);
                 return;
             }
             // Raw capture came on during this line; it starts with the next one, so
@@ -90,7 +89,7 @@ void VtProcessor::feed(std::string_view bytes) {
             const std::size_t line_feed = bytes.find(static_cast<char>(kLineFeed));
             const std::size_t length =
                 line_feed == std::string_view::npos ? bytes.size() : line_feed + 1;
-            parser_.feed(bytes.substr(0, length));
+            parser_.feed_direct(*this, bytes.substr(0, length));
             bytes.remove_prefix(length);
             continue;
         }
@@ -99,14 +98,14 @@ void VtProcessor::feed(std::string_view bytes) {
         const std::size_t control = bytes.find_first_of("\r\n");
         const std::size_t length = control == std::string_view::npos ? bytes.size() : control;
         append_raw(bytes.substr(0, length));
-        parser_.feed(bytes.substr(0, length == 0 ? 1 : length));
+        parser_.feed_direct(*this, bytes.substr(0, length == 0 ? 1 : length));
         bytes.remove_prefix(length == 0 ? 1 : length);
     }
 }
 
 void VtProcessor::send_partial_line() {
     pending_cr_ = false;
-    if (text_.empty()) return;
+    if (line_->text.empty()) return;
     const std::size_t shown = shown_bytes();
     drop_shown_partial();
     sink_(PartialLine{take_line(), PartialLineEnd::PromptMark, shown});
@@ -117,13 +116,13 @@ void VtProcessor::send_partial_line() {
 void VtProcessor::end_of_chunk() {
     // A chunk that added no text (only telnet commands or escape sequences) leaves the shown
     // partial line as it is, so prompt triggers do not run again on the same prompt.
-    const bool grew = !partial_shown_ || text_.size() != shown_partial_bytes_;
-    if (!text_.empty() && grew) {
+    const bool grew = !partial_shown_ || line_->text.size() != shown_partial_bytes_;
+    if (!line_->text.empty() && grew) {
         const std::size_t shown = shown_bytes();
         drop_shown_partial();
-        sink_(PartialLine{build_line(LineRuns::Copy), PartialLineEnd::ChunkEnd, shown});
+        sink_(PartialLine{share_partial_line(), PartialLineEnd::ChunkEnd, shown});
         partial_shown_ = true;
-        shown_partial_bytes_ = text_.size();
+        shown_partial_bytes_ = line_->text.size();
     }
     sink_(FlushOutput{});
 }
@@ -131,8 +130,8 @@ void VtProcessor::end_of_chunk() {
 void VtProcessor::drop_held_line() {
     pending_cr_ = false;
     partial_shown_ = false;
-    spans_.clear();
-    links_.clear();
+    line_->spans.clear();
+    line_->links.clear();
     link_start_ = 0;
     start_next_line();
     shrink_buffers();
@@ -140,8 +139,9 @@ void VtProcessor::drop_held_line() {
 
 void VtProcessor::print(std::string_view text) {
     if (pending_cr_) start_over();
-    text_ += text;
-    if (text_.size() >= kMaxLineBytes) end_line();
+    std::string& line_text = line_->text;
+    line_text += text;
+    if (line_text.size() >= kMaxLineBytes) end_line();
 }
 
 void VtProcessor::execute(std::uint8_t control) {
@@ -243,9 +243,9 @@ void VtProcessor::esc_dispatch(std::string_view /*intermediates*/, std::uint8_t 
 
 void VtProcessor::start_over() {
     pending_cr_ = false;
-    text_.clear();
-    spans_.clear();
-    links_.clear();
+    line_->text.clear();
+    line_->spans.clear();
+    line_->links.clear();
     link_start_ = 0;
     raw_bytes_.erase(0, std::min(cr_raw_pos_, raw_bytes_.size()));
     cr_raw_pos_ = 0;
@@ -259,13 +259,14 @@ void VtProcessor::start_over() {
 // characters so far.
 void VtProcessor::expand_tab() {
     if (pending_cr_) start_over();
+    std::string& text = line_->text;
     column_ +=
-        tarvex_platform::text::count_code_points(std::string_view(text_).substr(counted_bytes_));
+        tarvex_platform::text::count_code_points(std::string_view(text).substr(counted_bytes_));
     const std::size_t spaces = kTabStopColumns - column_ % kTabStopColumns;
-    text_.append(spaces, ' ');
+    text.append(spaces, ' ');
     column_ += spaces;
-    counted_bytes_ = text_.size();
-    if (text_.size() >= kMaxLineBytes) end_line();
+    counted_bytes_ = text.size();
+    if (text.size() >= kMaxLineBytes) end_line();
 }
 
 void VtProcessor::end_line() {
@@ -273,33 +274,32 @@ void VtProcessor::end_line() {
     drop_shown_partial();
     sink_(ReceivedLine{take_line(), shown});
     start_next_line();
-    if (text_.capacity() > kLargeLineCapacity || raw_bytes_.capacity() > kLargeLineCapacity ||
-        spans_.capacity() > kKeptRuns || links_.capacity() > kKeptRuns) {
-        shrink_buffers();
-    }
+    if (raw_bytes_.capacity() > kLargeLineCapacity) shrink_buffers();
 }
 
 void VtProcessor::close_style_run() {
-    const std::size_t start = spans_.empty() ? 0 : spans_.back().end;
+    std::vector<StyleSpan>& spans = line_->spans;
+    const std::size_t start = spans.empty() ? 0 : spans.back().end;
     // Filled in place: a span built aside and copied in stalls on the style's small stores.
-    StyleSpan& span = spans_.emplace_back();
+    StyleSpan& span = spans.emplace_back();
     span.style = style_;
     span.start = start;
-    span.end = text_.size();
+    span.end = line_->text.size();
 }
 
 void VtProcessor::close_link_run() {
-    if (current_link_ != nullptr && link_start_ < text_.size()) {
-        links_.push_back({*current_link_, link_start_, text_.size()});
+    const std::size_t end = line_->text.size();
+    if (current_link_ != nullptr && link_start_ < end) {
+        line_->links.push_back({*current_link_, link_start_, end});
     }
     current_link_ = nullptr;
-    link_start_ = text_.size();
+    link_start_ = end;
 }
 
 void VtProcessor::open_link(const LinkTarget& target) {
     close_link_run();
     current_link_ = &target;
-    link_start_ = text_.size();
+    link_start_ = line_->text.size();
 }
 
 void VtProcessor::append_raw(std::string_view bytes) {
@@ -307,35 +307,36 @@ void VtProcessor::append_raw(std::string_view bytes) {
     raw_bytes_.append(bytes.substr(0, room));
 }
 
-// The line as it stands, with the open style and link runs closed at the end of the text, in
-// a record of the pool: the runs closed so far are copied (their links moved when the line is
-// taken), so the scratch lists keep their storage.
-SharedLine VtProcessor::build_line(LineRuns runs) {
-    StyledLine& line = line_pool_.start();
-    line.text.assign(text_);
-    line.spans.reserve(spans_.size() + 1);
-    line.spans.assign(spans_.begin(), spans_.end());
-    const std::size_t start = spans_.empty() ? 0 : spans_.back().end;
-    line.spans.push_back({style_, start, text_.size()});
-    const bool link_open = current_link_ != nullptr && link_start_ < text_.size();
-    if (!links_.empty() || link_open) {
-        if (runs == LineRuns::Take) {
-            // The record's list is empty: the two trade storage, and no run is moved.
-            line.links.swap(links_);
-        } else {
-            line.links.reserve(links_.size() + (link_open ? 1 : 0));
-            line.links.assign(links_.begin(), links_.end());
-        }
-        if (link_open) line.links.push_back({*current_link_, link_start_, text_.size()});
+// Closes the open style and link runs of the record at the end of its text (they stay open
+// in this processor) and shares the record; the next line's record is taken at once.
+SharedLine VtProcessor::share_line() {
+    StyledLine& line = *line_;
+    const std::size_t end = line.text.size();
+    const std::size_t start = line.spans.empty() ? 0 : line.spans.back().end;
+    line.spans.push_back({style_, start, end});
+    if (current_link_ != nullptr && link_start_ < end) {
+        line.links.push_back({*current_link_, link_start_, end});
     }
     if (keep_raw_) line.raw = to_valid_utf8_lossy(raw_bytes_);
-    return line_pool_.share();
+    SharedLine shared = line_pool_.share();
+    line_ = &line_pool_.start();
+    return shared;
+}
+
+// The line so far, to be shown while it goes on: shared as it stands, and its text and closed
+// runs copied into the next record to be continued there.
+SharedLine VtProcessor::share_partial_line() {
+    const std::size_t closed_links = line_->links.size();
+    SharedLine shared = share_line();
+    line_->text.assign(shared->text);
+    line_->spans.assign(shared->spans.begin(), shared->spans.end() - 1);
+    line_->links.assign(shared->links.begin(),
+                        shared->links.begin() + static_cast<std::ptrdiff_t>(closed_links));
+    return shared;
 }
 
 SharedLine VtProcessor::take_line() {
-    SharedLine line = build_line(LineRuns::Take);
-    spans_.clear();
-    links_.clear();
+    SharedLine line = share_line();
     link_start_ = 0;
     return line;
 }
@@ -349,7 +350,7 @@ void VtProcessor::drop_shown_partial() {
 }
 
 void VtProcessor::start_next_line() {
-    text_.clear();
+    line_->text.clear();
     raw_bytes_.clear();
     cr_raw_pos_ = 0;
     column_ = 0;
@@ -358,10 +359,10 @@ void VtProcessor::start_next_line() {
 }
 
 void VtProcessor::shrink_buffers() {
-    give_back_capacity(text_, kLineBufferCapacity);
+    give_back_capacity(line_->text, kLineBufferCapacity);
     give_back_capacity(raw_bytes_, kLineBufferCapacity);
-    give_back_capacity(spans_, kKeptRuns);
-    give_back_capacity(links_, kKeptRuns);
+    give_back_capacity(line_->spans, kKeptRuns);
+    give_back_capacity(line_->links, kKeptRuns);
 }
 
 } // namespace tarvex_core::session::connection

@@ -45,6 +45,9 @@ public:
     void drop_held_line();
 
 private:
+    // The parser calls the overrides below directly.
+    friend class VtParser;
+
     void print(std::string_view text) override;
     void execute(std::uint8_t control) override;
     void csi_dispatch(std::span<const CsiItem> items, Truncation truncation,
@@ -60,8 +63,8 @@ private:
     void close_link_run();
     void open_link(const LinkTarget& target);
     void append_raw(std::string_view bytes);
-    enum class LineRuns { Copy, Take };
-    [[nodiscard]] SharedLine build_line(LineRuns runs);
+    [[nodiscard]] SharedLine share_line();
+    [[nodiscard]] SharedLine share_partial_line();
     [[nodiscard]] SharedLine take_line();
     [[nodiscard]] std::size_t shown_bytes() const;
     void drop_shown_partial();
@@ -72,12 +75,12 @@ private:
     std::shared_ptr<const std::atomic<bool>> raw_capture_;
     VtParser parser_{*this};
     LinePool line_pool_;
+    // The pool's record of the line being received: its text and its closed runs are written
+    // straight into it.
+    StyledLine* line_;
     bool pending_cr_ = false;
     std::size_t cr_raw_pos_ = 0;
-    std::string text_;
     std::string raw_bytes_;
-    std::vector<StyleSpan> spans_;
-    std::vector<LinkSpan> links_;
     // The open link, one of `known_links_`: a run copies it only when it closes.
     const LinkTarget* current_link_ = nullptr;
     // The links the last few OSC 8 targets made, with their targets' texts, taken round.
@@ -95,8 +98,8 @@ private:
     // The current text was already reported as the open partial line at a chunk end.
     bool partial_shown_ = false;
     std::size_t shown_partial_bytes_ = 0;
-    // The column of `text_` up to `counted_bytes_`, kept so that each TAB counts only the text
-    // after the previous one.
+    // The column of the line's text up to `counted_bytes_`, kept so that each TAB counts only the
+    // text after the previous one.
     std::size_t column_ = 0;
     std::size_t counted_bytes_ = 0;
 };
