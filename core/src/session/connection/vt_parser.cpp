@@ -429,13 +429,13 @@ unsigned vt_sgr_digits_value(std::uint64_t word, std::size_t digits) {
 constexpr std::size_t kSgrWindowBytes = 32;
 
 // The parameters of an SGR sequence within its first `kSgrWindowBytes` bytes. Eight more
-// bytes must follow them, so that a value can be read from any offset as one word.
+// bytes must follow them, so that a long value can be read from any offset as one word.
 constexpr std::size_t kSgrReadBytes = kSgrWindowBytes + 8;
 struct VtSgrWindow {
-    explicit VtSgrWindow(const char* start) : bytes(start) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + kBlockBytes));
-        const std::uint32_t digits = digit_mask(low) | digit_mask(high) << kBlockBytes;
+    explicit VtSgrWindow(const char* start)
+        : bytes(start), low(_mm_loadu_si128(reinterpret_cast<const __m128i*>(start))),
+          high(_mm_loadu_si128(reinterpret_cast<const __m128i*>(start + kBlockBytes))) {
+        digits = digit_mask(low) | digit_mask(high) << kBlockBytes;
         const std::uint32_t separators = separator_mask(low) | separator_mask(high) << kBlockBytes;
         const std::uint32_t others = ~(digits | separators);
         end = others == 0 ? kSgrWindowBytes : static_cast<std::size_t>(__builtin_ctz(others));
@@ -443,27 +443,99 @@ struct VtSgrWindow {
             end == kSgrWindowBytes ? separators : separators & ((std::uint32_t{1} << end) - 1);
     }
 
-    // The values before `end`, as the byte-by-byte reading makes them; false when one has
-    // more than eight digits.
+    // The values before `end` (which is inside the window), as the byte-by-byte reading makes
+    // them; false when one has more than eight digits.
     bool read_values(std::array<int, VtParser::kMaxDirectSgrValues>& values,
                      std::size_t& count) const {
+        const std::uint32_t value_digits = digits & ((std::uint32_t{1} << end) - 1);
+        // Colour values have one to three digits: all of them are read at once.
+        if ((value_digits & value_digits >> 1 & value_digits >> 2 & value_digits >> 3) == 0) {
+            read_short_values(values, count);
+            return true;
+        }
+        return read_long_values(values, count);
+    }
+
+    // For values of at most three digits: at each digit, the number its value ends with is
+    // worked out for the whole window, and each value is taken from its last digit.
+    void read_short_values(std::array<int, VtParser::kMaxDirectSgrValues>& values,
+                           std::size_t& count) const {
+        const __m128i zero = _mm_set1_epi8('0');
+        const __m128i nine = _mm_set1_epi8(9);
+        const auto digit_values = [&](__m128i block) {
+            const __m128i offsets = _mm_sub_epi8(block, zero);
+            return _mm_and_si128(offsets, _mm_cmpeq_epi8(_mm_min_epu8(offsets, nine), offsets));
+        };
+        const __m128i low_digits = digit_values(low);
+        const __m128i high_digits = digit_values(high);
+        // The byte `back` places before each, across the two halves; zero before the window,
+        // which starts behind "[".
+        const auto before_low = [](__m128i first, int back) {
+            return back == 1 ? _mm_slli_si128(first, 1) : _mm_slli_si128(first, 2);
+        };
+        const auto before_high = [](__m128i first, __m128i second, int back) {
+            return back == 1 ? _mm_or_si128(_mm_slli_si128(second, 1), _mm_srli_si128(first, 15))
+                             : _mm_or_si128(_mm_slli_si128(second, 2), _mm_srli_si128(first, 14));
+        };
+        const auto times_ten = [](__m128i value) {
+            const __m128i twice = _mm_add_epi8(value, value);
+            const __m128i eight_times =
+                _mm_add_epi8(_mm_add_epi8(twice, twice), _mm_add_epi8(twice, twice));
+            return _mm_add_epi8(twice, eight_times);
+        };
+        // Units and tens (at most 99) and hundreds, where a digit follows a digit.
+        const __m128i low_tens = before_low(low_digits, 1);
+        const __m128i high_tens = before_high(low_digits, high_digits, 1);
+        const __m128i low_is_digit =
+            _mm_cmpeq_epi8(_mm_min_epu8(_mm_sub_epi8(low, zero), nine), _mm_sub_epi8(low, zero));
+        const __m128i high_is_digit =
+            _mm_cmpeq_epi8(_mm_min_epu8(_mm_sub_epi8(high, zero), nine), _mm_sub_epi8(high, zero));
+        alignas(kBlockBytes) std::array<std::uint8_t, kSgrWindowBytes> units;
+        alignas(kBlockBytes) std::array<std::uint8_t, kSgrWindowBytes> hundreds;
+        _mm_store_si128(reinterpret_cast<__m128i*>(units.data()),
+                        _mm_add_epi8(low_digits, times_ten(low_tens)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(units.data() + kBlockBytes),
+                        _mm_add_epi8(high_digits, times_ten(high_tens)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(hundreds.data()),
+                        _mm_and_si128(before_low(low_digits, 2), before_low(low_is_digit, 1)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(hundreds.data() + kBlockBytes),
+                        _mm_and_si128(before_high(low_digits, high_digits, 2),
+                                      before_high(low_is_digit, high_is_digit, 1)));
+        // A value ends at each separator and at `end`; it is empty when no digit is before.
+        const std::uint64_t digit_before = static_cast<std::uint64_t>(digits) << 1;
+        std::uint64_t ends = separators_before_end | std::uint64_t{1} << end;
+        std::size_t read = 0;
+        for (; ends != 0; ends &= ends - 1) {
+            const auto value_end = static_cast<std::size_t>(__builtin_ctzll(ends));
+            const std::size_t last = value_end == 0 ? 0 : value_end - 1;
+            const int value = units[last] + 100 * hundreds[last];
+            values[read++] = (digit_before >> value_end & 1) != 0 ? value : kEmptySgrValue;
+        }
+        count = read;
+    }
+
+    // Any values, a word at a time; false when one has more than eight digits.
+    bool read_long_values(std::array<int, VtParser::kMaxDirectSgrValues>& values,
+                          std::size_t& count) const {
         std::size_t start = 0;
+        std::size_t read = 0;
         bool long_value = false;
         const auto read_value = [&](std::size_t value_end) {
             constexpr std::size_t kWordBytes = 8;
-            const std::size_t digits = value_end - start;
+            const std::size_t length = value_end - start;
             std::uint64_t word = 0;
             std::memcpy(&word, bytes + start, kWordBytes);
             const unsigned value =
-                std::min(vt_sgr_digits_value(word, std::clamp<std::size_t>(digits, 1, kWordBytes)),
+                std::min(vt_sgr_digits_value(word, std::clamp<std::size_t>(length, 1, kWordBytes)),
                          kMaxCsiValue);
-            values[count++] = digits == 0 ? kEmptySgrValue : static_cast<int>(value);
-            long_value |= digits > kWordBytes;
+            values[read++] = length == 0 ? kEmptySgrValue : static_cast<int>(value);
+            long_value |= length > kWordBytes;
             start = value_end + 1;
         };
         for (std::uint32_t left = separators_before_end; left != 0; left &= left - 1)
             read_value(static_cast<std::size_t>(__builtin_ctz(left)));
         read_value(end);
+        count = read;
         return !long_value;
     }
 
@@ -478,6 +550,9 @@ struct VtSgrWindow {
     }
 
     const char* bytes;
+    __m128i low;
+    __m128i high;
+    std::uint32_t digits = 0;
     // The offset of the first byte that is neither a digit nor ";", or the window's size.
     std::size_t end = 0;
     std::uint32_t separators_before_end = 0;

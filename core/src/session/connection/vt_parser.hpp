@@ -80,7 +80,9 @@ public:
 
     void feed(std::string_view bytes);
     /// `feed`, with the callbacks made on `handler`, the handler given at construction, as
-    /// its own type: for a final handler they are direct calls the compiler may inline.
+    /// its own type: for a final handler they are direct calls the compiler may inline. A
+    /// handler with `link_dispatch(std::string_view target)` gets each whole OSC 8 that has a
+    /// target there, the target being everything after the second ";", not in `osc_dispatch`.
     template <typename Handler> void feed_direct(Handler& handler, std::string_view bytes);
 
 private:
@@ -118,6 +120,8 @@ private:
     std::size_t feed_osc(std::string_view bytes, std::size_t at);
     template <typename Handler>
     std::size_t feed_whole_osc(Handler& handler, std::string_view bytes, std::size_t at);
+    template <typename Handler>
+    std::size_t after_whole_osc(Handler& handler, std::string_view bytes, std::size_t end);
     [[nodiscard]] std::size_t whole_osc_end(std::string_view bytes, std::size_t start) const;
     void split_osc(std::string_view payload);
     void print_scalar(char32_t scalar);
@@ -260,9 +264,26 @@ std::size_t VtParser::feed_whole_osc(Handler& handler, std::string_view bytes, s
     const std::size_t end = whole_osc_end(bytes, start);
     if (end == 0) return 0;
     const std::string_view payload = bytes.substr(start, end - start);
+    constexpr std::string_view kLinkStart = "8;";
+    if constexpr (requires(std::string_view target) { handler.link_dispatch(target); }) {
+        // A handler that takes links apart from other OSC strings gets the target alone.
+        if (payload.starts_with(kLinkStart) && payload.size() <= kMaxOscBytes) {
+            const std::size_t target = payload.find(';', kLinkStart.size());
+            if (target != std::string_view::npos) {
+                handler.link_dispatch(payload.substr(target + 1));
+                return after_whole_osc(handler, bytes, end);
+            }
+        }
+    }
     split_osc(payload.substr(0, kMaxOscBytes));
     handler.osc_dispatch(osc_parts_, payload.size() > kMaxOscBytes ? Truncation::Truncated
                                                                    : Truncation::Complete);
+    return after_whole_osc(handler, bytes, end);
+}
+
+// The offset after an OSC sequence's end at `end`; a string terminator is reported.
+template <typename Handler>
+std::size_t VtParser::after_whole_osc(Handler& handler, std::string_view bytes, std::size_t end) {
     if (static_cast<std::uint8_t>(bytes[end]) == kBellByte) return end + 1;
     handler.esc_dispatch({}, kStringTerminator);
     return end + 2;

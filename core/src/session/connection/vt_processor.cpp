@@ -183,25 +183,25 @@ void VtProcessor::osc_dispatch(std::span<const std::string_view> parts, Truncati
         close_link_run();
         return;
     }
-    // Servers repeat a few links over and over: the ones made lately are used again, their
-    // texts shared, not copied. A kept target passed every check below, so an equal one does too.
     if (parts.size() == kTargetPart + 1) {
-        // The usual end of a link: an empty target.
-        if (parts[kTargetPart].empty()) {
-            close_link_run();
-            return;
-        }
-        if (const LinkTarget* known = known_link(parts[kTargetPart])) {
-            open_link(*known);
-            return;
-        }
+        link_dispatch(parts[kTargetPart]);
+        return;
     }
     // A target with ";" in it was cut at each one; it is joined again.
-    std::string joined;
-    std::string_view target = parts[kTargetPart];
-    if (parts.size() > kTargetPart + 1) {
-        joined = join_target(parts);
-        target = joined;
+    link_dispatch(join_target(parts));
+}
+
+void VtProcessor::link_dispatch(std::string_view target) {
+    // The usual end of a link: an empty target.
+    if (target.empty()) {
+        close_link_run();
+        return;
+    }
+    // Servers repeat a few links over and over: the ones made lately are used again, their
+    // texts shared, not copied. A kept target passed every check below, so an equal one does too.
+    if (const LinkTarget* known = known_link(target)) {
+        open_link(*known);
+        return;
     }
     std::string valid;
     if (!is_valid_utf8(target)) {

@@ -54,6 +54,7 @@ private:
                       std::string_view intermediates, std::uint8_t final_byte) override;
     void sgr_dispatch(std::span<const int> values) override;
     void osc_dispatch(std::span<const std::string_view> parts, Truncation truncation) override;
+    void link_dispatch(std::string_view target);
     void esc_dispatch(std::string_view intermediates, std::uint8_t final_byte) override;
 
     void start_over();

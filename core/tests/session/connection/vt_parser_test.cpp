@@ -216,6 +216,40 @@ TEST(VtParser, CharactersAtEveryOffsetOfARunReadAsByteByByte) {
     }
 }
 
+// Colour lists are read many bytes at a time when enough input follows them, a parameter at a
+// time nearer its end: each shape of list, at every distance from the end, reads as the
+// byte-by-byte machine reads it.
+TEST(VtParser, SgrListsReadAsByteByByteWhereverTheInputEnds) {
+    const std::string kLists[] = {"",
+                                  "0",
+                                  "1;31",
+                                  "38;5;208",
+                                  "38;2;255;0;7",
+                                  "48;2;9;99;100",
+                                  ";;1;;",
+                                  "007;0;00",
+                                  "0001;00031",
+                                  "1234;5",
+                                  "65535;65536",
+                                  "99999999",
+                                  "123456789",
+                                  "0000000001",
+                                  "38;2;255;255;255;48;2;255;255;255",
+                                  std::string(31, ';'),
+                                  std::string(32, ';'),
+                                  "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16",
+                                  "31:1",
+                                  "?1",
+                                  "1;?"};
+    for (const std::string& list : kLists) {
+        for (std::size_t after = 0; after <= 48; ++after) {
+            const std::string input = "a\x1B[" + list + "m" + std::string(after, 'b');
+            SCOPED_TRACE(testing::PrintToString(input));
+            ASSERT_EQ(tokens_of_whole(input), tokens_byte_by_byte(input));
+        }
+    }
+}
+
 TEST(VtParser, CarriesAnUnfinishedCharacterIntoTheNextFeed) {
     Recorder recorder;
     VtParser parser(recorder);
