@@ -137,14 +137,16 @@ void VtProcessor::drop_held_line() {
     shrink_buffers();
 }
 
-void VtProcessor::print(std::string_view text) {
-    if (pending_cr_) start_over();
+// Called for every run of text: inlined into the parser's loop.
+[[gnu::always_inline]] inline void VtProcessor::print(std::string_view text) {
+    if (pending_cr_) [[unlikely]]
+        start_over();
     std::string& line_text = line_->text;
     line_text += text;
     if (line_text.size() >= kMaxLineBytes) end_line();
 }
 
-void VtProcessor::execute(std::uint8_t control) {
+[[gnu::always_inline]] inline void VtProcessor::execute(std::uint8_t control) {
     switch (control) {
     case kLineFeed:
         pending_cr_ = false;
@@ -171,7 +173,7 @@ void VtProcessor::csi_dispatch(std::span<const CsiItem> items, Truncation /*trun
     if (folded) style_ = *folded;
 }
 
-void VtProcessor::sgr_dispatch(std::span<const int> values) {
+[[gnu::always_inline]] inline void VtProcessor::sgr_dispatch(std::span<const int> values) {
     close_style_run();
     apply_sgr_values(style_, values);
 }
@@ -277,7 +279,7 @@ void VtProcessor::end_line() {
     if (raw_bytes_.capacity() > kLargeLineCapacity) shrink_buffers();
 }
 
-void VtProcessor::close_style_run() {
+[[gnu::always_inline]] inline void VtProcessor::close_style_run() {
     std::vector<StyleSpan>& spans = line_->spans;
     const std::size_t start = spans.empty() ? 0 : spans.back().end;
     // Filled in place: a span built aside and copied in stalls on the style's small stores.
