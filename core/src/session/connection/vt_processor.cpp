@@ -13,8 +13,6 @@ namespace tarvex_core::session::connection {
 namespace {
 
 constexpr std::size_t kLineBufferCapacity = 1024;
-// Style and link runs a line's scratch lists keep room for after a line with many more.
-constexpr std::size_t kKeptRuns = 256;
 // A line buffer that grew past this for one long line is given back afterwards.
 constexpr std::size_t kLargeLineCapacity = 64 * 1024;
 constexpr std::uint8_t kLineFeed = '\n';
@@ -360,11 +358,11 @@ void VtProcessor::start_next_line() {
     keep_raw_ = raw_capture_ && raw_capture_->load(std::memory_order_relaxed);
 }
 
+// Called with the line's record empty: a record that grew for a long line held back is
+// trimmed as the pool trims the records it hands out.
 void VtProcessor::shrink_buffers() {
-    give_back_capacity(line_->text, kLineBufferCapacity);
     give_back_capacity(raw_bytes_, kLineBufferCapacity);
-    give_back_capacity(line_->spans, kKeptRuns);
-    give_back_capacity(line_->links, kKeptRuns);
+    line_ = &line_pool_.start();
 }
 
 } // namespace tarvex_core::session::connection
