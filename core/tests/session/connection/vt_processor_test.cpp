@@ -230,6 +230,31 @@ TEST(VtProcessor, ChunkEndShowsThePartialLineAndTheWholeLineReplacesIt) {
               (std::vector<StyleSpan>{{kVtReset, 0, 0}, {kRed, 0, 11}}));
 }
 
+// The line shown at a chunk end is a line of its own: its open style and link runs end with
+// its text, and what arrives afterwards changes neither it nor the runs of the whole line.
+TEST(VtProcessor, ShownPartialLineKeepsItsRunsWhileTheLineGoesOn) {
+    Harness h;
+    h.vt.feed("\x1B]8;;http://a.example/\x07"
+              "ab\x1B[31mcd\x1B]8;;\x07"
+              "e\x1B]8;;http://b.example/\x07"
+              "fg");
+    h.vt.end_of_chunk();
+    h.vt.feed("hi\x1B[0mj\n");
+    ASSERT_FALSE(h.events.empty());
+    const auto* partial = std::get_if<PartialLine>(&h.events.front());
+    ASSERT_NE(partial, nullptr);
+    EXPECT_EQ(partial->line->text, "abcdefg");
+    EXPECT_EQ(partial->line->spans, (std::vector<StyleSpan>{{kVtReset, 0, 2}, {kRed, 2, 7}}));
+    EXPECT_EQ(partial->line->links, (std::vector<LinkSpan>{{url("http://a.example/"), 0, 4},
+                                                           {url("http://b.example/"), 5, 7}}));
+    const StyledLine& line = h.only_line();
+    EXPECT_EQ(line.text, "abcdefghij");
+    EXPECT_EQ(line.spans,
+              (std::vector<StyleSpan>{{kVtReset, 0, 2}, {kRed, 2, 9}, {kVtReset, 9, 10}}));
+    EXPECT_EQ(line.links, (std::vector<LinkSpan>{{url("http://a.example/"), 0, 4},
+                                                 {url("http://b.example/"), 5, 10}}));
+}
+
 TEST(VtProcessor, ChunkWithoutNewTextLeavesTheShownPartialAlone) {
     Harness h;
     h.vt.feed("HP> ");
