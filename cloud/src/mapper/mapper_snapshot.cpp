@@ -314,8 +314,8 @@ void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaInd
 }
 
 // The search maps a build fills, each on its own.
-enum class SearchMap : std::size_t { TextAndExits, Text, Title, Description, KeysAndExternalIds };
-constexpr std::size_t kSearchMapCount = 5;
+enum class SearchMap : std::size_t { TextAndExits, Text, Title, Description, Keys, ExternalIds };
+constexpr std::size_t kSearchMapCount = 6;
 // Below this many rooms handing the maps to the pool costs more than it saves.
 constexpr std::size_t kRoomsFilledSideBySide = 4096;
 
@@ -330,7 +330,7 @@ void fill_search_map(MapperSnapshot& snapshot, std::span<const PlacedArea> areas
     const AreaSet& own_areas = snapshot.own_areas;
     for (const PlacedArea& area : areas) {
         const bool searchable = area.standing == Standing::Searchable;
-        if (which != SearchMap::KeysAndExternalIds && !searchable) continue;
+        if (which != SearchMap::Keys && which != SearchMap::ExternalIds && !searchable) continue;
         for (const SharedRoom& shared : area.index->rooms) {
             const IndexedRoom& room = *shared;
             const AreaRoom entry{*area.id, &room};
@@ -349,9 +349,11 @@ void fill_search_map(MapperSnapshot& snapshot, std::span<const PlacedArea> areas
                 add_to_texts(snapshot.rooms_by_description, description_key(room), entry, area.own,
                              own_areas);
                 break;
-            case SearchMap::KeysAndExternalIds:
-                add_external_id(snapshot, *area.id, area.standing, area.own, room);
+            case SearchMap::Keys:
                 snapshot.rooms_by_key.insert_or_assign(RoomKey{*area.id, room.room_number}, &room);
+                break;
+            case SearchMap::ExternalIds:
+                add_external_id(snapshot, *area.id, area.standing, area.own, room);
                 break;
             }
         }
@@ -385,8 +387,7 @@ MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
         rooms += index->rooms.size();
     }
     // Each map takes the rooms in the same order as one walk would, so filling them side by
-    // side gives the same maps; only the external ids read another map (the keys), filled in
-    // the same walk.
+    // side gives the same maps; none reads another.
     const auto fill = [&](std::size_t which) {
         fill_search_map(snapshot, placed, static_cast<SearchMap>(which));
     };
