@@ -44,6 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tarvex_fuzz::require_position_inside(strict.error(), text);
         if (!lenient) tarvex_fuzz::require_position_inside(lenient.error(), text);
         if (!skipped) tarvex_fuzz::require_position_inside(skipped.error(), text);
+        // A skip checks the syntax a parse checks; only the nesting budget and the range of
+        // numbers are the parse's alone.
+        if (!lenient) {
+            const std::string_view refusal = lenient.error().message();
+            if (!refusal.starts_with("recursion limit exceeded") &&
+                !refusal.starts_with("number out of range")) {
+                require(!skipped.has_value(), "a document with a syntax error is not skipped");
+            }
+        }
         return 0;
     }
     require(lenient.has_value() && *lenient == *strict,

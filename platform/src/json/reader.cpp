@@ -12,6 +12,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvex_platform::json {
 namespace {
 
@@ -49,6 +53,22 @@ bool has_special_byte(std::uint64_t word) {
 
 // The first byte at or after `cursor` that is not plain string text.
 const char* skip_plain_bytes(const char* cursor, const char* end) {
+#if defined(__SSE2__)
+    // Sixteen at a time: as signed bytes, control characters and the bytes of multi-byte
+    // sequences are both below a space.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(' ');
+    while (end - cursor >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cursor));
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+            _mm_cmplt_epi8(bytes, space));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+        if (mask != 0) return cursor + std::countr_zero(mask);
+        cursor += 16;
+    }
+#endif
     while (end - cursor >= 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, cursor, sizeof word);
@@ -132,6 +152,233 @@ template <typename Float> std::optional<Float> parse_float_text(std::string_view
 
 constexpr std::string_view kControlInString =
     "control character (\\u0000-\\u001F) found while parsing a string";
+
+// What a skip checks, in one pass without the steps' results: each helper gives the first
+// byte after what it took, or null where the checking walk would fail (or where this pass
+// gives up), so that the walk can run from the start and place the error.
+bool is_json_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+const char* fast_skip_space(const char* p, const char* end) {
+    constexpr std::uint64_t kEightSpaces = kEveryByte * ' ';
+    while (p != end && is_json_space(*p)) {
+        ++p;
+        while (end - p >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, sizeof word);
+            const std::uint64_t not_spaces = word ^ kEightSpaces;
+            if (not_spaces != 0) {
+                p += std::countr_zero(not_spaces) / 8;
+                break;
+            }
+            p += 8;
+        }
+    }
+    return p;
+}
+
+const char* fast_hex_quad(const char* p, const char* end, std::uint32_t& value) {
+    if (end - p < 4) return nullptr;
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hex_value(*p++);
+        if (digit < 0) return nullptr;
+        value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return p;
+}
+
+// After the backslash: an escape the walk's decoding takes.
+const char* fast_escape(const char* p, const char* end) {
+    if (p == end) return nullptr;
+    switch (*p++) {
+    case '"':
+    case '\\':
+    case '/':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't':
+        return p;
+    case 'u':
+        break;
+    default:
+        return nullptr;
+    }
+    std::uint32_t first = 0;
+    p = fast_hex_quad(p, end, first);
+    if (p == nullptr || (first >= 0xDC00 && first <= 0xDFFF)) return nullptr;
+    if (first < 0xD800 || first > 0xDBFF) return p;
+    if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return nullptr;
+    std::uint32_t second = 0;
+    p = fast_hex_quad(p + 2, end, second);
+    if (p == nullptr || second < 0xDC00 || second > 0xDFFF) return nullptr;
+    return p;
+}
+
+// At a byte of 0x80 or more: one well-formed UTF-8 sequence, as the walk checks it.
+const char* fast_utf8_sequence(const char* p, const char* end) {
+    const auto lead = static_cast<unsigned char>(*p++);
+    int continuation_bytes = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        continuation_bytes = 1;
+    } else if (lead == 0xE0) {
+        continuation_bytes = 2;
+        low = 0xA0;
+    } else if (lead == 0xED) {
+        continuation_bytes = 2;
+        high = 0x9F;
+    } else if (lead >= 0xE1 && lead <= 0xEF) {
+        continuation_bytes = 2;
+    } else if (lead == 0xF0) {
+        continuation_bytes = 3;
+        low = 0x90;
+    } else if (lead == 0xF4) {
+        continuation_bytes = 3;
+        high = 0x8F;
+    } else if (lead >= 0xF1 && lead <= 0xF3) {
+        continuation_bytes = 3;
+    } else {
+        return nullptr;
+    }
+    for (int i = 0; i < continuation_bytes; ++i) {
+        if (p == end) return nullptr;
+        const auto byte = static_cast<unsigned char>(*p++);
+        if (byte < low || byte > high) return nullptr;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return p;
+}
+
+// After the opening quote.
+const char* fast_string(const char* p, const char* end) {
+    while (true) {
+        p = skip_plain_bytes(p, end);
+        if (p == end) return nullptr;
+        switch (kStringBytes[static_cast<unsigned char>(*p)]) {
+        case kQuote:
+            return p + 1;
+        case kBackslash:
+            p = fast_escape(p + 1, end);
+            break;
+        case kNonAscii:
+            p = fast_utf8_sequence(p, end);
+            break;
+        default:
+            return nullptr;
+        }
+        if (p == nullptr) return nullptr;
+    }
+}
+
+const char* fast_digits(const char* p, const char* end) {
+    while (p != end && is_digit(*p))
+        ++p;
+    return p;
+}
+
+// A number as the walk's scan takes it: what follows is checked by the caller.
+const char* fast_number(const char* p, const char* end) {
+    if (*p == '-') ++p;
+    if (p == end) return nullptr;
+    if (*p == '0') {
+        ++p;
+        if (p != end && is_digit(*p)) return nullptr;
+    } else if (is_digit(*p)) {
+        p = fast_digits(p + 1, end);
+    } else {
+        return nullptr;
+    }
+    if (p != end && *p == '.') {
+        ++p;
+        if (p == end || !is_digit(*p)) return nullptr;
+        p = fast_digits(p, end);
+    }
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p != end && (*p == '+' || *p == '-')) ++p;
+        if (p == end || !is_digit(*p)) return nullptr;
+        p = fast_digits(p, end);
+    }
+    return p;
+}
+
+const char* fast_literal(const char* p, const char* end, std::string_view word) {
+    if (static_cast<std::size_t>(end - p) < word.size()) return nullptr;
+    if (std::memcmp(p, word.data(), word.size()) != 0) return nullptr;
+    return p + word.size();
+}
+
+// A member's name and its colon, from the opening quote; then the value's first byte.
+const char* fast_key(const char* p, const char* end) {
+    if (p == end || *p != '"') return nullptr;
+    p = fast_string(p + 1, end);
+    if (p == nullptr) return nullptr;
+    p = fast_skip_space(p, end);
+    if (p == end || *p != ':') return nullptr;
+    return fast_skip_space(p + 1, end);
+}
+
+// One whole value from its first byte. Nesting past a fixed depth is left to the walk.
+const char* fast_skip_value(const char* p, const char* end) {
+    constexpr std::size_t kDepth = 64;
+    std::array<char, kDepth> closers{};
+    std::size_t depth = 0;
+    while (true) {
+        if (p == end) return nullptr;
+        // One value, or the opening of a container.
+        switch (*p) {
+        case '{':
+        case '[': {
+            if (depth == kDepth) return nullptr;
+            const char closer = *p == '{' ? '}' : ']';
+            p = fast_skip_space(p + 1, end);
+            if (p != end && *p == closer) {
+                ++p;
+                break;
+            }
+            closers[depth++] = closer;
+            if (closer == '}' && (p = fast_key(p, end)) == nullptr) return nullptr;
+            continue;
+        }
+        case '"':
+            p = fast_string(p + 1, end);
+            break;
+        case 't':
+            p = fast_literal(p, end, "true");
+            break;
+        case 'f':
+            p = fast_literal(p, end, "false");
+            break;
+        case 'n':
+            p = fast_literal(p, end, "null");
+            break;
+        default:
+            p = fast_number(p, end);
+            break;
+        }
+        // After a value: the next entry, or the closing of containers.
+        while (true) {
+            if (p == nullptr) return nullptr;
+            if (depth == 0) return p;
+            p = fast_skip_space(p, end);
+            if (p == end) return nullptr;
+            if (*p == closers[depth - 1]) {
+                ++p;
+                --depth;
+                continue;
+            }
+            if (*p != ',') return nullptr;
+            p = fast_skip_space(p + 1, end);
+            if (closers[depth - 1] == '}') p = fast_key(p, end);
+            break;
+        }
+        if (p == nullptr) return nullptr;
+    }
+}
 
 } // namespace
 
@@ -626,6 +873,13 @@ Result<void> Reader::skip_scalar(char first) {
 Result<void> Reader::skip_value() {
     auto first = prepare_value();
     if (!first) return std::unexpected(std::move(first.error()));
+    // Most skipped values are well formed: one quick pass takes them, and the checking walk
+    // below runs only to find where a value fails.
+    if (const char* past = fast_skip_value(cursor_, end_)) {
+        cursor_ = past;
+        first_in_container_ = false;
+        return {};
+    }
     skip_stack_.clear();
     while (true) {
         const char lead = *cursor_;

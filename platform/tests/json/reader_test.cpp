@@ -24,74 +24,93 @@ std::string nested_arrays(int depth) {
            std::string(static_cast<std::size_t>(depth), ']');
 }
 
+struct MalformedCase {
+    std::string_view text;
+    std::string_view message;
+};
+constexpr MalformedCase kMalformedCases[] = {
+    {"", "EOF while parsing a value at line 1 column 0"},
+    {"   ", "EOF while parsing a value at line 1 column 3"},
+    {"[", "EOF while parsing a list at line 1 column 1"},
+    {"[1", "EOF while parsing a list at line 1 column 2"},
+    {"[1,", "EOF while parsing a value at line 1 column 3"},
+    {R"({"a")", "EOF while parsing an object at line 1 column 4"},
+    {R"({"a":1)", "EOF while parsing an object at line 1 column 6"},
+    {R"("abc)", "EOF while parsing a string at line 1 column 4"},
+    {R"("\)", "EOF while parsing a string at line 1 column 2"},
+    {"[1,]", "trailing comma at line 1 column 4"},
+    {"[1,2,]", "trailing comma at line 1 column 6"},
+    {R"({"a":1,})", "trailing comma at line 1 column 8"},
+    {"[1,\n]", "trailing comma at line 2 column 1"},
+    {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+    {R"({"a":1 "b":2})", "expected `,` or `}` at line 1 column 8"},
+    {R"({"a" 1})", "expected `:` at line 1 column 6"},
+    {"{1:2}", "key must be a string at line 1 column 2"},
+    {R"({"a":})", "expected value at line 1 column 6"},
+    {"+1", "expected value at line 1 column 1"},
+    {".5", "expected value at line 1 column 1"},
+    {"// note\n1", "expected value at line 1 column 1"},
+    {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+    {"tru", "EOF while parsing a value at line 1 column 3"},
+    {"trux", "expected ident at line 1 column 4"},
+    {"nul", "EOF while parsing a value at line 1 column 3"},
+    {"NaN", "expected value at line 1 column 1"},
+    {"01", "invalid number at line 1 column 2"},
+    {"-", "EOF while parsing a value at line 1 column 1"},
+    {"-a", "invalid number at line 1 column 2"},
+    {"[-]", "invalid number at line 1 column 3"},
+    {"1.", "EOF while parsing a value at line 1 column 2"},
+    {"1.e5", "invalid number at line 1 column 3"},
+    {"1e", "EOF while parsing a value at line 1 column 2"},
+    {"1e+x", "invalid number at line 1 column 4"},
+    {"1e400", "number out of range at line 1 column 5"},
+    {"-1e400", "number out of range at line 1 column 6"},
+    {"[1] x", "trailing characters at line 1 column 5"},
+    {"{} {}", "trailing characters at line 1 column 4"},
+    {"1 2", "trailing characters at line 1 column 3"},
+    {R"("a\x")", "invalid escape at line 1 column 4"},
+    {R"("\u12G4")", "invalid escape at line 1 column 6"},
+    {R"("\u12")", "EOF while parsing a string at line 1 column 6"},
+    {R"("\uDC00")", "lone leading surrogate in hex escape at line 1 column 7"},
+    {R"("\uD800")", "unexpected end of hex escape at line 1 column 8"},
+    {R"("\uD800\u0041")", "lone leading surrogate in hex escape at line 1 column 13"},
+    {"\"a\tb\"",
+     "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+    {"\"a\nb\"",
+     "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+    {"\"\xC0\x80\"", "invalid unicode code point at line 1 column 2"},
+    {"\"\xFF\"", "invalid unicode code point at line 1 column 2"},
+    {"\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 3"},
+    {"\"\xF4\x90\x80\x80\"", "invalid unicode code point at line 1 column 3"},
+    {"\"\xE0\x80\xAF\"", "invalid unicode code point at line 1 column 3"},
+    {"\"\xE2\x82\"", "invalid unicode code point at line 1 column 4"},
+    {"\"\xE2\x82", "EOF while parsing a string at line 1 column 3"},
+    {"{\n  \"a\": 1,\n  \"b\" 2\n}", "expected `:` at line 3 column 7"},
+    {R"({"a":1,"a":2})", "duplicate key `a` at line 1 column 10"},
+};
+
 TEST(JsonReader, RefusesMalformedTextNamingTheFaultAndItsPlace) {
-    struct Case {
-        std::string_view text;
-        std::string_view message;
-    };
-    const Case cases[] = {
-        {"", "EOF while parsing a value at line 1 column 0"},
-        {"   ", "EOF while parsing a value at line 1 column 3"},
-        {"[", "EOF while parsing a list at line 1 column 1"},
-        {"[1", "EOF while parsing a list at line 1 column 2"},
-        {"[1,", "EOF while parsing a value at line 1 column 3"},
-        {R"({"a")", "EOF while parsing an object at line 1 column 4"},
-        {R"({"a":1)", "EOF while parsing an object at line 1 column 6"},
-        {R"("abc)", "EOF while parsing a string at line 1 column 4"},
-        {R"("\)", "EOF while parsing a string at line 1 column 2"},
-        {"[1,]", "trailing comma at line 1 column 4"},
-        {"[1,2,]", "trailing comma at line 1 column 6"},
-        {R"({"a":1,})", "trailing comma at line 1 column 8"},
-        {"[1,\n]", "trailing comma at line 2 column 1"},
-        {"[1 2]", "expected `,` or `]` at line 1 column 4"},
-        {R"({"a":1 "b":2})", "expected `,` or `}` at line 1 column 8"},
-        {R"({"a" 1})", "expected `:` at line 1 column 6"},
-        {"{1:2}", "key must be a string at line 1 column 2"},
-        {R"({"a":})", "expected value at line 1 column 6"},
-        {"+1", "expected value at line 1 column 1"},
-        {".5", "expected value at line 1 column 1"},
-        {"// note\n1", "expected value at line 1 column 1"},
-        {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
-        {"tru", "EOF while parsing a value at line 1 column 3"},
-        {"trux", "expected ident at line 1 column 4"},
-        {"nul", "EOF while parsing a value at line 1 column 3"},
-        {"NaN", "expected value at line 1 column 1"},
-        {"01", "invalid number at line 1 column 2"},
-        {"-", "EOF while parsing a value at line 1 column 1"},
-        {"-a", "invalid number at line 1 column 2"},
-        {"[-]", "invalid number at line 1 column 3"},
-        {"1.", "EOF while parsing a value at line 1 column 2"},
-        {"1.e5", "invalid number at line 1 column 3"},
-        {"1e", "EOF while parsing a value at line 1 column 2"},
-        {"1e+x", "invalid number at line 1 column 4"},
-        {"1e400", "number out of range at line 1 column 5"},
-        {"-1e400", "number out of range at line 1 column 6"},
-        {"[1] x", "trailing characters at line 1 column 5"},
-        {"{} {}", "trailing characters at line 1 column 4"},
-        {"1 2", "trailing characters at line 1 column 3"},
-        {R"("a\x")", "invalid escape at line 1 column 4"},
-        {R"("\u12G4")", "invalid escape at line 1 column 6"},
-        {R"("\u12")", "EOF while parsing a string at line 1 column 6"},
-        {R"("\uDC00")", "lone leading surrogate in hex escape at line 1 column 7"},
-        {R"("\uD800")", "unexpected end of hex escape at line 1 column 8"},
-        {R"("\uD800\u0041")", "lone leading surrogate in hex escape at line 1 column 13"},
-        {"\"a\tb\"",
-         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
-        {"\"a\nb\"",
-         "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
-        {"\"\xC0\x80\"", "invalid unicode code point at line 1 column 2"},
-        {"\"\xFF\"", "invalid unicode code point at line 1 column 2"},
-        {"\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 3"},
-        {"\"\xF4\x90\x80\x80\"", "invalid unicode code point at line 1 column 3"},
-        {"\"\xE0\x80\xAF\"", "invalid unicode code point at line 1 column 3"},
-        {"\"\xE2\x82\"", "invalid unicode code point at line 1 column 4"},
-        {"\"\xE2\x82", "EOF while parsing a string at line 1 column 3"},
-        {"{\n  \"a\": 1,\n  \"b\" 2\n}", "expected `:` at line 3 column 7"},
-        {R"({"a":1,"a":2})", "duplicate key `a` at line 1 column 10"},
-    };
-    for (const Case& c : cases) {
+    for (const MalformedCase& c : kMalformedCases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parse_error(c.text), c.message);
+    }
+}
+
+// Skipping checks the same syntax with the same messages; the range of numbers and repeated
+// keys matter only to what is read.
+TEST(JsonReader, SkippingRefusesMalformedTextAsReadingDoes) {
+    for (const MalformedCase& c : kMalformedCases) {
+        SCOPED_TRACE(c.text);
+        Reader reader(c.text);
+        Result<void> skipped = reader.skip_value();
+        if (skipped) skipped = reader.finish();
+        if (c.message.starts_with("number out of range") ||
+            c.message.starts_with("duplicate key")) {
+            EXPECT_THAT(skipped, IsOk());
+        } else {
+            ASSERT_FALSE(skipped);
+            EXPECT_EQ(skipped.error().message(), c.message);
+        }
     }
 }
 
