@@ -5,7 +5,10 @@
 #include "map/atlas.hpp"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <type_traits>
 
 // The file steps of the local map store. Each blocks on the file system: run them on the
 // blocking pool. A map file may hold content marked secret, so folders made here are for the
@@ -41,6 +44,29 @@ namespace tarvex_cloud::backends {
 /// `map::map_from_text`; the rooms of a large document are read in parts on the blocking pool.
 [[nodiscard]] tarvex_platform::Result<map::AreaWithDetails>
 area_document_from_text(std::string_view text);
+
+/// The whole of `file` in the calling thread's buffer, valid until that thread's next read
+/// or release; none when the file does not exist. Fails with "read <path>" and the OS error.
+[[nodiscard]] tarvex_platform::Result<std::optional<std::string_view>>
+read_map_file_text(const std::filesystem::path& file);
+/// Ends the use of the calling thread's buffer, letting go of its memory when it grew large.
+void release_map_file_text();
+
+/// Calls `use(text)` with the whole of `file` read into the calling thread's own buffer and
+/// gives what it returns, or none when the file does not exist; other read failures fail
+/// with "read <path>" and the OS error. The buffer is kept between reads (up to a size), so a
+/// worker reading one map file after another touches no fresh memory. `use` may not read
+/// another file this way.
+template <typename Use>
+tarvex_platform::Result<std::optional<std::invoke_result_t<Use&, std::string_view>>>
+with_map_file_text(const std::filesystem::path& file, Use use) {
+    auto text = read_map_file_text(file);
+    if (!text) return std::unexpected(std::move(text.error()));
+    std::optional<std::invoke_result_t<Use&, std::string_view>> used;
+    if (*text) used.emplace(use(**text));
+    release_map_file_text();
+    return used;
+}
 
 /// Removes one map file; one that is not there is no failure.
 [[nodiscard]] CloudResult<void> remove_map_file(const std::filesystem::path& file);

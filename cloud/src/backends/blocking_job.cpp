@@ -13,7 +13,7 @@ namespace {
 // Enough for two sessions' edits and a scan at once (a job waiting on a store's write lock
 // holds its worker), and up to one a core for reading and indexing a map at start-up.
 unsigned blocking_worker_count() {
-    static const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 4U, 8U);
+    static const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 4U, 16U);
     return workers;
 }
 

@@ -1,8 +1,8 @@
 #include "backends/local_store.hpp"
 
+#include "backends/area_file.hpp"
 #include "backends/blocking_job.hpp"
 #include "files/folders.hpp"
-#include "files/read_file.hpp"
 #include "files/safe_join.hpp"
 #include "json/messages.hpp"
 #include "logging/log.hpp"
@@ -59,13 +59,14 @@ std::vector<Record> parse_json_files(const fs::path& folder, Parse parse) {
     }
     std::vector<std::optional<Record>> parsed(files.size());
     spread_over_pool(files.size(), [&](std::size_t i) {
-        auto bytes = tarvex_platform::files::read_file_bytes_if_exists(files[i]);
-        if (!bytes) {
+        auto read = with_map_file_text(
+            files[i], [&](std::string_view text) { return parse(files[i], text); });
+        if (!read) {
             logging::warn(kLog, "failed to read local map file {}: {}", files[i].string(),
-                          bytes.error().short_text());
+                          read.error().short_text());
             return;
         }
-        if (*bytes) parsed[i] = parse(files[i], **bytes);
+        if (*read) parsed[i] = std::move(**read);
     });
     std::vector<Record> records;
     records.reserve(files.size());
@@ -152,7 +153,7 @@ Result<map::Area> read_area_header(std::string_view text) {
 LocalStoreScan local_store_scan(const fs::path& areas_dir, const fs::path& atlases_dir) {
     LocalStoreScan scan;
     auto areas = parse_json_files<map::Area>(
-        areas_dir, [](const fs::path& file, const std::string& text) -> std::optional<map::Area> {
+        areas_dir, [](const fs::path& file, std::string_view text) -> std::optional<map::Area> {
             auto area = read_area_header(text);
             if (area) return std::move(*area);
             logging::warn(kLog, "skipping unreadable local map file {}", file.string());
@@ -163,8 +164,7 @@ LocalStoreScan local_store_scan(const fs::path& areas_dir, const fs::path& atlas
         scan.areas.insert_or_assign(id, std::move(area));
     }
     auto atlases = parse_json_files<map::Atlas>(
-        atlases_dir,
-        [](const fs::path& file, const std::string& text) -> std::optional<map::Atlas> {
+        atlases_dir, [](const fs::path& file, std::string_view text) -> std::optional<map::Atlas> {
             auto atlas = map::map_from_text<map::Atlas>(text);
             if (atlas) return std::move(*atlas);
             logging::warn(kLog, "skipping unreadable local map file {}", file.string());
