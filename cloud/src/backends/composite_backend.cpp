@@ -146,6 +146,10 @@ std::optional<std::uint8_t> CompositeBackend::area_status(const AreaId& area) co
     return tier_of(area)->area_status(area);
 }
 
+std::uint64_t CompositeBackend::area_read_cost(const AreaId& area) const {
+    return tier_of(area)->area_read_cost(area);
+}
+
 MapBackend::Task<void> CompositeBackend::import_area(map::AreaWithDetails area) {
     const map::AreaId id = area.area.id;
     auto imported = co_await local_->import_area(std::move(area));

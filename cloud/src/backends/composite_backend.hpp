@@ -35,6 +35,8 @@ public:
     Task<map::AreaWithDetails> get_area(AreaId area) override;
     /// Asks the owner by the ids seen so far, without waiting for the first listing.
     [[nodiscard]] std::optional<std::uint8_t> area_status(const AreaId& area) const override;
+    /// The owner's, as for the status.
+    [[nodiscard]] std::uint64_t area_read_cost(const AreaId& area) const override;
     /// Always into the local tier.
     Task<void> import_area(map::AreaWithDetails area) override;
     /// The cloud rows, then the local and session ones; falls back to rows built from the

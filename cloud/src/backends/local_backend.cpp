@@ -37,6 +37,7 @@ void LocalBackend::replace_caches(LocalStoreScan scan) {
     {
         const std::unique_lock lock(areas_mutex_);
         areas_ = std::move(scan.areas);
+        area_file_sizes_ = std::move(scan.area_file_sizes);
     }
     const std::unique_lock lock(atlases_mutex_);
     atlases_ = std::move(scan.atlases);
@@ -149,6 +150,12 @@ MapBackend::Task<map::AreaWithDetails> LocalBackend::get_area(AreaId area) {
         return read_area_file(local_area_file(store, area), area);
     };
     co_return co_await run_blocking(std::move(job));
+}
+
+std::uint64_t LocalBackend::area_read_cost(const AreaId& area) const {
+    const std::shared_lock lock(areas_mutex_);
+    const auto found = area_file_sizes_.find(area);
+    return found == area_file_sizes_.end() ? 0 : found->second;
 }
 
 MapBackend::Task<void> LocalBackend::import_area(map::AreaWithDetails area) {

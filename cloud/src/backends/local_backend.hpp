@@ -31,6 +31,8 @@ public:
     /// Rescans the store first, so files changed by other means show.
     Task<std::vector<map::Area>> list_areas() override;
     Task<map::AreaWithDetails> get_area(AreaId area) override;
+    /// The size of the area's file when the last scan read it.
+    [[nodiscard]] std::uint64_t area_read_cost(const AreaId& area) const override;
     /// Stores the document whole under its own id, replacing any file of that id.
     Task<void> import_area(map::AreaWithDetails area) override;
     Task<void> update_area(AreaId area, std::optional<std::string> name,
@@ -64,6 +66,7 @@ private:
     std::filesystem::path dir_;
     mutable std::shared_mutex areas_mutex_;
     AreaHeaders areas_;
+    AreaFileSizes area_file_sizes_;
     mutable std::shared_mutex atlases_mutex_;
     AtlasRecords atlases_;
     std::mutex load_mutex_;

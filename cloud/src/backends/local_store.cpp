@@ -152,16 +152,18 @@ Result<map::Area> read_area_header(std::string_view text) {
 
 LocalStoreScan local_store_scan(const fs::path& areas_dir, const fs::path& atlases_dir) {
     LocalStoreScan scan;
-    auto areas = parse_json_files<map::Area>(
-        areas_dir, [](const fs::path& file, std::string_view text) -> std::optional<map::Area> {
+    using SizedArea = std::pair<map::Area, std::uint64_t>;
+    auto areas = parse_json_files<SizedArea>(
+        areas_dir, [](const fs::path& file, std::string_view text) -> std::optional<SizedArea> {
             auto area = read_area_header(text);
-            if (area) return std::move(*area);
+            if (area) return SizedArea{std::move(*area), text.size()};
             logging::warn(kLog, "skipping unreadable local map file {}", file.string());
             return std::nullopt;
         });
-    for (map::Area& area : areas) {
+    for (auto& [area, bytes] : areas) {
         const map::AreaId id = area.id;
         scan.areas.insert_or_assign(id, std::move(area));
+        scan.area_file_sizes.insert_or_assign(id, bytes);
     }
     auto atlases = parse_json_files<map::Atlas>(
         atlases_dir, [](const fs::path& file, std::string_view text) -> std::optional<map::Atlas> {

@@ -42,9 +42,13 @@ local_store_dir(const std::filesystem::path& home, std::string_view server_name)
 using AreaHeaders = std::unordered_map<map::AreaId, map::Area, IdHash>;
 using AtlasRecords = std::unordered_map<map::AtlasId, map::Atlas, IdHash>;
 
+using AreaFileSizes = std::unordered_map<map::AreaId, std::uint64_t, IdHash>;
+
 struct LocalStoreScan {
     AreaHeaders areas;
     AtlasRecords atlases;
+    /// The bytes of each listed area's file.
+    AreaFileSizes area_file_sizes;
 };
 
 /// Reads the headers of every area file and every atlas file, keyed by the id inside each

@@ -18,6 +18,8 @@ std::optional<std::uint8_t> MapBackend::area_status(const AreaId& /*area*/) cons
     return std::nullopt;
 }
 
+std::uint64_t MapBackend::area_read_cost(const AreaId& /*area*/) const { return 0; }
+
 MapBackend::Task<void> MapBackend::import_area(map::AreaWithDetails /*area*/) {
     co_return std::unexpected(CloudError{CloudError::Internal{std::string(kNoImport)}});
 }

@@ -45,6 +45,10 @@ public:
     virtual Task<map::AreaWithDetails> get_area(AreaId area) = 0;
     /// The tier's one-byte status of the area (0 or 1), or none: none by default.
     [[nodiscard]] virtual std::optional<std::uint8_t> area_status(const AreaId& area) const;
+    /// What reading the area whole costs next to the tier's other areas (the bytes of its
+    /// file, say), so that a start-up load can begin with the costliest; 0 when not known, as
+    /// by default.
+    [[nodiscard]] virtual std::uint64_t area_read_cost(const AreaId& area) const;
     /// Fails by default with `CloudError::Internal`.
     virtual Task<void> import_area(map::AreaWithDetails area);
     /// None by default: the tier has no sync listing.

@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <numeric>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -201,13 +204,23 @@ struct AreaRead {
     Clock::duration time{};
 };
 
-/// The listed areas' reads, shared by the readers so none outlives what it writes to.
+/// The listed areas' reads, shared by the readers so none outlives what it writes to. The
+/// costliest are read first, so that the last to be indexed is a small one; what was read
+/// stays in the listing's order.
 struct AreaReads {
-    explicit AreaReads(std::vector<map::Area> areas)
-        : listed(std::move(areas)), read(listed.size()) {}
+    AreaReads(std::vector<map::Area> areas, const MapBackend& backend)
+        : listed(std::move(areas)), read(listed.size()), order(listed.size()) {
+        std::vector<std::uint64_t> costs;
+        costs.reserve(listed.size());
+        for (const map::Area& area : listed)
+            costs.push_back(backend.area_read_cost(area.id));
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::ranges::stable_sort(order, std::greater{}, [&](std::size_t i) { return costs[i]; });
+    }
 
     std::vector<map::Area> listed;
     std::vector<std::optional<AreaRead>> read;
+    std::vector<std::size_t> order;
     std::atomic<std::size_t> next{0};
 };
 
@@ -217,7 +230,8 @@ struct AreaReads {
 boost::asio::awaitable<void> read_listed_areas(std::shared_ptr<MapBackend> backend,
                                                std::shared_ptr<AreaReads> reads,
                                                tarvex_platform::channel::OneshotSender<bool> done) {
-    for (std::size_t i = reads->next++; i < reads->listed.size(); i = reads->next++) {
+    for (std::size_t at = reads->next++; at < reads->order.size(); at = reads->next++) {
+        const std::size_t i = reads->order[at];
         const auto started = Clock::now();
         auto fetched = co_await backend->get_area(reads->listed[i].id);
         const Clock::duration took = Clock::now() - started;
@@ -243,7 +257,7 @@ boost::asio::awaitable<CloudResult<AreaLoad>> mapper_load_areas(std::shared_ptr<
     if (!listed) co_return std::unexpected(std::move(listed.error()));
     AreaLoad load{.listing_time = Clock::now() - listing_started, .reports = {}};
     load.reports.reserve(listed->size());
-    auto reads = std::make_shared<AreaReads>(std::move(*listed));
+    auto reads = std::make_shared<AreaReads>(std::move(*listed), *mapper->backend());
     const auto executor = co_await boost::asio::this_coro::executor;
     std::vector<tarvex_platform::channel::OneshotReceiver<bool>> readers;
     for (std::size_t i = 0; i < std::min(kAreasReadAtOnce, reads->listed.size()); ++i) {

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,12 @@ public:
     }
 
     Task<std::vector<map::Area>> list_areas() override { co_return listed_; }
+    std::uint64_t area_read_cost(const AreaId& area) const override {
+        const auto found = costs_.find(area);
+        return found == costs_.end() ? 0 : found->second;
+    }
     Task<map::AreaWithDetails> get_area(AreaId area) override {
+        started_.push_back(area);
         most_at_once_ = std::max(most_at_once_, ++under_way_);
         boost::asio::steady_timer wait(co_await boost::asio::this_coro::executor,
                                        std::chrono::milliseconds(30));
@@ -47,6 +54,8 @@ public:
     }
 
     int most_at_once_ = 0;
+    std::map<AreaId, std::uint64_t> costs_;
+    std::vector<AreaId> started_;
 
 private:
     std::vector<map::Area> listed_;
@@ -71,6 +80,30 @@ TEST(MapperAreaLoad, ReadsSeveralAreasAtOnceAndReportsThemInListedOrder) {
     }
     EXPECT_EQ(mapper->snapshot()->areas.size(), 19U);
     EXPECT_FALSE(mapper->snapshot()->areas.contains(area_id(3)));
+}
+
+TEST(MapperAreaLoad, StartsWithTheCostliestAreasAndStillReportsInListedOrder) {
+    tarvex_testing::TempDir dir;
+    auto tier = std::make_shared<SlowTier>(20);
+    for (std::uint8_t n = 1; n <= 20; ++n)
+        tier->costs_[area_id(n)] = n % 4;
+    boost::asio::io_context io;
+    auto mapper = mapper_new(tier, dir.path() / "cache", io.get_executor());
+    auto load = backends::testing::await_now(mapper_load_areas(mapper));
+
+    ASSERT_TRUE(load.has_value());
+    // Costs 3, 2, 1, 0; areas of one cost in their listed order.
+    std::vector<AreaId> expected;
+    for (int cost = 3; cost >= 0; --cost) {
+        for (std::uint8_t n = 1; n <= 20; ++n) {
+            if (n % 4 == cost) expected.push_back(area_id(n));
+        }
+    }
+    EXPECT_EQ(tier->started_, expected);
+    ASSERT_EQ(load->reports.size(), 19U);
+    for (std::size_t i = 1; i < load->reports.size(); ++i) {
+        EXPECT_LT(load->reports[i - 1].id, load->reports[i].id);
+    }
 }
 
 } // namespace
