@@ -146,6 +146,67 @@ TEST(AreaFile, ALargeDocumentReadsAsOneReadingGivesItAndFailsWithTheSameError) {
     }
 }
 
+// An area document large enough to be read in parts, whose rooms' texts hold what finding
+// where each room ends must see through: quotes, backslashes and brackets inside strings.
+std::string bracketed_area_text() {
+    AreaWithDetails document;
+    document.area.id = tarvex_platform::uuid::random_uuid_v4();
+    document.area.name = "Parts {of} \"it\"";
+    for (std::int32_t i = 0; i < 200; ++i) {
+        map::RoomWithDetails& room = document.rooms.emplace_back();
+        room.room_number = i;
+        room.title = i % 3 == 0 ? R"(A "quoted" {brace} [bracket] \ back\)" : "Room";
+        room.description = std::string(200, 'x') + (i % 5 == 0 ? "\\\"}]" : "\u00e9\n");
+        room.properties.push_back({"note", i % 7 == 0 ? "}}]]{{[[" : "plain"});
+    }
+    return map::map_to_text(document, map::MapTextForm::Pretty);
+}
+
+std::string parts_read_outcome(const tarvex_platform::Result<AreaWithDetails>& read) {
+    return read ? "read " + std::to_string(read->rooms.size()) + " rooms" : read.error().message();
+}
+
+TEST(AreaFile, RoomsAreFoundPastBracketsQuotesAndBackslashesInTheirTexts) {
+    const std::string text = bracketed_area_text();
+    ASSERT_GT(text.size(), std::size_t{64 * 512});
+    const auto nth = [&](std::string_view what, int n) {
+        std::size_t at = 0;
+        for (int i = 0; i <= n; ++i)
+            at = text.find(what, i == 0 ? 0 : at + 1);
+        return at;
+    };
+    const std::size_t rooms = text.find("\"rooms\"");
+    const std::size_t room_150 = nth("\"room_number\": 150", 0);
+    ASSERT_NE(room_150, std::string::npos);
+    const auto replaced = [&](std::size_t at, std::size_t count, std::string_view with) {
+        return text.substr(0, at) + std::string(with) + text.substr(at + count);
+    };
+    const std::string documents[] = {
+        text,
+        text.substr(0, room_150),
+        replaced(room_150, 0, "\"title\": \"open,\n"),
+        replaced(room_150, 0, "\"x\": {\"a\": [1, 2}, "),
+        replaced(room_150, 0, "\"bad\": \"\\q\", "),
+        replaced(room_150, 0, "\"bad\": \"\xC0\x80\", "),
+        replaced(room_150, 0, "\"room_number\": \"1\", "),
+        replaced(nth("\n    },", 100), 7, "\n    }"),
+        replaced(nth("\n    },", 100), 7, "\n    },,"),
+        replaced(nth("\n    },", 100), 7, "\n    }],"),
+        replaced(rooms, 7, "\"rooms\": [], \"extra\""),
+        text + "x",
+    };
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document.substr(room_150 > 40 ? room_150 - 40 : 0, 120));
+        const auto in_parts = area_document_from_text(document);
+        const auto whole = map::map_from_text<AreaWithDetails>(document);
+        EXPECT_EQ(parts_read_outcome(in_parts), parts_read_outcome(whole));
+        if (in_parts && whole) {
+            EXPECT_TRUE(*in_parts == *whole);
+        }
+    }
+    EXPECT_EQ(parts_read_outcome(area_document_from_text(text)), "read 200 rooms");
+}
+
 constexpr std::string_view kChildFileVariable = "TARVEX_AREA_FILE_CHILD";
 
 // Run only as the child of the test below: rewrites one file with two revisions in turn and
