@@ -366,8 +366,10 @@ tarvex_platform::Result<std::optional<std::string_view>> read_map_file_text(cons
     return std::string_view(buffer.bytes.get(), size);
 }
 
+// Each worker keeps at most this much between reads, so an idle pool holds little; a larger
+// file is read into memory of its own and let go.
 void release_map_file_text() {
-    constexpr std::size_t kKeptBytes = 64 * 1024 * 1024;
+    constexpr std::size_t kKeptBytes = 4 * 1024 * 1024;
     MapFileBuffer& buffer = map_file_buffer();
     if (buffer.capacity > kKeptBytes) buffer = MapFileBuffer{};
 }
