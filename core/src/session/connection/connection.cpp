@@ -38,7 +38,9 @@ using namespace asio::experimental::awaitable_operators;
 namespace {
 
 constexpr logging::Target kLog{"tarvex_core::session::connection"};
-constexpr std::size_t kReadBufferBytes = 65536;
+// Under a flood a chunk's lines are all built before the runtime takes the first: at 64 KiB they
+// no longer fit the cache, and the line pool runs dry while the GUI still holds the last chunk.
+constexpr std::size_t kReadBufferBytes = 32768;
 constexpr auto kAsTuple = asio::as_tuple(asio::use_awaitable);
 
 ConnectionGeneration new_generation() {
@@ -148,6 +150,8 @@ private:
     std::string replies_;
     std::vector<char> read_buffer_;
     std::optional<tcp::socket> socket_;
+    // The last read found text: the server is likely sending more at once.
+    bool socket_had_text_ = false;
     std::optional<RawLog> raw_log_;
 };
 
@@ -240,12 +244,26 @@ bool ConnectionTask::announce_connected() {
 
 asio::awaitable<Ending> ConnectionTask::serve() {
     for (;;) {
+        // Under a flood the next chunk is read once the runtime has processed this one, straight
+        // from the socket: its lines are still in the cache when the runtime gets to them, and
+        // the three-way wait below, with what it sets up and cancels, is only needed once the
+        // server pauses. Without a budget there is no telling when the runtime is done.
+        if (socket_had_text_ && start_.budget) {
+            co_await start_.budget->wait_until_processed();
+        }
         // Under a flood the socket is readable at every turn and could win every race: what is
         // queued to send goes out first, so a typed command never waits for the server to pause.
         while (auto queued = outbound_rx_.try_receive()) {
             if (const auto ending = co_await write_with_queued(std::move(queued->bytes))) {
                 co_return *ending;
             }
+        }
+        if (socket_had_text_ && start_.budget) {
+            if (shutdown_requested()) co_return Ending::Closed;
+            // Woken early to send: the runtime is still at the last chunk.
+            if (start_.budget->held() > 0) continue;
+            if (const auto ending = co_await receive_chunk()) co_return *ending;
+            continue;
         }
         auto ready =
             co_await (wait_readable() || outbound_rx_.receive() || start_.shutdown.receive());
@@ -282,6 +300,7 @@ asio::awaitable<boost::system::error_code> ConnectionTask::wait_readable() {
 asio::awaitable<std::optional<Ending>> ConnectionTask::receive_chunk() {
     boost::system::error_code error;
     const std::size_t size = socket_->read_some(asio::buffer(read_buffer_), error);
+    socket_had_text_ = !error;
     if (error == asio::error::would_block || error == asio::error::try_again) {
         co_return std::nullopt;
     }

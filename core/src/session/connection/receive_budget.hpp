@@ -57,6 +57,12 @@ public:
     /// Completes once the budget is not exhausted, at once when it is not. Can be cancelled,
     /// e.g. by losing an `||` race. On the budget's executor.
     [[nodiscard]] boost::asio::awaitable<void> wait_for_room();
+    /// Completes once every share taken so far has been given back, at once when none is held,
+    /// or earlier at a `nudge`. On the budget's executor.
+    [[nodiscard]] boost::asio::awaitable<void> wait_until_processed();
+    /// Ends the current `wait_until_processed` waits early: their waiter has other work (text
+    /// queued to send, a shutdown). On the budget's executor.
+    void nudge();
 
 private:
     struct Private {};
@@ -66,12 +72,17 @@ public:
 
 private:
     void give_back(std::size_t bytes);
+    void wake_processed_waiters();
 
     boost::asio::any_io_executor executor_;
     std::size_t limit_;
     std::atomic<std::size_t> held_{0};
     // Waits for room; touched only on the executor.
     boost::asio::steady_timer room_;
+    // Waits for everything to be given back, armed like `room_`; the count is read by givers on
+    // any thread.
+    boost::asio::steady_timer processed_;
+    std::atomic<std::size_t> processed_waiters_{0};
 };
 
 } // namespace tarvex_core::session::connection

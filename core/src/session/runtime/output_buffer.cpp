@@ -235,6 +235,7 @@ SharedBufferUpdates OutputBuffer::take_pending() {
     if (pending_.empty()) return nullptr;
     auto batch = std::make_shared<std::vector<BufferUpdate>>();
     batch->swap(pending_);
+    logged_ = 0;
     // The next batch is likely as long: room for it at once instead of a growth. Fresh room, not
     // a batch the GUI gave back: writing into memory last touched on the GUI's core costs more
     // than the allocation.

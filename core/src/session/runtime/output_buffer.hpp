@@ -175,6 +175,12 @@ public:
     }
     [[nodiscard]] bool should_flush() const { return pending_.size() >= kFlushThreshold; }
     [[nodiscard]] const std::vector<BufferUpdate>& pending() const { return pending_; }
+    /// The pending updates the session log has not seen yet, oldest first.
+    [[nodiscard]] std::span<const BufferUpdate> unlogged() const {
+        return std::span<const BufferUpdate>(pending_).subspan(logged_);
+    }
+    /// The session log has seen every pending update.
+    void mark_logged() { logged_ = pending_.size(); }
     /// Everything pending as one batch, or null when nothing is pending.
     [[nodiscard]] SharedBufferUpdates take_pending();
 
@@ -221,6 +227,7 @@ private:
     [[nodiscard]] SharedLine joined_with_held(const SharedLine& line) const;
 
     std::vector<BufferUpdate> pending_;
+    std::size_t logged_ = 0;
     OpenRow open_row_ = OpenRow::StartUp;
     ReceivedText processing_ = ReceivedText::Line;
     bool holding_echoes_ = false;

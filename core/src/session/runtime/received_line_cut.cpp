@@ -5,7 +5,7 @@
 
 namespace tarvex_core::session::runtime {
 
-SharedLine ReceivedLineCut::cut(const SharedLine& line, std::size_t shown_bytes, bool row_closed,
+SharedLine ReceivedLineCut::cut(SharedLine line, std::size_t shown_bytes, bool row_closed,
                                 PieceEnd end) {
     if (shown_bytes == 0) {
         closed_bytes_ = 0;

@@ -25,7 +25,7 @@ public:
     /// closed row shows. `shown_bytes` is the piece's count of leading bytes the connection
     /// reported before (0 starts a new line); `row_closed` says whether the output closed the row
     /// of a partial line since the previous piece.
-    [[nodiscard]] SharedLine cut(const SharedLine& line, std::size_t shown_bytes, bool row_closed,
+    [[nodiscard]] SharedLine cut(SharedLine line, std::size_t shown_bytes, bool row_closed,
                                  PieceEnd end);
 
 private:

@@ -340,7 +340,8 @@ struct PasswordMode {
 };
 /// The text of one read of the connection, processed as one action: its pieces in order, each
 /// line's triggers, listeners and their follow-ups before the next line. Shared, not copied,
-/// by copies of the action; only the one that processes it changes it (its budget share).
+/// by copies of the action; only the one that processes it changes it (its budget share, the
+/// lines it takes out).
 struct ReceivedChunk {
     std::shared_ptr<ReceivedChunkText> text;
     ConnectionGeneration generation;

@@ -23,11 +23,21 @@ constexpr std::string_view kNotConnected = "Not connected; command not sent";
 Result<std::optional<SessionOutput>> runtime_flush_output(SessionRuntimeState& state) {
     if (state.output.pending().empty()) return std::nullopt;
     if (state.session_log) {
+        // Even with nothing left to write: the log's open line is due at its own pace.
         auto written =
-            state.session_log->write_updates(state.output.pending(), SessionLog::Clock::now());
+            state.session_log->write_updates(state.output.unlogged(), SessionLog::Clock::now());
         if (!written) return std::unexpected(std::move(written.error()));
     }
     return SessionOutput{state.id, event::OutputBatch{state.output.take_pending()}};
+}
+
+Result<void> runtime_log_output(SessionRuntimeState& state, SessionLog::Clock::time_point now) {
+    if (!state.session_log || state.output.unlogged().empty()) return {};
+    if (auto written = state.session_log->write_updates(state.output.unlogged(), now); !written) {
+        return written;
+    }
+    state.output.mark_logged();
+    return {};
 }
 
 boost::asio::awaitable<Result<void>> deliver_event(SessionRuntimeState& state, SessionEvent event) {
@@ -79,9 +89,16 @@ void runtime_send_line(SessionRuntimeState& state, std::string_view text,
     if (!state.password_mode) state.output.echo_sent_line(text, masks);
     auto sent = connection::connection_socket_send(*state.connection,
                                                    connection::OutboundData::command(text));
-    if (sent) return;
+    if (sent) {
+        runtime_wake_connection(state);
+        return;
+    }
     logging::warn(kLog, "Error writing to connection: {}", sent.error().full_text());
     runtime_echo_warning(state, "Send error: " + sent.error().short_text());
+}
+
+void runtime_wake_connection(SessionRuntimeState& state) {
+    if (state.receive_budget) state.receive_budget->nudge();
 }
 
 void session_log_open(SessionRuntimeState& state) {

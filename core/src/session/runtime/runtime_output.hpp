@@ -15,6 +15,11 @@ namespace tarvex_core::session::runtime {
 /// Writes the pending output to the session log and answers it as one `OutputBatch`; none
 /// when nothing is pending. A log error keeps the output pending for a later flush.
 [[nodiscard]] Result<std::optional<SessionOutput>> runtime_flush_output(SessionRuntimeState& state);
+/// Writes the pending output the session log has not seen yet to the log, if there is one; the
+/// flush then writes only what came after. A failure leaves that output for the flush, which
+/// reports it.
+[[nodiscard]] Result<void> runtime_log_output(SessionRuntimeState& state,
+                                              SessionLog::Clock::time_point now);
 
 /// Sends `event` to the GUI on the session output channel, waiting for room while the GUI lags
 /// behind; fails once the GUI has dropped its end. `state` must outlive the wait: only its
@@ -42,6 +47,10 @@ void runtime_send_line(SessionRuntimeState& state, std::string_view text,
                        std::span<const std::string> masks = {});
 
 /// Opens a new session log; a failure is logged and the session runs without one.
+/// Wakes a connection task waiting for the runtime to process what it received, as it has other
+/// work: text queued to send, a shutdown.
+void runtime_wake_connection(SessionRuntimeState& state);
+
 void session_log_open(SessionRuntimeState& state);
 /// Switches session logging; nothing when unchanged. Off writes the open line, then closes.
 void session_log_set_enabled(SessionRuntimeState& state, bool enabled);

@@ -88,7 +88,7 @@ public:
 
     /// Points the scripts' current line at `line`, or at nothing; the engine never keeps the
     /// line alive.
-    virtual void set_current_line(std::weak_ptr<const StyledLine> line) = 0;
+    virtual void set_current_line(const SharedLine& line) = 0;
     /// Sets the capture flag of `isolate`'s operation state; nothing when it is gone.
     virtual void set_capture(const IsolateId& isolate, bool captured) = 0;
     /// The capture flag of `isolate`'s operation state; false when it is gone or never set.
@@ -144,7 +144,7 @@ public:
                                                          std::string /*payload*/) override {
         return {};
     }
-    void set_current_line(std::weak_ptr<const StyledLine> /*line*/) override {}
+    void set_current_line(const SharedLine& /*line*/) override {}
     void set_capture(const IsolateId& /*isolate*/, bool /*captured*/) override {}
     [[nodiscard]] bool capture(const IsolateId& /*isolate*/) const override { return false; }
     [[nodiscard]] tarvex_platform::Result<std::uint64_t>

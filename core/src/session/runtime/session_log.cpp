@@ -90,6 +90,13 @@ Result<void> SessionLog::append(std::string_view text) {
 
 Result<void> SessionLog::append_final_line(std::string_view text) {
     if (auto cut = cut_provisional_line(); !cut) return cut;
+    // The usual case, a line that fits the buffer, in one step.
+    if (buffer_.size() + text.size() + 1 < kBufferBytes) {
+        buffer_.append(text);
+        buffer_.push_back('\n');
+        committed_len_ += text.size() + 1;
+        return {};
+    }
     if (auto written = append(text); !written) return written;
     if (auto written = append("\n"); !written) return written;
     committed_len_ += text.size() + 1;

@@ -83,5 +83,52 @@ TEST(ReceiveBudget, AWaitForRoomEndsWhenTheHoldIsGivenBack) {
     EXPECT_EQ(budget->held(), 0u);
 }
 
+// The connection reads its next chunk once the runtime has processed the last: the wait ends
+// at once when nothing is held, once every share is given back (here or on another thread), and
+// early at a nudge; a share given back in part, or taken again, keeps it waiting.
+TEST(ReceiveBudget, AWaitUntilProcessedEndsOnceEverythingIsGivenBackOrAtANudge) {
+    asio::io_context io;
+    const auto budget = ReceiveBudget::make(io.get_executor(), kLimit);
+    int ended = 0;
+    const auto start_wait = [&] {
+        asio::co_spawn(io, budget->wait_until_processed(), [&](std::exception_ptr) { ++ended; });
+    };
+    const auto settle = [&] {
+        bool marked = false;
+        asio::steady_timer marker(io, 10ms);
+        marker.async_wait([&](boost::system::error_code) { marked = true; });
+        ASSERT_TRUE(tarvex_testing::run_until(io, 5s, [&] { return marked; }));
+    };
+
+    start_wait();
+    ASSERT_TRUE(tarvex_testing::run_until(io, 5s, [&] { return ended == 1; }));
+
+    ReceiveBudget::Hold first = budget->take(10);
+    std::optional<ReceiveBudget::Hold> second = budget->take(20);
+    start_wait();
+    settle();
+    first.give_back(4);
+    first = ReceiveBudget::Hold();
+    settle();
+    EXPECT_EQ(ended, 1);
+    std::thread([&] { second.reset(); }).join();
+    ASSERT_TRUE(tarvex_testing::run_until(io, 5s, [&] { return ended == 2; }));
+
+    ReceiveBudget::Hold third = budget->take(5);
+    start_wait();
+    settle();
+    EXPECT_EQ(ended, 2);
+    budget->nudge();
+    ASSERT_TRUE(tarvex_testing::run_until(io, 5s, [&] { return ended == 3; }));
+    EXPECT_EQ(budget->held(), 5u);
+    // A nudge with nobody waiting is not kept for the next wait.
+    budget->nudge();
+    start_wait();
+    settle();
+    EXPECT_EQ(ended, 3);
+    third = ReceiveBudget::Hold();
+    ASSERT_TRUE(tarvex_testing::run_until(io, 5s, [&] { return ended == 4; }));
+}
+
 } // namespace
 } // namespace tarvex_core::session::connection

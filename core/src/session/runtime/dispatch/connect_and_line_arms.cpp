@@ -97,15 +97,16 @@ std::optional<SharedText> queue_partial_line_work(SessionRuntimeState& state,
 // Takes one piece through its per-line rules; true when its triggers or listeners queued work,
 // which then waits on the scripts' queue with the piece's commit last. Otherwise the piece is
 // done: committed at once, without a trip through the queue.
-bool start_piece(SessionRuntimeState& state, const ReceivedPiece& piece) {
+// The piece's line is moved out: nothing reads it afterwards.
+bool start_piece(SessionRuntimeState& state, ReceivedPiece& piece) {
     if (std::holds_alternative<connection::EndPartialLine>(piece)) {
         state.output.end_partial_line();
         return false;
     }
     const bool row_closed = state.output.take_received_row_closed();
-    if (const auto* received = std::get_if<connection::ReceivedLine>(&piece)) {
-        SharedLine line = state.received_cut.cut(received->line, received->shown_bytes, row_closed,
-                                                 PieceEnd::LineEnds);
+    if (auto* received = std::get_if<connection::ReceivedLine>(&piece)) {
+        SharedLine line = state.received_cut.cut(std::move(received->line), received->shown_bytes,
+                                                 row_closed, PieceEnd::LineEnds);
         // Held like the echoes of the line's work, so it comes below the line.
         if (auto failed = queue_line_work(state, line)) runtime_echo_text(state, failed->view());
         if (state.script_actions.empty()) {
@@ -115,9 +116,9 @@ bool start_piece(SessionRuntimeState& state, const ReceivedPiece& piece) {
         state.script_actions.push_back(action::CommitLine{std::move(line)});
         return true;
     }
-    const auto& received = std::get<connection::PartialLine>(piece);
+    auto& received = std::get<connection::PartialLine>(piece);
     const connection::PartialLine partial{
-        .line = state.received_cut.cut(received.line, received.shown_bytes, row_closed,
+        .line = state.received_cut.cut(std::move(received.line), received.shown_bytes, row_closed,
                                        received.end == connection::PartialLineEnd::ChunkEnd
                                            ? PieceEnd::LineGoesOn
                                            : PieceEnd::LineEnds),
@@ -132,16 +133,6 @@ bool start_piece(SessionRuntimeState& state, const ReceivedPiece& piece) {
     state.script_actions.clear();
     commit_partial_line(state, std::move(line));
     return false;
-}
-
-// Gives back the budget share of the pieces from `from` to before `to`; `to` is then the first
-// piece whose share is still held.
-std::size_t give_back_processed(ReceivedChunkText& text, std::size_t from, std::size_t to) {
-    std::size_t bytes = 0;
-    for (std::size_t at = from; at < to; ++at)
-        bytes += received_piece_bytes(text.pieces[at]);
-    text.hold.give_back(bytes);
-    return to;
 }
 
 bool is_current_connection(const SessionRuntimeState& state,
@@ -187,6 +178,7 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                                   .budget = state.receive_budget});
     // The new task is already started; replacing the old handle tells its task to stop.
     state.connection = std::move(handle);
+    runtime_wake_connection(state);
     state.connected = false;
     state.password_mode = false;
     co_return DispatchOutcome{};
@@ -195,6 +187,7 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::Disconnect /*disconnect*/) {
     if (state.connection) state.connection->signal_shutdown();
+    runtime_wake_connection(state);
     co_return DispatchOutcome{};
 }
 
@@ -224,16 +217,22 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::ReceivedChunk chunk) {
     if (!chunk.text) co_return DispatchOutcome{};
-    const std::vector<ReceivedPiece>& pieces = chunk.text->pieces;
+    std::vector<ReceivedPiece>& pieces = chunk.text->pieces;
     FollowUpStack follow_ups;
     // Processed pieces give their share back before each wait, when the connection, which runs
     // on this thread, could read again, and all at once at the end; not one by one.
-    std::size_t given_back = 0;
+    std::size_t processed_bytes = 0;
+    // Each line goes to the session log once processed, while it is still in the cache; after a
+    // failure the flush writes the rest and reports it.
+    const SessionLog::Clock::time_point now = SessionLog::Clock::now();
+    bool logging = true;
     for (std::size_t at = 0; at < pieces.size(); ++at) {
         // A follow-up connected anew: the rest came from the connection it replaced.
         if (!is_current_connection(state, chunk.generation)) co_return DispatchOutcome{};
+        // Counted before the piece gives up its line.
+        const std::size_t piece_bytes = received_piece_bytes(pieces[at]);
         if (start_piece(state, pieces[at])) {
-            given_back = give_back_processed(*chunk.text, given_back, at);
+            chunk.text->hold.give_back(std::exchange(processed_bytes, 0));
             follow_ups.place(state.script_actions);
             if (const auto end = co_await run_follow_ups(state, follow_ups)) {
                 if (*end == RunEnd::Close) co_return DispatchOutcome{DispatchOutcome::Close{}};
@@ -241,8 +240,10 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                 co_return DispatchOutcome{DispatchOutcome::Reload{}};
             }
         }
+        processed_bytes += piece_bytes;
+        if (logging) logging = runtime_log_output(state, now).has_value();
         if (state.output.should_flush()) {
-            given_back = give_back_processed(*chunk.text, given_back, at + 1);
+            chunk.text->hold.give_back(std::exchange(processed_bytes, 0));
             co_await flush_and_report(state, "Failed to flush storm-threshold buffer updates: ");
         }
     }

@@ -4,6 +4,7 @@
 #include "session/connection/subnegotiation_writers.hpp"
 #include "session/runtime/dispatch/dispatch_steps.hpp"
 #include "session/runtime/gmcp/gmcp_ingest.hpp"
+#include "session/runtime/runtime_output.hpp"
 
 #include <iterator>
 #include <utility>
@@ -36,7 +37,9 @@ void runtime_send_gmcp(SessionRuntimeState& state, std::string frame) {
                                   .bytes = std::make_shared<const std::string>(std::move(frame))};
     if (auto sent = connection::connection_socket_send(*state.connection, std::move(data)); !sent) {
         logging::warn(kLog, "GMCP frame dropped: {}", sent.error().short_text());
+        return;
     }
+    runtime_wake_connection(state);
 }
 
 void queue_echo_notices(ActionQueue& queue, std::vector<std::string> notices) {

@@ -153,9 +153,7 @@ public:
     std::string format_exception(const Error& error) override;
     bool has_listeners(std::string_view name) const override;
     std::vector<RuntimeAction> raise_event(std::string_view name, std::string payload) override;
-    void set_current_line(std::weak_ptr<const StyledLine> line) override {
-        *tables_.current_line = std::move(line);
-    }
+    void set_current_line(const SharedLine& line) override { *tables_.current_line = line; }
     void set_capture(const IsolateId& isolate, bool captured) override;
     bool capture(const IsolateId& isolate) const override;
     std::optional<std::string> send_refusal(const IsolateId& isolate) const override;

@@ -50,7 +50,7 @@ public:
         if (!has_listeners(name)) return {};
         return {action::Echo{SharedText("heard " + std::string(name))}};
     }
-    void set_current_line(std::weak_ptr<const StyledLine> line) override { current_line = line; }
+    void set_current_line(const SharedLine& line) override { current_line = line; }
     void set_capture(const IsolateId& isolate, bool captured) override {
         captures[models::isolate_id_display(isolate)] = captured;
     }
