@@ -10,8 +10,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <ctime>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace tarvex_core::session::runtime {
 
@@ -22,6 +28,8 @@ namespace logging = tarvex_platform::logging;
 constexpr logging::Target kLog{"tarvex_core::session::runtime"};
 
 constexpr std::size_t kBufferBytes = 64 * 1024;
+// Buffers waiting for a slow disk beyond this many hold the runtime back instead of its memory.
+constexpr std::size_t kMostQueuedBuffers = 4;
 constexpr mode_t kPrivateFileMode = 0600;
 constexpr std::chrono::seconds kProvisionalInterval{2};
 // Logs opened in one second beyond this many are refused rather than searched for forever.
@@ -37,6 +45,90 @@ std::string local_start_text(std::chrono::system_clock::time_point start) {
 Error os_error_now() { return tarvex_platform::os_error(files::last_os_error()); }
 
 } // namespace
+
+// Writes queued buffers to the file in order on a thread of its own, and hands their room back.
+class SessionLog::Writer {
+public:
+    explicit Writer(files::FileHandle file) : file_(std::move(file)), thread_([this] { run(); }) {}
+    ~Writer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        work_.notify_one();
+        thread_.join();
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    /// Valid for the calling thread's own use only after `sync`.
+    [[nodiscard]] const files::FileHandle& file() const { return file_; }
+
+    /// Queues `bytes` to be written; an emptied buffer to fill next, with room when one came back.
+    [[nodiscard]] std::string submit(std::string bytes) {
+        std::string next;
+        {
+            std::unique_lock lock(mutex_);
+            room_.wait(lock, [&] { return queued_.size() < kMostQueuedBuffers; });
+            queued_.push_back(std::move(bytes));
+            if (!spare_.empty()) {
+                next = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        work_.notify_one();
+        return next;
+    }
+
+    /// Waits until everything queued is written; the first write error since the last call.
+    [[nodiscard]] std::error_code sync() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return queued_.empty() && !writing_; });
+        return std::exchange(error_, {});
+    }
+
+    /// The first write error since the last call, without waiting.
+    [[nodiscard]] std::error_code take_error() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(error_, {});
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            work_.wait(lock, [&] { return stopping_ || !queued_.empty(); });
+            if (queued_.empty()) return;
+            std::string bytes = std::move(queued_.front());
+            queued_.erase(queued_.begin());
+            room_.notify_one();
+            writing_ = true;
+            lock.unlock();
+            const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+            const std::error_code written = files::write_all(file_, {data, bytes.size()});
+            bytes.clear();
+            lock.lock();
+            writing_ = false;
+            if (written && !error_) error_ = written;
+            // One buffer fills while the other is written.
+            if (spare_.empty()) spare_.push_back(std::move(bytes));
+            if (queued_.empty()) done_.notify_all();
+        }
+    }
+
+    files::FileHandle file_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable done_;
+    std::condition_variable room_;
+    std::vector<std::string> queued_;
+    std::vector<std::string> spare_;
+    bool writing_ = false;
+    bool stopping_ = false;
+    std::error_code error_;
+    // Last: started once everything it uses is made.
+    std::thread thread_;
+};
 
 Result<SessionLog> SessionLog::open(const std::filesystem::path& home, std::string_view server_name,
                                     std::string_view character_name,
@@ -63,29 +155,38 @@ Result<SessionLog> SessionLog::open(const std::filesystem::path& home, std::stri
 }
 
 SessionLog::SessionLog(files::FileHandle file, std::filesystem::path path, Clock::time_point now)
-    : file_(std::move(file)), path_(std::move(path)), last_flush_(now) {
+    : writer_(std::make_unique<Writer>(std::move(file))), path_(std::move(path)), last_flush_(now) {
     buffer_.reserve(kBufferBytes);
 }
 
+SessionLog::SessionLog(SessionLog&&) noexcept = default;
+SessionLog& SessionLog::operator=(SessionLog&&) noexcept = default;
+
 SessionLog::~SessionLog() {
-    if (!file_.is_open()) return;
+    if (!writer_) return;
     // Nobody is left to report to; the file is closed either way.
     (void)flush_buffer();
 }
 
-Result<void> SessionLog::flush_buffer() {
-    if (buffer_.empty()) return {};
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer_.data());
-    const std::error_code written = files::write_all(file_, {bytes, buffer_.size()});
-    buffer_.clear();
-    if (written) return std::unexpected(tarvex_platform::os_error(written));
+Result<void> SessionLog::flush_buffer(Wait wait) {
+    // A queued buffer's failure shows at the next flush.
+    std::error_code failed = writer_->take_error();
+    if (!buffer_.empty()) {
+        std::string next = writer_->submit(std::exchange(buffer_, {}));
+        buffer_ = std::move(next);
+        if (buffer_.capacity() < kBufferBytes) buffer_.reserve(kBufferBytes);
+    }
+    if (wait == Wait::Written) {
+        if (const std::error_code written = writer_->sync(); written && !failed) failed = written;
+    }
+    if (failed) return std::unexpected(tarvex_platform::os_error(failed));
     return {};
 }
 
 Result<void> SessionLog::append(std::string_view text) {
     buffer_ += text;
     if (buffer_.size() < kBufferBytes) return {};
-    return flush_buffer();
+    return flush_buffer(Wait::Queued);
 }
 
 Result<void> SessionLog::append_final_line(std::string_view text) {
@@ -116,8 +217,10 @@ Result<void> SessionLog::cut_provisional_line() {
     line_provisional_ = false;
     if (auto flushed = flush_buffer(); !flushed) return flushed;
     const auto length = static_cast<off_t>(committed_len_);
-    if (::ftruncate(file_.get(), length) != 0) return std::unexpected(os_error_now());
-    if (::lseek(file_.get(), length, SEEK_SET) < 0) return std::unexpected(os_error_now());
+    // The writer is idle after the flush: the file is this thread's until the next one.
+    if (::ftruncate(writer_->file().get(), length) != 0) return std::unexpected(os_error_now());
+    if (::lseek(writer_->file().get(), length, SEEK_SET) < 0)
+        return std::unexpected(os_error_now());
     return {};
 }
 

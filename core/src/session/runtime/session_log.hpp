@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,7 +20,9 @@ using tarvex_platform::Result;
 /// The plain-text log of what a session showed: one line per completed main-pane line and per
 /// line delivered to another pane. The main pane's open line is written provisionally at most
 /// every 2 seconds and replaced by its final form. Written through a 64 KiB buffer; the file is
-/// private to its owner (mode 0600), as it may hold what the server echoed of a login.
+/// private to its owner (mode 0600), as it may hold what the server echoed of a login. A full
+/// buffer is written on a thread of the log's own, so a flood's text does not wait for the disk;
+/// every other write is done before the call returns.
 class SessionLog {
 public:
     using Clock = std::chrono::steady_clock;
@@ -33,8 +36,8 @@ public:
                                                  std::chrono::system_clock::time_point start,
                                                  Clock::time_point now);
 
-    SessionLog(SessionLog&&) noexcept = default;
-    SessionLog& operator=(SessionLog&&) noexcept = default;
+    SessionLog(SessionLog&&) noexcept;
+    SessionLog& operator=(SessionLog&&) noexcept;
     /// Writes out the buffer; an open line never written stays unwritten.
     ~SessionLog();
 
@@ -56,10 +59,13 @@ private:
     [[nodiscard]] Result<void> append(std::string_view text);
     [[nodiscard]] Result<void> append_final_line(std::string_view text);
     [[nodiscard]] Result<void> end_open_line();
-    [[nodiscard]] Result<void> flush_buffer();
+    enum class Wait { Written, Queued };
+    [[nodiscard]] Result<void> flush_buffer(Wait wait = Wait::Written);
     [[nodiscard]] Result<void> cut_provisional_line();
 
-    tarvex_platform::files::FileHandle file_;
+    class Writer;
+    // Owns the file; none once moved from.
+    std::unique_ptr<Writer> writer_;
     std::filesystem::path path_;
     std::string buffer_;
     std::string open_line_;

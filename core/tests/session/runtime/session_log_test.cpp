@@ -90,6 +90,33 @@ TEST_F(SessionLogTest, OpenLineWrittenOnDisconnectContinuesOnTheSameFileLine) {
     EXPECT_EQ(read(log.path()), "Name: Bob\n");
 }
 
+// A flood's full buffers are written while the next one fills: every line reaches the file once
+// and in order, a provisional open line among them is still cut back to its final form, and the
+// file is complete once the open line is written, while the log stays open.
+TEST_F(SessionLogTest, AFloodOfBuffersReachesTheFileWholeAndInOrder) {
+    SessionLog log = open_log();
+    std::string expected;
+    std::vector<BufferUpdate> batch;
+    for (int n = 0; n < 40'000; ++n) {
+        const std::string text = "line " + std::to_string(n) + " of the flood";
+        batch.push_back(update(Kind::Append, text));
+        batch.push_back(update(Kind::EndLine));
+        expected += text + "\n";
+        if (batch.size() < 200) continue;
+        ASSERT_THAT(log.write_updates(batch, t0_), IsOk());
+        batch.clear();
+    }
+    ASSERT_THAT(log.write_updates(std::vector{update(Kind::Append, "HP> ")}, t0_ + 2s), IsOk());
+    for (int n = 0; n < 10'000; ++n)
+        batch.push_back(update(Kind::Append, n == 0 ? "look" : "more " + std::to_string(n)));
+    ASSERT_THAT(log.write_updates(batch, t0_ + 3s), IsOk());
+    expected += "HP> look";
+    for (int n = 1; n < 10'000; ++n)
+        expected += "more " + std::to_string(n);
+    log.write_open_line(t0_ + 3s);
+    EXPECT_EQ(read(log.path()), expected);
+}
+
 // A line of the log is a line the log saw text of: the GUI's start-up line, ended by the first
 // echo, is none; a cleared pane's open line is finished as it stood.
 TEST_F(SessionLogTest, WritesOnlyLinesItSawAndEndsTheOpenLineWhenTheMainPaneIsCleared) {
