@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace tarvex_core::session::connection {
 namespace {
@@ -100,31 +101,71 @@ bool is_extended(int value) {
 }
 
 void apply_single(Style& style, int value) {
-    if (value == kEmpty || value == static_cast<int>(kSgrReset)) {
+    if (value == kEmpty) {
         style = Style{};
         return;
     }
     const auto code = static_cast<unsigned>(value);
-    const auto in = [code](unsigned first, unsigned count) {
-        return code >= first && code < first + count;
-    };
-    constexpr unsigned kColors = 8;
-    if (code == kSgrBold) {
+    // One jump on the code, not a test for each kind of code in turn.
+    switch (code) {
+    case kSgrReset:
+        style = Style{};
+        return;
+    case kSgrBold:
         set_bold(style.fg, true);
-    } else if (code == kSgrFaint || code == kSgrNormalIntensity) {
+        return;
+    case kSgrFaint:
+    case kSgrNormalIntensity:
         set_bold(style.fg, false);
-    } else if (in(kSgrForeground, kColors)) {
+        return;
+    case kSgrForeground + 0:
+    case kSgrForeground + 1:
+    case kSgrForeground + 2:
+    case kSgrForeground + 3:
+    case kSgrForeground + 4:
+    case kSgrForeground + 5:
+    case kSgrForeground + 6:
+    case kSgrForeground + 7:
         style.fg = Color::Ansi{static_cast<std::uint8_t>(code - kSgrForeground), bold_of(style.fg)};
-    } else if (code == kSgrDefaultForeground) {
+        return;
+    case kSgrDefaultForeground:
         style.fg = Color::DefaultForeground{bold_of(style.fg)};
-    } else if (in(kSgrBackground, kColors)) {
+        return;
+    case kSgrBackground + 0:
+    case kSgrBackground + 1:
+    case kSgrBackground + 2:
+    case kSgrBackground + 3:
+    case kSgrBackground + 4:
+    case kSgrBackground + 5:
+    case kSgrBackground + 6:
+    case kSgrBackground + 7:
         style.bg = Color::Ansi{static_cast<std::uint8_t>(code - kSgrBackground), false};
-    } else if (code == kSgrDefaultBackground) {
+        return;
+    case kSgrDefaultBackground:
         style.bg = Color::DefaultBackground{};
-    } else if (in(kSgrBrightForeground, kColors)) {
+        return;
+    case kSgrBrightForeground + 0:
+    case kSgrBrightForeground + 1:
+    case kSgrBrightForeground + 2:
+    case kSgrBrightForeground + 3:
+    case kSgrBrightForeground + 4:
+    case kSgrBrightForeground + 5:
+    case kSgrBrightForeground + 6:
+    case kSgrBrightForeground + 7:
         style.fg = Color::Ansi{static_cast<std::uint8_t>(code - kSgrBrightForeground), true};
-    } else if (in(kSgrBrightBackground, kColors)) {
+        return;
+    case kSgrBrightBackground + 0:
+    case kSgrBrightBackground + 1:
+    case kSgrBrightBackground + 2:
+    case kSgrBrightBackground + 3:
+    case kSgrBrightBackground + 4:
+    case kSgrBrightBackground + 5:
+    case kSgrBrightBackground + 6:
+    case kSgrBrightBackground + 7:
         style.bg = Color::Ansi{static_cast<std::uint8_t>(code - kSgrBrightBackground), true};
+        return;
+    default:
+        return;
     }
 }
 
@@ -166,14 +207,15 @@ std::size_t apply_extended(Style& style, const First& first, std::size_t at) {
 
 } // namespace
 
-Color palette_color(unsigned index) {
+namespace {
+
+constexpr Color sgr_palette_entry(unsigned n) {
     constexpr unsigned kAnsiColors = 8;
     constexpr unsigned kCubeStart = 16;
     constexpr unsigned kGreyStart = 232;
     constexpr std::array<std::uint8_t, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
     constexpr unsigned kGreyBase = 8;
     constexpr unsigned kGreyStep = 10;
-    const unsigned n = std::min(index, kMaxColorIndex);
     if (n < kAnsiColors) return Color::Ansi{static_cast<std::uint8_t>(n), false};
     if (n < kCubeStart) return Color::Ansi{static_cast<std::uint8_t>(n - kAnsiColors), true};
     if (n < kGreyStart) {
@@ -183,6 +225,19 @@ Color palette_color(unsigned index) {
     const auto grey = static_cast<std::uint8_t>(kGreyBase + kGreyStep * (n - kGreyStart));
     return Color::Rgb{grey, grey, grey};
 }
+
+template <std::size_t... Index>
+constexpr std::array<Color, sizeof...(Index)> sgr_palette_entries(std::index_sequence<Index...>) {
+    return {sgr_palette_entry(Index)...};
+}
+
+// "38;5;n" is among the commonest colour codes: its colours are worked out once.
+constexpr std::array<Color, kMaxColorIndex + 1> kSgrPalette =
+    sgr_palette_entries(std::make_index_sequence<kMaxColorIndex + 1>());
+
+} // namespace
+
+Color palette_color(unsigned index) { return kSgrPalette[std::min(index, kMaxColorIndex)]; }
 
 namespace {
 

@@ -56,6 +56,12 @@ TEST(ApplySgr, FoldsParametersOverTheStyle) {
         {"49", bg(Color::Ansi{4, false}), kReset},
         {"91", kReset, fg(Color::Ansi{1, true})},
         {"103", kReset, bg(Color::Ansi{3, true})},
+        // The edges of each colour range, and the codes just outside them.
+        {"30;47", kReset, Style{Color::Ansi{0, false}, Color::Ansi{7, false}}},
+        {"37;40", kReset, Style{Color::Ansi{7, false}, Color::Ansi{0, false}}},
+        {"90;107", kReset, Style{Color::Ansi{0, true}, Color::Ansi{7, true}}},
+        {"97;100", kReset, Style{Color::Ansi{7, true}, Color::Ansi{0, true}}},
+        {"29;50;89;98;99;108", rgb, rgb},
         {"38;5;196", kReset, fg(Color::Rgb{255, 0, 0})},
         {"38;5;9", kReset, fg(Color::Ansi{1, true})},
         {"48;5;232", kReset, bg(Color::Rgb{8, 8, 8})},
