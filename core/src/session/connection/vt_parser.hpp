@@ -268,7 +268,11 @@ std::size_t VtParser::feed_whole_osc(Handler& handler, std::string_view bytes, s
     if constexpr (requires(std::string_view target) { handler.link_dispatch(target); }) {
         // A handler that takes links apart from other OSC strings gets the target alone.
         if (payload.starts_with(kLinkStart) && payload.size() <= kMaxOscBytes) {
-            const std::size_t target = payload.find(';', kLinkStart.size());
+            // The parameters before the target are nearly always empty: no search then.
+            const std::size_t target =
+                payload.size() > kLinkStart.size() && payload[kLinkStart.size()] == ';'
+                    ? kLinkStart.size()
+                    : payload.find(';', kLinkStart.size());
             if (target != std::string_view::npos) {
                 handler.link_dispatch(payload.substr(target + 1));
                 return after_whole_osc(handler, bytes, end);

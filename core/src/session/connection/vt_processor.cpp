@@ -290,7 +290,8 @@ void VtProcessor::end_line() {
 void VtProcessor::close_link_run() {
     const std::size_t end = line_->text.size();
     if (current_link_ != nullptr && link_start_ < end) {
-        line_->links.push_back({*current_link_, link_start_, end});
+        // Made in place: the target is copied once, not moved in after.
+        line_->links.emplace_back(*current_link_, link_start_, end);
     }
     current_link_ = nullptr;
     link_start_ = end;
@@ -313,9 +314,12 @@ SharedLine VtProcessor::share_line() {
     StyledLine& line = *line_;
     const std::size_t end = line.text.size();
     const std::size_t start = line.spans.empty() ? 0 : line.spans.back().end;
-    line.spans.push_back({style_, start, end});
+    StyleSpan& span = line.spans.emplace_back();
+    span.style = style_;
+    span.start = start;
+    span.end = end;
     if (current_link_ != nullptr && link_start_ < end) {
-        line.links.push_back({*current_link_, link_start_, end});
+        line.links.emplace_back(*current_link_, link_start_, end);
     }
     if (keep_raw_) line.raw = to_valid_utf8_lossy(raw_bytes_);
     SharedLine shared = line_pool_.share();
@@ -349,8 +353,8 @@ void VtProcessor::drop_shown_partial() {
     sink_(EndPartialLine{});
 }
 
+// The record is a fresh one from the pool, or is started over by the caller.
 void VtProcessor::start_next_line() {
-    line_->text.clear();
     raw_bytes_.clear();
     cr_raw_pos_ = 0;
     column_ = 0;

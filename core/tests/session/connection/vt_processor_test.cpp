@@ -164,6 +164,19 @@ TEST(VtProcessor, LinkRunsContinueAcrossLineEndsUntilClosed) {
     EXPECT_EQ(lines[1]->links, (std::vector<LinkSpan>{{url("http://a.example/"), 0, 2}}));
 }
 
+// The target is what follows the parameters, whether they are empty or not.
+TEST(VtProcessor, LinkTargetsFollowTheirParameters) {
+    Harness h;
+    h.vt.feed("\x1B]8;id=7;http://a.example/\x07"
+              "ab\x1B]8;;\x07"
+              "c\x1B]8;;http://b.example/\x07"
+              "d\x1B]8;;\x07\n");
+    const std::vector<SharedLine> lines = h.received_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->links, (std::vector<LinkSpan>{{url("http://a.example/"), 0, 2},
+                                                      {url("http://b.example/"), 3, 4}}));
+}
+
 // Targets seen lately are used again; a new one takes the place of the oldest, here the
 // place of the open link, whose run must keep its own target.
 TEST(VtProcessor, LinkRunsKeepTheirTargetsWhenMoreTargetsComeThanAreKept) {
