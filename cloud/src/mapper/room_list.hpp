@@ -3,11 +3,13 @@
 #include "map/area.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace tarvex_cloud::mapper {
 
@@ -21,25 +23,20 @@ struct AreaRoom {
 };
 
 /// The rooms one search text names, in a list the size of one entry: most texts name one
-/// room, held in place; more go to the heap. Reads like a vector of `AreaRoom`; every entry
-/// names a room.
+/// room, held in place; more go to a heap block that copies share (a copy costs one count,
+/// so copying a search map's node does not copy its lists) and that a change copies first
+/// while another list holds it. Reads like a vector of `AreaRoom`; every entry names a room.
 class RoomList {
 public:
     using value_type = AreaRoom;
-    using iterator = AreaRoom*;
+    using iterator = const AreaRoom*;
     using const_iterator = const AreaRoom*;
     using size_type = std::size_t;
 
     RoomList() { set_one(AreaRoom{}); }
     RoomList(const RoomList& other) {
-        if (!other.many()) {
-            set_one(*other.one());
-            return;
-        }
-        const Many held = other.heap();
-        auto* data = new AreaRoom[held.capacity];
-        std::copy_n(held.data, held.size, data);
-        set_heap({data, held.size, held.capacity, kManyTag});
+        std::memcpy(bytes_, other.bytes_, sizeof(bytes_));
+        if (many()) header(heap().data)->refs.fetch_add(1, std::memory_order_relaxed);
     }
     RoomList(RoomList&& other) noexcept {
         std::memcpy(bytes_, other.bytes_, sizeof(bytes_));
@@ -53,7 +50,7 @@ public:
         return *this;
     }
     ~RoomList() {
-        if (many()) delete[] heap().data;
+        if (many()) release(heap().data);
     }
 
     [[nodiscard]] size_type size() const {
@@ -61,8 +58,6 @@ public:
         return one()->room != nullptr ? 1 : 0;
     }
     [[nodiscard]] bool empty() const { return size() == 0; }
-    [[nodiscard]] iterator begin() { return many() ? heap().data : one(); }
-    [[nodiscard]] iterator end() { return begin() + size(); }
     [[nodiscard]] const_iterator begin() const { return many() ? heap().data : one(); }
     [[nodiscard]] const_iterator end() const { return begin() + size(); }
     [[nodiscard]] const AreaRoom& front() const { return *begin(); }
@@ -70,18 +65,20 @@ public:
 
     void push_back(const AreaRoom& entry) { insert(end(), entry); }
 
-    iterator insert(const_iterator position, const AreaRoom& entry) {
+    const_iterator insert(const_iterator position, const AreaRoom& entry) {
         const auto at = static_cast<std::size_t>(position - begin());
         const std::size_t count = size();
         if (count == 0) {
             set_one(entry);
             return one();
         }
-        if (!many() || heap().size == heap().capacity) {
-            const std::size_t capacity = std::max<std::size_t>(4, count * 2);
-            auto* data = new AreaRoom[capacity];
+        if (!many() || heap().size == heap().capacity || !unique(heap().data)) {
+            const std::size_t capacity = many() && heap().size < heap().capacity
+                                             ? heap().capacity
+                                             : std::max<std::size_t>(4, count * 2);
+            AreaRoom* data = allocate(capacity);
             std::copy_n(begin(), count, data);
-            if (many()) delete[] heap().data;
+            if (many()) release(heap().data);
             set_heap({data, static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(capacity),
                       kManyTag});
         }
@@ -93,22 +90,28 @@ public:
         return held.data + at;
     }
 
-    iterator erase(const_iterator position) {
+    const_iterator erase(const_iterator position) {
         const auto at = static_cast<std::size_t>(position - begin());
         if (!many()) {
             set_one(AreaRoom{});
             return one();
         }
         Many held = heap();
-        std::copy(held.data + at + 1, held.data + held.size, held.data + at);
-        --held.size;
-        if (held.size == 1) {
+        if (held.size == 2) {
             // Back in place: one room costs no heap block.
-            const AreaRoom last = held.data[0];
-            delete[] held.data;
+            const AreaRoom last = held.data[at == 0 ? 1 : 0];
+            release(held.data);
             set_one(last);
             return one() + at;
         }
+        if (!unique(held.data)) {
+            AreaRoom* data = allocate(held.capacity);
+            std::copy_n(held.data, held.size, data);
+            release(held.data);
+            held.data = data;
+        }
+        std::copy(held.data + at + 1, held.data + held.size, held.data + at);
+        --held.size;
         set_heap(held);
         return held.data + at;
     }
@@ -125,6 +128,37 @@ private:
     static constexpr std::uintptr_t kManyTag = 1;
     static_assert(sizeof(AreaRoom) == sizeof(Many));
     static_assert(offsetof(AreaRoom, room) == offsetof(Many, tag));
+    static_assert(std::is_trivially_copyable_v<AreaRoom>);
+
+    // Ahead of a heap block's entries: how many lists hold the block.
+    struct Header {
+        std::atomic<std::uint32_t> refs{1};
+    };
+    static constexpr std::size_t kHeaderBytes =
+        (sizeof(Header) + alignof(AreaRoom) - 1) / alignof(AreaRoom) * alignof(AreaRoom);
+
+    static Header* header(AreaRoom* data) {
+        return std::launder(
+            reinterpret_cast<Header*>(reinterpret_cast<std::byte*>(data) - kHeaderBytes));
+    }
+    static AreaRoom* allocate(std::size_t capacity) {
+        auto* block =
+            static_cast<std::byte*>(::operator new(kHeaderBytes + capacity * sizeof(AreaRoom)));
+        ::new (block) Header;
+        auto* data = reinterpret_cast<AreaRoom*>(block + kHeaderBytes);
+        std::uninitialized_default_construct_n(data, capacity);
+        return std::launder(data);
+    }
+    static void release(AreaRoom* data) {
+        Header* held = header(data);
+        if (held->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        held->~Header();
+        ::operator delete(static_cast<void*>(held));
+    }
+    // Whether this list alone holds the block, so it may change it in place.
+    static bool unique(AreaRoom* data) {
+        return header(data)->refs.load(std::memory_order_acquire) == 1;
+    }
 
     [[nodiscard]] bool many() const {
         std::uintptr_t tag = 0;
