@@ -2,13 +2,18 @@
 
 #include "mapper/chunked_vector.hpp"
 
+#include <boost/geometry/algorithms/assign.hpp>
 #include <boost/geometry/algorithms/comparable_distance.hpp>
 #include <boost/geometry/algorithms/covered_by.hpp>
+#include <boost/geometry/algorithms/disjoint.hpp>
 #include <boost/geometry/algorithms/envelope.hpp>
 #include <boost/geometry/algorithms/equals.hpp>
 #include <boost/geometry/algorithms/expand.hpp>
 #include <boost/geometry/algorithms/intersects.hpp>
-#include <boost/geometry/index/rtree.hpp>
+#include <boost/geometry/algorithms/within.hpp>
+#include <boost/geometry/index/equal_to.hpp>
+#include <boost/geometry/index/indexable.hpp>
+#include <boost/geometry/index/predicates.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -29,27 +34,34 @@ namespace predicates = boost::geometry::index::detail::predicates;
 template <typename P> struct IsNearest : std::false_type {};
 template <typename G> struct IsNearest<predicates::nearest<G>> : std::true_type {};
 
-template <typename P> struct IsIntersects : std::false_type {};
-template <typename G>
-struct IsIntersects<predicates::spatial_predicate<G, predicates::intersects_tag, false>>
-    : std::true_type {};
+template <typename P> struct Spatial : std::false_type {};
+template <typename G, typename Tag, bool kNegated>
+struct Spatial<predicates::spatial_predicate<G, Tag, kNegated>> : std::true_type {
+    using tag = Tag;
+    static constexpr bool negated = kNegated;
+};
 
 } // namespace blocked_rtree_detail
 
-/// A spatial index in blocks of about `kBlock` items, each block an R-tree that copies of the
-/// index share: copying costs one count per block, and a change copies the one block it falls
-/// in. Queries ask the blocks whose boxes can hold an answer. Answers the R-tree's box and
-/// nearest queries, size, bounds and iteration; the blocks are bulk-loaded.
-template <typename Value, typename Box, std::size_t kBlock = 1024> class BlockedRTree {
+/// A spatial index in blocks of about `kBlock` nearby items, each block a flat list that
+/// copies of the index share: copying costs one count per block, and a change copies the one
+/// block it falls in (a plain copy of its items) and adds or takes out in place. Queries look
+/// through the blocks whose boxes can hold an answer. Answers the R-tree's spatial
+/// (intersects, covered_by, within, disjoint) and nearest queries, size, bounds and iteration.
+template <typename Value, typename Box, std::size_t kBlock = 512> class BlockedRTree {
 public:
-    using Tree = boost::geometry::index::rtree<Value, boost::geometry::index::rstar<16>>;
     using value_type = Value;
     using size_type = std::size_t;
 
 private:
+    using Items = std::vector<Value>;
+    using Coordinate = typename boost::geometry::coordinate_type<Box>::type;
+    // Items in the order of their boxes' left edges; `reach` is at least the widest box, so
+    // a box query looks only at items whose left edge lies within reach of its own.
     struct Block {
         Box box;
-        std::shared_ptr<Tree> tree;
+        std::shared_ptr<Items> items;
+        double reach = 0;
     };
 
 public:
@@ -62,8 +74,8 @@ public:
         using reference = const Value&;
 
         const_iterator() = default;
-        reference operator*() const { return *item_; }
-        pointer operator->() const { return &*item_; }
+        reference operator*() const { return (*(*blocks_)[block_].items)[item_]; }
+        pointer operator->() const { return &**this; }
         const_iterator& operator++() {
             ++item_;
             settle();
@@ -75,32 +87,31 @@ public:
             return before;
         }
         friend bool operator==(const const_iterator& a, const const_iterator& b) {
-            if (a.block_ != b.block_) return false;
-            return a.block_ == a.blocks_->size() || a.item_ == b.item_;
+            return a.block_ == b.block_ && a.item_ == b.item_;
         }
 
     private:
         friend class BlockedRTree;
         const_iterator(const std::vector<Block>* blocks, std::size_t block)
             : blocks_(blocks), block_(block) {
-            if (block_ < blocks_->size()) item_ = (*blocks_)[block_].tree->begin();
             settle();
         }
         void settle() {
-            while (block_ < blocks_->size() && item_ == (*blocks_)[block_].tree->end()) {
-                if (++block_ < blocks_->size()) item_ = (*blocks_)[block_].tree->begin();
+            while (block_ < blocks_->size() && item_ == (*blocks_)[block_].items->size()) {
+                ++block_;
+                item_ = 0;
             }
         }
 
         const std::vector<Block>* blocks_ = nullptr;
         std::size_t block_ = 0;
-        typename Tree::const_iterator item_;
+        std::size_t item_ = 0;
     };
     using iterator = const_iterator;
 
     BlockedRTree() = default;
 
-    /// Packs `items` into blocks of nearby items, each bulk-loaded.
+    /// Packs `items` into blocks of nearby items.
     explicit BlockedRTree(std::vector<Value> items) {
         size_ = items.size();
         if (items.empty()) return;
@@ -135,11 +146,12 @@ public:
     [[nodiscard]] const_iterator begin() const { return {&blocks_, 0}; }
     [[nodiscard]] const_iterator end() const { return {&blocks_, blocks_.size()}; }
 
-    /// The box of every item; the R-tree's empty box when there is none.
+    /// The box of every item; an inverted box (the R-tree's empty box) when there is none.
     [[nodiscard]] Box bounds() const {
         if (blocks_.empty()) {
-            static const Tree kEmpty;
-            return kEmpty.bounds();
+            Box none;
+            boost::geometry::assign_inverse(none);
+            return none;
         }
         Box all = blocks_.front().box;
         for (const Block& block : blocks_) {
@@ -156,12 +168,28 @@ public:
         if constexpr (IsNearest<Predicates>::value) {
             return nearest(predicates.point_or_relation, predicates.count, out);
         } else {
+            static_assert(Spatial<Predicates>::value, "a spatial or a nearest predicate");
             size_type found = 0;
+            Box wanted;
+            boost::geometry::envelope(predicates.geometry, wanted);
+            const double left = boost::geometry::get<boost::geometry::min_corner, 0>(wanted);
+            const double right = boost::geometry::get<boost::geometry::max_corner, 0>(wanted);
             for (const Block& block : blocks_) {
-                if constexpr (IsIntersects<Predicates>::value) {
-                    if (!boost::geometry::intersects(block.box, predicates.geometry)) continue;
+                if (!block_may_hold(predicates, block.box)) continue;
+                const Items& items = *block.items;
+                auto it = items.begin();
+                auto last = items.end();
+                if constexpr (kPrunes<Predicates>) {
+                    // One step lower, so rounding cannot pass over a box that just reaches.
+                    const double from = std::nextafter(left - block.reach, -HUGE_VAL);
+                    it = std::ranges::lower_bound(items, from, {}, &left_at);
+                    last = std::ranges::upper_bound(it, items.end(), right, {}, &left_at);
                 }
-                found += block.tree->query(predicates, out);
+                for (; it != last; ++it) {
+                    if (!matches(predicates, indexable(*it))) continue;
+                    *out++ = *it;
+                    ++found;
+                }
             }
             return found;
         }
@@ -170,7 +198,7 @@ public:
     void insert(Value value) {
         const Box box = box_of(value);
         if (blocks_.empty()) {
-            blocks_.push_back({box, std::make_shared<Tree>()});
+            blocks_.push_back({box, std::make_shared<Items>()});
         }
         // The block that holds the box already, else the one it widens least.
         std::size_t best = 0;
@@ -189,26 +217,36 @@ public:
                 best_growth = growth;
             }
         }
-        Tree& tree = owned(best);
-        tree.insert(std::move(value));
+        Items& items = owned(best);
+        const Coordinate left = left_of(value);
+        items.insert(std::ranges::upper_bound(items, left, {}, &left_of), std::move(value));
+        blocks_[best].reach = std::max(blocks_[best].reach, width_of(box));
         boost::geometry::expand(blocks_[best].box, box);
         ++size_;
-        if (tree.size() > 2 * kBlock) split(best);
+        if (items.size() > 2 * kBlock) split(best);
     }
 
     /// Takes out one item equal to `value`; whether there was one.
     bool remove(const Value& value) {
         const Box box = box_of(value);
+        const boost::geometry::index::equal_to<Value> same;
         for (std::size_t b = 0; b < blocks_.size(); ++b) {
             if (!boost::geometry::covered_by(box, blocks_[b].box)) continue;
-            if (blocks_[b].tree->count(value) == 0) continue;
-            Tree& tree = owned(b);
-            tree.remove(value);
+            const Items& shared = *blocks_[b].items;
+            const auto [first, last] =
+                std::ranges::equal_range(shared, left_of(value), {}, &left_of);
+            const auto found =
+                std::find_if(first, last, [&](const Value& held) { return same(held, value); });
+            if (found == last) continue;
+            const auto at = found - shared.begin();
+            Items& items = owned(b);
+            items.erase(items.begin() + at);
             --size_;
-            if (tree.empty()) {
+            if (items.empty()) {
                 blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
-            } else {
-                blocks_[b].box = tree.bounds();
+            } else if (!boost::geometry::covered_by(box, inner_of(blocks_[b].box))) {
+                // The item lay on the block's edge: the box may shrink.
+                blocks_[b].box = box_of_items(items.begin(), items.end());
             }
             return true;
         }
@@ -216,6 +254,30 @@ public:
     }
 
 private:
+    static decltype(auto) indexable(const Value& value) {
+        return boost::geometry::index::indexable<Value>{}(value);
+    }
+
+    static Coordinate left_of(const Value& value) {
+        return boost::geometry::get<boost::geometry::min_corner, 0>(box_of(value));
+    }
+    static double left_at(const Value& value) { return left_of(value); }
+    static double width_of(const Box& box) {
+        return double(boost::geometry::get<boost::geometry::max_corner, 0>(box)) -
+               double(boost::geometry::get<boost::geometry::min_corner, 0>(box));
+    }
+
+    // Whether a query keeps to the items whose boxes meet its own.
+    template <typename Predicates>
+    static constexpr bool kPrunes = [] {
+        using Traits = blocked_rtree_detail::Spatial<Predicates>;
+        namespace p = blocked_rtree_detail::predicates;
+        using Tag = typename Traits::tag;
+        return !Traits::negated &&
+               (std::is_same_v<Tag, p::intersects_tag> || std::is_same_v<Tag, p::covered_by_tag> ||
+                std::is_same_v<Tag, p::within_tag>);
+    }();
+
     template <std::size_t kAxis> static double centre(const Value& value) {
         const Box box = box_of(value);
         return (double(boost::geometry::get<boost::geometry::min_corner, kAxis>(box)) +
@@ -225,8 +287,34 @@ private:
 
     static Box box_of(const Value& value) {
         Box box;
-        boost::geometry::envelope(boost::geometry::index::indexable<Value>{}(value), box);
+        boost::geometry::envelope(indexable(value), box);
         return box;
+    }
+
+    template <typename It> static Box box_of_items(It first, It last) {
+        Box box = box_of(*first);
+        for (; first != last; ++first) {
+            boost::geometry::expand(box, box_of(*first));
+        }
+        return box;
+    }
+
+    // The box without its edges (empty along an axis of no width).
+    static Box inner_of(const Box& box) {
+        namespace bg = boost::geometry;
+        Box inner = box;
+        const auto nudge = [](Coordinate value, Coordinate toward) {
+            return std::nextafter(value, toward);
+        };
+        bg::set<bg::min_corner, 0>(
+            inner, nudge(bg::get<bg::min_corner, 0>(box), bg::get<bg::max_corner, 0>(box)));
+        bg::set<bg::min_corner, 1>(
+            inner, nudge(bg::get<bg::min_corner, 1>(box), bg::get<bg::max_corner, 1>(box)));
+        bg::set<bg::max_corner, 0>(
+            inner, nudge(bg::get<bg::max_corner, 0>(box), bg::get<bg::min_corner, 0>(box)));
+        bg::set<bg::max_corner, 1>(
+            inner, nudge(bg::get<bg::max_corner, 1>(box), bg::get<bg::min_corner, 1>(box)));
+        return inner;
     }
 
     static double area(const Box& box) {
@@ -235,17 +323,54 @@ private:
                (double(bg::get<bg::max_corner, 1>(box)) - double(bg::get<bg::min_corner, 1>(box)));
     }
 
-    template <typename It> void add_block(It first, It last) {
-        auto tree = std::make_shared<Tree>(first, last); // packed in one pass
-        blocks_.push_back({tree->bounds(), std::move(tree)});
+    // Whether a block of box `box` can hold an item the predicate picks.
+    template <typename Predicates>
+    static bool block_may_hold(const Predicates& predicates, const Box& box) {
+        if constexpr (kPrunes<Predicates>) {
+            return boost::geometry::intersects(box, predicates.geometry);
+        } else {
+            return true;
+        }
     }
 
-    // The block's tree, copied first when another index shares it.
-    Tree& owned(std::size_t block) { return owned_copy(blocks_[block].tree); }
+    template <typename Predicates, typename Indexable>
+    static bool matches(const Predicates& predicates, const Indexable& item) {
+        using Traits = blocked_rtree_detail::Spatial<Predicates>;
+        namespace p = blocked_rtree_detail::predicates;
+        using Tag = typename Traits::tag;
+        bool picked = false;
+        if constexpr (std::is_same_v<Tag, p::intersects_tag>) {
+            picked = boost::geometry::intersects(item, predicates.geometry);
+        } else if constexpr (std::is_same_v<Tag, p::covered_by_tag>) {
+            picked = boost::geometry::covered_by(item, predicates.geometry);
+        } else if constexpr (std::is_same_v<Tag, p::within_tag>) {
+            picked = boost::geometry::within(item, predicates.geometry);
+        } else if constexpr (std::is_same_v<Tag, p::disjoint_tag>) {
+            picked = boost::geometry::disjoint(item, predicates.geometry);
+        } else {
+            static_assert(std::is_same_v<Tag, p::intersects_tag>,
+                          "intersects, covered_by, within or disjoint");
+        }
+        return picked != Traits::negated;
+    }
+
+    template <typename It> void add_block(It first, It last) {
+        auto items =
+            std::make_shared<Items>(std::make_move_iterator(first), std::make_move_iterator(last));
+        std::ranges::stable_sort(*items, {}, &left_of);
+        double reach = 0;
+        for (const Value& value : *items) {
+            reach = std::max(reach, width_of(box_of(value)));
+        }
+        blocks_.push_back({box_of_items(items->begin(), items->end()), std::move(items), reach});
+    }
+
+    // The block's items, copied first when another index shares them.
+    Items& owned(std::size_t block) { return owned_copy(blocks_[block].items); }
 
     // An overfull block becomes two halves along its wider side.
     void split(std::size_t block) {
-        std::vector<Value> items(blocks_[block].tree->begin(), blocks_[block].tree->end());
+        Items items = std::move(*blocks_[block].items);
         namespace bg = boost::geometry;
         const Box& box = blocks_[block].box;
         const bool along_x = bg::get<bg::max_corner, 0>(box) - bg::get<bg::min_corner, 0>(box) >=
@@ -263,31 +388,50 @@ private:
     size_type nearest(const Point& point, std::size_t count, Out out) const {
         namespace bg = boost::geometry;
         if (count == 0 || blocks_.empty()) return 0;
-        std::vector<std::pair<double, const Block*>> order;
+        // Blocks nearest first, taken off a heap only as far as the answer needs.
+        using Near = std::pair<double, const Block*>;
+        std::vector<Near> order;
         order.reserve(blocks_.size());
         for (const Block& block : blocks_) {
             order.emplace_back(double(bg::comparable_distance(point, block.box)), &block);
         }
-        std::ranges::sort(order, {}, &std::pair<double, const Block*>::first);
-        std::vector<std::pair<double, Value>> best;
-        std::vector<Value> found;
-        for (const auto& [distance, block] : order) {
-            if (best.size() == count && distance > best.back().first) break;
-            found.clear();
-            block->tree->query(boost::geometry::index::nearest(point, static_cast<unsigned>(count)),
-                               std::back_inserter(found));
-            for (Value& value : found) {
-                const double d = double(bg::comparable_distance(
-                    point, boost::geometry::index::indexable<Value>{}(value)));
-                if (best.size() == count && d >= best.back().first) continue;
-                const auto at =
-                    std::ranges::upper_bound(best, d, {}, &std::pair<double, Value>::first);
-                best.insert(at, {d, std::move(value)});
-                if (best.size() > count) best.pop_back();
+        const auto farther = [](const Near& a, const Near& b) { return a.first > b.first; };
+        std::ranges::make_heap(order, farther);
+        std::vector<std::pair<double, const Value*>> best;
+        best.reserve(count + 1);
+        const auto full = [&] { return best.size() == count; };
+        const auto consider = [&](const Value& value) {
+            const double d = double(bg::comparable_distance(point, indexable(value)));
+            if (full() && d >= best.back().first) return;
+            const auto at =
+                std::ranges::upper_bound(best, d, {}, &std::pair<double, const Value*>::first);
+            best.insert(at, {d, &value});
+            if (best.size() > count) best.pop_back();
+        };
+        // Comparable distances are squared: an item `dx` away along x is at least dx² away.
+        // A little slack, as the distances are rounded.
+        const auto beyond = [&](double dx) {
+            return full() && dx > 0 && dx * dx > best.back().first * (1 + 1e-5);
+        };
+        const double x = bg::get<0>(point);
+        while (!order.empty()) {
+            std::ranges::pop_heap(order, farther);
+            const auto [distance, block] = order.back();
+            order.pop_back();
+            if (full() && distance > best.back().first) break;
+            const Items& items = *block->items;
+            const auto middle = std::ranges::lower_bound(items, x, {}, &left_at);
+            for (auto it = middle; it != items.end() && !beyond(left_at(*it) - x); ++it) {
+                consider(*it);
+            }
+            for (auto it = middle; it != items.begin();) {
+                --it;
+                if (beyond(x - left_at(*it) - block->reach)) break;
+                consider(*it);
             }
         }
-        for (auto& [distance, value] : best) {
-            *out++ = std::move(value);
+        for (const auto& [distance, value] : best) {
+            *out++ = *value;
         }
         return best.size();
     }

@@ -22,6 +22,69 @@ template <typename T> T& owned_copy(std::shared_ptr<T>& held) {
     return *held;
 }
 
+/// The chunk pointers of a chunked sequence, themselves in shared groups of `kGroup` once
+/// there are more than that: copying the table costs one count per group, so a big
+/// sequence's copy does not grow with its length, and a change copies one group. A small
+/// table is one plain list.
+template <typename Chunk, std::size_t kGroup = 64> class ChunkTable {
+public:
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+
+    const Chunk& operator[](std::size_t chunk) const { return *held(chunk); }
+
+    [[nodiscard]] const std::shared_ptr<Chunk>& held(std::size_t chunk) const {
+        if (groups_.empty()) return small_[chunk];
+        return (*groups_[chunk / kGroup])[chunk % kGroup];
+    }
+
+    /// The pointer to the chunk, for a change: its group copied first when shared.
+    std::shared_ptr<Chunk>& slot(std::size_t chunk) {
+        if (groups_.empty()) return small_[chunk];
+        return owned_copy(groups_[chunk / kGroup])[chunk % kGroup];
+    }
+
+    void reserve(std::size_t chunks) {
+        if (groups_.empty() && chunks <= kGroup) small_.reserve(chunks);
+    }
+
+    void push_back(std::shared_ptr<Chunk> chunk) {
+        if (groups_.empty() && size_ < kGroup) {
+            small_.push_back(std::move(chunk));
+            ++size_;
+            return;
+        }
+        if (groups_.empty()) {
+            groups_.push_back(std::make_shared<Group>(std::move(small_)));
+            small_ = Group();
+        }
+        if (size_ % kGroup == 0) {
+            auto group = std::make_shared<Group>();
+            group->reserve(kGroup);
+            groups_.push_back(std::move(group));
+        }
+        owned_copy(groups_.back()).push_back(std::move(chunk));
+        ++size_;
+    }
+
+    void pop_back() {
+        --size_;
+        if (groups_.empty()) {
+            small_.pop_back();
+            return;
+        }
+        owned_copy(groups_.back()).pop_back();
+        if (groups_.back()->empty()) groups_.pop_back();
+    }
+
+private:
+    using Group = std::vector<std::shared_ptr<Chunk>>;
+    // Either `small_` holds every chunk or `groups_` does.
+    Group small_;
+    std::vector<std::shared_ptr<Group>> groups_;
+    std::size_t size_ = 0;
+};
+
 /// A sequence held in fixed-size chunks that copies share: copying it copies one pointer per
 /// chunk, and a change copies only the chunk it falls in when another copy holds that chunk.
 /// Reads like a vector; changes are by place at the back or in place.
@@ -114,9 +177,7 @@ public:
 
     [[nodiscard]] size_type size() const { return size_; }
     [[nodiscard]] bool empty() const { return size_ == 0; }
-    const T& operator[](size_type place) const {
-        return (*chunks_[place / kChunk])[place % kChunk];
-    }
+    const T& operator[](size_type place) const { return chunks_[place / kChunk][place % kChunk]; }
     [[nodiscard]] const T& back() const { return (*this)[size_ - 1]; }
     [[nodiscard]] const_iterator begin() const { return {this, 0}; }
     [[nodiscard]] const_iterator end() const { return {this, size_}; }
@@ -137,14 +198,14 @@ public:
 
     void pop_back() {
         owned(chunks_.size() - 1)->pop_back();
-        if (chunks_.back()->empty()) chunks_.pop_back();
+        if (chunks_[chunks_.size() - 1].empty()) chunks_.pop_back();
         --size_;
     }
 
 private:
     // The chunk, copied first when another sequence shares it (with room to grow).
     std::vector<T>* owned(size_type chunk) {
-        std::shared_ptr<std::vector<T>>& held = chunks_[chunk];
+        std::shared_ptr<std::vector<T>>& held = chunks_.slot(chunk);
         if (held.use_count() > 1) {
             auto copy = std::make_shared<std::vector<T>>();
             copy->reserve(kChunk);
@@ -155,7 +216,7 @@ private:
     }
 
     // A chunk shared with another sequence is never changed: `owned` copies it first.
-    std::vector<std::shared_ptr<std::vector<T>>> chunks_;
+    ChunkTable<std::vector<T>> chunks_;
     size_type size_ = 0;
 };
 

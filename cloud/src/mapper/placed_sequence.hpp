@@ -91,14 +91,14 @@ public:
 
     /// The item at `place`, empty for a hole.
     [[nodiscard]] const T& at_place(Place place) const {
-        return chunks_[place / kChunk]->items[place % kChunk];
+        return chunks_[place / kChunk].items[place % kChunk];
     }
 
     /// The `position`-th item, counting past holes chunk by chunk: for tests and tools, not
     /// for loops over the sequence.
     const T& operator[](size_type position) const {
         for (std::size_t c = 0; c < chunks_.size(); ++c) {
-            const Chunk& chunk = *chunks_[c];
+            const Chunk& chunk = chunks_[c];
             if (position >= chunk.count) {
                 position -= chunk.count;
                 continue;
@@ -137,7 +137,7 @@ private:
     // The first place at or after `place` with an item, or `end_`.
     [[nodiscard]] Place next_from(Place place) const {
         while (place < end_) {
-            const Chunk& chunk = *chunks_[place / kChunk];
+            const Chunk& chunk = chunks_[place / kChunk];
             if (chunk.count == 0) {
                 place = (place / kChunk + 1) * kChunk;
                 continue;
@@ -152,15 +152,15 @@ private:
     [[nodiscard]] Place previous_before(Place place) const {
         while (place > 0) {
             --place;
-            if (chunks_[place / kChunk]->items[place % kChunk]) return place;
+            if (chunks_[place / kChunk].items[place % kChunk]) return place;
         }
         return 0;
     }
 
-    Chunk& owned(std::size_t chunk) { return owned_copy(chunks_[chunk]); }
+    Chunk& owned(std::size_t chunk) { return owned_copy(chunks_.slot(chunk)); }
 
     // A chunk shared with another sequence is never changed: `owned` copies it first.
-    std::vector<std::shared_ptr<Chunk>> chunks_;
+    ChunkTable<Chunk> chunks_;
     size_type size_ = 0;
     Place end_ = 0;
 };

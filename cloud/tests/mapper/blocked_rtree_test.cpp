@@ -1,6 +1,8 @@
 #include "mapper/blocked_rtree.hpp"
 
+#include "mapper/area_index.hpp"
 #include "mapper/placed_sequence.hpp"
+#include "mapper/room_list.hpp"
 
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/point.hpp>
@@ -125,6 +127,107 @@ TEST(BlockedRTree, AnswersAsAPlainListThroughInsertsRemovesAndCopies) {
     }
     EXPECT_TRUE(tree.empty());
     EXPECT_EQ(tree.begin(), tree.end());
+}
+
+// Lines as boxes, as the exit tree holds them: a box query meets every box it touches.
+TEST(BlockedRTree, FindsBoxItemsTheQueryTouchesThroughRemovesAtTheBlockEdges) {
+    using BoxItem = std::pair<Box, std::uint32_t>;
+    using BoxTree = BlockedRTree<BoxItem, Box, 8>;
+    std::mt19937 random(20261220);
+    std::vector<BoxItem> items;
+    for (std::uint32_t id = 0; id < 200; ++id) {
+        const auto x = static_cast<float>(random() % 100);
+        const auto y = static_cast<float>(random() % 100);
+        // Some lines of no width or height, and a few the same as another.
+        const Box box(Point(x, y), Point(x + static_cast<float>(random() % 3),
+                                         y + static_cast<float>(random() % 3)));
+        items.emplace_back(box, id % 190);
+    }
+    BoxTree tree(items);
+    const auto expect_same = [&](const BoxTree& held, const std::vector<BoxItem>& expected) {
+        ASSERT_EQ(held.size(), expected.size());
+        for (int q = 0; q < 8; ++q) {
+            const auto x = static_cast<float>(random() % 100);
+            const auto y = static_cast<float>(random() % 100);
+            const Box query(Point(x, y), Point(x + static_cast<float>(random() % 20), y));
+            std::vector<BoxItem> hits;
+            held.query(bg::index::intersects(query), std::back_inserter(hits));
+            std::vector<std::uint32_t> got;
+            for (const BoxItem& hit : hits) {
+                got.push_back(hit.second);
+            }
+            std::vector<std::uint32_t> want;
+            for (const BoxItem& item : expected) {
+                if (bg::intersects(item.first, query)) want.push_back(item.second);
+            }
+            std::ranges::sort(got);
+            std::ranges::sort(want);
+            EXPECT_EQ(got, want);
+        }
+        Box all = expected.front().first;
+        for (const BoxItem& item : expected) {
+            bg::expand(all, item.first);
+        }
+        EXPECT_TRUE(bg::equals(held.bounds(), all));
+    };
+    const BoxTree before = tree;
+    const std::vector<BoxItem> held = items;
+    // The outermost items first, so the blocks' boxes have to shrink.
+    std::ranges::sort(items, [](const BoxItem& a, const BoxItem& b) {
+        return a.first.min_corner().get<0>() < b.first.min_corner().get<0>();
+    });
+    for (int n = 0; n < 60; ++n) {
+        ASSERT_TRUE(tree.remove(items.front()));
+        items.erase(items.begin());
+        ASSERT_TRUE(tree.remove(items.back()));
+        items.pop_back();
+        if (n % 10 == 0) expect_same(tree, items);
+    }
+    expect_same(tree, items);
+    expect_same(before, held);
+}
+
+TEST(RoomList, CopiesShareTheirRoomsAndAChangeNeverShowsInAnother) {
+    const std::vector<IndexedRoom> held_rooms(40);
+    std::vector<const IndexedRoom*> rooms;
+    for (const IndexedRoom& room : held_rooms) {
+        rooms.push_back(&room);
+    }
+    const auto entries = [](const RoomList& list) {
+        std::vector<const IndexedRoom*> seen;
+        for (const AreaRoom& entry : list) {
+            seen.push_back(entry.room);
+        }
+        return seen;
+    };
+    std::mt19937 random(7);
+    RoomList list;
+    std::vector<const IndexedRoom*> expected;
+    std::vector<std::pair<RoomList, std::vector<const IndexedRoom*>>> older;
+    for (int step = 0; step < 600; ++step) {
+        SCOPED_TRACE(step);
+        if (!expected.empty() && random() % 5 < 2) {
+            const std::size_t at = random() % expected.size();
+            list.erase(list.begin() + at);
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(at));
+        } else {
+            const std::size_t at = expected.empty() ? 0 : random() % (expected.size() + 1);
+            const IndexedRoom* room = rooms[random() % rooms.size()];
+            list.insert(list.begin() + at, AreaRoom{{}, room});
+            expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(at), room);
+        }
+        ASSERT_EQ(entries(list), expected);
+        if (step % 7 == 0) older.emplace_back(list, expected);
+        // A list copied from a copy, changed and dropped, leaves both as they were.
+        if (step % 13 == 0 && !older.empty()) {
+            RoomList copy = older.back().first;
+            copy.push_back(AreaRoom{{}, rooms.front()});
+            if (copy.size() > 1) copy.erase(copy.begin());
+        }
+    }
+    for (const auto& [copy, held] : older) {
+        EXPECT_EQ(entries(copy), held);
+    }
 }
 
 TEST(PlacedSequence, KeepsAddingOrderPastHolesAndSharesWithCopies) {
