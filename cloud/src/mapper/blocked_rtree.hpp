@@ -370,7 +370,7 @@ private:
 
     // An overfull block becomes two halves along its wider side.
     void split(std::size_t block) {
-        Items items = std::move(*blocks_[block].items);
+        Items items = *blocks_[block].items; // copied: another index may share the block
         namespace bg = boost::geometry;
         const Box& box = blocks_[block].box;
         const bool along_x = bg::get<bg::max_corner, 0>(box) - bg::get<bg::min_corner, 0>(box) >=

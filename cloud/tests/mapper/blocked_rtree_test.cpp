@@ -1,6 +1,7 @@
 #include "mapper/blocked_rtree.hpp"
 
 #include "mapper/area_index.hpp"
+#include "mapper/chunked_vector.hpp"
 #include "mapper/placed_sequence.hpp"
 #include "mapper/room_list.hpp"
 
@@ -263,6 +264,73 @@ TEST(PlacedSequence, KeepsAddingOrderPastHolesAndSharesWithCopies) {
     EXPECT_EQ(backwards, (std::vector<int>{10, 8, 3, 2, 1}));
     EXPECT_EQ(values(before), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_TRUE(Sequence().begin() == Sequence().end());
+}
+
+// Past 64 chunks the chunk pointers sit in shared groups: copies taken while the sequences
+// grow, shrink and change across group edges keep what they held.
+TEST(ChunkedSequences, CopiesOfSequencesOfManyChunksKeepTheirItems) {
+    using Sequence = PlacedSequence<std::shared_ptr<int>, 4>;
+    const auto values = [](const Sequence& held) {
+        std::vector<int> seen;
+        for (const auto& value : held) {
+            seen.push_back(*value);
+        }
+        return seen;
+    };
+    Sequence sequence;
+    std::vector<Sequence::Place> places;
+    std::vector<int> expected;
+    for (int n = 0; n < 600; ++n) {
+        places.push_back(sequence.push_back(std::make_shared<int>(n)));
+        expected.push_back(n);
+    }
+    std::vector<std::pair<Sequence, std::vector<int>>> older{{sequence, expected}};
+    for (std::size_t at = 1; at < places.size(); at += 3) {
+        sequence.erase(places[at]);
+        std::erase(expected, static_cast<int>(at));
+        if (at % 90 == 1) older.emplace_back(sequence, expected);
+    }
+    for (int n = 600; n < 700; ++n) {
+        sequence.push_back(std::make_shared<int>(n));
+        expected.push_back(n);
+    }
+    EXPECT_EQ(values(sequence), expected);
+    EXPECT_EQ(sequence.size(), expected.size());
+    for (const auto& [copy, held] : older) {
+        EXPECT_EQ(values(copy), held);
+    }
+
+    using Vector = ChunkedVector<int, 4>;
+    const auto items = [](const Vector& held) {
+        return std::vector<int>(held.begin(), held.end());
+    };
+    Vector vector;
+    std::vector<int> plain;
+    for (int n = 0; n < 600; ++n) {
+        vector.push_back(n);
+        plain.push_back(n);
+    }
+    std::vector<std::pair<Vector, std::vector<int>>> kept{{vector, plain}};
+    for (std::size_t at = 0; at < plain.size(); at += 37) {
+        vector.set(at, -static_cast<int>(at));
+        plain[at] = -static_cast<int>(at);
+    }
+    kept.emplace_back(vector, plain);
+    // Down past several group edges, then up again.
+    for (int n = 0; n < 450; ++n) {
+        vector.pop_back();
+        plain.pop_back();
+        if (n % 100 == 0) kept.emplace_back(vector, plain);
+    }
+    for (int n = 0; n < 300; ++n) {
+        vector.push_back(1000 + n);
+        plain.push_back(1000 + n);
+    }
+    EXPECT_EQ(items(vector), plain);
+    EXPECT_EQ(vector.back(), plain.back());
+    for (const auto& [copy, held] : kept) {
+        EXPECT_EQ(items(copy), held);
+    }
 }
 
 } // namespace
