@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -216,8 +217,13 @@ const char* fast_escape(const char* p, const char* end) {
     return p;
 }
 
-// At a byte of 0x80 or more: one well-formed UTF-8 sequence, as the walk checks it.
-const char* fast_utf8_sequence(const char* p, const char* end) {
+// Reading one UTF-8 sequence from its lead byte: whole, or stopped at the byte that ended it
+// (an invalid byte, taken) or at the end of the input.
+enum class Utf8Sequence { Whole, Invalid, CutOff };
+
+// Accepts exactly the well-formed sequences: no overlong forms, no surrogates, nothing above
+// U+10FFFF. Answers where reading stopped and how.
+std::pair<const char*, Utf8Sequence> read_utf8_sequence(const char* p, const char* end) {
     const auto lead = static_cast<unsigned char>(*p++);
     int continuation_bytes = 0;
     unsigned char low = 0x80;
@@ -241,16 +247,22 @@ const char* fast_utf8_sequence(const char* p, const char* end) {
     } else if (lead >= 0xF1 && lead <= 0xF3) {
         continuation_bytes = 3;
     } else {
-        return nullptr;
+        return {p, Utf8Sequence::Invalid};
     }
     for (int i = 0; i < continuation_bytes; ++i) {
-        if (p == end) return nullptr;
+        if (p == end) return {p, Utf8Sequence::CutOff};
         const auto byte = static_cast<unsigned char>(*p++);
-        if (byte < low || byte > high) return nullptr;
+        if (byte < low || byte > high) return {p, Utf8Sequence::Invalid};
         low = 0x80;
         high = 0xBF;
     }
-    return p;
+    return {p, Utf8Sequence::Whole};
+}
+
+// At a byte of 0x80 or more: one well-formed UTF-8 sequence, as the walk checks it.
+const char* fast_utf8_sequence(const char* p, const char* end) {
+    const auto [after, read] = read_utf8_sequence(p, end);
+    return read == Utf8Sequence::Whole ? after : nullptr;
 }
 
 // After the opening quote.
@@ -709,41 +721,11 @@ Result<std::uint32_t> Reader::read_hex_quad() {
     return value;
 }
 
-// Accepts exactly the well-formed UTF-8 sequences: no overlong forms, no surrogates, nothing
-// above U+10FFFF.
 Result<void> Reader::check_utf8_sequence() {
-    const auto lead = static_cast<unsigned char>(*cursor_++);
-    int continuation_bytes = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        continuation_bytes = 1;
-    } else if (lead == 0xE0) {
-        continuation_bytes = 2;
-        low = 0xA0;
-    } else if (lead == 0xED) {
-        continuation_bytes = 2;
-        high = 0x9F;
-    } else if (lead >= 0xE1 && lead <= 0xEF) {
-        continuation_bytes = 2;
-    } else if (lead == 0xF0) {
-        continuation_bytes = 3;
-        low = 0x90;
-    } else if (lead == 0xF4) {
-        continuation_bytes = 3;
-        high = 0x8F;
-    } else if (lead >= 0xF1 && lead <= 0xF3) {
-        continuation_bytes = 3;
-    } else {
-        return std::unexpected(error("invalid unicode code point"));
-    }
-    for (int i = 0; i < continuation_bytes; ++i) {
-        if (cursor_ == end_) return std::unexpected(error("EOF while parsing a string"));
-        const auto byte = static_cast<unsigned char>(*cursor_++);
-        if (byte < low || byte > high) return std::unexpected(error("invalid unicode code point"));
-        low = 0x80;
-        high = 0xBF;
-    }
+    const auto [after, read] = read_utf8_sequence(cursor_, end_);
+    cursor_ = after;
+    if (read == Utf8Sequence::Invalid) return std::unexpected(error("invalid unicode code point"));
+    if (read == Utf8Sequence::CutOff) return std::unexpected(error("EOF while parsing a string"));
     return {};
 }
 
