@@ -53,7 +53,8 @@ std::error_code write_all(const FileHandle& file, std::span<const std::uint8_t> 
 std::error_code read_all(const FileHandle& file, std::string& out) {
     struct stat info {};
     if (::fstat(file.get(), &info) == 0 && info.st_size > 0) {
-        out.reserve(out.size() + static_cast<std::size_t>(info.st_size));
+        // A chunk past the file, so the read that finds its end needs no larger buffer.
+        out.reserve(out.size() + static_cast<std::size_t>(info.st_size) + kReadChunkBytes);
     }
     for (;;) {
         const std::size_t old_size = out.size();
