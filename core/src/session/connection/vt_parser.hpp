@@ -83,6 +83,8 @@ public:
     /// its own type: for a final handler they are direct calls the compiler may inline. A
     /// handler with `link_dispatch(std::string_view target)` gets each whole OSC 8 that has a
     /// target there, the target being everything after the second ";", not in `osc_dispatch`.
+    /// One with `print(std::string_view text, std::size_t readable)` gets its text that way:
+    /// `readable` bytes from the text's start lie in the input, the text's own included.
     template <typename Handler> void feed_direct(Handler& handler, std::string_view bytes);
 
 private:
@@ -206,7 +208,12 @@ std::size_t VtParser::feed_ground(Handler& handler, std::string_view bytes, std:
             const std::size_t end =
                 at < checked_end_ ? checked_text_end(at) : unchecked_text_end(bytes, at);
             if (end > at) {
-                handler.print(bytes.substr(at, end - at));
+                if constexpr (requires(std::string_view text) { handler.print(text, 0); }) {
+                    // A handler that may read on past the text is told how far it can.
+                    handler.print(bytes.substr(at, end - at), bytes.size() - at);
+                } else {
+                    handler.print(bytes.substr(at, end - at));
+                }
                 at = end;
                 continue;
             }

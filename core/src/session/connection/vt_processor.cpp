@@ -8,6 +8,7 @@
 #include "text/utf8.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarvex_core::session::connection {
 namespace {
@@ -64,11 +65,17 @@ template <typename Buffer> void give_back_capacity(Buffer& buffer, std::size_t k
     buffer.swap(fresh);
 }
 
+// Text runs are copied in whole blocks of this size, reading and writing past their ends,
+// where the input and the line's buffer have the room.
+constexpr std::size_t kTextCopyBlock = 128;
+
 } // namespace
 
 VtProcessor::VtProcessor(ProtocolEventSink sink,
                          std::shared_ptr<const std::atomic<bool>> raw_capture)
-    : sink_(std::move(sink)), raw_capture_(std::move(raw_capture)), line_(&line_pool_.start()) {
+    : sink_(std::move(sink)), raw_capture_(std::move(raw_capture)), line_(&line_pool_.start()),
+      text_(std::make_unique_for_overwrite<char[]>(kLineBufferCapacity)),
+      text_capacity_(kLineBufferCapacity) {
     raw_bytes_.reserve(kLineBufferCapacity);
     keep_raw_ = raw_capture_ && raw_capture_->load(std::memory_order_relaxed);
 }
@@ -103,7 +110,7 @@ void VtProcessor::feed(std::string_view bytes) {
 
 void VtProcessor::send_partial_line() {
     pending_cr_ = false;
-    if (line_->text.empty()) return;
+    if (text_size_ == 0) return;
     const std::size_t shown = shown_bytes();
     drop_shown_partial();
     sink_(PartialLine{take_line(), PartialLineEnd::PromptMark, shown});
@@ -114,13 +121,13 @@ void VtProcessor::send_partial_line() {
 void VtProcessor::end_of_chunk() {
     // A chunk that added no text (only telnet commands or escape sequences) leaves the shown
     // partial line as it is, so prompt triggers do not run again on the same prompt.
-    const bool grew = !partial_shown_ || line_->text.size() != shown_partial_bytes_;
-    if (!line_->text.empty() && grew) {
+    const bool grew = !partial_shown_ || text_size_ != shown_partial_bytes_;
+    if (text_size_ != 0 && grew) {
         const std::size_t shown = shown_bytes();
         drop_shown_partial();
         sink_(PartialLine{share_partial_line(), PartialLineEnd::ChunkEnd, shown});
         partial_shown_ = true;
-        shown_partial_bytes_ = line_->text.size();
+        shown_partial_bytes_ = text_size_;
     }
     sink_(FlushOutput{});
 }
@@ -137,11 +144,36 @@ void VtProcessor::drop_held_line() {
 
 // Called for every run of text: inlined into the parser's loop.
 [[gnu::always_inline]] inline void VtProcessor::print(std::string_view text) {
+    print(text, text.size());
+}
+
+[[gnu::always_inline]] inline void VtProcessor::print(std::string_view text, std::size_t readable) {
     if (pending_cr_) [[unlikely]]
         start_over();
-    std::string& line_text = line_->text;
-    line_text += text;
-    if (line_text.size() >= kMaxLineBytes) end_line();
+    append_text(text, readable);
+    if (text_size_ >= kMaxLineBytes) end_line();
+}
+
+[[gnu::always_inline]] inline void VtProcessor::append_text(std::string_view text,
+                                                            std::size_t readable) {
+    if (text.size() + kTextCopyBlock > text_capacity_ - text_size_) [[unlikely]]
+        grow_text(text.size() + kTextCopyBlock);
+    char* to = text_.get() + text_size_;
+    if (text.size() <= kTextCopyBlock && readable >= kTextCopyBlock) {
+        // One fixed-size copy, whatever the run's length: no call and no branch on it.
+        std::memcpy(to, text.data(), kTextCopyBlock);
+    } else {
+        std::memcpy(to, text.data(), text.size());
+    }
+    text_size_ += text.size();
+}
+
+void VtProcessor::grow_text(std::size_t more) {
+    const std::size_t capacity = std::max(2 * text_capacity_, text_size_ + more);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(grown.get(), text_.get(), text_size_);
+    text_ = std::move(grown);
+    text_capacity_ = capacity;
 }
 
 [[gnu::always_inline]] inline void VtProcessor::execute(std::uint8_t control) {
@@ -243,7 +275,7 @@ void VtProcessor::esc_dispatch(std::string_view /*intermediates*/, std::uint8_t 
 
 void VtProcessor::start_over() {
     pending_cr_ = false;
-    line_->text.clear();
+    text_size_ = 0;
     line_->spans.clear();
     line_->links.clear();
     link_start_ = 0;
@@ -259,14 +291,14 @@ void VtProcessor::start_over() {
 // characters so far.
 void VtProcessor::expand_tab() {
     if (pending_cr_) start_over();
-    std::string& text = line_->text;
-    column_ +=
-        tarvex_platform::text::count_code_points(std::string_view(text).substr(counted_bytes_));
+    column_ += tarvex_platform::text::count_code_points(text().substr(counted_bytes_));
     const std::size_t spaces = kTabStopColumns - column_ % kTabStopColumns;
-    text.append(spaces, ' ');
+    if (spaces + kTextCopyBlock > text_capacity_ - text_size_) grow_text(spaces + kTextCopyBlock);
+    std::memset(text_.get() + text_size_, ' ', spaces);
+    text_size_ += spaces;
     column_ += spaces;
-    counted_bytes_ = text.size();
-    if (text.size() >= kMaxLineBytes) end_line();
+    counted_bytes_ = text_size_;
+    if (text_size_ >= kMaxLineBytes) end_line();
 }
 
 void VtProcessor::end_line() {
@@ -274,7 +306,8 @@ void VtProcessor::end_line() {
     drop_shown_partial();
     sink_(ReceivedLine{take_line(), shown});
     start_next_line();
-    if (raw_bytes_.capacity() > kLargeLineCapacity) shrink_buffers();
+    if (raw_bytes_.capacity() > kLargeLineCapacity || text_capacity_ > kLargeLineCapacity)
+        shrink_buffers();
 }
 
 [[gnu::always_inline]] inline void VtProcessor::close_style_run() {
@@ -284,11 +317,11 @@ void VtProcessor::end_line() {
     StyleSpan& span = spans.emplace_back();
     span.style = style_;
     span.start = start;
-    span.end = line_->text.size();
+    span.end = text_size_;
 }
 
 void VtProcessor::close_link_run() {
-    const std::size_t end = line_->text.size();
+    const std::size_t end = text_size_;
     if (current_link_ != nullptr && link_start_ < end) {
         // Made in place: the target is copied once, not moved in after.
         line_->links.emplace_back(*current_link_, link_start_, end);
@@ -300,7 +333,7 @@ void VtProcessor::close_link_run() {
 void VtProcessor::open_link(const LinkTarget& target) {
     close_link_run();
     current_link_ = &target;
-    link_start_ = line_->text.size();
+    link_start_ = text_size_;
 }
 
 void VtProcessor::append_raw(std::string_view bytes) {
@@ -312,7 +345,10 @@ void VtProcessor::append_raw(std::string_view bytes) {
 // in this processor) and shares the record; the next line's record is taken at once.
 SharedLine VtProcessor::share_line() {
     StyledLine& line = *line_;
-    const std::size_t end = line.text.size();
+    const std::size_t end = text_size_;
+    // The record's text is empty here: appended, it takes a shorter way than assigned.
+    line.text.clear();
+    line.text.append(text_.get(), end);
     const std::size_t start = line.spans.empty() ? 0 : line.spans.back().end;
     StyleSpan& span = line.spans.emplace_back();
     span.style = style_;
@@ -327,12 +363,11 @@ SharedLine VtProcessor::share_line() {
     return shared;
 }
 
-// The line so far, to be shown while it goes on: shared as it stands, and its text and closed
-// runs copied into the next record to be continued there.
+// The line so far, to be shown while it goes on: shared as it stands, and its closed runs
+// copied into the next record to be continued there (the text stays here).
 SharedLine VtProcessor::share_partial_line() {
     const std::size_t closed_links = line_->links.size();
     SharedLine shared = share_line();
-    line_->text.assign(shared->text);
     line_->spans.assign(shared->spans.begin(), shared->spans.end() - 1);
     line_->links.assign(shared->links.begin(),
                         shared->links.begin() + static_cast<std::ptrdiff_t>(closed_links));
@@ -355,6 +390,7 @@ void VtProcessor::drop_shown_partial() {
 
 // The record is a fresh one from the pool, or is started over by the caller.
 void VtProcessor::start_next_line() {
+    text_size_ = 0;
     raw_bytes_.clear();
     cr_raw_pos_ = 0;
     column_ = 0;
@@ -366,6 +402,10 @@ void VtProcessor::start_next_line() {
 // trimmed as the pool trims the records it hands out.
 void VtProcessor::shrink_buffers() {
     give_back_capacity(raw_bytes_, kLineBufferCapacity);
+    if (text_capacity_ > kLineBufferCapacity) {
+        text_ = std::make_unique_for_overwrite<char[]>(kLineBufferCapacity);
+        text_capacity_ = kLineBufferCapacity;
+    }
     line_ = &line_pool_.start();
 }
 

@@ -49,6 +49,7 @@ private:
     friend class VtParser;
 
     void print(std::string_view text) override;
+    void print(std::string_view text, std::size_t readable);
     void execute(std::uint8_t control) override;
     void csi_dispatch(std::span<const CsiItem> items, Truncation truncation,
                       std::string_view intermediates, std::uint8_t final_byte) override;
@@ -64,6 +65,9 @@ private:
     void close_link_run();
     void open_link(const LinkTarget& target);
     void append_raw(std::string_view bytes);
+    void append_text(std::string_view text, std::size_t readable);
+    void grow_text(std::size_t more);
+    [[nodiscard]] std::string_view text() const { return {text_.get(), text_size_}; }
     [[nodiscard]] SharedLine share_line();
     [[nodiscard]] SharedLine share_partial_line();
     [[nodiscard]] SharedLine take_line();
@@ -79,6 +83,10 @@ private:
     // The pool's record of the line being received: its text and its closed runs are written
     // straight into it.
     StyledLine* line_;
+    // The line's text, built here and copied into its record once, when the record is shared.
+    std::unique_ptr<char[]> text_;
+    std::size_t text_size_ = 0;
+    std::size_t text_capacity_ = 0;
     bool pending_cr_ = false;
     std::size_t cr_raw_pos_ = 0;
     std::string raw_bytes_;

@@ -379,6 +379,62 @@ TEST(VtProcessor, EndsALineThatGrowsPastTheLimit) {
     EXPECT_EQ(lines[0]->text.size(), kMaxLineBytes);
 }
 
+// Runs of every length up to past the block a run is copied in, with colour between them, cut
+// so that runs end at every distance from a chunk's end: the same lines as in one piece.
+TEST(VtProcessor, TextRunsCrossingChunkEndsKeepTheirTextAndRuns) {
+    std::string session;
+    std::string texts;
+    for (std::size_t length = 1; length <= 300; length += 7) {
+        const std::string run = std::string(length - 1, static_cast<char>('a' + length % 26)) + "|";
+        session +=
+            run + (length % 2 == 0 ? "\x1B[1;3" + std::to_string(length % 8) + "m" : "\x1B[0m");
+        texts += run;
+        if (length % 5 == 0) {
+            session += "\r\n";
+            texts += "\n";
+        }
+    }
+    session += "\n";
+    texts += "\n";
+    Harness whole;
+    whole.vt.feed(session);
+    std::string joined;
+    for (const SharedLine& line : whole.received_lines())
+        joined += line->text + "\n";
+    EXPECT_EQ(joined, texts);
+    for (std::size_t size : {1u, 61u, 127u, 128u, 129u, 1000u}) {
+        SCOPED_TRACE(size);
+        Harness split;
+        for (std::size_t at = 0; at < session.size(); at += size) {
+            split.vt.feed(std::string_view(session).substr(at, size));
+            split.vt.end_of_chunk();
+        }
+        const std::vector<SharedLine> expected = whole.received_lines();
+        const std::vector<SharedLine> actual = split.received_lines();
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < actual.size(); ++i)
+            EXPECT_EQ(*actual[i], *expected[i]);
+    }
+}
+
+// The run that reaches the limit ends the line with all of it; what follows starts the next,
+// with its own text and the style then in force.
+TEST(VtProcessor, TheRunThatReachesTheLimitEndsTheLineWhole) {
+    const std::size_t lead = kMaxLineBytes - 3;
+    Harness h;
+    h.vt.feed(std::string(lead, 'a'));
+    h.vt.end_of_chunk();
+    h.vt.feed("\x1B[31mbcdef\x1B[0m\tgh\r\n");
+    const std::vector<SharedLine> lines = h.received_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]->text, std::string(lead, 'a') + "bcdef");
+    ASSERT_EQ(lines[0]->spans.size(), 2u);
+    EXPECT_EQ(lines[0]->spans[0], (StyleSpan{kVtReset, 0, lead}));
+    EXPECT_EQ(lines[0]->spans[1], (StyleSpan{kRed, lead, lead + 5}));
+    EXPECT_EQ(lines[1]->text, "        gh");
+    EXPECT_EQ(lines[1]->spans.back(), (StyleSpan{kVtReset, 0, 10}));
+}
+
 // Random bytes, escapes and chunk cuts never break a line: valid UTF-8 and spans that tile.
 TEST(VtProcessor, RandomInputGivesWellFormedLines) {
     std::mt19937 random(7);
