@@ -456,60 +456,27 @@ struct VtSgrWindow {
         return read_long_values(values, count);
     }
 
-    // For values of at most three digits: at each digit, the number its value ends with is
-    // worked out for the whole window, and each value is taken from its last digit.
+    // For values of at most three digits: each is read from the four bytes at its start, its
+    // digits moved up against its end, with no store and reload of the window.
     void read_short_values(std::array<int, VtParser::kMaxDirectSgrValues>& values,
                            std::size_t& count) const {
-        const __m128i zero = _mm_set1_epi8('0');
-        const __m128i nine = _mm_set1_epi8(9);
-        const auto digit_values = [&](__m128i block) {
-            const __m128i offsets = _mm_sub_epi8(block, zero);
-            return _mm_and_si128(offsets, _mm_cmpeq_epi8(_mm_min_epu8(offsets, nine), offsets));
-        };
-        const __m128i low_digits = digit_values(low);
-        const __m128i high_digits = digit_values(high);
-        // The byte `back` places before each, across the two halves; zero before the window,
-        // which starts behind "[".
-        const auto before_low = [](__m128i first, int back) {
-            return back == 1 ? _mm_slli_si128(first, 1) : _mm_slli_si128(first, 2);
-        };
-        const auto before_high = [](__m128i first, __m128i second, int back) {
-            return back == 1 ? _mm_or_si128(_mm_slli_si128(second, 1), _mm_srli_si128(first, 15))
-                             : _mm_or_si128(_mm_slli_si128(second, 2), _mm_srli_si128(first, 14));
-        };
-        const auto times_ten = [](__m128i value) {
-            const __m128i twice = _mm_add_epi8(value, value);
-            const __m128i eight_times =
-                _mm_add_epi8(_mm_add_epi8(twice, twice), _mm_add_epi8(twice, twice));
-            return _mm_add_epi8(twice, eight_times);
-        };
-        // Units and tens (at most 99) and hundreds, where a digit follows a digit.
-        const __m128i low_tens = before_low(low_digits, 1);
-        const __m128i high_tens = before_high(low_digits, high_digits, 1);
-        const __m128i low_is_digit =
-            _mm_cmpeq_epi8(_mm_min_epu8(_mm_sub_epi8(low, zero), nine), _mm_sub_epi8(low, zero));
-        const __m128i high_is_digit =
-            _mm_cmpeq_epi8(_mm_min_epu8(_mm_sub_epi8(high, zero), nine), _mm_sub_epi8(high, zero));
-        alignas(kBlockBytes) std::array<std::uint8_t, kSgrWindowBytes> units;
-        alignas(kBlockBytes) std::array<std::uint8_t, kSgrWindowBytes> hundreds;
-        _mm_store_si128(reinterpret_cast<__m128i*>(units.data()),
-                        _mm_add_epi8(low_digits, times_ten(low_tens)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(units.data() + kBlockBytes),
-                        _mm_add_epi8(high_digits, times_ten(high_tens)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(hundreds.data()),
-                        _mm_and_si128(before_low(low_digits, 2), before_low(low_is_digit, 1)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(hundreds.data() + kBlockBytes),
-                        _mm_and_si128(before_high(low_digits, high_digits, 2),
-                                      before_high(low_is_digit, high_is_digit, 1)));
-        // A value ends at each separator and at `end`; it is empty when no digit is before.
-        const std::uint64_t digit_before = static_cast<std::uint64_t>(digits) << 1;
-        std::uint64_t ends = separators_before_end | std::uint64_t{1} << end;
+        constexpr unsigned kBitsPerByte = 8;
+        constexpr std::size_t kLongest = 3;
+        std::size_t start = 0;
         std::size_t read = 0;
-        for (; ends != 0; ends &= ends - 1) {
-            const auto value_end = static_cast<std::size_t>(__builtin_ctzll(ends));
-            const std::size_t last = value_end == 0 ? 0 : value_end - 1;
-            const int value = units[last] + 100 * hundreds[last];
-            values[read++] = (digit_before >> value_end & 1) != 0 ? value : kEmptySgrValue;
+        for (std::uint32_t ends = separators_before_end | std::uint32_t{1} << end; ends != 0;
+             ends &= ends - 1) {
+            const auto value_end = static_cast<std::size_t>(__builtin_ctz(ends));
+            const std::size_t length = value_end - start;
+            std::uint32_t word = 0;
+            std::memcpy(&word, bytes + start, sizeof word);
+            const std::uint32_t digits =
+                (word << (kBitsPerByte * (kLongest - length))) & 0x000F0F0Fu;
+            const int value =
+                static_cast<int>((digits & 0xFFu) * 100 + (digits >> kBitsPerByte & 0xFFu) * 10 +
+                                 (digits >> (2 * kBitsPerByte)));
+            values[read++] = length == 0 ? kEmptySgrValue : value;
+            start = value_end + 1;
         }
         count = read;
     }
