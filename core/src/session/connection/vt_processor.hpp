@@ -80,8 +80,8 @@ private:
     std::shared_ptr<const std::atomic<bool>> raw_capture_;
     VtParser parser_{*this};
     LinePool line_pool_;
-    // The pool's record of the line being received: its text and its closed runs are written
-    // straight into it.
+    // The pool's record of the line being received: its closed runs are written straight into
+    // it, its text when it is shared.
     StyledLine* line_;
     // The line's text, built here and copied into its record once, when the record is shared.
     std::unique_ptr<char[]> text_;
