@@ -5,7 +5,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <numeric>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace tarvex_core::session::runtime::matcher {
 namespace {
@@ -14,6 +20,80 @@ constexpr std::size_t kByteValues = 256;
 // States with this many edges or more get a full table: they are few (near the root) and
 // visited most, and a scan of many edges costs more than the table's memory.
 constexpr std::size_t kDenseEdgeCount = 10;
+// Patterns' leading bytes tested together at the root, when every pattern has as many: the
+// fewer texts share them, the fewer positions step into the automaton only to fall back.
+constexpr std::size_t kAhoShortestGram = 3;
+constexpr std::size_t kAhoLongestGram = 8;
+constexpr unsigned kAhoGramHashBits = 16;
+
+// Bytes `[0, length)` of `bytes` as a number, the first in the lowest bits.
+std::uint64_t aho_gram_of(const char* bytes, std::size_t length) {
+    std::uint64_t gram = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        gram |= std::uint64_t{static_cast<std::uint8_t>(bytes[i])} << (8 * i);
+    return gram;
+}
+
+// The gram of `text` at `at`, for `at + length <= text.size()`.
+std::uint64_t aho_gram_at(std::string_view text, std::size_t at, std::size_t length) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t mask =
+            length == kAhoLongestGram ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+        std::uint64_t word = 0;
+        if (at + kAhoLongestGram <= text.size()) {
+            std::memcpy(&word, text.data() + at, kAhoLongestGram);
+            return word & mask;
+        }
+        if (text.size() >= kAhoLongestGram) {
+            // The last whole word of the text, shifted down to start at `at`.
+            const std::size_t last = text.size() - kAhoLongestGram;
+            std::memcpy(&word, text.data() + last, kAhoLongestGram);
+            return (word >> (8 * (at - last))) & mask;
+        }
+    }
+    return aho_gram_of(text.data() + at, length);
+}
+
+std::size_t aho_gram_hash(std::uint64_t gram) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>((gram * kMultiplier) >> (64 - kAhoGramHashBits));
+}
+
+// Bytes a block scan reads past its sixteen positions: their second and third bytes.
+constexpr std::size_t kAhoBlockPositions = 16;
+constexpr std::size_t kAhoBlockBytes = kAhoBlockPositions + 2;
+using AhoNibbleTables = std::array<std::array<std::uint8_t, 16>, 6>;
+
+#if defined(__x86_64__) || defined(__i386__)
+bool aho_has_block_scan() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// Bit k set when position `at + k` may start a pattern, by `tables`; reads `kAhoBlockBytes`.
+__attribute__((target("ssse3"))) std::uint32_t aho_block_candidates(const AhoNibbleTables& tables,
+                                                                    const char* at) {
+    const __m128i low_nibble = _mm_set1_epi8(0x0F);
+    __m128i buckets = _mm_set1_epi8(-1);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+        const __m128i lows = _mm_and_si128(bytes, low_nibble);
+        const __m128i highs = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_nibble);
+        const auto table = [&](std::size_t n) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables[n].data()));
+        };
+        buckets = _mm_and_si128(buckets, _mm_shuffle_epi8(table(2 * k), lows));
+        buckets = _mm_and_si128(buckets, _mm_shuffle_epi8(table(2 * k + 1), highs));
+    }
+    const auto empty =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(buckets, _mm_setzero_si128())));
+    return ~empty & 0xFFFFU;
+}
+#else
+bool aho_has_block_scan() { return false; }
+
+std::uint32_t aho_block_candidates(const AhoNibbleTables&, const char*) { return 0xFFFFU; }
+#endif
 
 struct Edge {
     std::uint32_t parent;
@@ -105,7 +185,15 @@ Result<AhoCorasick> AhoCorasick::build(std::span<const std::string> patterns) {
                                   std::span(grouped.children).subspan(begin, count));
     }
     automaton.add_outputs(std::move(trie->outputs));
-    automaton.mark_starting_pairs(patterns);
+    std::size_t shortest = kAhoLongestGram;
+    for (const std::string& pattern : patterns)
+        shortest = std::min(shortest, pattern.size());
+    if (!patterns.empty() && shortest >= kAhoShortestGram) {
+        automaton.gram_bytes_ = static_cast<std::uint8_t>(shortest);
+        automaton.mark_starting_grams(patterns);
+    } else {
+        automaton.mark_starting_pairs(patterns);
+    }
     automaton.link_failures(grouped.starts, grouped.bytes, grouped.children);
     return automaton;
 }
@@ -150,11 +238,62 @@ void AhoCorasick::mark_starting_pairs(std::span<const std::string> patterns) {
         const std::size_t first = static_cast<std::uint8_t>(pattern[0]) * kByteValues;
         if (pattern.size() == 1) {
             for (std::size_t second = 0; second < kByteValues; ++second)
-                starting_pairs_.set(first + second);
+                starting_.set(first + second);
         } else {
-            starting_pairs_.set(first + static_cast<std::uint8_t>(pattern[1]));
+            starting_.set(first + static_cast<std::uint8_t>(pattern[1]));
         }
     }
+}
+
+void AhoCorasick::mark_starting_grams(std::span<const std::string> patterns) {
+    block_scan_ = aho_has_block_scan();
+    for (const std::string& pattern : patterns) {
+        starting_.set(aho_gram_hash(aho_gram_of(pattern.data(), gram_bytes_)));
+        // Patterns of one three-byte start share a bucket, so a common start costs one.
+        constexpr std::uint64_t kBucketMultiplier = 0x9E3779B97F4A7C15ULL;
+        const auto bucket =
+            static_cast<unsigned>((aho_gram_of(pattern.data(), 3) * kBucketMultiplier) >> 61);
+        const auto bit = static_cast<std::uint8_t>(1U << bucket);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto byte = static_cast<std::uint8_t>(pattern[k]);
+            start_nibbles_[2 * k][byte & 0x0F] |= bit;
+            start_nibbles_[2 * k + 1][byte >> 4] |= bit;
+        }
+    }
+}
+
+// In gram mode: the first position from `from` on where a pattern may start, or the text's
+// size when there is none.
+std::size_t AhoCorasick::next_start(std::string_view text, std::size_t from) const {
+    const std::size_t size = text.size();
+    // No pattern fits past the last gram.
+    if (size < gram_bytes_ || from > size - gram_bytes_) return size;
+    const std::size_t last = size - gram_bytes_;
+    const auto starts_here = [&](std::size_t at) {
+        return starting_[aho_gram_hash(aho_gram_at(text, at, gram_bytes_))];
+    };
+    std::size_t at = from;
+    if (block_scan_ && size >= kAhoBlockBytes) {
+        while (at <= last) {
+            // The last block is moved back to end with the text; positions before `at` in
+            // it were ruled on already.
+            const std::size_t block = std::min(at, size - kAhoBlockBytes);
+            std::uint32_t candidates = aho_block_candidates(start_nibbles_, text.data() + block);
+            candidates &= ~0U << (at - block);
+            if (last - block < kAhoBlockPositions - 1) candidates &= (2U << (last - block)) - 1;
+            for (; candidates != 0; candidates &= candidates - 1) {
+                const std::size_t position =
+                    block + static_cast<std::size_t>(std::countr_zero(candidates));
+                if (starts_here(position)) return position;
+            }
+            at = block + kAhoBlockPositions;
+        }
+        return size;
+    }
+    for (; at <= last; ++at) {
+        if (starts_here(at)) return at;
+    }
+    return size;
 }
 
 // Breadth-first, so that a state's links are set before its children need them.
@@ -224,18 +363,24 @@ void AhoCorasick::find_all(std::string_view text, AhoCorasickScratch& scratch,
     report(0, scratch, found);
     const std::uint32_t* root = dense_.data() + states_[0].transitions_begin;
     std::uint32_t state = 0;
+    const std::size_t gram_bytes = gram_bytes_;
     const auto starts_no_match = [&](std::size_t i) {
         const auto byte = static_cast<std::uint8_t>(text[i]);
         if (root[byte] == 0) return true;
         return i + 1 < text.size() &&
-               !starting_pairs_[byte * kByteValues + static_cast<std::uint8_t>(text[i + 1])];
+               !starting_[byte * kByteValues + static_cast<std::uint8_t>(text[i + 1])];
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (state == 0) {
             // At the root only positions where a pattern could begin lead anywhere.
-            while (i < text.size() && starts_no_match(i))
-                ++i;
-            if (i == text.size()) return;
+            if (gram_bytes != 0) {
+                i = next_start(text, i);
+                if (i == text.size()) return;
+            } else {
+                while (i < text.size() && starts_no_match(i))
+                    ++i;
+                if (i == text.size()) return;
+            }
         }
         state = next_state(state, static_cast<std::uint8_t>(text[i]));
         if (states_[state].outputs_begin != states_[state].outputs_end ||

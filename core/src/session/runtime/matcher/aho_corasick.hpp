@@ -2,6 +2,7 @@
 
 #include "error/error.hpp"
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <span>
@@ -68,6 +69,7 @@ private:
                          std::span<const std::uint32_t> children);
     void add_outputs(std::vector<std::pair<std::uint32_t, std::uint32_t>> outputs);
     void mark_starting_pairs(std::span<const std::string> patterns);
+    void mark_starting_grams(std::span<const std::string> patterns);
     void link_failures(std::span<const std::uint32_t> edge_starts,
                        std::span<const std::uint8_t> edge_bytes,
                        std::span<const std::uint32_t> edge_children);
@@ -82,10 +84,21 @@ private:
     std::vector<std::uint8_t> edge_bytes_;
     std::vector<std::uint32_t> edge_targets_;
     std::vector<std::uint32_t> dense_;
-    // Byte pairs that begin a pattern (a one-byte pattern begins every pair it leads): at
-    // the root, a text position whose pair is not here starts no match and is skipped
-    // without a step into the automaton.
-    std::bitset<256 * 256> starting_pairs_;
+    // At the root, a text position that no pattern can start at is skipped without a step
+    // into the automaton. When every pattern is `gram_bytes_` (3 to 8) bytes long or more,
+    // this holds the hashes of the patterns' first `gram_bytes_` bytes, so a position is
+    // tested on several bytes at once; otherwise the byte pairs that begin a pattern (a
+    // one-byte pattern begins every pair it leads).
+    std::bitset<256 * 256> starting_;
+    std::uint8_t gram_bytes_ = 0;
+    // In gram mode, where a machine has the shuffles for it: for each of a pattern's first
+    // three bytes, which of eight buckets of patterns hold a byte of that low and that high
+    // nibble there (low nibbles' table, then high nibbles'). A text position where no bucket
+    // holds all three bytes starts no pattern: sixteen positions are ruled on at once.
+    bool block_scan_ = false;
+    std::array<std::array<std::uint8_t, 16>, 6> start_nibbles_{};
+
+    std::size_t next_start(std::string_view text, std::size_t from) const;
 };
 
 } // namespace tarvex_core::session::runtime::matcher

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,23 @@ AhoCorasick built(const std::vector<std::string>& patterns) {
     return automaton ? std::move(*automaton) : AhoCorasick{};
 }
 
+struct FindCase {
+    std::string_view name;
+    std::vector<std::string> patterns;
+    std::string_view text;
+    Found expected;
+};
+
+void expect_finds(std::span<const FindCase> cases) {
+    AhoCorasickScratch scratch;
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(find_sorted(built(c.patterns), c.text, scratch), c.expected);
+    }
+}
+
 TEST(AhoCorasick, FindsEveryPatternOnceIncludingOverlaps) {
-    struct Case {
-        std::string_view name;
-        std::vector<std::string> patterns;
-        std::string_view text;
-        Found expected;
-    };
-    const Case cases[] = {
+    const FindCase cases[] = {
         {"no patterns", {}, "abc", {}},
         {"repeated occurrence", {"ab"}, "ababab", {0}},
         {"overlapping", {"aba", "bab"}, "ababa", {0, 1}},
@@ -50,11 +60,7 @@ TEST(AhoCorasick, FindsEveryPatternOnceIncludingOverlaps) {
         {"high bytes", {"\xff\xfe"}, "a\xff\xfe", {0}},
         {"case-sensitive", {"Orc"}, "orc", {}},
     };
-    AhoCorasickScratch scratch;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(find_sorted(built(c.patterns), c.text, scratch), c.expected);
-    }
+    expect_finds(cases);
 }
 
 TEST(AhoCorasick, AgreesWithAPlainSubstringSearch) {
@@ -80,6 +86,58 @@ TEST(AhoCorasick, AgreesWithAPlainSubstringSearch) {
             const AhoCorasick automaton = built(patterns);
             for (int t = 0; t < 50; ++t) {
                 const std::string text = word(40);
+                Found expected;
+                for (std::uint32_t i = 0; i < patterns.size(); ++i) {
+                    if (text.find(patterns[i]) != std::string::npos) expected.push_back(i);
+                }
+                ASSERT_EQ(find_sorted(automaton, text, scratch), expected) << text;
+            }
+        }
+    }
+}
+
+// Sets whose every pattern is three bytes or more are skipped through on several leading bytes
+// at once, up to eight; matches that start in a text's last few bytes are the edge.
+TEST(AhoCorasick, LongPatternSetsFindMatchesUpToTheTextsEnd) {
+    const FindCase cases[] = {
+        {"overlapping", {"abcab", "cabca"}, "xabcabcax", {0, 1}},
+        {"prefix of another", {"the orc", "the orc lair"}, "to the orc lair", {0, 1}},
+        {"prefix at the end", {"the orc", "the orc lair"}, "see the orc", {0}},
+        {"whole text", {"abcdefghij"}, "abcdefghij", {0}},
+        {"one byte short", {"abcdefghij"}, "abcdefghi", {}},
+        {"at the end, shorter than a word", {"end"}, "the end", {0}},
+        {"at the end of a long text", {"wyrm"}, "a crimson wyrm", {0}},
+        {"text shorter than the patterns", {"abcd", "bcdef"}, "abc", {}},
+        {"UTF-8",
+         {"caf\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+         "un caf\xC3\xA9 d'\xC3\xA9t\xC3\xA9",
+         {0, 1}},
+        {"case-sensitive", {"The Orc"}, "the orc", {}},
+        {"same first bytes", {"abcdefgh1", "abcdefgh2"}, "zabcdefgh2", {1}},
+    };
+    expect_finds(cases);
+
+    AhoCorasickScratch scratch;
+    constexpr std::uint32_t kSeed = 7;
+    std::mt19937 random(kSeed);
+    const std::string alphabet = "abc \xC3\xA9";
+    std::uniform_int_distribution<std::size_t> letter(0, alphabet.size() - 1);
+    const auto word = [&](std::size_t length) {
+        std::string text(length, ' ');
+        for (char& c : text)
+            c = alphabet[letter(random)];
+        return text;
+    };
+    for (std::size_t shortest = 3; shortest <= 10; ++shortest) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<std::string> patterns;
+            for (int i = 0; i < (round % 2 == 0 ? 100 : 2); ++i)
+                patterns.push_back(word(shortest + random() % 4));
+            const AhoCorasick automaton = built(patterns);
+            for (int t = 0; t < 40; ++t) {
+                // Some texts end in a pattern, so matches run into the last byte.
+                std::string text = word(random() % 40);
+                if (t % 2 == 0) text += patterns[random() % patterns.size()];
                 Found expected;
                 for (std::uint32_t i = 0; i < patterns.size(); ++i) {
                     if (text.find(patterns[i]) != std::string::npos) expected.push_back(i);
