@@ -1,14 +1,18 @@
 #include "mapper/area_index.hpp"
 
+#include "backends/blocking_job.hpp"
 #include "map/tag.hpp"
 #include "uuid/uuid_hash.hpp"
 #include "variant/overloaded.hpp"
 
 // Taking single items out of a tree needs the algorithms the packing build does not.
 #include <boost/geometry.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 
 namespace tarvex_cloud::mapper {
 namespace {
@@ -138,7 +142,7 @@ ExitTree::value_type exit_leaf(const ExitEntry& entry, std::size_t position) {
     return {segment_box(entry), static_cast<std::uint32_t>(position)};
 }
 
-std::shared_ptr<const RoomTree> build_room_tree(const AreaRooms& rooms) {
+template <typename Rooms> std::shared_ptr<const RoomTree> build_room_tree(const Rooms& rooms) {
     std::vector<RoomTree::value_type> items;
     items.reserve(rooms.size());
     for (const SharedRoom& room : rooms) {
@@ -148,13 +152,17 @@ std::shared_ptr<const RoomTree> build_room_tree(const AreaRooms& rooms) {
     return std::make_shared<const RoomTree>(std::move(items));
 }
 
-std::shared_ptr<const ExitTree> build_exit_tree(std::span<const ExitEntry> entries) {
+std::vector<ExitTree::value_type> exit_items(std::span<const ExitEntry> entries) {
     std::vector<ExitTree::value_type> items;
     items.reserve(entries.size());
     for (std::size_t position = 0; position < entries.size(); ++position) {
         items.push_back(exit_leaf(entries[position], position));
     }
-    return std::make_shared<const ExitTree>(std::move(items));
+    return items;
+}
+
+std::shared_ptr<const ExitTree> build_exit_tree(std::span<const ExitEntry> entries) {
+    return std::make_shared<const ExitTree>(exit_items(entries));
 }
 
 // The number an exit of `area` names in `area` itself, if any.
@@ -178,15 +186,15 @@ void count_dangling(NumberCounts& counts, const map::AreaId& area, const Indexed
 // Puts `rooms` into `index` in order, noting where the shown room of each number stands, and
 // counts the exits that wait for a missing number.
 void set_rooms(AreaIndex& index, std::vector<SharedRoom> rooms) {
-    index.rooms = AreaRooms();
     index.room_places = NumberCounts();
-    for (SharedRoom& room : rooms) {
-        const RoomNumber number = room->room_number;
+    for (std::size_t place = 0; place < rooms.size(); ++place) {
+        const RoomNumber number = rooms[place]->room_number;
         const IndexedRoom* const* shown = index.rooms_by_number.get(number);
-        const bool is_shown = shown != nullptr && *shown == room.get();
-        const AreaRooms::Place place = index.rooms.push_back(std::move(room));
-        if (is_shown) index.room_places.insert_or_assign(number, place);
+        if (shown != nullptr && *shown == rooms[place].get()) {
+            index.room_places.insert_or_assign(number, static_cast<std::uint32_t>(place));
+        }
     }
+    index.rooms = AreaRooms(std::move(rooms));
     index.dangling_exits = NumberCounts();
     for (const auto& [number, room] : index.rooms_by_number) {
         count_dangling(index.dangling_exits, index.id, *room, index.rooms_by_number, true);
@@ -282,34 +290,71 @@ std::uint16_t visible_exit_mask(std::span<const IndexedExit> exits) {
 
 namespace {
 
-template <typename Rooms>
-std::vector<ExitEntry> entries_of(const map::AreaId& area, const RoomsByNumber& rooms_by_number,
-                                  const Rooms& rooms) {
+// `find(number)` gives the room shown under a number of the area, or null.
+template <typename Rooms, typename Find>
+std::vector<ExitEntry> entries_of(const map::AreaId& area, const Rooms& rooms, const Find& find) {
     std::vector<ExitEntry> entries;
     boost::unordered_flat_set<map::Uuid, tarvex_platform::uuid::UuidHash> merged;
     for (const SharedRoom& from : rooms) {
-        const IndexedRoom* const* shown = rooms_by_number.get(from->room_number);
-        if (shown == nullptr || *shown != from.get()) continue;
+        if (find(from->room_number) != from.get()) continue;
         for (const IndexedExit& exit : from->exits) {
             if (!merged.empty() && merged.contains(exit.id)) continue;
-            const IndexedRoom* const* to = exit.to_area_id == area && exit.to_room_number
-                                               ? rooms_by_number.get(*exit.to_room_number)
-                                               : nullptr;
+            const IndexedRoom* to = exit.to_area_id == area && exit.to_room_number
+                                        ? find(*exit.to_room_number)
+                                        : nullptr;
             if (to == nullptr) {
                 entries.push_back(unresolved_entry(from.get(), exit));
                 continue;
             }
             const IndexedExit* reverse = nullptr;
-            for (const IndexedExit& candidate : (*to)->exits) {
+            for (const IndexedExit& candidate : to->exits) {
                 if (!is_reverse(exit, candidate, area, from->room_number)) continue;
                 merged.insert(candidate.id);
                 reverse = &candidate; // the last reverse found gives the style and secrecy
             }
-            add_resolved(entries, from.get(), exit, *to, reverse);
+            add_resolved(entries, from.get(), exit, to, reverse);
         }
     }
     return entries;
 }
+
+template <typename Rooms>
+std::vector<ExitEntry> entries_of(const map::AreaId& area, const RoomsByNumber& rooms_by_number,
+                                  const Rooms& rooms) {
+    return entries_of(area, rooms, [&rooms_by_number](RoomNumber number) -> const IndexedRoom* {
+        const IndexedRoom* const* shown = rooms_by_number.get(number);
+        return shown == nullptr ? nullptr : *shown;
+    });
+}
+
+// The room shown under each number while an area is built: the last of the number.
+using ShownRooms = boost::unordered_flat_map<RoomNumber, const IndexedRoom*>;
+
+const IndexedRoom* shown_room(const ShownRooms& shown, RoomNumber number) {
+    const auto found = shown.find(number);
+    return found == shown.end() ? nullptr : found->second;
+}
+
+bool any_room_secret(std::span<const SharedRoom> rooms) {
+    return std::ranges::any_of(rooms, [](const SharedRoom& room) {
+        return room->is_secret || std::ranges::any_of(room->exits, &IndexedExit::is_secret) ||
+               any_secret_property(room->properties());
+    });
+}
+
+// Calls each of `jobs` once, side by side on the blocking pool when `side_by_side`.
+template <std::size_t kCount>
+void run_area_jobs(bool side_by_side, const std::array<std::function<void()>, kCount>& jobs) {
+    if (!side_by_side) {
+        for (const auto& job : jobs)
+            job();
+        return;
+    }
+    backends::spread_over_pool(kCount, [&jobs](std::size_t job) { jobs[job](); });
+}
+
+// Rooms indexed a slice at a time when an area's rooms are indexed side by side.
+constexpr std::size_t kRoomSlice = 4096;
 
 } // namespace
 
@@ -325,27 +370,86 @@ std::vector<ExitEntry> exit_entries_build(const map::AreaId& area,
     return entries_of(area, rooms_by_number, rooms);
 }
 
-AreaIndex area_index_build(map::AreaWithDetails area) {
+AreaIndex area_index_build(map::AreaWithDetails area, std::size_t side_by_side_from) {
+    const bool side_by_side = area.rooms.size() >= side_by_side_from;
     AreaIndex index;
     index.id = area.area.id;
-    std::vector<SharedRoom> rooms;
-    rooms.reserve(area.rooms.size());
-    bool first = true;
-    for (map::RoomWithDetails& record : area.rooms) {
+    const std::size_t count = area.rooms.size();
+    if (count > 0) {
         index.highest_room_number =
-            first ? record.room_number : std::max(index.highest_room_number, record.room_number);
-        first = false;
-        auto room = std::make_shared<const IndexedRoom>(index_room(std::move(record)));
-        index.rooms_by_number.insert_or_assign(room->room_number, room.get());
-        rooms.push_back(std::move(room));
+            std::ranges::max(area.rooms, {}, &map::RoomWithDetails::room_number).room_number;
     }
-    set_rooms(index, std::move(rooms));
+    std::vector<SharedRoom> rooms(count);
+    const auto index_slice = [&](std::size_t slice) {
+        const std::size_t end = std::min(count, (slice + 1) * kRoomSlice);
+        for (std::size_t i = slice * kRoomSlice; i < end; ++i) {
+            rooms[i] = std::make_shared<const IndexedRoom>(index_room(std::move(area.rooms[i])));
+        }
+    };
+    const std::size_t slices = (count + kRoomSlice - 1) / kRoomSlice;
+    if (side_by_side) {
+        backends::spread_over_pool(slices, index_slice);
+    } else {
+        for (std::size_t slice = 0; slice < slices; ++slice)
+            index_slice(slice);
+    }
+    ShownRooms shown;
+    shown.reserve(count);
+    for (const SharedRoom& room : rooms) {
+        shown.insert_or_assign(room->room_number, room.get());
+    }
+    const auto find = [&shown](RoomNumber number) { return shown_room(shown, number); };
+    const auto is_shown = [&shown](const SharedRoom& room) {
+        return shown_room(shown, room->room_number) == room.get();
+    };
+    const std::array<std::function<void()>, 6> pieces{
+        // The longest first: the caller's thread takes it at once.
+        [&] {
+            std::vector<ExitEntry> entries = entries_of(index.id, rooms, find);
+            std::vector<ExitTree::value_type> items = exit_items(entries);
+            const std::array<std::function<void()>, 2> from_lines{
+                [&] { index.exit_tree = std::make_shared<const ExitTree>(std::move(items)); },
+                [&] { index.exit_entries = ExitEntries(std::move(entries)); },
+            };
+            run_area_jobs(side_by_side, from_lines);
+        },
+        [&] { index.room_tree = build_room_tree(rooms); },
+        [&] {
+            for (const SharedRoom& room : rooms) {
+                index.rooms_by_number.insert_or_assign(room->room_number, room.get());
+            }
+        },
+        [&] {
+            for (std::size_t place = 0; place < count; ++place) {
+                if (is_shown(rooms[place])) {
+                    index.room_places.insert_or_assign(rooms[place]->room_number,
+                                                       static_cast<std::uint32_t>(place));
+                }
+            }
+        },
+        [&] {
+            for (const SharedRoom& room : rooms) {
+                if (!is_shown(room)) continue;
+                for (const IndexedExit& exit : room->exits) {
+                    const std::int32_t* target = own_area_target(exit, index.id);
+                    if (target == nullptr || shown.contains(*target)) continue;
+                    index.dangling_exits.upsert(*target, [](auto& slot, bool) {
+                        ++slot.second;
+                        return true;
+                    });
+                }
+            }
+        },
+        [&] {
+            index.has_secrets = any_room_secret(rooms) ||
+                                std::ranges::any_of(area.labels, &map::Label::is_secret) ||
+                                std::ranges::any_of(area.shapes, &map::Shape::is_secret);
+        },
+    };
+    run_area_jobs(side_by_side, pieces);
+    index.rooms = AreaRooms(std::move(rooms));
     index.properties = index_properties(std::move(area.properties));
-    std::vector<ExitEntry> entries =
-        exit_entries_build(index.id, index.rooms_by_number, index.rooms);
-    index.room_tree = build_room_tree(index.rooms);
-    index.exit_tree = build_exit_tree(entries);
-    index.exit_entries = ExitEntries(std::move(entries));
+    index.has_secrets = index.has_secrets || any_secret_property(index.properties);
     map::Area& header = area.area;
     index.id = header.id;
     index.name = std::move(header.name);
@@ -361,7 +465,6 @@ AreaIndex area_index_build(map::AreaWithDetails area) {
     index.content_hash = std::move(area.content_hash);
     index.labels = std::move(area.labels);
     index.shapes = std::move(area.shapes);
-    index.has_secrets = area_has_secrets(index);
     return index;
 }
 

@@ -229,8 +229,14 @@ struct AreaIndex {
 
 using SharedAreaIndex = std::shared_ptr<const AreaIndex>;
 
-/// The index of `area`, taking its records over.
-[[nodiscard]] AreaIndex area_index_build(map::AreaWithDetails area);
+/// Areas of at least this many rooms build their index's pieces side by side on the blocking
+/// pool: one big area would otherwise keep a start-up load waiting while other workers idle.
+inline constexpr std::size_t kAreaBuildSideBySideRooms = 8192;
+
+/// The index of `area`, taking its records over; built side by side from `side_by_side_from`
+/// rooms on (the same index either way).
+[[nodiscard]] AreaIndex area_index_build(map::AreaWithDetails area,
+                                         std::size_t side_by_side_from = kAreaBuildSideBySideRooms);
 
 /// The drawable lines of the exits of the rooms `rooms_by_number` holds, which all belong to
 /// `area`. `rooms` gives the order they are visited in (a room the map does not hold under its

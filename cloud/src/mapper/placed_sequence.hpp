@@ -2,6 +2,7 @@
 
 #include "mapper/chunked_vector.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -76,6 +77,21 @@ public:
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
     PlacedSequence() = default;
+    /// `items` at places 0, 1, ... in order, each chunk made once at its final size.
+    explicit PlacedSequence(std::vector<T> items) {
+        chunks_.reserve((items.size() + kChunk - 1) / kChunk);
+        for (std::size_t start = 0; start < items.size(); start += kChunk) {
+            auto chunk = std::make_shared<Chunk>();
+            const std::size_t end = std::min(items.size(), start + kChunk);
+            for (std::size_t i = start; i < end; ++i) {
+                chunk->count += items[i] ? 1U : 0U;
+                chunk->items[i - start] = std::move(items[i]);
+            }
+            size_ += chunk->count;
+            chunks_.push_back(std::move(chunk));
+        }
+        end_ = static_cast<Place>(items.size());
+    }
 
     [[nodiscard]] size_type size() const { return size_; }
     [[nodiscard]] bool empty() const { return size_ == 0; }

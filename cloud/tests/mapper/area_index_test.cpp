@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <random>
 #include <set>
 #include <span>
@@ -337,6 +338,107 @@ TEST(AreaIndexReplaceRoom, KeepsTheLinesAndTreesAWholeBuildMakes) {
         for (const auto& [older, contents] : kept) {
             EXPECT_EQ(contents_of(older), contents);
         }
+    }
+}
+
+// Everything an index holds, rooms named by their place in its room list, so two builds of
+// one area compare whole: rooms, maps by number, lines and both trees in their order.
+std::vector<std::string> described(const AreaIndex& index) {
+    std::map<const IndexedRoom*, std::size_t> places;
+    std::vector<std::string> out;
+    for (const SharedRoom& room : index.rooms) {
+        places.emplace(room.get(), places.size());
+        out.push_back("room " + std::to_string(room->room_number) + " " + room->title + " " +
+                      std::to_string(room->x) + "," + std::to_string(room->y) + " " +
+                      std::to_string(room->level) + " " + std::to_string(room->visible_exits) +
+                      " " + std::to_string(room->search_text_hash) + " " +
+                      std::to_string(room->exits.size()));
+    }
+    const auto place = [&places](const IndexedRoom* room) {
+        const auto found = places.find(room);
+        return found == places.end() ? std::string("?") : std::to_string(found->second);
+    };
+    for (const auto& [number, room] : index.rooms_by_number) {
+        out.push_back("number " + std::to_string(number) + " " + place(room));
+    }
+    for (const auto& [number, at] : index.room_places) {
+        out.push_back("place " + std::to_string(number) + " " + std::to_string(at));
+    }
+    for (const auto& [number, waiting] : index.dangling_exits) {
+        out.push_back("waiting " + std::to_string(number) + " " + std::to_string(waiting));
+    }
+    for (const ExitEntry& entry : index.exit_entries) {
+        std::string line = kind_of(entry) + " " + place(entry.from_room) + " " +
+                           std::to_string(entry.from_level) + " " +
+                           std::to_string(static_cast<int>(entry.from_direction)) + " " +
+                           std::to_string(static_cast<int>(entry.style)) +
+                           (entry.two_way ? " 2" : " 1") + (entry.secret ? "s" : "p");
+        if (const auto* level = std::get_if<ExitEntry::LevelChange>(&entry.destination)) {
+            line += " to " + place(level->to_room) + " " + std::to_string(level->to_level);
+        } else if (const auto* same = std::get_if<ExitEntry::SameLevel>(&entry.destination)) {
+            line += " to " + place(same->to_room);
+        }
+        out.push_back(std::move(line));
+    }
+    for (const auto& [point, room] : *index.room_tree) {
+        out.push_back("tree room " + std::to_string(point.get<0>()) + "," +
+                      std::to_string(point.get<1>()) + " " + place(room));
+    }
+    for (const auto& [box, at] : *index.exit_tree) {
+        out.push_back("tree line " + std::to_string(box.min_corner().get<0>()) + "," +
+                      std::to_string(box.max_corner().get<1>()) + " " + std::to_string(at));
+    }
+    out.push_back("highest " + std::to_string(index.highest_room_number) +
+                  (index.has_secrets ? " secrets" : " none secret"));
+    return out;
+}
+
+// An area just past the size built side by side holds what the same area built on one thread
+// holds, with repeated numbers, exits waiting for missing rooms, pairs and level changes.
+TEST(AreaIndexBuild, SideBySideBuildMatchesTheOneThreadBuild) {
+    const auto records_of = [](std::size_t count, bool secret_last) {
+        std::mt19937 random(20261220);
+        std::vector<map::RoomWithDetails> records;
+        const auto rooms = static_cast<std::int32_t>(count);
+        for (std::int32_t n = 0; n < rooms; ++n) {
+            // Every 700th record repeats an earlier number: the later one is shown.
+            const std::int32_t number = n % 700 == 699 ? n / 2 : n - 3;
+            map::RoomWithDetails record = room(number, {}, "Room " + std::to_string(n));
+            record.x = static_cast<float>(random() % 150);
+            record.y = static_cast<float>(random() % 150);
+            record.level = random() % 5 == 0 ? 1 : 0;
+            for (std::uint32_t e = 0; e < random() % 4; ++e) {
+                map::Exit exit = exit_to(0, static_cast<Direction>(random() % 6),
+                                         random() % 9 == 0 ? area_id(2) : kArea,
+                                         static_cast<std::int32_t>(random() % (count + 40)) - 3);
+                exit.id.bytes[10] = static_cast<std::uint8_t>(e);
+                exit.id.bytes[11] = static_cast<std::uint8_t>(n >> 16);
+                exit.id.bytes[12] = static_cast<std::uint8_t>(n >> 8);
+                exit.id.bytes[13] = static_cast<std::uint8_t>(n);
+                if (random() % 3 != 0) exit.to_direction = static_cast<Direction>(random() % 6);
+                exit.is_secret = random() % 50 == 0 && !secret_last;
+                record.exits.push_back(std::move(exit));
+            }
+            record.is_secret = secret_last && n + 1 == rooms;
+            records.push_back(std::move(record));
+        }
+        return records;
+    };
+    for (const bool secret_last : {false, true}) {
+        SCOPED_TRACE(secret_last);
+        const std::size_t count = kAreaBuildSideBySideRooms + 1;
+        const AreaIndex together = area_index_build(area_of(kArea, records_of(count, secret_last)));
+        const AreaIndex alone = area_index_build(area_of(kArea, records_of(count, secret_last)),
+                                                 std::numeric_limits<std::size_t>::max());
+        EXPECT_EQ(together.rooms.size(), count);
+        EXPECT_GT(together.exit_entries.size(), count);
+        EXPECT_FALSE(together.dangling_exits.empty());
+        EXPECT_EQ(together.has_secrets, true);
+        EXPECT_EQ(described(together), described(alone));
+        // The lines are those the build from the finished maps gives.
+        EXPECT_EQ(
+            lines_as_set(together.exit_entries),
+            lines_as_set(exit_entries_build(kArea, together.rooms_by_number, together.rooms)));
     }
 }
 
