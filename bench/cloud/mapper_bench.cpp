@@ -92,6 +92,8 @@ void bm_map_load(benchmark::State& bench, MapperShape shape) {
             texts.push_back(map::map_to_text(area, map::MapTextForm::Pretty));
         }
     }
+    // The costliest first, as the start-up load reads them, so no big area starts last.
+    std::ranges::stable_sort(texts, std::greater{}, &std::string::size);
     std::size_t rooms = 0;
     double peak_ratio = 0;
     for (auto _ : bench) {
