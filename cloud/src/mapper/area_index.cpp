@@ -294,6 +294,12 @@ namespace {
 template <typename Rooms, typename Find>
 std::vector<ExitEntry> entries_of(const map::AreaId& area, const Rooms& rooms, const Find& find) {
     std::vector<ExitEntry> entries;
+    // About one line an exit: pairs make one, changes of level two.
+    std::size_t exits = 0;
+    for (const SharedRoom& room : rooms) {
+        exits += room->exits.size();
+    }
+    entries.reserve(exits);
     boost::unordered_flat_set<map::Uuid, tarvex_platform::uuid::UuidHash> merged;
     for (const SharedRoom& from : rooms) {
         if (find(from->room_number) != from.get()) continue;

@@ -401,16 +401,16 @@ TEST(AreaIndexBuild, SideBySideBuildMatchesTheOneThreadBuild) {
         std::vector<map::RoomWithDetails> records;
         const auto rooms = static_cast<std::int32_t>(count);
         for (std::int32_t n = 0; n < rooms; ++n) {
-            // Every 700th record repeats an earlier number: the later one is shown.
-            const std::int32_t number = n % 700 == 699 ? n / 2 : n - 3;
+            // Every 100th record repeats an earlier number: the later one is shown.
+            const std::int32_t number = n % 100 == 99 ? n / 2 : n - 3;
             map::RoomWithDetails record = room(number, {}, "Room " + std::to_string(n));
             record.x = static_cast<float>(random() % 150);
             record.y = static_cast<float>(random() % 150);
             record.level = random() % 5 == 0 ? 1 : 0;
             for (std::uint32_t e = 0; e < random() % 4; ++e) {
-                map::Exit exit = exit_to(0, static_cast<Direction>(random() % 6),
-                                         random() % 9 == 0 ? area_id(2) : kArea,
-                                         static_cast<std::int32_t>(random() % (count + 40)) - 3);
+                map::Exit exit = exit_to(
+                    0, static_cast<Direction>(random() % 6), random() % 9 == 0 ? area_id(2) : kArea,
+                    static_cast<std::int32_t>(random() % (count + count / 4)) - 3);
                 exit.id.bytes[10] = static_cast<std::uint8_t>(e);
                 exit.id.bytes[11] = static_cast<std::uint8_t>(n >> 16);
                 exit.id.bytes[12] = static_cast<std::uint8_t>(n >> 8);
@@ -435,6 +435,30 @@ TEST(AreaIndexBuild, SideBySideBuildMatchesTheOneThreadBuild) {
         EXPECT_FALSE(together.dangling_exits.empty());
         EXPECT_EQ(together.has_secrets, true);
         EXPECT_EQ(described(together), described(alone));
+        // Each number shows its last record, whose place the index notes; the waiting exits
+        // are those of shown rooms toward numbers no room has.
+        std::map<RoomNumber, std::string> last_titles;
+        for (const map::RoomWithDetails& record : records_of(count, secret_last)) {
+            last_titles[record.room_number] = record.title;
+        }
+        std::map<RoomNumber, std::string> shown_titles;
+        std::map<RoomNumber, std::uint32_t> waiting;
+        for (const auto& [number, shown] : together.rooms_by_number) {
+            shown_titles[number] = shown->title;
+            EXPECT_EQ(together.rooms.at_place(together.room_places.at(number)).get(), shown);
+            for (const IndexedExit& exit : shown->exits) {
+                if (exit.to_area_id == kArea && exit.to_room_number &&
+                    !together.rooms_by_number.contains(*exit.to_room_number)) {
+                    ++waiting[*exit.to_room_number];
+                }
+            }
+        }
+        EXPECT_EQ(shown_titles, last_titles);
+        std::map<RoomNumber, std::uint32_t> counted;
+        for (const auto& [number, exits] : together.dangling_exits) {
+            counted[number] = exits;
+        }
+        EXPECT_EQ(counted, waiting);
         // The lines are those the build from the finished maps gives.
         EXPECT_EQ(
             lines_as_set(together.exit_entries),
