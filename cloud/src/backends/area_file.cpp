@@ -3,6 +3,7 @@
 #include "backends/blocking_job.hpp"
 #include "files/file_handle.hpp"
 #include "files/write_file_atomic.hpp"
+#include "json/reader.hpp"
 #include "uuid/uuid.hpp"
 
 #include <fcntl.h>
@@ -14,11 +15,14 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -99,31 +103,6 @@ std::size_t skip_string_text(std::string_view text, std::size_t at) {
     return at;
 }
 
-// From `at`, the first byte outside a string that may be a quote or a bracket ('[' and ']'
-// are '{' and '}' with the 0x20 bit clear).
-std::size_t skip_plain_structure(std::string_view text, std::size_t at) {
-#if defined(__SSE2__)
-    for (; at + 16 <= text.size(); at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
-        const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                         _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
-                                      _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))))));
-        if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found));
-    }
-#endif
-    while (at + 8 <= text.size()) {
-        const std::uint64_t word = load_word(text.data() + at);
-        const std::uint64_t folded = word | (kLayoutEveryByte * 0x20);
-        const std::uint64_t found =
-            bytes_equal(word, '"') | bytes_equal(folded, '{') | bytes_equal(folded, '}');
-        if (found != 0) return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
-        at += 8;
-    }
-    return at;
-}
-
 // The index of the quote closing the string whose opening quote is at `at`.
 std::optional<std::size_t> string_end(std::string_view text, std::size_t at) {
     for (std::size_t i = at + 1; i < text.size();) {
@@ -136,43 +115,22 @@ std::optional<std::size_t> string_end(std::string_view text, std::size_t at) {
     return std::nullopt;
 }
 
-// The index of the bracket closing the container opened at `at`, by nesting alone.
-std::optional<std::size_t> container_end(std::string_view text, std::size_t at) {
-    std::size_t depth = 0;
-    for (std::size_t i = at; i < text.size(); ++i) {
-        i = skip_plain_structure(text, i);
-        if (i >= text.size()) break;
-        switch (text[i]) {
-        case '"': {
-            auto end = string_end(text, i);
-            if (!end) return std::nullopt;
-            i = *end;
-            break;
-        }
-        case '{':
-        case '[':
-            ++depth;
-            break;
-        case '}':
-        case ']':
-            if (--depth == 0) return i;
-            break;
-        default:
-            break;
-        }
-    }
-    return std::nullopt;
-}
-
-// Where the rooms of an area document lie: the brackets of its top-level "rooms" list and
-// each element's text. None when the text is not laid out plainly so; it is then read whole.
-struct RoomsLayout {
+// Where the room list of an area document opens, and where its parts begin: the first at its
+// first room, each later one at the first room-like line start (a newline, the first room's
+// indent, a brace) past an even share of the text. A newline is never inside a well-formed
+// string, so in the pretty form each room opens and closes a line at that indent. A line
+// start may be no room at all; the parts are then found not to chain, or a room's text not
+// to read, and the document is read whole.
+struct RoomParts {
     std::size_t open = 0;
-    std::size_t close = 0;
-    std::vector<std::string_view> rooms;
+    std::vector<std::size_t> starts;
+    std::string closing; // the newline, the indent and the brace that end a room
 };
 
-std::optional<RoomsLayout> rooms_layout(std::string_view text) {
+// The bytes a part is given: enough rooms that a part pays for its hand-over to a worker.
+constexpr std::size_t kRoomPartBytes = 64 * 1024;
+
+std::optional<RoomParts> room_parts(std::string_view text) {
     std::size_t depth = 0;
     std::optional<std::string_view> last_string;
     std::size_t i = 0;
@@ -196,31 +154,85 @@ std::optional<RoomsLayout> rooms_layout(std::string_view text) {
             last_string.reset();
         }
     }
-    RoomsLayout layout;
+    RoomParts parts;
     i = skip_space(text, i + 1);
     if (i >= text.size() || text[i] != '[') return std::nullopt;
-    layout.open = i;
-    for (i = skip_space(text, i + 1); i < text.size(); i = skip_space(text, i)) {
-        if (text[i] == ']') {
-            layout.close = i;
-            return layout;
-        }
-        if (!layout.rooms.empty()) {
-            if (text[i] != ',') return std::nullopt;
+    parts.open = i;
+    const std::size_t first = skip_space(text, i + 1);
+    if (first >= text.size() || text[first] != '{') return std::nullopt;
+    parts.starts.push_back(first);
+    const std::size_t line = text.rfind('\n', first);
+    if (line == std::string_view::npos || line < parts.open) return parts;
+    const std::string needle = std::string(text.substr(line, first - line)) + '{';
+    parts.closing = needle;
+    parts.closing.back() = '}';
+    const std::size_t count = (text.size() - first) / kRoomPartBytes;
+    for (std::size_t k = 1; k < count; ++k) {
+        const std::size_t from = first + k * kRoomPartBytes;
+        const std::size_t found = text.substr(0, from + kRoomPartBytes).find(needle, from);
+        if (found != std::string_view::npos) parts.starts.push_back(found + needle.size() - 1);
+    }
+    return parts;
+}
+
+// How the walk of one part ended: at the next part's first room, at the list's closing
+// bracket (its index), or at anything else.
+struct PartEnd {
+    enum class Kind { Failed, Reached, Closed } kind = Kind::Failed;
+    std::size_t close = 0;
+};
+
+// Calls `room(part, text)` for each room of each part, the parts on the pool's free workers,
+// and gives the index of the list's closing bracket and how many parts reach it; none when
+// the parts do not chain from the list's first room to its end or a call refused a room.
+// Parts past the one that closes the list are walked too; what they did is to be dropped.
+std::optional<std::pair<std::size_t, std::size_t>>
+walk_room_parts(std::string_view text, const RoomParts& parts,
+                const std::function<bool(std::size_t, std::string_view)>& room) {
+    std::vector<PartEnd> ends(parts.starts.size());
+    spread_over_pool(parts.starts.size(), [&](std::size_t part) {
+        const std::size_t stop =
+            part + 1 < parts.starts.size() ? parts.starts[part + 1] : text.size();
+        for (std::size_t i = parts.starts[part];;) {
+            if (i == stop) {
+                ends[part].kind = PartEnd::Kind::Reached;
+                return;
+            }
+            if (i > stop || text[i] != '{') return;
+            const std::size_t closed = text.find(parts.closing, i);
+            if (closed == std::string_view::npos) return;
+            const std::size_t end = closed + parts.closing.size() - 1;
+            if (!room(part, text.substr(i, end + 1 - i))) return;
+            i = skip_space(text, end + 1);
+            if (i >= text.size()) return;
+            if (text[i] == ']') {
+                ends[part] = {PartEnd::Kind::Closed, i};
+                return;
+            }
+            if (text[i] != ',') return;
             i = skip_space(text, i + 1);
         }
-        if (i >= text.size() || text[i] != '{') return std::nullopt;
-        auto end = container_end(text, i);
-        if (!end) return std::nullopt;
-        layout.rooms.push_back(text.substr(i, *end + 1 - i));
-        i = *end + 1;
+    });
+    for (std::size_t part = 0; part < ends.size(); ++part) {
+        if (ends[part].kind == PartEnd::Kind::Closed) {
+            return std::pair{ends[part].close, part + 1};
+        }
+        if (ends[part].kind == PartEnd::Kind::Failed) return std::nullopt;
     }
     return std::nullopt;
 }
 
-// Rooms read a few dozen at a time on the pool's free workers pay for the hand-over.
-constexpr std::size_t kRoomsPerPart = 32;
-constexpr std::size_t kRoomsReadInParts = 2 * kRoomsPerPart;
+// The document's text with an empty room list in place of the one from `open` to `close`.
+std::string text_without_rooms(std::string_view text, std::size_t open, std::size_t close) {
+    std::string rest;
+    rest.reserve(text.size() - (close - open) + 1);
+    rest.append(text.substr(0, open + 1));
+    rest.append(text.substr(close));
+    return rest;
+}
+
+// Documents below this are read in one pass.
+constexpr std::size_t kRoomsReadInPartsFrom = 2 * kRoomPartBytes;
 
 } // namespace
 
@@ -229,39 +241,42 @@ constexpr std::size_t kRoomsReadInParts = 2 * kRoomsPerPart;
 // is taken, or refused with the same error, as one reading gives.
 tarvex_platform::Result<map::AreaWithDetails> area_document_from_text(std::string_view text) {
     const auto whole = [&] { return map::map_from_text<map::AreaWithDetails>(text); };
-    if (text.size() < kRoomsReadInParts * 512) return whole();
-    std::optional<RoomsLayout> layout = rooms_layout(text);
-    if (!layout || layout->rooms.size() < kRoomsReadInParts) return whole();
+    if (text.size() < kRoomsReadInPartsFrom) return whole();
+    const std::optional<RoomParts> parts = room_parts(text);
+    if (!parts || parts->starts.size() < 2) return whole();
 
-    std::string rest;
-    rest.reserve(text.size() - (layout->close - layout->open) + 1);
-    rest.append(text.substr(0, layout->open + 1));
-    rest.append(text.substr(layout->close));
-    auto document = map::map_from_text<map::AreaWithDetails>(rest);
-    if (!document) return whole();
-
-    const std::size_t parts = (layout->rooms.size() + kRoomsPerPart - 1) / kRoomsPerPart;
-    std::vector<std::vector<map::RoomWithDetails>> read(parts);
-    std::vector<char> failed(parts, 0);
-    spread_over_pool(parts, [&](std::size_t part) {
-        const std::size_t first = part * kRoomsPerPart;
-        const std::size_t last = std::min(first + kRoomsPerPart, layout->rooms.size());
-        read[part].reserve(last - first);
-        for (std::size_t i = first; i < last; ++i) {
-            auto room = map::map_from_text<map::RoomWithDetails>(layout->rooms[i]);
-            if (!room) {
-                failed[part] = 1;
-                return;
-            }
+    std::vector<std::vector<map::RoomWithDetails>> read(parts->starts.size());
+    const auto walked =
+        walk_room_parts(text, *parts, [&](std::size_t part, std::string_view room_text) {
+            auto room = map::map_from_text<map::RoomWithDetails>(room_text);
+            if (!room) return false;
             read[part].push_back(std::move(*room));
-        }
-    });
-    if (std::ranges::find(failed, 1) != failed.end()) return whole();
-    document->rooms.reserve(layout->rooms.size());
-    for (std::vector<map::RoomWithDetails>& part : read) {
-        std::ranges::move(part, std::back_inserter(document->rooms));
+            return true;
+        });
+    if (!walked) return whole();
+    auto document = map::map_from_text<map::AreaWithDetails>(
+        text_without_rooms(text, parts->open, walked->first));
+    if (!document) return whole();
+    std::size_t rooms = 0;
+    for (std::size_t part = 0; part < walked->second; ++part)
+        rooms += read[part].size();
+    document->rooms.reserve(rooms);
+    for (std::size_t part = 0; part < walked->second; ++part) {
+        std::ranges::move(read[part], std::back_inserter(document->rooms));
     }
     return document;
+}
+
+std::optional<std::string> area_text_with_rooms_checked(std::string_view text) {
+    if (text.size() < kRoomsReadInPartsFrom) return std::nullopt;
+    const std::optional<RoomParts> parts = room_parts(text);
+    if (!parts || parts->starts.size() < 2) return std::nullopt;
+    const auto walked = walk_room_parts(text, *parts, [](std::size_t, std::string_view room) {
+        tarvex_platform::json::Reader reader(room);
+        return reader.skip_value().has_value() && reader.finish().has_value();
+    });
+    if (!walked) return std::nullopt;
+    return text_without_rooms(text, parts->open, walked->first);
 }
 
 CloudResult<void> create_private_dirs(const fs::path& folder) {
@@ -325,9 +340,63 @@ struct MapFileBuffer {
     }
 };
 
-MapFileBuffer& map_file_buffer() {
-    thread_local MapFileBuffer buffer;
-    return buffer;
+// Each thread keeps a buffer of at most this much between reads.
+constexpr std::size_t kKeptBytes = 4 * 1024 * 1024;
+// Larger buffers wait on the shelf for the next large read, up to this much in all.
+constexpr std::size_t kShelvedBytes = std::size_t{1} << 30;
+
+// Buffers too large for a thread to keep go on a shelf shared by all threads, so that a scan
+// or a load reading one large file after another reuses memory already faulted in instead
+// of faulting in fresh pages for every file. The shelf is emptied whenever no read is under
+// way, so an idle process holds none of it.
+struct MapFileShelf {
+    std::mutex mutex;
+    std::vector<MapFileBuffer> spare;
+    std::size_t spare_bytes = 0;
+    std::size_t reading = 0;
+};
+
+MapFileShelf& map_file_shelf() {
+    static MapFileShelf shelf;
+    return shelf;
+}
+
+// What one thread reads into: its own kept buffer, or one taken for a large file.
+struct MapFileReading {
+    MapFileBuffer kept;
+    MapFileBuffer large;
+    bool counted = false;
+};
+
+MapFileReading& map_file_reading() {
+    thread_local MapFileReading reading;
+    return reading;
+}
+
+// The buffer for a file of `bytes`: the thread's own, or the smallest spare one that holds it.
+MapFileBuffer& map_file_buffer_for(std::size_t bytes) {
+    MapFileReading& reading = map_file_reading();
+    MapFileShelf& shelf = map_file_shelf();
+    const std::lock_guard lock(shelf.mutex);
+    if (!reading.counted) {
+        ++shelf.reading;
+        reading.counted = true;
+    }
+    if (bytes <= std::max(kKeptBytes, reading.kept.capacity)) return reading.kept;
+    if (reading.large.capacity >= bytes) return reading.large;
+    const MapFileBuffer too_small = std::move(reading.large);
+    reading.large = MapFileBuffer{};
+    auto best = shelf.spare.end();
+    for (auto at = shelf.spare.begin(); at != shelf.spare.end(); ++at) {
+        if (at->capacity >= bytes && (best == shelf.spare.end() || at->capacity < best->capacity))
+            best = at;
+    }
+    if (best != shelf.spare.end()) {
+        shelf.spare_bytes -= best->capacity;
+        reading.large = std::move(*best);
+        shelf.spare.erase(best);
+    }
+    return reading.large;
 }
 
 } // namespace
@@ -344,13 +413,14 @@ tarvex_platform::Result<std::optional<std::string_view>> read_map_file_text(cons
         if (error == std::errc::no_such_file_or_directory) return std::nullopt;
         return failed(error);
     }
-    MapFileBuffer& buffer = map_file_buffer();
     struct stat info {};
     // One byte more than the file holds, so that its end is found without growing.
     const std::size_t expected = ::fstat(handle.get(), &info) == 0 && info.st_size > 0
                                      ? static_cast<std::size_t>(info.st_size)
                                      : 0;
-    buffer.grow_to(std::max<std::size_t>(expected + 1, 64 * 1024), 0);
+    const std::size_t wanted = std::max<std::size_t>(expected + 1, 64 * 1024);
+    MapFileBuffer& buffer = map_file_buffer_for(wanted);
+    buffer.grow_to(wanted, 0);
     std::size_t size = 0;
     while (true) {
         if (size == buffer.capacity) buffer.grow_to(2 * buffer.capacity, size);
@@ -366,12 +436,36 @@ tarvex_platform::Result<std::optional<std::string_view>> read_map_file_text(cons
     return std::string_view(buffer.bytes.get(), size);
 }
 
-// Each worker keeps at most this much between reads, so an idle pool holds little; a larger
-// file is read into memory of its own and let go.
 void release_map_file_text() {
-    constexpr std::size_t kKeptBytes = 4 * 1024 * 1024;
-    MapFileBuffer& buffer = map_file_buffer();
-    if (buffer.capacity > kKeptBytes) buffer = MapFileBuffer{};
+    MapFileReading& reading = map_file_reading();
+    MapFileShelf& shelf = map_file_shelf();
+    MapFileBuffer dropped_kept;
+    MapFileBuffer dropped_large;
+    std::vector<MapFileBuffer> emptied;
+    if (reading.kept.capacity > kKeptBytes) {
+        dropped_kept = std::move(reading.kept);
+        reading.kept = MapFileBuffer{};
+    }
+    {
+        const std::lock_guard lock(shelf.mutex);
+        if (reading.large.capacity > 0) {
+            if (shelf.spare_bytes + reading.large.capacity <= kShelvedBytes) {
+                shelf.spare_bytes += reading.large.capacity;
+                shelf.spare.push_back(std::move(reading.large));
+            } else {
+                dropped_large = std::move(reading.large);
+            }
+            reading.large = MapFileBuffer{};
+        }
+        if (reading.counted) {
+            reading.counted = false;
+            if (--shelf.reading == 0) {
+                emptied.swap(shelf.spare);
+                shelf.spare_bytes = 0;
+            }
+        }
+    }
+    // The memory is given back outside the lock.
 }
 
 CloudResult<void> remove_map_file(const fs::path& file) {

@@ -45,11 +45,18 @@ namespace tarvex_cloud::backends {
 [[nodiscard]] tarvex_platform::Result<map::AreaWithDetails>
 area_document_from_text(std::string_view text);
 
+/// The text of a large area document with an empty room list in place of its rooms, once
+/// each of them has been checked, on the pool's free workers, to be well-formed JSON; none
+/// for a small document or one whose rooms are not all found so, which is then to be checked
+/// whole.
+[[nodiscard]] std::optional<std::string> area_text_with_rooms_checked(std::string_view text);
+
 /// The whole of `file` in the calling thread's buffer, valid until that thread's next read
 /// or release; none when the file does not exist. Fails with "read <path>" and the OS error.
 [[nodiscard]] tarvex_platform::Result<std::optional<std::string_view>>
 read_map_file_text(const std::filesystem::path& file);
-/// Ends the use of the calling thread's buffer, letting go of its memory when it grew large.
+/// Ends the use of the calling thread's buffer. A large one is kept for other threads' reads
+/// while any read is under way, and let go once none is.
 void release_map_file_text();
 
 /// Calls `use(text)` with the whole of `file` read into the calling thread's own buffer and
@@ -61,7 +68,10 @@ template <typename Use>
 tarvex_platform::Result<std::optional<std::invoke_result_t<Use&, std::string_view>>>
 with_map_file_text(const std::filesystem::path& file, Use use) {
     auto text = read_map_file_text(file);
-    if (!text) return std::unexpected(std::move(text.error()));
+    if (!text) {
+        release_map_file_text();
+        return std::unexpected(std::move(text.error()));
+    }
     std::optional<std::invoke_result_t<Use&, std::string_view>> used;
     if (*text) used.emplace(use(**text));
     release_map_file_text();

@@ -8,10 +8,15 @@
 #include "logging/log.hpp"
 #include "uuid/uuid.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <system_error>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tarvex_cloud::backends {
@@ -57,8 +62,19 @@ std::vector<Record> parse_json_files(const fs::path& folder, Parse parse) {
     for (const tarvex_platform::files::FolderEntry& entry : *entries) {
         if (has_json_extension(entry.path)) files.push_back(entry.path);
     }
+    // The largest files are taken first, so that the scan does not end waiting on one.
+    std::vector<std::pair<std::uintmax_t, std::size_t>> by_size;
+    by_size.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::error_code error;
+        const std::uintmax_t bytes = fs::file_size(files[i], error);
+        by_size.emplace_back(error ? 0 : bytes, i);
+    }
+    std::ranges::stable_sort(by_size, std::greater{},
+                             &std::pair<std::uintmax_t, std::size_t>::first);
     std::vector<std::optional<Record>> parsed(files.size());
-    spread_over_pool(files.size(), [&](std::size_t i) {
+    spread_over_pool(files.size(), [&](std::size_t at) {
+        const std::size_t i = by_size[at].second;
         auto read = with_map_file_text(
             files[i], [&](std::string_view text) { return parse(files[i], text); });
         if (!read) {
@@ -113,6 +129,15 @@ bool has_json_extension(const fs::path& file) {
 }
 
 Result<map::Area> read_area_header(std::string_view text) {
+    // A large file's rooms are checked in parts at once; anything amiss is read again whole,
+    // so the answer is the one pass's.
+    if (const std::optional<std::string> rest = area_text_with_rooms_checked(text)) {
+        if (auto header = read_area_header_in_one_pass(*rest)) return header;
+    }
+    return read_area_header_in_one_pass(text);
+}
+
+Result<map::Area> read_area_header_in_one_pass(std::string_view text) {
     json::Reader reader(text);
     if (auto begin = reader.begin_object(); !begin) return std::unexpected(begin.error());
     std::bitset<kContentMembers.size()> seen;

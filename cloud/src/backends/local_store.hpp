@@ -64,5 +64,8 @@ struct LocalStoreScan {
 /// object holding the document's lists, with only white space after it; the content of the
 /// lists is not read.
 [[nodiscard]] tarvex_platform::Result<map::Area> read_area_header(std::string_view text);
+/// The same in one pass over the text, whatever its size.
+[[nodiscard]] tarvex_platform::Result<map::Area>
+read_area_header_in_one_pass(std::string_view text);
 
 } // namespace tarvex_cloud::backends

@@ -1,5 +1,6 @@
 #include "backends/area_file.hpp"
 
+#include "backends/local_store.hpp"
 #include "files/read_file.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "process/own_executable.hpp"
@@ -40,6 +41,18 @@ AreaWithDetails document_of_rev(std::int64_t rev) {
         room.x = static_cast<float>(i);
     }
     return document;
+}
+
+// The scan's header read of `text` as its one pass gives it: the header, or the error.
+void expect_header_as_in_one_pass(std::string_view text) {
+    const auto header = read_area_header(text);
+    const auto once = read_area_header_in_one_pass(text);
+    ASSERT_EQ(header.has_value(), once.has_value());
+    if (header) {
+        EXPECT_EQ(*header, *once);
+    } else {
+        EXPECT_EQ(header.error().message(), once.error().message());
+    }
 }
 
 std::optional<AreaWithDetails> read_area_file(const std::filesystem::path& file) {
@@ -143,7 +156,9 @@ TEST(AreaFile, ALargeDocumentReadsAsOneReadingGivesItAndFailsWithTheSameError) {
         ASSERT_FALSE(refused.has_value());
         EXPECT_EQ(cloud_error_text(refused.error()),
                   cloud_error_text(cloud_error_from_decode(once.error())));
+        expect_header_as_in_one_pass(fault.text);
     }
+    expect_header_as_in_one_pass(text);
 }
 
 // An area document large enough to be read in parts, whose rooms' texts hold what finding
@@ -152,7 +167,7 @@ std::string bracketed_area_text() {
     AreaWithDetails document;
     document.area.id = tarvex_platform::uuid::random_uuid_v4();
     document.area.name = "Parts {of} \"it\"";
-    for (std::int32_t i = 0; i < 200; ++i) {
+    for (std::int32_t i = 0; i < 2000; ++i) {
         map::RoomWithDetails& room = document.rooms.emplace_back();
         room.room_number = i;
         room.title = i % 3 == 0 ? R"(A "quoted" {brace} [bracket] \ back\)" : "Room";
@@ -168,7 +183,7 @@ std::string parts_read_outcome(const tarvex_platform::Result<AreaWithDetails>& r
 
 TEST(AreaFile, RoomsAreFoundPastBracketsQuotesAndBackslashesInTheirTexts) {
     const std::string text = bracketed_area_text();
-    ASSERT_GT(text.size(), std::size_t{64 * 512});
+    ASSERT_GT(text.size(), std::size_t{8 * 64 * 1024}) << "large enough for several parts";
     const auto nth = [&](std::string_view what, int n) {
         std::size_t at = 0;
         for (int i = 0; i <= n; ++i)
@@ -176,7 +191,7 @@ TEST(AreaFile, RoomsAreFoundPastBracketsQuotesAndBackslashesInTheirTexts) {
         return at;
     };
     const std::size_t rooms = text.find("\"rooms\"");
-    const std::size_t room_150 = nth("\"room_number\": 150", 0);
+    const std::size_t room_150 = nth("\"room_number\": 1500", 0);
     ASSERT_NE(room_150, std::string::npos);
     const auto replaced = [&](std::size_t at, std::size_t count, std::string_view with) {
         return text.substr(0, at) + std::string(with) + text.substr(at + count);
@@ -189,9 +204,11 @@ TEST(AreaFile, RoomsAreFoundPastBracketsQuotesAndBackslashesInTheirTexts) {
         replaced(room_150, 0, "\"bad\": \"\\q\", "),
         replaced(room_150, 0, "\"bad\": \"\xC0\x80\", "),
         replaced(room_150, 0, "\"room_number\": \"1\", "),
-        replaced(nth("\n    },", 100), 7, "\n    }"),
-        replaced(nth("\n    },", 100), 7, "\n    },,"),
-        replaced(nth("\n    },", 100), 7, "\n    }],"),
+        replaced(room_150, 0, "\"bad\": \"a\n    {\", "),
+        replaced(nth("\n    },", 1000), 7, "\n    }"),
+        replaced(nth("\n    },", 1000), 7, "\n    },,"),
+        replaced(nth("\n    },", 1000), 7, "\n    }],"),
+        replaced(nth("\n    },", 1998), 7, "\n    }\n  ], \"rooms\": [\n    "),
         replaced(rooms, 7, "\"rooms\": [], \"extra\""),
         text + "x",
     };
@@ -203,8 +220,9 @@ TEST(AreaFile, RoomsAreFoundPastBracketsQuotesAndBackslashesInTheirTexts) {
         if (in_parts && whole) {
             EXPECT_TRUE(*in_parts == *whole);
         }
+        expect_header_as_in_one_pass(document);
     }
-    EXPECT_EQ(parts_read_outcome(area_document_from_text(text)), "read 200 rooms");
+    EXPECT_EQ(parts_read_outcome(area_document_from_text(text)), "read 2000 rooms");
 }
 
 constexpr std::string_view kChildFileVariable = "TARVEX_AREA_FILE_CHILD";
