@@ -20,6 +20,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace tarvex_cloud::backends {
 namespace {
@@ -109,6 +111,44 @@ AreaWithDetails large_area() {
     label.text = "After the rooms";
     area.labels.push_back(label);
     return area;
+}
+
+// Files past the size a thread keeps its buffer for are read into buffers that threads hand
+// on to each other: a file read after a larger one, into the larger one's memory, must read
+// as its own text and nothing after it.
+TEST(AreaFile, LargeFilesReadOneAfterAnotherOnSeveralThreadsReadAsWritten) {
+    tarvex_testing::TempDir home;
+    const std::filesystem::path folder = home.path() / "areas";
+    std::vector<AreaWithDetails> documents;
+    for (const int rooms : {3000, 2400, 2000}) {
+        AreaWithDetails& document = documents.emplace_back();
+        document.area.id = tarvex_platform::uuid::random_uuid_v4();
+        for (int i = 0; i < rooms; ++i) {
+            map::RoomWithDetails& room = document.rooms.emplace_back();
+            room.room_number = i;
+            room.description = std::string(2000, static_cast<char>('a' + rooms % 26));
+        }
+    }
+    std::vector<std::filesystem::path> files;
+    for (const AreaWithDetails& document : documents) {
+        files.push_back(folder / (tarvex_platform::uuid::format_uuid(document.area.id) + ".json"));
+        ASSERT_TRUE(write_area_file(document, folder, files.back()).has_value());
+    }
+    ASSERT_GT(std::filesystem::file_size(files.back()), std::size_t{4 * 1024 * 1024});
+    std::vector<std::thread> readers;
+    std::vector<int> wrong(3, 0);
+    for (std::size_t t = 0; t < 3; ++t) {
+        readers.emplace_back([&, t] {
+            for (std::size_t round = 0; round < 6; ++round) {
+                const std::size_t which = (t + round) % files.size();
+                auto read = backends::read_area_file(files[which], documents[which].area.id);
+                if (!read || *read != documents[which]) ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong, std::vector<int>(3, 0));
 }
 
 TEST(AreaFile, ALargeDocumentReadsAsOneReadingGivesItAndFailsWithTheSameError) {
