@@ -268,7 +268,9 @@ tarvex_platform::Result<map::AreaWithDetails> area_document_from_text(std::strin
 }
 
 std::optional<std::string> area_text_with_rooms_checked(std::string_view text) {
-    if (text.size() < kRoomsReadInPartsFrom) return std::nullopt;
+    // A scan checks many files at once: only one large enough to hold up its end is split.
+    constexpr std::size_t kRoomsCheckedInPartsFrom = 1024 * 1024;
+    if (text.size() < kRoomsCheckedInPartsFrom) return std::nullopt;
     const std::optional<RoomParts> parts = room_parts(text);
     if (!parts || parts->starts.size() < 2) return std::nullopt;
     const auto walked = walk_room_parts(text, *parts, [](std::size_t, std::string_view room) {

@@ -47,8 +47,8 @@ area_document_from_text(std::string_view text);
 
 /// The text of a large area document with an empty room list in place of its rooms, once
 /// each of them has been checked, on the pool's free workers, to be well-formed JSON; none
-/// for a small document or one whose rooms are not all found so, which is then to be checked
-/// whole.
+/// for a document under a megabyte or one whose rooms are not all found so, which is then to
+/// be checked whole.
 [[nodiscard]] std::optional<std::string> area_text_with_rooms_checked(std::string_view text);
 
 /// The whole of `file` in the calling thread's buffer, valid until that thread's next read

@@ -211,7 +211,7 @@ std::string bracketed_area_text() {
         map::RoomWithDetails& room = document.rooms.emplace_back();
         room.room_number = i;
         room.title = i % 3 == 0 ? R"(A "quoted" {brace} [bracket] \ back\)" : "Room";
-        room.description = std::string(200, 'x') + (i % 5 == 0 ? "\\\"}]" : "\u00e9\n");
+        room.description = std::string(600, 'x') + (i % 5 == 0 ? "\\\"}]" : "\u00e9\n");
         room.properties.push_back({"note", i % 7 == 0 ? "}}]]{{[[" : "plain"});
     }
     return map::map_to_text(document, map::MapTextForm::Pretty);
@@ -223,7 +223,7 @@ std::string parts_read_outcome(const tarvex_platform::Result<AreaWithDetails>& r
 
 TEST(AreaFile, RoomsAreFoundPastBracketsQuotesAndBackslashesInTheirTexts) {
     const std::string text = bracketed_area_text();
-    ASSERT_GT(text.size(), std::size_t{8 * 64 * 1024}) << "large enough for several parts";
+    ASSERT_GT(text.size(), std::size_t{1024 * 1024}) << "large enough for the scan's parts";
     const auto nth = [&](std::string_view what, int n) {
         std::size_t at = 0;
         for (int i = 0; i <= n; ++i)
