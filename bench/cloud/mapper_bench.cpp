@@ -353,7 +353,10 @@ std::vector<RoomKey> sample_rooms(const MapperSnapshot& snapshot, std::size_t co
 }
 
 // Upsert room + create exit + set property on one room, each timed; in a big area and a
-// small one in turn.
+// small one in turn. Each iteration makes a fixed number of writes and the percentiles are
+// over every write, so the p99 of a few slow iterations still rests on hundreds of samples.
+constexpr std::size_t kWritesPerIteration = 100;
+
 void bm_mapper_write(benchmark::State& bench, MapperShape shape) {
     boost::asio::io_context io;
     auto work = boost::asio::make_work_guard(io);
@@ -376,25 +379,28 @@ void bm_mapper_write(benchmark::State& bench, MapperShape shape) {
     };
     std::size_t i = 0;
     for (auto _ : bench) {
-        const RoomKey& room = rooms[i++ % rooms.size()];
-        const auto started = std::chrono::steady_clock::now();
-        mapper_upsert_room(*mapper, room, {.title = "Renamed room"});
-        upsert_micros.push_back(since(started));
-        const auto exit_started = std::chrono::steady_clock::now();
-        boost::asio::io_context local;
-        auto created = boost::asio::co_spawn(
-            local,
-            mapper_create_exit(mapper, room,
-                               {.to_area_id = room.area_id, .to_room_number = room.room_number}),
-            boost::asio::use_future);
-        local.run();
-        benchmark::DoNotOptimize(created.get());
-        exit_micros.push_back(since(exit_started));
-        const auto property_started = std::chrono::steady_clock::now();
-        mapper_set_room_property(*mapper, room, "visited", "yes");
-        property_micros.push_back(since(property_started));
-        micros.push_back(since(started));
+        for (std::size_t write = 0; write < kWritesPerIteration; ++write) {
+            const RoomKey& room = rooms[i++ % rooms.size()];
+            const auto started = std::chrono::steady_clock::now();
+            mapper_upsert_room(*mapper, room, {.title = "Renamed room"});
+            upsert_micros.push_back(since(started));
+            const auto exit_started = std::chrono::steady_clock::now();
+            boost::asio::io_context local;
+            auto created = boost::asio::co_spawn(
+                local,
+                mapper_create_exit(
+                    mapper, room, {.to_area_id = room.area_id, .to_room_number = room.room_number}),
+                boost::asio::use_future);
+            local.run();
+            benchmark::DoNotOptimize(created.get());
+            exit_micros.push_back(since(exit_started));
+            const auto property_started = std::chrono::steady_clock::now();
+            mapper_set_room_property(*mapper, room, "visited", "yes");
+            property_micros.push_back(since(property_started));
+            micros.push_back(since(started));
+        }
     }
+    bench.counters["writes"] = static_cast<double>(micros.size());
     bench.counters["p50_us"] = percentile(micros, 0.5);
     bench.counters["p99_us"] = percentile(micros, 0.99);
     bench.counters["upsert_p99_us"] = percentile(upsert_micros, 0.99);
@@ -403,39 +409,61 @@ void bm_mapper_write(benchmark::State& bench, MapperShape shape) {
     work.reset();
 }
 BENCHMARK_CAPTURE(bm_mapper_write, published, MapperShape::Published)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(300);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK_CAPTURE(bm_mapper_write, user_2_3m, MapperShape::User)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
 // Where a write's time goes: the area's rebuild (its exit entries and trees) and the
-// snapshot's (every search map), each alone.
+// snapshot's (every search map), each alone, its result freed inside the timing as a write's
+// old snapshot is. Percentiles over every call, a fixed number an iteration.
 void bm_mapper_write_part(benchmark::State& bench, MapperShape shape, bool snapshot_part) {
     const SharedSnapshot& snapshot = snapshot_for(shape);
     std::mt19937 random(kSeed);
     const std::vector<RoomKey> rooms = sample_rooms(*snapshot, 64, random);
+    std::vector<double> micros;
     std::size_t i = 0;
     for (auto _ : bench) {
-        const RoomKey& key = rooms[i++ % rooms.size()];
-        const SharedAreaIndex& area = snapshot->areas.at(key.area_id);
-        if (snapshot_part) {
-            benchmark::DoNotOptimize(mapper_commit(*snapshot, key.area_id, area));
-        } else {
-            benchmark::DoNotOptimize(area_index_replace_room(
-                *area, key.room_number, area_find_room(*area, key.room_number)));
+        for (std::size_t call = 0; call < kWritesPerIteration; ++call) {
+            const RoomKey& key = rooms[i++ % rooms.size()];
+            const SharedAreaIndex& area = snapshot->areas.at(key.area_id);
+            // The snapshot part takes the area a write made, so its search maps change.
+            SharedAreaIndex written;
+            if (snapshot_part) {
+                auto renamed = std::make_shared<const IndexedRoom>(indexed_room_apply_patch(
+                    *area_find_room(*area, key.room_number), {.title = "Renamed room"}));
+                written = std::make_shared<const AreaIndex>(
+                    area_index_replace_room(*area, key.room_number, std::move(renamed)));
+            }
+            const auto started = std::chrono::steady_clock::now();
+            if (snapshot_part) {
+                benchmark::DoNotOptimize(mapper_commit(*snapshot, key.area_id, written));
+            } else {
+                benchmark::DoNotOptimize(area_index_replace_room(
+                    *area, key.room_number, area_find_room(*area, key.room_number)));
+            }
+            micros.push_back(std::chrono::duration<double, std::micro>(
+                                 std::chrono::steady_clock::now() - started)
+                                 .count());
         }
     }
+    bench.counters["calls"] = static_cast<double>(micros.size());
+    bench.counters["p50_us"] = percentile(micros, 0.5);
+    bench.counters["p99_us"] = percentile(micros, 0.99);
 }
 BENCHMARK_CAPTURE(bm_mapper_write_part, area_published, MapperShape::Published, false)
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK_CAPTURE(bm_mapper_write_part, snapshot_published, MapperShape::Published, true)
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK_CAPTURE(bm_mapper_write_part, area_user_2_3m, MapperShape::User, false)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK_CAPTURE(bm_mapper_write_part, snapshot_user_2_3m, MapperShape::User, true)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(5);
 
 // The first room `steps` exits away by the fewest exits (breadth first), or the farthest
 // when nothing is that far.

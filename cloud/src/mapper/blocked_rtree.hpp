@@ -44,11 +44,13 @@ struct Spatial<predicates::spatial_predicate<G, Tag, kNegated>> : std::true_type
 } // namespace blocked_rtree_detail
 
 /// A spatial index in blocks of about `kBlock` nearby items, each block a flat list that
-/// copies of the index share: copying costs one count per block, and a change copies the one
-/// block it falls in (a plain copy of its items) and adds or takes out in place. Queries look
-/// through the blocks whose boxes can hold an answer. Answers the R-tree's spatial
-/// (intersects, covered_by, within, disjoint) and nearest queries, size, bounds and iteration.
-template <typename Value, typename Box, std::size_t kBlock = 512> class BlockedRTree {
+/// copies of the index share, and the blocks themselves in shared groups of about `kGroup`:
+/// copying costs one count per group, and a change copies the one group and the one block it
+/// falls in (plain copies) and adds or takes out in place. Queries look through the groups,
+/// then the blocks, whose boxes can hold an answer. Answers the R-tree's spatial (intersects,
+/// covered_by, within, disjoint) and nearest queries, size, bounds and iteration.
+template <typename Value, typename Box, std::size_t kBlock = 512, std::size_t kGroup = 16>
+class BlockedRTree {
 public:
     using value_type = Value;
     using size_type = std::size_t;
@@ -63,6 +65,12 @@ private:
         std::shared_ptr<Items> items;
         double reach = 0;
     };
+    using Blocks = std::vector<Block>;
+    // `box` is exactly that of its blocks.
+    struct Group {
+        Box box;
+        std::shared_ptr<Blocks> blocks;
+    };
 
 public:
     class const_iterator {
@@ -74,7 +82,7 @@ public:
         using reference = const Value&;
 
         const_iterator() = default;
-        reference operator*() const { return (*(*blocks_)[block_].items)[item_]; }
+        reference operator*() const { return (*(*(*groups_)[group_].blocks)[block_].items)[item_]; }
         pointer operator->() const { return &**this; }
         const_iterator& operator++() {
             ++item_;
@@ -87,23 +95,32 @@ public:
             return before;
         }
         friend bool operator==(const const_iterator& a, const const_iterator& b) {
-            return a.block_ == b.block_ && a.item_ == b.item_;
+            return a.group_ == b.group_ && a.block_ == b.block_ && a.item_ == b.item_;
         }
 
     private:
         friend class BlockedRTree;
-        const_iterator(const std::vector<Block>* blocks, std::size_t block)
-            : blocks_(blocks), block_(block) {
+        const_iterator(const std::vector<Group>* groups, std::size_t group)
+            : groups_(groups), group_(group) {
             settle();
         }
         void settle() {
-            while (block_ < blocks_->size() && item_ == (*blocks_)[block_].items->size()) {
-                ++block_;
-                item_ = 0;
+            while (group_ < groups_->size()) {
+                const Blocks& blocks = *(*groups_)[group_].blocks;
+                if (block_ == blocks.size()) {
+                    ++group_;
+                    block_ = 0;
+                } else if (item_ == blocks[block_].items->size()) {
+                    ++block_;
+                    item_ = 0;
+                } else {
+                    return;
+                }
             }
         }
 
-        const std::vector<Block>* blocks_ = nullptr;
+        const std::vector<Group>* groups_ = nullptr;
+        std::size_t group_ = 0;
         std::size_t block_ = 0;
         std::size_t item_ = 0;
     };
@@ -115,13 +132,15 @@ public:
     explicit BlockedRTree(std::vector<Value> items) {
         size_ = items.size();
         if (items.empty()) return;
+        Blocks blocks;
         if (items.size() <= kBlock) {
-            add_block(items.begin(), items.end());
+            add_block(blocks, 0, items.begin(), items.end());
+            add_groups(std::move(blocks));
             return;
         }
         // Sort-tile: slabs along x, blocks along y within each slab.
-        const auto blocks = (items.size() + kBlock - 1) / kBlock;
-        const auto slabs = static_cast<std::size_t>(std::ceil(std::sqrt(double(blocks))));
+        const auto block_count = (items.size() + kBlock - 1) / kBlock;
+        const auto slabs = static_cast<std::size_t>(std::ceil(std::sqrt(double(block_count))));
         const std::size_t per_slab = slabs * kBlock;
         std::ranges::sort(
             items, [](const Value& a, const Value& b) { return centre<0>(a) < centre<0>(b); });
@@ -135,27 +154,29 @@ public:
                 const auto last =
                     first +
                     std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(kBlock), slab_end - first);
-                add_block(first, last);
+                add_block(blocks, blocks.size(), first, last);
                 first = last;
             }
         }
+        // Blocks follow one another along each slab, so neighbours in the list lie near.
+        add_groups(std::move(blocks));
     }
 
     [[nodiscard]] size_type size() const { return size_; }
     [[nodiscard]] bool empty() const { return size_ == 0; }
-    [[nodiscard]] const_iterator begin() const { return {&blocks_, 0}; }
-    [[nodiscard]] const_iterator end() const { return {&blocks_, blocks_.size()}; }
+    [[nodiscard]] const_iterator begin() const { return {&groups_, 0}; }
+    [[nodiscard]] const_iterator end() const { return {&groups_, groups_.size()}; }
 
     /// The box of every item; an inverted box (the R-tree's empty box) when there is none.
     [[nodiscard]] Box bounds() const {
-        if (blocks_.empty()) {
+        if (groups_.empty()) {
             Box none;
             boost::geometry::assign_inverse(none);
             return none;
         }
-        Box all = blocks_.front().box;
-        for (const Block& block : blocks_) {
-            boost::geometry::expand(all, block.box);
+        Box all = groups_.front().box;
+        for (const Group& group : groups_) {
+            boost::geometry::expand(all, group.box);
         }
         return all;
     }
@@ -174,21 +195,24 @@ public:
             boost::geometry::envelope(predicates.geometry, wanted);
             const double left = boost::geometry::get<boost::geometry::min_corner, 0>(wanted);
             const double right = boost::geometry::get<boost::geometry::max_corner, 0>(wanted);
-            for (const Block& block : blocks_) {
-                if (!block_may_hold(predicates, block.box)) continue;
-                const Items& items = *block.items;
-                auto it = items.begin();
-                auto last = items.end();
-                if constexpr (kPrunes<Predicates>) {
-                    // One step lower, so rounding cannot pass over a box that just reaches.
-                    const double from = std::nextafter(left - block.reach, -HUGE_VAL);
-                    it = std::ranges::lower_bound(items, from, {}, &left_at);
-                    last = std::ranges::upper_bound(it, items.end(), right, {}, &left_at);
-                }
-                for (; it != last; ++it) {
-                    if (!matches(predicates, indexable(*it))) continue;
-                    *out++ = *it;
-                    ++found;
+            for (const Group& group : groups_) {
+                if (!block_may_hold(predicates, group.box)) continue;
+                for (const Block& block : *group.blocks) {
+                    if (!block_may_hold(predicates, block.box)) continue;
+                    const Items& items = *block.items;
+                    auto it = items.begin();
+                    auto last = items.end();
+                    if constexpr (kPrunes<Predicates>) {
+                        // One step lower, so rounding cannot pass over a box that just reaches.
+                        const double from = std::nextafter(left - block.reach, -HUGE_VAL);
+                        it = std::ranges::lower_bound(items, from, {}, &left_at);
+                        last = std::ranges::upper_bound(it, items.end(), right, {}, &left_at);
+                    }
+                    for (; it != last; ++it) {
+                        if (!matches(predicates, indexable(*it))) continue;
+                        *out++ = *it;
+                        ++found;
+                    }
                 }
             }
             return found;
@@ -197,58 +221,59 @@ public:
 
     void insert(Value value) {
         const Box box = box_of(value);
-        if (blocks_.empty()) {
-            blocks_.push_back({box, std::make_shared<Items>()});
+        if (groups_.empty()) {
+            Blocks first;
+            first.push_back({box, std::make_shared<Items>()});
+            add_groups(std::move(first));
         }
-        // The block that holds the box already, else the one it widens least.
-        std::size_t best = 0;
-        double best_growth = -1;
-        for (std::size_t b = 0; b < blocks_.size(); ++b) {
-            if (boost::geometry::covered_by(box, blocks_[b].box)) {
-                best = b;
-                best_growth = 0;
-                break;
-            }
-            Box grown = blocks_[b].box;
-            boost::geometry::expand(grown, box);
-            const double growth = area(grown) - area(blocks_[b].box);
-            if (best_growth < 0 || growth < best_growth) {
-                best = b;
-                best_growth = growth;
-            }
-        }
-        Items& items = owned(best);
+        const auto [g, b] = block_for(box);
+        Blocks& blocks = owned_copy(groups_[g].blocks);
+        Block& block = blocks[b];
+        Items& items = owned_copy(block.items);
         const Coordinate left = left_of(value);
         items.insert(std::ranges::upper_bound(items, left, {}, &left_of), std::move(value));
-        blocks_[best].reach = std::max(blocks_[best].reach, width_of(box));
-        boost::geometry::expand(blocks_[best].box, box);
+        block.reach = std::max(block.reach, width_of(box));
+        boost::geometry::expand(block.box, box);
+        boost::geometry::expand(groups_[g].box, box);
         ++size_;
-        if (items.size() > 2 * kBlock) split(best);
+        if (items.size() > 2 * kBlock) split(g, b);
     }
 
     /// Takes out one item equal to `value`; whether there was one.
     bool remove(const Value& value) {
         const Box box = box_of(value);
         const boost::geometry::index::equal_to<Value> same;
-        for (std::size_t b = 0; b < blocks_.size(); ++b) {
-            if (!boost::geometry::covered_by(box, blocks_[b].box)) continue;
-            const Items& shared = *blocks_[b].items;
-            const auto [first, last] =
-                std::ranges::equal_range(shared, left_of(value), {}, &left_of);
-            const auto found =
-                std::find_if(first, last, [&](const Value& held) { return same(held, value); });
-            if (found == last) continue;
-            const auto at = found - shared.begin();
-            Items& items = owned(b);
-            items.erase(items.begin() + at);
-            --size_;
-            if (items.empty()) {
-                blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
-            } else if (!boost::geometry::covered_by(box, inner_of(blocks_[b].box))) {
-                // The item lay on the block's edge: the box may shrink.
-                blocks_[b].box = box_of_items(items.begin(), items.end());
+        for (std::size_t g = 0; g < groups_.size(); ++g) {
+            if (!boost::geometry::covered_by(box, groups_[g].box)) continue;
+            const Blocks& held = *groups_[g].blocks;
+            for (std::size_t b = 0; b < held.size(); ++b) {
+                if (!boost::geometry::covered_by(box, held[b].box)) continue;
+                const Items& shared = *held[b].items;
+                const auto [first, last] =
+                    std::ranges::equal_range(shared, left_of(value), {}, &left_of);
+                const auto found =
+                    std::find_if(first, last, [&](const Value& kept) { return same(kept, value); });
+                if (found == last) continue;
+                const auto at = found - shared.begin();
+                Blocks& blocks = owned_copy(groups_[g].blocks);
+                Items& items = owned_copy(blocks[b].items);
+                items.erase(items.begin() + at);
+                --size_;
+                if (items.empty()) {
+                    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(b));
+                } else if (!boost::geometry::covered_by(box, inner_of(blocks[b].box))) {
+                    // The item lay on the block's edge: the box may shrink.
+                    blocks[b].box = box_of_items(items.begin(), items.end());
+                } else {
+                    return true;
+                }
+                if (blocks.empty()) {
+                    groups_.erase(groups_.begin() + static_cast<std::ptrdiff_t>(g));
+                } else {
+                    groups_[g].box = box_of_blocks(blocks);
+                }
+                return true;
             }
-            return true;
         }
         return false;
     }
@@ -354,7 +379,9 @@ private:
         return picked != Traits::negated;
     }
 
-    template <typename It> void add_block(It first, It last) {
+    // A block of the items, put in `blocks` at `at`.
+    template <typename It>
+    static void add_block(Blocks& blocks, std::size_t at, It first, It last) {
         auto items =
             std::make_shared<Items>(std::make_move_iterator(first), std::make_move_iterator(last));
         std::ranges::stable_sort(*items, {}, &left_of);
@@ -362,40 +389,99 @@ private:
         for (const Value& value : *items) {
             reach = std::max(reach, width_of(box_of(value)));
         }
-        blocks_.push_back({box_of_items(items->begin(), items->end()), std::move(items), reach});
+        blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(at),
+                      Block{box_of_items(items->begin(), items->end()), std::move(items), reach});
     }
 
-    // The block's items, copied first when another index shares them.
-    Items& owned(std::size_t block) { return owned_copy(blocks_[block].items); }
+    static Box box_of_blocks(const Blocks& blocks) {
+        Box box = blocks.front().box;
+        for (const Block& block : blocks) {
+            boost::geometry::expand(box, block.box);
+        }
+        return box;
+    }
 
-    // An overfull block becomes two halves along its wider side.
-    void split(std::size_t block) {
-        Items items = *blocks_[block].items; // copied: another index may share the block
+    // Appends `blocks` as groups of `kGroup`.
+    void add_groups(Blocks blocks) {
+        for (std::size_t start = 0; start < blocks.size(); start += kGroup) {
+            const auto first = blocks.begin() + static_cast<std::ptrdiff_t>(start);
+            const auto last = blocks.begin() +
+                              static_cast<std::ptrdiff_t>(std::min(blocks.size(), start + kGroup));
+            auto held = std::make_shared<Blocks>(std::make_move_iterator(first),
+                                                 std::make_move_iterator(last));
+            groups_.push_back({box_of_blocks(*held), std::move(held)});
+        }
+    }
+
+    // The group and block that hold the box already, else the block it widens least.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> block_for(const Box& box) const {
+        for (std::size_t g = 0; g < groups_.size(); ++g) {
+            if (!boost::geometry::covered_by(box, groups_[g].box)) continue;
+            const Blocks& blocks = *groups_[g].blocks;
+            for (std::size_t b = 0; b < blocks.size(); ++b) {
+                if (boost::geometry::covered_by(box, blocks[b].box)) return {g, b};
+            }
+        }
+        std::pair<std::size_t, std::size_t> best{0, 0};
+        double best_growth = -1;
+        for (std::size_t g = 0; g < groups_.size(); ++g) {
+            const Blocks& blocks = *groups_[g].blocks;
+            for (std::size_t b = 0; b < blocks.size(); ++b) {
+                Box grown = blocks[b].box;
+                boost::geometry::expand(grown, box);
+                const double growth = area(grown) - area(blocks[b].box);
+                if (best_growth < 0 || growth < best_growth) {
+                    best = {g, b};
+                    best_growth = growth;
+                }
+            }
+        }
+        return best;
+    }
+
+    // An overfull block becomes two halves along its wider side, and an overfull group two
+    // groups of halves. The group is owned already.
+    void split(std::size_t group, std::size_t block) {
+        Blocks& blocks = *groups_[group].blocks;
+        Items items = *blocks[block].items; // copied: another index may share the block
         namespace bg = boost::geometry;
-        const Box& box = blocks_[block].box;
+        const Box& box = blocks[block].box;
         const bool along_x = bg::get<bg::max_corner, 0>(box) - bg::get<bg::min_corner, 0>(box) >=
                              bg::get<bg::max_corner, 1>(box) - bg::get<bg::min_corner, 1>(box);
         std::ranges::sort(items, [along_x](const Value& a, const Value& b) {
             return along_x ? centre<0>(a) < centre<0>(b) : centre<1>(a) < centre<1>(b);
         });
         const auto middle = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
-        blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(block));
-        add_block(items.begin(), middle);
-        add_block(middle, items.end());
+        blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(block));
+        add_block(blocks, block, middle, items.end());
+        add_block(blocks, block, items.begin(), middle);
+        if (blocks.size() <= 2 * kGroup) return;
+        const auto half = blocks.begin() + static_cast<std::ptrdiff_t>(blocks.size() / 2);
+        auto upper = std::make_shared<Blocks>(std::make_move_iterator(half),
+                                              std::make_move_iterator(blocks.end()));
+        blocks.erase(half, blocks.end());
+        groups_[group].box = box_of_blocks(blocks);
+        Group next{box_of_blocks(*upper), std::move(upper)};
+        groups_.insert(groups_.begin() + static_cast<std::ptrdiff_t>(group) + 1, std::move(next));
     }
 
     template <typename Point, typename Out>
     size_type nearest(const Point& point, std::size_t count, Out out) const {
         namespace bg = boost::geometry;
-        if (count == 0 || blocks_.empty()) return 0;
-        // Blocks nearest first, taken off a heap only as far as the answer needs.
-        using Near = std::pair<double, const Block*>;
+        if (count == 0 || groups_.empty()) return 0;
+        // Groups, then their blocks, nearest first, taken off a heap only as far as the
+        // answer needs: a group is never farther than a block in it.
+        struct Near {
+            double distance;
+            const Group* group;
+            const Block* block;
+        };
         std::vector<Near> order;
-        order.reserve(blocks_.size());
-        for (const Block& block : blocks_) {
-            order.emplace_back(double(bg::comparable_distance(point, block.box)), &block);
+        order.reserve(groups_.size() + kGroup);
+        for (const Group& group : groups_) {
+            order.push_back({double(bg::comparable_distance(point, group.box)), &group, nullptr});
         }
-        const auto farther = [](const Near& a, const Near& b) { return a.first > b.first; };
+        const auto farther = [](const Near& a, const Near& b) { return a.distance > b.distance; };
         std::ranges::make_heap(order, farther);
         std::vector<std::pair<double, const Value*>> best;
         best.reserve(count + 1);
@@ -416,9 +502,17 @@ private:
         const double x = bg::get<0>(point);
         while (!order.empty()) {
             std::ranges::pop_heap(order, farther);
-            const auto [distance, block] = order.back();
+            const auto [distance, group, block] = order.back();
             order.pop_back();
             if (full() && distance > best.back().first) break;
+            if (group != nullptr) {
+                for (const Block& held : *group->blocks) {
+                    order.push_back(
+                        {double(bg::comparable_distance(point, held.box)), nullptr, &held});
+                    std::ranges::push_heap(order, farther);
+                }
+                continue;
+            }
             const Items& items = *block->items;
             const auto middle = std::ranges::lower_bound(items, x, {}, &left_at);
             for (auto it = middle; it != items.end() && !beyond(left_at(*it) - x); ++it) {
@@ -436,7 +530,7 @@ private:
         return best.size();
     }
 
-    std::vector<Block> blocks_;
+    std::vector<Group> groups_;
     size_type size_ = 0;
 };
 

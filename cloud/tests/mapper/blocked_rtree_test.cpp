@@ -51,7 +51,8 @@ float squared(const Item& item, const Point& at) {
 }
 
 // Box and nearest queries, size and bounds against a plain list of the same items.
-void expect_same(const Tree& tree, const std::vector<Item>& items, std::mt19937& random) {
+template <typename AnyTree>
+void expect_same(const AnyTree& tree, const std::vector<Item>& items, std::mt19937& random) {
     ASSERT_EQ(tree.size(), items.size());
     EXPECT_EQ(ids_of(std::vector<Item>(tree.begin(), tree.end())), ids_of(items));
     for (int q = 0; q < 6; ++q) {
@@ -128,6 +129,48 @@ TEST(BlockedRTree, AnswersAsAPlainListThroughInsertsRemovesAndCopies) {
     }
     EXPECT_TRUE(tree.empty());
     EXPECT_EQ(tree.begin(), tree.end());
+}
+
+// Blocks of 4 in groups of 2: taking out each item in the tree's own order writes at the
+// first and last block of every group and empties whole groups; piling items into one corner
+// splits blocks and then groups. Copies kept before each write never change.
+TEST(BlockedRTree, WritesAtTheEdgesOfBlockGroupsLeaveOlderCopiesAsTheyWere) {
+    using SmallTree = BlockedRTree<Item, Box, 4, 2>;
+    std::mt19937 random(20261221);
+    std::vector<Item> items;
+    for (std::uint32_t id = 0; id < 120; ++id) {
+        items.push_back(Item{
+            Point(static_cast<float>(random() % 100), static_cast<float>(random() % 100)), id});
+    }
+    SmallTree tree(items);
+    expect_same(tree, items, random);
+    const std::vector<Item> in_order(tree.begin(), tree.end());
+    for (std::size_t n = 0; n < in_order.size(); ++n) {
+        SCOPED_TRACE(n);
+        const SmallTree before = tree;
+        const std::vector<Item> held = items;
+        ASSERT_TRUE(tree.remove(in_order[n]));
+        std::erase_if(items, [&](const Item& item) { return item.second == in_order[n].second; });
+        if (n % 7 == 0 || n + 1 == in_order.size()) {
+            expect_same(tree, items, random);
+            expect_same(before, held, random);
+        } else {
+            ASSERT_EQ(before.size(), held.size());
+            EXPECT_EQ(ids_of(std::vector<Item>(before.begin(), before.end())), ids_of(held));
+        }
+    }
+    EXPECT_TRUE(tree.empty());
+    std::vector<std::pair<SmallTree, std::vector<Item>>> older;
+    for (std::uint32_t id = 0; id < 200; ++id) {
+        items.push_back(
+            Item{Point(static_cast<float>(random() % 10), static_cast<float>(random() % 10)), id});
+        tree.insert(items.back());
+        if (id % 25 == 0) older.emplace_back(tree, items);
+    }
+    expect_same(tree, items, random);
+    for (const auto& [copy, held] : older) {
+        expect_same(copy, held, random);
+    }
 }
 
 // Lines as boxes, as the exit tree holds them: a box query meets every box it touches.
