@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace tarvex_cloud::mapper {
@@ -313,11 +316,10 @@ void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaInd
     }
 }
 
-// The search maps a build fills, each on its own.
-enum class SearchMap : std::size_t { TextAndExits, Text, Title, Description, Keys, ExternalIds };
-constexpr std::size_t kSearchMapCount = 6;
 // Below this many rooms handing the maps to the pool costs more than it saves.
 constexpr std::size_t kRoomsFilledSideBySide = 4096;
+// Rooms hashed by one call, a slice of the walk.
+constexpr std::size_t kRoomsHashedTogether = 16384;
 
 struct PlacedArea {
     const map::AreaId* id = nullptr;
@@ -326,38 +328,182 @@ struct PlacedArea {
     bool own = false;
 };
 
-void fill_search_map(MapperSnapshot& snapshot, std::span<const PlacedArea> areas, SearchMap which) {
-    const AreaSet& own_areas = snapshot.own_areas;
-    for (const PlacedArea& area : areas) {
-        const bool searchable = area.standing == Standing::Searchable;
-        if (which != SearchMap::Keys && which != SearchMap::ExternalIds && !searchable) continue;
-        for (const SharedRoom& shared : area.index->rooms) {
-            const IndexedRoom& room = *shared;
-            const AreaRoom entry{*area.id, &room};
-            switch (which) {
-            case SearchMap::TextAndExits:
-                add_to_text_and_exits(snapshot, entry, area.own);
-                break;
-            case SearchMap::Text:
-                add_to_texts(snapshot.rooms_by_text, search_text_key(room), entry, area.own,
-                             own_areas);
-                break;
-            case SearchMap::Title:
-                add_to_texts(snapshot.rooms_by_title, title_key(room), entry, area.own, own_areas);
-                break;
-            case SearchMap::Description:
-                add_to_texts(snapshot.rooms_by_description, description_key(room), entry, area.own,
-                             own_areas);
-                break;
-            case SearchMap::Keys:
-                snapshot.rooms_by_key.insert_or_assign(RoomKey{*area.id, room.room_number}, &room);
-                break;
-            case SearchMap::ExternalIds:
-                add_external_id(snapshot, *area.id, area.standing, area.own, room);
-                break;
-            }
+// A room at its place in the one walk over the areas the lists keep the order of.
+struct WalkedRoom {
+    const PlacedArea* area = nullptr;
+    const IndexedRoom* room = nullptr;
+};
+
+using FillItems = std::vector<std::vector<PersistentMapBulkItem>>;
+
+// The items each search map is made of, per slice of the walk.
+struct FillSources {
+    FillItems text_and_exits;
+    FillItems text;
+    FillItems title;
+    FillItems description;
+    FillItems keys;
+    FillItems external_ids;
+    FillItems foreign_external_ids;
+
+    explicit FillSources(std::size_t slices)
+        : text_and_exits(slices), text(slices), title(slices), description(slices), keys(slices),
+          external_ids(slices), foreign_external_ids(slices) {}
+};
+
+void snapshot_hash_slice(const std::vector<WalkedRoom>& walk, std::size_t slice,
+                         FillSources& sources) {
+    const std::size_t from = slice * kRoomsHashedTogether;
+    const std::size_t to = std::min(walk.size(), from + kRoomsHashedTogether);
+    for (std::size_t at = from; at < to; ++at) {
+        const auto place = static_cast<std::uint32_t>(at);
+        const PlacedArea& area = *walk[at].area;
+        const IndexedRoom& room = *walk[at].room;
+        const auto add = [&](FillItems& items, std::size_t hash) {
+            items[slice].push_back({hash, place});
+        };
+        add(sources.keys, RoomKeyHash{}(RoomKey{*area.id, room.room_number}));
+        if (area.standing == Standing::Searchable) {
+            add(sources.text_and_exits,
+                TextAndExitsHash{}(TextAndExits{RoomText{room, RoomTextField::SearchText}}));
+            add(sources.text, room.search_text_hash);
+            add(sources.title, room.title_hash);
+            add(sources.description, room.description_hash);
+        }
+        if (area.standing != Standing::Hidden && room.external_id) {
+            add(area.standing == Standing::Foreign ? sources.foreign_external_ids
+                                                   : sources.external_ids,
+                ExternalIdHash{}(ExternalIdRoom{&room}));
         }
     }
+}
+
+// A list of the places' rooms, own areas' first, each part in walk order.
+RoomList snapshot_walk_list(const std::vector<WalkedRoom>& walk,
+                            std::span<const std::uint32_t> places) {
+    RoomList list;
+    for (const bool own : {true, false}) {
+        for (const std::uint32_t place : places) {
+            const WalkedRoom& walked = walk[place];
+            if (walked.area->own == own) list.push_back({*walked.area->id, walked.room});
+        }
+    }
+    return list;
+}
+
+// The rooms of one external id as one walk adding them one by one leaves them: the first
+// chosen, unless an own area's room comes when the chosen one is another's (`prefer_own`); each
+// room not chosen, or no longer, goes to the others as it leaves.
+struct SnapshotIdRooms {
+    std::uint32_t chosen = 0;
+    std::vector<std::uint32_t> others;
+};
+
+SnapshotIdRooms snapshot_id_rooms(const std::vector<WalkedRoom>& walk,
+                                  std::span<const std::uint32_t> places, bool prefer_own) {
+    SnapshotIdRooms rooms{places.front(), {}};
+    for (const std::uint32_t place : places.subspan(1)) {
+        if (prefer_own && walk[place].area->own && !walk[rooms.chosen].area->own) {
+            rooms.others.push_back(std::exchange(rooms.chosen, place));
+        } else {
+            rooms.others.push_back(place);
+        }
+    }
+    return rooms;
+}
+
+// Each search map made at once from its items; the maps side by side too when `spread` is the
+// pool's.
+template <typename Spread>
+void snapshot_fill(MapperSnapshot& snapshot, const std::vector<WalkedRoom>& walk,
+                   FillSources& sources, const Spread& spread) {
+    const auto room_at = [&walk](std::uint32_t place) -> const IndexedRoom& {
+        return *walk[place].room;
+    };
+    const auto text_map = [&](RoomsByText& map, FillItems& items, RoomTextField field) {
+        map = RoomsByText::bulk_build(
+            std::move(items),
+            [&](std::uint32_t a, std::uint32_t b) {
+                return RoomTextEqual{}(RoomText{room_at(a), field}, RoomText{room_at(b), field});
+            },
+            [&](std::span<const std::uint32_t> places) {
+                return std::optional<RoomsByText::value_type>(
+                    std::in_place, RoomText{room_at(places.front()), field},
+                    snapshot_walk_list(walk, places));
+            },
+            spread);
+    };
+    const auto id_equal = [&](std::uint32_t a, std::uint32_t b) {
+        return ExternalIdEqual{}(ExternalIdRoom{&room_at(a)}, ExternalIdRoom{&room_at(b)});
+    };
+    const auto id_maps = [&](const ExternalIds& ids, FillItems& items) {
+        FillItems more_items = items;
+        ids.chosen = RoomByExternalId::bulk_build(
+            std::move(items), id_equal,
+            [&](std::span<const std::uint32_t> places) {
+                const WalkedRoom& chosen =
+                    walk[snapshot_id_rooms(walk, places, ids.prefer_own).chosen];
+                return std::optional<RoomByExternalId::value_type>(
+                    std::in_place, ExternalIdRoom{chosen.room}, *chosen.area->id);
+            },
+            spread);
+        ids.more = RoomsByExternalId::bulk_build(
+            std::move(more_items), id_equal,
+            [&](std::span<const std::uint32_t> places) {
+                std::optional<RoomsByExternalId::value_type> entry;
+                if (places.size() < 2) return entry;
+                const SnapshotIdRooms rooms = snapshot_id_rooms(walk, places, ids.prefer_own);
+                RoomList list;
+                for (const std::uint32_t place : rooms.others)
+                    list.push_back({*walk[place].area->id, walk[place].room});
+                entry.emplace(ExternalIdRoom{walk[rooms.others.front()].room}, std::move(list));
+                return entry;
+            },
+            spread);
+    };
+    const std::function<void()> fills[] = {
+        [&] {
+            snapshot.rooms_by_text_and_exits = RoomsByTextAndExits::bulk_build(
+                std::move(sources.text_and_exits),
+                [&](std::uint32_t a, std::uint32_t b) {
+                    return TextAndExitsEqual{}(
+                        TextAndExits{RoomText{room_at(a), RoomTextField::SearchText}},
+                        TextAndExits{RoomText{room_at(b), RoomTextField::SearchText}});
+                },
+                [&](std::span<const std::uint32_t> places) {
+                    return std::optional<RoomsByTextAndExits::value_type>(
+                        std::in_place,
+                        TextAndExits{RoomText{room_at(places.front()), RoomTextField::SearchText}},
+                        snapshot_walk_list(walk, places));
+                },
+                spread);
+        },
+        [&] { text_map(snapshot.rooms_by_text, sources.text, RoomTextField::SearchText); },
+        [&] { text_map(snapshot.rooms_by_title, sources.title, RoomTextField::Title); },
+        [&] {
+            text_map(snapshot.rooms_by_description, sources.description,
+                     RoomTextField::Description);
+        },
+        [&] {
+            // The shown room of a number is the last of that number in the area's rooms.
+            snapshot.rooms_by_key = RoomsByKey::bulk_build(
+                std::move(sources.keys),
+                [&](std::uint32_t a, std::uint32_t b) {
+                    return walk[a].area == walk[b].area &&
+                           room_at(a).room_number == room_at(b).room_number;
+                },
+                [&](std::span<const std::uint32_t> places) {
+                    const WalkedRoom& shown = walk[places.back()];
+                    return std::optional<RoomsByKey::value_type>(
+                        std::in_place, RoomKey{*shown.area->id, shown.room->room_number},
+                        shown.room);
+                },
+                spread);
+        },
+        [&] { id_maps(searchable_ids(snapshot), sources.external_ids); },
+        [&] { id_maps(foreign_ids(snapshot), sources.foreign_external_ids); },
+    };
+    spread(std::size(fills), [&fills](std::size_t which) { fills[which](); });
 }
 
 } // namespace
@@ -380,22 +526,41 @@ MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
     snapshot.areas = std::move(areas);
     std::vector<PlacedArea> placed;
     placed.reserve(snapshot.areas.size());
+    std::vector<std::size_t> starts;
+    starts.reserve(snapshot.areas.size());
     std::size_t rooms = 0;
     for (const auto& [id, index] : snapshot.areas) {
         placed.push_back(
             {&id, index.get(), standing_of(snapshot, id, *index), snapshot.own_areas.contains(id)});
+        starts.push_back(rooms);
         rooms += index->rooms.size();
     }
-    // Each map takes the rooms in the same order as one walk would, so filling them side by
-    // side gives the same maps; none reads another.
-    const auto fill = [&](std::size_t which) {
-        fill_search_map(snapshot, placed, static_cast<SearchMap>(which));
+    if (rooms > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("snapshot_build: too many rooms");
+    }
+    const auto by_pool = [](std::size_t count, const std::function<void(std::size_t)>& work) {
+        backends::spread_over_pool(count, work);
+    };
+    const auto in_turn = [](std::size_t count, const std::function<void(std::size_t)>& work) {
+        for (std::size_t i = 0; i < count; ++i)
+            work(i);
+    };
+    const auto run = [&](const auto& spread) {
+        std::vector<WalkedRoom> walk(rooms);
+        spread(placed.size(), [&](std::size_t area) {
+            std::size_t at = starts[area];
+            for (const SharedRoom& room : placed[area].index->rooms)
+                walk[at++] = {&placed[area], room.get()};
+        });
+        const std::size_t slices = (rooms + kRoomsHashedTogether - 1) / kRoomsHashedTogether;
+        FillSources sources(slices);
+        spread(slices, [&](std::size_t slice) { snapshot_hash_slice(walk, slice, sources); });
+        snapshot_fill(snapshot, walk, sources, spread);
     };
     if (rooms >= kRoomsFilledSideBySide) {
-        backends::spread_over_pool(kSearchMapCount, fill);
+        run(by_pool);
     } else {
-        for (std::size_t which = 0; which < kSearchMapCount; ++which)
-            fill(which);
+        run(in_turn);
     }
     snapshot.routes = std::make_shared<RouteCell>();
     return snapshot;

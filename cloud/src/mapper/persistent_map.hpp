@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,13 @@ namespace tarvex_cloud::mapper {
 ///
 /// Lookups take any key `Hash` and `Equal` accept, so a map keyed on views is searched by a
 /// view. A key whose hash matches another's to the last bit goes into a list at the bottom.
+/// One item of a `PersistentMap::bulk_build`: the hash of its key and its place in the
+/// caller's order.
+struct PersistentMapBulkItem {
+    std::size_t hash = 0;
+    std::uint32_t index = 0;
+};
+
 template <typename Key, typename Value, typename Hash, typename Equal> class PersistentMap {
 public:
     using key_type = Key;
@@ -42,28 +51,28 @@ private:
         std::uint16_t entry_count = 0;
         std::uint16_t child_count = 0;
 
-        static constexpr std::size_t entries_offset() {
-            return (sizeof(Node) + alignof(value_type) - 1) / alignof(value_type) *
-                   alignof(value_type);
+        // The children come first, so a lookup passing through finds the child it takes in
+        // the same cache line as the bitmaps in most nodes.
+        static constexpr std::size_t children_offset() {
+            return (sizeof(Node) + alignof(Node*) - 1) / alignof(Node*) * alignof(Node*);
         }
-        static constexpr std::size_t children_offset(std::size_t entries) {
-            const std::size_t end = entries_offset() + entries * sizeof(value_type);
-            return (end + alignof(Node*) - 1) / alignof(Node*) * alignof(Node*);
+        static constexpr std::size_t entries_offset(std::size_t children) {
+            const std::size_t end = children_offset() + children * sizeof(Node*);
+            return (end + alignof(value_type) - 1) / alignof(value_type) * alignof(value_type);
         }
         static constexpr std::size_t bytes(std::size_t entries, std::size_t children) {
-            return children_offset(entries) + children * sizeof(Node*);
+            return entries_offset(children) + entries * sizeof(value_type);
         }
         static constexpr std::align_val_t kAlign{
             alignof(value_type) > alignof(Node) ? alignof(value_type) : alignof(Node)};
 
         value_type* entries() {
             return std::launder(reinterpret_cast<value_type*>(reinterpret_cast<std::byte*>(this) +
-                                                              entries_offset()));
+                                                              entries_offset(child_count)));
         }
         const value_type* entries() const { return const_cast<Node*>(this)->entries(); }
         Node** children() {
-            return reinterpret_cast<Node**>(reinterpret_cast<std::byte*>(this) +
-                                            children_offset(entry_count));
+            return reinterpret_cast<Node**>(reinterpret_cast<std::byte*>(this) + children_offset());
         }
         Node* const* children() const { return const_cast<Node*>(this)->children(); }
     };
@@ -471,6 +480,27 @@ public:
         return made;
     }
 
+    using BulkItem = PersistentMapBulkItem;
+
+    /// The map of `chunks`' items (each chunk's items by place, the chunks in order) made at
+    /// once, as inserting each key at its first item one by one would make it. `same(a, b)`
+    /// tells whether the items at places `a` and `b` have equal keys; `make(places)` makes the
+    /// entry of one key from its items' places (ascending), or none to leave the key out.
+    /// `spread(count, work)` calls `work(i)` for every `i` below `count`, side by side if it
+    /// likes; `same` and `make` are called side by side on different keys.
+    template <typename Same, typename Make, typename Spread>
+    static PersistentMap bulk_build(std::vector<std::vector<BulkItem>> chunks, const Same& same,
+                                    const Make& make, const Spread& spread) {
+        static_assert(std::is_nothrow_move_constructible_v<value_type>);
+        Bulk<Same, Make> bulk{same, make};
+        bulk.scatter(std::move(chunks), spread);
+        spread(kBulkSlots, [&bulk](std::size_t slot) { bulk.build_root_slot(slot); });
+        PersistentMap map;
+        map.root_ = bulk.root();
+        map.size_ = bulk.entries;
+        return map;
+    }
+
     /// Calls `visit(key, before, after)` for every key whose entry differs between `before`
     /// and `after` (a value pointer is null where the key is missing), passing over the nodes
     /// the two share: comparing two copies costs what was changed between them. Values are
@@ -481,6 +511,243 @@ public:
     }
 
 private:
+    static constexpr std::size_t kBulkSlots = std::size_t{1} << kBits;
+    // The items are scattered on the first two levels' slots, so each root slot's subtree is
+    // made from its own buckets.
+    static constexpr unsigned kBucketBits = 2 * kBits;
+    static constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
+
+    // A subtree being made: nothing, a lone entry (which its parent holds in place), or a node.
+    struct BulkPart {
+        std::optional<value_type> entry;
+        Node* node = nullptr;
+    };
+
+    // The node of up to 32 parts, each under its slot (or in order past the last level), which
+    // takes the parts' entries and nodes.
+    static Node* bulk_node(BulkPart* parts, std::size_t count, bool slotted) {
+        std::size_t entries = 0;
+        std::size_t children = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            entries += parts[i].entry ? 1 : 0;
+            children += parts[i].node != nullptr ? 1 : 0;
+        }
+        Node* node = allocate(entries, children);
+        std::size_t entry_at = 0;
+        std::size_t child_at = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (parts[i].entry) {
+                ::new (node->entries() + entry_at++) value_type(std::move(*parts[i].entry));
+                parts[i].entry.reset();
+                if (slotted) node->datamap |= 1U << i;
+            } else if (parts[i].node != nullptr) {
+                node->children()[child_at++] = std::exchange(parts[i].node, nullptr);
+                node->nodemap |= 1U << i;
+            }
+        }
+        return node;
+    }
+
+    static void bulk_release(BulkPart* parts, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            release(std::exchange(parts[i].node, nullptr));
+            parts[i].entry.reset();
+        }
+    }
+
+    // The part of parts under one slot: a lone entry moves up, as a map that never had a
+    // second key there holds it.
+    static BulkPart bulk_join(BulkPart* parts, std::size_t count, bool slotted) {
+        std::size_t entries = 0;
+        std::size_t children = 0;
+        BulkPart* lone = nullptr;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (parts[i].entry) {
+                ++entries;
+                lone = parts + i;
+            }
+            children += parts[i].node != nullptr ? 1 : 0;
+        }
+        BulkPart joined;
+        if (children == 0 && entries == 1) {
+            joined.entry = std::move(lone->entry);
+            lone->entry.reset();
+        } else if (children + entries > 0) {
+            try {
+                joined.node = bulk_node(parts, count, slotted);
+            } catch (...) {
+                bulk_release(parts, count);
+                throw;
+            }
+        }
+        return joined;
+    }
+
+    // The entries of one key each, in the trie's order: by the hash's five-bit slots from the
+    // first level on, keys of one hash in the order they came.
+    struct BulkEntry {
+        std::size_t hash;
+        std::optional<value_type> entry;
+    };
+
+    // The subtree of `entries` (two or more, their hashes alike below `shift`).
+    static Node* bulk_subtree(BulkEntry* entries, std::size_t count, unsigned shift) {
+        BulkPart parts[kBulkSlots];
+        if (shift >= kHashBits) {
+            Node* node = allocate(count, 0);
+            for (std::size_t i = 0; i < count; ++i) {
+                ::new (node->entries() + i) value_type(std::move(*entries[i].entry));
+            }
+            return node;
+        }
+        try {
+            for (std::size_t from = 0; from < count;) {
+                const unsigned at = slot(entries[from].hash, shift);
+                std::size_t to = from + 1;
+                while (to < count && slot(entries[to].hash, shift) == at)
+                    ++to;
+                if (to - from == 1) {
+                    parts[at].entry = std::move(entries[from].entry);
+                } else {
+                    parts[at].node = bulk_subtree(entries + from, to - from, shift + kBits);
+                }
+                from = to;
+            }
+            return bulk_node(parts, kBulkSlots, true);
+        } catch (...) {
+            bulk_release(parts, kBulkSlots);
+            throw;
+        }
+    }
+
+    // The hash's slots from the first level on as one number, so sorting by it puts the keys
+    // in the order the trie walks them.
+    static std::uint64_t trie_order(std::size_t hash) {
+        std::uint64_t order = 0;
+        unsigned shift = 0;
+        for (; shift + kBits < kHashBits; shift += kBits) {
+            order = (order << kBits) | ((hash >> shift) & 31U);
+        }
+        return (order << (kHashBits - shift)) | (hash >> shift);
+    }
+
+    template <typename Same, typename Make> struct Bulk {
+        const Same& same;
+        const Make& make;
+        // Each bucket's items by place: the hash's first two levels' slots pick the bucket.
+        std::vector<std::vector<BulkItem>> buckets = std::vector<std::vector<BulkItem>>(kBuckets);
+        BulkPart root_parts[kBulkSlots];
+        std::atomic<std::size_t> made{0};
+        std::size_t entries = 0;
+
+        Bulk(const Same& s, const Make& m) : same(s), make(m) {}
+        Bulk(const Bulk&) = delete;
+        Bulk& operator=(const Bulk&) = delete;
+        ~Bulk() { bulk_release(root_parts, kBulkSlots); }
+
+        // Counts each chunk's items per bucket, then moves them in, so a bucket keeps the
+        // chunks' order.
+        template <typename Spread>
+        void scatter(std::vector<std::vector<BulkItem>> chunks, const Spread& spread) {
+            const std::size_t count = chunks.size();
+            std::vector<std::uint32_t> sizes(count * kBuckets);
+            spread(count, [&](std::size_t chunk) {
+                std::uint32_t* size = sizes.data() + chunk * kBuckets;
+                for (const BulkItem& item : chunks[chunk])
+                    ++size[item.hash & (kBuckets - 1)];
+            });
+            std::vector<std::uint32_t> starts(count * kBuckets);
+            for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+                std::uint32_t total = 0;
+                for (std::size_t chunk = 0; chunk < count; ++chunk) {
+                    starts[chunk * kBuckets + bucket] = total;
+                    total += sizes[chunk * kBuckets + bucket];
+                }
+                buckets[bucket].resize(total);
+            }
+            spread(count, [&](std::size_t chunk) {
+                std::uint32_t* start = starts.data() + chunk * kBuckets;
+                for (const BulkItem& item : chunks[chunk]) {
+                    const std::size_t bucket = item.hash & (kBuckets - 1);
+                    buckets[bucket][start[bucket]++] = item;
+                }
+                std::vector<BulkItem>().swap(chunks[chunk]);
+            });
+        }
+
+        // The bucket's keys' entries in the trie's order.
+        std::vector<BulkEntry> bucket_entries(std::vector<BulkItem>& items) {
+            struct Ordered {
+                std::uint64_t order;
+                std::uint32_t index;
+                std::size_t hash;
+            };
+            std::vector<Ordered> ordered(items.size());
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                ordered[i] = {trie_order(items[i].hash), items[i].index, items[i].hash};
+            }
+            std::vector<BulkItem>().swap(items);
+            std::ranges::sort(ordered, [](const Ordered& a, const Ordered& b) {
+                return a.order != b.order ? a.order < b.order : a.index < b.index;
+            });
+            std::vector<BulkEntry> made_entries;
+            std::vector<std::vector<std::uint32_t>> keys;
+            for (std::size_t from = 0; from < ordered.size();) {
+                std::size_t to = from + 1;
+                while (to < ordered.size() && ordered[to].order == ordered[from].order)
+                    ++to;
+                // One hash: the items by key, keys in the order of their first items.
+                std::size_t key_count = 0;
+                for (std::size_t i = from; i < to; ++i) {
+                    const std::uint32_t index = ordered[i].index;
+                    std::size_t key = 0;
+                    while (key < key_count && !same(keys[key].front(), index))
+                        ++key;
+                    if (key == key_count) {
+                        if (keys.size() == key_count) keys.emplace_back();
+                        keys[key_count++].clear();
+                    }
+                    keys[key].push_back(index);
+                }
+                for (std::size_t key = 0; key < key_count; ++key) {
+                    std::optional<value_type> entry = make(std::as_const(keys[key]));
+                    if (entry) made_entries.push_back({ordered[from].hash, std::move(entry)});
+                }
+                from = to;
+            }
+            return made_entries;
+        }
+
+        void build_root_slot(std::size_t root_slot) {
+            BulkPart parts[kBulkSlots];
+            std::size_t count = 0;
+            try {
+                for (std::size_t next = 0; next < kBulkSlots; ++next) {
+                    std::vector<BulkEntry> keys =
+                        bucket_entries(buckets[root_slot | (next << kBits)]);
+                    count += keys.size();
+                    if (keys.size() == 1) {
+                        parts[next].entry = std::move(keys.front().entry);
+                    } else if (keys.size() > 1) {
+                        parts[next].node = bulk_subtree(keys.data(), keys.size(), kBucketBits);
+                    }
+                }
+                root_parts[root_slot] = bulk_join(parts, kBulkSlots, true);
+            } catch (...) {
+                bulk_release(parts, kBulkSlots);
+                throw;
+            }
+            made.fetch_add(count, std::memory_order_relaxed);
+        }
+
+        // The root holds its lone entry too: it is never made away.
+        Node* root() {
+            entries = made.load(std::memory_order_relaxed);
+            if (entries == 0) return nullptr;
+            return bulk_node(root_parts, kBulkSlots, true);
+        }
+    };
+
     // Applies `edit` to the entry of `key` in the subtree `node` (held only here), adding it
     // first when `add`; `node` becomes the node that takes the subtree's place.
     template <bool Add, typename K, typename Edit>

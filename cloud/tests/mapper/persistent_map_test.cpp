@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -117,6 +121,96 @@ TEST(PersistentMap, AnIteratorFromFindWalksOnToTheEnd) {
     }
     EXPECT_EQ(map.find(5000U), map.end());
     EXPECT_THROW((void)map.at(5000U), std::out_of_range);
+}
+
+template <typename Hash>
+std::vector<std::pair<std::uint32_t, std::string>> walk_of(const Map<Hash>& map) {
+    return {map.begin(), map.end()};
+}
+
+// Keys of places in order, some repeated and some left out, built at once and by inserts in
+// the order of each key's first place: the same entries in the same walk order, also after
+// the same writes on both.
+template <typename Hash> void run_bulk_against_inserts(std::uint32_t seed, std::uint32_t places) {
+    std::mt19937 random(seed);
+    std::vector<std::uint32_t> key_at(places);
+    for (std::uint32_t& key : key_at)
+        key = random() % (places / 2 + 1);
+    const auto same = [&](std::uint32_t a, std::uint32_t b) { return key_at[a] == key_at[b]; };
+    const auto value_of = [&](std::span<const std::uint32_t> of) {
+        std::string value;
+        for (const std::uint32_t place : of)
+            value += std::to_string(place) + ",";
+        return value;
+    };
+    const auto make = [&](std::span<const std::uint32_t> of) {
+        std::optional<std::pair<std::uint32_t, std::string>> entry;
+        EXPECT_TRUE(std::ranges::is_sorted(of));
+        if (key_at[of.front()] % 7 != 3) entry.emplace(key_at[of.front()], value_of(of));
+        return entry;
+    };
+    std::vector<std::vector<PersistentMapBulkItem>> chunks(1);
+    for (std::uint32_t place = 0; place < places; ++place) {
+        if (random() % 50 == 0) chunks.emplace_back();
+        chunks.back().push_back({Hash{}(key_at[place]), place});
+    }
+    // Backwards, so nothing hangs on the order the work is done in.
+    const auto spread = [](std::size_t count, const std::function<void(std::size_t)>& work) {
+        for (std::size_t i = count; i > 0; --i)
+            work(i - 1);
+    };
+    Map<Hash> bulk = Map<Hash>::bulk_build(std::move(chunks), same, make, spread);
+
+    std::vector<std::uint32_t> first_seen;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> places_of;
+    for (std::uint32_t place = 0; place < places; ++place) {
+        auto& of = places_of[key_at[place]];
+        if (of.empty()) first_seen.push_back(key_at[place]);
+        of.push_back(place);
+    }
+    Map<Hash> inserted;
+    for (const std::uint32_t key : first_seen) {
+        if (auto entry = make(places_of[key])) inserted.insert_or_assign(key, entry->second);
+    }
+    ASSERT_EQ(bulk.size(), inserted.size());
+    EXPECT_EQ(walk_of(bulk), walk_of(inserted));
+    for (const auto& [key, value] : inserted) {
+        ASSERT_NE(bulk.get(key), nullptr) << key;
+        EXPECT_EQ(*bulk.get(key), value);
+    }
+    const Map<Hash> kept = bulk;
+    const auto kept_walk = walk_of(kept);
+    for (int step = 0; step < 300; ++step) {
+        const std::uint32_t key = random() % (places / 2 + 1);
+        if (random() % 2 == 0) {
+            EXPECT_EQ(bulk.erase(key), inserted.erase(key));
+        } else {
+            bulk.insert_or_assign(key, "w");
+            inserted.insert_or_assign(key, "w");
+        }
+    }
+    EXPECT_EQ(walk_of(bulk), walk_of(inserted));
+    EXPECT_EQ(walk_of(kept), kept_walk);
+}
+
+TEST(PersistentMap, ABulkBuildIsTheMapOfInsertsInFirstPlaceOrder) {
+    run_bulk_against_inserts<FullHash>(11, 20000);
+    run_bulk_against_inserts<FullHash>(12, 3);
+    // Few keys: some root slots hold one key, others a subtree.
+    run_bulk_against_inserts<FullHash>(14, 90);
+    // Deep paths and whole hashes shared by several keys.
+    run_bulk_against_inserts<FewBitsHash>(13, 3000);
+    Map<FullHash> none = Map<FullHash>::bulk_build(
+        {}, [](std::uint32_t, std::uint32_t) { return true; },
+        [](std::span<const std::uint32_t>) {
+            return std::optional<std::pair<std::uint32_t, std::string>>();
+        },
+        [](std::size_t count, const std::function<void(std::size_t)>& work) {
+            for (std::size_t i = 0; i < count; ++i)
+                work(i);
+        });
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.begin(), none.end());
 }
 
 } // namespace
