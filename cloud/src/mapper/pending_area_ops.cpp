@@ -8,10 +8,28 @@ void PendingAreaOps::raise(const map::AreaId& area) {
 }
 
 void PendingAreaOps::lower(const map::AreaId& area) {
+    std::vector<std::function<void()>> woken;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = counts_.find(area);
+        if (found == counts_.end()) return;
+        if (--found->second != 0) return;
+        counts_.erase(found);
+        if (const auto waiting = wakes_.find(area); waiting != wakes_.end()) {
+            woken = std::move(waiting->second);
+            wakes_.erase(waiting);
+        }
+    }
+    // Outside the lock: a wake may look at the counts again.
+    for (const auto& wake : woken)
+        wake();
+}
+
+bool PendingAreaOps::call_when_settled(const map::AreaId& area, std::function<void()> wake) const {
     const std::lock_guard lock(mutex_);
-    const auto found = counts_.find(area);
-    if (found == counts_.end()) return;
-    if (--found->second == 0) counts_.erase(found);
+    if (!counts_.contains(area)) return false;
+    wakes_[area].push_back(std::move(wake));
+    return true;
 }
 
 std::uint64_t PendingAreaOps::count(const map::AreaId& area) const {

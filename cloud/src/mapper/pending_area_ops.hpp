@@ -3,8 +3,10 @@
 #include "map/map_enums.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace tarvex_cloud::mapper {
 
@@ -20,10 +22,15 @@ public:
     void lower(const map::AreaId& area);
     /// 0 for an area without queued operations.
     [[nodiscard]] std::uint64_t count(const map::AreaId& area) const;
+    /// Calls `wake` once, on the thread that lowers `area` to 0, so a waiter needs no polling;
+    /// false, keeping nothing, when the area has no queued operations now.
+    bool call_when_settled(const map::AreaId& area, std::function<void()> wake) const;
 
 private:
     mutable std::mutex mutex_;
     std::map<map::AreaId, std::uint64_t> counts_;
+    // Waiting changes no count: readers of the counts may wait too.
+    mutable std::map<map::AreaId, std::vector<std::function<void()>>> wakes_;
 };
 
 } // namespace tarvex_cloud::mapper

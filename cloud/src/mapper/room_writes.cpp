@@ -3,7 +3,11 @@
 #include "mapper/mapper.hpp"
 #include "mapper/publish.hpp"
 
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -298,19 +302,35 @@ void mapper_set_room_property(Mapper& mapper, const RoomKey& room, std::string n
 
 boost::asio::awaitable<void> mapper_settle_area(std::shared_ptr<Mapper> mapper, map::AreaId area,
                                                 std::chrono::milliseconds timeout) {
-    // The actor tells no one when it is done, so the count is looked at again and again:
-    // soon at first (an edit queued a moment ago is often done within microseconds), then
-    // less often.
-    constexpr std::chrono::microseconds kFirstLook{20};
-    constexpr std::chrono::microseconds kLongestWait{2000};
+    // The actor wakes the wait when it applies the area's last queued operation. The count is
+    // still looked at now and then, for a mapper that begins closing with operations queued.
+    constexpr std::chrono::milliseconds kLookAgain{10};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
-    std::chrono::microseconds wait = kFirstLook;
-    while (mapper->pending_area_ops().count(area) > 0 && !mapper->closed() &&
-           std::chrono::steady_clock::now() < deadline) {
-        timer.expires_after(wait);
-        co_await timer.async_wait(boost::asio::use_awaitable);
-        wait = std::min(wait * 2, kLongestWait);
+    const auto executor = co_await boost::asio::this_coro::executor;
+    // The wake comes from the actor's thread, so the timer is touched on its own strand only.
+    auto timer = std::make_shared<boost::asio::steady_timer>(boost::asio::make_strand(executor));
+    while (mapper->pending_area_ops().count(area) > 0 && !mapper->closed()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) break;
+        const auto wait = std::min<std::chrono::steady_clock::duration>(kLookAgain, deadline - now);
+        const auto start_wait = [&mapper, &area, &timer, wait, executor](auto handler) {
+            const auto resume_on = boost::asio::get_associated_executor(handler, executor);
+            boost::asio::dispatch(timer->get_executor(), [mapper, area, timer, wait, resume_on,
+                                                          handler = std::move(handler)]() mutable {
+                timer->expires_after(wait);
+                timer->async_wait(boost::asio::bind_executor(
+                    resume_on, [handler = std::move(handler)](boost::system::error_code) mutable {
+                        std::move(handler)();
+                    }));
+                // A wake left from an earlier round may end this one early: the loop looks again.
+                const bool waiting = mapper->pending_area_ops().call_when_settled(area, [timer] {
+                    boost::asio::post(timer->get_executor(), [timer] { timer->cancel(); });
+                });
+                if (!waiting) timer->cancel();
+            });
+        };
+        co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
+            start_wait, boost::asio::use_awaitable);
     }
 }
 

@@ -31,6 +31,26 @@ TEST(PendingAreaOps, CountsQueuedOperationsPerArea) {
     EXPECT_EQ(pending.count(area(1)), 1U);
 }
 
+TEST(PendingAreaOps, AWakeComesOnceWhenItsAreaReachesZero) {
+    PendingAreaOps pending;
+    int woken = 0;
+    // Nothing queued: nothing to wait for, and the wake is not kept.
+    EXPECT_FALSE(pending.call_when_settled(area(1), [&woken] { ++woken; }));
+    pending.raise(area(1));
+    pending.raise(area(1));
+    pending.raise(area(2));
+    EXPECT_TRUE(pending.call_when_settled(area(1), [&woken] { ++woken; }));
+    pending.lower(area(1));
+    pending.lower(area(2));
+    EXPECT_EQ(woken, 0);
+    pending.lower(area(1));
+    EXPECT_EQ(woken, 1);
+    // Queued again and settled again: the wake was used up.
+    pending.raise(area(1));
+    pending.lower(area(1));
+    EXPECT_EQ(woken, 1);
+}
+
 TEST(PendingAreaOps, ThreadsRaisingAndLoweringTogetherEndAtZero) {
     PendingAreaOps pending;
     constexpr int kThreads = 4;
