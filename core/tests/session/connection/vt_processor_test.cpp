@@ -72,6 +72,22 @@ struct Harness {
     }
 };
 
+// `session` fed in chunks of `size`, each chunk ended: the same received lines as `whole` had.
+void expect_same_lines_when_cut(std::string_view session, std::size_t size, RawCapture raw,
+                                const Harness& whole) {
+    SCOPED_TRACE(size);
+    Harness split(raw);
+    for (std::size_t at = 0; at < session.size(); at += size) {
+        split.vt.feed(session.substr(at, size));
+        split.vt.end_of_chunk();
+    }
+    const std::vector<SharedLine> expected = whole.received_lines();
+    const std::vector<SharedLine> actual = split.received_lines();
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        EXPECT_EQ(*actual[i], *expected[i]);
+}
+
 const Style kVtReset{};
 const Style kRed{.fg = Color::Ansi{1, false}};
 
@@ -336,19 +352,8 @@ TEST(VtProcessor, LinesDoNotDependOnHowTheInputIsSplit) {
     Harness whole(RawCapture::On);
     whole.vt.feed(session);
     whole.vt.end_of_chunk();
-    for (std::size_t size : {1u, 2u, 3u, 7u}) {
-        SCOPED_TRACE(size);
-        Harness split(RawCapture::On);
-        for (std::size_t at = 0; at < session.size(); at += size) {
-            split.vt.feed(std::string_view(session).substr(at, size));
-            split.vt.end_of_chunk();
-        }
-        const std::vector<SharedLine> expected = whole.received_lines();
-        const std::vector<SharedLine> actual = split.received_lines();
-        ASSERT_EQ(actual.size(), expected.size());
-        for (std::size_t i = 0; i < actual.size(); ++i)
-            EXPECT_EQ(*actual[i], *expected[i]);
-    }
+    for (std::size_t size : {1u, 2u, 3u, 7u})
+        expect_same_lines_when_cut(session, size, RawCapture::On, whole);
 }
 
 TEST(VtProcessor, RawFormKeepsEscapesButNotLineControls) {
@@ -402,19 +407,8 @@ TEST(VtProcessor, TextRunsCrossingChunkEndsKeepTheirTextAndRuns) {
     for (const SharedLine& line : whole.received_lines())
         joined += line->text + "\n";
     EXPECT_EQ(joined, texts);
-    for (std::size_t size : {1u, 61u, 127u, 128u, 129u, 1000u}) {
-        SCOPED_TRACE(size);
-        Harness split;
-        for (std::size_t at = 0; at < session.size(); at += size) {
-            split.vt.feed(std::string_view(session).substr(at, size));
-            split.vt.end_of_chunk();
-        }
-        const std::vector<SharedLine> expected = whole.received_lines();
-        const std::vector<SharedLine> actual = split.received_lines();
-        ASSERT_EQ(actual.size(), expected.size());
-        for (std::size_t i = 0; i < actual.size(); ++i)
-            EXPECT_EQ(*actual[i], *expected[i]);
-    }
+    for (std::size_t size : {1u, 61u, 127u, 128u, 129u, 1000u})
+        expect_same_lines_when_cut(session, size, RawCapture::Off, whole);
 }
 
 // The run that reaches the limit ends the line with all of it; what follows starts the next,
