@@ -170,8 +170,10 @@ const std::int32_t* own_area_target(const IndexedExit& exit, const map::AreaId& 
     return exit.to_area_id == area && exit.to_room_number ? &*exit.to_room_number : nullptr;
 }
 
+// `rooms_by_number`: anything that says whether a number has a room.
+template <typename Numbers>
 void count_dangling(NumberCounts& counts, const map::AreaId& area, const IndexedRoom& room,
-                    const RoomsByNumber& rooms_by_number, bool add) {
+                    const Numbers& rooms_by_number, bool add) {
     for (const IndexedExit& exit : room.exits) {
         const std::int32_t* target = own_area_target(exit, area);
         if (target == nullptr || rooms_by_number.contains(*target)) continue;
@@ -204,6 +206,11 @@ void set_rooms(AreaIndex& index, std::vector<SharedRoom> rooms) {
 bool any_secret_property(const Properties& properties) {
     return std::ranges::any_of(properties,
                                [](const auto& entry) { return entry.second.is_secret; });
+}
+
+bool room_has_secret(const IndexedRoom& room) {
+    return room.is_secret || std::ranges::any_of(room.exits, &IndexedExit::is_secret) ||
+           any_secret_property(room.properties());
 }
 
 } // namespace
@@ -342,10 +349,8 @@ const IndexedRoom* shown_room(const ShownRooms& shown, RoomNumber number) {
 }
 
 bool any_room_secret(std::span<const SharedRoom> rooms) {
-    return std::ranges::any_of(rooms, [](const SharedRoom& room) {
-        return room->is_secret || std::ranges::any_of(room->exits, &IndexedExit::is_secret) ||
-               any_secret_property(room->properties());
-    });
+    return std::ranges::any_of(rooms,
+                               [](const SharedRoom& room) { return room_has_secret(*room); });
 }
 
 // Calls each of `jobs` once, side by side on the blocking pool when `side_by_side`.
@@ -435,15 +440,8 @@ AreaIndex area_index_build(map::AreaWithDetails area, std::size_t side_by_side_f
         },
         [&] {
             for (const SharedRoom& room : rooms) {
-                if (!is_shown(room)) continue;
-                for (const IndexedExit& exit : room->exits) {
-                    const std::int32_t* target = own_area_target(exit, index.id);
-                    if (target == nullptr || shown.contains(*target)) continue;
-                    index.dangling_exits.upsert(*target, [](auto& slot, bool) {
-                        ++slot.second;
-                        return true;
-                    });
-                }
+                if (is_shown(room))
+                    count_dangling(index.dangling_exits, index.id, *room, shown, true);
             }
         },
         [&] {
@@ -773,9 +771,7 @@ SharedRoom room_with_exit_secret_marks(const IndexedRoom& room, bool secret,
 
 bool area_has_secrets(const AreaIndex& index) {
     for (const SharedRoom& room : index.rooms) {
-        if (room->is_secret) return true;
-        if (std::ranges::any_of(room->exits, &IndexedExit::is_secret)) return true;
-        if (any_secret_property(room->properties())) return true;
+        if (room_has_secret(*room)) return true;
     }
     return std::ranges::any_of(index.labels, &map::Label::is_secret) ||
            std::ranges::any_of(index.shapes, &map::Shape::is_secret) ||
