@@ -221,6 +221,100 @@ void remove_room(MapperSnapshot& snapshot, Standing standing, const IndexedRoom&
     if (room.external_id) external_id_remove(snapshot, searchable_ids(snapshot), room);
 }
 
+// A room of the same area and standing takes the place of another. A map whose key for the
+// room is the same keeps its entry and only has the room's pointer swapped in its list, so an
+// edit that leaves a text as it was copies one path of that map, not two.
+bool same_text(const IndexedRoom& a, const IndexedRoom& b, RoomTextField field) {
+    const RoomText left{a, field};
+    const RoomText right{b, field};
+    return left.hash() == right.hash() && RoomTextEqual{}(left, right);
+}
+
+// Swaps `gone` for `entry` in the list of `key`, keeping its place; false when the list does
+// not hold `gone` (nothing is changed then).
+template <typename Map, typename Key>
+bool swap_in_list(Map& map, const Key& key, const IndexedRoom* gone, const AreaRoom& entry) {
+    bool swapped = false;
+    map.modify(key, [&](auto& slot, bool) {
+        RoomList& list = slot.second;
+        const auto found = std::ranges::find(list, gone, &AreaRoom::room);
+        if (found == list.end()) return true;
+        list.insert(list.erase(found), entry);
+        RoomText& text = key_text(slot.first);
+        if (&text.room() == gone) text = RoomText(*entry.room, text.field());
+        swapped = true;
+        return true;
+    });
+    return swapped;
+}
+
+template <typename Map, typename Key>
+void replace_in(Map& map, const Key& gone_key, const Key& come_key, bool same_key,
+                const IndexedRoom* gone, const AreaRoom& entry, bool own,
+                const AreaSet& own_areas) {
+    if (same_key && swap_in_list(map, come_key, gone, entry)) return;
+    remove_from(map, gone_key, gone);
+    map.upsert(come_key, [&](auto& slot, bool) {
+        list_add(slot.second, entry, own, own_areas);
+        return true;
+    });
+}
+
+// The same external id on both rooms: the chosen entry or the other rooms' list names the new
+// room where it named the old one. False when neither named it.
+bool external_id_swap(const ExternalIds& ids, const IndexedRoom& gone, const IndexedRoom& come) {
+    const ExternalIdRoom key{&come};
+    bool chosen = false;
+    ids.chosen.modify(key, [&](auto& slot, bool) {
+        if (slot.first.room != &gone) return true;
+        slot.first = key;
+        chosen = true;
+        return true;
+    });
+    if (chosen) return true;
+    bool swapped = false;
+    ids.more.modify(key, [&](auto& slot, bool) {
+        RoomList& list = slot.second;
+        const auto found = std::ranges::find(list, &gone, &AreaRoom::room);
+        if (found == list.end()) return true;
+        const AreaRoom entry{found->area_id, &come};
+        list.insert(list.erase(found), entry);
+        if (slot.first.room == &gone) slot.first = key;
+        swapped = true;
+        return true;
+    });
+    return swapped;
+}
+
+void replace_room(MapperSnapshot& snapshot, const map::AreaId& area, Standing standing, bool own,
+                  const IndexedRoom& gone, const IndexedRoom& come) {
+    if (standing == Standing::Hidden) return;
+    if (standing == Standing::Searchable) {
+        const AreaRoom entry{area, &come};
+        const bool same_search_text = same_text(gone, come, RoomTextField::SearchText);
+        replace_in(snapshot.rooms_by_text_and_exits, TextAndExits{search_text_key(gone)},
+                   TextAndExits{search_text_key(come)},
+                   same_search_text && gone.visible_exits == come.visible_exits, &gone, entry, own,
+                   snapshot.own_areas);
+        replace_in(snapshot.rooms_by_text, search_text_key(gone), search_text_key(come),
+                   same_search_text, &gone, entry, own, snapshot.own_areas);
+        replace_in(snapshot.rooms_by_title, title_key(gone), title_key(come),
+                   same_text(gone, come, RoomTextField::Title), &gone, entry, own,
+                   snapshot.own_areas);
+        replace_in(snapshot.rooms_by_description, description_key(gone), description_key(come),
+                   same_text(gone, come, RoomTextField::Description), &gone, entry, own,
+                   snapshot.own_areas);
+    }
+    const ExternalIds ids =
+        standing == Standing::Foreign ? foreign_ids(snapshot) : searchable_ids(snapshot);
+    if (gone.external_id && come.external_id && *gone.external_id == *come.external_id &&
+        external_id_swap(ids, gone, come)) {
+        return;
+    }
+    if (gone.external_id) external_id_remove(snapshot, ids, gone);
+    add_external_id(snapshot, area, standing, own, come);
+}
+
 // The shown room of each number is the last of that number in the area's rooms.
 void show_number(MapperSnapshot& snapshot, const map::AreaId& area, const AreaIndex* index,
                  RoomNumber number) {
@@ -301,18 +395,47 @@ void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaInd
     } else {
         snapshot.own_areas.erase(id);
     }
+    // Every number either side names is shown afresh, each once.
+    std::vector<RoomNumber> numbers;
+    numbers.reserve(removed.size() + added.size());
     for (const IndexedRoom* room : removed) {
-        remove_room(snapshot, before_standing, *room);
+        numbers.push_back(room->room_number);
     }
     for (const IndexedRoom* room : added) {
-        add_room(snapshot, id, after_standing, after_own, *room);
+        numbers.push_back(room->room_number);
     }
-    // Every number either side names is shown afresh.
+    if (same_place) {
+        // A room written in place is one of its number the area lost: the two swap.
+        std::vector<std::pair<RoomNumber, std::size_t>> gone_numbers;
+        gone_numbers.reserve(removed.size());
+        for (std::size_t at = 0; at < removed.size(); ++at) {
+            gone_numbers.emplace_back(removed[at]->room_number, at);
+        }
+        std::ranges::sort(gone_numbers);
+        for (const IndexedRoom*& come : added) {
+            auto gone = std::ranges::lower_bound(gone_numbers, come->room_number, {},
+                                                 &std::pair<RoomNumber, std::size_t>::first);
+            while (gone != gone_numbers.end() && gone->first == come->room_number &&
+                   removed[gone->second] == nullptr) {
+                ++gone;
+            }
+            if (gone == gone_numbers.end() || gone->first != come->room_number) continue;
+            replace_room(snapshot, id, after_standing, after_own, *removed[gone->second], *come);
+            removed[gone->second] = nullptr;
+            come = nullptr;
+        }
+    }
     for (const IndexedRoom* room : removed) {
-        show_number(snapshot, id, after, room->room_number);
+        if (room != nullptr) remove_room(snapshot, before_standing, *room);
     }
     for (const IndexedRoom* room : added) {
-        show_number(snapshot, id, after, room->room_number);
+        if (room != nullptr) add_room(snapshot, id, after_standing, after_own, *room);
+    }
+    std::ranges::sort(numbers);
+    const auto repeats = std::ranges::unique(numbers);
+    numbers.erase(repeats.begin(), repeats.end());
+    for (const RoomNumber number : numbers) {
+        show_number(snapshot, id, after, number);
     }
 }
 
