@@ -236,6 +236,52 @@ TEST(MapperCommit, KeepsEveryMapAsABuildWouldAcrossRandomChanges) {
     }
 }
 
+// A write that leaves a room's texts as they were keeps the room where it stood in each list,
+// the key following it when it named the old room; an earlier snapshot keeps the old room.
+TEST(MapperCommit, AWriteThatKeepsTheTextsKeepsTheRoomsPlaceInItsLists) {
+    const map::AreaId id = area_id(1);
+    std::vector<map::RoomWithDetails> records;
+    for (const std::int32_t number : {1, 2, 3}) {
+        records.push_back(testing::room(number, {}, "Corridor"));
+        records.back().external_id = "shared";
+    }
+    const MapperSnapshot before = mapper_commit(
+        snapshot_build({}, nullptr, nullptr, nullptr), id,
+        std::make_shared<const AreaIndex>(area_index_build(area_of(id, std::move(records)))));
+    // Title, description and search text alike: the three rooms share all three.
+    const auto listed = [](const MapperSnapshot& snapshot) {
+        std::vector<const IndexedRoom*> rooms;
+        for (const RoomList* list :
+             {&snapshot.rooms_by_title.at("Corridor"), &snapshot.rooms_by_description.at(""),
+              &snapshot.rooms_by_text.at("Corridor\r\n")}) {
+            for (const AreaRoom& entry : *list)
+                rooms.push_back(entry.room);
+        }
+        return rooms;
+    };
+    const std::vector<const IndexedRoom*> old_rooms = listed(before);
+    ASSERT_EQ(old_rooms.size(), 9U);
+    const AreaIndex& area = *before.areas.at(id);
+    for (const std::size_t at : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(at);
+        const RoomNumber number = old_rooms[at]->room_number;
+        IndexedRoom written = *area_find_room(area, number);
+        written.edit_extras([](RoomExtras& extras) { set_property(extras.properties, "a", "b"); });
+        const auto room = std::make_shared<const IndexedRoom>(std::move(written));
+        const MapperSnapshot after = mapper_commit(
+            before, id,
+            std::make_shared<const AreaIndex>(area_index_replace_room(area, number, room)));
+        std::vector<const IndexedRoom*> expected = old_rooms;
+        for (const IndexedRoom*& held : expected) {
+            if (held == old_rooms[at]) held = room.get();
+        }
+        EXPECT_EQ(listed(after), expected);
+        EXPECT_EQ(listed(before), old_rooms);
+        expect_as_built(after);
+        expect_as_built(before);
+    }
+}
+
 // A map large enough for a build to fill its search maps side by side: the same maps as its
 // commits kept, and every list in the order of one walk over the areas, own rooms first.
 TEST(MapperCommit, ABigMapBuildsAsItsCommitsAndListsRoomsInTheOrderOfOneWalk) {
