@@ -417,8 +417,13 @@ BENCHMARK_CAPTURE(bm_mapper_write, user_2_3m, MapperShape::User)
 
 // Where a write's time goes: the area's rebuild (its exit entries and trees) and the
 // snapshot's (every search map), each alone, its result freed inside the timing as a write's
-// old snapshot is. Percentiles over every call, a fixed number an iteration.
-void bm_mapper_write_part(benchmark::State& bench, MapperShape shape, bool snapshot_part) {
+// old snapshot is. The snapshot's part after a rename, which moves the room to other lists,
+// or after a property write, which leaves every text as it was. Percentiles over every call,
+// a fixed number an iteration.
+enum class WritePart { Area, SnapshotRename, SnapshotProperty };
+
+void bm_mapper_write_part(benchmark::State& bench, MapperShape shape, WritePart part) {
+    const bool snapshot_part = part != WritePart::Area;
     const SharedSnapshot& snapshot = snapshot_for(shape);
     std::mt19937 random(kSeed);
     const std::vector<RoomKey> rooms = sample_rooms(*snapshot, 64, random);
@@ -431,10 +436,19 @@ void bm_mapper_write_part(benchmark::State& bench, MapperShape shape, bool snaps
             // The snapshot part takes the area a write made, so its search maps change.
             SharedAreaIndex written;
             if (snapshot_part) {
-                auto renamed = std::make_shared<const IndexedRoom>(indexed_room_apply_patch(
-                    *area_find_room(*area, key.room_number), {.title = "Renamed room"}));
-                written = std::make_shared<const AreaIndex>(
-                    area_index_replace_room(*area, key.room_number, std::move(renamed)));
+                const IndexedRoom& stored = *area_find_room(*area, key.room_number);
+                IndexedRoom changed =
+                    part == WritePart::SnapshotRename
+                        ? indexed_room_apply_patch(stored, {.title = "Renamed room"})
+                        : stored;
+                if (part == WritePart::SnapshotProperty) {
+                    changed.edit_extras([](RoomExtras& extras) {
+                        set_property(extras.properties, "visited", "yes");
+                    });
+                }
+                written = std::make_shared<const AreaIndex>(area_index_replace_room(
+                    *area, key.room_number,
+                    std::make_shared<const IndexedRoom>(std::move(changed))));
             }
             const auto started = std::chrono::steady_clock::now();
             if (snapshot_part) {
@@ -452,16 +466,26 @@ void bm_mapper_write_part(benchmark::State& bench, MapperShape shape, bool snaps
     bench.counters["p50_us"] = percentile(micros, 0.5);
     bench.counters["p99_us"] = percentile(micros, 0.99);
 }
-BENCHMARK_CAPTURE(bm_mapper_write_part, area_published, MapperShape::Published, false)
+BENCHMARK_CAPTURE(bm_mapper_write_part, area_published, MapperShape::Published, WritePart::Area)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-BENCHMARK_CAPTURE(bm_mapper_write_part, snapshot_published, MapperShape::Published, true)
+BENCHMARK_CAPTURE(bm_mapper_write_part, snapshot_published, MapperShape::Published,
+                  WritePart::SnapshotRename)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-BENCHMARK_CAPTURE(bm_mapper_write_part, area_user_2_3m, MapperShape::User, false)
+BENCHMARK_CAPTURE(bm_mapper_write_part, snapshot_property_published, MapperShape::Published,
+                  WritePart::SnapshotProperty)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-BENCHMARK_CAPTURE(bm_mapper_write_part, snapshot_user_2_3m, MapperShape::User, true)
+BENCHMARK_CAPTURE(bm_mapper_write_part, area_user_2_3m, MapperShape::User, WritePart::Area)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(bm_mapper_write_part, snapshot_user_2_3m, MapperShape::User,
+                  WritePart::SnapshotRename)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(bm_mapper_write_part, snapshot_property_user_2_3m, MapperShape::User,
+                  WritePart::SnapshotProperty)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 

@@ -264,14 +264,15 @@ void replace_in(Map& map, const Key& gone_key, const Key& come_key, bool same_ke
 // room where it named the old one. False when neither named it.
 bool external_id_swap(const ExternalIds& ids, const IndexedRoom& gone, const IndexedRoom& come) {
     const ExternalIdRoom key{&come};
-    bool chosen = false;
-    ids.chosen.modify(key, [&](auto& slot, bool) {
-        if (slot.first.room != &gone) return true;
-        slot.first = key;
-        chosen = true;
+    // Looked at first: a change, even one that keeps the entry, copies the path.
+    const auto chosen = ids.chosen.find(key);
+    if (chosen != ids.chosen.end() && chosen->first.room == &gone) {
+        ids.chosen.modify(key, [&](auto& slot, bool) {
+            slot.first = key;
+            return true;
+        });
         return true;
-    });
-    if (chosen) return true;
+    }
     bool swapped = false;
     ids.more.modify(key, [&](auto& slot, bool) {
         RoomList& list = slot.second;
