@@ -1,5 +1,6 @@
 #include "session/runtime/automation/automation_mirror.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace tarvex_core::session::runtime::automation {
@@ -25,29 +26,72 @@ std::string joined_sources(const RuntimeAutomation& automation) {
 
 } // namespace
 
+std::optional<MirrorEntry> MirrorNames::find(std::string_view name) const {
+    const auto entry = entries_.find(name);
+    if (entry == entries_.end()) return std::nullopt;
+    const Slot& slot = entry->second;
+    return MirrorEntry{.pattern = slot.first_pattern ? slot.first_pattern->source() : std::string(),
+                       .enabled = slot.enabled};
+}
+
+void MirrorNames::upsert(const std::string& name, const RuntimeAutomation& automation) {
+    Slot slot{.first_pattern = automation.patterns.empty()
+                                   ? std::nullopt
+                                   : std::optional<Regex>(automation.patterns.front()),
+              .enabled = automation.enabled};
+    const auto [entry, inserted] = entries_.try_emplace(name, std::move(slot));
+    if (!inserted) {
+        entry->second = std::move(slot);
+        return;
+    }
+    sorted_current_ = false;
+}
+
+void MirrorNames::set_enabled(std::string_view name, bool enabled) {
+    const auto entry = entries_.find(name);
+    if (entry != entries_.end()) entry->second.enabled = enabled;
+}
+
+void MirrorNames::erase(std::string_view name) {
+    const auto entry = entries_.find(name);
+    if (entry == entries_.end()) return;
+    entries_.erase(entry);
+    sorted_current_ = false;
+}
+
+std::vector<std::string> MirrorNames::sorted_names() const {
+    if (!sorted_current_) {
+        sorted_.clear();
+        sorted_.reserve(entries_.size());
+        for (const auto& [name, slot] : entries_)
+            sorted_.push_back(&name);
+        std::sort(sorted_.begin(), sorted_.end(),
+                  [](const std::string* a, const std::string* b) { return *a < *b; });
+        sorted_current_ = true;
+    }
+    std::vector<std::string> names;
+    names.reserve(sorted_.size());
+    for (const std::string* name : sorted_)
+        names.push_back(*name);
+    return names;
+}
+
 void mirror_upsert(AutomationMirror& mirror, const RuntimeAutomation& automation) {
-    std::string first =
-        automation.patterns.empty() ? std::string() : automation.patterns.front().source();
-    table_of(mirror, automation.kind())[automation.owner()].insert_or_assign(
-        automation.name, MirrorEntry{.pattern = std::move(first), .enabled = automation.enabled});
+    table_of(mirror, automation.kind())[automation.owner()].upsert(automation.name, automation);
 }
 
 void mirror_remove(AutomationMirror& mirror, AutomationKind kind, const AutomationOwner& owner,
                    std::string_view name) {
     AutomationMirror::Table& table = table_of(mirror, kind);
     const auto names = table.find(owner);
-    if (names == table.end()) return;
-    const auto entry = names->second.find(name);
-    if (entry != names->second.end()) names->second.erase(entry);
+    if (names != table.end()) names->second.erase(name);
 }
 
 void mirror_set_enabled(AutomationMirror& mirror, AutomationKind kind, const AutomationOwner& owner,
                         std::string_view name, bool enabled) {
     AutomationMirror::Table& table = table_of(mirror, kind);
     const auto names = table.find(owner);
-    if (names == table.end()) return;
-    const auto entry = names->second.find(name);
-    if (entry != names->second.end()) entry->second.enabled = enabled;
+    if (names != table.end()) names->second.set_enabled(name, enabled);
 }
 
 std::optional<MirrorEntry> mirror_find(const AutomationMirror& mirror, AutomationKind kind,
@@ -55,9 +99,7 @@ std::optional<MirrorEntry> mirror_find(const AutomationMirror& mirror, Automatio
     const AutomationMirror::Table& table = table_of(mirror, kind);
     const auto names = table.find(owner);
     if (names == table.end()) return std::nullopt;
-    const auto entry = names->second.find(name);
-    if (entry == names->second.end()) return std::nullopt;
-    return entry->second;
+    return names->second.find(name);
 }
 
 CatalogueNotice automation_summary(const RuntimeAutomation& automation) {

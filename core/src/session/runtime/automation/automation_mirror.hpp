@@ -4,12 +4,15 @@
 #include "session/runtime/automation/runtime_automation.hpp"
 #include "session/shared_text.hpp"
 
-#include <map>
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 namespace tarvex_core::session::runtime::automation {
 
@@ -22,11 +25,40 @@ struct MirrorEntry {
     bool operator==(const MirrorEntry&) const = default;
 };
 
+/// One owner's live names of one kind, with their entries. Kept unordered, so a set of
+/// thousands loads without a tree; the sorted list is made when first asked for after a change.
+class MirrorNames {
+public:
+    [[nodiscard]] std::optional<MirrorEntry> find(std::string_view name) const;
+    /// Sets the name's entry from the automation's first pattern and flag.
+    void upsert(const std::string& name, const RuntimeAutomation& automation);
+    /// Sets the entry's flag if the name is present.
+    void set_enabled(std::string_view name, bool enabled);
+    void erase(std::string_view name);
+
+    [[nodiscard]] std::size_t size() const { return entries_.size(); }
+    [[nodiscard]] bool empty() const { return entries_.empty(); }
+    /// Every name, sorted.
+    [[nodiscard]] std::vector<std::string> sorted_names() const;
+
+private:
+    // The first pattern is held, not copied: its source lives in the compiled expression.
+    struct Slot {
+        std::optional<Regex> first_pattern;
+        bool enabled = true;
+    };
+
+    boost::unordered_flat_map<std::string, Slot, AutomationNameHash, std::equal_to<>> entries_;
+    // Points into `entries_`; rebuilt after any insert or erase, which may move them.
+    mutable std::vector<const std::string*> sorted_;
+    mutable bool sorted_current_ = true;
+};
+
 /// Per owner, the names of the live aliases and triggers, which the script operations read
 /// instead of the registry. Written only by the registry's operations; both run on the
-/// session's runtime thread. Names are sorted, so listing them needs no sort.
+/// session's runtime thread.
 struct AutomationMirror {
-    using Names = std::map<std::string, MirrorEntry, std::less<>>;
+    using Names = MirrorNames;
     using Table = std::unordered_map<AutomationOwner, Names, AutomationOwnerHash>;
 
     Table aliases;

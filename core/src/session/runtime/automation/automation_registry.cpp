@@ -17,6 +17,19 @@ template <typename Registry> auto& index_of(Registry& registry, AutomationKind k
     return kind == AutomationKind::Alias ? registry.alias_index : registry.trigger_index;
 }
 
+template <typename Registry> auto& mirrored_of(Registry& registry, AutomationKind kind) {
+    return kind == AutomationKind::Alias ? registry.mirrored_aliases : registry.mirrored_triggers;
+}
+
+// Enters the kind's automations appended since the mirror was last brought up to date.
+void sync_mirror(AutomationRegistry& registry, AutomationKind kind) {
+    const std::vector<RuntimeAutomation>& list = list_of(registry, kind);
+    std::size_t& mirrored = mirrored_of(registry, kind);
+    for (; mirrored < list.size(); ++mirrored) {
+        mirror_upsert(*registry.mirror_store, list[mirrored]);
+    }
+}
+
 // A change to the kind's list: its matchers no longer fit, and a failed rebuild may be tried
 // again.
 void mark_dirty(AutomationRegistry& registry, AutomationKind kind) {
@@ -36,10 +49,12 @@ bool reads_raw_text(const RuntimeAutomation& automation) {
     return automation.kind() == AutomationKind::Trigger && !automation.raw_patterns.empty();
 }
 
-// Kept as a count, so loading a trigger set costs no pass over the triggers already in.
+// Kept as a count, so loading a trigger set costs no pass over the triggers already in. The
+// shared cell is written only when it flips.
 void set_raw_triggers(AutomationRegistry& registry, std::size_t count) {
+    const bool was_on = registry.raw_triggers > 0;
     registry.raw_triggers = count;
-    registry.raw_capture->store(count > 0);
+    if (was_on != (count > 0)) registry.raw_capture->store(count > 0);
 }
 
 bool records_notices(const AutomationRegistry& registry, const models::Creator& creator) {
@@ -64,7 +79,7 @@ std::optional<std::size_t> find_position(const AutomationRegistry& registry, Aut
     const AutomationIndex& index = index_of(registry, kind);
     const auto names = index.find(owner);
     if (names == index.end()) return std::nullopt;
-    const auto position = names->second.find(std::string(name));
+    const auto position = names->second.find(name);
     if (position == names->second.end()) return std::nullopt;
     return position->second;
 }
@@ -76,16 +91,18 @@ bool store_automation(AutomationRegistry& registry, RuntimeAutomation automation
     std::vector<RuntimeAutomation>& list = list_of(registry, kind);
     std::optional<CatalogueNotice> notice;
     if (records_notices(registry, automation.creator)) notice = automation_summary(automation);
-    mirror_upsert(*registry.mirror, automation);
-
-    auto& names = index_of(registry, kind)[automation.owner()];
+    AutomationNames& names = index_of(registry, kind)[automation.owner()];
     const auto [slot, inserted] = names.try_emplace(automation.name, list.size());
     std::size_t raw_triggers = registry.raw_triggers + (reads_raw_text(automation) ? 1 : 0);
     if (inserted) {
         list.push_back(std::move(automation));
     } else {
-        if (reads_raw_text(list[slot->second])) --raw_triggers;
-        list[slot->second] = std::move(automation);
+        const std::size_t position = slot->second;
+        if (reads_raw_text(list[position])) --raw_triggers;
+        list[position] = std::move(automation);
+        if (position < mirrored_of(registry, kind)) {
+            mirror_upsert(*registry.mirror_store, list[position]);
+        }
     }
     mark_dirty(registry, kind);
     set_raw_triggers(registry, raw_triggers);
@@ -111,7 +128,12 @@ void remove_automation(AutomationRegistry& registry, AutomationKind kind,
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(*position));
     rebuild_index(registry, kind);
     mark_dirty(registry, kind);
-    mirror_remove(*registry.mirror, kind, owner, name);
+    // The mirrored automations stay a prefix of the list: one fewer when it held this one.
+    std::size_t& mirrored = mirrored_of(registry, kind);
+    if (*position < mirrored) {
+        --mirrored;
+        mirror_remove(*registry.mirror_store, kind, owner, name);
+    }
     if (records_notices(registry, owner.creator)) {
         registry.pending_notices.push_back({CatalogueNotice::Removed{
             .name = std::string(name), .creator = owner.creator, .kind = kind}});
@@ -124,7 +146,9 @@ void set_enabled(AutomationRegistry& registry, AutomationKind kind, const Automa
     std::vector<RuntimeAutomation>& list = list_of(registry, kind);
     if (!position || *position >= list.size()) return;
     list[*position].enabled = enabled;
-    mirror_set_enabled(*registry.mirror, kind, owner, name, enabled);
+    if (*position < mirrored_of(registry, kind)) {
+        mirror_set_enabled(*registry.mirror_store, kind, owner, name, enabled);
+    }
     if (records_notices(registry, owner.creator)) {
         registry.pending_notices.push_back(
             {CatalogueNotice::EnabledChanged{.name = std::string(name),
@@ -254,6 +278,12 @@ std::vector<RuntimeAction> registry_isolate_removals(const AutomationRegistry& r
 
 void registry_set_settings(AutomationRegistry& registry, SharedText command_separator) {
     registry.command_separator = std::move(command_separator);
+}
+
+const AutomationMirror& registry_mirror(AutomationRegistry& registry) {
+    sync_mirror(registry, AutomationKind::Alias);
+    sync_mirror(registry, AutomationKind::Trigger);
+    return *registry.mirror_store;
 }
 
 const RuntimeAutomation* registry_find(const AutomationRegistry& registry, AutomationKind kind,

@@ -9,6 +9,8 @@
 #include "session/runtime/runtime_action.hpp"
 #include "session/shared_text.hpp"
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +26,12 @@ namespace tarvex_core::session::runtime::automation {
 using runtime::ActionQueue;
 using tarvex_platform::Result;
 
+/// One owner's names of one kind, each to its position in the kind's list. Flat, so a set of
+/// thousands costs no node per name.
+using AutomationNames =
+    boost::unordered_flat_map<std::string, std::size_t, AutomationNameHash, std::equal_to<>>;
 /// Per owner, each name's position in one automation list.
-using AutomationIndex =
-    std::unordered_map<AutomationOwner, std::unordered_map<std::string, std::size_t>,
-                       AutomationOwnerHash>;
+using AutomationIndex = std::unordered_map<AutomationOwner, AutomationNames, AutomationOwnerHash>;
 
 /// A session's live aliases and triggers (saved ones, created by `User`, and script-made
 /// ones), their matchers, and the mirror and notices that report them. Lives in the session
@@ -54,8 +58,12 @@ struct AutomationRegistry {
     AutomationIndex trigger_index;
     AutomationIndex alias_index;
     SharedText command_separator;
-    /// Shared with the script operations, which read it; only the registry writes it.
-    std::shared_ptr<AutomationMirror> mirror = std::make_shared<AutomationMirror>();
+    /// What the script operations read, through `registry_mirror`: automations appended since
+    /// the last read are entered only then, so loading a set costs no mirror work.
+    std::shared_ptr<AutomationMirror> mirror_store = std::make_shared<AutomationMirror>();
+    /// Per kind, how many leading automations of the list `mirror_store` holds as they are.
+    std::size_t mirrored_triggers = 0;
+    std::size_t mirrored_aliases = 0;
     /// True exactly while some trigger has a raw pattern; shared with the connection, which
     /// keeps each line's raw form only then.
     std::shared_ptr<std::atomic<bool>> raw_capture;
@@ -143,6 +151,9 @@ registry_isolate_removals(const AutomationRegistry& registry, const IsolateId& i
 
 /// The separator at which later template bodies are cut.
 void registry_set_settings(AutomationRegistry& registry, SharedText command_separator);
+
+/// The mirror of every live automation; valid until the next change to the registry.
+[[nodiscard]] const AutomationMirror& registry_mirror(AutomationRegistry& registry);
 
 /// The live automation of that kind, owner and name, or null. The pointer is valid until the
 /// next change to the registry.

@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -32,6 +34,14 @@ struct AutomationOwner {
 /// Agrees with `AutomationOwner::operator==`, so owners can key hash maps.
 struct AutomationOwnerHash {
     [[nodiscard]] std::size_t operator()(const AutomationOwner& owner) const;
+};
+
+/// Hashes names and name views alike, so a lookup by view builds no string.
+struct AutomationNameHash {
+    using is_transparent = void;
+    [[nodiscard]] std::size_t operator()(std::string_view name) const noexcept {
+        return std::hash<std::string_view>{}(name);
+    }
 };
 
 [[nodiscard]] inline bool automation_owner_eq(const AutomationOwner& a, const AutomationOwner& b) {

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ TEST(AutomationRegistry, UpsertNoticeJoinsAllSourcesAndMirrorKeepsTheFirstPatter
     EXPECT_EQ(upsert.kind, AutomationKind::Trigger);
     EXPECT_EQ(std::get<CatalogueNotice::TextBody>(upsert.body).text, "x");
     const auto entry = [&](std::string_view name) {
-        return mirror_find(*registry.mirror, AutomationKind::Trigger, package_owner(), name);
+        return mirror_find(registry_mirror(registry), AutomationKind::Trigger, package_owner(),
+                           name);
     };
     EXPECT_EQ(entry("t"), (MirrorEntry{.pattern = "a", .enabled = true}));
     EXPECT_EQ(entry("r"), (MirrorEntry{.pattern = "", .enabled = true}));
@@ -56,8 +58,9 @@ TEST(AutomationRegistry, ReplacingKeepsTheTurnAndRestartsTheCounts) {
     EXPECT_EQ(registry.triggers[1].fire_count, 0u);
     EXPECT_EQ(registry.triggers[1].line_count, 0u);
     EXPECT_EQ(registry.triggers[1].patterns[0].source(), "y");
-    EXPECT_EQ(mirror_find(*registry.mirror, AutomationKind::Trigger, user_owner(), "b")->pattern,
-              "y");
+    EXPECT_EQ(
+        mirror_find(registry_mirror(registry), AutomationKind::Trigger, user_owner(), "b")->pattern,
+        "y");
 }
 
 TEST(AutomationRegistry, OwnerKindAndNameTogetherNameAnAutomation) {
@@ -100,7 +103,7 @@ TEST(AutomationRegistry, PatternThatDoesNotCompileChangesNothing) {
         EXPECT_FALSE(registry_insert_trigger(registry, c.payload).has_value());
         EXPECT_EQ(names_of(registry.triggers), (Names{"keep"}));
         EXPECT_EQ(registry.triggers[0].patterns[0].source(), "x");
-        EXPECT_EQ(registry.mirror->triggers.at(package_owner()).size(), 1u);
+        EXPECT_EQ(registry_mirror(registry).triggers.at(package_owner()).size(), 1u);
         EXPECT_TRUE(registry.pending_notices.empty());
         EXPECT_FALSE(registry.triggers_dirty);
     }
@@ -119,11 +122,89 @@ TEST(AutomationRegistry, RemovingShiftsLaterAutomationsForwardAndReindexes) {
     EXPECT_EQ(names_of(registry.triggers), (Names{"b", "c"}));
     EXPECT_EQ(registry.trigger_index.at(user_owner()).at("b"), 0u);
     EXPECT_EQ(registry.trigger_index.at(user_owner()).at("c"), 1u);
-    EXPECT_FALSE(mirror_find(*registry.mirror, AutomationKind::Trigger, user_owner(), "a"));
+    EXPECT_FALSE(
+        mirror_find(registry_mirror(registry), AutomationKind::Trigger, user_owner(), "a"));
     registry_remove_trigger(registry, user_owner(), "b");
     registry_remove_trigger(registry, user_owner(), "c");
     // The owner's table stays, empty.
-    EXPECT_TRUE(registry.mirror->triggers.at(user_owner()).empty());
+    EXPECT_TRUE(registry_mirror(registry).triggers.at(user_owner()).empty());
+}
+
+TEST(AutomationRegistry, MirrorListsEachOwnersNamesSortedThroughEveryChange) {
+    AutomationRegistry registry = make_registry();
+    const auto listed = [&](const AutomationOwner& owner) {
+        return registry_mirror(registry).triggers.at(owner).sorted_names();
+    };
+    for (const char* name : {"m", "b", "z", "a"})
+        insert(registry, trigger_payload(name, texts({"x"}), ""));
+    insert(registry, trigger_payload("q", texts({"x"}), "", package_owner()));
+    EXPECT_EQ(listed(user_owner()), (Names{"a", "b", "m", "z"}));
+
+    registry_remove_trigger(registry, user_owner(), "b");
+    insert(registry, trigger_payload("c", texts({"x"}), ""));
+    insert(registry, trigger_payload("z", texts({"y"}), ""));
+    registry_set_trigger_enabled(registry, user_owner(), "m", false);
+    EXPECT_EQ(listed(user_owner()), (Names{"a", "c", "m", "z"}));
+    EXPECT_EQ(listed(package_owner()), (Names{"q"}));
+
+    // Enough names to regrow the tables between listings, after the five triggers above.
+    Names expected = listed(user_owner());
+    for (int n = 299; n >= 0; --n) {
+        const std::string name = "n" + std::to_string(n);
+        insert(registry, trigger_payload(name, texts({"x"}), ""));
+        expected.push_back(name);
+        if (n % 100 == 0) {
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(listed(user_owner()), expected);
+        }
+    }
+    EXPECT_EQ(registry_find(registry, AutomationKind::Trigger, user_owner(), "n150"),
+              &registry.triggers[5 + 149]);
+}
+
+// The mirror agrees with the lists: each live trigger's first pattern and flag, and per
+// owner exactly the live names.
+void expect_mirror_matches_triggers(AutomationRegistry& registry) {
+    const AutomationMirror& mirror = registry_mirror(registry);
+    std::size_t entries = 0;
+    for (const auto& [owner, names] : mirror.triggers)
+        entries += names.size();
+    EXPECT_EQ(entries, registry.triggers.size());
+    for (const RuntimeAutomation& trigger : registry.triggers) {
+        SCOPED_TRACE(trigger.name);
+        EXPECT_EQ(mirror_find(mirror, AutomationKind::Trigger, trigger.owner(), trigger.name),
+                  (MirrorEntry{.pattern = trigger.patterns.front().source(),
+                               .enabled = trigger.enabled}));
+    }
+}
+
+TEST(AutomationRegistry, MirrorAgreesWithTheListsWhetherReadAfterEachChangeOrOnlyAtTheEnd) {
+    for (const bool read_each_change : {true, false}) {
+        SCOPED_TRACE(read_each_change ? "read after each change" : "read at the end");
+        AutomationRegistry registry = make_registry();
+        const auto step = [&](const auto& change) {
+            change();
+            if (read_each_change) expect_mirror_matches_triggers(registry);
+        };
+        for (const char* name : {"a", "b", "c"})
+            step([&] { insert(registry, trigger_payload(name, texts({"x"}), "")); });
+        step([&] { insert(registry, trigger_payload("p", texts({"x"}), "", package_owner())); });
+        step([&] { registry_set_trigger_enabled(registry, user_owner(), "b", false); });
+        step([&] { insert(registry, trigger_payload("a", texts({"y"}), "")); });
+        step([&] { registry_remove_trigger(registry, user_owner(), "b"); });
+        step([&] { insert(registry, trigger_payload("d", texts({"z"}), "")); });
+        step([&] { registry_set_trigger_enabled(registry, user_owner(), "d", false); });
+        step([&] { insert(registry, trigger_payload("c", texts({"w"}), "")); });
+        step([&] { registry_remove_trigger(registry, user_owner(), "a"); });
+        step([&] { insert(registry, trigger_payload("b", texts({"v"}), "")); });
+
+        expect_mirror_matches_triggers(registry);
+        EXPECT_EQ(registry_mirror(registry).triggers.at(user_owner()).sorted_names(),
+                  (Names{"b", "c", "d"}));
+        EXPECT_FALSE(
+            mirror_find(registry_mirror(registry), AutomationKind::Trigger, user_owner(), "d")
+                ->enabled);
+    }
 }
 
 TEST(AutomationRegistry, ChangesToMissingAutomationsDoNothing) {
@@ -154,7 +235,8 @@ TEST(AutomationRegistry, NoticesOnlyWhileHeardAndNeverForTheUser) {
     registry_set_trigger_enabled(registry, user_owner(), "user", false);
     registry_remove_trigger(registry, user_owner(), "user");
     EXPECT_TRUE(registry.pending_notices.empty());
-    EXPECT_EQ(registry.mirror->triggers.count(user_owner()), 1u);
+    EXPECT_FALSE(
+        mirror_find(registry_mirror(registry), AutomationKind::Trigger, user_owner(), "user"));
 
     ASSERT_THAT(registry_add_function_alias(registry,
                                             alias_payload("al", texts({"^k"}), package_owner()), 9,
@@ -183,8 +265,8 @@ TEST(AutomationRegistry, DisablingUpdatesTheMirrorButLeavesTheMatchers) {
     registry.triggers_dirty = false;
     registry_set_trigger_enabled(registry, user_owner(), "t", false);
     EXPECT_FALSE(registry.triggers[0].enabled);
-    EXPECT_FALSE(
-        mirror_find(*registry.mirror, AutomationKind::Trigger, user_owner(), "t")->enabled);
+    EXPECT_FALSE(mirror_find(registry_mirror(registry), AutomationKind::Trigger, user_owner(), "t")
+                     ->enabled);
     EXPECT_FALSE(registry.triggers_dirty);
 }
 

@@ -292,7 +292,7 @@ const AutomationMirror* mirror_of(OpState& state) {
     auto* runner =
         dynamic_cast<automation::RegistryRunner*>(session_state(state).automations.get());
     if (runner == nullptr) return nullptr;
-    return runner->registry().mirror.get();
+    return &automation::registry_mirror(runner->registry());
 }
 
 AutomationResult<std::optional<models::AutomationView>>
@@ -325,10 +325,7 @@ list_automation_names(OpState& state, AutomationKind kind, std::uint32_t creator
         kind == AutomationKind::Alias ? mirror->aliases : mirror->triggers;
     auto found = table.find(*owner);
     if (found == table.end()) return names;
-    names.reserve(found->second.size());
-    for (const auto& [entry_name, entry] : found->second)
-        names.push_back(entry_name);
-    return names;
+    return found->second.sorted_names();
 }
 
 template <AutomationKind Kind>
