@@ -7,6 +7,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -113,8 +114,19 @@ std::vector<std::optional<std::string>> group_names(const pcre2_code* code,
 
 // The longest pattern matched as plain text; a longer one is compiled like any other.
 constexpr std::size_t kLongestPlainPattern = 4096;
-// What has a meaning of its own outside a class; `]` and `}` alone stand for themselves.
-constexpr std::string_view kMetacharacters = "\\^$.[|()?*+{";
+// What has a meaning of its own outside a class; `]` and `}` alone stand for themselves. A
+// table, since a set's worth of literals is scanned byte by byte.
+constexpr std::array<bool, 256> kRegexMetacharacters = [] {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view("\\^$.[|()?*+{"))
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+bool has_regex_metacharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return kRegexMetacharacters[static_cast<unsigned char>(c)]; });
+}
 
 // Text without metacharacters, tied to the start or the end or neither: it cannot fail to
 // compile and it means itself, so it is matched as plain bytes and never compiled. Most of a
@@ -151,8 +163,7 @@ std::optional<PlainText> plain_text_of(std::string_view pattern) {
     if (pattern.size() <= anchors) return std::nullopt;
     plain.length = pattern.size() - anchors;
     const std::string_view text = plain.in(pattern);
-    if (text.find_first_of(kMetacharacters) != std::string_view::npos ||
-        !tarvex_platform::text::is_valid_utf8(text)) {
+    if (has_regex_metacharacter(text) || !tarvex_platform::text::is_valid_utf8(text)) {
         return std::nullopt;
     }
     return plain;
@@ -177,7 +188,7 @@ struct Regex::Compiled {
     std::optional<PlainText> plain;
     std::unique_ptr<pcre2_code, CodeDeleter> code;
     std::size_t capture_count = 0;
-    /// Indexed by group number, group 0 included.
+    /// Indexed by group number, group 0 included; empty for plain text.
     std::vector<std::optional<std::string>> names;
     // Machine code is made on first use: most expressions of a large set are rarely tried,
     // and making it costs several times the compile. Once-guarded, so concurrent first uses
@@ -224,7 +235,6 @@ Result<Regex> Regex::compile(std::string_view pattern) {
         auto compiled = std::make_shared<Compiled>();
         compiled->source = std::move(source);
         compiled->plain = plain;
-        compiled->names.resize(1);
         return Regex(std::move(compiled));
     }
     int error_code = 0;

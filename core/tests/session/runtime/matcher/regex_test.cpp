@@ -148,6 +148,24 @@ TEST(Regex, PlainTextMatchesAsTheEngineWould) {
     }
 }
 
+// Each metacharacter, wherever it stands, makes the pattern an expression, never plain bytes.
+TEST(Regex, EveryMetacharacterMakesAnExpression) {
+    struct Case {
+        std::string_view pattern;
+        std::string_view subject;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"a\\d", "a1", true}, {"x^y", "x^y", false}, {"x$y", "x$y", false}, {"a.c", "abc", true},
+        {"[a]", "a", true},   {"a|b", "b", true},    {"(a)", "a", true},    {"a?b", "b", true},
+        {"a*b", "b", true},   {"a+b", "aab", true},  {"a{2}", "aa", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(compiled(c.pattern).is_match(c.subject), c.matches);
+    }
+}
+
 TEST(Regex, CompileReportsWhatAndWhere) {
     EXPECT_THAT(Regex::compile("a(b"), HasError("missing closing parenthesis at offset 3"));
     EXPECT_THAT(Regex::compile("\xff"), HasError("UTF-8 error"));
