@@ -689,7 +689,7 @@ void bm_room_search(benchmark::State& bench, MapperShape shape, Lookup lookup) {
             break;
         case Lookup::ExternalId:
             found += static_cast<std::size_t>(
-                snapshot->room_by_external_id.find(key)->first.room->room_number);
+                external_id_room_key(*snapshot->room_by_external_id.find(key)).room_number);
             break;
         }
     }

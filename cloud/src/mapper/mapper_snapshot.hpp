@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -162,13 +163,41 @@ class RouteCell;
 using RoomsByText = PersistentMap<RoomText, RoomList, RoomTextHash, RoomTextEqual>;
 using RoomsByTextAndExits =
     PersistentMap<TextAndExits, RoomList, TextAndExitsHash, TextAndExitsEqual>;
-/// An external id as its maps key on it, in one word: a room holding it, which the map names
-/// and the snapshot holds. Look them up by the id's text.
-struct ExternalIdRoom {
+/// An external id as its maps key on it: a room holding it, which the map names and the
+/// snapshot holds, with the room's number and a short id's text kept beside the pointer, so
+/// a lookup and `external_id_room_key` need not read the room (on a big map that read is a
+/// cache miss of its own). Look them up by the id's text.
+class ExternalIdRoom {
+public:
     const IndexedRoom* room = nullptr;
 
-    [[nodiscard]] std::string_view id() const { return *room->external_id; }
+    ExternalIdRoom() = default;
+    explicit ExternalIdRoom(const IndexedRoom* held) : room(held), number_(held->room_number) {
+        const std::string& id = *held->external_id;
+        if (id.size() > kShortId) {
+            short_length_ = kLongId;
+            return;
+        }
+        short_length_ = static_cast<std::uint8_t>(id.size());
+        std::memcpy(short_id_, id.data(), id.size());
+    }
+
+    [[nodiscard]] std::string_view id() const {
+        if (short_length_ <= kShortId) return {short_id_, short_length_};
+        return *room->external_id;
+    }
+    [[nodiscard]] RoomNumber room_number() const { return number_; }
+
+private:
+    // The room's number and id fill the rest of three words.
+    static constexpr std::size_t kShortId = 11;
+    static constexpr std::uint8_t kLongId = 0xff;
+
+    RoomNumber number_ = 0;
+    std::uint8_t short_length_ = 0;
+    char short_id_[kShortId] = {};
 };
+static_assert(sizeof(ExternalIdRoom) == 3 * sizeof(void*));
 
 struct ExternalIdHash {
     using is_transparent = void;
@@ -193,7 +222,7 @@ using RoomsByExternalId = PersistentMap<ExternalIdRoom, RoomList, ExternalIdHash
 
 /// The key of the room an entry of a `RoomByExternalId` names.
 [[nodiscard]] inline RoomKey external_id_room_key(const RoomByExternalId::value_type& entry) {
-    return {entry.second, entry.first.room->room_number};
+    return {entry.second, entry.first.room_number()};
 }
 /// Each room is held by its area in the same snapshot's `areas`.
 using RoomsByKey = PersistentMap<RoomKey, const IndexedRoom*, RoomKeyHash, std::equal_to<>>;

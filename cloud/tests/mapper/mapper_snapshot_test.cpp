@@ -53,6 +53,38 @@ TEST(SnapshotBuild, ExternalIdPrefersTheOwnAreaWhicheverComesFirst) {
     EXPECT_FALSE(snapshot.own_areas.contains(shared));
 }
 
+// A short id is kept in the key and a long one read from its room: both are found by their
+// text alone, ids alike up to the kept length stay apart, and the key names the room.
+TEST(SnapshotBuild, ExternalIdsOfEveryLengthFindTheirRooms) {
+    const map::AreaId id = area_id(1);
+    const std::vector<std::string> ids = {"",
+                                          "7",
+                                          "abcdefghijk",
+                                          "abcdefghijkl",
+                                          "abcdefghijkm",
+                                          "abcdefghij",
+                                          std::string(40, 'q') + "1",
+                                          std::string(40, 'q') + "2"};
+    std::vector<map::RoomWithDetails> rooms;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        rooms.push_back(room_with_id(static_cast<std::int32_t>(10 + i), ids[i]));
+    }
+    AreaMap areas;
+    areas.emplace(id, index_of(area_of(id, std::move(rooms))));
+    const MapperSnapshot snapshot = snapshot_build(areas, nullptr, nullptr, nullptr);
+    ASSERT_EQ(snapshot.room_by_external_id.size(), ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(ids[i]);
+        const auto found = snapshot.room_by_external_id.find(std::string_view(ids[i]));
+        ASSERT_NE(found, snapshot.room_by_external_id.end());
+        EXPECT_EQ(found->first.id(), ids[i]);
+        EXPECT_EQ(external_id_room_key(*found), (RoomKey{id, static_cast<std::int32_t>(10 + i)}));
+    }
+    for (const std::string_view missing : {"abcdefghijkn", "abcdefghijk ", "8", "abcdefghi"}) {
+        EXPECT_FALSE(snapshot.room_by_external_id.contains(missing)) << missing;
+    }
+}
+
 TEST(TextPieces, CompareByTheirJoinWhereverThePiecesMeet) {
     struct Case {
         TextPieces a;
