@@ -128,6 +128,14 @@ private:
         return static_cast<std::uint32_t>(std::popcount(map & (bit - 1)));
     }
 
+    // A child under slot `at` lies at most `at` pointers past the first (exactly there in a
+    // full node, as the upper levels of a big map are): fetching that line beside the
+    // bitmaps' takes one wait a level where there were two.
+    static void prefetch_child(const Node* node, unsigned at) {
+        __builtin_prefetch(reinterpret_cast<const std::byte*>(node) + Node::children_offset() +
+                           at * sizeof(Node*));
+    }
+
     // A copy of `node` with one entry more or fewer and one child more or fewer, made by
     // `fill`, which constructs the entries in place and sets the children.
     template <typename Fill>
@@ -372,7 +380,9 @@ public:
                 }
                 return {};
             }
-            const std::uint32_t bit = 1U << slot(hash, shift);
+            const unsigned at_slot = slot(hash, shift);
+            prefetch_child(node, at_slot);
+            const std::uint32_t bit = 1U << at_slot;
             if ((node->datamap & bit) != 0) {
                 const std::uint32_t at = below(node->datamap, bit);
                 if (!Equal{}(node->entries()[at].first, key)) return {};
@@ -399,7 +409,9 @@ public:
                 }
                 return nullptr;
             }
-            const std::uint32_t bit = 1U << slot(hash, shift);
+            const unsigned at_slot = slot(hash, shift);
+            prefetch_child(node, at_slot);
+            const std::uint32_t bit = 1U << at_slot;
             if ((node->datamap & bit) != 0) {
                 const value_type& entry = node->entries()[below(node->datamap, bit)];
                 return Equal{}(entry.first, key) ? &entry.second : nullptr;
