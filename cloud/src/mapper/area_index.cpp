@@ -391,13 +391,20 @@ AreaIndex area_index_build(map::AreaWithDetails area, std::size_t side_by_side_f
             std::ranges::max(area.rooms, {}, &map::RoomWithDetails::room_number).room_number;
     }
     std::vector<SharedRoom> rooms(count);
+    const std::size_t slices = (count + kRoomSlice - 1) / kRoomSlice;
+    // Side by side, the maps by number are made at once from each room's hash and place.
+    std::vector<std::vector<PersistentMapBulkItem>> number_items(side_by_side ? slices : 0);
     const auto index_slice = [&](std::size_t slice) {
         const std::size_t end = std::min(count, (slice + 1) * kRoomSlice);
+        if (side_by_side) number_items[slice].reserve(end - slice * kRoomSlice);
         for (std::size_t i = slice * kRoomSlice; i < end; ++i) {
+            if (side_by_side) {
+                number_items[slice].push_back(
+                    {RoomNumberHash{}(area.rooms[i].room_number), static_cast<std::uint32_t>(i)});
+            }
             rooms[i] = std::make_shared<const IndexedRoom>(index_room(std::move(area.rooms[i])));
         }
     };
-    const std::size_t slices = (count + kRoomSlice - 1) / kRoomSlice;
     if (side_by_side) {
         backends::spread_over_pool(slices, index_slice);
     } else {
@@ -413,6 +420,10 @@ AreaIndex area_index_build(map::AreaWithDetails area, std::size_t side_by_side_f
     const auto is_shown = [&shown](const SharedRoom& room) {
         return shown_room(shown, room->room_number) == room.get();
     };
+    std::vector<std::vector<PersistentMapBulkItem>> place_items = number_items;
+    const auto same_number = [&rooms](std::uint32_t a, std::uint32_t b) {
+        return rooms[a]->room_number == rooms[b]->room_number;
+    };
     const std::array<std::function<void()>, 6> pieces{
         // The longest first: the caller's thread takes it at once.
         [&] {
@@ -426,15 +437,37 @@ AreaIndex area_index_build(map::AreaWithDetails area, std::size_t side_by_side_f
         },
         [&] { index.room_tree = build_room_tree(rooms); },
         [&] {
-            for (const SharedRoom& room : rooms) {
-                index.rooms_by_number.insert_or_assign(room->room_number, room.get());
+            if (side_by_side) {
+                // The shown room of a number is its last.
+                index.rooms_by_number = RoomsByNumber::bulk_build(
+                    std::move(number_items), same_number,
+                    [&rooms](std::span<const std::uint32_t> places) {
+                        const IndexedRoom* shown = rooms[places.back()].get();
+                        return std::optional<RoomsByNumber::value_type>(std::in_place,
+                                                                        shown->room_number, shown);
+                    },
+                    backends::spread_over_pool);
+            } else {
+                for (const SharedRoom& room : rooms) {
+                    index.rooms_by_number.insert_or_assign(room->room_number, room.get());
+                }
             }
         },
         [&] {
-            for (std::size_t place = 0; place < count; ++place) {
-                if (is_shown(rooms[place])) {
-                    index.room_places.insert_or_assign(rooms[place]->room_number,
-                                                       static_cast<std::uint32_t>(place));
+            if (side_by_side) {
+                index.room_places = NumberCounts::bulk_build(
+                    std::move(place_items), same_number,
+                    [&rooms](std::span<const std::uint32_t> places) {
+                        return std::optional<NumberCounts::value_type>(
+                            std::in_place, rooms[places.back()]->room_number, places.back());
+                    },
+                    backends::spread_over_pool);
+            } else {
+                for (std::size_t place = 0; place < count; ++place) {
+                    if (is_shown(rooms[place])) {
+                        index.room_places.insert_or_assign(rooms[place]->room_number,
+                                                           static_cast<std::uint32_t>(place));
+                    }
                 }
             }
         },

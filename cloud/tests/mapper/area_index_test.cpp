@@ -463,6 +463,23 @@ TEST(AreaIndexBuild, SideBySideBuildMatchesTheOneThreadBuild) {
         EXPECT_EQ(
             lines_as_set(together.exit_entries),
             lines_as_set(exit_entries_build(kArea, together.rooms_by_number, together.rooms)));
+        // Writes change the maps made at once as they change those filled one by one, and
+        // leave the first build as it was: a repeated number, a negative one, a new one.
+        const std::vector<std::string> before = described(together);
+        AreaIndex together_written = clone_area_index(together);
+        AreaIndex alone_written = clone_area_index(alone);
+        for (const RoomNumber number :
+             {RoomNumber{49}, RoomNumber{-3}, static_cast<RoomNumber>(2 * count)}) {
+            together_written = area_index_replace_room(
+                together_written, number,
+                std::make_shared<const IndexedRoom>(new_indexed_room(number)));
+            alone_written = area_index_replace_room(
+                alone_written, number,
+                std::make_shared<const IndexedRoom>(new_indexed_room(number)));
+            EXPECT_EQ(area_find_room(together_written, number)->title, "");
+        }
+        EXPECT_EQ(described(together_written), described(alone_written));
+        EXPECT_EQ(described(together), before);
     }
 }
 
