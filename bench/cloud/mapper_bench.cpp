@@ -12,6 +12,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/geometry.hpp>
 
@@ -19,6 +20,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <latch>
 #include <memory>
 #include <random>
 #include <string>
@@ -68,14 +71,31 @@ const SharedSnapshot& snapshot_for(MapperShape shape) {
 std::size_t room_count(const MapperSnapshot& snapshot) { return snapshot.rooms_by_key.size(); }
 
 // Area texts to a published snapshot as the start-up load makes it: each text parsed (a large
-// one in parts) and indexed on the map tiers' blocking pool, then the one snapshot built.
+// one in parts) and indexed by a job of its own on the map tiers' blocking pool, as many in
+// hand at once as the load reads, then the one snapshot built. With few jobs queued, a large
+// text's parts are taken up by workers as they come free rather than after every other text.
+constexpr std::size_t kTextsInHand = 16;
+
 SharedSnapshot load_texts(const std::vector<std::string>& texts) {
     std::vector<SharedAreaIndex> indexes(texts.size());
-    backends::spread_over_pool(texts.size(), [&](std::size_t i) {
-        auto area = backends::area_document_from_text(texts[i]);
-        if (!area) std::abort();
-        indexes[i] = std::make_shared<const AreaIndex>(area_index_build(std::move(*area)));
-    });
+    std::atomic<std::size_t> next{0};
+    std::latch done(static_cast<std::ptrdiff_t>(std::min(kTextsInHand, texts.size())));
+    std::function<void()> read_next = [&] {
+        const std::size_t i = next++;
+        if (i >= texts.size()) {
+            done.count_down();
+            return;
+        }
+        boost::asio::post(backends::blocking_pool(), [&, i] {
+            auto area = backends::area_document_from_text(texts[i]);
+            if (!area) std::abort();
+            indexes[i] = std::make_shared<const AreaIndex>(area_index_build(std::move(*area)));
+            read_next();
+        });
+    };
+    for (std::size_t reader = 0; reader < std::min(kTextsInHand, texts.size()); ++reader)
+        read_next();
+    done.wait();
     AreaMap areas;
     for (SharedAreaIndex& index : indexes) {
         if (index) areas.insert_or_assign(index->id, std::move(index));
