@@ -16,6 +16,10 @@
 #include <boost/asio/use_future.hpp>
 #include <boost/geometry.hpp>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -128,6 +132,11 @@ void bm_map_load(benchmark::State& bench, MapperShape shape) {
         }
         bench.PauseTiming();
         snapshot.reset();
+#if defined(__GLIBC__)
+        // Memory the allocator kept from this snapshot would count as the next one's start
+        // and shrink the snapshot it is measured against.
+        malloc_trim(0);
+#endif
         bench.ResumeTiming();
     }
     bench.counters["rooms"] = static_cast<double>(rooms);
