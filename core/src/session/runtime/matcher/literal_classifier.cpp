@@ -7,12 +7,6 @@
 namespace tarvex_core::session::runtime::matcher {
 namespace {
 
-// Characters with a meaning of their own outside a class. `]` and `}` alone stand for
-// themselves, but `{` may start a repetition.
-constexpr std::string_view kMetacharacters = "\\^$.[|()?*+{";
-
-bool is_metacharacter(char c) { return kMetacharacters.find(c) != std::string_view::npos; }
-
 constexpr unsigned char kFirstNonAscii = 0x80;
 
 // A backslash before ASCII punctuation always means that character itself; before a letter,
@@ -44,7 +38,7 @@ std::optional<std::string> literal_text_of(std::string_view pattern) {
             text += pattern[++i];
             continue;
         }
-        if (is_metacharacter(c)) return std::nullopt;
+        if (is_regex_metacharacter(c)) return std::nullopt;
         text += c;
     }
     return text;

@@ -1,10 +1,24 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tarvex_core::session::runtime::matcher {
+
+/// Whether `c` has a meaning of its own in an expression outside a class. `]` and `}` alone
+/// stand for themselves, but `{` may start a repetition. A table, since a set's worth of
+/// patterns is scanned byte by byte.
+[[nodiscard]] inline bool is_regex_metacharacter(char c) {
+    static constexpr std::array<bool, 256> kTable = [] {
+        std::array<bool, 256> table{};
+        for (const char meta : std::string_view("\\^$.[|()?*+{"))
+            table[static_cast<unsigned char>(meta)] = true;
+        return table;
+    }();
+    return kTable[static_cast<unsigned char>(c)];
+}
 
 /// The text a pattern stands for when it is plain literal text, or nothing when it is a
 /// regular expression. Only plain characters and metacharacters escaped with a backslash

@@ -2,6 +2,7 @@
 
 #include "logging/log.hpp"
 #include "session/runtime/matcher/limits.hpp"
+#include "session/runtime/matcher/literal_classifier.hpp"
 #include "text/utf8.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -114,18 +115,9 @@ std::vector<std::optional<std::string>> group_names(const pcre2_code* code,
 
 // The longest pattern matched as plain text; a longer one is compiled like any other.
 constexpr std::size_t kLongestPlainPattern = 4096;
-// What has a meaning of its own outside a class; `]` and `}` alone stand for themselves. A
-// table, since a set's worth of literals is scanned byte by byte.
-constexpr std::array<bool, 256> kRegexMetacharacters = [] {
-    std::array<bool, 256> table{};
-    for (const char c : std::string_view("\\^$.[|()?*+{"))
-        table[static_cast<unsigned char>(c)] = true;
-    return table;
-}();
 
 bool has_regex_metacharacter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](char c) { return kRegexMetacharacters[static_cast<unsigned char>(c)]; });
+    return std::any_of(text.begin(), text.end(), is_regex_metacharacter);
 }
 
 // Text without metacharacters, tied to the start or the end or neither: it cannot fail to
