@@ -4,6 +4,7 @@
 #include "backends/blocking_job.hpp"
 #include "map/map_json.hpp"
 #include "map_generator/seeded_maps.hpp"
+#include "mapper/node_arena.hpp"
 #include "mapper/path_search.hpp"
 #include "mapper/route_index.hpp"
 #include "testing/process_memory.hpp"
@@ -154,6 +155,12 @@ BENCHMARK_CAPTURE(bm_map_load, user_2_3m, MapperShape::User)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The heap's bytes in use and the map nodes' blocks, each counted by its size class.
+std::uint64_t held_bytes() {
+    const NodeArenaUse nodes = node_arena_use();
+    return tarvex_testing::heap_bytes_in_use() + nodes.in_use + nodes.wasted;
+}
+
 std::size_t room_text_bytes(const IndexedRoom& room) {
     std::size_t bytes = 0;
     const auto add = [&bytes](const std::string& text) {
@@ -179,9 +186,9 @@ std::size_t text_bytes(const MapperSnapshot& snapshot) {
 
 // The heap bytes `make` leaves held, per room; what it makes is kept until then.
 template <typename Make> double held_per_room(std::size_t rooms, Make make) {
-    const std::uint64_t before = tarvex_testing::heap_bytes_in_use();
+    const std::uint64_t before = held_bytes();
     const auto made = make();
-    const std::uint64_t after = tarvex_testing::heap_bytes_in_use();
+    const std::uint64_t after = held_bytes();
     return static_cast<double>(after - std::min(after, before)) / static_cast<double>(rooms);
 }
 
@@ -276,9 +283,9 @@ void memory_breakdown(benchmark::State& bench, const MapperSnapshot& snapshot, s
 void bm_map_memory(benchmark::State& bench, MapperShape shape) {
     std::size_t per_room = 0;
     for (auto _ : bench) {
-        const std::uint64_t before = tarvex_testing::heap_bytes_in_use();
+        const std::uint64_t before = held_bytes();
         SharedSnapshot snapshot = snapshot_of(records_of(shape));
-        const std::uint64_t held = tarvex_testing::heap_bytes_in_use() - before;
+        const std::uint64_t held = held_bytes() - before;
         const std::size_t texts = text_bytes(*snapshot);
         const std::size_t rooms = room_count(*snapshot);
         per_room = (held - std::min<std::uint64_t>(texts, held)) / rooms;
@@ -292,11 +299,11 @@ void bm_map_memory(benchmark::State& bench, MapperShape shape) {
         bench.counters["areas"] = static_cast<double>(snapshot->areas.size());
         // Where the bytes go: the snapshot's search maps alone (built again over the same
         // areas, which they share), the rest being the areas' rooms, exits, lines and trees.
-        const std::uint64_t maps_before = tarvex_testing::heap_bytes_in_use();
+        const std::uint64_t maps_before = held_bytes();
         {
             const MapperSnapshot again = snapshot_build(snapshot->areas, nullptr, nullptr, nullptr);
             bench.counters["search_map_bytes_per_room"] =
-                static_cast<double>((tarvex_testing::heap_bytes_in_use() - maps_before) / rooms);
+                static_cast<double>((held_bytes() - maps_before) / rooms);
         }
         std::size_t lines = 0;
         for (const auto& [id, index] : snapshot->areas) {

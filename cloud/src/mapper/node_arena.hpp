@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarvex_cloud::mapper {
+
+/// Small blocks for the nodes of the persistent maps, carved from 2 MiB-aligned regions the
+/// system is asked to back with huge pages (where it does not, they are ordinary pages): a
+/// lookup through a big map then misses the TLB far less than on the heap's 4 KiB pages.
+///
+/// Blocks come in size classes of 16 bytes; freed blocks are kept per class in the freeing
+/// thread's cache and move in batches through a shared pool, so a block freed on one thread
+/// is reused on another and the memory stays bounded however many writes come. Any thread may
+/// free any block. Regions are never given back to the system. In a sanitizer build a freed
+/// block stays poisoned and waits in a queue before it is reused, so a use after free shows
+/// as it would with the heap.
+inline constexpr std::size_t kLargestNodeBlock = 2048;
+inline constexpr std::size_t kNodeBlockAlign = 16;
+
+/// A block of at least `bytes` (at most `kLargestNodeBlock`), aligned to `kNodeBlockAlign`.
+/// Throws `std::bad_alloc` when the system gives no more memory.
+[[nodiscard]] void* node_block_allocate(std::size_t bytes);
+
+/// Frees a block `node_block_allocate(bytes)` gave, on any thread.
+void node_block_free(void* block, std::size_t bytes) noexcept;
+
+/// What the blocks take, over all threads.
+struct NodeArenaUse {
+    /// The blocks handed out and not yet freed, each by its size class: what the maps hold,
+    /// as a heap counts its chunks.
+    std::uint64_t in_use = 0;
+    /// Ends of carved runs too short for any block, lost for good.
+    std::uint64_t wasted = 0;
+    /// All taken from the regions for blocks: in use, wasted, free in caches and pools,
+    /// waiting to be reused, or not yet carved from a thread's run. It grows only when no
+    /// freed block fits.
+    std::uint64_t carved = 0;
+};
+[[nodiscard]] NodeArenaUse node_arena_use();
+
+} // namespace tarvex_cloud::mapper
