@@ -135,7 +135,9 @@ void bm_map_load(benchmark::State& bench, MapperShape shape) {
         snapshot.reset();
 #if defined(__GLIBC__)
         // Memory the allocator kept from this snapshot would count as the next one's start
-        // and shrink the snapshot it is measured against.
+        // and shrink the snapshot it is measured against. The map nodes' arena keeps its
+        // regions: a later repetition reuses them, so only a process's first load is the
+        // session's first.
         malloc_trim(0);
 #endif
         bench.ResumeTiming();
