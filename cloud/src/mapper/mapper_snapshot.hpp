@@ -160,9 +160,13 @@ using AreaMap = PersistentMap<map::AreaId, SharedAreaIndex, UuidHash, std::equal
 using AreaSet = boost::unordered_flat_set<map::AreaId, UuidHash>;
 using SharedAreaSet = std::shared_ptr<const AreaSet>;
 class RouteCell;
-using RoomsByText = PersistentMap<RoomText, RoomList, RoomTextHash, RoomTextEqual>;
+/// The maps of the whole map's rooms (millions of keys on a big map) walk a level fewer with
+/// six hash bits a level than with the default five.
+inline constexpr unsigned kRoomMapLevelBits = 6;
+using RoomsByText =
+    PersistentMap<RoomText, RoomList, RoomTextHash, RoomTextEqual, kRoomMapLevelBits>;
 using RoomsByTextAndExits =
-    PersistentMap<TextAndExits, RoomList, TextAndExitsHash, TextAndExitsEqual>;
+    PersistentMap<TextAndExits, RoomList, TextAndExitsHash, TextAndExitsEqual, kRoomMapLevelBits>;
 /// An external id as its maps key on it: a room holding it, which the map names and the
 /// snapshot holds, with the room's number and a short id's text kept beside the pointer, so
 /// a lookup and `external_id_room_key` need not read the room (on a big map that read is a
@@ -216,16 +220,18 @@ struct ExternalIdEqual {
 
 /// One room per external id: the room as the key, its area as the value.
 using RoomByExternalId =
-    PersistentMap<ExternalIdRoom, map::AreaId, ExternalIdHash, ExternalIdEqual>;
+    PersistentMap<ExternalIdRoom, map::AreaId, ExternalIdHash, ExternalIdEqual, kRoomMapLevelBits>;
 /// Rooms by external id, each keyed on one of the rooms it lists.
-using RoomsByExternalId = PersistentMap<ExternalIdRoom, RoomList, ExternalIdHash, ExternalIdEqual>;
+using RoomsByExternalId =
+    PersistentMap<ExternalIdRoom, RoomList, ExternalIdHash, ExternalIdEqual, kRoomMapLevelBits>;
 
 /// The key of the room an entry of a `RoomByExternalId` names.
 [[nodiscard]] inline RoomKey external_id_room_key(const RoomByExternalId::value_type& entry) {
     return {entry.second, entry.first.room_number()};
 }
 /// Each room is held by its area in the same snapshot's `areas`.
-using RoomsByKey = PersistentMap<RoomKey, const IndexedRoom*, RoomKeyHash, std::equal_to<>>;
+using RoomsByKey =
+    PersistentMap<RoomKey, const IndexedRoom*, RoomKeyHash, std::equal_to<>, kRoomMapLevelBits>;
 
 /// Everything the session's map holds at one moment. Never changed once published: every
 /// write publishes a new one sharing all it did not change (the maps share their nodes, so a

@@ -19,7 +19,8 @@
 namespace tarvex_cloud::mapper {
 
 /// A hash map whose copies share their nodes: copying costs one count, and a change copies
-/// only the few nodes on the changed key's path (a hash trie, five bits of the hash a level).
+/// only the few nodes on the changed key's path (a hash trie, `LevelBits` bits of the hash a
+/// level: five by default, six for a big map, whose walk is then a level shorter).
 /// A node held by one map alone is changed in place, so a map being filled before it is
 /// shared allocates little. Reading a map is safe from any number of threads while no one
 /// changes that same map object; changing one copy never shows in another.
@@ -33,7 +34,8 @@ struct PersistentMapBulkItem {
     std::uint32_t index = 0;
 };
 
-template <typename Key, typename Value, typename Hash, typename Equal> class PersistentMap {
+template <typename Key, typename Value, typename Hash, typename Equal, unsigned LevelBits = 5>
+class PersistentMap {
 public:
     using key_type = Key;
     using mapped_type = Value;
@@ -41,17 +43,21 @@ public:
     using size_type = std::size_t;
 
 private:
-    static constexpr unsigned kBits = 5;
+    static_assert(LevelBits >= 1 && LevelBits <= 6, "a node's bitmap has at most 64 slots");
+    static constexpr unsigned kBits = LevelBits;
+    static constexpr unsigned kSlots = 1U << kBits;
     static constexpr unsigned kHashBits = 64;
-    // 13 levels of 5 bits use up a 64-bit hash; below them only full collisions remain.
-    static constexpr unsigned kMaxDepth = kHashBits / kBits + 2;
+    // 13 levels of 5 bits (11 of 6) use up a 64-bit hash; below them only full collisions
+    // remain.
+    static constexpr unsigned kMaxDepth = (kHashBits + kBits - 1) / kBits + 1;
+    using Bitmap = std::conditional_t<(kSlots > 32), std::uint64_t, std::uint32_t>;
 
     struct Node {
         std::atomic<std::uint32_t> refs{1};
-        std::uint32_t datamap = 0;
-        std::uint32_t nodemap = 0;
         std::uint16_t entry_count = 0;
         std::uint16_t child_count = 0;
+        Bitmap datamap = 0;
+        Bitmap nodemap = 0;
 
         // The children come first, so a lookup passing through finds the child it takes in
         // the same cache line as the bitmaps in most nodes.
@@ -119,7 +125,7 @@ private:
     // Iterative, so a long chain of last references cannot overflow the stack.
     static void release(Node* node) {
         if (node == nullptr || node->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-        Node* pending[kMaxDepth * 32];
+        Node* pending[kMaxDepth * kSlots];
         std::size_t count = 0;
         pending[count++] = node;
         while (count > 0) {
@@ -137,9 +143,10 @@ private:
     static bool unique(const Node* node) { return node->refs.load(std::memory_order_acquire) == 1; }
 
     static unsigned slot(std::size_t hash, unsigned shift) {
-        return static_cast<unsigned>((hash >> shift) & 31U);
+        return static_cast<unsigned>((hash >> shift) & (kSlots - 1));
     }
-    static std::uint32_t below(std::uint32_t map, std::uint32_t bit) {
+    static Bitmap bit_of(unsigned at) { return Bitmap{1} << at; }
+    static std::uint32_t below(Bitmap map, Bitmap bit) {
         return static_cast<std::uint32_t>(std::popcount(map & (bit - 1)));
     }
 
@@ -217,8 +224,7 @@ private:
     }
 
     // `node` (held only here) with `entry` added at `position` under `bit`; `node` is gone.
-    static Node* with_entry(Node* node, std::uint32_t bit, std::size_t position,
-                            value_type&& entry) {
+    static Node* with_entry(Node* node, Bitmap bit, std::size_t position, value_type&& entry) {
         Node* grown = remade(node->entry_count + 1U, node->child_count, [&](Node* next) {
             move_entries_inserting(node, next, position, std::move(entry));
             next->datamap = node->datamap | bit;
@@ -231,8 +237,8 @@ private:
 
     // `node` (held only here) with the entry at `position` taken out, and the child
     // `child` put in under `child_bit` when it is not null; `node` is gone.
-    static Node* without_entry(Node* node, std::uint32_t bit, std::size_t position, Node* child,
-                               std::uint32_t child_bit) {
+    static Node* without_entry(Node* node, Bitmap bit, std::size_t position, Node* child,
+                               Bitmap child_bit) {
         const std::size_t children = node->child_count + (child != nullptr ? 1U : 0U);
         const std::size_t child_at = child != nullptr ? below(node->nodemap, child_bit) : 0;
         Node* shrunk = remade(node->entry_count - 1U, children, [&](Node* next) {
@@ -243,7 +249,7 @@ private:
                 }
             }
             next->datamap = node->datamap & ~bit;
-            next->nodemap = node->nodemap | (child != nullptr ? child_bit : 0U);
+            next->nodemap = node->nodemap | (child != nullptr ? child_bit : Bitmap{0});
             Node* const* old = node->children();
             Node** fresh = next->children();
             std::size_t from = 0;
@@ -257,8 +263,7 @@ private:
 
     // `node` (held only here) with its child under `bit` at `position` replaced by the lone
     // entry `entry`; `node` is gone, the child is not touched.
-    static Node* child_to_entry(Node* node, std::uint32_t bit, std::size_t position,
-                                value_type&& entry) {
+    static Node* child_to_entry(Node* node, Bitmap bit, std::size_t position, value_type&& entry) {
         const std::size_t at = below(node->datamap, bit);
         Node* next = remade(node->entry_count + 1U, node->child_count - 1U, [&](Node* made) {
             move_entries_inserting(node, made, at, std::move(entry));
@@ -283,14 +288,14 @@ private:
         if (slot_a == slot_b) {
             Node* child = pair_node(std::move(a), hash_a, std::move(b), hash_b, shift + kBits);
             Node* node = remade(0, 1, [child](Node* made) { made->children()[0] = child; });
-            node->nodemap = 1U << slot_a;
+            node->nodemap = bit_of(slot_a);
             return node;
         }
         return remade(2, 0, [&](Node* node) {
             const bool a_first = slot_a < slot_b;
             ::new (node->entries() + (a_first ? 0 : 1)) value_type(std::move(a));
             ::new (node->entries() + (a_first ? 1 : 0)) value_type(std::move(b));
-            node->datamap = (1U << slot_a) | (1U << slot_b);
+            node->datamap = bit_of(slot_a) | bit_of(slot_b);
         });
     }
 
@@ -397,7 +402,7 @@ public:
             }
             const unsigned at_slot = slot(hash, shift);
             prefetch_child(node, at_slot);
-            const std::uint32_t bit = 1U << at_slot;
+            const Bitmap bit = bit_of(at_slot);
             if ((node->datamap & bit) != 0) {
                 const std::uint32_t at = below(node->datamap, bit);
                 if (!Equal{}(node->entries()[at].first, key)) return {};
@@ -426,7 +431,7 @@ public:
             }
             const unsigned at_slot = slot(hash, shift);
             prefetch_child(node, at_slot);
-            const std::uint32_t bit = 1U << at_slot;
+            const Bitmap bit = bit_of(at_slot);
             if ((node->datamap & bit) != 0) {
                 const value_type& entry = node->entries()[below(node->datamap, bit)];
                 return Equal{}(entry.first, key) ? &entry.second : nullptr;
@@ -550,8 +555,8 @@ private:
         Node* node = nullptr;
     };
 
-    // The node of up to 32 parts, each under its slot (or in order past the last level), which
-    // takes the parts' entries and nodes.
+    // The node of up to `kSlots` parts, each under its slot (or in order past the last level),
+    // which takes the parts' entries and nodes.
     static Node* bulk_node(BulkPart* parts, std::size_t count, bool slotted) {
         std::size_t entries = 0;
         std::size_t children = 0;
@@ -566,10 +571,10 @@ private:
             if (parts[i].entry) {
                 ::new (node->entries() + entry_at++) value_type(std::move(*parts[i].entry));
                 parts[i].entry.reset();
-                if (slotted) node->datamap |= 1U << i;
+                if (slotted) node->datamap |= bit_of(static_cast<unsigned>(i));
             } else if (parts[i].node != nullptr) {
                 node->children()[child_at++] = std::exchange(parts[i].node, nullptr);
-                node->nodemap |= 1U << i;
+                node->nodemap |= bit_of(static_cast<unsigned>(i));
             }
         }
         return node;
@@ -610,8 +615,8 @@ private:
         return joined;
     }
 
-    // The entries of one key each, in the trie's order: by the hash's five-bit slots from the
-    // first level on, keys of one hash in the order they came.
+    // The entries of one key each, in the trie's order: by the hash's slots from the first
+    // level on, keys of one hash in the order they came.
     struct BulkEntry {
         std::size_t hash;
         std::optional<value_type> entry;
@@ -653,7 +658,7 @@ private:
         std::uint64_t order = 0;
         unsigned shift = 0;
         for (; shift + kBits < kHashBits; shift += kBits) {
-            order = (order << kBits) | ((hash >> shift) & 31U);
+            order = (order << kBits) | slot(hash, shift);
         }
         return (order << (kHashBits - shift)) | (hash >> shift);
     }
@@ -788,7 +793,7 @@ private:
             if constexpr (Add) insert_fresh(node, 0, node->entry_count, key, edit);
             return;
         }
-        const std::uint32_t bit = 1U << slot(hash, shift);
+        const Bitmap bit = bit_of(slot(hash, shift));
         if ((node->datamap & bit) != 0) {
             const std::uint32_t at = below(node->datamap, bit);
             value_type& entry = node->entries()[at];
@@ -829,22 +834,20 @@ private:
     }
 
     template <typename K, typename Edit>
-    void insert_fresh(Node*& node, std::uint32_t bit, std::size_t position, const K& key,
-                      Edit& edit) {
+    void insert_fresh(Node*& node, Bitmap bit, std::size_t position, const K& key, Edit& edit) {
         value_type fresh(Key(key), Value{});
         if (!edit(fresh, true)) return;
         node = with_entry(node, bit, position, std::move(fresh));
         ++size_;
     }
 
-    template <typename Edit>
-    void apply(Node*& node, std::uint32_t bit, std::size_t at, Edit& edit) {
+    template <typename Edit> void apply(Node*& node, Bitmap bit, std::size_t at, Edit& edit) {
         if (edit(node->entries()[at], false)) return;
         node = without_entry(node, bit, at, nullptr, 0);
         --size_;
     }
 
-    static Node* drop_child(Node* node, std::uint32_t bit, std::size_t position) {
+    static Node* drop_child(Node* node, Bitmap bit, std::size_t position) {
         Node* next = remade(node->entry_count, node->child_count - 1U, [&](Node* made) {
             for (std::size_t i = 0; i < node->entry_count; ++i) {
                 ::new (made->entries() + i) value_type(std::move(node->entries()[i]));
@@ -905,8 +908,8 @@ private:
             diff_entries(old_entries, new_entries, visit);
             return;
         }
-        for (unsigned at = 0; at < 32; ++at) {
-            const std::uint32_t bit = 1U << at;
+        for (unsigned at = 0; at < kSlots; ++at) {
+            const Bitmap bit = bit_of(at);
             const bool old_child = (before->nodemap & bit) != 0;
             const bool new_child = (after->nodemap & bit) != 0;
             if (old_child && new_child) {

@@ -24,11 +24,17 @@ struct FullHash {
     std::size_t operator()(std::uint32_t key) const { return key * 0x9e3779b97f4a7c15ULL; }
 };
 
-template <typename Hash>
-using Map = PersistentMap<std::uint32_t, std::string, Hash, std::equal_to<>>;
+// Only the top four bits, which the last level of either width takes: every path runs to the
+// bottom through lone children, and keys 16 apart collide whole.
+struct TopBitsHash {
+    std::size_t operator()(std::uint32_t key) const { return std::size_t{key} << 60; }
+};
 
-template <typename Hash>
-void expect_same(const Map<Hash>& map, const std::map<std::uint32_t, std::string>& oracle) {
+template <typename Hash, unsigned Bits = 5>
+using Map = PersistentMap<std::uint32_t, std::string, Hash, std::equal_to<>, Bits>;
+
+template <typename Hash, unsigned Bits>
+void expect_same(const Map<Hash, Bits>& map, const std::map<std::uint32_t, std::string>& oracle) {
     ASSERT_EQ(map.size(), oracle.size());
     std::map<std::uint32_t, std::string> walked;
     for (const auto& [key, value] : map) {
@@ -44,11 +50,12 @@ void expect_same(const Map<Hash>& map, const std::map<std::uint32_t, std::string
 
 // Random inserts, assignments, erases and in-place edits against an ordered map; a copy taken
 // now and then must keep what it held whatever the original goes through afterwards.
-template <typename Hash> void run_against_oracle(std::uint32_t seed, std::uint32_t key_range) {
+template <typename Hash, unsigned Bits = 5>
+void run_against_oracle(std::uint32_t seed, std::uint32_t key_range) {
     std::mt19937 random(seed);
-    Map<Hash> map;
+    Map<Hash, Bits> map;
     std::map<std::uint32_t, std::string> oracle;
-    std::vector<std::pair<Map<Hash>, std::map<std::uint32_t, std::string>>> copies;
+    std::vector<std::pair<Map<Hash, Bits>, std::map<std::uint32_t, std::string>>> copies;
     for (int step = 0; step < 6000; ++step) {
         const std::uint32_t key = random() % key_range;
         switch (random() % 5) {
@@ -99,6 +106,17 @@ TEST(PersistentMap, AgreesWithAnOrderedMapAndCopiesKeepTheirEntries) {
     run_against_oracle<FewBitsHash>(9, 400);
 }
 
+TEST(PersistentMap, SixBitLevelsAgreeWithAnOrderedMap) {
+    run_against_oracle<FullHash, 6>(7, 3000);
+    run_against_oracle<FullHash, 6>(8, 60);
+    // Six hash bits fill the first level: below it every slot is the first, down to the
+    // collisions.
+    run_against_oracle<FewBitsHash, 6>(9, 400);
+    // The last level, narrower than the others at either width.
+    run_against_oracle<TopBitsHash, 5>(10, 40);
+    run_against_oracle<TopBitsHash, 6>(10, 40);
+}
+
 TEST(PersistentMap, AnIteratorFromFindWalksOnToTheEnd) {
     Map<FullHash> map;
     for (std::uint32_t key = 0; key < 2000; ++key) {
@@ -123,15 +141,16 @@ TEST(PersistentMap, AnIteratorFromFindWalksOnToTheEnd) {
     EXPECT_THROW((void)map.at(5000U), std::out_of_range);
 }
 
-template <typename Hash>
-std::vector<std::pair<std::uint32_t, std::string>> walk_of(const Map<Hash>& map) {
+template <typename Hash, unsigned Bits>
+std::vector<std::pair<std::uint32_t, std::string>> walk_of(const Map<Hash, Bits>& map) {
     return {map.begin(), map.end()};
 }
 
 // Keys of places in order, some repeated and some left out, built at once and by inserts in
 // the order of each key's first place: the same entries in the same walk order, also after
 // the same writes on both.
-template <typename Hash> void run_bulk_against_inserts(std::uint32_t seed, std::uint32_t places) {
+template <typename Hash, unsigned Bits = 5>
+void run_bulk_against_inserts(std::uint32_t seed, std::uint32_t places) {
     std::mt19937 random(seed);
     std::vector<std::uint32_t> key_at(places);
     for (std::uint32_t& key : key_at)
@@ -159,7 +178,7 @@ template <typename Hash> void run_bulk_against_inserts(std::uint32_t seed, std::
         for (std::size_t i = count; i > 0; --i)
             work(i - 1);
     };
-    Map<Hash> bulk = Map<Hash>::bulk_build(std::move(chunks), same, make, spread);
+    Map<Hash, Bits> bulk = Map<Hash, Bits>::bulk_build(std::move(chunks), same, make, spread);
 
     std::vector<std::uint32_t> first_seen;
     std::map<std::uint32_t, std::vector<std::uint32_t>> places_of;
@@ -168,7 +187,7 @@ template <typename Hash> void run_bulk_against_inserts(std::uint32_t seed, std::
         if (of.empty()) first_seen.push_back(key_at[place]);
         of.push_back(place);
     }
-    Map<Hash> inserted;
+    Map<Hash, Bits> inserted;
     for (const std::uint32_t key : first_seen) {
         if (auto entry = make(places_of[key])) inserted.insert_or_assign(key, entry->second);
     }
@@ -178,7 +197,7 @@ template <typename Hash> void run_bulk_against_inserts(std::uint32_t seed, std::
         ASSERT_NE(bulk.get(key), nullptr) << key;
         EXPECT_EQ(*bulk.get(key), value);
     }
-    const Map<Hash> kept = bulk;
+    const Map<Hash, Bits> kept = bulk;
     const auto kept_walk = walk_of(kept);
     for (int step = 0; step < 300; ++step) {
         const std::uint32_t key = random() % (places / 2 + 1);
@@ -211,6 +230,76 @@ TEST(PersistentMap, ABulkBuildIsTheMapOfInsertsInFirstPlaceOrder) {
         });
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(none.begin(), none.end());
+}
+
+TEST(PersistentMap, ASixBitBulkBuildIsTheMapOfInserts) {
+    run_bulk_against_inserts<FullHash, 6>(11, 20000);
+    run_bulk_against_inserts<FullHash, 6>(14, 90);
+    run_bulk_against_inserts<FewBitsHash, 6>(13, 3000);
+    run_bulk_against_inserts<TopBitsHash, 5>(15, 200);
+    run_bulk_against_inserts<TopBitsHash, 6>(15, 200);
+}
+
+// A copy and the original after random writes to it: `diff` names exactly the keys whose
+// entries differ, once each, with both sides' values.
+template <typename Hash, unsigned Bits> void run_diff(std::uint32_t seed, std::uint32_t keys) {
+    std::mt19937 random(seed);
+    Map<Hash, Bits> before;
+    std::map<std::uint32_t, std::string> held;
+    for (std::uint32_t i = 0; i < keys; ++i) {
+        const std::uint32_t key = random() % keys;
+        before.insert_or_assign(key, "a" + std::to_string(i));
+        held[key] = "a" + std::to_string(i);
+    }
+    Map<Hash, Bits> after = before;
+    std::map<std::uint32_t, std::string> now = held;
+    for (int step = 0; step < 60; ++step) {
+        const std::uint32_t key = random() % (keys + keys / 8);
+        switch (random() % 3) {
+        case 0:
+            after.erase(key);
+            now.erase(key);
+            break;
+        case 1:
+            after.insert_or_assign(key, "b" + std::to_string(step));
+            now[key] = "b" + std::to_string(step);
+            break;
+        default:
+            // The value it holds: copies the path but changes nothing.
+            if (const auto found = now.find(key); found != now.end()) {
+                after.insert_or_assign(key, found->second);
+            }
+            break;
+        }
+    }
+    using Sides = std::pair<std::optional<std::string>, std::optional<std::string>>;
+    const auto side = [](const std::string* value) {
+        return value != nullptr ? std::optional<std::string>(*value) : std::nullopt;
+    };
+    std::map<std::uint32_t, Sides> visited;
+    Map<Hash, Bits>::diff(before, after,
+                          [&](std::uint32_t key, const std::string* was, const std::string* is) {
+                              EXPECT_TRUE(visited.emplace(key, Sides{side(was), side(is)}).second)
+                                  << "key " << key << " visited twice";
+                          });
+    std::map<std::uint32_t, Sides> expected;
+    for (std::uint32_t key = 0; key < keys + keys / 8; ++key) {
+        const auto was = held.find(key);
+        const auto is = now.find(key);
+        Sides sides{was != held.end() ? side(&was->second) : std::nullopt,
+                    is != now.end() ? side(&is->second) : std::nullopt};
+        if (sides.first != sides.second) expected.emplace(key, sides);
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(visited, expected);
+}
+
+TEST(PersistentMap, ADiffNamesExactlyTheChangedKeys) {
+    run_diff<FullHash, 5>(21, 5000);
+    run_diff<FullHash, 6>(21, 5000);
+    run_diff<FewBitsHash, 5>(22, 300);
+    run_diff<FewBitsHash, 6>(22, 300);
+    run_diff<TopBitsHash, 6>(23, 40);
 }
 
 } // namespace
