@@ -21,10 +21,14 @@ using map::Direction;
 
 Properties index_properties(std::vector<map::Property> records);
 
-IndexedRoom index_room(map::RoomWithDetails record) {
-    IndexedRoom room;
-    room.title = std::move(record.title);
-    room.description = std::move(record.description);
+// The texts are copied, not moved, so they are allocated right after the room's own block
+// and a text search reads the room and its texts on one page; the record keeps its copies
+// until its area's build ends, so their blocks are not reused in between.
+SharedRoom index_room(map::RoomWithDetails& record) {
+    auto shared = std::make_shared<IndexedRoom>();
+    IndexedRoom& room = *shared;
+    room.title = record.title;
+    room.description = record.description;
     room.exits.reserve(record.exits.size());
     for (map::Exit& exit : record.exits) {
         room.exits.push_back(normalize_exit(std::move(exit)));
@@ -47,7 +51,7 @@ IndexedRoom index_room(map::RoomWithDetails record) {
     room.visible_exits = visible_exit_mask(room.exits);
     room.is_secret = record.is_secret;
     rehash_texts(room);
-    return room;
+    return shared;
 }
 
 Properties index_properties(std::vector<map::Property> records) {
@@ -402,7 +406,7 @@ AreaIndex area_index_build(map::AreaWithDetails area, std::size_t side_by_side_f
                 number_items[slice].push_back(
                     {RoomNumberHash{}(area.rooms[i].room_number), static_cast<std::uint32_t>(i)});
             }
-            rooms[i] = std::make_shared<const IndexedRoom>(index_room(std::move(area.rooms[i])));
+            rooms[i] = index_room(area.rooms[i]);
         }
     };
     if (side_by_side) {
