@@ -79,12 +79,11 @@ std::size_t room_count(const MapperSnapshot& snapshot) { return snapshot.rooms_b
 // one in parts) and indexed by a job of its own on the map tiers' blocking pool, as many in
 // hand at once as the load reads, then the one snapshot built. With few jobs queued, a large
 // text's parts are taken up by workers as they come free rather than after every other text.
-constexpr std::size_t kTextsInHand = 16;
 
 SharedSnapshot load_texts(const std::vector<std::string>& texts) {
     std::vector<SharedAreaIndex> indexes(texts.size());
     std::atomic<std::size_t> next{0};
-    std::latch done(static_cast<std::ptrdiff_t>(std::min(kTextsInHand, texts.size())));
+    std::latch done(static_cast<std::ptrdiff_t>(std::min(kAreasReadAtOnce, texts.size())));
     std::function<void()> read_next = [&] {
         const std::size_t i = next++;
         if (i >= texts.size()) {
@@ -98,7 +97,7 @@ SharedSnapshot load_texts(const std::vector<std::string>& texts) {
             read_next();
         });
     };
-    for (std::size_t reader = 0; reader < std::min(kTextsInHand, texts.size()); ++reader)
+    for (std::size_t reader = 0; reader < std::min(kAreasReadAtOnce, texts.size()); ++reader)
         read_next();
     done.wait();
     AreaMap areas;

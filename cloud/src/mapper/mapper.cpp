@@ -194,10 +194,6 @@ bool ephemeral_room_cap_exceeded(Mapper& mapper, const map::AreaId& area,
 
 namespace {
 
-// Reads wait mostly on files or the network, and each hands its area over for indexing, so
-// enough run at once to keep every worker of the blocking pool busy.
-constexpr std::size_t kAreasReadAtOnce = 16;
-
 /// What became of one listed area: its index, or why it could not be read.
 struct AreaRead {
     CloudResult<SharedAreaIndex> index;

@@ -33,6 +33,11 @@ using backends::MapBackend;
 /// Session maps together may hold this many rooms; a write adding rooms beyond is dropped.
 inline constexpr std::size_t kEphemeralRoomCap = 2'000'000;
 
+/// How many areas the start-up load reads at once. Reads wait mostly on files or the network,
+/// and each hands its area over for indexing, so enough run at once to keep every worker of
+/// the blocking pool busy.
+inline constexpr std::size_t kAreasReadAtOnce = 16;
+
 struct MapperOptions {
     /// Tests lower it to reach it with small maps.
     std::size_t ephemeral_room_cap = kEphemeralRoomCap;
