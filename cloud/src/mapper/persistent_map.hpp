@@ -85,8 +85,8 @@ private:
         Node* const* children() const { return const_cast<Node*>(this)->children(); }
     };
 
-    // Nodes come from the node arena's huge pages; only a long list of keys of one hash
-    // outgrows its blocks.
+    // Nodes come from the node arena's huge pages; only a long list of keys of one hash, or a
+    // six-bit node nearly full of wide entries, outgrows its blocks.
     static constexpr bool in_arena(std::size_t bytes) {
         return bytes <= kLargestNodeBlock &&
                static_cast<std::size_t>(Node::kAlign) <= kNodeBlockAlign;
