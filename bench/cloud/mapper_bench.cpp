@@ -16,6 +16,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/geometry.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -162,24 +163,26 @@ std::uint64_t held_bytes() {
     return tarvex_testing::heap_bytes_in_use() + nodes.in_use + nodes.wasted;
 }
 
-std::size_t room_text_bytes(const IndexedRoom& room) {
+// The heap blocks of a room's colour and external id, which a copy of the room copies.
+std::size_t room_string_bytes(const IndexedRoom& room) {
     std::size_t bytes = 0;
     const auto add = [&bytes](const std::string& text) {
         // Short texts live inside the string itself and are counted with the record.
         if (text.capacity() > 15) bytes += text.capacity() + 1;
     };
-    add(room.title);
-    add(room.description);
     add(room.color());
     if (room.external_id) add(*room.external_id);
     return bytes;
 }
 
+// Every room's texts, colour and external id; copies of one room's texts count once.
 std::size_t text_bytes(const MapperSnapshot& snapshot) {
     std::size_t bytes = 0;
+    boost::unordered_flat_set<const RoomTextBlock*> counted;
     for (const auto& [id, index] : snapshot.areas) {
         for (const SharedRoom& room : index->rooms) {
-            bytes += room_text_bytes(*room);
+            bytes += room_string_bytes(*room);
+            if (counted.insert(&room->texts.block()).second) bytes += room->texts.held_bytes();
         }
     }
     return bytes;
@@ -230,8 +233,9 @@ void memory_breakdown(benchmark::State& bench, const MapperSnapshot& snapshot, s
         copies.reserve(rooms);
         for (const AreaIndex* area : areas) {
             for (const SharedRoom& room : area->rooms) {
+                // The copy shares the texts.
                 copies.push_back(std::make_shared<const IndexedRoom>(*room));
-                copied_texts += room_text_bytes(*copies.back());
+                copied_texts += room_string_bytes(*copies.back());
             }
         }
         return copies;
@@ -703,10 +707,10 @@ void bm_room_search(benchmark::State& bench, MapperShape shape, Lookup lookup) {
         const IndexedRoom& room = *snapshot->rooms_by_key.at(key);
         switch (lookup) {
         case Lookup::Title:
-            keys.push_back(room.title);
+            keys.emplace_back(room.title());
             break;
         case Lookup::Text:
-            keys.push_back(room_search_text(room));
+            keys.emplace_back(room_search_text(room));
             break;
         case Lookup::ExternalId:
             keys.push_back(*room.external_id);

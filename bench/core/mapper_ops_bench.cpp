@@ -263,8 +263,9 @@ void bm_mapper_list_rooms_by_text(benchmark::State& state) {
     BigMap& map = big_map();
     const auto snapshot = map.mapper->snapshot();
     const auto& first = snapshot->areas.begin()->second->rooms.front();
-    const std::string setup = fmt::format("globalThis.title = {}; globalThis.description = {}; 0",
-                                          js_literal(first->title), js_literal(first->description));
+    const std::string setup =
+        fmt::format("globalThis.title = {}; globalThis.description = {}; 0",
+                    js_literal(first->title()), js_literal(first->description()));
     if (!map.runtime || !map.runtime->execute_script("", setup)) {
         state.SkipWithError("runtime not built");
         return;

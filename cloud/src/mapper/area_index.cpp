@@ -21,14 +21,10 @@ using map::Direction;
 
 Properties index_properties(std::vector<map::Property> records);
 
-// The texts are copied, not moved, so they are allocated right after the room's own block
-// and a text search reads the room and its texts on one page; the record keeps its copies
-// until its area's build ends, so their blocks are not reused in between.
 SharedRoom index_room(map::RoomWithDetails& record) {
     auto shared = std::make_shared<IndexedRoom>();
     IndexedRoom& room = *shared;
-    room.title = record.title;
-    room.description = record.description;
+    room.texts = RoomTexts(record.title, record.description);
     room.exits.reserve(record.exits.size());
     for (map::Exit& exit : record.exits) {
         room.exits.push_back(normalize_exit(std::move(exit)));
@@ -50,7 +46,6 @@ SharedRoom index_room(map::RoomWithDetails& record) {
     room.y = record.y;
     room.visible_exits = visible_exit_mask(room.exits);
     room.is_secret = record.is_secret;
-    rehash_texts(room);
     return shared;
 }
 
@@ -233,28 +228,6 @@ void set_property(Properties& properties, std::string_view name, std::string val
         return;
     }
     properties.emplace_back(std::string(name), PropertyValue{std::move(value), false});
-}
-
-std::uint32_t text_hash(std::string_view text) {
-    const std::size_t hash = std::hash<std::string_view>{}(text);
-    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-}
-
-void rehash_texts(IndexedRoom& room) {
-    room.title_hash = text_hash(room.title);
-    room.description_hash = text_hash(room.description);
-    // The joined text is made only to be hashed; one buffer a thread serves every room.
-    thread_local std::string joined;
-    joined.assign(room.title).append("\r\n").append(room.description);
-    room.search_text_hash = text_hash(joined);
-    if (joined.capacity() > 4096) std::string().swap(joined);
-}
-
-std::string room_search_text(const IndexedRoom& room) {
-    std::string text;
-    text.reserve(room.title.size() + 2 + room.description.size());
-    text.append(room.title).append("\r\n").append(room.description);
-    return text;
 }
 
 std::uint16_t direction_bit(Direction direction) {
@@ -752,7 +725,6 @@ AreaIndex area_index_rebuild(const AreaIndex& index, RoomsByNumber rooms_by_numb
 IndexedRoom new_indexed_room(RoomNumber number) {
     IndexedRoom room;
     room.room_number = number;
-    rehash_texts(room);
     return room;
 }
 
@@ -766,9 +738,10 @@ IndexedRoom room_with_exit(const IndexedRoom& room, IndexedExit exit) {
 
 IndexedRoom indexed_room_apply_patch(const IndexedRoom& room, const backends::RoomUpdate& update) {
     IndexedRoom changed = room;
-    if (update.title) changed.title = *update.title;
-    if (update.description) changed.description = *update.description;
-    if (update.title || update.description) rehash_texts(changed);
+    if (update.title || update.description) {
+        changed.texts = RoomTexts(update.title ? *update.title : changed.title(),
+                                  update.description ? *update.description : changed.description());
+    }
     if (update.x) changed.x = *update.x;
     if (update.y) changed.y = *update.y;
     if (update.level) changed.level = *update.level;

@@ -9,6 +9,7 @@
 #include "mapper/persistent_map.hpp"
 #include "mapper/placed_sequence.hpp"
 #include "mapper/rare_fields.hpp"
+#include "mapper/room_texts.hpp"
 
 #include <boost/geometry/geometries/box.hpp>
 #include <boost/geometry/geometries/point.hpp>
@@ -69,8 +70,7 @@ struct RoomExtras {
 /// One room as the mapper holds it. Shared by every index, tree, exit entry and snapshot
 /// that refers to it and never changed once shared: an edit makes a new room.
 struct IndexedRoom {
-    std::string title;
-    std::string description;
+    RoomTexts texts;
     std::vector<IndexedExit> exits;
     std::optional<std::string> external_id;
     RareFields<RoomExtras> extras;
@@ -81,13 +81,9 @@ struct IndexedRoom {
     /// One bit per direction of an exit that is not hidden (`direction_bit`).
     std::uint16_t visible_exits = 0;
     bool is_secret = false;
-    /// `text_hash` of `title`, `description` and `room_search_text`, made once with the texts
-    /// so a snapshot indexes its rooms without hashing long descriptions again. Whatever sets
-    /// a text calls `rehash_texts`.
-    std::uint32_t title_hash = 0;
-    std::uint32_t description_hash = 0;
-    std::uint32_t search_text_hash = 0;
 
+    [[nodiscard]] std::string_view title() const { return texts.title(); }
+    [[nodiscard]] std::string_view description() const { return texts.description(); }
     [[nodiscard]] const std::string& color() const { return extras.get().color; }
     [[nodiscard]] const map::RgbaColor& rgba() const { return extras.get().rgba; }
     [[nodiscard]] const Properties& properties() const { return extras.get().properties; }
@@ -100,13 +96,10 @@ struct IndexedRoom {
     }
 };
 
-/// The hash the snapshot's text searches use: 32 bits, so a room keeps its three in 12 bytes.
-[[nodiscard]] std::uint32_t text_hash(std::string_view text);
-/// Sets the three text hashes of `room` from its texts.
-void rehash_texts(IndexedRoom& room);
-/// `title`, CR LF, `description`: the key of the text searches, made on demand (rooms do not
-/// hold it).
-[[nodiscard]] std::string room_search_text(const IndexedRoom& room);
+/// `title`, CR LF, `description`: the key of the text searches.
+[[nodiscard]] inline std::string_view room_search_text(const IndexedRoom& room) {
+    return room.texts.search_text();
+}
 
 using SharedRoom = std::shared_ptr<const IndexedRoom>;
 

@@ -6,7 +6,6 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -15,28 +14,6 @@
 #include <vector>
 
 namespace tarvex_cloud::mapper {
-
-bool operator==(const TextPieces& a, const TextPieces& b) {
-    if (a.size() != b.size()) return false;
-    const std::string_view left[] = {a.first, a.second, a.third};
-    const std::string_view right[] = {b.first, b.second, b.third};
-    std::size_t at_left = 0;
-    std::size_t at_right = 0;
-    std::string_view x = left[0];
-    std::string_view y = right[0];
-    for (;;) {
-        while (x.empty() && at_left < 2)
-            x = left[++at_left];
-        while (y.empty() && at_right < 2)
-            y = right[++at_right];
-        // The sizes are equal, so both run out together.
-        if (x.empty() || y.empty()) return x.empty() && y.empty();
-        const std::size_t common = std::min(x.size(), y.size());
-        if (std::memcmp(x.data(), y.data(), common) != 0) return false;
-        x.remove_prefix(common);
-        y.remove_prefix(common);
-    }
-}
 
 namespace {
 
@@ -83,7 +60,7 @@ void remove_from(Map& map, const Key& key, const IndexedRoom* room) {
         list_remove(slot.second, room);
         if (slot.second.empty()) return false;
         RoomText& text = key_text(slot.first);
-        if (&text.room() == room) text = RoomText(*slot.second.front().room, text.field());
+        if (text.held_by(*room)) text = RoomText(*slot.second.front().room, text.field());
         return true;
     });
 }
@@ -163,11 +140,10 @@ ExternalIds foreign_ids(MapperSnapshot& snapshot) {
 
 void add_to_text_and_exits(MapperSnapshot& snapshot, const AreaRoom& entry, bool own) {
     const IndexedRoom& room = *entry.room;
-    snapshot.rooms_by_text_and_exits.upsert(
-        TextAndExits{RoomText{room, RoomTextField::SearchText}}, [&](auto& slot, bool) {
-            list_add(slot.second, entry, own, snapshot.own_areas);
-            return true;
-        });
+    snapshot.rooms_by_text_and_exits.upsert(TextAndExits{room}, [&](auto& slot, bool) {
+        list_add(slot.second, entry, own, snapshot.own_areas);
+        return true;
+    });
 }
 
 void add_to_texts(RoomsByText& map, const RoomText& key, const AreaRoom& entry, bool own,
@@ -213,9 +189,8 @@ void remove_room(MapperSnapshot& snapshot, Standing standing, const IndexedRoom&
         if (room.external_id) external_id_remove(snapshot, foreign_ids(snapshot), room);
         return;
     }
-    const RoomText search_text{room, RoomTextField::SearchText};
-    remove_from(snapshot.rooms_by_text_and_exits, TextAndExits{search_text}, &room);
-    remove_from(snapshot.rooms_by_text, search_text, &room);
+    remove_from(snapshot.rooms_by_text_and_exits, TextAndExits{room}, &room);
+    remove_from(snapshot.rooms_by_text, search_text_key(room), &room);
     remove_from(snapshot.rooms_by_title, RoomText{room, RoomTextField::Title}, &room);
     remove_from(snapshot.rooms_by_description, RoomText{room, RoomTextField::Description}, &room);
     if (room.external_id) external_id_remove(snapshot, searchable_ids(snapshot), room);
@@ -227,6 +202,7 @@ void remove_room(MapperSnapshot& snapshot, Standing standing, const IndexedRoom&
 bool same_text(const IndexedRoom& a, const IndexedRoom& b, RoomTextField field) {
     const RoomText left{a, field};
     const RoomText right{b, field};
+    if (&left.block() == &right.block()) return true;
     return left.hash() == right.hash() && RoomTextEqual{}(left, right);
 }
 
@@ -241,7 +217,7 @@ bool swap_in_list(Map& map, const Key& key, const IndexedRoom* gone, const AreaR
         if (found == list.end()) return true;
         list.insert(list.erase(found), entry);
         RoomText& text = key_text(slot.first);
-        if (&text.room() == gone) text = RoomText(*entry.room, text.field());
+        if (text.held_by(*gone)) text = RoomText(*entry.room, text.field());
         swapped = true;
         return true;
     });
@@ -293,8 +269,7 @@ void replace_room(MapperSnapshot& snapshot, const map::AreaId& area, Standing st
     if (standing == Standing::Searchable) {
         const AreaRoom entry{area, &come};
         const bool same_search_text = same_text(gone, come, RoomTextField::SearchText);
-        replace_in(snapshot.rooms_by_text_and_exits, TextAndExits{search_text_key(gone)},
-                   TextAndExits{search_text_key(come)},
+        replace_in(snapshot.rooms_by_text_and_exits, TextAndExits{gone}, TextAndExits{come},
                    same_search_text && gone.visible_exits == come.visible_exits, &gone, entry, own,
                    snapshot.own_areas);
         replace_in(snapshot.rooms_by_text, search_text_key(gone), search_text_key(come),
@@ -488,11 +463,11 @@ void snapshot_hash_slice(const std::vector<WalkedRoom>& walk, std::size_t slice,
         };
         add(sources.keys, RoomKeyHash{}(RoomKey{*area.id, room.room_number}));
         if (area.standing == Standing::Searchable) {
-            add(sources.text_and_exits,
-                TextAndExitsHash{}(TextAndExits{RoomText{room, RoomTextField::SearchText}}));
-            add(sources.text, room.search_text_hash);
-            add(sources.title, room.title_hash);
-            add(sources.description, room.description_hash);
+            const RoomTextBlock& texts = room.texts.block();
+            add(sources.text_and_exits, TextAndExitsHash{}(TextAndExits{room}));
+            add(sources.text, texts.search_text_hash);
+            add(sources.title, texts.title_hash);
+            add(sources.description, texts.description_hash);
         }
         if (area.standing != Standing::Hidden && room.external_id) {
             add(area.standing == Standing::Foreign ? sources.foreign_external_ids
@@ -590,14 +565,11 @@ void snapshot_fill(MapperSnapshot& snapshot, const std::vector<WalkedRoom>& walk
             snapshot.rooms_by_text_and_exits = RoomsByTextAndExits::bulk_build(
                 std::move(sources.text_and_exits),
                 [&](std::uint32_t a, std::uint32_t b) {
-                    return TextAndExitsEqual{}(
-                        TextAndExits{RoomText{room_at(a), RoomTextField::SearchText}},
-                        TextAndExits{RoomText{room_at(b), RoomTextField::SearchText}});
+                    return TextAndExitsEqual{}(TextAndExits{room_at(a)}, TextAndExits{room_at(b)});
                 },
                 [&](std::span<const std::uint32_t> places) {
                     return std::optional<RoomsByTextAndExits::value_type>(
-                        std::in_place,
-                        TextAndExits{RoomText{room_at(places.front()), RoomTextField::SearchText}},
+                        std::in_place, TextAndExits{room_at(places.front())},
                         snapshot_walk_list(walk, places));
                 },
                 spread);

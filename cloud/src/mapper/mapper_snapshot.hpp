@@ -39,67 +39,52 @@ struct TextHash {
 /// Which text of a room a search map keys on.
 enum class RoomTextField : std::uintptr_t { Title, Description, SearchText };
 
-/// A text in up to three pieces, read as their join: a room's search text is its title, CR
-/// LF and its description, never joined in memory.
-struct TextPieces {
-    std::string_view first;
-    std::string_view second;
-    std::string_view third;
-
-    [[nodiscard]] std::size_t size() const { return first.size() + second.size() + third.size(); }
-    [[nodiscard]] std::string joined() const {
-        std::string text;
-        text.reserve(size());
-        text.append(first).append(second).append(third);
-        return text;
-    }
-    /// Whether the joins are equal, wherever either's pieces meet.
-    friend bool operator==(const TextPieces& a, const TextPieces& b);
-};
-
-/// A text of a room as the snapshot's maps key on it, in one word: the room, which the map
-/// lists and the snapshot keeps alive, and which of its texts (in the pointer's low bits).
-/// The room's own hash of the text serves. Look them up by any text.
+/// A text of a room as the snapshot's maps key on it, in one word: the room's text block,
+/// which a room the map lists holds, and which of its texts (in the pointer's low bits). The
+/// block's own hash of the text serves, so neither hashing nor comparing reads the room. Look
+/// them up by any text.
 class RoomText {
 public:
     RoomText() = default;
-    RoomText(const IndexedRoom& room, RoomTextField field)
-        : bits_(reinterpret_cast<std::uintptr_t>(&room) | static_cast<std::uintptr_t>(field)) {}
+    RoomText(const IndexedRoom& room, RoomTextField field) : RoomText(room.texts.block(), field) {}
+    RoomText(const RoomTextBlock& block, RoomTextField field)
+        : bits_(reinterpret_cast<std::uintptr_t>(&block) | static_cast<std::uintptr_t>(field)) {}
 
-    [[nodiscard]] const IndexedRoom& room() const {
-        return *reinterpret_cast<const IndexedRoom*>(bits_ & ~kFieldBits);
+    [[nodiscard]] const RoomTextBlock& block() const {
+        return *reinterpret_cast<const RoomTextBlock*>(bits_ & ~kFieldBits);
     }
     [[nodiscard]] RoomTextField field() const {
         return static_cast<RoomTextField>(bits_ & kFieldBits);
     }
-    [[nodiscard]] TextPieces pieces() const {
+    [[nodiscard]] std::string_view text() const {
         switch (field()) {
         case RoomTextField::Title:
-            return {room().title, {}, {}};
+            return block().title();
         case RoomTextField::Description:
-            return {room().description, {}, {}};
+            return block().description();
         case RoomTextField::SearchText:
             break;
         }
-        return {room().title, "\r\n", room().description};
+        return block().search_text();
     }
-    /// The text joined, for a caller that needs it whole.
-    [[nodiscard]] std::string text() const { return pieces().joined(); }
     [[nodiscard]] std::size_t hash() const {
         switch (field()) {
         case RoomTextField::Title:
-            return room().title_hash;
+            return block().title_hash;
         case RoomTextField::Description:
-            return room().description_hash;
+            return block().description_hash;
         case RoomTextField::SearchText:
             break;
         }
-        return room().search_text_hash;
+        return block().search_text_hash;
+    }
+    /// Whether this names `room`'s own block, so the key must move when that room leaves.
+    [[nodiscard]] bool held_by(const IndexedRoom& room) const {
+        return &block() == &room.texts.block();
     }
 
 private:
     static constexpr std::uintptr_t kFieldBits = 3;
-    static_assert(alignof(IndexedRoom) > kFieldBits);
 
     std::uintptr_t bits_ = 0;
 };
@@ -112,10 +97,10 @@ struct RoomTextHash {
 
 struct RoomTextEqual {
     using is_transparent = void;
-    static TextPieces pieces(const RoomText& key) { return key.pieces(); }
-    static TextPieces pieces(std::string_view text) { return {text, {}, {}}; }
+    static std::string_view text(const RoomText& key) { return key.text(); }
+    static std::string_view text(std::string_view text) { return text; }
     template <typename A, typename B> bool operator()(const A& a, const B& b) const noexcept {
-        return pieces(a) == pieces(b);
+        return text(a) == text(b);
     }
 };
 
@@ -123,8 +108,10 @@ struct RoomTextEqual {
 /// visible exits.
 struct TextAndExits {
     RoomText text;
+    std::uint16_t visible_exits = 0;
 
-    [[nodiscard]] std::uint16_t visible_exits() const { return text.room().visible_exits; }
+    explicit TextAndExits(const IndexedRoom& room)
+        : text(room, RoomTextField::SearchText), visible_exits(room.visible_exits) {}
 };
 
 struct TextAndExitsView {
@@ -138,7 +125,7 @@ struct TextAndExitsHash {
         return hash ^ (std::size_t{visible_exits} * 0x9e3779b97f4a7c15ULL);
     }
     std::size_t operator()(const TextAndExits& key) const noexcept {
-        return mix(key.text.hash(), key.visible_exits());
+        return mix(key.text.hash(), key.visible_exits);
     }
     std::size_t operator()(const TextAndExitsView& key) const noexcept {
         return mix(text_hash(key.text), key.visible_exits);
@@ -147,11 +134,9 @@ struct TextAndExitsHash {
 
 struct TextAndExitsEqual {
     using is_transparent = void;
-    static std::uint16_t exits_of(const TextAndExits& key) { return key.visible_exits(); }
-    static std::uint16_t exits_of(const TextAndExitsView& key) { return key.visible_exits; }
     template <typename A, typename B> bool operator()(const A& a, const B& b) const noexcept {
-        return exits_of(a) == exits_of(b) &&
-               RoomTextEqual::pieces(a.text) == RoomTextEqual::pieces(b.text);
+        return a.visible_exits == b.visible_exits &&
+               RoomTextEqual::text(a.text) == RoomTextEqual::text(b.text);
     }
 };
 

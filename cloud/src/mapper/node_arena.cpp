@@ -365,6 +365,8 @@ void node_block_free(void* block, std::size_t bytes) noexcept {
     release(shared, shared.orphan, size_class, block, true);
 }
 
+std::size_t node_block_held(std::size_t bytes) { return class_bytes(class_of(bytes)); }
+
 NodeArenaUse node_arena_use() {
     Pool& shared = node_pool();
     std::lock_guard hold(shared.lock);

@@ -5,9 +5,10 @@
 
 namespace tarvex_cloud::mapper {
 
-/// Small blocks for the nodes of the persistent maps, carved from 2 MiB-aligned regions the
-/// system is asked to back with huge pages (where it does not, they are ordinary pages): a
-/// lookup through a big map then misses the TLB far less than on the heap's 4 KiB pages.
+/// Small blocks for the nodes of the persistent maps and for rooms' texts, carved from 2 MiB-
+/// aligned regions the system is asked to back with huge pages (where it does not, they are
+/// ordinary pages): a lookup through a big map then misses the TLB far less than on the
+/// heap's 4 KiB pages.
 ///
 /// Blocks come in size classes of 16 bytes; freed blocks are kept per class in the freeing
 /// thread's cache and move in batches through a shared pool, so a block freed on one thread
@@ -24,6 +25,9 @@ inline constexpr std::size_t kNodeBlockAlign = 16;
 
 /// Frees a block `node_block_allocate(bytes)` gave, on any thread.
 void node_block_free(void* block, std::size_t bytes) noexcept;
+
+/// What a block of `bytes` counts in `NodeArenaUse::in_use`: its size class.
+[[nodiscard]] std::size_t node_block_held(std::size_t bytes);
 
 /// What the blocks take, over all threads.
 struct NodeArenaUse {

@@ -348,10 +348,11 @@ std::vector<std::string> described(const AreaIndex& index) {
     std::vector<std::string> out;
     for (const SharedRoom& room : index.rooms) {
         places.emplace(room.get(), places.size());
-        out.push_back("room " + std::to_string(room->room_number) + " " + room->title + " " +
-                      std::to_string(room->x) + "," + std::to_string(room->y) + " " +
-                      std::to_string(room->level) + " " + std::to_string(room->visible_exits) +
-                      " " + std::to_string(room->search_text_hash) + " " +
+        out.push_back("room " + std::to_string(room->room_number) + " " +
+                      std::string(room->title()) + " " + std::to_string(room->x) + "," +
+                      std::to_string(room->y) + " " + std::to_string(room->level) + " " +
+                      std::to_string(room->visible_exits) + " " +
+                      std::to_string(room->texts.block().search_text_hash) + " " +
                       std::to_string(room->exits.size()));
     }
     const auto place = [&places](const IndexedRoom* room) {
@@ -444,7 +445,7 @@ TEST(AreaIndexBuild, SideBySideBuildMatchesTheOneThreadBuild) {
         std::map<RoomNumber, std::string> shown_titles;
         std::map<RoomNumber, std::uint32_t> waiting;
         for (const auto& [number, shown] : together.rooms_by_number) {
-            shown_titles[number] = shown->title;
+            shown_titles[number] = shown->title();
             EXPECT_EQ(together.rooms.at_place(together.room_places.at(number)).get(), shown);
             for (const IndexedExit& exit : shown->exits) {
                 if (exit.to_area_id == kArea && exit.to_room_number &&
@@ -476,7 +477,7 @@ TEST(AreaIndexBuild, SideBySideBuildMatchesTheOneThreadBuild) {
             alone_written = area_index_replace_room(
                 alone_written, number,
                 std::make_shared<const IndexedRoom>(new_indexed_room(number)));
-            EXPECT_EQ(area_find_room(together_written, number)->title, "");
+            EXPECT_EQ(area_find_room(together_written, number)->title(), "");
         }
         EXPECT_EQ(described(together_written), described(alone_written));
         EXPECT_EQ(described(together), before);

@@ -85,29 +85,8 @@ TEST(SnapshotBuild, ExternalIdsOfEveryLengthFindTheirRooms) {
     }
 }
 
-TEST(TextPieces, CompareByTheirJoinWhereverThePiecesMeet) {
-    struct Case {
-        TextPieces a;
-        TextPieces b;
-        bool equal;
-    };
-    const Case kCases[] = {
-        {{"a\r\n", "", "b"}, {"a", "\r\n", "b"}, true},
-        {{"ab", "", ""}, {"", "a", "b"}, true},
-        {{"", "", ""}, {"", "", ""}, true},
-        {{"a", "\r\n", "b"}, {"a", "\r\n", "c"}, false},
-        {{"a", "\r\n", ""}, {"a", "\r\n", "b"}, false},
-        {{"ab", "", ""}, {"a", "c", ""}, false},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.a.joined() + " | " + c.b.joined());
-        EXPECT_EQ(c.a == c.b, c.equal);
-        EXPECT_EQ(c.b == c.a, c.equal);
-    }
-}
-
-// Rooms hold no joined search text: two rooms whose title and description meet elsewhere but
-// join to one text share its key, and a lookup by the whole text finds them.
+// Two rooms whose title and description meet elsewhere but join to one text share its key,
+// and a lookup by the whole text finds them.
 TEST(SnapshotBuild, RoomsAreFoundByTheJoinOfTitleAndDescription) {
     const map::AreaId id = area_id(1);
     const auto titled_room = [](std::int32_t number, std::string title, std::string description) {

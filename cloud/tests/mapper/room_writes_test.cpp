@@ -277,7 +277,7 @@ TEST(EphemeralRoomCap, RefusesNewRoomsPastTheCapOnlyInSessionAreas) {
     EXPECT_EQ(mapper_update_rooms(mapper, id, {{1, {}}, {9, {}}}), RoomWrite::DroppedByCap);
     EXPECT_EQ(mapper_upsert_room(mapper, {kOther, 50}, {}), RoomWrite::Written);
     EXPECT_EQ(harness.area(id).rooms.size(), 3U);
-    EXPECT_EQ(harness.room_of(id, 2).title, "Still");
+    EXPECT_EQ(harness.room_of(id, 2).title(), "Still");
     EXPECT_EQ(harness.queued(), 3U);
 
     MapperHarness batch(MapperOptions{.ephemeral_room_cap = 3});

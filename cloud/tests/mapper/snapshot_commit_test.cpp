@@ -25,7 +25,7 @@ std::map<std::string, Listed> lists_of(const Map& map, const MapperSnapshot& sna
                                        TextOf room_text) {
     std::map<std::string, Listed> lists;
     for (const auto& [key, list] : map) {
-        const std::string view = key.text();
+        const std::string view(key.text());
         EXPECT_FALSE(list.empty()) << view;
         bool others = false;
         bool viewed = false;
@@ -34,7 +34,7 @@ std::map<std::string, Listed> lists_of(const Map& map, const MapperSnapshot& sna
             const bool own = snapshot.own_areas.contains(entry.area_id);
             EXPECT_FALSE(own && others) << "an own room after another's under " << view;
             others = others || !own;
-            viewed = viewed || entry.room == &key.room();
+            viewed = viewed || key.held_by(*entry.room);
             EXPECT_EQ(room_text(*entry.room), view);
             sorted.emplace_back(entry.area_id, entry.room);
         }
@@ -46,7 +46,7 @@ std::map<std::string, Listed> lists_of(const Map& map, const MapperSnapshot& sna
 }
 
 std::string exits_key(const TextAndExits& key) {
-    return std::to_string(key.visible_exits()) + "|" + key.text.text();
+    return std::to_string(key.visible_exits) + "|" + std::string(key.text.text());
 }
 
 // Each external id's rooms, the chosen one and the others together, after checking the chosen
@@ -86,8 +86,8 @@ void expect_as_built(const MapperSnapshot& snapshot) {
                        snapshot.scoped_out_areas);
     EXPECT_EQ(snapshot.own_areas, built.own_areas);
     const auto search = [](const IndexedRoom& room) { return room_search_text(room); };
-    const auto title = [](const IndexedRoom& room) { return room.title; };
-    const auto description = [](const IndexedRoom& room) { return room.description; };
+    const auto title = [](const IndexedRoom& room) { return room.title(); };
+    const auto description = [](const IndexedRoom& room) { return room.description(); };
     EXPECT_EQ(lists_of(snapshot.rooms_by_text, snapshot, search),
               lists_of(built.rooms_by_text, built, search));
     EXPECT_EQ(lists_of(snapshot.rooms_by_title, snapshot, title),
@@ -101,11 +101,14 @@ void expect_as_built(const MapperSnapshot& snapshot) {
                                    std::pair{&built_by_exits, &built.rooms_by_text_and_exits}}) {
         for (const auto& [key, list] : *map) {
             Listed sorted;
+            bool viewed = false;
             for (const AreaRoom& entry : list) {
-                EXPECT_EQ(entry.room->visible_exits, key.visible_exits());
+                EXPECT_EQ(entry.room->visible_exits, key.visible_exits);
                 EXPECT_EQ(room_search_text(*entry.room), key.text.text());
+                viewed = viewed || key.text.held_by(*entry.room);
                 sorted.emplace_back(entry.area_id, entry.room);
             }
+            EXPECT_TRUE(viewed) << "the key " << exits_key(key) << " views no listed room";
             std::ranges::sort(sorted);
             (*out)[exits_key(key)] = std::move(sorted);
         }
@@ -134,11 +137,10 @@ constexpr int kCommitAreas = 6;
 // Few distinct texts, so lists hold many rooms from several areas.
 IndexedRoom random_indexed_room(std::mt19937& random, RoomNumber number) {
     IndexedRoom room = new_indexed_room(number);
-    room.title = "T" + std::to_string(random() % 4);
-    room.description = random() % 2 == 0 ? "" : "D" + std::to_string(random() % 3);
+    const std::string title = "T" + std::to_string(random() % 4);
+    room.texts = RoomTexts(title, random() % 2 == 0 ? "" : "D" + std::to_string(random() % 3));
     room.visible_exits = static_cast<std::uint16_t>(random() % 3);
     if (random() % 3 != 0) room.external_id = "x" + std::to_string(random() % 8);
-    rehash_texts(room);
     return room;
 }
 
@@ -311,9 +313,9 @@ TEST(MapperCommit, ABigMapBuildsAsItsCommitsAndListsRoomsInTheOrderOfOneWalk) {
         const bool own = built.own_areas.contains(id);
         for (const SharedRoom& room : index->rooms) {
             ++searchable;
-            auto& title = by_title[room->title];
+            auto& title = by_title[std::string(room->title())];
             (own ? title.first : title.second).emplace_back(id, room.get());
-            auto& text = by_text[room_search_text(*room)];
+            auto& text = by_text[std::string(room_search_text(*room))];
             (own ? text.first : text.second).emplace_back(id, room.get());
         }
     }
@@ -321,7 +323,7 @@ TEST(MapperCommit, ABigMapBuildsAsItsCommitsAndListsRoomsInTheOrderOfOneWalk) {
     const auto expect_walk_order = [](const RoomsByText& map, Walked walked) {
         EXPECT_EQ(map.size(), walked.size());
         for (const auto& [key, list] : map) {
-            auto& [own, others] = walked[key.text()];
+            auto& [own, others] = walked[std::string(key.text())];
             own.insert(own.end(), others.begin(), others.end());
             Listed listed;
             for (const AreaRoom& entry : list)

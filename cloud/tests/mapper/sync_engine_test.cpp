@@ -97,7 +97,7 @@ protected:
     std::string title_of(const map::AreaId& id) {
         const auto& areas = mapper_->snapshot()->areas;
         if (!areas.contains(id)) return "<not loaded>";
-        return area_find_room(*areas.at(id), 1)->title;
+        return std::string(area_find_room(*areas.at(id), 1)->title());
     }
 
     static constexpr SyncEngineTiming kOnlyOnWake{.poll_interval = std::chrono::hours(1),

@@ -95,10 +95,10 @@ std::int32_t op_tarvex_mapper_get_room_number(OpCall&, Wrapped<JSRoom> room) {
     return room.payload->room->room_number;
 }
 std::string op_tarvex_mapper_get_room_title(OpCall&, Wrapped<JSRoom> room) {
-    return room.payload->room->title;
+    return std::string(room.payload->room->title());
 }
 std::string op_tarvex_mapper_get_room_description(OpCall&, Wrapped<JSRoom> room) {
-    return room.payload->room->description;
+    return std::string(room.payload->room->description());
 }
 std::int32_t op_tarvex_mapper_get_room_level(OpCall&, Wrapped<JSRoom> room) {
     return room.payload->room->level;
