@@ -51,6 +51,12 @@ private:
     // remain.
     static constexpr unsigned kMaxDepth = (kHashBits + kBits - 1) / kBits + 1;
     using Bitmap = std::conditional_t<(kSlots > 32), std::uint64_t, std::uint32_t>;
+    // A node whose every slot is a child, as the upper levels of a big map are: a lookup
+    // takes the child under its slot without waiting for the bitmaps (the branch is
+    // predicted, the child's address known at once), so such a level costs one load, not two
+    // in a row.
+    static constexpr Bitmap kFullMap =
+        kSlots == sizeof(Bitmap) * 8 ? ~Bitmap{0} : (Bitmap{1} << kSlots) - 1;
 
     struct Node {
         std::atomic<std::uint32_t> refs{1};
@@ -401,6 +407,11 @@ public:
                 return {};
             }
             const unsigned at_slot = slot(hash, shift);
+            if (node->nodemap == kFullMap) {
+                it.frames_[it.depth_++] = {node, 0, at_slot + 1};
+                node = node->children()[at_slot];
+                continue;
+            }
             prefetch_child(node, at_slot);
             const Bitmap bit = bit_of(at_slot);
             if ((node->datamap & bit) != 0) {
@@ -430,6 +441,10 @@ public:
                 return nullptr;
             }
             const unsigned at_slot = slot(hash, shift);
+            if (node->nodemap == kFullMap) {
+                node = node->children()[at_slot];
+                continue;
+            }
             prefetch_child(node, at_slot);
             const Bitmap bit = bit_of(at_slot);
             if ((node->datamap & bit) != 0) {

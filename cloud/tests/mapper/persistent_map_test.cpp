@@ -117,28 +117,41 @@ TEST(PersistentMap, SixBitLevelsAgreeWithAnOrderedMap) {
     run_against_oracle<TopBitsHash, 6>(10, 40);
 }
 
-TEST(PersistentMap, AnIteratorFromFindWalksOnToTheEnd) {
-    Map<FullHash> map;
-    for (std::uint32_t key = 0; key < 2000; ++key) {
-        map.insert_or_assign(key, "v");
+// Enough keys that the first two levels are full nodes, which lookups pass without their
+// bitmaps.
+template <unsigned Bits> void run_find_walks_on(std::uint32_t keys) {
+    Map<FullHash, Bits> map;
+    for (std::uint32_t key = 0; key < keys; ++key) {
+        map.insert_or_assign(key, std::to_string(key));
     }
     std::size_t walked = 0;
     for (auto it = map.begin(); it != map.end(); ++it) {
         ++walked;
     }
-    EXPECT_EQ(walked, 2000U);
+    EXPECT_EQ(walked, keys);
     // From any entry found, the walk goes on over exactly the entries after it.
     std::size_t position = 0;
     for (auto it = map.begin(); it != map.end(); ++it, ++position) {
+        ASSERT_NE(map.get(it->first), nullptr);
+        EXPECT_EQ(*map.get(it->first), std::to_string(it->first));
         if (position % 97 != 0) continue;
         std::size_t rest = 0;
         for (auto from = map.find(it->first); from != map.end(); ++from) {
             ++rest;
         }
-        EXPECT_EQ(rest, 2000U - position);
+        EXPECT_EQ(rest, keys - position);
     }
-    EXPECT_EQ(map.find(5000U), map.end());
-    EXPECT_THROW((void)map.at(5000U), std::out_of_range);
+    for (std::uint32_t absent = keys; absent < keys + 500; ++absent) {
+        EXPECT_EQ(map.find(absent), map.end());
+        EXPECT_EQ(map.get(absent), nullptr);
+    }
+    EXPECT_THROW((void)map.at(keys), std::out_of_range);
+}
+
+TEST(PersistentMap, AnIteratorFromFindWalksOnToTheEnd) {
+    run_find_walks_on<5>(2000);
+    run_find_walks_on<5>(12000);
+    run_find_walks_on<6>(40000);
 }
 
 template <typename Hash, unsigned Bits>
