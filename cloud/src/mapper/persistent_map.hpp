@@ -393,67 +393,19 @@ public:
 
     template <typename K> [[nodiscard]] const_iterator find(const K& key) const {
         const_iterator it;
-        const Node* node = root_;
-        if (node == nullptr) return it;
-        const std::size_t hash = Hash{}(key);
-        for (unsigned shift = 0;; shift += kBits) {
-            if (shift >= kHashBits) {
-                for (std::uint32_t i = 0; i < node->entry_count; ++i) {
-                    if (Equal{}(node->entries()[i].first, key)) {
-                        it.push(node, i);
-                        return it;
-                    }
-                }
-                return {};
-            }
-            const unsigned at_slot = slot(hash, shift);
-            if (node->nodemap == kFullMap) {
-                it.frames_[it.depth_++] = {node, 0, at_slot + 1};
-                node = node->children()[at_slot];
-                continue;
-            }
-            prefetch_child(node, at_slot);
-            const Bitmap bit = bit_of(at_slot);
-            if ((node->datamap & bit) != 0) {
-                const std::uint32_t at = below(node->datamap, bit);
-                if (!Equal{}(node->entries()[at].first, key)) return {};
-                it.push(node, at);
-                return it;
-            }
-            if ((node->nodemap & bit) == 0) return {};
-            const std::uint32_t child = below(node->nodemap, bit);
-            // Entries of a node come before its children, and its earlier children before.
+        // Entries of a node come before its children, and its earlier children before.
+        const Found found = locate(key, [&it](const Node* node, std::uint32_t child) {
             it.frames_[it.depth_++] = {node, node->entry_count, child + 1};
-            node = node->children()[child];
-        }
+        });
+        if (found.node == nullptr) return {};
+        it.push(found.node, found.at);
+        return it;
     }
 
     /// The value of `key`, or null: a lookup without an iterator.
     template <typename K> [[nodiscard]] const Value* get(const K& key) const {
-        const Node* node = root_;
-        if (node == nullptr) return nullptr;
-        const std::size_t hash = Hash{}(key);
-        for (unsigned shift = 0;; shift += kBits) {
-            if (shift >= kHashBits) {
-                for (std::uint32_t i = 0; i < node->entry_count; ++i) {
-                    if (Equal{}(node->entries()[i].first, key)) return &node->entries()[i].second;
-                }
-                return nullptr;
-            }
-            const unsigned at_slot = slot(hash, shift);
-            if (node->nodemap == kFullMap) {
-                node = node->children()[at_slot];
-                continue;
-            }
-            prefetch_child(node, at_slot);
-            const Bitmap bit = bit_of(at_slot);
-            if ((node->datamap & bit) != 0) {
-                const value_type& entry = node->entries()[below(node->datamap, bit)];
-                return Equal{}(entry.first, key) ? &entry.second : nullptr;
-            }
-            if ((node->nodemap & bit) == 0) return nullptr;
-            node = node->children()[below(node->nodemap, bit)];
-        }
+        const Found found = locate(key, [](const Node*, std::uint32_t) {});
+        return found.node == nullptr ? nullptr : &found.node->entries()[found.at].second;
     }
 
     template <typename K> [[nodiscard]] bool contains(const K& key) const {
@@ -569,6 +521,44 @@ private:
         std::optional<value_type> entry;
         Node* node = nullptr;
     };
+
+    struct Found {
+        const Node* node = nullptr;
+        std::uint32_t at = 0;
+    };
+
+    // The node and place of `key`'s entry, or no node; `pass(node, child)` hears of each node
+    // the walk goes through, with the place of the child it takes.
+    template <typename K, typename Pass> Found locate(const K& key, Pass pass) const {
+        const Node* node = root_;
+        if (node == nullptr) return {};
+        const std::size_t hash = Hash{}(key);
+        for (unsigned shift = 0;; shift += kBits) {
+            if (shift >= kHashBits) {
+                for (std::uint32_t i = 0; i < node->entry_count; ++i) {
+                    if (Equal{}(node->entries()[i].first, key)) return {node, i};
+                }
+                return {};
+            }
+            const unsigned at_slot = slot(hash, shift);
+            if (node->nodemap == kFullMap) {
+                pass(node, at_slot);
+                node = node->children()[at_slot];
+                continue;
+            }
+            prefetch_child(node, at_slot);
+            const Bitmap bit = bit_of(at_slot);
+            if ((node->datamap & bit) != 0) {
+                const std::uint32_t at = below(node->datamap, bit);
+                if (!Equal{}(node->entries()[at].first, key)) return {};
+                return {node, at};
+            }
+            if ((node->nodemap & bit) == 0) return {};
+            const std::uint32_t child = below(node->nodemap, bit);
+            pass(node, child);
+            node = node->children()[child];
+        }
+    }
 
     // The node of up to `kSlots` parts, each under its slot (or in order past the last level),
     // which takes the parts' entries and nodes.
