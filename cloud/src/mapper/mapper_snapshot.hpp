@@ -46,9 +46,9 @@ enum class RoomTextField : std::uintptr_t { Title, Description, SearchText };
 class RoomText {
 public:
     RoomText() = default;
-    RoomText(const IndexedRoom& room, RoomTextField field) : RoomText(room.texts.block(), field) {}
-    RoomText(const RoomTextBlock& block, RoomTextField field)
-        : bits_(reinterpret_cast<std::uintptr_t>(&block) | static_cast<std::uintptr_t>(field)) {}
+    RoomText(const IndexedRoom& room, RoomTextField field)
+        : bits_(reinterpret_cast<std::uintptr_t>(&room.texts.block()) |
+                static_cast<std::uintptr_t>(field)) {}
 
     [[nodiscard]] const RoomTextBlock& block() const {
         return *reinterpret_cast<const RoomTextBlock*>(bits_ & ~kFieldBits);
