@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace tarvex_cloud::mapper {
 
@@ -28,6 +29,32 @@ void node_block_free(void* block, std::size_t bytes) noexcept;
 
 /// What a block of `bytes` counts in `NodeArenaUse::in_use`: its size class.
 [[nodiscard]] std::size_t node_block_held(std::size_t bytes);
+
+/// Whether a block of `bytes` aligned to `align` comes from the arena. Longer or more aligned
+/// ones (a long list of keys of one hash, a room's long description) come from the heap.
+[[nodiscard]] constexpr bool node_block_fits(std::size_t bytes, std::align_val_t align) {
+    return bytes <= kLargestNodeBlock && static_cast<std::size_t>(align) <= kNodeBlockAlign;
+}
+
+/// A block of `bytes` aligned to `align`, from the arena where it fits, else from the heap.
+[[nodiscard]] inline void* arena_or_heap_allocate(std::size_t bytes, std::align_val_t align) {
+    return node_block_fits(bytes, align) ? node_block_allocate(bytes)
+                                         : ::operator new(bytes, align);
+}
+
+/// Frees a block `arena_or_heap_allocate(bytes, align)` gave.
+inline void arena_or_heap_free(void* block, std::size_t bytes, std::align_val_t align) noexcept {
+    if (node_block_fits(bytes, align)) {
+        node_block_free(block, bytes);
+    } else {
+        ::operator delete(block, bytes, align);
+    }
+}
+
+/// What such a block takes: its size class in the arena, its bytes on the heap.
+[[nodiscard]] inline std::size_t arena_or_heap_held(std::size_t bytes, std::align_val_t align) {
+    return node_block_fits(bytes, align) ? node_block_held(bytes) : bytes;
+}
 
 /// What the blocks take, over all threads.
 struct NodeArenaUse {

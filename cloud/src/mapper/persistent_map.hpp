@@ -91,18 +91,11 @@ private:
         Node* const* children() const { return const_cast<Node*>(this)->children(); }
     };
 
-    // Nodes come from the node arena's huge pages; only a long list of keys of one hash, or a
-    // six-bit node nearly full of wide entries, outgrows its blocks.
-    static constexpr bool in_arena(std::size_t bytes) {
-        return bytes <= kLargestNodeBlock &&
-               static_cast<std::size_t>(Node::kAlign) <= kNodeBlockAlign;
-    }
-
     // A node with room for exactly `entries` entries and `children` children, none made yet.
     static Node* allocate(std::size_t entries, std::size_t children) {
-        const std::size_t bytes = Node::bytes(entries, children);
-        void* block =
-            in_arena(bytes) ? node_block_allocate(bytes) : ::operator new(bytes, Node::kAlign);
+        // From the node arena's huge pages; only a long list of keys of one hash, or a six-bit
+        // node nearly full of wide entries, outgrows its blocks.
+        void* block = arena_or_heap_allocate(Node::bytes(entries, children), Node::kAlign);
         Node* node = ::new (block) Node;
         node->entry_count = static_cast<std::uint16_t>(entries);
         node->child_count = static_cast<std::uint16_t>(children);
@@ -117,11 +110,7 @@ private:
         }
         const std::size_t bytes = Node::bytes(node->entry_count, node->child_count);
         node->~Node();
-        if (in_arena(bytes)) {
-            node_block_free(node, bytes);
-        } else {
-            ::operator delete(static_cast<void*>(node), bytes, Node::kAlign);
-        }
+        arena_or_heap_free(node, bytes, Node::kAlign);
     }
 
     static void retain(Node* node) {

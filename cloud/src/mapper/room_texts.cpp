@@ -18,8 +18,7 @@ std::size_t block_bytes(std::size_t title, std::size_t description) {
     return sizeof(RoomTextBlock) + title + 2 + description;
 }
 
-// Longer texts come from the heap.
-bool in_arena(std::size_t bytes) { return bytes <= kLargestNodeBlock; }
+constexpr std::align_val_t kBlockAlign{alignof(RoomTextBlock)};
 
 // Shared by every room made without texts; never counted or freed.
 struct EmptyTexts {
@@ -51,7 +50,7 @@ RoomTexts::RoomTexts(std::string_view title, std::string_view description) {
         throw std::length_error("room text too long");
     }
     const std::size_t bytes = block_bytes(title.size(), description.size());
-    void* memory = in_arena(bytes) ? node_block_allocate(bytes) : ::operator new(bytes);
+    void* memory = arena_or_heap_allocate(bytes, kBlockAlign);
     auto* block = ::new (memory) RoomTextBlock;
     block->title_size = static_cast<std::uint32_t>(title.size());
     block->description_size = static_cast<std::uint32_t>(description.size());
@@ -68,7 +67,7 @@ RoomTexts::RoomTexts(std::string_view title, std::string_view description) {
 std::size_t RoomTexts::held_bytes() const {
     if (block_ == empty_block()) return 0;
     const std::size_t bytes = block_bytes(block_->title_size, block_->description_size);
-    return in_arena(bytes) ? node_block_held(bytes) : bytes;
+    return arena_or_heap_held(bytes, kBlockAlign);
 }
 
 void RoomTexts::retain() const noexcept {
@@ -81,12 +80,7 @@ void RoomTexts::release() noexcept {
     }
     const std::size_t bytes = block_bytes(block_->title_size, block_->description_size);
     block_->~RoomTextBlock();
-    void* memory = const_cast<RoomTextBlock*>(block_);
-    if (in_arena(bytes)) {
-        node_block_free(memory, bytes);
-    } else {
-        ::operator delete(memory, bytes);
-    }
+    arena_or_heap_free(const_cast<RoomTextBlock*>(block_), bytes, kBlockAlign);
 }
 
 } // namespace tarvex_cloud::mapper
