@@ -13,7 +13,7 @@
 namespace {
 
 using tarvex_bench::ScriptSession;
-using tarvex_core::session::Color;
+using tarvex_records::terminal_text::Color;
 using tarvex_core::session::SharedLine;
 using tarvex_core::session::styled_line_from_text;
 using tarvex_core::session::StyledLine;

@@ -1,5 +1,5 @@
 #include "fake_provider.hpp"
-#include "models/package_lock.hpp"
+#include "script_packages/package_lock.hpp"
 #include "session/runtime/script_engine/api_entry.hpp"
 #include "session/runtime/script_engine/engine.hpp"
 #include "session/styled_line.hpp"
@@ -21,9 +21,9 @@
 
 namespace {
 
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 namespace script_engine = tarvex_core::session::runtime::script_engine;
-using tarvex_core::session::SharedText;
+using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::runtime::ScriptCall;
 using tarvex_core::session::runtime::ScriptCallEnd;
 using tarvex_script::module_loader::PackageRef;
@@ -59,9 +59,9 @@ struct DeliverySession {
         const std::filesystem::path folder = home.path() / "ice" / "modules";
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "listen.js") << listeners(per_isolate[0]);
-        models::PackagePermissions consent;
+        records::script_packages::PackagePermissions consent;
         consent.tarvex.interop_read = true;
-        std::vector<models::LockedPackage> lock;
+        std::vector<records::script_packages::LockedPackage> lock;
         for (int i = 0; i < kPackages; ++i) {
             const std::string name = package_name(i);
             lock.push_back({.specifier = fmt::format("tarvex://bench/{}", name),
@@ -73,11 +73,11 @@ struct DeliverySession {
             auto provider = std::make_shared<FakeProvider>();
             provider->add(std::move(package));
             providers.emplace(name, std::move(provider));
-            isolates.push_back({models::IsolateId::Package{SharedText("bench"), SharedText(name),
+            isolates.push_back({records::automations::IsolateId::Package{SharedText("bench"), SharedText(name),
                                                            SharedText("1.0.0")}});
         }
-        isolates.insert(isolates.begin(), models::IsolateId{});
-        if (!models::package_lock_save(home.path(), "ice", lock)) return;
+        isolates.insert(isolates.begin(), records::automations::IsolateId{});
+        if (!records::script_packages::package_lock_save(home.path(), "ice", lock)) return;
         config.provider_factory = [this](const std::optional<PackageRef>& package) {
             if (!package) return script_engine::IsolatePackages{.provider = main};
             auto found = providers.find(package->name);
@@ -93,7 +93,7 @@ struct DeliverySession {
     std::optional<long> heard() {
         long total = 0;
         auto& engine = *session.state().scripts;
-        for (const models::IsolateId& isolate : isolates) {
+        for (const records::automations::IsolateId& isolate : isolates) {
             auto body = engine.add_script(isolate, "String(globalThis.heard)");
             if (!body) return std::nullopt;
             auto end = engine.run_compiled_body(ScriptCall{isolate, *body, {}, 0});
@@ -109,7 +109,7 @@ struct DeliverySession {
     tarvex_bench::RunLoopSession session;
     std::shared_ptr<FakeProvider> main = std::make_shared<FakeProvider>();
     std::map<std::string, std::shared_ptr<FakeProvider>> providers;
-    std::vector<models::IsolateId> isolates;
+    std::vector<records::automations::IsolateId> isolates;
     script_engine::EngineConfig config{.entries = script_engine::api_entry_modules(),
                                        .tooling = tarvex_bench::script_tooling()};
 };

@@ -84,7 +84,7 @@ struct MapperBenchSession {
         output_rx.emplace(std::move(output_receiver));
         state.emplace(tarvex_core::session::runtime::SessionRuntimeState{
             .id = 1,
-            .server_name = tarvex_core::session::SharedText("bench"),
+            .server_name = tarvex_records::terminal_text::SharedText("bench"),
             .home = home.path(),
             .runtime_rx = std::move(runtime_rx),
             .runtime_tx = std::move(runtime_tx),

@@ -15,7 +15,7 @@ namespace {
 
 using namespace tarvex_core::session::runtime::automation;
 using tarvex_core::session::SharedLine;
-using tarvex_core::session::SharedText;
+using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::StyledLine;
 
 constexpr std::size_t kAutomationLines = 4'000;

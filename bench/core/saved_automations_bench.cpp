@@ -1,6 +1,6 @@
-#include "models/aliases.hpp"
-#include "models/credential_entries.hpp"
-#include "models/package_params.hpp"
+#include "automations/aliases.hpp"
+#include "record_files/credential_entries.hpp"
+#include "script_packages/package_params.hpp"
 #include "runtime/runtime.hpp"
 #include "session/runtime/script_engine/extensions.hpp"
 #include "support/run_loop_session.hpp"
@@ -17,10 +17,10 @@
 
 namespace {
 
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 namespace runtime = tarvex_core::session::runtime;
 namespace script_engine = runtime::script_engine;
-using tarvex_core::session::SharedText;
+using tarvex_records::terminal_text::SharedText;
 
 constexpr int kSavedAliases = 1000;
 constexpr int kPackages = 50;
@@ -33,19 +33,19 @@ struct SavedSession {
         session.state().home = home.path();
         session.state().server_name = SharedText("ice");
         std::filesystem::create_directories(home.path() / "ice" / "aliases");
-        models::Aliases aliases;
+        records::automations::Aliases aliases;
         for (int i = 0; i < kSavedAliases; ++i)
             aliases[fmt::format("alias {:04}", i)] = {.pattern = fmt::format("^go {}$", i),
                                                       .script = "north;east"};
-        (void)models::save_server_aliases(home.path(), "ice", aliases);
-        models::PackageParamValues values;
+        (void)records::automations::save_server_aliases(home.path(), "ice", aliases);
+        records::script_packages::PackageParamValues values;
         for (int p = 0; p < kPackages; ++p) {
             for (int k = 0; k < kKeysEach; ++k)
                 values[fmt::format("tarvex://bench/p{}", p)][fmt::format("key{}", k)] = k;
         }
-        (void)models::package_params_save(home.path() / "ice", values);
+        (void)records::script_packages::package_params_save(home.path() / "ice", values);
         (void)secrets->set_password(
-            models::package_secret_entry("ice", "tarvex://bench/p7", "token"), "s3cret");
+            records::record_files::package_secret_entry("ice", "tarvex://bench/p7", "token"), "s3cret");
 
         script_engine::EngineSharedHandles shared{
             .session_id = 1,

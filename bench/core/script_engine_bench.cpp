@@ -1,5 +1,5 @@
 #include "fake_provider.hpp"
-#include "models/package_lock.hpp"
+#include "script_packages/package_lock.hpp"
 #include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/script_engine/api_entry.hpp"
 #include "support/run_loop_session.hpp"
@@ -16,9 +16,9 @@
 
 namespace {
 
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 namespace script_engine = tarvex_core::session::runtime::script_engine;
-using tarvex_core::session::SharedText;
+using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::runtime::CallbackArgument;
 using tarvex_core::session::runtime::ScriptCall;
 using tarvex_core::session::runtime::ScriptEngine;
@@ -42,7 +42,7 @@ struct EngineSession {
             std::ofstream(folder / fmt::format("m{:02}.js", i))
                 << fmt::format("globalThis.m{0} = setTimeout(() => {{}}, 60000);\n", i);
         }
-        std::vector<models::LockedPackage> lock;
+        std::vector<records::script_packages::LockedPackage> lock;
         for (int i = 0; i < packages; ++i) {
             const std::string name = package_name(i);
             lock.push_back({.specifier = fmt::format("tarvex://{}/{}", kOwner, name)});
@@ -53,7 +53,7 @@ struct EngineSession {
             provider->add(std::move(package));
             providers.emplace(name, std::move(provider));
         }
-        if (!models::package_lock_save(home.path(), "ice", lock)) packages_saved = false;
+        if (!records::script_packages::package_lock_save(home.path(), "ice", lock)) packages_saved = false;
         config.provider_factory = [this](const std::optional<PackageRef>& package) {
             if (!package) return script_engine::IsolatePackages{.provider = main};
             auto found = providers.find(package->name);
@@ -77,8 +77,8 @@ struct EngineSession {
     script_engine::EngineConfig config{.entries = script_engine::api_entry_modules()};
 };
 
-models::IsolateId package_isolate(int index) {
-    return {models::IsolateId::Package{SharedText(kOwner), SharedText(package_name(index)),
+records::automations::IsolateId package_isolate(int index) {
+    return {records::automations::IsolateId::Package{SharedText(kOwner), SharedText(package_name(index)),
                                        SharedText("1.0.0")}};
 }
 
@@ -141,7 +141,7 @@ void bm_engine_poll(benchmark::State& state) {
         state.SkipWithError("engine not built");
         return;
     }
-    const models::IsolateId worker = package_isolate(idle);
+    const records::automations::IsolateId worker = package_isolate(idle);
     auto body = engine->add_script(worker, "Promise.resolve().then(() => { globalThis.n = 1; })");
     if (!body) {
         state.SkipWithError("no busy isolate");

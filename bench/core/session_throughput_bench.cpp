@@ -1,7 +1,7 @@
 #include "channel/bounded.hpp"
 #include "channel/unbounded.hpp"
 #include "fake_provider.hpp"
-#include "models/package_lock.hpp"
+#include "script_packages/package_lock.hpp"
 #include "session/runtime/runtime_thread.hpp"
 #include "session/runtime/script_engine/api_entry.hpp"
 #include "session/runtime/script_engine/engine.hpp"
@@ -31,7 +31,7 @@ namespace {
 
 namespace channel = tarvex_platform::channel;
 namespace runtime = tarvex_core::session::runtime;
-using tarvex_core::session::SharedText;
+using tarvex_records::terminal_text::SharedText;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kLines = 200'000;
@@ -248,10 +248,10 @@ runtime::ScriptEngineFactory watched_package_engine() {
 }
 
 bool lock_watched_package(const std::filesystem::path& home) {
-    tarvex_core::models::PackagePermissions consent;
+    tarvex_records::script_packages::PackagePermissions consent;
     consent.tarvex.triggers = true;
     consent.tarvex.send = true;
-    return static_cast<bool>(tarvex_core::models::package_lock_save(
+    return static_cast<bool>(tarvex_records::script_packages::package_lock_save(
         home, "ice",
         {{.specifier = "tarvex://bench/watched", .consented_permissions = std::move(consent)}}));
 }

@@ -10,7 +10,7 @@
 namespace {
 
 namespace automation = tarvex_core::session::runtime::automation;
-using tarvex_core::session::SharedText;
+using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::StyledLine;
 
 // A player's saved triggers into a fresh registry, as a session loads them at its start.

@@ -11,7 +11,7 @@ namespace {
 
 using tarvex_bench::BenchPackage;
 using tarvex_bench::ScriptSession;
-using tarvex_core::session::Color;
+using tarvex_records::terminal_text::Color;
 using tarvex_core::session::SharedLine;
 using tarvex_core::session::styled_line_from_text;
 using tarvex_core::session::StyledLine;
@@ -40,8 +40,8 @@ std::string listener(int subscribers) {
                        subscribers);
 }
 
-tarvex_core::models::TarvexCapabilities producer_grants() {
-    tarvex_core::models::TarvexCapabilities grants;
+tarvex_records::script_packages::TarvexCapabilities producer_grants() {
+    tarvex_records::script_packages::TarvexCapabilities grants;
     grants.triggers = true;
     grants.change_display = true;
     grants.interop_read = true;
@@ -49,8 +49,8 @@ tarvex_core::models::TarvexCapabilities producer_grants() {
     return grants;
 }
 
-tarvex_core::models::TarvexCapabilities listener_grants() {
-    tarvex_core::models::TarvexCapabilities grants;
+tarvex_records::script_packages::TarvexCapabilities listener_grants() {
+    tarvex_records::script_packages::TarvexCapabilities grants;
     grants.interop_read = true;
     return grants;
 }

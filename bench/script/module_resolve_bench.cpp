@@ -41,7 +41,7 @@ void BM_ModuleResolveMix(benchmark::State& state) {
         return;
     }
     ScriptModuleLoader loader({.base_dir = home.path(),
-                               .import_mode = tarvex_core::models::ImportMode::Any,
+                               .import_mode = tarvex_records::script_packages::ImportMode::Any,
                                .npm_resolver = std::move(*resolver)});
     const std::vector<std::string> mix = specifier_mix();
     const std::string referrer =

@@ -63,7 +63,7 @@ bool import_root(const fs::path& data_dir, const fs::path& scripts) {
         tarvex_script::lib::build_script_runtime(tarvex_script::lib::ScriptRuntimeOptions{
             .data_dir = data_dir,
             .async_runtime = io,
-            .import_mode = tarvex_core::models::ImportMode::Any});
+            .import_mode = tarvex_records::script_packages::ImportMode::Any});
     if (!runtime) return false;
     const fs::path file = scripts / "main.js";
     auto ran = tarvex_jsrt::runtime::run_main_module(

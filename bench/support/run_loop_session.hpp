@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/runtime/session_runtime_state.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <boost/asio/io_context.hpp>
 

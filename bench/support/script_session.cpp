@@ -1,6 +1,6 @@
 #include "support/script_session.hpp"
 
-#include "models/package_lock.hpp"
+#include "script_packages/package_lock.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/script_engine/api_entry.hpp"
 
@@ -14,9 +14,9 @@ namespace tarvex_bench {
 namespace {
 
 namespace automation = tarvex_core::session::runtime::automation;
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 namespace script_engine = tarvex_core::session::runtime::script_engine;
-using tarvex_core::session::SharedText;
+using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::runtime::ScriptCallEnd;
 using tarvex_script::module_loader::PackageRef;
 
@@ -32,9 +32,9 @@ ScriptSession::ScriptSession(std::map<std::string, std::string> modules,
     std::filesystem::create_directories(folder);
     for (const auto& [name, source] : modules)
         std::ofstream(folder / name) << source;
-    std::vector<models::LockedPackage> lock;
+    std::vector<records::script_packages::LockedPackage> lock;
     for (BenchPackage& package : packages) {
-        models::PackagePermissions permissions{.tarvex = package.grants};
+        records::script_packages::PackagePermissions permissions{.tarvex = package.grants};
         lock.push_back({.specifier = fmt::format("tarvex://{}/{}", kOwner, package.name),
                         .consented_permissions = permissions});
         tarvex_script::package_provider::ProvidedPackage provided{
@@ -52,7 +52,7 @@ ScriptSession::ScriptSession(std::map<std::string, std::string> modules,
         provider->add(std::move(provided));
         providers_.emplace(package.name, std::move(provider));
     }
-    if (!lock.empty() && !models::package_lock_save(home_.path(), "ice", lock)) saved_ = false;
+    if (!lock.empty() && !records::script_packages::package_lock_save(home_.path(), "ice", lock)) saved_ = false;
     config_.entries = script_engine::api_entry_modules();
     config_.entries.ops_source += "\nimport * as __ops from \"ext:core/ops\";\n"
                                   "Object.defineProperty(globalThis, \"ops\", { value: __ops });\n";
@@ -74,10 +74,10 @@ bool ScriptSession::start() {
     return true;
 }
 
-models::IsolateId ScriptSession::isolate_of(std::string_view package) {
+records::automations::IsolateId ScriptSession::isolate_of(std::string_view package) {
     if (package.empty()) return {};
     return {
-        models::IsolateId::Package{SharedText(kOwner), SharedText(package), SharedText("1.0.0")}};
+        records::automations::IsolateId::Package{SharedText(kOwner), SharedText(package), SharedText("1.0.0")}};
 }
 
 std::optional<std::uint64_t> ScriptSession::compile(std::string_view package,

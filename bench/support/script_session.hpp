@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fake_provider.hpp"
-#include "models/permissions.hpp"
+#include "script_packages/permissions.hpp"
 #include "session/runtime/script_engine/engine.hpp"
 #include "support/run_loop_session.hpp"
 #include "testing/temp_dir.hpp"
@@ -21,7 +21,7 @@ namespace tarvex_bench {
 struct BenchPackage {
     std::string name;
     std::string code;
-    tarvex_core::models::TarvexCapabilities grants{};
+    tarvex_records::script_packages::TarvexCapabilities grants{};
     std::vector<std::string> requires_packages{};
 };
 
@@ -45,7 +45,7 @@ public:
     [[nodiscard]] std::string evaluate(std::string_view package, std::string_view expression);
 
     [[nodiscard]] RunLoopSession& session() { return session_; }
-    [[nodiscard]] static tarvex_core::models::IsolateId isolate_of(std::string_view package);
+    [[nodiscard]] static tarvex_records::automations::IsolateId isolate_of(std::string_view package);
 
 private:
     tarvex_testing::TempDir home_;

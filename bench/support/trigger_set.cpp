@@ -6,7 +6,7 @@ namespace tarvex_bench {
 
 namespace automation = tarvex_core::session::runtime::automation;
 using tarvex_core::session::SharedLine;
-using tarvex_core::session::SharedText;
+using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::StyledLine;
 
 namespace {
@@ -100,7 +100,7 @@ std::string game_firing_line(std::size_t n) {
     return {};
 }
 
-tarvex_core::session::config::CreateTrigger game_trigger_action(std::size_t n) {
+tarvex_records::server_config::CreateTrigger game_trigger_action(std::size_t n) {
     GameTrigger trigger = game_trigger(n);
     return {.definition = {.patterns = std::vector<std::string>{std::move(trigger.pattern)},
                            .script = std::move(trigger.command)},

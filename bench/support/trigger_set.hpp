@@ -1,8 +1,8 @@
 #pragma once
 
-#include "session/config/automation_loading.hpp"
+#include "server_config/automation_loading.hpp"
 #include "session/runtime/automation/automation_registry.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <cstddef>
 #include <string>
@@ -34,7 +34,7 @@ struct GameTrigger {
 [[nodiscard]] std::string game_firing_line(std::size_t n);
 
 /// Game trigger `n` as the GUI hands it to a session.
-[[nodiscard]] tarvex_core::session::config::CreateTrigger game_trigger_action(std::size_t n);
+[[nodiscard]] tarvex_records::server_config::CreateTrigger game_trigger_action(std::size_t n);
 
 /// Adds game triggers 0 to `count` - 1; false when one did not compile.
 [[nodiscard]] bool

@@ -27,7 +27,7 @@ namespace {
 
 namespace script_engine = tarvex_core::session::runtime::script_engine;
 namespace element = tarvex_toolkit::element;
-using tarvex_core::session::SharedText;
+using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::runtime::CallbackArgument;
 using tarvex_core::session::runtime::ScriptCall;
 

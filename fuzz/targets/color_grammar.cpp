@@ -38,7 +38,7 @@ namespace {
 
 namespace engine = tarvex_core::session::runtime::script_engine;
 namespace runtime = tarvex_core::session::runtime;
-using tarvex_core::session::Color;
+using tarvex_records::terminal_text::Color;
 using tarvex_core::session::LineOperation;
 using tarvex_core::session::Style;
 using tarvex_core::session::StyledLine;
@@ -390,7 +390,7 @@ struct Harness {
         output_rx.emplace(std::move(output_receiver));
         state.emplace(runtime::SessionRuntimeState{
             .id = 7,
-            .server_name = tarvex_core::session::SharedText("fuzz"),
+            .server_name = tarvex_records::terminal_text::SharedText("fuzz"),
             .home = home,
             .runtime_rx = std::move(runtime_rx),
             .runtime_tx = std::move(runtime_tx),

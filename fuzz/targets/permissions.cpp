@@ -1,6 +1,6 @@
 // A package's permissions block: what its reader accepts, the writer writes and the reader
 // reads back equal; refusals name a place inside the text.
-#include "models/permissions.hpp"
+#include "script_packages/permissions.hpp"
 
 #include "support/json_checks.hpp"
 #include "support/record_checks.hpp"
@@ -10,13 +10,13 @@
 
 namespace {
 
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 namespace json = tarvex_platform::json;
 
 // The block as a whole document: one value, then only white space.
-tarvex_platform::Result<models::PackagePermissions> read_block(std::string_view text) {
+tarvex_platform::Result<records::script_packages::PackagePermissions> read_block(std::string_view text) {
     json::Reader reader(text);
-    auto permissions = models::package_permissions_from_json(reader);
+    auto permissions = records::script_packages::package_permissions_from_json(reader);
     if (!permissions) return permissions;
     if (auto end = reader.finish(); !end) return std::unexpected(std::move(end.error()));
     return permissions;
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     json::Writer writer({.layout = json::Layout::Compact});
-    models::package_permissions_to_json(writer, *permissions);
+    records::script_packages::package_permissions_to_json(writer, *permissions);
     auto written = std::move(writer).finish();
     tarvex_fuzz::require(written.has_value(), "a permissions block read from text writes out");
     tarvex_fuzz::require_reads_back(*permissions, read_block(*written), *written);

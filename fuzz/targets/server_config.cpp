@@ -1,6 +1,6 @@
 // A server's server.json, read and validated through its file reader: what it accepts is
 // valid, and the writer writes what the reader reads back equal.
-#include "session/config/server_config.hpp"
+#include "server_config/server_config.hpp"
 
 #include "support/record_checks.hpp"
 #include "support/temp_folder.hpp"
@@ -9,7 +9,7 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    namespace config = tarvex_core::session::config;
+    namespace config = tarvex_records::server_config;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto read = config::read_server_config_file(tarvex_fuzz::put_temp_file("server.json", text));
     if (!read) return 0;

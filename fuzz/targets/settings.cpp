@@ -1,6 +1,6 @@
 // The settings file: what its reader accepts, its writer writes and the reader reads back
 // equal; what it refuses is refused at a place inside the text.
-#include "models/settings.hpp"
+#include "settings/settings.hpp"
 
 #include "support/json_checks.hpp"
 #include "support/record_checks.hpp"
@@ -9,15 +9,15 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    namespace models = tarvex_core::models;
+    namespace records = tarvex_records;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto settings = models::settings_from_json(text);
+    auto settings = records::settings::settings_from_json(text);
     if (!settings) {
         tarvex_fuzz::require_position_inside(settings.error(), text);
         return 0;
     }
-    auto written = models::settings_to_json(*settings);
+    auto written = records::settings::settings_to_json(*settings);
     tarvex_fuzz::require(written.has_value(), "settings read from a file write out");
-    tarvex_fuzz::require_reads_back(*settings, models::settings_from_json(*written), *written);
+    tarvex_fuzz::require_reads_back(*settings, records::settings::settings_from_json(*written), *written);
     return 0;
 }

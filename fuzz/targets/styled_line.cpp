@@ -6,7 +6,7 @@
 #include "session/styled_line.hpp"
 
 #include "session/line_operation.hpp"
-#include "session/utf8_text.hpp"
+#include "terminal_text/utf8_text.hpp"
 #include "support/check.hpp"
 #include "support/input_reader.hpp"
 #include "support/line_checks.hpp"
@@ -21,7 +21,7 @@
 namespace {
 
 namespace session = tarvex_core::session;
-using session::Color;
+using tarvex_records::terminal_text::Color;
 using session::LineOperation;
 using session::SharedLine;
 using session::StyledLine;
@@ -45,15 +45,15 @@ Color colour_of(std::uint8_t byte) {
 
 // Script texts are JavaScript strings, so always valid UTF-8.
 std::string script_text(tarvex_fuzz::InputReader& input) {
-    return session::to_valid_utf8_lossy(input.text(input.byte() % 32));
+    return tarvex_platform::text::to_valid_utf8_lossy(input.text(input.byte() % 32));
 }
 
 // [start, end) as the operations treat offsets: clamped, moved back onto a character
 // boundary, a reversed range made empty.
 std::pair<std::size_t, std::size_t> clamped(std::string_view text, std::uint64_t start,
                                             std::uint64_t end) {
-    const std::size_t from = session::floor_char_boundary(text, start);
-    return {from, std::max(from, session::floor_char_boundary(text, end))};
+    const std::size_t from = tarvex_records::terminal_text::floor_char_boundary(text, start);
+    return {from, std::max(from, tarvex_records::terminal_text::floor_char_boundary(text, end))};
 }
 
 std::string spliced(std::string_view text, std::uint64_t start, std::uint64_t end,
@@ -73,7 +73,7 @@ SharedLine step(tarvex_fuzz::InputReader& input, const SharedLine& line) {
     const std::uint8_t kind = input.byte() % 9;
     const std::uint64_t start = input.u16();
     const std::uint64_t end = input.u16();
-    const session::Style style{.fg = colour_of(input.byte()), .bg = colour_of(input.byte())};
+    const tarvex_records::terminal_text::Style style{.fg = colour_of(input.byte()), .bg = colour_of(input.byte())};
     const std::string text = script_text(input);
     const std::string& before = line->text;
     std::shared_ptr<const StyledLine> next;
@@ -97,13 +97,13 @@ SharedLine step(tarvex_fuzz::InputReader& input, const SharedLine& line) {
     case 3:
         next = session::line_operation_apply(
             LineOperation::Insert{
-                .style = style, .text = session::SharedText(text), .start = start, .end = end},
+                .style = style, .text = tarvex_records::terminal_text::SharedText(text), .start = start, .end = end},
             line);
         require_text(*next, spliced(before, start, end, text), "an insert");
         break;
     case 4:
         next = session::line_operation_apply(
-            LineOperation::Replace{.text = session::SharedText(text), .start = start, .end = end},
+            LineOperation::Replace{.text = tarvex_records::terminal_text::SharedText(text), .start = start, .end = end},
             line);
         require_text(*next, spliced(before, start, end, text), "a replace");
         break;
@@ -127,7 +127,7 @@ SharedLine step(tarvex_fuzz::InputReader& input, const SharedLine& line) {
             if (shape & 1) segment.fg = colour_of(shape);
             if (shape & 2) segment.bg = colour_of(shape >> 2);
             if (shape & 4) {
-                segment.link = session::LinkTarget::ScriptCommand{session::SharedText(text)};
+                segment.link = session::LinkTarget::ScriptCommand{tarvex_records::terminal_text::SharedText(text)};
             }
             joined += segment.text;
             segments->push_back(std::move(segment));

@@ -23,9 +23,9 @@
 namespace {
 
 namespace ops = tarvex_core::session::runtime::script_engine::ops;
-using tarvex_core::session::Color;
+using tarvex_records::terminal_text::Color;
 using tarvex_core::session::LinkTarget;
-using tarvex_core::session::SharedText;
+using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::Style;
 using tarvex_core::session::StyledLine;
 using tarvex_fuzz::require;

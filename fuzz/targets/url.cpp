@@ -5,7 +5,7 @@
 // http(s) or a send: command.
 #include "url/url.hpp"
 
-#include "session/config/server_config.hpp"
+#include "server_config/server_config.hpp"
 #include "session/connection/vt_processor.hpp"
 #include "support/check.hpp"
 #include "support/line_checks.hpp"
@@ -78,9 +78,9 @@ void require_trust_follows_host(const url::WebLink& link) {
             "a web link is http or https");
     require(!link.host().empty(), "a web link has a host");
     const std::string host = bare_host(link);
-    tarvex_core::session::config::ServerConfig config;
+    tarvex_records::server_config::ServerConfig config;
     config.trusted_link_hosts.push_back(host);
-    require(tarvex_core::session::config::server_config_trusts_link_host(config, host),
+    require(tarvex_records::server_config::server_config_trusts_link_host(config, host),
             "a listed host is trusted");
     auto opened = url::check_web_link(link.text());
     require(opened && opened->text() == link.text() && bare_host(*opened) == host,

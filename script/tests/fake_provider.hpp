@@ -25,7 +25,7 @@ public:
     using PackageRef = module_loader::PackageRef;
     using PackageReferrer = module_loader::PackageReferrer;
     using SharedPackage = package_provider::SharedPackage;
-    using PackageError = tarvex_core::models::PackageError;
+    using PackageError = tarvex_records::script_packages::PackageError;
 
     /// One resolve the provider was asked for.
     struct Resolve {
@@ -55,7 +55,7 @@ public:
         return package_at_version(package, selected->second);
     }
 
-    tarvex_core::models::PackagePermissions package_set_permissions() const override {
+    tarvex_records::script_packages::PackagePermissions package_set_permissions() const override {
         return set_permissions;
     }
 
@@ -107,7 +107,7 @@ public:
     }
 
     std::vector<Resolve> resolves;
-    tarvex_core::models::PackagePermissions set_permissions;
+    tarvex_records::script_packages::PackagePermissions set_permissions;
     mutable int lookups = 0;
 
 private:

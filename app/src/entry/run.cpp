@@ -4,10 +4,10 @@
 #include "entry/gui.hpp"
 #include "entry/session_end.hpp"
 #include "logging/log.hpp"
-#include "models/home_dir.hpp"
-#include "models/home_folders.hpp"
-#include "models/keyring_user_override.hpp"
-#include "models/logging_setup.hpp"
+#include "record_files/home_dir.hpp"
+#include "record_files/home_folders.hpp"
+#include "settings/keyring_user_override.hpp"
+#include "settings/logging_setup.hpp"
 #include "process/v8_platform.hpp"
 #include "session/runtime/script_engine/program_engine.hpp"
 #include "threads/thread_identity.hpp"
@@ -31,7 +31,7 @@ constexpr std::chrono::seconds kJoinDeadline{10};
 
 void log_home_dir() {
     if (!logging::enabled(logging::Level::Debug)) return;
-    const auto home = tarvex_core::models::tarvex_home_dir();
+    const auto home = tarvex_records::record_files::tarvex_home_dir();
     // A failure here was already reported when logging was set up.
     if (!home) return;
     logging::debug(kLog, "home directory {}", home->string());
@@ -41,10 +41,10 @@ void log_home_dir() {
 // their JavaScript modules and refuse TypeScript ones.
 void start_script_tooling() {
     namespace script_engine = tarvex_core::session::runtime::script_engine;
-    auto home = tarvex_core::models::tarvex_home_dir();
+    auto home = tarvex_records::record_files::tarvex_home_dir();
     if (!home) return;
     auto tooling = tarvex_jsrt::typescript::Tooling::start(
-        {.cache_folder = *home / tarvex_core::models::kPackageCacheFolder});
+        {.cache_folder = *home / tarvex_records::record_files::kPackageCacheFolder});
     if (!tooling) {
         logging::error(kLog, "TypeScript tooling not started: {}", tooling.error().full_text());
         return;
@@ -59,12 +59,12 @@ int run(std::span<const std::string> arguments) {
     tarvex_platform::threads::set_current_thread_name("main");
     CommandLine command_line = parse_command_line(arguments);
     if (command_line.data_dir) {
-        tarvex_core::models::set_home_dir_override(std::move(*command_line.data_dir));
+        tarvex_records::record_files::set_home_dir_override(std::move(*command_line.data_dir));
     }
     if (command_line.keyring_user) {
-        tarvex_core::models::set_keyring_user_override(std::move(*command_line.keyring_user));
+        tarvex_records::settings::set_keyring_user_override(std::move(*command_line.keyring_user));
     }
-    tarvex_core::models::init_logging();
+    tarvex_records::settings::init_logging();
     log_home_dir();
     tarvex_jsrt::process::initialize_v8_platform();
     start_script_tooling();

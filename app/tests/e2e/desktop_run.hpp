@@ -3,8 +3,8 @@
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
 #include "error/error.hpp"
-#include "models/home_dir.hpp"
-#include "models/settings.hpp"
+#include "record_files/home_dir.hpp"
+#include "settings/settings.hpp"
 #include "process/v8_platform.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
@@ -67,11 +67,11 @@ private:
 /// requests, to a closed loopback port, never off this machine; starts V8.
 [[nodiscard]] inline tarvex_platform::Result<void>
 prepare_desktop_home(const std::filesystem::path& home) {
-    tarvex_core::models::set_home_dir_override(home);
+    tarvex_records::record_files::set_home_dir_override(home);
     std::filesystem::create_directories(home);
-    tarvex_core::models::Settings settings = tarvex_core::models::settings_default();
+    tarvex_records::settings::Settings settings = tarvex_records::settings::settings_default();
     settings.api_base_url = kClosedLoopbackUrl;
-    auto saved = tarvex_core::models::settings_save(home, settings);
+    auto saved = tarvex_records::settings::settings_save(home, settings);
     tarvex_jsrt::process::initialize_v8_platform();
     return saved;
 }

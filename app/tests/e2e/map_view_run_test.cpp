@@ -6,9 +6,9 @@
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
 #include "input/map_input.hpp"
-#include "models/home_folders.hpp"
-#include "models/profile.hpp"
-#include "session/config/server_config.hpp"
+#include "record_files/home_folders.hpp"
+#include "server_config/profile.hpp"
+#include "server_config/server_config.hpp"
 #include "session/runtime/script_engine/program_engine.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
@@ -111,19 +111,19 @@ TEST_F(MapViewRunTest, AScriptsMapPaneFollowsThePlayerReportedOverGmcp) {
     // The program's one TypeScript tooling, as its start makes it.
     namespace script_engine = tarvex_core::session::runtime::script_engine;
     auto tooling = tarvex_jsrt::typescript::Tooling::start(
-        {.cache_folder = home / tarvex_core::models::kPackageCacheFolder});
+        {.cache_folder = home / tarvex_records::record_files::kPackageCacheFolder});
     ASSERT_THAT(tooling, IsOk());
     script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "map_view_run";
 
     boost::asio::io_context io;
     tarvex_testing::MudServer mud(io);
-    auto config = tarvex_core::session::config::server_config_to_json(
+    auto config = tarvex_records::server_config::server_config_to_json(
         {.host = "127.0.0.1", .port = mud.port()});
     ASSERT_TRUE(config.has_value());
     write_text(home / "testrealm" / "server.json", *config);
     write_text(home / "testrealm" / "profiles" / "hero" / "profile.json",
-               tarvex_core::models::profile_config_to_json({}));
+               tarvex_records::server_config::profile_config_to_json({}));
     write_text(home / "testrealm" / "modules" / "map.ts", kMapScript);
 
     const auto script = [&](GuiDriver& gui) {

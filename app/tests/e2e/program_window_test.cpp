@@ -3,8 +3,8 @@
 // button.
 
 #include "files/read_file.hpp"
-#include "models/settings.hpp"
-#include "session/config/server_config.hpp"
+#include "settings/settings.hpp"
+#include "server_config/server_config.hpp"
 #include "testing/child_process.hpp"
 #include "testing/http_server.hpp"
 #include "testing/run_until.hpp"
@@ -168,7 +168,7 @@ protected:
     // A server folder the program lists, with an old shared map store beside it, and the cloud
     // service at the loopback server.
     void prepare_data_folder() {
-        auto config = tarvex_core::session::config::server_config_to_json(
+        auto config = tarvex_records::server_config::server_config_to_json(
             {.host = "mud.example", .port = 4000});
         ASSERT_TRUE(config.has_value());
         write_file(data_ / "alpha" / "server.json", *config);
@@ -176,10 +176,10 @@ protected:
         write_file(data_ / "local" / "areas" / "notes.txt", "not a map");
         write_file(data_ / "local" / "atlases" / "world.JSON", R"({"atlas":"world"})");
 
-        tarvex_core::models::Settings settings = tarvex_core::models::settings_default();
+        tarvex_records::settings::Settings settings = tarvex_records::settings::settings_default();
         settings.api_base_url = cloud_.url("");
         settings.auto_check_for_updates = true;
-        ASSERT_TRUE(tarvex_core::models::settings_save(data_, settings).has_value());
+        ASSERT_TRUE(tarvex_records::settings::settings_save(data_, settings).has_value());
         cloud_.route("GET", "/health", tarvex_testing::json_reply(200, R"({"ok":true})"));
     }
 

@@ -5,8 +5,8 @@
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
-#include "models/aliases.hpp"
-#include "models/triggers.hpp"
+#include "automations/aliases.hpp"
+#include "automations/triggers.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 #include "testing/run_until.hpp"
@@ -139,7 +139,7 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
             << "the password is stored in the clear";
 
         // The automations the session loads when it starts.
-        using namespace tarvex_core::models;
+        using namespace tarvex_records::automations;
         ASSERT_THAT(save_server_aliases(
                         home, "testrealm",
                         {{"west", AliasDefinition{.pattern = "^gw$", .script = "go west"}}}),

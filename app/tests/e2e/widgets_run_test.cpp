@@ -7,8 +7,8 @@
 #include "e2e/gui_driver.hpp"
 #include "editor/editor_view.hpp"
 #include "entry/gui.hpp"
-#include "models/profile.hpp"
-#include "session/config/server_config.hpp"
+#include "server_config/profile.hpp"
+#include "server_config/server_config.hpp"
 #include "session/runtime/script_engine/program_engine.hpp"
 #include "testing/log_recorder.hpp"
 #include "testing/matchers.hpp"
@@ -140,7 +140,7 @@ TEST_F(WidgetsRunTest, AHudFollowsGmcpItsControlsRunTheirScriptsAndAReloadDropsW
     tarvex_testing::MudServer mud(io);
     const fs::path server = home / "testrealm";
     fs::create_directories(server);
-    ASSERT_THAT(tarvex_core::session::config::update_server_config(home, "testrealm",
+    ASSERT_THAT(tarvex_records::server_config::update_server_config(home, "testrealm",
                                                                    {.host = "127.0.0.1",
                                                                     .port = mud.port(),
                                                                     .trusted_link_hosts = {},
@@ -148,7 +148,7 @@ TEST_F(WidgetsRunTest, AHudFollowsGmcpItsControlsRunTheirScriptsAndAReloadDropsW
                 IsOk());
     write_text(
         server / "profiles" / "hero" / "profile.json",
-        tarvex_core::models::profile_config_to_json({.caption = "Hero", .send_on_connect = ""}));
+        tarvex_records::server_config::profile_config_to_json({.caption = "Hero", .send_on_connect = ""}));
     write_text(server / "modules" / "hud.js", kHudModule);
     write_text(server / "packages" / "panel" / "tarvex.package.json", kPanelManifest);
     write_text(server / "packages" / "panel" / "index.js", kPanelModule);

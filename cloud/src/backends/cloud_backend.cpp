@@ -97,7 +97,7 @@ template <typename T> CloudResult<T> data_of(const http::Response& response) {
 
 CloudResult<std::shared_ptr<CloudBackend>> CloudBackend::create(CloudBackendOptions options) {
     const std::string version =
-        options.client_version.value_or(std::string(tarvex_core::build::version()));
+        options.client_version.value_or(std::string(tarvex_records::build::version()));
     auto client = http::HttpClient::create({
         .default_headers = {{std::string(kClientVersionHeader), version}},
         .connect_timeout = options.connect_timeout,

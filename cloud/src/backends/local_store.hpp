@@ -4,7 +4,7 @@
 #include "error/error.hpp"
 #include "map/area.hpp"
 #include "map/atlas.hpp"
-#include "models/home_folders.hpp"
+#include "record_files/home_folders.hpp"
 
 #include <filesystem>
 #include <string_view>
@@ -18,8 +18,8 @@
 namespace tarvex_cloud::backends {
 
 inline constexpr std::string_view kLocalStoreFolder = "local";
-inline constexpr std::string_view kLocalAreasFolder = tarvex_core::models::kAreasFolder;
-inline constexpr std::string_view kLocalAtlasesFolder = tarvex_core::models::kAtlasesFolder;
+inline constexpr std::string_view kLocalAreasFolder = tarvex_records::record_files::kAreasFolder;
+inline constexpr std::string_view kLocalAtlasesFolder = tarvex_records::record_files::kAtlasesFolder;
 
 /// The store of the server whose folder is `server_dir`.
 [[nodiscard]] std::filesystem::path local_store_dir(const std::filesystem::path& server_dir);

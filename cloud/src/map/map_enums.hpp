@@ -1,9 +1,9 @@
 #pragma once
 
-#include "models/map_scopes.hpp"
-#include "models/model_enums.hpp"
-#include "models/room_key.hpp"
-#include "models/settings.hpp"
+#include "map_keys/map_scopes.hpp"
+#include "map_keys/model_enums.hpp"
+#include "map_keys/room_key.hpp"
+#include "settings/settings.hpp"
 
 // The map's identifiers and enumerations are the core records' own, so that the session
 // runtime, the scripts and the GUI name rooms and exits with the same types as the records.
@@ -12,13 +12,13 @@
 
 namespace tarvex_cloud::map {
 
-using tarvex_core::models::AreaId;
-using tarvex_core::models::AtlasId;
-using tarvex_core::models::Direction;
-using tarvex_core::models::ExitStyle;
-using tarvex_core::models::LabelHorizontalAlign;
-using tarvex_core::models::LabelVerticalAlign;
-using tarvex_core::models::RoomKey;
-using tarvex_core::models::ShapeType;
+using tarvex_records::settings::AreaId;
+using tarvex_records::map_keys::AtlasId;
+using tarvex_records::map_keys::Direction;
+using tarvex_records::map_keys::ExitStyle;
+using tarvex_records::map_keys::LabelHorizontalAlign;
+using tarvex_records::map_keys::LabelVerticalAlign;
+using tarvex_records::map_keys::RoomKey;
+using tarvex_records::map_keys::ShapeType;
 
 } // namespace tarvex_cloud::map

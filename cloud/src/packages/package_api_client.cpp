@@ -20,7 +20,7 @@ using backends::cloud_error_from_code;
 using backends::cloud_error_from_decode;
 using backends::cloud_error_from_failed_answer;
 using backends::cloud_error_from_network;
-using tarvex_core::models::ResolvedPackageWire;
+using tarvex_records::script_packages::ResolvedPackageWire;
 
 constexpr std::string_view kClientVersionHeader = "x-tarvex-client-version";
 constexpr std::string_view kUpgradeAvailableHeader = "x-tarvex-upgrade-available";
@@ -153,7 +153,7 @@ packages_resolve_request(const PackageApiClient& client, std::string owner, std:
     if (!response) co_return std::unexpected(std::move(response.error()));
     auto data = envelope_data(*response);
     if (!data) co_return std::unexpected(std::move(data.error()));
-    auto wire = tarvex_core::models::read_resolved_package_wire(*data);
+    auto wire = tarvex_records::script_packages::read_resolved_package_wire(*data);
     if (!wire) co_return std::unexpected(cloud_error_from_decode(wire.error()));
     if (auto checked = check_resolved_package(*wire); !checked) {
         co_return std::unexpected(std::move(checked.error()));
@@ -161,7 +161,7 @@ packages_resolve_request(const PackageApiClient& client, std::string owner, std:
     co_return std::move(*wire);
 }
 
-boost::asio::awaitable<CloudResult<std::vector<tarvex_core::models::VersionListItem>>>
+boost::asio::awaitable<CloudResult<std::vector<tarvex_records::script_packages::VersionListItem>>>
 packages_list_versions(const PackageApiClient& client, tarvex_platform::uuid::Uuid package_id) {
     std::string path = "/packages/" + tarvex_platform::uuid::format_uuid(package_id) + "/versions";
     std::vector<std::pair<std::string, std::string>> no_query;
@@ -169,7 +169,7 @@ packages_list_versions(const PackageApiClient& client, tarvex_platform::uuid::Uu
     if (!response) co_return std::unexpected(std::move(response.error()));
     auto data = envelope_data(*response);
     if (!data) co_return std::unexpected(std::move(data.error()));
-    auto items = tarvex_core::models::read_version_list_item(*data);
+    auto items = tarvex_records::script_packages::read_version_list_item(*data);
     if (!items) co_return std::unexpected(cloud_error_from_decode(items.error()));
     co_return std::move(*items);
 }

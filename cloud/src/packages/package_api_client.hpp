@@ -3,8 +3,8 @@
 #include "backends/cloud_error.hpp"
 #include "backends/credential_slot.hpp"
 #include "http/client.hpp"
-#include "models/package_names.hpp"
-#include "models/resolved_package.hpp"
+#include "script_packages/package_names.hpp"
+#include "script_packages/resolved_package.hpp"
 #include "uuid/uuid.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -49,16 +49,16 @@ package_api_get(const PackageApiClient& client, std::string path,
 /// segments (none empty, none "." or "..", no backslash) and https content URLs (http only to
 /// this machine). The failure is a serialization error naming the first bad member.
 [[nodiscard]] CloudResult<void>
-check_resolved_package(const tarvex_core::models::ResolvedPackageWire& wire);
+check_resolved_package(const tarvex_records::script_packages::ResolvedPackageWire& wire);
 
 /// Asks the registry which version of owner/name to load: `version` (a version or a
 /// requirement) or "latest". The answer is checked by `check_resolved_package`.
-[[nodiscard]] boost::asio::awaitable<CloudResult<tarvex_core::models::ResolvedPackageWire>>
+[[nodiscard]] boost::asio::awaitable<CloudResult<tarvex_records::script_packages::ResolvedPackageWire>>
 packages_resolve_request(const PackageApiClient& client, std::string owner, std::string name,
                          std::optional<std::string> version);
 
 /// Every published version of the package `package_id`, yanked and deleted ones included.
-[[nodiscard]] boost::asio::awaitable<CloudResult<std::vector<tarvex_core::models::VersionListItem>>>
+[[nodiscard]] boost::asio::awaitable<CloudResult<std::vector<tarvex_records::script_packages::VersionListItem>>>
 packages_list_versions(const PackageApiClient& client, tarvex_platform::uuid::Uuid package_id);
 
 /// Whether `body`'s SHA-256 is `expected`: leading "sha256-" prefixes dropped, hex digits

@@ -72,7 +72,7 @@ private:
         if (request.header("authorization") != "Bearer " + token_) {
             return fault(seen + ": wrong authorization");
         }
-        if (request.header("x-tarvex-client-version") != tarvex_core::build::version()) {
+        if (request.header("x-tarvex-client-version") != tarvex_records::build::version()) {
             return fault(seen + ": wrong version header");
         }
         const auto content_type = request.header("content-type");

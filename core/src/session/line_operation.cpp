@@ -1,11 +1,15 @@
 #include "session/line_operation.hpp"
 
-#include "session/utf8_text.hpp"
+#include "terminal_text/utf8_text.hpp"
 #include "variant/overloaded.hpp"
 
 #include <algorithm>
 
 namespace tarvex_core::session {
+
+using tarvex_records::terminal_text::Style;
+using tarvex_records::terminal_text::floor_char_boundary;
+using tarvex_platform::text::to_valid_utf8_lossy;
 namespace {
 
 StyledLine remove_range(const StyledLine& line, std::uint64_t start, std::uint64_t end) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "session/color.hpp"
+#include "terminal_text/color.hpp"
 #include "session/link_target.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 #include "session/styled_line.hpp"
 
 #include <cstdint>
@@ -14,6 +14,10 @@
 #include <vector>
 
 namespace tarvex_core::session {
+
+using tarvex_records::terminal_text::Color;
+using tarvex_records::terminal_text::SharedText;
+using tarvex_records::terminal_text::Style;
 
 /// One piece of a `LineOperation::Splice`: its text with its own colours and link.
 struct SpliceSegment {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/isolate_token.hpp"
-#include "session/shared_text.hpp"
+#include "automations/isolate_token.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -10,13 +10,15 @@
 
 namespace tarvex_core::session {
 
+using tarvex_records::terminal_text::SharedText;
+
 /// What a click on linked text does. Strings are shared, so copying a target copies no text.
 struct LinkTarget {
     /// A script's command link: sent as command input without asking, when the isolate that
     /// made it may send at the time of the click.
     struct ScriptCommand {
         SharedText command;
-        models::IsolateId isolate{};
+        tarvex_records::automations::IsolateId isolate{};
         bool operator==(const ScriptCommand&) const = default;
     };
     /// An http or https link from the server, opened in the browser.
@@ -29,7 +31,7 @@ struct LinkTarget {
     /// which must still be allowed to send when it goes.
     struct ServerCommand {
         SharedText command;
-        std::optional<models::IsolateId> isolate{};
+        std::optional<tarvex_records::automations::IsolateId> isolate{};
         bool operator==(const ServerCommand&) const = default;
     };
     /// A script's callback link, answered by the session that made it.

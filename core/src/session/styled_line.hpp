@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/color.hpp"
+#include "terminal_text/color.hpp"
 #include "session/link_target.hpp"
 
 #include <cstdint>
@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace tarvex_core::session {
+
+using tarvex_records::terminal_text::Color;
+using tarvex_records::terminal_text::Style;
 
 /// A colour run of a line: [start, end) in bytes of the line's text.
 struct StyleSpan {

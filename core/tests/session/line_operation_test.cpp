@@ -1,7 +1,7 @@
 #include "session/line_operation.hpp"
 
 #include "session/styled_line_printers.hpp"
-#include "session/utf8_text.hpp"
+#include "terminal_text/utf8_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,11 @@
 #include <vector>
 
 namespace tarvex_core::session {
+
+using tarvex_records::terminal_text::Color;
+using tarvex_records::terminal_text::SharedText;
+using tarvex_records::terminal_text::Style;
+using tarvex_platform::text::is_valid_utf8;
 namespace {
 
 struct Range {

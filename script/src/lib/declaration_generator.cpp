@@ -125,7 +125,7 @@ Result<GeneratedDeclarations> generate_declarations(const SourceFiles& sources,
         .async_runtime = std::make_shared<boost::asio::io_context>(),
         .permission_set = tarvex_jsrt::runtime::PermissionSet{},
         .https_imports = false,
-        .import_mode = tarvex_core::models::ImportMode::None,
+        .import_mode = tarvex_records::script_packages::ImportMode::None,
         .role = tarvex_jsrt::runtime::RuntimeRole::DeclarationGenerator,
     });
     if (!built) {

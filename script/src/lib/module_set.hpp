@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/package_parameters.hpp"
-#include "models/permissions.hpp"
+#include "script_packages/package_parameters.hpp"
+#include "script_packages/permissions.hpp"
 #include "package_provider/package_provider.hpp"
 
 #include <optional>
@@ -14,9 +14,9 @@ namespace tarvex_script::lib {
 struct PackageDescription {
     std::string version;
     std::string integrity;
-    std::vector<tarvex_core::models::PackageParameter> params;
+    std::vector<tarvex_records::script_packages::PackageParameter> params;
     std::vector<std::string> hosts;
-    tarvex_core::models::PackagePermissions permissions;
+    tarvex_records::script_packages::PackagePermissions permissions;
     bool operator==(const PackageDescription&) const = default;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "error/error.hpp"
-#include "models/permissions.hpp"
+#include "script_packages/permissions.hpp"
 #include "module_loader/web_loads.hpp"
 #include "package_provider/package_provider.hpp"
 #include "runtime/extension.hpp"
@@ -72,7 +72,7 @@ struct ScriptRuntimeOptions {
     /// Whether `http:`/`https:` modules may be loaded at all.
     bool https_imports = false;
     /// What outside code (npm, jsr, the web) this runtime may import.
-    tarvex_core::models::ImportMode import_mode = tarvex_core::models::ImportMode::None;
+    tarvex_records::script_packages::ImportMode import_mode = tarvex_records::script_packages::ImportMode::None;
     /// Where "jsr:" imports come from; tests point it at a server of their own.
     std::string jsr_registry_base = std::string(module_loader::kJsrRegistryBase);
     /// Who the runtime is for: the user's main runtime, a sandboxed package's or the

@@ -1,7 +1,7 @@
 #include "module_loader/generated_modules.hpp"
 
 #include "json/writer.hpp"
-#include "models/path_pieces.hpp"
+#include "record_files/path_pieces.hpp"
 #include "module_loader/module_url.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "url/encode.hpp"
@@ -120,7 +120,7 @@ std::string params_module_url(std::string_view referrer) {
 
 std::optional<std::string> creator_json_from_url(std::string_view url) {
     const UrlParts parts = url_parts(url);
-    const std::vector<std::string_view> segments = tarvex_core::models::path_pieces(parts.path);
+    const std::vector<std::string_view> segments = tarvex_records::record_files::path_pieces(parts.path);
     json::Writer writer({.layout = json::Layout::Compact});
     writer.begin_object();
     writer.write_key("kind");
@@ -166,7 +166,7 @@ modules::LoadResult load_widgets_module(const std::string& url) {
 modules::LoadResult load_params_module(const std::string& url) {
     const std::string_view path = url_parts(url).path;
     if (!path.starts_with('/')) return invalid("tarvex:params", url);
-    const std::vector<std::string_view> segments = tarvex_core::models::path_pieces(path);
+    const std::vector<std::string_view> segments = tarvex_records::record_files::path_pieces(path);
     std::string spec;
     if (segments.size() == 2) {
         spec = fmt::format("tarvex://{}/{}", segments[0], segments[1]);

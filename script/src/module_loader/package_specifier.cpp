@@ -238,7 +238,7 @@ std::vector<std::string> module_path_candidates(std::string_view path) {
     return candidates;
 }
 
-std::expected<PackageModule, tarvex_core::models::PackageError>
+std::expected<PackageModule, tarvex_records::script_packages::PackageError>
 resolve_package_module(const package_provider::ProvidedPackage& package,
                        const std::optional<std::string>& subpath) {
     std::vector<std::string> candidates;
@@ -257,7 +257,7 @@ resolve_package_module(const package_provider::ProvidedPackage& package,
             if (module_subpath == candidate) return PackageModule{module_subpath, source};
         }
     }
-    using tarvex_core::models::PackageError;
+    using tarvex_records::script_packages::PackageError;
     return std::unexpected(PackageError{PackageError::NotFound{
         "package " + package.name + " has no module for " + subpath.value_or("<entry>")}});
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/package_manifest.hpp"
+#include "script_packages/package_manifest.hpp"
 
 #include <expected>
 #include <optional>
@@ -138,7 +138,7 @@ struct PackageModule {
 /// without a subpath, its entry: the candidates of the manifest's "entry", else "index" then
 /// "mod" with each extension. Fails with "package not found: package <name> has no module for
 /// <subpath>" ("<entry>" without a subpath).
-[[nodiscard]] std::expected<PackageModule, tarvex_core::models::PackageError>
+[[nodiscard]] std::expected<PackageModule, tarvex_records::script_packages::PackageError>
 resolve_package_module(const package_provider::ProvidedPackage& package,
                        const std::optional<std::string>& subpath);
 

@@ -23,7 +23,7 @@ namespace {
 
 namespace modules = tarvex_jsrt::modules;
 namespace typescript = tarvex_jsrt::typescript;
-using tarvex_core::models::ImportMode;
+using tarvex_records::script_packages::ImportMode;
 using tarvex_jsrt::ops::ErrorClass;
 
 // Schemes an import may name; the generated and internal ones are reached only through the

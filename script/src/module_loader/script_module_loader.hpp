@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/permissions.hpp"
+#include "script_packages/permissions.hpp"
 #include "module_loader/interop_modules.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "module_loader/web_loads.hpp"
@@ -34,7 +34,7 @@ struct ScriptModuleLoaderOptions {
     std::filesystem::path base_dir;
     /// Whether `https:` modules may be loaded at all.
     bool https_imports = false;
-    tarvex_core::models::ImportMode import_mode = tarvex_core::models::ImportMode::None;
+    tarvex_records::script_packages::ImportMode import_mode = tarvex_records::script_packages::ImportMode::None;
     std::shared_ptr<npm_resolver::ScriptNpmResolver> npm_resolver = {};
     std::shared_ptr<package_provider::PackageProvider> package_provider = {};
     /// The runtime's permission set; absent: everything is granted. With one, a `file:` module
@@ -128,6 +128,6 @@ private:
 /// Refuses `url` when `mode` forbids downloading its code: "npm:" and "jsr:" need registries or
 /// any, web URLs any (registries: the jsr registry host only). Other schemes always pass.
 [[nodiscard]] std::optional<tarvex_jsrt::modules::LoaderError>
-check_import_permission(std::string_view url, tarvex_core::models::ImportMode mode);
+check_import_permission(std::string_view url, tarvex_records::script_packages::ImportMode mode);
 
 } // namespace tarvex_script::module_loader

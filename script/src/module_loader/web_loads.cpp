@@ -73,7 +73,7 @@ Result<json::Value> fetched_json(const RemoteModule& fetched) {
 
 boost::asio::awaitable<Result<RemoteModule>>
 fetch_remote_module(http::HttpClient client, std::string url,
-                    std::optional<tarvex_core::models::ImportMode> hop_mode) {
+                    std::optional<tarvex_records::script_packages::ImportMode> hop_mode) {
     const std::string requested = url;
     if (auto refused = refused_web_url(url, std::nullopt)) co_return std::unexpected(*refused);
     for (int redirects = 0;; ++redirects) {
@@ -284,7 +284,7 @@ modules::DeferredLoad
 load_web_module(std::shared_ptr<JsrResolver> jsr, std::string url,
                 std::shared_ptr<typescript::Tooling> tooling,
                 std::shared_ptr<std::map<std::string, std::string, std::less<>>> maps,
-                std::optional<tarvex_core::models::ImportMode> hop_mode) {
+                std::optional<tarvex_records::script_packages::ImportMode> hop_mode) {
     const auto failed = [](const Error& error) {
         return std::unexpected(
             modules::LoaderError{tarvex_jsrt::ops::ErrorClass::Error, error.full_text()});

@@ -3,7 +3,7 @@
 #include "error/error.hpp"
 #include "http/client.hpp"
 #include "json/value.hpp"
-#include "models/permissions.hpp"
+#include "script_packages/permissions.hpp"
 #include "modules/module_loader.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -39,7 +39,7 @@ struct RemoteModule {
 /// body is UTF-8 (a byte order mark dropped, invalid bytes as U+FFFD).
 [[nodiscard]] boost::asio::awaitable<tarvex_platform::Result<RemoteModule>>
 fetch_remote_module(tarvex_platform::http::HttpClient client, std::string url,
-                    std::optional<tarvex_core::models::ImportMode> hop_mode = std::nullopt);
+                    std::optional<tarvex_records::script_packages::ImportMode> hop_mode = std::nullopt);
 
 /// Turns "jsr:@scope/name[@range][/subpath]" into the registry URL of one module file, from the
 /// package's and version's metadata, which it keeps for as long as it lives. Yanked versions are
@@ -97,7 +97,7 @@ pick_export_target(const tarvex_platform::json::Value& value);
 load_web_module(std::shared_ptr<JsrResolver> jsr, std::string url,
                 std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling,
                 std::shared_ptr<std::map<std::string, std::string, std::less<>>> maps,
-                std::optional<tarvex_core::models::ImportMode> hop_mode = std::nullopt);
+                std::optional<tarvex_records::script_packages::ImportMode> hop_mode = std::nullopt);
 
 /// A "jsr:" module: resolved to its registry URL, loaded as a web module registered there.
 [[nodiscard]] tarvex_jsrt::modules::DeferredLoad

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/package_manifest.hpp"
-#include "models/permissions.hpp"
+#include "script_packages/package_manifest.hpp"
+#include "script_packages/permissions.hpp"
 #include "module_loader/package_specifier.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -22,7 +22,7 @@ struct ProvidedPackage {
     std::string owner;
     std::string name;
     std::string version;
-    tarvex_core::models::PackageManifest manifest = {};
+    tarvex_records::script_packages::PackageManifest manifest = {};
     /// "subpath=hash" of every module, sorted and joined with ";" for a registry package;
     /// "local" for a local package; the stored text for one read back from the package cache.
     std::string integrity = {};
@@ -31,7 +31,7 @@ struct ProvidedPackage {
 };
 
 using SharedPackage = std::shared_ptr<const ProvidedPackage>;
-using PackageResult = std::expected<SharedPackage, tarvex_core::models::PackageError>;
+using PackageResult = std::expected<SharedPackage, tarvex_records::script_packages::PackageError>;
 /// A resolve in progress: started when first awaited, awaited once, on the session's runtime
 /// thread. It owns its arguments; the provider must outlive it.
 using PackageFuture = boost::asio::awaitable<PackageResult>;
@@ -59,7 +59,7 @@ public:
     provided_package(const module_loader::PackageRef& package) const = 0;
 
     /// The union of the resolved package set's permissions.
-    [[nodiscard]] virtual tarvex_core::models::PackagePermissions
+    [[nodiscard]] virtual tarvex_records::script_packages::PackagePermissions
     package_set_permissions() const = 0;
 
     /// Every package fetched at any version, once each, sorted by owner then name (bytes).

@@ -20,7 +20,7 @@ namespace tarvex_script::module_loader {
 namespace {
 
 namespace modules = tarvex_jsrt::modules;
-using tarvex_core::models::ImportMode;
+using tarvex_records::script_packages::ImportMode;
 
 using testing::load_text;
 

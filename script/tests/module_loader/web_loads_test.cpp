@@ -70,7 +70,7 @@ protected:
             lib::ScriptRuntimeOptions{.data_dir = home_.path() / "data",
                                       .async_runtime = io_,
                                       .https_imports = https_imports,
-                                      .import_mode = tarvex_core::models::ImportMode::Any,
+                                      .import_mode = tarvex_records::script_packages::ImportMode::Any,
                                       .jsr_registry_base = server_.url("/jsr")});
     }
 

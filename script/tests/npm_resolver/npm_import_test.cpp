@@ -153,7 +153,7 @@ protected:
             .data_dir = home_.path() / "data",
             .async_runtime = io_,
             .permission_set = std::move(permissions),
-            .import_mode = tarvex_core::models::ImportMode::Any,
+            .import_mode = tarvex_records::script_packages::ImportMode::Any,
             .role = sandboxed ? tarvex_jsrt::runtime::RuntimeRole::SandboxedPackage
                               : tarvex_jsrt::runtime::RuntimeRole::UserMain});
     }

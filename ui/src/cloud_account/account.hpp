@@ -3,8 +3,8 @@
 #include "backends/credential_slot.hpp"
 #include "cloud_account/records.hpp"
 #include "cloud_account/token_store.hpp"
-#include "models/account.hpp"
-#include "models/settings.hpp"
+#include "settings/account.hpp"
+#include "settings/settings.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -17,9 +17,9 @@
 
 namespace tarvex_ui::cloud_account {
 
-using tarvex_core::models::AccountInfo;
-using tarvex_core::models::AreaId;
-using tarvex_core::models::MapAreaPref;
+using tarvex_records::settings::AccountInfo;
+using tarvex_records::settings::AreaId;
+using tarvex_records::settings::MapAreaPref;
 
 /// The cloud service's address when the settings name none.
 inline constexpr std::string_view kDefaultApiBaseUrl = "https://api.tarvex.app";

@@ -9,7 +9,7 @@
 
 namespace tarvex_ui::lib {
 
-using tarvex_core::models::ScopeTarget;
+using tarvex_records::map_keys::ScopeTarget;
 using MapScopeTask = tarvex_toolkit::task::Task<AppMessage>;
 
 // Map scopes that follow what a session does with its maps: a map its scripts use, or that
@@ -31,7 +31,7 @@ map_scope_target(const tarvex_cloud::mapper::Mapper& mapper, const AreaId& area)
 [[nodiscard]] MapScopeTask write_map_scopes(AppState& state);
 /// Gives a map editor's mapper the areas and atlases scoped to `server`.
 void hand_editor_map_scopes(windows::map_editor::Mapper& mapper,
-                            const tarvex_core::models::MapScopes& scopes,
+                            const tarvex_records::map_keys::MapScopes& scopes,
                             const std::string& server);
 
 /// A script found a path or a room in `area`.

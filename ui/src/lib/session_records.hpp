@@ -1,9 +1,9 @@
 #pragma once
 
-#include "models/settings.hpp"
+#include "settings/settings.hpp"
 #include "session/runtime/pane_registry.hpp"
 #include "session/runtime/session_event.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 #include "sessions/session_data.hpp"
 #include "sessions/session_message.hpp"
 #include "subscription/subscription.hpp"
@@ -18,8 +18,8 @@
 
 namespace tarvex_ui::lib {
 
-using tarvex_core::models::AreaId;
-using tarvex_core::session::SharedText;
+using tarvex_records::settings::AreaId;
+using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::runtime::PaneId;
 using tarvex_core::session::runtime::RuntimeSender;
 using tarvex_core::session::runtime::SessionEvent;

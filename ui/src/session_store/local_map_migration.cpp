@@ -2,7 +2,7 @@
 
 #include "backends/local_store.hpp"
 #include "logging/log.hpp"
-#include "session/config/server_config.hpp"
+#include "server_config/server_config.hpp"
 
 #include <array>
 #include <string>
@@ -109,7 +109,7 @@ void migrate_local_map_store(const fs::path& home, std::span<const fs::path> ser
 }
 
 void migrate_local_map_store(const fs::path& home) {
-    const auto servers = tarvex_core::session::config::list_server_dirs(home);
+    const auto servers = tarvex_records::server_config::list_server_dirs(home);
     if (!servers) {
         logging::warn(kLog, "local map migration: listing servers failed: {}",
                       servers.error().full_text());

@@ -4,9 +4,9 @@
 #include "extension/widget_ops.hpp"
 #include "extension/widgets_extension.hpp"
 #include "logging/log.hpp"
-#include "models/home_folders.hpp"
-#include "models/map_scopes.hpp"
-#include "models/profile.hpp"
+#include "record_files/home_folders.hpp"
+#include "map_keys/map_scopes.hpp"
+#include "server_config/profile.hpp"
 #include "sessions/session_maps.hpp"
 #include "sessions/session_stream.hpp"
 #include "text/ascii.hpp"
@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace logging = tarvex_platform::logging;
-namespace models = tarvex_core::models;
-namespace config = tarvex_core::session::config;
+namespace records = tarvex_records;
+namespace config = tarvex_records::server_config;
 namespace tb = terminal_buffer;
 
 // A new folder only this user can enter, so no one else can plant or read cache files.
@@ -84,7 +84,7 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
                              .home = std::move(home),
                              .connect = connect};
     if (const std::optional<fs::path>& home = prepared.home) {
-        if (auto loaded = models::profile_load(*home, prepared.server, prepared.profile)) {
+        if (auto loaded = records::server_config::profile_load(*home, prepared.server, prepared.profile)) {
             prepared.caption = loaded->config.caption;
         }
         if (auto entry = config::load_server_config(*home, prepared.server)) {
@@ -96,11 +96,11 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
                           entry.error().full_text());
             prepared.server_config.port = 1;
         }
-        const models::MapScopes scopes = models::map_scopes_load(*home);
-        prepared.hidden_atlases = models::hidden_atlas_ids(scopes, prepared.server);
-        prepared.hidden_areas = models::hidden_area_ids(scopes, prepared.server);
+        const records::map_keys::MapScopes scopes = records::map_keys::map_scopes_load(*home);
+        prepared.hidden_atlases = records::map_keys::hidden_atlas_ids(scopes, prepared.server);
+        prepared.hidden_areas = records::map_keys::hidden_area_ids(scopes, prepared.server);
         prepared.local_store_dir = local_store_below(*home, prepared.server);
-        prepared.map_cache_dir = *home / models::kMapCacheFolder;
+        prepared.map_cache_dir = *home / records::record_files::kMapCacheFolder;
         std::error_code error;
         fs::create_directories(prepared.map_cache_dir, error);
         if (error) {
@@ -122,8 +122,8 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
 OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
     const lib::SessionId id = app.next_session_id;
     app.next_session_id = id + 1;
-    const models::Settings defaults{};
-    const models::Settings& settings = app.settings ? *app.settings : defaults;
+    const records::settings::Settings defaults{};
+    const records::settings::Settings& settings = app.settings ? *app.settings : defaults;
 
     SharedMapper mapper = open_session_mapper(SessionMapsOptions{
         .local_store_dir = prepared.local_store_dir,
@@ -175,7 +175,7 @@ OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
     SessionData& data = record.data;
     data.profile_name = params->profile_name;
     data.params = params;
-    data.settings = app.settings ? app.settings : std::make_shared<const models::Settings>();
+    data.settings = app.settings ? app.settings : std::make_shared<const records::settings::Settings>();
     data.credentials = std::move(app.credentials);
     data.main_buffer = main_buffer;
     data.widget_version = std::move(widget_version);

@@ -2,10 +2,10 @@
 
 #include "components/session_input/session_input.hpp"
 #include "credentials/credential_store.hpp"
-#include "models/map_scopes.hpp"
-#include "models/settings.hpp"
+#include "map_keys/map_scopes.hpp"
+#include "settings/settings.hpp"
 #include "render/render_context.hpp"
-#include "session/config/server_config.hpp"
+#include "server_config/server_config.hpp"
 #include "session/link_target.hpp"
 #include "session/runtime/pane_registry.hpp"
 #include "sessions/session_params.hpp"
@@ -53,7 +53,7 @@ struct Notice {
     bool operator==(const Notice&) const = default;
 };
 
-using tarvex_core::models::ScopeTarget;
+using tarvex_records::map_keys::ScopeTarget;
 
 /// What the button of a map notice does.
 struct MapNoticeAction {
@@ -93,7 +93,7 @@ struct SessionData {
     SharedText profile_name;
     SharedSessionParams params;
     /// The settings as the application holds them; replaced on every settings change.
-    std::shared_ptr<const tarvex_core::models::Settings> settings;
+    std::shared_ptr<const tarvex_records::settings::Settings> settings;
     /// Where the profile's password is read from when the session connects.
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
     SharedBuffer main_buffer;
@@ -103,8 +103,8 @@ struct SessionData {
     std::int64_t main_pages = 0;
     components::session_input::SessionInput input;
     std::map<PaneId, PaneBuffer> panes;
-    std::shared_ptr<tarvex_core::session::config::ServerConfig> server_config =
-        std::make_shared<tarvex_core::session::config::ServerConfig>();
+    std::shared_ptr<tarvex_records::server_config::ServerConfig> server_config =
+        std::make_shared<tarvex_records::server_config::ServerConfig>();
     std::shared_ptr<std::optional<LinkConsent>> pending_consent =
         std::make_shared<std::optional<LinkConsent>>();
     /// Raised by the session's widget registry whenever its scripts' widgets change.

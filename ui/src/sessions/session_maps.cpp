@@ -20,7 +20,7 @@ namespace backends = tarvex_cloud::backends;
 namespace mapper = tarvex_cloud::mapper;
 namespace logging = tarvex_platform::logging;
 
-mapper::AreaSet area_set(const std::set<tarvex_core::models::AreaId>& ids) {
+mapper::AreaSet area_set(const std::set<tarvex_records::settings::AreaId>& ids) {
     return {ids.begin(), ids.end()};
 }
 
@@ -55,15 +55,15 @@ SharedMapper open_session_mapper(SessionMapsOptions options) {
     return opened;
 }
 
-void set_session_map_scopes(mapper::Mapper& mapper, const tarvex_core::models::MapScopes& scopes,
+void set_session_map_scopes(mapper::Mapper& mapper, const tarvex_records::map_keys::MapScopes& scopes,
                             std::string_view server) {
     mapper::mapper_set_map_scopes(mapper,
-                                  area_set(tarvex_core::models::hidden_atlas_ids(scopes, server)),
-                                  area_set(tarvex_core::models::hidden_area_ids(scopes, server)));
+                                  area_set(tarvex_records::map_keys::hidden_atlas_ids(scopes, server)),
+                                  area_set(tarvex_records::map_keys::hidden_area_ids(scopes, server)));
 }
 
 void set_session_disabled_areas(mapper::Mapper& mapper,
-                                const std::set<tarvex_core::models::AreaId>& areas) {
+                                const std::set<tarvex_records::settings::AreaId>& areas) {
     mapper::mapper_set_disabled_areas(mapper, area_set(areas));
 }
 

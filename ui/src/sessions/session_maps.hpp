@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backends/credential_slot.hpp"
-#include "models/map_scopes.hpp"
+#include "map_keys/map_scopes.hpp"
 #include "session/runtime/mapper.hpp"
 
 #include <filesystem>
@@ -27,10 +27,10 @@ struct SessionMapsOptions {
     /// Where the version the service announces goes; none: nowhere.
     std::optional<tarvex_cloud::backends::UpgradeNoticeCell> upgrade_notice;
     /// The areas the user switched off.
-    std::set<tarvex_core::models::AreaId> disabled_areas;
+    std::set<tarvex_records::settings::AreaId> disabled_areas;
     /// The atlases and areas scoped to other servers only.
-    std::set<tarvex_core::models::AtlasId> hidden_atlases;
-    std::set<tarvex_core::models::AreaId> hidden_areas;
+    std::set<tarvex_records::map_keys::AtlasId> hidden_atlases;
+    std::set<tarvex_records::settings::AreaId> hidden_areas;
 };
 
 /// The session's mapper over its three tiers (the session's own maps in memory, the local
@@ -41,9 +41,9 @@ struct SessionMapsOptions {
 
 /// The mapper hides the maps `scopes` ties to servers other than `server` only.
 void set_session_map_scopes(tarvex_cloud::mapper::Mapper& mapper,
-                            const tarvex_core::models::MapScopes& scopes, std::string_view server);
+                            const tarvex_records::map_keys::MapScopes& scopes, std::string_view server);
 /// The mapper treats `areas`, and no others, as switched off.
 void set_session_disabled_areas(tarvex_cloud::mapper::Mapper& mapper,
-                                const std::set<tarvex_core::models::AreaId>& areas);
+                                const std::set<tarvex_records::settings::AreaId>& areas);
 
 } // namespace tarvex_ui::sessions

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/session_input/session_input.hpp"
-#include "models/settings.hpp"
+#include "settings/settings.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "session/runtime/session_event.hpp"
 #include "widgets/terminal_pane/terminal_pane.hpp"
@@ -36,7 +36,7 @@ struct PageKeyPressed {
     PageKey key = PageKey::Up;
 };
 struct SettingsChanged {
-    tarvex_core::models::Settings settings;
+    tarvex_records::settings::Settings settings;
 };
 /// A click on a link in one of the session's terminals.
 struct LinkClicked {

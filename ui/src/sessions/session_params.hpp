@@ -4,7 +4,7 @@
 #include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/script_engine/extensions.hpp"
 #include "session/runtime/session_event.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -13,7 +13,7 @@
 
 namespace tarvex_ui::sessions {
 
-using tarvex_core::session::SharedText;
+using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::runtime::SessionId;
 
 /// What a session's runtime is started with. Immutable once built: the GUI record and the

@@ -27,7 +27,7 @@ using SpanList = std::shared_ptr<const std::vector<tarvex_toolkit::element::Span
 
 /// Turns a run's colour reference into a colour of the current palette.
 using ResolveColor =
-    std::function<tarvex_toolkit::element::Color(const tarvex_core::session::Color&)>;
+    std::function<tarvex_toolkit::element::Color(const tarvex_records::terminal_text::Color&)>;
 
 struct TerminalRow {
     /// Shared with the session runtime.

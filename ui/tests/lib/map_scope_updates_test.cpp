@@ -21,10 +21,10 @@ namespace {
 
 namespace backends = tarvex_cloud::backends;
 namespace map = tarvex_cloud::map;
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 namespace runtime_event = tarvex_core::session::runtime::event;
 namespace tarvex_window = windows::tarvex_window;
-using models::ScopeStatus;
+using records::map_keys::ScopeStatus;
 using Kind = ScopeTarget::Kind;
 using tarvex_core::session::runtime::SessionEvent;
 
@@ -84,7 +84,7 @@ protected:
         return data().notice ? std::optional(data().notice->text) : std::nullopt;
     }
     ScopeStatus status(Kind kind, const AreaId& id) {
-        return models::scope_status(state_.map_scopes, {kind, id}, "ice");
+        return records::map_keys::scope_status(state_.map_scopes, {kind, id}, "ice");
     }
 
     tarvex_testing::TempDir home_;
@@ -177,8 +177,8 @@ TEST_F(MapScopeUpdatesTest, AMapAScriptUsesIsTiedAtOnceButNeverASessionMap) {
 
 TEST_F(MapScopeUpdatesTest, AMatchInAMapOfOtherServersOffersItOnceAndShowHereAddsThisServer) {
     open({local_area(1, "Midgaard")});
-    models::set_scope_server(state_.map_scopes, {Kind::Area, id_of(1)}, "fire", true);
-    models::set_scope_server(state_.map_scopes, {Kind::Area, id_of(1)}, "earth", true);
+    records::map_keys::set_scope_server(state_.map_scopes, {Kind::Area, id_of(1)}, "fire", true);
+    records::map_keys::set_scope_server(state_.map_scopes, {Kind::Area, id_of(1)}, "earth", true);
     (void)report(runtime_event::MapRescueOffer{
         .name = std::nullopt, .area = id_of(1), .linked_area = std::nullopt});
     EXPECT_EQ(notice(), "Rooms here match 'Midgaard' (shown on earth, fire)");
@@ -189,7 +189,7 @@ TEST_F(MapScopeUpdatesTest, AMatchInAMapOfOtherServersOffersItOnceAndShowHereAdd
     EXPECT_FALSE(mapper_->snapshot()->scoped_out_areas->contains(id_of(1)))
         << "the session's mapper shows it again";
 
-    models::set_scope_server(state_.map_scopes, {Kind::Area, id_of(1)}, "ice", false);
+    records::map_keys::set_scope_server(state_.map_scopes, {Kind::Area, id_of(1)}, "ice", false);
     (void)report(runtime_event::MapRescueOffer{
         .name = SharedText("Old town"), .area = id_of(1), .linked_area = std::nullopt});
     EXPECT_FALSE(notice().has_value()) << "offered once per map and session";

@@ -7,8 +7,8 @@
 namespace tarvex_ui::prefs {
 namespace {
 
-using tarvex_core::models::Settings;
-using tarvex_core::models::ThemeTweaks;
+using tarvex_records::settings::Settings;
+using tarvex_records::settings::ThemeTweaks;
 using widgets::color_picker::rgb_to_hex;
 
 /// Tweaks with one slider set.
@@ -87,7 +87,7 @@ TEST(ThemeTweaks, ScriptPaletteHasAnAccentOnlyWhenTheThemeHasOne) {
 }
 
 TEST(ThemeTweaks, SpanColoursResolveAgainstThePalette) {
-    using Span = tarvex_core::session::Color;
+    using Span = tarvex_records::terminal_text::Color;
     struct Case {
         const char* theme;
         Span span;

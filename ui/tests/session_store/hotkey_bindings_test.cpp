@@ -8,7 +8,7 @@
 namespace tarvex_ui::session_store {
 namespace {
 
-using tarvex_core::models::HotkeyDefinition;
+using tarvex_records::automations::HotkeyDefinition;
 using tarvex_toolkit::keyboard::Key;
 using tarvex_toolkit::keyboard::Modifiers;
 

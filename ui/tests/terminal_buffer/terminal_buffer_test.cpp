@@ -16,13 +16,13 @@ using session::runtime::BufferUpdateKind;
 
 session::SharedLine line(std::string text) {
     return std::make_shared<const session::StyledLine>(
-        session::styled_line_from_text(text, session::Color::DefaultForeground{}));
+        session::styled_line_from_text(text, tarvex_records::terminal_text::Color::DefaultForeground{}));
 }
 
 session::SharedLine linked(std::string text, std::uint64_t start, std::uint64_t end) {
-    session::StyledLine made = session::styled_line_from_text(text, session::Color::Ansi{1});
+    session::StyledLine made = session::styled_line_from_text(text, tarvex_records::terminal_text::Color::Ansi{1});
     made.links.push_back(
-        {session::LinkTarget::Url{session::SharedText("https://a.test/")}, start, end});
+        {session::LinkTarget::Url{tarvex_records::terminal_text::SharedText("https://a.test/")}, start, end});
     return std::make_shared<const session::StyledLine>(std::move(made));
 }
 
@@ -150,11 +150,11 @@ TEST(TerminalBuffer, FindsTheLinkUnderAnOffset) {
     EXPECT_FALSE(terminal_buffer_link_at(buffer, 2, 3));
 }
 
-element::Color resolve(const session::Color& color) {
-    if (const auto* ansi = std::get_if<session::Color::Ansi>(&color.value)) {
+element::Color resolve(const tarvex_records::terminal_text::Color& color) {
+    if (const auto* ansi = std::get_if<tarvex_records::terminal_text::Color::Ansi>(&color.value)) {
         return element::Color::rgb(ansi->index / 10.0, 0, 0);
     }
-    if (std::holds_alternative<session::Color::DefaultBackground>(color.value)) {
+    if (std::holds_alternative<tarvex_records::terminal_text::Color::DefaultBackground>(color.value)) {
         return element::Color::transparent();
     }
     return element::Color::white();
@@ -164,9 +164,9 @@ TEST(TerminalRowSpans, SplitsStyleRunsAtLinksAndTintsLinksWithoutBackground) {
     // Runs: "ab" red on default, "cdef" colour 2 on colour 4. Link over "bcd".
     session::StyledLine made;
     made.text = "abcdef";
-    made.spans = {{{session::Color::Ansi{1}, session::Color::DefaultBackground{}}, 0, 2},
-                  {{session::Color::Ansi{2}, session::Color::Ansi{4}}, 2, 6}};
-    made.links = {{session::LinkTarget::ServerCommand{session::SharedText("look")}, 1, 4}};
+    made.spans = {{{tarvex_records::terminal_text::Color::Ansi{1}, tarvex_records::terminal_text::Color::DefaultBackground{}}, 0, 2},
+                  {{tarvex_records::terminal_text::Color::Ansi{2}, tarvex_records::terminal_text::Color::Ansi{4}}, 2, 6}};
+    made.links = {{session::LinkTarget::ServerCommand{tarvex_records::terminal_text::SharedText("look")}, 1, 4}};
     TerminalRow row{std::make_shared<const session::StyledLine>(made), nullptr};
 
     const SpanList& spans = terminal_row_spans(row, resolve);
@@ -199,7 +199,7 @@ TEST(TerminalRowSpans, SplitsStyleRunsAtLinksAndTintsLinksWithoutBackground) {
 TEST(TerminalRowSpans, TextOutsideEveryRunIsStillShown) {
     session::StyledLine made;
     made.text = "xxabyy";
-    made.spans = {{{session::Color::Ansi{1}, session::Color::DefaultBackground{}}, 2, 4}};
+    made.spans = {{{tarvex_records::terminal_text::Color::Ansi{1}, tarvex_records::terminal_text::Color::DefaultBackground{}}, 2, 4}};
     TerminalRow row{std::make_shared<const session::StyledLine>(made), nullptr};
     std::string joined;
     for (const element::Span& span : *terminal_row_spans(row, resolve)) {

@@ -4,7 +4,7 @@
 #include "extension/widgets_state.hpp"
 #include "json/reader.hpp"
 #include "logging/log.hpp"
-#include "models/creator.hpp"
+#include "automations/creator.hpp"
 #include "ops/op_binding.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 #include "session/runtime/script_engine/ops_state.hpp"
@@ -20,7 +20,7 @@ namespace tarvex_widgets::extension {
 namespace {
 
 namespace engine = tarvex_core::session::runtime::script_engine;
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 using tarvex_jsrt::ops::ErrorClass;
 using tarvex_jsrt::ops::OpCall;
 using tarvex_jsrt::ops::OpError;
@@ -40,11 +40,11 @@ std::optional<widget::WidgetRoot> registry_of(OpState& state) {
 }
 
 // The package a creator text names, when it is a package creator at all.
-std::optional<models::Creator::Package> package_creator(std::string_view creator) {
+std::optional<records::automations::Creator::Package> package_creator(std::string_view creator) {
     tarvex_platform::json::Reader reader(creator);
-    auto parsed = models::creator_deserialize(reader);
+    auto parsed = records::automations::creator_deserialize(reader);
     if (!parsed || !reader.finish()) return std::nullopt;
-    if (auto* package = std::get_if<models::Creator::Package>(&parsed->value)) {
+    if (auto* package = std::get_if<records::automations::Creator::Package>(&parsed->value)) {
         return std::move(*package);
     }
     return std::nullopt;
@@ -53,8 +53,8 @@ std::optional<models::Creator::Package> package_creator(std::string_view creator
 // A sandboxed package's isolate reaches only its own package's widgets, at any version; the
 // main isolate reaches every creator's.
 bool may_reach(OpState& state, std::string_view creator) {
-    const models::IsolateId isolate = engine::ops::clone_isolate_id(state);
-    const auto* own = std::get_if<models::IsolateId::Package>(&isolate.value);
+    const records::automations::IsolateId isolate = engine::ops::clone_isolate_id(state);
+    const auto* own = std::get_if<records::automations::IsolateId::Package>(&isolate.value);
     if (own == nullptr) return true;
     const auto named = package_creator(creator);
     using tarvex_platform::text::to_ascii_lowercase;

@@ -1,5 +1,5 @@
 #include "extension/widget_harness.hpp"
-#include "models/isolate_token.hpp"
+#include "automations/isolate_token.hpp"
 #include "render/render_context.hpp"
 
 #include <gmock/gmock.h>
@@ -18,8 +18,8 @@ constexpr std::string_view kUser = R"({"kind":"user"})";
 constexpr std::string_view kPackageCreator =
     R"({"kind":"package","owner":"acme","name":"hud","version":"1.0.0"})";
 
-tarvex_core::models::TarvexCapabilities widgets_grant() {
-    tarvex_core::models::TarvexCapabilities grants;
+tarvex_records::script_packages::TarvexCapabilities widgets_grant() {
+    tarvex_records::script_packages::TarvexCapabilities grants;
     grants.widgets = true;
     return grants;
 }
@@ -61,7 +61,7 @@ TEST_F(WidgetApiTest, PackagesNeedTheGrantAndReachOnlyTheirOwnWidgets) {
     TestIsolate& main = widget_isolate();
     run(main, "w.createWidget('mine', w.Text({}, ['user']))");
     TestIsolate& bare = widget_isolate(package("acme", "hud"),
-                                       tarvex_core::models::TarvexCapabilities{}, kPackageCreator);
+                                       tarvex_records::script_packages::TarvexCapabilities{}, kPackageCreator);
     const std::string refused =
         "Error: tarvex: this package did not request the 'widgets' capability";
     EXPECT_EQ(eval(bare, "w.createWidget('x', w.Text({}, []))"), refused);
@@ -164,9 +164,9 @@ TEST_F(WidgetApiTest, ButtonsAndModalsCallBackIntoTheirIsolate) {
     ASSERT_NE(press, nullptr);
     const auto& callback = std::get<WidgetMessage::Callback>(press->value);
     EXPECT_TRUE(callback.args.empty());
-    const auto token = tarvex_core::models::parse_isolate_token(callback.token);
+    const auto token = tarvex_records::automations::parse_isolate_token(callback.token);
     ASSERT_TRUE(token);
-    EXPECT_TRUE(std::holds_alternative<tarvex_core::models::IsolateId::Main>(token->isolate.value));
+    EXPECT_TRUE(std::holds_alternative<tarvex_records::automations::IsolateId::Main>(token->isolate.value));
     // The dispatcher's road: the function's slot in the building isolate's table.
     v8::Isolate* isolate = main.runtime->isolate();
     {

@@ -3,7 +3,7 @@
 #include "json/writer.hpp"
 #include "session/connection/limits.hpp"
 #include "session/connection/protocol_numbers.hpp"
-#include "session/utf8_text.hpp"
+#include "terminal_text/utf8_text.hpp"
 
 #include <fmt/format.h>
 
@@ -11,6 +11,8 @@
 #include <unordered_map>
 
 namespace tarvex_core::session::connection {
+
+using tarvex_platform::text::to_valid_utf8_lossy;
 namespace {
 
 bool is_control(std::uint8_t byte) { return byte >= kMsdpVar && byte <= kMsdpArrayClose; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 #include "session/styled_line.hpp"
 
 #include <cstddef>
@@ -12,6 +12,8 @@
 #include <variant>
 
 namespace tarvex_core::session::connection {
+
+using tarvex_records::terminal_text::SharedText;
 
 /// A complete received line (it ended with a line feed). When the start of this line was
 /// already reported as the open partial line, an `EndPartialLine` comes first: this is the

@@ -1,12 +1,15 @@
 #pragma once
 
-#include "session/color.hpp"
+#include "terminal_text/color.hpp"
 #include "session/connection/vt_parser.hpp"
 
 #include <optional>
 #include <span>
 
 namespace tarvex_core::session::connection {
+
+using tarvex_records::terminal_text::Color;
+using tarvex_records::terminal_text::Style;
 
 /// Colour `index` of the 256-colour palette: 0-7 the ANSI colours, 8-15 the same in bold,
 /// 16-231 the xterm colour cube, 232-255 the xterm grey ramp; larger indexes count as 255.

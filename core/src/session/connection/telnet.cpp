@@ -5,7 +5,7 @@
 #include "session/connection/limits.hpp"
 #include "session/connection/protocol_numbers.hpp"
 #include "session/connection/subnegotiation_writers.hpp"
-#include "session/utf8_text.hpp"
+#include "terminal_text/utf8_text.hpp"
 #include "text/ascii.hpp"
 
 #include <fmt/format.h>
@@ -14,6 +14,10 @@
 #include <cstring>
 
 namespace tarvex_core::session::connection {
+
+using tarvex_records::terminal_text::SharedText;
+using tarvex_platform::text::to_valid_utf8_lossy;
+using tarvex_platform::text::trim_white_space;
 namespace {
 
 namespace logging = tarvex_platform::logging;
@@ -234,7 +238,7 @@ void TelnetState::on_option_changed(std::uint8_t option, OptionChange change,
             return;
         }
         const std::string hello =
-            fmt::format(R"({{"client":"{}","version":"{}"}})", kClientName, build::version());
+            fmt::format(R"({{"client":"{}","version":"{}"}})", kClientName, tarvex_records::build::version());
         gmcp_send_message("Core.Hello", hello, replies);
         gmcp_send_message("Core.Supports.Set", kSupportedModules, replies);
         sink_(GmcpEnabled{});

@@ -16,6 +16,10 @@
 #endif
 
 namespace tarvex_core::session::connection {
+
+using tarvex_platform::text::append_utf8;
+using tarvex_platform::text::kReplacementCharacter;
+using tarvex_records::terminal_text::valid_sequence_length;
 namespace {
 
 constexpr std::uint8_t kBel = 0x07;

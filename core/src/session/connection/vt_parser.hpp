@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/connection/limits.hpp"
-#include "session/utf8_text.hpp"
+#include "terminal_text/utf8_text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace tarvex_core::session::connection {
+
+using tarvex_records::terminal_text::Utf8Decoder;
 
 /// The widest instructions the parser's text checks use. The processor picks the widest it
 /// has; tests narrow it so that each set is checked against the others on any machine.

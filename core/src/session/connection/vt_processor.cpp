@@ -2,7 +2,7 @@
 
 #include "session/connection/limits.hpp"
 #include "session/connection/sgr.hpp"
-#include "session/utf8_text.hpp"
+#include "terminal_text/utf8_text.hpp"
 #include "text/ascii.hpp"
 #include "text/percent_decode.hpp"
 #include "text/utf8.hpp"
@@ -11,6 +11,11 @@
 #include <cstring>
 
 namespace tarvex_core::session::connection {
+
+using tarvex_records::terminal_text::SharedText;
+using tarvex_records::terminal_text::Style;
+using tarvex_platform::text::is_valid_utf8;
+using tarvex_platform::text::to_valid_utf8_lossy;
 namespace {
 
 constexpr std::size_t kLineBufferCapacity = 1024;

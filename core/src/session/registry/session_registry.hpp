@@ -3,7 +3,7 @@
 #include "channel/bounded.hpp"
 #include "session/runtime/catalogue/catalogue_notice.hpp"
 #include "session/runtime/session_event.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
 
@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace tarvex_core::session::registry {
+
+using tarvex_records::terminal_text::SharedText;
 
 using runtime::SessionId;
 

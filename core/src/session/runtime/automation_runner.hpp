@@ -2,12 +2,14 @@
 
 #include "error/error.hpp"
 #include "session/runtime/action_queue.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 #include "session/styled_line.hpp"
 
 #include <string_view>
 
 namespace tarvex_core::session::runtime {
+
+using tarvex_records::terminal_text::SharedText;
 
 /// The session's aliases and triggers as the dispatcher uses them. One runner serves one script
 /// generation: a reload builds a new one. Everything a firing automation does is queued on

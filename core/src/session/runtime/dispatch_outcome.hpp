@@ -2,12 +2,14 @@
 
 #include "error/error.hpp"
 #include "session/runtime/runtime_action.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <variant>
 #include <vector>
 
 namespace tarvex_core::session::runtime {
+
+using tarvex_records::terminal_text::SharedText;
 
 /// What the dispatcher answers the run loop for one action.
 struct DispatchOutcome {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/callback_lease.hpp"
+#include "automations/callback_lease.hpp"
 #include "session/runtime/origin.hpp"
 
 #include <cstddef>
@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace tarvex_core::session::runtime {
+
+using tarvex_records::automations::CallbackLease;
 
 /// The script function that implements a procedure: its isolate and its callback index there.
 /// The lease frees the slot once a newer implementation replaced this one and no queued call

@@ -1,12 +1,15 @@
 #include "session/runtime/origin.hpp"
 
-#include "session/utf8_text.hpp"
+#include "terminal_text/utf8_text.hpp"
 #include "text/ascii.hpp"
 #include "text/utf8.hpp"
 
 #include <functional>
 
 namespace tarvex_core::session::runtime {
+
+using tarvex_records::terminal_text::SharedText;
+using tarvex_platform::text::trim_white_space;
 
 namespace {
 

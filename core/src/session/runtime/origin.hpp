@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/isolate_token.hpp"
-#include "session/shared_text.hpp"
+#include "automations/isolate_token.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -13,9 +13,11 @@
 
 namespace tarvex_core::session::runtime {
 
+using tarvex_records::terminal_text::SharedText;
+
 /// The identity of one script isolate of a session (the main isolate, or a package's owner,
 /// name and version).
-using IsolateId = models::IsolateId;
+using IsolateId = tarvex_records::automations::IsolateId;
 
 enum class ProtocolKind { Gmcp, Msdp };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/color.hpp"
+#include "terminal_text/color.hpp"
 #include "session/line_operation.hpp"
 #include "session/runtime/buffer_update.hpp"
 #include "session/runtime/line_routing.hpp"
@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace tarvex_core::session::runtime {
+
+using tarvex_records::terminal_text::Color;
 
 /// How many completed main-pane lines the scripts' buffer API can still read.
 inline constexpr std::size_t kRecentLines = 1000;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "models/pane_record.hpp"
+#include "settings/pane_record.hpp"
 #include "session/runtime/origin.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -16,7 +16,9 @@
 
 namespace tarvex_core::session::runtime {
 
-using models::PaneKind;
+using tarvex_records::terminal_text::SharedText;
+
+using tarvex_records::settings::PaneKind;
 
 /// A session-wide pane id; the main pane is 0 and ids are never reused within a session.
 using PaneId = std::int32_t;

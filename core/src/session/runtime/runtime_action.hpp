@@ -1,16 +1,16 @@
 #pragma once
 
-#include "models/creator.hpp"
-#include "models/script_settings.hpp"
-#include "session/callback_lease.hpp"
-#include "session/config/automation_loading.hpp"
+#include "automations/creator.hpp"
+#include "settings/script_settings.hpp"
+#include "automations/callback_lease.hpp"
+#include "server_config/automation_loading.hpp"
 #include "session/connection/connection_event.hpp"
 #include "session/connection/receive_budget.hpp"
 #include "session/line_operation.hpp"
 #include "session/runtime/boxed.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/runtime/pane_registry.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 #include "session/styled_line.hpp"
 #include "uuid/uuid.hpp"
 
@@ -25,6 +25,9 @@
 #include <vector>
 
 namespace tarvex_core::session::runtime {
+
+using tarvex_records::automations::CallbackLease;
+using tarvex_records::terminal_text::SharedText;
 
 using connection::ConnectionGeneration;
 
@@ -173,15 +176,15 @@ struct RunScriptCallback {
     /// Keeps the function's slot until this call has run.
     CallbackLease lease{};
 };
-using CreateHotkey = config::CreateHotkey;
+using CreateHotkey = tarvex_records::server_config::CreateHotkey;
 struct RemoveHotkey {
-    models::Creator creator;
+    tarvex_records::automations::Creator creator;
     SharedText name;
     std::optional<IsolateId> isolate;
 };
-using CreateAlias = config::CreateAlias;
+using CreateAlias = tarvex_records::server_config::CreateAlias;
 struct CreateScriptAlias {
-    models::Creator creator;
+    tarvex_records::automations::Creator creator;
     SharedText name;
     SharedTexts patterns;
     ScriptFunctionRef handler;
@@ -190,9 +193,9 @@ struct CreateScriptAlias {
     std::optional<SharedText> source;
     IsolateId isolate;
 };
-using CreateTrigger = config::CreateTrigger;
+using CreateTrigger = tarvex_records::server_config::CreateTrigger;
 struct CreateScriptTrigger {
-    models::Creator creator;
+    tarvex_records::automations::Creator creator;
     SharedText name;
     SharedTexts patterns;
     SharedTexts raw_patterns;
@@ -207,24 +210,24 @@ struct CreateScriptTrigger {
     IsolateId isolate;
 };
 struct SetAliasEnabled {
-    models::Creator creator;
+    tarvex_records::automations::Creator creator;
     SharedText name;
     IsolateId isolate;
     bool enabled = true;
 };
 struct SetTriggerEnabled {
-    models::Creator creator;
+    tarvex_records::automations::Creator creator;
     SharedText name;
     IsolateId isolate;
     bool enabled = true;
 };
 struct RemoveAlias {
-    models::Creator creator;
+    tarvex_records::automations::Creator creator;
     SharedText name;
     IsolateId isolate;
 };
 struct RemoveTrigger {
-    models::Creator creator;
+    tarvex_records::automations::Creator creator;
     SharedText name;
     IsolateId isolate;
 };
@@ -291,7 +294,7 @@ struct PaneClear {
 struct SettingsChanged {
     SharedText command_separator;
     SharedText raw_line_prefix;
-    std::shared_ptr<const models::ScriptSettings> script_settings;
+    std::shared_ptr<const tarvex_records::settings::ScriptSettings> script_settings;
     bool logging_enabled = true;
 };
 struct FlushOutput {};

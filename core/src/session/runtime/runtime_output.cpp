@@ -2,7 +2,7 @@
 
 #include "channel/channel_error.hpp"
 #include "logging/log.hpp"
-#include "session/color.hpp"
+#include "terminal_text/color.hpp"
 #include "session/connection/outbound_data.hpp"
 
 #include <boost/asio/use_awaitable.hpp>
@@ -11,6 +11,8 @@
 #include <utility>
 
 namespace tarvex_core::session::runtime {
+
+using tarvex_records::terminal_text::Color;
 
 namespace {
 

@@ -15,7 +15,7 @@ constexpr logging::Target kLog{"tarvex_core::session::runtime"};
 
 tarvex_platform::Error isolate_not_found(const IsolateId& isolate) {
     return tarvex_platform::Error(
-        fmt::format("Isolate {} not found", models::isolate_id_display(isolate)));
+        fmt::format("Isolate {} not found", tarvex_records::automations::isolate_id_display(isolate)));
 }
 
 std::optional<std::string> package_not_running(const IsolateId& isolate) {
@@ -27,7 +27,7 @@ DispatchOutcome NoScriptEngine::call_link_callback(const IsolateId& isolate, std
                                                    std::uint64_t callback,
                                                    LinkModifiers /*modifiers*/) {
     logging::warn(kLog, "ignoring link callback {} of {} instance {}: no such isolate", callback,
-                  models::isolate_id_display(isolate), instance);
+                  tarvex_records::automations::isolate_id_display(isolate), instance);
     return {};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "channel/unbounded.hpp"
-#include "models/hotkeys.hpp"
+#include "automations/hotkeys.hpp"
 #include "session/line_operation.hpp"
 #include "session/runtime/buffer_update.hpp"
 #include "session/runtime/runtime_action.hpp"
@@ -30,7 +30,7 @@ struct OutputBatch {
 };
 struct HotkeysCleared {};
 struct HotkeyAdded {
-    models::HotkeyDefinition definition;
+    tarvex_records::automations::HotkeyDefinition definition;
     /// What the GUI's `HotkeyPressed` names the hotkey by.
     std::uint64_t hotkey_id = 0;
 };

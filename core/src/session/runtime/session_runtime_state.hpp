@@ -2,7 +2,7 @@
 
 #include "channel/bounded.hpp"
 #include "channel/mpsc.hpp"
-#include "models/script_settings.hpp"
+#include "settings/script_settings.hpp"
 #include "session/connection/connection_handle.hpp"
 #include "session/connection/receive_budget.hpp"
 #include "session/line_operation.hpp"
@@ -24,7 +24,7 @@
 #include "session/runtime/session_log.hpp"
 #include "session/runtime/store/session_store.hpp"
 #include "session/runtime/wake_signal.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 #include "session/warning_throttle.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -40,6 +40,8 @@
 #include <vector>
 
 namespace tarvex_core::session::runtime {
+
+using tarvex_records::terminal_text::SharedText;
 
 using RuntimeReceiver = tarvex_platform::channel::MpscReceiver<RuntimeAction>;
 using OutputSender = tarvex_platform::channel::BoundedSender<SessionOutput>;
@@ -98,8 +100,8 @@ struct SessionRuntimeState {
     SharedText command_separator{};
     SharedText raw_line_prefix{};
     /// Shared with the scripts, which read it; replaced in place so every holder sees changes.
-    std::shared_ptr<models::ScriptSettings> script_settings =
-        std::make_shared<models::ScriptSettings>();
+    std::shared_ptr<tarvex_records::settings::ScriptSettings> script_settings =
+        std::make_shared<tarvex_records::settings::ScriptSettings>();
 
     std::unique_ptr<ScriptEngine> scripts = std::make_unique<NoScriptEngine>();
     std::unique_ptr<AutomationRunner> automations = std::make_unique<NoAutomations>();

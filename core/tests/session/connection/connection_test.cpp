@@ -264,7 +264,7 @@ TEST_F(ConnectionTest, NegotiatesGmcpAndMsdpAndAnswersCorePing) {
     }));
 
     const std::string hello =
-        R"({"client":"tarvex","version":")" + std::string(build::version()) + R"("})";
+        R"({"client":"tarvex","version":")" + std::string(tarvex_records::build::version()) + R"("})";
     EXPECT_THAT(server_.gmcp_messages(),
                 ElementsAre(GmcpMessage{"Core.Hello", hello},
                             GmcpMessage{"Core.Supports.Set",

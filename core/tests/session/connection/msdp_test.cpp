@@ -1,7 +1,7 @@
 #include "session/connection/msdp.hpp"
 
 #include "session/connection/limits.hpp"
-#include "session/utf8_text.hpp"
+#include "terminal_text/utf8_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace tarvex_core::session::connection {
+
+using tarvex_platform::text::is_valid_utf8;
 namespace {
 
 constexpr std::string_view kVar = "\x01";

@@ -1,9 +1,9 @@
 #include "session/connection/telnet.hpp"
 
 #include "build/build_info.hpp"
-#include "log_transcript.hpp"
+#include "testing/log_transcript.hpp"
 #include "session/connection/limits.hpp"
-#include "session/utf8_text.hpp"
+#include "terminal_text/utf8_text.hpp"
 #include "variant/overloaded.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace tarvex_core::session::connection {
+
+using tarvex_platform::text::is_valid_utf8;
 namespace {
 
 using namespace std::string_literals;
@@ -35,7 +37,7 @@ std::string gmcp_frame(std::string_view payload) {
 
 std::string gmcp_handshake() {
     return gmcp_frame(R"(Core.Hello {"client":"tarvex","version":")" +
-                      std::string(build::version()) + R"("})") +
+                      std::string(tarvex_records::build::version()) + R"("})") +
            gmcp_frame(R"(Core.Supports.Set ["Char 1","Char.Skills 1","Char.Items 1","Room 1"])");
 }
 
@@ -275,7 +277,7 @@ WarningThrottle::Clock::time_point fake_now{};
 WarningThrottle::Clock::time_point read_fake_now() { return fake_now; }
 
 TEST(TelnetState, ANegotiationFloodLogsOneBurstOfDebugLinesThenTheirCount) {
-    const std::vector<std::string> lines = fixtures::transcript_of([](fixtures::Transcript&) {
+    const std::vector<std::string> lines = tarvex_testing::transcript_of([](tarvex_testing::Transcript&) {
         const ProtocolEventSink ignore = [](ProtocolEvent) {};
         VtProcessor vt{ignore, std::make_shared<std::atomic<bool>>(false)};
         std::string replies;

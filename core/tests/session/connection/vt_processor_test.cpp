@@ -2,7 +2,7 @@
 
 #include "session/connection/limits.hpp"
 #include "session/styled_line_printers.hpp"
-#include "session/utf8_text.hpp"
+#include "terminal_text/utf8_text.hpp"
 #include "variant/overloaded.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,11 @@
 #include <vector>
 
 namespace tarvex_core::session::connection {
+
+using tarvex_records::terminal_text::Color;
+using tarvex_records::terminal_text::SharedText;
+using tarvex_records::terminal_text::Style;
+using tarvex_platform::text::is_valid_utf8;
 namespace {
 
 using tarvex_platform::variant::Overloaded;

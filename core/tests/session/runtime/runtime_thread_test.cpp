@@ -277,7 +277,7 @@ TEST_F(RuntimeThreadTest, AReloadForgetsTheHotkeysAndTellsTheGui) {
                                              .modifiers = {},
                                              .script = "kick orc",
                                              .package = {},
-                                             .language = models::ScriptLang::Plaintext,
+                                             .language = tarvex_records::automations::ScriptLang::Plaintext,
                                              .enabled = true},
                               .creator = {},
                               .name = SharedText("kick"),

@@ -1,7 +1,7 @@
 #include "session/runtime/store_delivery.hpp"
 
 #include "json/value.hpp"
-#include "log_transcript.hpp"
+#include "testing/log_transcript.hpp"
 #include "session/runtime/dispatch/arms_fixture.hpp"
 #include "session/runtime/store/store_watch.hpp"
 
@@ -64,7 +64,7 @@ TEST_F(StoreDeliveryTest, ACommitQueuesTheCallbackMarksTheCatalogueAndWakesTheGu
 }
 
 TEST_F(StoreDeliveryTest, AFullGuiChannelAndAClosedRuntimeChannelDropWithWarningsButCommit) {
-    const std::vector<std::string> lines = fixtures::transcript_of([&](fixtures::Transcript&) {
+    const std::vector<std::string> lines = tarvex_testing::transcript_of([&](tarvex_testing::Transcript&) {
         watch_and_bind_vitals();
         // The GUI is busy: its channel is full, and waiting on it would stall the session.
         while (state_.output_tx.try_send(SessionOutput{state_.id, event::StoreChanged{}})) {

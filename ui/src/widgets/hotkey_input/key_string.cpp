@@ -106,7 +106,7 @@ HotkeyKey parse_key_string(std::string_view text) {
 
 std::string key_string_of(const HotkeyKey& key) { return std::visit(KeyStringWriter{}, key); }
 
-void hotkey_chord_to_key_string(tarvex_core::models::HotkeyDefinition& definition,
+void hotkey_chord_to_key_string(tarvex_records::automations::HotkeyDefinition& definition,
                                 std::span<const HotkeyKey> chord) {
     std::vector<std::string> modifiers;
     std::optional<std::string> first_key;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/hotkeys.hpp"
+#include "automations/hotkeys.hpp"
 #include "widgets/hotkey_input/hotkey_key.hpp"
 
 #include <span>
@@ -23,7 +23,7 @@ namespace tarvex_ui::widgets::hotkey_input {
 /// Writes a recorded chord (keys in the order pressed) into `definition`: Alt, Control,
 /// Shift and Super become its modifier names in chord order, the first other key its key
 /// string ("UNIDENTIFIED" when there is none).
-void hotkey_chord_to_key_string(tarvex_core::models::HotkeyDefinition& definition,
+void hotkey_chord_to_key_string(tarvex_records::automations::HotkeyDefinition& definition,
                                 std::span<const HotkeyKey> chord);
 
 } // namespace tarvex_ui::widgets::hotkey_input

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backends/map_changes.hpp"
-#include "models/map_scopes.hpp"
+#include "map_keys/map_scopes.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -16,8 +16,8 @@ class Mapper;
 
 namespace tarvex_ui::windows::map_editor {
 
-using tarvex_core::models::AreaId;
-using tarvex_core::models::AtlasId;
+using tarvex_records::settings::AreaId;
+using tarvex_records::map_keys::AtlasId;
 using RoomNumber = std::int32_t;
 using MapObjectId = tarvex_platform::uuid::Uuid;
 namespace backends = tarvex_cloud::backends;

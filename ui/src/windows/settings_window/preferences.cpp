@@ -11,7 +11,7 @@
 namespace tarvex_ui::windows::settings_window {
 namespace {
 
-using tarvex_core::models::ThemeTweaks;
+using tarvex_records::settings::ThemeTweaks;
 using tarvex_platform::variant::Overloaded;
 
 constexpr float kMinFontSize = 8.0F;

@@ -3,7 +3,7 @@
 #include "cloud_account/account.hpp"
 #include "element/element.hpp"
 #include "markdown/document.hpp"
-#include "models/settings.hpp"
+#include "settings/settings.hpp"
 #include "task/task.hpp"
 #include "widgets/color_picker/color_picker.hpp"
 #include "window/window_id.hpp"
@@ -20,7 +20,7 @@
 
 namespace tarvex_ui::windows::settings_window {
 
-using tarvex_core::models::Settings;
+using tarvex_records::settings::Settings;
 using tarvex_toolkit::window::WindowId;
 namespace cloud = tarvex_ui::cloud_account;
 
@@ -162,7 +162,7 @@ struct PrefixInput {
 };
 struct PrefixCommit {};
 struct InputBehaviorSelected {
-    tarvex_core::models::CommandInputBehavior behavior{};
+    tarvex_records::settings::CommandInputBehavior behavior{};
 };
 struct HidePaneHeadersToggled {
     bool on = false;

@@ -94,7 +94,7 @@ TEST(HotkeyChordToKeyString, WritesModifiersInChordOrderAndTheFirstKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tarvex_core::models::HotkeyDefinition definition{.key = "old", .modifiers = {"ALT"}};
+        tarvex_records::automations::HotkeyDefinition definition{.key = "old", .modifiers = {"ALT"}};
         hotkey_chord_to_key_string(definition, c.chord);
         EXPECT_EQ(definition.key, c.key);
         EXPECT_EQ(definition.modifiers, c.modifiers);
@@ -105,7 +105,7 @@ TEST(HotkeyChordToKeyString, CharactersNamesAndCodesSurviveAWriteAndARead) {
     const HotkeyKey keys[] = {character("q"), character(")"), character("é"), named("PageDown"),
                               code("Backquote")};
     for (const HotkeyKey& key : keys) {
-        tarvex_core::models::HotkeyDefinition definition;
+        tarvex_records::automations::HotkeyDefinition definition;
         hotkey_chord_to_key_string(definition, std::span(&key, 1));
         EXPECT_EQ(parse_key_string(definition.key), key) << definition.key;
     }

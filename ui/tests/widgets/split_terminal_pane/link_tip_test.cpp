@@ -9,7 +9,7 @@ namespace tarvex_ui::widgets::split_terminal_pane {
 namespace {
 
 using tarvex_core::session::LinkTarget;
-using tarvex_core::session::SharedText;
+using tarvex_records::terminal_text::SharedText;
 
 TEST(LinkTipText, NamesWhatAClickDoesWithHiddenCharactersVisible) {
     struct Case {

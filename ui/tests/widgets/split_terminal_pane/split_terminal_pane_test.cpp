@@ -292,14 +292,14 @@ TEST_F(SplitTerminalPaneTest, HeldSelectionDragOutsideThePaneScrollsEveryFrame) 
 tarvex_core::session::SharedLine linked_line(tarvex_core::session::LinkTarget target) {
     namespace session = tarvex_core::session;
     session::StyledLine made =
-        session::styled_line_from_text("go north", session::Color::DefaultForeground{});
+        session::styled_line_from_text("go north", tarvex_records::terminal_text::Color::DefaultForeground{});
     made.links.push_back({std::move(target), 3, 8});
     return std::make_shared<const session::StyledLine>(std::move(made));
 }
 
 TEST_F(SplitTerminalPaneTest, APointerOnALinkShowsItsTargetWithHiddenCharactersVisible) {
     using tarvex_core::session::LinkTarget;
-    using tarvex_core::session::SharedText;
+    using tarvex_records::terminal_text::SharedText;
     auto buffer = numbered_rows(30);
     tb::terminal_buffer_push(
         *buffer, linked_line(LinkTarget::ServerCommand{SharedText("say safe \u202etiuq")}));
@@ -428,7 +428,7 @@ public:
 tarvex_core::session::SharedLine red_line(std::string text) {
     return std::make_shared<const tarvex_core::session::StyledLine>(
         tarvex_core::session::styled_line_from_text(std::move(text),
-                                                    tarvex_core::session::Color::Ansi{1}));
+                                                    tarvex_records::terminal_text::Color::Ansi{1}));
 }
 
 TEST_F(SplitTerminalPaneTest, AsAnElementKeepsItsScrollAcrossRebuildsPaintsAndCopies) {

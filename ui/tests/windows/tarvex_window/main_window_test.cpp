@@ -257,7 +257,7 @@ TEST(MainWindowPanes, ClickingAPaneLeavesMenuModeOnlyWhilePaneHeadersAreShown) {
         layout.show_hidden = true;
         layout.hidden_panes.insert(lib::SessionPaneId{13, 0});
         pane_layout::rebuild_pane_grid(layout);
-        tarvex_core::models::Settings settings;
+        tarvex_records::settings::Settings settings;
         settings.hide_pane_headers = c.hide_pane_headers;
         lib::publish_appearance_prefs(settings);
         tarvex_toolkit::pane_grid::PaneId clicked{};
@@ -266,7 +266,7 @@ TEST(MainWindowPanes, ClickingAPaneLeavesMenuModeOnlyWhilePaneHeadersAreShown) {
         }
 
         const Update update = window.send(PaneClicked{clicked});
-        lib::publish_appearance_prefs(tarvex_core::models::Settings{});
+        lib::publish_appearance_prefs(tarvex_records::settings::Settings{});
         EXPECT_EQ(update.task.name(), c.want_task);
         EXPECT_EQ(layout.show_hidden, c.want_show_hidden);
         EXPECT_EQ(layout.grid->panes().size(), c.want_grid_panes);

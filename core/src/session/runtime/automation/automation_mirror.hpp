@@ -1,8 +1,8 @@
 #pragma once
 
-#include "models/creator.hpp"
+#include "automations/creator.hpp"
 #include "session/runtime/automation/runtime_automation.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace tarvex_core::session::runtime::automation {
+
+using tarvex_records::terminal_text::SharedText;
 
 /// What a script may learn of one of its live aliases or triggers.
 struct MirrorEntry {
@@ -95,7 +97,7 @@ struct CatalogueNotice {
     struct Upsert {
         std::variant<TextBody, FunctionBody> body{};
         std::string name{};
-        models::Creator creator{};
+        tarvex_records::automations::Creator creator{};
         /// The sources of the patterns, then of the raw patterns, joined with " | ".
         SharedText patterns{};
         bool enabled = true;
@@ -104,14 +106,14 @@ struct CatalogueNotice {
     };
     struct EnabledChanged {
         std::string name{};
-        models::Creator creator{};
+        tarvex_records::automations::Creator creator{};
         bool enabled = true;
         AutomationKind kind = AutomationKind::Alias;
         bool operator==(const EnabledChanged&) const = default;
     };
     struct Removed {
         std::string name{};
-        models::Creator creator{};
+        tarvex_records::automations::Creator creator{};
         AutomationKind kind = AutomationKind::Alias;
         bool operator==(const Removed&) const = default;
     };

@@ -57,9 +57,9 @@ void set_raw_triggers(AutomationRegistry& registry, std::size_t count) {
     if (was_on != (count > 0)) registry.raw_capture->store(count > 0);
 }
 
-bool records_notices(const AutomationRegistry& registry, const models::Creator& creator) {
+bool records_notices(const AutomationRegistry& registry, const tarvex_records::automations::Creator& creator) {
     return registry.notices_enabled &&
-           !std::holds_alternative<models::Creator::User>(creator.value);
+           !std::holds_alternative<tarvex_records::automations::Creator::User>(creator.value);
 }
 
 Result<std::vector<Regex>> compile_all(const SharedTexts& patterns) {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "error/error.hpp"
-#include "models/creator.hpp"
+#include "automations/creator.hpp"
 #include "session/runtime/action_queue.hpp"
 #include "session/runtime/automation/automation_mirror.hpp"
 #include "session/runtime/automation/runtime_automation.hpp"
 #include "session/runtime/matcher/matcher.hpp"
 #include "session/runtime/runtime_action.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
@@ -22,6 +22,9 @@
 #include <vector>
 
 namespace tarvex_core::session::runtime::automation {
+
+using tarvex_records::automations::CallbackLease;
+using tarvex_records::terminal_text::SharedText;
 
 using runtime::ActionQueue;
 using tarvex_platform::Result;
@@ -84,7 +87,7 @@ struct AutomationRegistry {
 struct TriggerPayload {
     AutomationBody body{};
     IsolateId isolate{};
-    models::Creator creator{};
+    tarvex_records::automations::Creator creator{};
     SharedText name{};
     SharedTexts patterns{};
     SharedTexts raw_patterns{};
@@ -100,7 +103,7 @@ struct TriggerPayload {
 /// What creating an alias takes besides its body. A null pattern list is empty.
 struct AliasPayload {
     IsolateId isolate{};
-    models::Creator creator{};
+    tarvex_records::automations::Creator creator{};
     SharedText name{};
     SharedTexts patterns{};
     std::optional<std::uint64_t> fire_limit{};

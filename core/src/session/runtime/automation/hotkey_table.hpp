@@ -2,7 +2,7 @@
 
 #include "session/runtime/automation/runtime_automation.hpp"
 #include "session/runtime/origin.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <cstdint>
 #include <map>
@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace tarvex_core::session::runtime::automation {
+
+using tarvex_records::automations::CallbackLease;
+using tarvex_records::terminal_text::SharedText;
 
 /// What pressing a hotkey does.
 struct HotkeyBody {

@@ -1,7 +1,7 @@
 #include "session/runtime/automation/run_automations.hpp"
 
 #include "logging/log.hpp"
-#include "models/isolate_token.hpp"
+#include "automations/isolate_token.hpp"
 #include "session/runtime/automation/limits.hpp"
 #include "session/runtime/automation/template_body.hpp"
 
@@ -153,7 +153,7 @@ bool refuses_template(const PassContext& context, RuntimeAutomation& automation)
     if (automation.send_refusal_told) return true;
     automation.send_refusal_told = true;
     const std::string text = fmt::format("[package] {}: {} \"{}\" sent nothing \u2014 {}",
-                                         models::isolate_package_label(automation.isolate),
+                                         tarvex_records::automations::isolate_package_label(automation.isolate),
                                          automation.is_alias ? "alias" : "trigger", automation.name,
                                          automation.send_refusal->view());
     logging::warn(kLog, "{}", text);

@@ -24,11 +24,11 @@ std::size_t AutomationOwnerHash::operator()(const AutomationOwner& owner) const 
         mix_text(seed, package->name.view());
         mix_text(seed, package->version.view());
     }
-    const models::Creator::Variant& creator = owner.creator.value;
+    const tarvex_records::automations::Creator::Variant& creator = owner.creator.value;
     mix(seed, creator.index());
-    if (const auto* module = std::get_if<models::Creator::Module>(&creator)) {
+    if (const auto* module = std::get_if<tarvex_records::automations::Creator::Module>(&creator)) {
         mix_text(seed, module->referrer);
-    } else if (const auto* package = std::get_if<models::Creator::Package>(&creator)) {
+    } else if (const auto* package = std::get_if<tarvex_records::automations::Creator::Package>(&creator)) {
         mix_text(seed, package->owner);
         mix_text(seed, package->name);
         mix_text(seed, package->version);

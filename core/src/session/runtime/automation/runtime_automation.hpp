@@ -1,10 +1,10 @@
 #pragma once
 
-#include "models/creator.hpp"
-#include "session/callback_lease.hpp"
+#include "automations/creator.hpp"
+#include "automations/callback_lease.hpp"
 #include "session/runtime/matcher/regex.hpp"
 #include "session/runtime/origin.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,9 @@
 
 namespace tarvex_core::session::runtime::automation {
 
+using tarvex_records::automations::CallbackLease;
+using tarvex_records::terminal_text::SharedText;
+
 using matcher::Regex;
 
 /// Aliases and triggers are separate name spaces; the numbers are those of catalogue notices.
@@ -26,7 +29,7 @@ enum class AutomationKind : std::uint8_t { Alias = 0, Trigger = 1 };
 /// same name under two owners names two automations.
 struct AutomationOwner {
     IsolateId isolate{};
-    models::Creator creator{};
+    tarvex_records::automations::Creator creator{};
 
     bool operator==(const AutomationOwner&) const = default;
 };
@@ -83,7 +86,7 @@ struct RuntimeAutomation {
     std::vector<Regex> patterns{};
     /// Matched against a received line's raw form; always empty for aliases.
     std::vector<Regex> raw_patterns{};
-    models::Creator creator{};
+    tarvex_records::automations::Creator creator{};
     /// After this many firings the automation removes itself.
     std::optional<std::uint64_t> fire_limit{};
     /// After this many complete lines tested while enabled the trigger removes itself.

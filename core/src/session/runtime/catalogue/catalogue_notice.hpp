@@ -5,7 +5,7 @@
 #include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "session/runtime/session_event.hpp"
 #include "session/runtime/store/session_store.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace tarvex_core::session::runtime::catalogue {
+
+using tarvex_records::terminal_text::SharedText;
 
 /// Room of each of the session's two catalogue broadcast channels.
 constexpr std::size_t kCatalogueChannelCapacity = 256;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <cstdint>
 #include <deque>
@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace tarvex_core::session::runtime::catalogue {
+
+using tarvex_records::terminal_text::SharedText;
 
 enum class CatalogueKind : std::uint8_t { State = 0, Event = 1, Procedure = 2 };
 

@@ -1,6 +1,6 @@
 #include "session/runtime/dispatch/automation_arms.hpp"
 
-#include "models/isolate_token.hpp"
+#include "automations/isolate_token.hpp"
 #include "session/runtime/automation/command_pieces.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/dispatch/dispatch_steps.hpp"
@@ -29,7 +29,7 @@ using automation::HotkeyBody;
 
 using tarvex_platform::variant::Overloaded;
 
-bool is_script(models::ScriptLang language) { return language != models::ScriptLang::Plaintext; }
+bool is_script(tarvex_records::automations::ScriptLang language) { return language != tarvex_records::automations::ScriptLang::Plaintext; }
 
 SharedTexts shared_list(std::optional<std::vector<std::string>> texts) {
     return std::make_shared<const std::vector<std::string>>(
@@ -70,7 +70,7 @@ DispatchOutcome change_enabled(SessionRuntimeState& state, const Action& change,
 // Compiles a script body in `isolate`; none for a plain-text body, which runs as a template.
 Result<std::optional<std::uint64_t>> compile_script_body(SessionRuntimeState& state,
                                                          IsolateId isolate,
-                                                         models::ScriptLang language,
+                                                         tarvex_records::automations::ScriptLang language,
                                                          const SharedText& body) {
     if (!is_script(language)) return std::nullopt;
     auto compiled = state.scripts->add_script(isolate, body.view());
@@ -88,7 +88,7 @@ std::optional<SharedText> send_refusal_of(const SessionRuntimeState& state,
 
 DispatchOutcome create_alias(SessionRuntimeState& state, action::CreateAlias create) {
     const IsolateId isolate = create.isolate.value_or(IsolateId{});
-    const models::AliasDefinition& definition = create.definition;
+    const tarvex_records::automations::AliasDefinition& definition = create.definition;
     const automation::AliasPayload payload{
         .isolate = isolate,
         .creator = create.creator,
@@ -117,7 +117,7 @@ DispatchOutcome create_alias(SessionRuntimeState& state, action::CreateAlias cre
 
 DispatchOutcome create_trigger(SessionRuntimeState& state, action::CreateTrigger create) {
     const IsolateId isolate = create.isolate.value_or(IsolateId{});
-    models::TriggerDefinition& definition = create.definition;
+    tarvex_records::automations::TriggerDefinition& definition = create.definition;
     automation::TriggerPayload payload{
         .isolate = isolate,
         .creator = create.creator,
@@ -145,7 +145,7 @@ DispatchOutcome create_trigger(SessionRuntimeState& state, action::CreateTrigger
     });
 }
 
-AutomationOwner hotkey_owner(const models::Creator& creator,
+AutomationOwner hotkey_owner(const tarvex_records::automations::Creator& creator,
                              const std::optional<IsolateId>& isolate) {
     return {.isolate = isolate.value_or(IsolateId{}), .creator = creator};
 }
@@ -163,7 +163,7 @@ boost::asio::awaitable<Result<void>> remove_hotkey(SessionRuntimeState& state,
 // leaves a hotkey that does nothing; only a failure to report it is an error.
 boost::asio::awaitable<Result<HotkeyBody>> hotkey_body(SessionRuntimeState& state,
                                                        std::optional<std::string> text,
-                                                       models::ScriptLang language,
+                                                       tarvex_records::automations::ScriptLang language,
                                                        IsolateId isolate) {
     const std::string script = std::move(text).value_or("");
     if (!is_script(language)) {

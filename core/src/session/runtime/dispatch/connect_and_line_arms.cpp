@@ -1,7 +1,7 @@
 #include "session/runtime/dispatch/connect_and_line_arms.hpp"
 
 #include "logging/log.hpp"
-#include "models/settings.hpp"
+#include "settings/settings.hpp"
 #include "session/connection/connection.hpp"
 #include "session/connection/limits.hpp"
 #include "session/connection/raw_log.hpp"
@@ -35,7 +35,7 @@ connection::OnConnect on_connect_sender(RuntimeSender runtime_tx, SharedText tex
 }
 
 std::optional<std::filesystem::path> raw_log_path_for(const SessionRuntimeState& state) {
-    if (!models::settings_load(state.home).logging.log_raw) return std::nullopt;
+    if (!tarvex_records::settings::settings_load(state.home).logging.log_raw) return std::nullopt;
     auto path =
         connection::raw_log_path(state.home, state.server_name.view(), state.character_name.view(),
                                  std::chrono::system_clock::now());

@@ -2,7 +2,7 @@
 
 #include "json/writer.hpp"
 #include "logging/log.hpp"
-#include "models/isolate_token.hpp"
+#include "automations/isolate_token.hpp"
 #include "session/runtime/runtime_output.hpp"
 
 #include <fmt/format.h>
@@ -37,7 +37,7 @@ bool refuse_send(SessionRuntimeState& state, const IsolateId& isolate, std::stri
     const WarningThrottle::Admission admitted = state.script_warnings.admit();
     if (!admitted.log) return true;
     const std::string text = fmt::format("[package] {}: {} sent nothing \u2014 {}{}",
-                                         models::isolate_package_label(isolate), what, *refusal,
+                                         tarvex_records::automations::isolate_package_label(isolate), what, *refusal,
                                          suppressed_suffix(admitted, "refusals"));
     tarvex_platform::logging::warn(kLog, "{}", text);
     runtime_echo_warning(state, text);

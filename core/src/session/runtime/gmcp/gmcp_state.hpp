@@ -3,7 +3,7 @@
 #include "json/value.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/runtime/store/session_store.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 #include "session/warning_throttle.hpp"
 
 #include <cstddef>
@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace tarvex_core::session::runtime::gmcp {
+
+using tarvex_records::terminal_text::SharedText;
 
 /// Most message names whose last payload is kept parsed; messages under further names are
 /// parsed every time.

@@ -3,7 +3,7 @@
 #include "session/connection/msdp.hpp"
 #include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "session/runtime/store/session_store.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 #include "session/warning_throttle.hpp"
 
 #include <string>
@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace tarvex_core::session::runtime::msdp {
+
+using tarvex_records::terminal_text::SharedText;
 
 /// The session's MSDP state. Owned by the session runtime state and used on its thread only;
 /// made once per session runtime and kept across script reloads.

@@ -2,8 +2,8 @@
 
 #include "lib/module_set.hpp"
 #include "lib/script_runtime.hpp"
-#include "models/editor_typings.hpp"
-#include "models/settings.hpp"
+#include "typings/editor_typings.hpp"
+#include "settings/settings.hpp"
 #include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/script_engine/server_modules.hpp"
@@ -42,7 +42,7 @@ struct BuildContext {
     /// Keys of the installed packages that declare interop handles.
     std::set<PackageKey> declaring;
     /// The user's script limits, read once for the build.
-    models::ScriptLimits limits;
+    tarvex_records::settings::ScriptLimits limits;
 };
 
 [[nodiscard]] EngineSharedHandles engine_shared_handles(SessionRuntimeState& state,
@@ -53,7 +53,7 @@ struct BuildContext {
 /// packages that declare any.
 [[nodiscard]] std::set<PackageKey>
 admit_declared_handles(catalogue::RuntimeCatalogue& catalogue,
-                       const std::vector<models::TypingsPackage>& packages);
+                       const std::vector<tarvex_records::typings::TypingsPackage>& packages);
 
 /// An engine notice in the session's main pane, as echo-coloured lines, one per line feed.
 void engine_echo_text(SessionRuntimeState& state, std::string_view text);
@@ -62,7 +62,7 @@ void engine_echo_text(SessionRuntimeState& state, std::string_view text);
 /// package backend.
 /// The configuration's `has_secret`, else a lookup of the session's server's secrets in the
 /// configuration's secret store and the server's fallback file.
-[[nodiscard]] models::PackageSecretLookup session_secret_lookup(const SessionRuntimeState& state,
+[[nodiscard]] tarvex_records::script_packages::PackageSecretLookup session_secret_lookup(const SessionRuntimeState& state,
                                                                 const EngineConfig& config);
 
 [[nodiscard]] PackageProviderFactory session_provider_factory(const SessionRuntimeState& state,
@@ -77,7 +77,7 @@ void engine_echo_text(SessionRuntimeState& state, std::string_view text);
 /// with unset required parameters; the (owner, name) of each package reported.
 [[nodiscard]] std::set<PackageKey>
 report_missing_package_params(SessionRuntimeState& state, const PackageLists& lists,
-                              const models::PackageSecretLookup& has_secret);
+                              const tarvex_records::script_packages::PackageSecretLookup& has_secret);
 
 /// The number of script modules and the labels of the packages the isolates loaded.
 struct LoadTallies {
@@ -92,7 +92,7 @@ void collect_loaded_package_labels(const std::vector<tarvex_script::lib::ModuleS
 /// runs outside its home.
 void warn_package_code_import(SessionRuntimeState& state,
                               const tarvex_script::package_provider::PackageProvider& provider,
-                              const HomeIsolateMap& home_isolates, const models::IsolateId& isolate,
+                              const HomeIsolateMap& home_isolates, const tarvex_records::automations::IsolateId& isolate,
                               const std::set<PackageKey>& declaring);
 
 /// One sandboxed package's isolate, built and loaded, not yet registered.
@@ -103,7 +103,7 @@ struct BuiltIsolate {
 };
 
 struct SandboxedIsolates {
-    std::vector<std::pair<models::IsolateId, BuiltIsolate>> isolates;
+    std::vector<std::pair<tarvex_records::automations::IsolateId, BuiltIsolate>> isolates;
 };
 
 /// The isolates of the sandboxed packages that start; each failure is echoed and costs only
@@ -125,7 +125,7 @@ void echo_provider_notices(SessionRuntimeState& state,
 /// entry uses; nothing when the lock cannot be read.
 void clean_isolate_folders(const std::filesystem::path& home, std::string_view server,
                            const std::filesystem::path& server_folder,
-                           const std::vector<models::IsolateId>& live);
+                           const std::vector<tarvex_records::automations::IsolateId>& live);
 
 /// The runtime thread's io_context, which outlives every engine, as runtime options hold it.
 [[nodiscard]] std::shared_ptr<boost::asio::io_context> borrowed_io(boost::asio::io_context& io);

@@ -1,10 +1,10 @@
 #include "session/runtime/script_engine/editor_mirror.hpp"
 
 #include "logging/log.hpp"
-#include "models/account.hpp"
-#include "models/local_package.hpp"
-#include "models/package_cache.hpp"
-#include "models/package_lock.hpp"
+#include "settings/account.hpp"
+#include "script_packages/local_package.hpp"
+#include "script_packages/package_cache.hpp"
+#include "script_packages/package_lock.hpp"
 #include "session/runtime/script_engine/module_index.hpp"
 #include "session/runtime/script_engine/server_modules.hpp"
 
@@ -47,16 +47,16 @@ struct MirrorRun {
     std::set<std::filesystem::path> kept;
 };
 
-std::optional<models::TypingsPackage> local_record(MirrorRun& run, std::string_view owner,
-                                                   const models::LocalPackage& local) {
+std::optional<tarvex_records::typings::TypingsPackage> local_record(MirrorRun& run, std::string_view owner,
+                                                   const tarvex_records::script_packages::LocalPackage& local) {
     std::vector<std::string> paths;
-    for (const models::PackageFile& file : local.files)
+    for (const tarvex_records::script_packages::PackageFile& file : local.files)
         paths.push_back(file.path);
     const std::string entry_name = local.manifest.entry.value_or(std::string(kDefaultEntry));
-    models::TypingsPackage record{.owner = std::string(owner), .name = local.name, .local = true};
+    tarvex_records::typings::TypingsPackage record{.owner = std::string(owner), .name = local.name, .local = true};
     if (auto resolved = resolve_module_index(entry_name, paths)) {
         record.entry = *resolved;
-        for (const models::PackageFile& file : local.files) {
+        for (const tarvex_records::script_packages::PackageFile& file : local.files) {
             if (file.path != *resolved) continue;
             record.handles = collect_package_interop_handles(run.io, run.tooling, owner, local.name,
                                                              *resolved, file.content);
@@ -68,14 +68,14 @@ std::optional<models::TypingsPackage> local_record(MirrorRun& run, std::string_v
     return record;
 }
 
-std::optional<models::TypingsPackage> cached_record(MirrorRun& run, const std::string& owner,
+std::optional<tarvex_records::typings::TypingsPackage> cached_record(MirrorRun& run, const std::string& owner,
                                                     const std::string& name,
                                                     const std::string& version) {
-    auto resolution = models::read_cached_resolution(run.cache_dir, owner, name, version);
+    auto resolution = tarvex_records::script_packages::read_cached_resolution(run.cache_dir, owner, name, version);
     if (!resolution) return std::nullopt;
     const std::string entry_name = resolution->manifest.entry.value_or(std::string(kDefaultEntry));
     std::vector<std::string> subpaths;
-    for (const models::CachedModule& module : resolution->modules)
+    for (const tarvex_records::script_packages::CachedModule& module : resolution->modules)
         subpaths.push_back(module.subpath);
     const std::optional<std::string> entry = resolve_module_index(entry_name, subpaths);
     const std::string dts_name = module_dts_file_name(entry_name);
@@ -83,22 +83,22 @@ std::optional<models::TypingsPackage> cached_record(MirrorRun& run, const std::s
 
     bool wrote = false;
     std::optional<std::string> entry_text;
-    for (const models::CachedModule& module : resolution->modules) {
+    for (const tarvex_records::script_packages::CachedModule& module : resolution->modules) {
         const bool is_entry = entry && module.subpath == *entry;
         const bool is_types = is_dts_file(module.subpath) && !(entry && module.subpath == dts_name);
         if ((!is_entry && !is_types) || !is_safe_subpath(module.subpath)) continue;
-        auto text = models::package_blob_read(run.cache_dir, module.content_hash);
+        auto text = tarvex_records::script_packages::package_blob_read(run.cache_dir, module.content_hash);
         if (!text) continue;
         const std::filesystem::path file = folder / module.subpath;
         std::error_code error;
         std::filesystem::create_directories(file.parent_path(), error);
-        if (error || !models::write_if_changed(file, *text)) continue;
+        if (error || !tarvex_records::typings::write_if_changed(file, *text)) continue;
         wrote = true;
         if (is_entry) entry_text = std::move(*text);
     }
     if (!wrote) return std::nullopt;
     run.kept.insert(folder);
-    models::TypingsPackage record{.owner = owner, .name = name, .local = false};
+    tarvex_records::typings::TypingsPackage record{.owner = owner, .name = name, .local = false};
     if (entry && entry_text) {
         record.entry = *entry;
         record.handles = collect_package_interop_handles(run.io, run.tooling, owner, name, *entry,
@@ -129,34 +129,34 @@ void remove_unkept_folders(const MirrorRun& run) {
 
 } // namespace
 
-std::vector<models::TypingsPackage>
+std::vector<tarvex_records::typings::TypingsPackage>
 collect_typings_packages(const std::filesystem::path& home, std::string_view server,
                          boost::asio::io_context& io,
                          const std::shared_ptr<tarvex_jsrt::typescript::Tooling>& tooling) {
-    auto server_folder = models::home_path_join(home, server);
+    auto server_folder = tarvex_records::script_packages::home_path_join(home, server);
     if (!server_folder) return {};
-    auto lock = models::package_lock_load(home, server);
+    auto lock = tarvex_records::script_packages::package_lock_load(home, server);
     if (!lock) {
         logging::warn(kLog, "script typings: load lock for {}: {}", server,
                       lock.error().full_text());
         return {};
     }
-    const std::optional<models::AccountInfo> account = models::account_info_load(home);
+    const std::optional<tarvex_records::settings::AccountInfo> account = tarvex_records::settings::account_info_load(home);
     const std::optional<std::string> nickname = account ? account->nickname : std::nullopt;
     MirrorRun run{.io = io,
                   .tooling = tooling,
-                  .cache_dir = models::package_cache_dir(home),
+                  .cache_dir = tarvex_records::script_packages::package_cache_dir(home),
                   .mirror_root = *server_folder / ".tarvex" / "packages",
                   .kept = {}};
 
-    std::vector<models::TypingsPackage> records;
-    for (const models::LockedPackage& entry : lock->packages) {
+    std::vector<tarvex_records::typings::TypingsPackage> records;
+    for (const tarvex_records::script_packages::LockedPackage& entry : lock->packages) {
         if (!entry.enabled) continue;
         auto parsed = parse_specifier(entry.specifier);
         if (!parsed || !is_plain_component(parsed->owner) || !is_plain_component(parsed->name))
             continue;
         if (parsed->owner == "local" || (nickname && parsed->owner == *nickname)) {
-            auto local = models::local_package_load(home, server, parsed->name);
+            auto local = tarvex_records::script_packages::local_package_load(home, server, parsed->name);
             if (local && *local) {
                 if (auto record = local_record(run, parsed->owner, **local))
                     records.push_back(std::move(*record));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/editor_typings.hpp"
+#include "typings/editor_typings.hpp"
 
 #include <boost/asio/io_context.hpp>
 
@@ -20,7 +20,7 @@ namespace tarvex_core::session::runtime::script_engine {
 /// files (written only when changed) and removing the folders of packages no longer there.
 /// Local packages are described from the server's `packages` folder and not mirrored. Never
 /// fails; without a lock, a home or a package cache the mirror is left alone.
-[[nodiscard]] std::vector<models::TypingsPackage>
+[[nodiscard]] std::vector<tarvex_records::typings::TypingsPackage>
 collect_typings_packages(const std::filesystem::path& home, std::string_view server,
                          boost::asio::io_context& io,
                          const std::shared_ptr<tarvex_jsrt::typescript::Tooling>& tooling);

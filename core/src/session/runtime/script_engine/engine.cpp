@@ -2,8 +2,8 @@
 
 #include "convert/strings.hpp"
 #include "logging/log.hpp"
-#include "models/package_lock.hpp"
-#include "models/settings.hpp"
+#include "script_packages/package_lock.hpp"
+#include "settings/settings.hpp"
 #include "runtime/op_state.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
@@ -38,7 +38,7 @@ using BuiltPackageHistory = std::set<std::pair<std::string, std::string>>;
 namespace asio = boost::asio;
 namespace jsrt = tarvex_jsrt;
 namespace logging = tarvex_platform::logging;
-using models::IsolateId;
+using tarvex_records::automations::IsolateId;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
 constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine"};
@@ -49,7 +49,7 @@ constexpr std::string_view kUnknownError = "[unknown error]";
 /// Poll errors kept for `format_exception`, which the run loop calls right after the poll.
 constexpr std::size_t kReportedErrorsKept = 16;
 
-std::string id_text(const IsolateId& isolate) { return models::isolate_id_display(isolate); }
+std::string id_text(const IsolateId& isolate) { return tarvex_records::automations::isolate_id_display(isolate); }
 
 // Enters an isolate's main context for one engine operation; no script runs on entering.
 struct Entered {
@@ -125,7 +125,7 @@ class SessionScriptEngine final : public ScriptEngine {
 public:
     SessionScriptEngine(SessionRuntimeState& state, EngineTables tables,
                         std::shared_ptr<ReadySet> ready, std::shared_ptr<ParentSlot> parent,
-                        models::ScriptLimits limits)
+                        tarvex_records::settings::ScriptLimits limits)
         : state_(state), tables_(std::move(tables)), ready_(std::move(ready)),
           parent_(std::move(parent)), limits_(limits) {}
 
@@ -203,7 +203,7 @@ private:
     std::deque<std::pair<std::string, jsrt::event_loop::ScriptError>> reported_;
     std::map<std::string, ParsedEventName, std::less<>> event_names_;
     LiveFoldersHold folders_;
-    models::ScriptLimits limits_;
+    tarvex_records::settings::ScriptLimits limits_;
     /// Package isolates a limit unloaded.
     std::vector<IsolateId> unloaded_;
 };
@@ -538,7 +538,7 @@ asio::io_context& io_of(const SessionRuntimeState& state) {
     return static_cast<asio::io_context&>(asio::query(state.executor, asio::execution::context));
 }
 
-std::optional<asio::ip::tcp::endpoint> inspector_address(const models::Settings& settings) {
+std::optional<asio::ip::tcp::endpoint> inspector_address(const tarvex_records::settings::Settings& settings) {
     if (auto address = tarvex_script::lib::inspector_address_from_environment()) return address;
     if (!settings.advanced_scripting_features) return std::nullopt;
     return asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0);
@@ -575,7 +575,7 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(SessionRuntimeState& state,
     // Secret parameters count as set when this session's server holds them.
     EngineConfig config = program_config;
     config.has_secret = session_secret_lookup(state, program_config);
-    auto server_folder = models::home_path_join(state.home, state.server_name.view());
+    auto server_folder = tarvex_records::script_packages::home_path_join(state.home, state.server_name.view());
     if (!server_folder) return std::unexpected(std::move(server_folder.error()));
 
     auto ready = std::make_shared<ReadySet>();
@@ -588,8 +588,8 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(SessionRuntimeState& state,
     ServerModules modules =
         load_server_modules(state.home, state.server_name.view(), io, config.tooling);
     EngineTables tables = make_engine_tables();
-    const models::Settings settings = models::settings_load(state.home);
-    const models::ScriptLimits& limits = settings.script_limits;
+    const tarvex_records::settings::Settings settings = tarvex_records::settings::settings_load(state.home);
+    const tarvex_records::settings::ScriptLimits& limits = settings.script_limits;
     BuildContext build{
         .state = state,
         .io = io,
@@ -611,7 +611,7 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(SessionRuntimeState& state,
         .async_runtime = borrowed_io(build.io),
         .package_provider = main_packages.provider,
         .https_imports = true,
-        .import_mode = models::ImportMode::Any,
+        .import_mode = tarvex_records::script_packages::ImportMode::Any,
         .role = jsrt::runtime::RuntimeRole::UserMain,
         .start_inspector = config.start_inspector,
         .console = console_sink(id_text(IsolateId{})),

@@ -2,7 +2,7 @@
 
 #include "error/error.hpp"
 #include "lib/script_runtime.hpp"
-#include "models/package_params.hpp"
+#include "script_packages/package_params.hpp"
 #include "session/runtime/runtime_thread.hpp"
 #include "session/runtime/script_engine.hpp"
 #include "session/runtime/script_engine/extensions.hpp"
@@ -45,7 +45,7 @@ struct EngineConfig {
     /// no sandboxed package.
     PackageProviderFactory provider_factory = {};
     /// Whether a secret package parameter has a stored value; empty: none has.
-    models::PackageSecretLookup has_secret = {};
+    tarvex_records::script_packages::PackageSecretLookup has_secret = {};
     /// Where scripts' secret package parameters are read first; none: only the server's
     /// fallback file.
     SecretStore secrets = {};

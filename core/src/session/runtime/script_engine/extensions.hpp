@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/capabilities.hpp"
-#include "models/isolate_token.hpp"
+#include "script_packages/capabilities.hpp"
+#include "automations/isolate_token.hpp"
 #include "runtime/extension.hpp"
 #include "session/runtime/script_engine/ops_state.hpp"
 
@@ -55,8 +55,8 @@ struct IsolateExtensions {
 /// Draws the isolate's instance number from the process-wide counter (the first is 1). Does not
 /// fail. A sandboxed package's isolate passes its `reach`.
 [[nodiscard]] IsolateExtensions
-build_script_extensions(const EngineSharedHandles& shared, models::IsolateId isolate,
-                        models::TarvexCapabilities grants, std::filesystem::path data_dir,
+build_script_extensions(const EngineSharedHandles& shared, tarvex_records::automations::IsolateId isolate,
+                        tarvex_records::script_packages::TarvexCapabilities grants, std::filesystem::path data_dir,
                         std::shared_ptr<const InteropReach> reach = {});
 
 /// The operations of `tarvex_ops` (94) and `tarvex_mapper` (60), in table order.
@@ -66,6 +66,6 @@ build_script_extensions(const EngineSharedHandles& shared, models::IsolateId iso
 [[nodiscard]] bool is_async_mapper_op(std::string_view name);
 
 /// Every capability flag set: what the main isolate may do.
-[[nodiscard]] models::TarvexCapabilities all_grants();
+[[nodiscard]] tarvex_records::script_packages::TarvexCapabilities all_grants();
 
 } // namespace tarvex_core::session::runtime::script_engine

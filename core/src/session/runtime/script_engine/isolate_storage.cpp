@@ -116,10 +116,10 @@ std::optional<std::string> expand_data_grant_path(const std::filesystem::path& d
 }
 
 LiveFoldersHold hold_live_isolate_folders(const std::filesystem::path& server_folder,
-                                          const std::vector<models::IsolateId>& live) {
+                                          const std::vector<tarvex_records::automations::IsolateId>& live) {
     std::vector<std::pair<std::string, std::string>> keys;
-    for (const models::IsolateId& id : live) {
-        const auto* package = std::get_if<models::IsolateId::Package>(&id.value);
+    for (const tarvex_records::automations::IsolateId& id : live) {
+        const auto* package = std::get_if<tarvex_records::automations::IsolateId::Package>(&id.value);
         if (!package) continue;
         keys.emplace_back(isolate_storage_key3(package->owner.view(), package->name.view(),
                                                package->version.view()),

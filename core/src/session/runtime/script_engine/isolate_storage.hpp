@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/isolate_token.hpp"
+#include "automations/isolate_token.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -37,7 +37,7 @@ expand_data_grant_path(const std::filesystem::path& data_dir, std::string_view e
 /// session of the server. Process-wide; released when the last copy goes.
 using LiveFoldersHold = std::shared_ptr<const void>;
 [[nodiscard]] LiveFoldersHold hold_live_isolate_folders(const std::filesystem::path& server_folder,
-                                                        const std::vector<models::IsolateId>& live);
+                                                        const std::vector<tarvex_records::automations::IsolateId>& live);
 
 /// The runtime and storage keys that live isolates of any session of the server hold.
 struct LiveFolderKeys {

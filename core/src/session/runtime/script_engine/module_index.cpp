@@ -46,16 +46,16 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower) {
     });
 }
 
-models::InteropHandleKind handle_kind(tarvex_script::interop::InteropHandleKind kind) {
+tarvex_records::typings::InteropHandleKind handle_kind(tarvex_script::interop::InteropHandleKind kind) {
     switch (kind) {
     case tarvex_script::interop::InteropHandleKind::State:
-        return models::InteropHandleKind::State;
+        return tarvex_records::typings::InteropHandleKind::State;
     case tarvex_script::interop::InteropHandleKind::Event:
-        return models::InteropHandleKind::Events;
+        return tarvex_records::typings::InteropHandleKind::Events;
     case tarvex_script::interop::InteropHandleKind::Procedure:
-        return models::InteropHandleKind::Procedures;
+        return tarvex_records::typings::InteropHandleKind::Procedures;
     }
-    return models::InteropHandleKind::State;
+    return tarvex_records::typings::InteropHandleKind::State;
 }
 
 } // namespace
@@ -90,7 +90,7 @@ bool is_dts_file(std::string_view path) {
     return inner && equals_ignoring_case(*inner, "d");
 }
 
-std::vector<models::InteropHandleDecl> collect_package_interop_handles(
+std::vector<tarvex_records::typings::InteropHandleDecl> collect_package_interop_handles(
     boost::asio::io_context& io, const std::shared_ptr<tarvex_jsrt::typescript::Tooling>& tooling,
     std::string_view owner, std::string_view name, std::string_view entry, std::string source) {
     const std::string specifier = fmt::format("tarvex-pkg:///{}/{}/0.0.0/{}", owner, name, entry);
@@ -108,7 +108,7 @@ std::vector<models::InteropHandleDecl> collect_package_interop_handles(
     }
     for (const std::string& warning : scanned->warnings)
         logging::warn(kLog, "script typings: package {}/{}: {}", owner, name, warning);
-    std::vector<models::InteropHandleDecl> handles;
+    std::vector<tarvex_records::typings::InteropHandleDecl> handles;
     for (tarvex_script::interop::InteropHandleDecl& found : scanned->handles) {
         handles.push_back({
             .name = std::move(found.name),

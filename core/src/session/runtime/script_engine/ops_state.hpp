@@ -2,8 +2,8 @@
 
 #include "credentials/credential_store.hpp"
 #include "handles/function_table.hpp"
-#include "models/capabilities.hpp"
-#include "models/isolate_token.hpp"
+#include "script_packages/capabilities.hpp"
+#include "automations/isolate_token.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/runtime/session_runtime_state.hpp"
 #include "session/styled_line.hpp"
@@ -41,7 +41,7 @@ struct OpsSessionId {
 };
 
 struct OpsIsolateId {
-    models::IsolateId value;
+    tarvex_records::automations::IsolateId value;
 };
 
 /// The number the engine gave this isolate instance; never reused in the process.
@@ -56,7 +56,7 @@ struct LinkIsolateToken {
 
 /// What the isolate's code may do through the operations.
 struct TarvexGrants {
-    models::TarvexCapabilities capabilities;
+    tarvex_records::script_packages::TarvexCapabilities capabilities;
 };
 
 /// Whether the alias callback that just ran consumes its typed command.
@@ -90,7 +90,7 @@ struct OpsCurrentLine {
 
 /// One script subscription to an event name: the isolate and the function's callback id.
 struct EventSubscriber {
-    models::IsolateId isolate;
+    tarvex_records::automations::IsolateId isolate;
     std::uint64_t callback_index = 0;
     CallbackLease lease{};
     bool operator==(const EventSubscriber&) const = default;
@@ -158,8 +158,8 @@ struct OpsStateValues {
     HomeIsolateTable home_isolates;
     CallbackTable callbacks;
     std::uint64_t instance = 0;
-    models::IsolateId isolate;
-    models::TarvexCapabilities grants;
+    tarvex_records::automations::IsolateId isolate;
+    tarvex_records::script_packages::TarvexCapabilities grants;
     std::shared_ptr<const InteropReach> reach = {};
     SecretStore secrets{};
 };

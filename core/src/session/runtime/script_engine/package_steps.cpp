@@ -1,9 +1,9 @@
 #include "build/build_info.hpp"
 #include "logging/log.hpp"
-#include "models/credential_entries.hpp"
-#include "models/package_lock.hpp"
-#include "models/package_params.hpp"
-#include "models/package_secrets.hpp"
+#include "record_files/credential_entries.hpp"
+#include "script_packages/package_lock.hpp"
+#include "script_packages/package_params.hpp"
+#include "script_packages/package_secrets.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "semver/min_client_version.hpp"
 #include "session/runtime/block_on.hpp"
@@ -25,13 +25,13 @@ namespace logging = tarvex_platform::logging;
 using tarvex_script::module_loader::PackageRef;
 constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine"};
 
-catalogue::CatalogueKind catalogue_kind(models::InteropHandleKind kind) {
+catalogue::CatalogueKind catalogue_kind(tarvex_records::typings::InteropHandleKind kind) {
     switch (kind) {
-    case models::InteropHandleKind::State:
+    case tarvex_records::typings::InteropHandleKind::State:
         return catalogue::CatalogueKind::State;
-    case models::InteropHandleKind::Events:
+    case tarvex_records::typings::InteropHandleKind::Events:
         return catalogue::CatalogueKind::Event;
-    case models::InteropHandleKind::Procedures:
+    case tarvex_records::typings::InteropHandleKind::Procedures:
         return catalogue::CatalogueKind::Procedure;
     }
     return catalogue::CatalogueKind::State;
@@ -47,9 +47,9 @@ std::string_view plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
 // Trusted packages whose required parameters are unset or which need a newer program.
 std::set<PackageKey> held_back_packages(SessionRuntimeState& state, const PackageLists& lists,
-                                        const models::PackageSecretLookup& has_secret) {
+                                        const tarvex_records::script_packages::PackageSecretLookup& has_secret) {
     std::set<PackageKey> held = report_missing_package_params(state, lists, has_secret);
-    auto program = tarvex_platform::semver::parse(build::version());
+    auto program = tarvex_platform::semver::parse(tarvex_records::build::version());
     for (const auto& [specifier, minimum] : lists.min_client_versions()) {
         auto parsed = parse_specifier(specifier);
         if (!parsed || !program) continue;
@@ -102,12 +102,12 @@ EngineSharedHandles engine_shared_handles(SessionRuntimeState& state, const Engi
 }
 
 std::set<PackageKey> admit_declared_handles(catalogue::RuntimeCatalogue& catalogue,
-                                            const std::vector<models::TypingsPackage>& packages) {
+                                            const std::vector<tarvex_records::typings::TypingsPackage>& packages) {
     std::set<PackageKey> declaring;
-    for (const models::TypingsPackage& package : packages) {
+    for (const tarvex_records::typings::TypingsPackage& package : packages) {
         const PackageKey key = package_key(package.owner, package.name);
         const std::string producer = fmt::format("tarvex://{}/{}", key.first, key.second);
-        for (const models::InteropHandleDecl& handle : package.handles) {
+        for (const tarvex_records::typings::InteropHandleDecl& handle : package.handles) {
             (void)catalogue::catalogue_record(catalogue, producer, catalogue_kind(handle.kind),
                                               catalogue::catalogue_fold(handle.name), handle.name,
                                               true);
@@ -126,12 +126,12 @@ void engine_echo_text(SessionRuntimeState& state, std::string_view text) {
 
 std::set<PackageKey> report_missing_package_params(SessionRuntimeState& state,
                                                    const PackageLists& lists,
-                                                   const models::PackageSecretLookup& has_secret) {
+                                                   const tarvex_records::script_packages::PackageSecretLookup& has_secret) {
     std::set<PackageKey> reported;
-    const models::PackageSecretLookup lookup =
+    const tarvex_records::script_packages::PackageSecretLookup lookup =
         has_secret ? has_secret : [](std::string_view, std::string_view) { return false; };
     for (const auto& [specifier, params] : lists.package_params()) {
-        const std::vector<std::string> missing = models::package_params_missing(
+        const std::vector<std::string> missing = tarvex_records::script_packages::package_params_missing(
             state.home, state.server_name.view(), specifier, params, lookup);
         auto parsed = parse_specifier(specifier);
         if (missing.empty() || !parsed) continue;
@@ -143,14 +143,14 @@ std::set<PackageKey> report_missing_package_params(SessionRuntimeState& state,
     return reported;
 }
 
-models::PackageSecretLookup session_secret_lookup(const SessionRuntimeState& state,
+tarvex_records::script_packages::PackageSecretLookup session_secret_lookup(const SessionRuntimeState& state,
                                                   const EngineConfig& config) {
     if (config.has_secret) return config.has_secret;
     return [store = config.secrets, home = state.home,
             server = state.server_name.str()](std::string_view specifier, std::string_view key) {
         tarvex_platform::credentials::CredentialStore& reader =
             store ? *store : tarvex_platform::credentials::no_credential_store();
-        return models::package_secret_get(models::make_secret_context(reader, home), server,
+        return tarvex_records::script_packages::package_secret_get(tarvex_records::record_files::make_secret_context(reader, home), server,
                                           specifier, key)
             .has_value();
     };
@@ -199,7 +199,7 @@ void collect_loaded_package_labels(const std::vector<tarvex_script::lib::ModuleS
 
 void warn_package_code_import(SessionRuntimeState& state,
                               const tarvex_script::package_provider::PackageProvider& provider,
-                              const HomeIsolateMap& home_isolates, const models::IsolateId& isolate,
+                              const HomeIsolateMap& home_isolates, const tarvex_records::automations::IsolateId& isolate,
                               const std::set<PackageKey>& declaring) {
     std::set<PackageKey> code_imported;
     for (const PackageRef& package : provider.package_code_imports())
@@ -227,7 +227,7 @@ void warn_package_code_import(SessionRuntimeState& state,
                             o, n));
         }
     }
-    if (!std::holds_alternative<models::IsolateId::Main>(isolate.value)) return;
+    if (!std::holds_alternative<tarvex_records::automations::IsolateId::Main>(isolate.value)) return;
     for (const PackageRef& package : provider.local_code_imports()) {
         const auto home = home_isolates.find(package.owner, package.name);
         if (home != HomeIsolate::Main ||
@@ -282,24 +282,24 @@ void echo_provider_notices(SessionRuntimeState& state,
 
 void clean_isolate_folders(const std::filesystem::path& home, std::string_view server,
                            const std::filesystem::path& server_folder,
-                           const std::vector<models::IsolateId>& live) {
-    auto lock = models::package_lock_load(home, server);
+                           const std::vector<tarvex_records::automations::IsolateId>& live) {
+    auto lock = tarvex_records::script_packages::package_lock_load(home, server);
     // Without the lock nobody can tell an uninstalled package's folders from an installed one
     // that did not start this time: keep everything.
     if (!lock) return;
     LiveFolderKeys keys = held_live_folder_keys(server_folder);
-    for (const models::IsolateId& id : live) {
-        const auto* package = std::get_if<models::IsolateId::Package>(&id.value);
+    for (const tarvex_records::automations::IsolateId& id : live) {
+        const auto* package = std::get_if<tarvex_records::automations::IsolateId::Package>(&id.value);
         if (!package) continue;
         keys.runtime_keys.insert(isolate_storage_key3(package->owner.view(), package->name.view(),
                                                       package->version.view()));
         keys.storage_keys.insert(isolate_storage_key(package->owner.view(), package->name.view()));
     }
-    for (const models::LockedPackage& entry : lock->packages) {
+    for (const tarvex_records::script_packages::LockedPackage& entry : lock->packages) {
         auto parsed = parse_specifier(entry.specifier);
         if (!parsed) continue;
         keys.storage_keys.insert(isolate_storage_key(parsed->owner, parsed->name));
-        if (const auto* pinned = std::get_if<models::PinnedVersion>(&entry.mode)) {
+        if (const auto* pinned = std::get_if<tarvex_records::script_packages::PinnedVersion>(&entry.mode)) {
             keys.runtime_keys.insert(
                 isolate_storage_key3(parsed->owner, parsed->name, pinned->version));
         }

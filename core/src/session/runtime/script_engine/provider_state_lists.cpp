@@ -2,9 +2,9 @@
 
 #include "build/build_info.hpp"
 #include "logging/log.hpp"
-#include "models/account.hpp"
-#include "models/package_cache.hpp"
-#include "models/package_lock.hpp"
+#include "settings/account.hpp"
+#include "script_packages/package_cache.hpp"
+#include "script_packages/package_lock.hpp"
 #include "session/runtime/script_engine/package_provider/package_provider_state.hpp"
 
 #include <utility>
@@ -22,7 +22,7 @@ constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine::pa
 ProviderStateLists::ProviderStateLists(std::shared_ptr<PackageProviderState> state)
     : state_(std::move(state)) {}
 
-std::vector<std::pair<std::string, std::vector<models::PackageParameter>>>
+std::vector<std::pair<std::string, std::vector<tarvex_records::script_packages::PackageParameter>>>
 ProviderStateLists::package_params() const {
     return state_->package_params();
 }
@@ -44,7 +44,7 @@ std::vector<PackageUpdateNotice> ProviderStateLists::take_update_notices() {
 std::vector<PackageCoexistenceNotice> ProviderStateLists::take_coexistence_notices() {
     std::vector<PackageCoexistenceNotice> notices;
     for (auto& coexisting : state_->take_coexisting_versions()) {
-        notices.push_back({.key = models::package_specifier(coexisting.owner, coexisting.name),
+        notices.push_back({.key = tarvex_records::script_packages::package_specifier(coexisting.owner, coexisting.name),
                            .label = coexisting.name,
                            .versions = std::move(coexisting.versions)});
     }
@@ -64,28 +64,28 @@ ProviderStateLists::resolve_package_set(std::vector<std::string> specifiers,
 
 boost::asio::awaitable<std::expected<std::string, package_provider::VersionSelectionError>>
 ProviderStateLists::select_package_version(std::string specifier,
-                                           models::PackagePermissions consent) {
+                                           tarvex_records::script_packages::PackagePermissions consent) {
     co_return co_await state_->select_package_version(std::move(specifier), std::move(consent));
 }
 
 PackageProviderFactory provider_state_factory(PackageBackendSetup setup) {
     auto lock = std::make_shared<package_provider::SharedLockEntries::element_type>();
-    if (auto loaded = models::package_lock_load(setup.home, setup.server_name)) {
+    if (auto loaded = tarvex_records::script_packages::package_lock_load(setup.home, setup.server_name)) {
         *lock->write() = std::move(loaded->packages);
     } else {
         logging::warn(kLog, "Failed to load package lockfile for {}: {}", setup.server_name,
                       loaded.error().full_text());
     }
     std::optional<std::string> local_owner;
-    if (auto account = models::account_info_load(setup.home)) local_owner = account->nickname;
-    models::PackageSecretLookup has_secret =
+    if (auto account = tarvex_records::settings::account_info_load(setup.home)) local_owner = account->nickname;
+    tarvex_records::script_packages::PackageSecretLookup has_secret =
         setup.has_secret ? std::move(setup.has_secret)
                          : [](std::string_view, std::string_view) { return false; };
-    auto program = tarvex_platform::semver::parse(build::version());
+    auto program = tarvex_platform::semver::parse(tarvex_records::build::version());
     package_provider::ProviderSetup common{
         .api_client = *setup.client,
         .home = setup.home,
-        .cache_root = models::package_cache_dir(setup.home),
+        .cache_root = tarvex_records::script_packages::package_cache_dir(setup.home),
         .local_owner = std::move(local_owner),
         .server_name = std::make_shared<const std::string>(std::move(setup.server_name)),
         .package_lock = std::move(lock),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/package_params.hpp"
+#include "script_packages/package_params.hpp"
 #include "session/runtime/script_engine/package_lists.hpp"
 
 #include <filesystem>
@@ -22,7 +22,7 @@ class ProviderStateLists final : public PackageLists {
 public:
     explicit ProviderStateLists(std::shared_ptr<package_provider::PackageProviderState> state);
 
-    std::vector<std::pair<std::string, std::vector<models::PackageParameter>>>
+    std::vector<std::pair<std::string, std::vector<tarvex_records::script_packages::PackageParameter>>>
     package_params() const override;
     std::vector<std::pair<std::string, std::string>> min_client_versions() const override;
     std::vector<PackageUpdateNotice> take_update_notices() override;
@@ -32,7 +32,7 @@ public:
     resolve_package_set(std::vector<std::string> specifiers,
                         std::map<std::string, std::string> pinned) override;
     boost::asio::awaitable<std::expected<std::string, package_provider::VersionSelectionError>>
-    select_package_version(std::string specifier, models::PackagePermissions consent) override;
+    select_package_version(std::string specifier, tarvex_records::script_packages::PackagePermissions consent) override;
 
 private:
     std::shared_ptr<package_provider::PackageProviderState> state_;
@@ -44,7 +44,7 @@ struct PackageBackendSetup {
     std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> client;
     std::filesystem::path home;
     std::string server_name;
-    models::PackageSecretLookup has_secret;
+    tarvex_records::script_packages::PackageSecretLookup has_secret;
 };
 
 /// The provider factory of a session whose packages come from the cloud registry: one

@@ -5,13 +5,13 @@
 
 namespace tarvex_core::session::runtime::script_engine {
 
-void ReadySet::insert(const models::IsolateId& isolate) {
+void ReadySet::insert(const tarvex_records::automations::IsolateId& isolate) {
     const std::scoped_lock lock(mutex_);
     if (std::find(ids_.begin(), ids_.end(), isolate) != ids_.end()) return;
     ids_.push_back(isolate);
 }
 
-std::vector<models::IsolateId> ReadySet::take() {
+std::vector<tarvex_records::automations::IsolateId> ReadySet::take() {
     const std::scoped_lock lock(mutex_);
     return std::exchange(ids_, {});
 }
@@ -33,7 +33,7 @@ void ParentSlot::wake() const {
 
 tarvex_jsrt::event_loop::Waker make_isolate_waker(std::shared_ptr<ReadySet> ready,
                                                   std::shared_ptr<ParentSlot> parent,
-                                                  models::IsolateId isolate) {
+                                                  tarvex_records::automations::IsolateId isolate) {
     return tarvex_jsrt::event_loop::Waker(
         [ready = std::move(ready), parent = std::move(parent), isolate = std::move(isolate)] {
             ready->insert(isolate);

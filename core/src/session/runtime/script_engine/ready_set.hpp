@@ -1,7 +1,7 @@
 #pragma once
 
 #include "event_loop/waker.hpp"
-#include "models/isolate_token.hpp"
+#include "automations/isolate_token.hpp"
 
 #include <functional>
 #include <memory>
@@ -16,13 +16,13 @@ namespace tarvex_core::session::runtime::script_engine {
 class ReadySet {
 public:
     /// No effect when `isolate` is in the set already.
-    void insert(const models::IsolateId& isolate);
+    void insert(const tarvex_records::automations::IsolateId& isolate);
     /// Everything in the set, in insertion order, leaving it empty.
-    [[nodiscard]] std::vector<models::IsolateId> take();
+    [[nodiscard]] std::vector<tarvex_records::automations::IsolateId> take();
 
 private:
     std::mutex mutex_;
-    std::vector<models::IsolateId> ids_;
+    std::vector<tarvex_records::automations::IsolateId> ids_;
 };
 
 /// The waker of the run loop's latest engine poll; every isolate wake wakes it again.
@@ -41,6 +41,6 @@ private:
 /// then wakes the parent.
 [[nodiscard]] tarvex_jsrt::event_loop::Waker make_isolate_waker(std::shared_ptr<ReadySet> ready,
                                                                 std::shared_ptr<ParentSlot> parent,
-                                                                models::IsolateId isolate);
+                                                                tarvex_records::automations::IsolateId isolate);
 
 } // namespace tarvex_core::session::runtime::script_engine

@@ -1,6 +1,6 @@
 #include "logging/log.hpp"
-#include "models/package_lock.hpp"
-#include "models/permission_rules.hpp"
+#include "script_packages/package_lock.hpp"
+#include "script_packages/permission_rules.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "session/runtime/block_on.hpp"
 #include "session/runtime/script_engine/build_steps.hpp"
@@ -24,20 +24,20 @@ namespace {
 
 namespace jsrt = tarvex_jsrt;
 namespace logging = tarvex_platform::logging;
-using models::IsolateId;
+using tarvex_records::automations::IsolateId;
 using tarvex_script::module_loader::PackageRef;
 using tarvex_script::module_loader::PackageSpecifier;
 constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine"};
 
-const models::LockedPackage* lock_entry(const models::SharedPackageLock& lock,
+const tarvex_records::script_packages::LockedPackage* lock_entry(const tarvex_records::script_packages::SharedPackageLock& lock,
                                         std::string_view specifier) {
-    for (const models::LockedPackage& entry : lock.packages)
+    for (const tarvex_records::script_packages::LockedPackage& entry : lock.packages)
         if (entry.specifier == specifier) return &entry;
     return nullptr;
 }
 
 // What the user consented to for the package: its lock entry's, else nothing.
-models::PackagePermissions consent_of(const models::LockedPackage* entry) {
+tarvex_records::script_packages::PackagePermissions consent_of(const tarvex_records::script_packages::LockedPackage* entry) {
     if (!entry || !entry->consented_permissions) return {};
     return *entry->consented_permissions;
 }
@@ -103,7 +103,7 @@ std::vector<std::filesystem::path> expanded_grants(const std::filesystem::path& 
     return paths;
 }
 
-jsrt::runtime::PermissionSet permission_set(const models::PackagePermissions& grants,
+jsrt::runtime::PermissionSet permission_set(const tarvex_records::script_packages::PackagePermissions& grants,
                                             const std::filesystem::path& data_dir) {
     return {
         .read = expanded_grants(data_dir, grants.read),
@@ -117,7 +117,7 @@ jsrt::runtime::PermissionSet permission_set(const models::PackagePermissions& gr
 // held back in a window says so, in the log and the session.
 tarvex_jsrt::web::ConsoleSink throttled_console_sink(SessionRuntimeState& state,
                                                      const IsolateId& id) {
-    auto logged = console_sink(models::isolate_id_display(id));
+    auto logged = console_sink(tarvex_records::automations::isolate_id_display(id));
     auto throttle = std::make_shared<WarningThrottle>(package_output_throttle());
     auto told = std::make_shared<bool>(false);
     return [logged = std::move(logged), throttle, told, &state, label = package_label(id)](
@@ -138,7 +138,7 @@ tarvex_jsrt::web::ConsoleSink throttled_console_sink(SessionRuntimeState& state,
 
 // The producers the package's code may address: itself and what its manifest lists.
 std::shared_ptr<const InteropReach>
-interop_reach(const PackageSpecifier& package, const models::PackageManifest& manifest,
+interop_reach(const PackageSpecifier& package, const tarvex_records::script_packages::PackageManifest& manifest,
               std::shared_ptr<const tarvex_script::package_provider::PackageProvider> provider) {
     auto reach = std::make_shared<InteropReach>();
     reach->provider = std::move(provider);
@@ -156,7 +156,7 @@ public:
     SandboxBuilder(BuildContext& build, LoadTallies& tallies,
                    std::vector<std::shared_ptr<PackageLists>>& notice_lists)
         : build_(build), tallies_(tallies), notice_lists_(notice_lists) {
-        auto lock = models::package_lock_load(build.state.home, build.state.server_name.view());
+        auto lock = tarvex_records::script_packages::package_lock_load(build.state.home, build.state.server_name.view());
         if (lock) lock_ = std::move(*lock);
     }
 
@@ -170,7 +170,7 @@ private:
     BuildContext& build_;
     LoadTallies& tallies_;
     std::vector<std::shared_ptr<PackageLists>>& notice_lists_;
-    models::SharedPackageLock lock_;
+    tarvex_records::script_packages::SharedPackageLock lock_;
 };
 
 bool SandboxBuilder::resolve(const std::string& specifier, const PackageSpecifier& package,
@@ -231,19 +231,19 @@ SandboxBuilder::build(const std::string& specifier) {
     std::filesystem::create_directories(data_dir, ignored);
 
     const bool local = packages.lists && packages.lists->is_local_package(ref);
-    const models::PackagePermissions grants =
+    const tarvex_records::script_packages::PackagePermissions grants =
         local ? (*fetched)->manifest.permissions : consent_of(lock_entry(lock_, specifier));
     // Entries no sandbox can check (a wild card, a CIDR block, a relative path) were never a
     // consent the user could read.
     for (const auto* checked : {&grants, &(*fetched)->manifest.permissions}) {
-        if (auto invalid = models::permission_entries_error(*checked)) {
+        if (auto invalid = tarvex_records::script_packages::permission_entries_error(*checked)) {
             echo(fmt::format("[package] {} not loaded \u2014 {}.", name, *invalid));
             return std::nullopt;
         }
     }
     // The fetched copy may declare more than the chosen version did (an answer that changed
     // since, a cached copy read offline); it does not run with less than it declares.
-    if (!local && !models::permissions_covered_by((*fetched)->manifest.permissions, grants)) {
+    if (!local && !tarvex_records::script_packages::permissions_covered_by((*fetched)->manifest.permissions, grants)) {
         echo(needs_more_permissions_text(name));
         return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/isolate_token.hpp"
-#include "models/settings.hpp"
+#include "automations/isolate_token.hpp"
+#include "settings/settings.hpp"
 #include "runtime/op_state.hpp"
 #include "runtime/run_watch.hpp"
 #include "session/runtime/session_runtime_state.hpp"
@@ -16,11 +16,11 @@ namespace tarvex_core::session::runtime::script_engine {
 
 /// The runtime limits of a sandboxed package's isolate.
 [[nodiscard]] tarvex_jsrt::runtime::RuntimeLimits
-package_runtime_limits(const models::ScriptLimits& limits);
+package_runtime_limits(const tarvex_records::settings::ScriptLimits& limits);
 
 /// The runtime limits of the main isolate: the user's time limit for every run, no caps.
 [[nodiscard]] tarvex_jsrt::runtime::RuntimeLimits
-user_runtime_limits(const models::ScriptLimits& limits);
+user_runtime_limits(const tarvex_records::settings::ScriptLimits& limits);
 
 /// What becomes of an isolate after one of its runs was stopped.
 enum class StopVerdict { KeepRunning, Unload };
@@ -31,13 +31,13 @@ enum class StopVerdict { KeepRunning, Unload };
 /// memory" (unloads it), or for the user's scripts "[script] stopped: ..." with the file and
 /// line where the script was.
 [[nodiscard]] StopVerdict report_script_stop(SessionRuntimeState& state,
-                                             const models::IsolateId& isolate,
+                                             const tarvex_records::automations::IsolateId& isolate,
                                              const tarvex_jsrt::runtime::RunStop& stop,
-                                             const models::ScriptLimits& limits);
+                                             const tarvex_records::settings::ScriptLimits& limits);
 
 /// Whether the session disabled the package after too many stops.
 [[nodiscard]] bool is_disabled_package(const SessionRuntimeState& state, std::string_view owner,
-                                       std::string_view name, const models::ScriptLimits& limits);
+                                       std::string_view name, const tarvex_records::settings::ScriptLimits& limits);
 
 /// A sandboxed package's own output limits, in its isolate's op state: its echo and console
 /// lines go through `throttle` and one echoed text is cut at `echo_line_bytes`.
@@ -68,6 +68,6 @@ struct PackageOutputLimits {
                                              std::string_view text);
 
 /// "o/n" of a package isolate; empty for the main one.
-[[nodiscard]] std::string package_label(const models::IsolateId& isolate);
+[[nodiscard]] std::string package_label(const tarvex_records::automations::IsolateId& isolate);
 
 } // namespace tarvex_core::session::runtime::script_engine

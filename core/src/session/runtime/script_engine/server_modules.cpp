@@ -1,7 +1,7 @@
 #include "session/runtime/script_engine/server_modules.hpp"
 
 #include "logging/log.hpp"
-#include "models/package_lock.hpp"
+#include "script_packages/package_lock.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "modules/specifier.hpp"
 #include "session/runtime/script_engine/editor_mirror.hpp"
@@ -53,13 +53,13 @@ std::vector<std::string> user_modules(const std::filesystem::path& folder) {
 
 void add_lock_entries(ServerModules& modules, const std::filesystem::path& home,
                       std::string_view server) {
-    auto lock = models::package_lock_load(home, server);
+    auto lock = tarvex_records::script_packages::package_lock_load(home, server);
     if (!lock) {
         logging::warn(kLog, "Failed to load package lockfile for {}: {}", server,
                       lock.error().full_text());
         return;
     }
-    for (models::LockedPackage& entry : lock->packages) {
+    for (tarvex_records::script_packages::LockedPackage& entry : lock->packages) {
         if (!entry.enabled) continue;
         if (auto parsed = parse_specifier(entry.specifier))
             modules.package_sandboxing.insert_or_assign(package_key(parsed->owner, parsed->name),
@@ -90,13 +90,13 @@ load_server_modules(const std::filesystem::path& home, std::string_view server,
                     const std::shared_ptr<tarvex_jsrt::typescript::Tooling>& tooling) {
     ServerModules modules;
     modules.typings_packages = collect_typings_packages(home, server, io, tooling);
-    auto server_folder = models::home_path_join(home, server);
+    auto server_folder = tarvex_records::script_packages::home_path_join(home, server);
     if (!server_folder) {
         logging::warn(kLog, "Failed to write script tsconfig for {}: {}", server,
                       server_folder.error().full_text());
         return modules;
     }
-    if (auto written = models::write_editor_typings(*server_folder, modules.typings_packages);
+    if (auto written = tarvex_records::typings::write_editor_typings(*server_folder, modules.typings_packages);
         !written) {
         logging::warn(kLog, "Failed to write script tsconfig for {}: {}", server,
                       written.error().full_text());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/editor_typings.hpp"
+#include "typings/editor_typings.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "session/runtime/script_engine/ops_state.hpp"
 
@@ -28,7 +28,7 @@ struct ServerModules {
     std::vector<std::string> trusted_packages;
     std::vector<std::string> sandboxed_packages;
     /// The installed packages the editor typings describe.
-    std::vector<models::TypingsPackage> typings_packages;
+    std::vector<tarvex_records::typings::TypingsPackage> typings_packages;
     /// Where each enabled package runs, by package key; specifiers that do not parse have no
     /// entry.
     std::map<PackageKey, HomeIsolate> package_sandboxing;

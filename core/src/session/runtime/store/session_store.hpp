@@ -1,7 +1,7 @@
 #pragma once
 
 #include "json/value.hpp"
-#include "session/callback_lease.hpp"
+#include "automations/callback_lease.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/runtime/store/store_binding.hpp"
 #include "session/runtime/store/store_node.hpp"
@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace tarvex_core::session::runtime::store {
+
+using tarvex_records::automations::CallbackLease;
 
 /// One write of the open batch, in the turn's journal.
 struct StoreWrite {

@@ -70,7 +70,7 @@ TEST(AutomationRegistry, OwnerKindAndNameTogetherNameAnAutomation) {
     ASSERT_THAT(
         registry_add_text_alias(registry, alias_payload("same", texts({"x"})), SharedText()),
         IsOk());
-    AutomationOwner module_owner{.creator = {models::Creator::Module{"./m.ts"}}};
+    AutomationOwner module_owner{.creator = {tarvex_records::automations::Creator::Module{"./m.ts"}}};
     insert(registry, trigger_payload("same", texts({"x"}), "", module_owner));
 
     EXPECT_EQ(registry.triggers.size(), 3u);
@@ -244,7 +244,7 @@ TEST(AutomationRegistry, NoticesOnlyWhileHeardAndNeverForTheUser) {
                 IsOk());
     registry_set_alias_enabled(registry, package_owner(), "al", false);
     registry_remove_alias(registry, package_owner(), "al");
-    const models::Creator creator = package_owner().creator;
+    const tarvex_records::automations::Creator creator = package_owner().creator;
     const std::vector<CatalogueNotice> expected = {
         {CatalogueNotice::Upsert{.body = CatalogueNotice::FunctionBody{SharedText("(m) => {}")},
                                  .name = "al",

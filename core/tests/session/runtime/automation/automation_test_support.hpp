@@ -28,7 +28,7 @@ inline AutomationOwner user_owner() { return {}; }
 inline AutomationOwner package_owner() {
     return {
         .isolate = {IsolateId::Package{SharedText("ann"), SharedText("util"), SharedText("1.0.0")}},
-        .creator = {models::Creator::Package{"ann", "util", "1.0.0"}}};
+        .creator = {tarvex_records::automations::Creator::Package{"ann", "util", "1.0.0"}}};
 }
 
 inline TriggerPayload trigger_payload(std::string_view name, SharedTexts patterns,

@@ -51,7 +51,7 @@ action::CreateAlias alias(std::string pattern, std::string body) {
 }
 
 action::CreateTrigger trigger(std::string pattern, std::string body,
-                              models::ScriptLang language = models::ScriptLang::Plaintext) {
+                              tarvex_records::automations::ScriptLang language = tarvex_records::automations::ScriptLang::Plaintext) {
     return {.definition = {.patterns = std::vector<std::string>{pattern},
                            .script = std::move(body),
                            .language = language},
@@ -86,7 +86,7 @@ TEST_F(SessionAutomationTest, AGaggingTriggerKeepsItsLineOutOfTheOutput) {
             return ScriptCallEnd{};
         };
     });
-    send(trigger("^Secret", "gag()", models::ScriptLang::JS));
+    send(trigger("^Secret", "gag()", tarvex_records::automations::ScriptLang::JS));
     server_.send_line("Secret: the password is swordfish");
     server_.send_line("Public news");
     ASSERT_TRUE(run_until([&] { return main_.shows("Public news"); }));
@@ -100,7 +100,7 @@ TEST_F(SessionAutomationTest, ACommandAScriptReturnsIsCutAtLineFeedsBeforeItIsSe
         };
     });
     send(alias("^kill (\\w+)$", "attack $1"));
-    send(trigger("^An orc arrives", "react()", models::ScriptLang::JS));
+    send(trigger("^An orc arrives", "react()", tarvex_records::automations::ScriptLang::JS));
     server_.send_line("An orc arrives.");
     ASSERT_TRUE(run_until([&] { return server_.lines().size() == 2; }));
     // Each line went through the aliases on its own.

@@ -18,7 +18,7 @@ using Clock = CatalogueNoticeState::Clock;
 
 const SharedText kGmcp("gmcp");
 
-const models::Creator kModule{models::Creator::Module{.referrer = "mod.js"}};
+const tarvex_records::automations::Creator kModule{tarvex_records::automations::Creator::Module{.referrer = "mod.js"}};
 
 CatalogueNotice removed(std::string name) {
     return {.value = CatalogueNotice::Removed{.name = std::move(name), .creator = kModule}};
@@ -35,7 +35,7 @@ std::vector<std::string> names_of(const CatalogueNoticeBatch& batch) {
     return names;
 }
 
-void add_alias(automation::AutomationRegistry& registry, models::Creator creator,
+void add_alias(automation::AutomationRegistry& registry, tarvex_records::automations::Creator creator,
                std::string_view name) {
     ASSERT_TRUE(automation::registry_add_text_alias(
         registry, {.creator = std::move(creator), .name = SharedText(name)}, SharedText("x")));
@@ -113,7 +113,7 @@ TEST_F(CatalogueNoticeTest, NothingIsBuiltWhileNobodyListensButDiagnosticsAreEch
 
 TEST_F(CatalogueNoticeTest, ANewListenerGetsFullSnapshotsOnTheNextRunEvenWithoutChanges) {
     add_alias(automations_, kModule, "live");
-    add_alias(automations_, models::Creator{}, "the user's own");
+    add_alias(automations_, tarvex_records::automations::Creator{}, "the user's own");
     observe("Char.Vitals", R"({"hp":1})");
     (void)store::store_write(store_, Origin{Origin::Protocol{ProtocolKind::Msdp}}, {"ROOM"},
                              tarvex_platform::json::Value("Hall"), IsolateId{}, 0);

@@ -23,7 +23,7 @@ using ArmsTest = testing_support::ArmsTest;
 using testing_support::texts;
 
 action::CreateAlias alias(std::string name, std::string pattern, std::string body,
-                          models::ScriptLang language = models::ScriptLang::Plaintext,
+                          tarvex_records::automations::ScriptLang language = tarvex_records::automations::ScriptLang::Plaintext,
                           bool enabled = true) {
     return {.definition = {.pattern = std::move(pattern),
                            .script = std::move(body),
@@ -35,7 +35,7 @@ action::CreateAlias alias(std::string name, std::string pattern, std::string bod
 }
 
 action::CreateTrigger trigger(std::string name, std::string pattern, std::string body,
-                              models::ScriptLang language = models::ScriptLang::Plaintext) {
+                              tarvex_records::automations::ScriptLang language = tarvex_records::automations::ScriptLang::Plaintext) {
     return {.definition = {.patterns = std::vector<std::string>{std::move(pattern)},
                            .script = std::move(body),
                            .language = language},
@@ -63,7 +63,7 @@ std::string body_of(automation::AutomationRegistry& registry, AutomationKind kin
 }
 
 TEST_F(ArmsTest, CreatingAutomationsCompilesScriptBodiesAndChangesNothingOnAFailure) {
-    const auto js = models::ScriptLang::JS;
+    const auto js = tarvex_records::automations::ScriptLang::JS;
     struct Step {
         std::string_view label;
         RuntimeAction action;
@@ -83,7 +83,7 @@ TEST_F(ArmsTest, CreatingAutomationsCompilesScriptBodiesAndChangesNothingOnAFail
         {"script alias replaces in place", alias("go", "^go$", "send('n')", js), "continue",
          AutomationKind::Alias, "go", "script 0"},
         {"saved alias switched off stays off",
-         alias("off", "^x$", "y", models::ScriptLang::Plaintext, false), "continue",
+         alias("off", "^x$", "y", tarvex_records::automations::ScriptLang::Plaintext, false), "continue",
          AutomationKind::Alias, "off", "template y (off)"},
         {"function alias",
          action::CreateScriptAlias{.creator = {},
@@ -156,7 +156,7 @@ TEST_F(ArmsTest, EnablingAndRemovingAnswerContinueAndIgnoreMissingAutomations) {
 }
 
 action::CreateHotkey hotkey(std::string name, std::string script,
-                            models::ScriptLang language = models::ScriptLang::Plaintext,
+                            tarvex_records::automations::ScriptLang language = tarvex_records::automations::ScriptLang::Plaintext,
                             bool enabled = true) {
     return {.definition = {.key = "F1",
                            .modifiers = {},
@@ -198,7 +198,7 @@ TEST_F(ArmsTest, RecreatingAHotkeyRemovesTheOldIdBeforeAddingANewOne) {
 }
 
 TEST_F(ArmsTest, PressingAHotkeyRunsItsCommandsOrScriptUnlessItIsDisabled) {
-    const auto js = models::ScriptLang::JS;
+    const auto js = tarvex_records::automations::ScriptLang::JS;
     engine_->bodies[0] = [](const ScriptCall& call) {
         EXPECT_TRUE(call.matches->empty());
         return ScriptCallEnd{ScriptCallEnd::Threw{"Error: boom"}};

@@ -41,7 +41,7 @@ TEST_F(ArmsTest, ALinkClickGoesAsTypedOnlyWhileTheIsolateThatMadeTheLinkMaySend)
     const IsolateId mute{
         IsolateId::Package{SharedText("ann"), SharedText("util"), SharedText("1")}};
     const IsolateId kit{IsolateId::Package{SharedText("ann"), SharedText("kit"), SharedText("1")}};
-    engine_->send_refusals[models::isolate_id_display(mute)] = "tarvex: no send";
+    engine_->send_refusals[tarvex_records::automations::isolate_id_display(mute)] = "tarvex: no send";
     struct Case {
         const char* label;
         std::optional<IsolateId> link_isolate;
@@ -88,7 +88,7 @@ TEST_F(ArmsTest, NewSettingsApplyToTheNextInputAndToTemplateBodies) {
     (void)dispatch(
         action::SettingsChanged{.command_separator = SharedText("|"),
                                 .raw_line_prefix = SharedText("#"),
-                                .script_settings = std::make_shared<const models::ScriptSettings>(),
+                                .script_settings = std::make_shared<const tarvex_records::settings::ScriptSettings>(),
                                 .logging_enabled = false});
 
     const DispatchOutcome split = dispatch(action::CommandInput{SharedText("go|look;x")});

@@ -52,14 +52,14 @@ public:
     }
     void set_current_line(const SharedLine& line) override { current_line = line; }
     void set_capture(const IsolateId& isolate, bool captured) override {
-        captures[models::isolate_id_display(isolate)] = captured;
+        captures[tarvex_records::automations::isolate_id_display(isolate)] = captured;
     }
     [[nodiscard]] bool capture(const IsolateId& isolate) const override {
-        const auto found = captures.find(models::isolate_id_display(isolate));
+        const auto found = captures.find(tarvex_records::automations::isolate_id_display(isolate));
         return found != captures.end() && found->second;
     }
     [[nodiscard]] std::optional<std::string> send_refusal(const IsolateId& isolate) const override {
-        const auto found = send_refusals.find(models::isolate_id_display(isolate));
+        const auto found = send_refusals.find(tarvex_records::automations::isolate_id_display(isolate));
         if (found == send_refusals.end()) return std::nullopt;
         return found->second;
     }

@@ -1,7 +1,7 @@
 #include "session/runtime/script_engine/editor_mirror.hpp"
 
 #include "crypto/sha256.hpp"
-#include "models/package_cache.hpp"
+#include "script_packages/package_cache.hpp"
 #include "session/runtime/script_engine/engine_harness.hpp"
 #include "session/runtime/script_engine/module_index.hpp"
 
@@ -47,22 +47,22 @@ protected:
 
     void cache(std::string_view owner, std::string_view name, std::string_view version,
                std::vector<std::pair<std::string, std::string>> modules) {
-        const auto cache_dir = models::package_cache_dir(home_.path());
+        const auto cache_dir = tarvex_records::script_packages::package_cache_dir(home_.path());
         std::string listed;
         for (const auto& [subpath, text] : modules) {
             const std::string hash = tarvex_platform::crypto::sha256_hex(text);
-            write_file(*models::package_blob_cache_path(cache_dir, hash), text);
+            write_file(*tarvex_records::script_packages::package_blob_cache_path(cache_dir, hash), text);
             if (!listed.empty()) listed += ",";
             listed += R"({"subpath": ")" + subpath + R"(", "content_hash": ")" + hash + "\"}";
         }
-        write_file(*models::package_meta_cache_path(cache_dir, owner, name, version),
+        write_file(*tarvex_records::script_packages::package_meta_cache_path(cache_dir, owner, name, version),
                    R"({"version": ")" + std::string(version) +
                        R"(", "integrity": "x", "manifest": {"name": ")" + std::string(name) +
                        R"(", "version": ")" + std::string(version) + R"("}, "modules": [)" +
                        listed + "]}");
     }
 
-    std::vector<models::TypingsPackage> collect() {
+    std::vector<tarvex_records::typings::TypingsPackage> collect() {
         return collect_typings_packages(home_.path(), "ice", io_, tooling_);
     }
 
@@ -87,7 +87,7 @@ TEST_F(EditorMirrorTest, MirrorsEntriesAndDeclarationsAndDropsWhatIsGone) {
                  {"specifier": "tarvex://dave/off", "mode": {"mode": "auto"}, "enabled": false}
                ]})");
 
-    const std::vector<models::TypingsPackage> records = collect();
+    const std::vector<tarvex_records::typings::TypingsPackage> records = collect();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].entry, "index.ts");
     ASSERT_EQ(records[0].handles.size(), 1u);

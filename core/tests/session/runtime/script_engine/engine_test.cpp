@@ -33,9 +33,9 @@ std::string returned_text(const tarvex_platform::Result<ScriptCallEnd>& end) {
     return "finished";
 }
 
-const models::IsolateId kMain{};
-const models::IsolateId kGone{
-    models::IsolateId::Package{SharedText("o"), SharedText("n"), SharedText("1.0.0")}};
+const tarvex_records::automations::IsolateId kMain{};
+const tarvex_records::automations::IsolateId kGone{
+    tarvex_records::automations::IsolateId::Package{SharedText("o"), SharedText("n"), SharedText("1.0.0")}};
 
 TEST_F(EngineTest, InlineBodiesCompileOnceAndRunInsideTheUserApiWithTheirMatches) {
     build(config());

@@ -1,4 +1,4 @@
-#include "models/package_lock.hpp"
+#include "script_packages/package_lock.hpp"
 #include "packages/package_api_client.hpp"
 #include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/script_engine/engine_harness.hpp"
@@ -48,7 +48,7 @@ FakeVersion version_needing(std::string version, std::string_view host, std::str
             .manifest_extra = fmt::format(R"(,"permissions":{{"net":["{}"]}})", host)};
 }
 
-models::PackagePermissions net(std::string host) { return {.net = {std::move(host)}}; }
+tarvex_records::script_packages::PackagePermissions net(std::string host) { return {.net = {std::move(host)}}; }
 
 // Runs `attempts` (an array of functions, each returning a value or a promise) one after another
 // and reports every outcome, as an uncaught error the engine shows, once all have settled.
@@ -88,8 +88,8 @@ std::vector<std::string> report_in(const std::vector<std::string>& errors) {
     return outcomes;
 }
 
-models::PackagePermissions interop_user() {
-    models::PackagePermissions consent;
+tarvex_records::script_packages::PackagePermissions interop_user() {
+    tarvex_records::script_packages::PackagePermissions consent;
     consent.tarvex.interop_read = true;
     consent.tarvex.interop_write = true;
     return consent;
@@ -101,13 +101,13 @@ protected:
         write_file(server_folder() / "modules" / "main.js", "localStorage.setItem('who', 'main');");
     }
 
-    void save_lock(const std::vector<models::LockedPackage>& entries) {
-        ASSERT_TRUE(models::package_lock_save(home_.path(), kServer, entries));
+    void save_lock(const std::vector<tarvex_records::script_packages::LockedPackage>& entries) {
+        ASSERT_TRUE(tarvex_records::script_packages::package_lock_save(home_.path(), kServer, entries));
     }
 
-    [[nodiscard]] std::vector<models::LockedPackage> lock() const {
-        auto loaded = models::package_lock_load(home_.path(), kServer);
-        return loaded ? loaded->packages : std::vector<models::LockedPackage>{};
+    [[nodiscard]] std::vector<tarvex_records::script_packages::LockedPackage> lock() const {
+        auto loaded = tarvex_records::script_packages::package_lock_load(home_.path(), kServer);
+        return loaded ? loaded->packages : std::vector<tarvex_records::script_packages::LockedPackage>{};
     }
 
     // Builds the session's engine against the registry at `base_url`, the echoes of earlier
@@ -163,7 +163,7 @@ TEST_F(PackageEngineTest, PackagesLoadThroughTheProviderAndTheirNoticesShow) {
                 .consented_permissions = net("a.example")},
                {.specifier = "tarvex://ann/tools", .trusted = true},
                {.specifier = "tarvex://ann/lib",
-                .mode = models::PinnedVersion{"1.1.0"},
+                .mode = tarvex_records::script_packages::PinnedVersion{"1.1.0"},
                 .trusted = true}});
 
     build_against(registry_.base_url());
@@ -200,7 +200,7 @@ TEST_F(PackageEngineTest, APackageAskingForMoreThanTheConsentStaysOut) {
     // The user takes the network grant back.
     auto entries = lock();
     ASSERT_EQ(entries.size(), 1U);
-    entries[0].consented_permissions = models::PackagePermissions{};
+    entries[0].consented_permissions = tarvex_records::script_packages::PackagePermissions{};
     save_lock(entries);
     for (const std::string_view base_url : {registry_.base_url(), std::string(kOffline)}) {
         SCOPED_TRACE(base_url);
@@ -251,7 +251,7 @@ TEST_F(PackageEngineTest, AGrantEntryNoSandboxCanCheckKeepsThePackageOut) {
                       version_needing("1.0.0", "a.example", reporting_code("plain")));
     save_lock({{.specifier = "tarvex://bob/boxed", .consented_permissions = net("10.0.0.0/8")},
                {.specifier = "tarvex://bob/plain",
-                .consented_permissions = models::PackagePermissions{.net = {"a.example", "*"}}}});
+                .consented_permissions = tarvex_records::script_packages::PackagePermissions{.net = {"a.example", "*"}}}});
     build_against(registry_.base_url());
     EXPECT_THAT(echoed(), Contains("[package] boxed not loaded \u2014 invalid permission entry in "
                                    "net: 10.0.0.0/8."))
@@ -265,11 +265,11 @@ TEST_F(PackageEngineTest, AGrantEntryNoSandboxCanCheckKeepsThePackageOut) {
     save_lock({{.specifier = "tarvex://bob/plain", .consented_permissions = net("a.example")}});
     build_against(registry_.base_url());
     ASSERT_TRUE(poll_until([&] { return reported("plain ran"); })) << shown();
-    const models::IsolateId plain{
-        models::IsolateId::Package{SharedText("bob"), SharedText("plain"), SharedText("1.0.0")}};
+    const tarvex_records::automations::IsolateId plain{
+        tarvex_records::automations::IsolateId::Package{SharedText("bob"), SharedText("plain"), SharedText("1.0.0")}};
     EXPECT_EQ(engine_->send_refusal(plain),
               "tarvex: this package did not request the 'send' capability");
-    EXPECT_EQ(engine_->send_refusal(models::IsolateId{}), std::nullopt);
+    EXPECT_EQ(engine_->send_refusal(tarvex_records::automations::IsolateId{}), std::nullopt);
 }
 
 // Code and state of a package the snoop never declared, by every import spelling and every
@@ -300,7 +300,7 @@ TEST_F(PackageEngineTest, APackageReachesOnlyThePackagesItsManifestDeclares) {
                        .dependencies = {{"ann", "vault", "^1.0", "1.0.0"}},
                        .manifest_extra = R"(,"dependencies":["tarvex://ann/vault"])" + manifest});
     save_lock({{.specifier = "tarvex://bob/snoop",
-                .mode = models::PinnedVersion{"1.0.0"},
+                .mode = tarvex_records::script_packages::PinnedVersion{"1.0.0"},
                 .consented_permissions = interop_user()}});
     build_against(registry_.base_url());
     const std::string imports = "package snoop imports undeclared tarvex:// dependency "
@@ -318,7 +318,7 @@ TEST_F(PackageEngineTest, APackageReachesOnlyThePackagesItsManifestDeclares) {
 
     // Declared as a dependency, the same package reaches it.
     auto entries = lock();
-    entries[0].mode = models::PinnedVersion{"2.0.0"};
+    entries[0].mode = tarvex_records::script_packages::PinnedVersion{"2.0.0"};
     save_lock(entries);
     build_against(registry_.base_url());
     const std::vector<std::string> declared = report_after_poll();
@@ -328,7 +328,7 @@ TEST_F(PackageEngineTest, APackageReachesOnlyThePackagesItsManifestDeclares) {
         EXPECT_THAT(declared[i], ::testing::Not(HasSubstr("undeclared")));
         if (i < 4) EXPECT_EQ(declared[i], "ok");
     }
-    const std::vector<models::LockedPackage> after = lock();
+    const std::vector<tarvex_records::script_packages::LockedPackage> after = lock();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].specifier, "tarvex://bob/snoop");
 }
@@ -366,9 +366,9 @@ TEST_F(PackageEngineTest, ANetworkGrantByHostNameReachesNoLoopbackListener) {
                           {.version = "1.0.0",
                            .modules = {{"index.js", reporting(fetches(targets))}},
                            .manifest_extra = R"(,"permissions":{"net":[)" + listed + "]}"});
-        return models::LockedPackage{.specifier = "tarvex://bob/" + name,
+        return tarvex_records::script_packages::LockedPackage{.specifier = "tarvex://bob/" + name,
                                      .consented_permissions =
-                                         models::PackagePermissions{.net = grants}};
+                                         tarvex_records::script_packages::PackagePermissions{.net = grants}};
     };
     save_lock({publish("prober", {named, hop_grant}, urls)});
     build_against(registry_.base_url());

@@ -1,5 +1,5 @@
-#include "models/credential_entries.hpp"
-#include "models/package_secrets.hpp"
+#include "record_files/credential_entries.hpp"
+#include "script_packages/package_secrets.hpp"
 #include "session/runtime/script_engine/build_steps.hpp"
 #include "session/runtime/script_engine/engine_harness.hpp"
 #include "testing/fake_credential_store.hpp"
@@ -16,27 +16,27 @@ TEST(SessionSecretLookup, FindsTheSessionServersSecretsInTheStoreAndTheFallbackF
     std::optional<tarvex_platform::channel::MpscReceiver<SessionOutput>> output_rx;
     SessionRuntimeState state = testing_support::test_runtime_state(io, home.path(), output_rx, 4);
     auto store = std::make_shared<tarvex_testing::FakeCredentialStore>();
-    ASSERT_TRUE(store->set_password(models::package_secret_entry("ice", "tarvex://a/b", "token"),
+    ASSERT_TRUE(store->set_password(tarvex_records::record_files::package_secret_entry("ice", "tarvex://a/b", "token"),
                                     "in the store"));
-    ASSERT_TRUE(store->set_password(models::package_secret_entry("fire", "tarvex://a/b", "key"),
+    ASSERT_TRUE(store->set_password(tarvex_records::record_files::package_secret_entry("fire", "tarvex://a/b", "key"),
                                     "another server's"));
     // A secret kept in the fallback file while the store could not take it.
     tarvex_testing::FakeCredentialStore broken;
     broken.break_all();
-    ASSERT_TRUE(models::package_secret_store(models::make_secret_context(broken, home.path()),
+    ASSERT_TRUE(tarvex_records::script_packages::package_secret_store(tarvex_records::record_files::make_secret_context(broken, home.path()),
                                              "ice", "tarvex://a/b", "file", "in the file"));
 
-    const models::PackageSecretLookup lookup =
+    const tarvex_records::script_packages::PackageSecretLookup lookup =
         session_secret_lookup(state, EngineConfig{.secrets = store});
     EXPECT_TRUE(lookup("tarvex://a/b", "token"));
     EXPECT_TRUE(lookup("tarvex://a/b", "file"));
     EXPECT_FALSE(lookup("tarvex://a/b", "key"));
     EXPECT_FALSE(lookup("tarvex://a/c", "token"));
     // Without a store only the fallback file counts; a configured lookup wins.
-    const models::PackageSecretLookup file_only = session_secret_lookup(state, EngineConfig{});
+    const tarvex_records::script_packages::PackageSecretLookup file_only = session_secret_lookup(state, EngineConfig{});
     EXPECT_FALSE(file_only("tarvex://a/b", "token"));
     EXPECT_TRUE(file_only("tarvex://a/b", "file"));
-    const models::PackageSecretLookup given = session_secret_lookup(
+    const tarvex_records::script_packages::PackageSecretLookup given = session_secret_lookup(
         state, EngineConfig{.has_secret = [](std::string_view, std::string_view) { return true; },
                             .secrets = store});
     EXPECT_TRUE(given("tarvex://x/y", "z"));

@@ -2,9 +2,9 @@
 
 #include "credentials/credential_store.hpp"
 #include "editor/content.hpp"
-#include "models/profile.hpp"
-#include "models/secret_fallback.hpp"
-#include "session/config/server_config.hpp"
+#include "server_config/profile.hpp"
+#include "record_files/secret_fallback.hpp"
+#include "server_config/server_config.hpp"
 
 #include <filesystem>
 #include <map>
@@ -16,8 +16,8 @@
 
 namespace tarvex_ui::components::modal::connect {
 
-using ServerEntry = tarvex_core::session::config::ServerEntry;
-using ProfileEntry = tarvex_core::models::Profile;
+using ServerEntry = tarvex_records::server_config::ServerEntry;
+using ProfileEntry = tarvex_records::server_config::Profile;
 
 /// What a form is doing: creating, editing the named record, or waiting for the user to
 /// confirm that the named record goes.
@@ -58,7 +58,7 @@ struct ConnectServices {
     /// may outlive the dialog. Never called on the GUI thread.
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> store;
     /// The key of the scrambled password files, from the application's settings.
-    tarvex_core::models::FallbackKey key;
+    tarvex_records::record_files::FallbackKey key;
 };
 
 /// The connect dialog: the server list, the selected server's profiles and the two forms.

@@ -2,7 +2,7 @@
 
 #include "components/modal/connect/message.hpp"
 #include "error/error.hpp"
-#include "models/credential_entries.hpp"
+#include "record_files/credential_entries.hpp"
 #include "task/task.hpp"
 
 #include <filesystem>
@@ -16,7 +16,7 @@ home_dir(const ConnectServices& services);
 
 /// What the password functions work with. Borrows `services.store`: keep `services` alive
 /// while the context is used.
-[[nodiscard]] tarvex_core::models::SecretContext secret_context(const ConnectServices& services);
+[[nodiscard]] tarvex_records::record_files::SecretContext secret_context(const ConnectServices& services);
 
 /// Whether `name` may name a new server or profile: not empty, and only letters and digits in
 /// the Unicode sense, "_" and "-".

@@ -6,7 +6,7 @@
 #include "components/modal/connect/server/tasks.hpp"
 #include "components/modal/connect/services.hpp"
 #include "logging/log.hpp"
-#include "models/secret_fallback.hpp"
+#include "record_files/secret_fallback.hpp"
 #include "url/port.hpp"
 #include "variant/overloaded.hpp"
 
@@ -20,7 +20,7 @@ namespace {
 
 namespace logging = tarvex_platform::logging;
 namespace task = tarvex_toolkit::task;
-namespace config = tarvex_core::session::config;
+namespace config = tarvex_records::server_config;
 
 constexpr logging::Target kLog{"tarvex_ui::components::modal::connect"};
 constexpr logging::Target kServerLog{"tarvex_ui::components::modal::connect::server"};
@@ -47,9 +47,9 @@ std::string validation_report(const config::ServerConfig& server_config) {
 std::expected<config::ServerConfig, std::string> form_config(const ConnectModal& modal,
                                                              config::ServerConfig base) {
     auto port = tarvex_platform::url::parse_port(
-        tarvex_core::models::trim_white_space(modal.server_form.port));
+        tarvex_platform::text::trim_white_space(modal.server_form.port));
     if (!port) return std::unexpected(std::string(kInvalidPort));
-    base.host = std::string(tarvex_core::models::trim_white_space(modal.server_form.host));
+    base.host = std::string(tarvex_platform::text::trim_white_space(modal.server_form.host));
     base.port = *port;
     if (!config::server_config_violations(base).empty()) {
         return std::unexpected("Configuration error: " + validation_report(base));
@@ -98,7 +98,7 @@ ConnectTask submit_server_form(ConnectModal& modal) {
         modal.server_error = server_config.error();
         return {};
     }
-    const std::string name(tarvex_core::models::trim_white_space(modal.server_form.name));
+    const std::string name(tarvex_platform::text::trim_white_space(modal.server_form.name));
     if (name.empty()) {
         modal.server_error = "Server name cannot be empty.";
         return {};
@@ -233,7 +233,7 @@ ConnectModal connect_modal_load_servers(ConnectServices services) {
     modal.servers = std::move(*servers);
     if (modal.servers.empty()) return modal;
     const std::string first = modal.servers.front().name;
-    auto profiles = tarvex_core::models::list_server_profiles(*home, first);
+    auto profiles = tarvex_records::server_config::list_server_profiles(*home, first);
     if (!profiles) {
         logging::warn(kLog, "Failed to load profiles for '{}': {}", first,
                       profiles.error().short_text());

@@ -1,6 +1,6 @@
 #include "widgets/terminal_pane/spans/selection_spans.hpp"
 
-#include "session/utf8_text.hpp"
+#include "terminal_text/utf8_text.hpp"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@ SelectionSpans build_terminal_spans(const terminal_buffer::SpanList& base, std::
         const auto local = [&](std::uint64_t bound) {
             const std::uint64_t inside = std::clamp(bound, at, at + size) - at;
             return static_cast<std::uint64_t>(
-                tarvex_core::session::floor_char_boundary(span.text, inside));
+                tarvex_records::terminal_text::floor_char_boundary(span.text, inside));
         };
         const std::uint64_t from = local(start);
         const std::uint64_t to = std::max(from, local(end));

@@ -104,7 +104,7 @@ TEST_F(ConnectUpdateTest, SubmitWithoutAFormOrWhileConfirmingIsRefused) {
 TEST_F(ConnectUpdateTest, EditKeepsTheNameAndTheLinkTrust) {
     add_server("ice");
     ASSERT_TRUE(
-        tarvex_core::session::config::update_server_config(home.path(), "ice",
+        tarvex_records::server_config::update_server_config(home.path(), "ice",
                                                            {.host = "ice.example",
                                                             .port = 23,
                                                             .trusted_link_hosts = {"wiki.example"},

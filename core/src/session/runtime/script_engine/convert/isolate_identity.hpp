@@ -1,13 +1,15 @@
 #pragma once
 
-#include "models/creator.hpp"
-#include "models/isolate_token.hpp"
-#include "session/shared_text.hpp"
+#include "automations/creator.hpp"
+#include "automations/isolate_token.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <cstdint>
 #include <string_view>
 
 namespace tarvex_core::session::runtime::script_engine::convert {
+
+using tarvex_records::terminal_text::SharedText;
 
 /// The op-state entry that tags every link and widget callback an isolate makes: its instance
 /// number and `IsolateId` as token text, built once when the op state is set up and shared by
@@ -17,10 +19,10 @@ struct LinkIsolateToken {
 };
 
 [[nodiscard]] LinkIsolateToken make_link_isolate_token(std::uint64_t instance,
-                                                       const models::IsolateId& isolate);
+                                                       const tarvex_records::automations::IsolateId& isolate);
 
 /// A creator record as the entry module hands it over: one JSON object with only white space
 /// after it. Fails with the JSON reader's error (ending with its line and column).
-[[nodiscard]] tarvex_platform::Result<models::Creator> creator_from_text(std::string_view text);
+[[nodiscard]] tarvex_platform::Result<tarvex_records::automations::Creator> creator_from_text(std::string_view text);
 
 } // namespace tarvex_core::session::runtime::script_engine::convert

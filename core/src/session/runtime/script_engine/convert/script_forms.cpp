@@ -42,7 +42,7 @@ v8::MaybeLocal<v8::Value> member(const Scope& scope, v8::Local<v8::Object> objec
 ConvertError invalid_color_object() { return {"Invalid color object"}; }
 
 // The "r", "g", "b" form, when all three are numbers.
-Converted<std::optional<session::Color>> rgb_members(const Scope& scope,
+Converted<std::optional<tarvex_records::terminal_text::Color>> rgb_members(const Scope& scope,
                                                      v8::Local<v8::Object> object) {
     std::array<double, 3> channels{};
     constexpr std::array<std::string_view, 3> kNames = {"r", "g", "b"};
@@ -51,15 +51,15 @@ Converted<std::optional<session::Color>> rgb_members(const Scope& scope,
         if (!member(scope, object, kNames[i]).ToLocal(&channel)) {
             return std::unexpected(invalid_color_object());
         }
-        if (!channel->IsNumber()) return std::optional<session::Color>();
+        if (!channel->IsNumber()) return std::optional<tarvex_records::terminal_text::Color>();
         channels[i] = channel.As<v8::Number>()->Value();
     }
-    return std::optional<session::Color>(session::Color::Rgb{
+    return std::optional<tarvex_records::terminal_text::Color>(tarvex_records::terminal_text::Color::Rgb{
         clamp_channel(channels[0]), clamp_channel(channels[1]), clamp_channel(channels[2])});
 }
 
-Converted<std::optional<session::Color>>
-ansi_members(const Scope& scope, v8::Local<v8::Object> object, models::ColorSide side) {
+Converted<std::optional<tarvex_records::terminal_text::Color>>
+ansi_members(const Scope& scope, v8::Local<v8::Object> object, tarvex_records::settings::ColorSide side) {
     v8::Local<v8::Value> color;
     if (!member(scope, object, "color").ToLocal(&color)) {
         return std::unexpected(invalid_color_object());
@@ -73,65 +73,65 @@ ansi_members(const Scope& scope, v8::Local<v8::Object> object, models::ColorSide
     v8::Local<v8::Value> bold;
     const bool bright =
         member(scope, object, "bold").ToLocal(&bold) && bold->BooleanValue(scope.isolate);
-    auto applied = models::color_from_wire({models::ColorWire::AnsiBold{name, bright}}, side);
+    auto applied = tarvex_records::settings::color_from_wire({tarvex_records::settings::ColorWire::AnsiBold{name, bright}}, side);
     if (!applied) return std::unexpected(ConvertError{"Unknown ANSI color: " + name});
-    return std::optional<session::Color>(*applied);
+    return std::optional<tarvex_records::terminal_text::Color>(*applied);
 }
 
 } // namespace
 
 Written v8_serialize_automation_view(const Scope& scope,
-                                     const std::optional<models::AutomationView>& view) {
-    return jsconv::write_json(scope, models::automation_view_to_script_form(view));
+                                     const std::optional<tarvex_records::automations::AutomationView>& view) {
+    return jsconv::write_json(scope, tarvex_records::automations::automation_view_to_script_form(view));
 }
 
-Written v8_serialize_script_settings(const Scope& scope, const models::ScriptSettings& settings) {
-    return jsconv::write_json(scope, models::script_settings_to_script_form(settings));
+Written v8_serialize_script_settings(const Scope& scope, const tarvex_records::settings::ScriptSettings& settings) {
+    return jsconv::write_json(scope, tarvex_records::settings::script_settings_to_script_form(settings));
 }
 
-Written v8_serialize_room_key(const Scope& scope, const models::RoomKey& room) {
-    return jsconv::write_json(scope, models::room_key_to_script_form(room));
+Written v8_serialize_room_key(const Scope& scope, const tarvex_records::map_keys::RoomKey& room) {
+    return jsconv::write_json(scope, tarvex_records::map_keys::room_key_to_script_form(room));
 }
 
-Written v8_serialize_room_key_list(const Scope& scope, std::span<const models::RoomKey> rooms) {
-    return jsconv::write_json(scope, models::room_keys_to_script_form(rooms));
+Written v8_serialize_room_key_list(const Scope& scope, std::span<const tarvex_records::map_keys::RoomKey> rooms) {
+    return jsconv::write_json(scope, tarvex_records::map_keys::room_keys_to_script_form(rooms));
 }
 
-Written v8_serialize_area_id_list(const Scope& scope, std::span<const models::AreaId> areas) {
-    return jsconv::write_json(scope, models::area_ids_to_script_form(areas));
+Written v8_serialize_area_id_list(const Scope& scope, std::span<const tarvex_records::settings::AreaId> areas) {
+    return jsconv::write_json(scope, tarvex_records::map_keys::area_ids_to_script_form(areas));
 }
 
 Written v8_serialize_json_value(const Scope& scope, const json::Value& value) {
     return jsconv::write_json(scope, value);
 }
 
-Written v8_serialize_color(const Scope& scope, const session::Color& color) {
-    return jsconv::write_json(scope, models::color_to_script_form(color));
+Written v8_serialize_color(const Scope& scope, const tarvex_records::terminal_text::Color& color) {
+    return jsconv::write_json(scope, tarvex_records::settings::color_to_script_form(color));
 }
 
-Converted<std::optional<models::ColorWire>> v8_deserialize_color(const Scope& scope,
+Converted<std::optional<tarvex_records::settings::ColorWire>> v8_deserialize_color(const Scope& scope,
                                                                  v8::Local<v8::Value> value) {
-    if (value->IsNullOrUndefined()) return std::optional<models::ColorWire>();
-    return read_through_tree<std::optional<models::ColorWire>>(scope, value,
-                                                               models::color_wire_from_script_form);
+    if (value->IsNullOrUndefined()) return std::optional<tarvex_records::settings::ColorWire>();
+    return read_through_tree<std::optional<tarvex_records::settings::ColorWire>>(scope, value,
+                                                               tarvex_records::settings::color_wire_from_script_form);
 }
 
-Converted<std::optional<models::LinkWire>> v8_deserialize_link(const Scope& scope,
+Converted<std::optional<tarvex_records::settings::LinkWire>> v8_deserialize_link(const Scope& scope,
                                                                v8::Local<v8::Value> value) {
-    if (value->IsNullOrUndefined()) return std::optional<models::LinkWire>();
-    return read_through_tree<std::optional<models::LinkWire>>(scope, value,
-                                                              models::link_wire_from_script_form);
+    if (value->IsNullOrUndefined()) return std::optional<tarvex_records::settings::LinkWire>();
+    return read_through_tree<std::optional<tarvex_records::settings::LinkWire>>(scope, value,
+                                                              tarvex_records::settings::link_wire_from_script_form);
 }
 
-Written v8_serialize_pane_info(const Scope& scope, const models::PaneInfo& pane) {
-    return jsconv::write_json(scope, models::pane_info_to_script_form(pane));
+Written v8_serialize_pane_info(const Scope& scope, const tarvex_records::settings::PaneInfo& pane) {
+    return jsconv::write_json(scope, tarvex_records::settings::pane_info_to_script_form(pane));
 }
 
-Written v8_serialize_style_span(const Scope& scope, const models::StyleSpan& span) {
-    return jsconv::write_json(scope, models::style_span_to_script_form(span));
+Written v8_serialize_style_span(const Scope& scope, const tarvex_records::settings::StyleSpan& span) {
+    return jsconv::write_json(scope, tarvex_records::settings::style_span_to_script_form(span));
 }
 
-Written v8_serialize_style_spans(const Scope& scope, std::span<const models::StyleSpan> spans) {
+Written v8_serialize_style_spans(const Scope& scope, std::span<const tarvex_records::settings::StyleSpan> spans) {
     v8::Local<v8::Array> array = v8::Array::New(scope.isolate, static_cast<int>(spans.size()));
     for (std::uint32_t i = 0; i < spans.size(); ++i) {
         auto span = v8_serialize_style_span(scope, spans[i]);
@@ -151,14 +151,14 @@ Converted<std::optional<float>> v8_number_to_f32(const Scope& scope, v8::Local<v
     return jsconv::from_value<std::optional<float>>(scope, value);
 }
 
-Converted<std::optional<session::Color>>
-span_color_from_v8(const Scope& scope, v8::Local<v8::Value> value, models::ColorSide side) {
-    if (value->IsNullOrUndefined()) return std::optional<session::Color>();
+Converted<std::optional<tarvex_records::terminal_text::Color>>
+span_color_from_v8(const Scope& scope, v8::Local<v8::Value> value, tarvex_records::settings::ColorSide side) {
+    if (value->IsNullOrUndefined()) return std::optional<tarvex_records::terminal_text::Color>();
     if (value->IsString()) {
         std::string name = jsconv::utf8(scope.isolate, value.As<v8::String>());
-        auto applied = models::color_from_wire({models::ColorWire::Name{name}}, side);
+        auto applied = tarvex_records::settings::color_from_wire({tarvex_records::settings::ColorWire::Name{name}}, side);
         if (!applied) return std::unexpected(ConvertError{"Unknown color: " + name});
-        return std::optional<session::Color>(*applied);
+        return std::optional<tarvex_records::terminal_text::Color>(*applied);
     }
     if (!value->IsObject())
         return std::unexpected(ConvertError{"Color must be a string or object"});
@@ -170,44 +170,44 @@ span_color_from_v8(const Scope& scope, v8::Local<v8::Value> value, models::Color
     return ansi_members(scope, object, side);
 }
 
-Written v8_serialize_direction(const Scope& scope, models::Direction direction) {
+Written v8_serialize_direction(const Scope& scope, tarvex_records::map_keys::Direction direction) {
     return jsconv::to_value(scope, direction);
 }
 
-Converted<models::Direction> v8_deserialize_direction(const Scope& scope,
+Converted<tarvex_records::map_keys::Direction> v8_deserialize_direction(const Scope& scope,
                                                       v8::Local<v8::Value> value) {
-    return jsconv::from_value<models::Direction>(scope, value);
+    return jsconv::from_value<tarvex_records::map_keys::Direction>(scope, value);
 }
 
-Converted<models::ExitStyle> v8_deserialize_exit_style(const Scope& scope,
+Converted<tarvex_records::map_keys::ExitStyle> v8_deserialize_exit_style(const Scope& scope,
                                                        v8::Local<v8::Value> value) {
-    return jsconv::from_value<models::ExitStyle>(scope, value);
+    return jsconv::from_value<tarvex_records::map_keys::ExitStyle>(scope, value);
 }
 
-Converted<models::ShapeType> v8_deserialize_shape_type(const Scope& scope,
+Converted<tarvex_records::map_keys::ShapeType> v8_deserialize_shape_type(const Scope& scope,
                                                        v8::Local<v8::Value> value) {
-    return jsconv::from_value<models::ShapeType>(scope, value);
+    return jsconv::from_value<tarvex_records::map_keys::ShapeType>(scope, value);
 }
 
-Converted<models::LabelHorizontalAlign>
+Converted<tarvex_records::map_keys::LabelHorizontalAlign>
 v8_deserialize_label_horizontal_align(const Scope& scope, v8::Local<v8::Value> value) {
-    return jsconv::from_value<models::LabelHorizontalAlign>(scope, value);
+    return jsconv::from_value<tarvex_records::map_keys::LabelHorizontalAlign>(scope, value);
 }
 
-Converted<models::LabelVerticalAlign>
+Converted<tarvex_records::map_keys::LabelVerticalAlign>
 v8_deserialize_label_vertical_align(const Scope& scope, v8::Local<v8::Value> value) {
-    return jsconv::from_value<models::LabelVerticalAlign>(scope, value);
+    return jsconv::from_value<tarvex_records::map_keys::LabelVerticalAlign>(scope, value);
 }
 
 } // namespace tarvex_core::session::runtime::script_engine::convert
 
 namespace tarvex_jsrt::convert {
 
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 namespace forms = tarvex_core::session::runtime::script_engine::convert;
 
 // A null here is a value that fits no shape; an optional field reads null as none first.
-Converted<models::ColorWire> Codec<models::ColorWire>::read(const Scope& s,
+Converted<records::settings::ColorWire> Codec<records::settings::ColorWire>::read(const Scope& s,
                                                             v8::Local<v8::Value> v) {
     auto wire = forms::v8_deserialize_color(s, v);
     if (!wire) return std::unexpected(std::move(wire.error()));
@@ -217,7 +217,7 @@ Converted<models::ColorWire> Codec<models::ColorWire>::read(const Scope& s,
     return std::move(**wire);
 }
 
-Converted<models::LinkWire> Codec<models::LinkWire>::read(const Scope& s, v8::Local<v8::Value> v) {
+Converted<records::settings::LinkWire> Codec<records::settings::LinkWire>::read(const Scope& s, v8::Local<v8::Value> v) {
     auto link = forms::v8_deserialize_link(s, v);
     if (!link) return std::unexpected(std::move(link.error()));
     if (!*link)

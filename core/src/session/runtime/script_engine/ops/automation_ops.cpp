@@ -1,7 +1,7 @@
 #include "session/runtime/script_engine/ops/automation_ops.hpp"
 
 #include "convert/strings.hpp"
-#include "models/quoted_text.hpp"
+#include "record_files/quoted_text.hpp"
 #include "ops/op_binding.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/matcher/regex.hpp"
@@ -56,7 +56,7 @@ AutomationResult<void> compile_all(std::initializer_list<const std::vector<std::
             auto compiled = matcher::Regex::compile(pattern);
             if (!compiled) {
                 return std::unexpected(identity("tarvex: invalid pattern " +
-                                                models::quoted_text(pattern) + ": " +
+                                                tarvex_records::record_files::quoted_text(pattern) + ": " +
                                                 compiled.error().full_text()));
             }
         }
@@ -65,7 +65,7 @@ AutomationResult<void> compile_all(std::initializer_list<const std::vector<std::
 }
 
 // Origin, kind and name; a package's version is not part of it.
-std::string singleton_key(const models::Creator& creator, AutomationKind kind,
+std::string singleton_key(const tarvex_records::automations::Creator& creator, AutomationKind kind,
                           std::string_view name) {
     std::string key = kind == AutomationKind::Alias ? "a" : "t";
     append_creator_key(key, creator, false);
@@ -74,7 +74,7 @@ std::string singleton_key(const models::Creator& creator, AutomationKind kind,
 }
 
 // Claims the key when `singleton` is set; false when it was claimed before.
-bool claim_singleton(OpState& state, bool singleton, const models::Creator& creator,
+bool claim_singleton(OpState& state, bool singleton, const tarvex_records::automations::Creator& creator,
                      AutomationKind kind, std::string_view name) {
     if (!singleton) return true;
     auto keys = read_slot<OpsSingletonKeys>(state);
@@ -249,7 +249,7 @@ AutomationResult<bool> op_tarvex_create_simple_alias(OpCall& call, std::uint32_t
                                            .script = std::move(script.text),
                                            .package = std::nullopt,
                                            .enabled = true,
-                                           .language = models::ScriptLang::Plaintext},
+                                           .language = tarvex_records::automations::ScriptLang::Plaintext},
                             .creator = std::move(owner.creator),
                             .name = SharedText(std::move(name.text)),
                             .isolate = std::move(owner.isolate),
@@ -275,7 +275,7 @@ AutomationResult<bool> op_tarvex_create_simple_trigger(
                                            .anti_patterns = present(std::move(lists.anti_patterns)),
                                            .script = std::move(script.text),
                                            .package = std::nullopt,
-                                           .language = models::ScriptLang::Plaintext,
+                                           .language = tarvex_records::automations::ScriptLang::Plaintext,
                                            .enabled = enabled,
                                            .prompt = prompt},
                             .creator = std::move(owner.creator),
@@ -295,7 +295,7 @@ const AutomationMirror* mirror_of(OpState& state) {
     return &automation::registry_mirror(runner->registry());
 }
 
-AutomationResult<std::optional<models::AutomationView>>
+AutomationResult<std::optional<tarvex_records::automations::AutomationView>>
 find_automation_view(OpState& state, AutomationKind kind, std::uint32_t creator_id,
                      const std::string& name) {
     if (auto checked = check_kind(state, kind); !checked) {
@@ -307,7 +307,7 @@ find_automation_view(OpState& state, AutomationKind kind, std::uint32_t creator_
     if (mirror == nullptr) return std::nullopt;
     auto entry = automation::mirror_find(*mirror, kind, *owner, name);
     if (!entry) return std::nullopt;
-    return models::AutomationView{
+    return tarvex_records::automations::AutomationView{
         .name = name, .pattern = std::move(entry->pattern), .enabled = entry->enabled};
 }
 
@@ -383,7 +383,7 @@ AutomationResult<void> set_enabled(OpCall& call, std::uint32_t creator_id, TextO
 
 } // namespace
 
-std::expected<models::Creator, AutomationOpError> resolve_creator_id(OpState& state,
+std::expected<tarvex_records::automations::Creator, AutomationOpError> resolve_creator_id(OpState& state,
                                                                      std::uint32_t creator_id) {
     auto root = find_seated_root(state, creator_id);
     if (!root) return std::unexpected(identity(std::move(root.error().message)));

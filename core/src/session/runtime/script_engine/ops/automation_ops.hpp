@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/creator.hpp"
+#include "automations/creator.hpp"
 #include "runtime/extension.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 
@@ -22,7 +22,7 @@ namespace tarvex_core::session::runtime::script_engine::ops {
 
 /// The creator that `creator_id` names in the calling isolate's identity table, or its
 /// "names an event", "unknown interop root id" or "not a creator-seated root" message.
-[[nodiscard]] std::expected<models::Creator, AutomationOpError>
+[[nodiscard]] std::expected<tarvex_records::automations::Creator, AutomationOpError>
 resolve_creator_id(OpState& state, std::uint32_t creator_id);
 
 /// Each element of `list` in its script string form; none when one cannot be read (its

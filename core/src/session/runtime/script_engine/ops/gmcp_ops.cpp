@@ -2,7 +2,7 @@
 
 #include "convert/strings.hpp"
 #include "convert/value_converter.hpp"
-#include "models/quoted_text.hpp"
+#include "record_files/quoted_text.hpp"
 #include "ops/op_binding.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 #include "text/utf8.hpp"
@@ -121,7 +121,7 @@ StoreResult<void> op_tarvex_gmcp_merge_keys(OpCall& call, v8::Local<v8::Value> l
 std::expected<std::string, std::string> validate_gmcp_name(std::string_view name) {
     const std::string_view trimmed = text::trim_white_space(name);
     if (is_acceptable_name(trimmed)) return std::string(trimmed);
-    return std::unexpected("tarvex: " + models::quoted_text(trimmed) +
+    return std::unexpected("tarvex: " + tarvex_records::record_files::quoted_text(trimmed) +
                            " is not a valid GMCP name (non-empty, no whitespace or control "
                            "characters)");
 }

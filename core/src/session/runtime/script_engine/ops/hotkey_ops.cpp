@@ -14,7 +14,7 @@ namespace jsops = tarvex_jsrt::ops;
 using jsops::TextOrEmpty;
 
 // Hotkeys have no grant of their own: they go with triggers.
-std::expected<models::Creator, AutomationOpError> hotkey_creator(OpState& state,
+std::expected<tarvex_records::automations::Creator, AutomationOpError> hotkey_creator(OpState& state,
                                                                  std::uint32_t creator_id) {
     if (auto granted = check_grant(state, Grant::Triggers); !granted) {
         return std::unexpected(AutomationOpError{granted.error()});
@@ -39,7 +39,7 @@ op_tarvex_create_hotkey(OpCall& call, std::uint32_t creator_id, TextOrEmpty name
                                                   .modifiers = std::move(*names),
                                                   .script = std::nullopt,
                                                   .package = std::nullopt,
-                                                  .language = models::ScriptLang::JS,
+                                                  .language = tarvex_records::automations::ScriptLang::JS,
                                                   .enabled = true},
                                    .creator = std::move(*creator),
                                    .name = SharedText(std::move(name.text)),

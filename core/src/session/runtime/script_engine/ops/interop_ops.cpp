@@ -20,7 +20,7 @@ using tarvex_platform::text::to_ascii_lowercase;
 using tarvex_script::module_loader::InteropKind;
 
 // Keys are encoded as one text: a kind letter, then each part (`append_key_part`).
-std::string creator_key(const models::Creator& creator) {
+std::string creator_key(const tarvex_records::automations::Creator& creator) {
     std::string key = "c";
     append_creator_key(key, creator, true);
     return key;
@@ -61,8 +61,8 @@ StoreResult<std::uint32_t> intern_root(OpState& state, std::string key, RootEntr
 
 // A module's referrer keeps only what follows its last "/modules/", so the same module
 // reached through different folders is one creator.
-models::Creator normalised(models::Creator creator) {
-    if (auto* module = std::get_if<models::Creator::Module>(&creator.value)) {
+tarvex_records::automations::Creator normalised(tarvex_records::automations::Creator creator) {
+    if (auto* module = std::get_if<tarvex_records::automations::Creator::Module>(&creator.value)) {
         constexpr std::string_view kModules = "/modules/";
         const std::size_t at = module->referrer.rfind(kModules);
         if (at != std::string::npos) module->referrer.erase(0, at + kModules.size());
@@ -70,8 +70,8 @@ models::Creator normalised(models::Creator creator) {
     return creator;
 }
 
-Origin creator_producer(const models::Creator& creator) {
-    if (const auto* package = std::get_if<models::Creator::Package>(&creator.value)) {
+Origin creator_producer(const tarvex_records::automations::Creator& creator) {
+    if (const auto* package = std::get_if<tarvex_records::automations::Creator::Package>(&creator.value)) {
         return Origin{Origin::Package{SharedText(to_ascii_lowercase(package->owner)),
                                       SharedText(to_ascii_lowercase(package->name))}};
     }
@@ -87,7 +87,7 @@ bool is_home(OpState& state, const Origin& producer) {
 
 StoreResult<std::uint32_t> op_tarvex_interop_resolve_creator(OpCall& call, std::string text) {
     tarvex_platform::json::Reader reader(text);
-    auto creator = models::creator_deserialize(reader);
+    auto creator = tarvex_records::automations::creator_deserialize(reader);
     tarvex_platform::Result<void> finished =
         creator ? reader.finish() : tarvex_platform::Result<void>{};
     if (!creator || !finished) {
@@ -95,7 +95,7 @@ StoreResult<std::uint32_t> op_tarvex_interop_resolve_creator(OpCall& call, std::
         return std::unexpected("tarvex: malformed interop creator: " + error.full_text());
     }
     OpState& state = op_state(call);
-    models::Creator seated = normalised(std::move(*creator));
+    tarvex_records::automations::Creator seated = normalised(std::move(*creator));
     Origin producer = creator_producer(seated);
     if (auto reached = check_producer_reach(state, producer, InteropKind::State); !reached) {
         return std::unexpected(std::move(reached.error()));
@@ -246,11 +246,11 @@ void append_key_part(std::string& key, std::string_view part) {
     key += part;
 }
 
-void append_creator_key(std::string& key, const models::Creator& creator, bool with_version) {
-    if (const auto* module = std::get_if<models::Creator::Module>(&creator.value)) {
+void append_creator_key(std::string& key, const tarvex_records::automations::Creator& creator, bool with_version) {
+    if (const auto* module = std::get_if<tarvex_records::automations::Creator::Module>(&creator.value)) {
         key += 'm';
         append_key_part(key, module->referrer);
-    } else if (const auto* package = std::get_if<models::Creator::Package>(&creator.value)) {
+    } else if (const auto* package = std::get_if<tarvex_records::automations::Creator::Package>(&creator.value)) {
         key += 'p';
         append_key_part(key, package->owner);
         append_key_part(key, package->name);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "models/creator.hpp"
+#include "automations/creator.hpp"
 #include "runtime/extension.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 #include "session/runtime/store/store_node.hpp"
-#include "session/shared_text.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +25,8 @@ enum class InteropKind;
 
 namespace tarvex_core::session::runtime::script_engine::ops {
 
+using tarvex_records::terminal_text::SharedText;
+
 /// Creators and roots: what a store read, write or procedure call addresses.
 struct RootEntry {
     /// Prefixes every path read or written through the root; empty for a creator.
@@ -32,7 +34,7 @@ struct RootEntry {
     Origin producer;
     /// Whoever may publish through the root: present for creators and their own roots.
     struct Seat {
-        models::Creator creator;
+        tarvex_records::automations::Creator creator;
         /// The interning isolate is the producer's installed (home) instance.
         bool home = false;
     };
@@ -90,7 +92,7 @@ void append_key_part(std::string& key, std::string_view part);
 
 /// Appends the creator's kind letter and parts to `key`; a package's version only when
 /// `with_version`.
-void append_creator_key(std::string& key, const models::Creator& creator, bool with_version);
+void append_creator_key(std::string& key, const tarvex_records::automations::Creator& creator, bool with_version);
 
 /// The root entry of `id` when it names a creator or a creator's own root, else the lookup's
 /// error or "does not name a creator-seated root".

@@ -1,8 +1,8 @@
 #include "session/runtime/script_engine/ops/line_ops.hpp"
 
 #include "convert/strings.hpp"
-#include "models/colour_record.hpp"
-#include "models/link_record.hpp"
+#include "settings/colour_record.hpp"
+#include "settings/link_record.hpp"
 #include "ops/op_binding.hpp"
 #include "session/runtime/script_engine/convert/script_forms.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
@@ -22,9 +22,9 @@ namespace {
 /// One run of a splice as the entry module hands it over.
 struct StyledRunWire {
     std::string text;
-    std::optional<models::ColorWire> fg;
-    std::optional<models::ColorWire> bg;
-    std::optional<models::LinkWire> link;
+    std::optional<tarvex_records::settings::ColorWire> fg;
+    std::optional<tarvex_records::settings::ColorWire> bg;
+    std::optional<tarvex_records::settings::LinkWire> link;
 };
 
 } // namespace
@@ -81,11 +81,11 @@ SharedLine recent_line(OpState& state, std::uint64_t number) {
 }
 
 v8::Local<v8::Value> styles_value(OpCall& call, const StyledLine* line) {
-    std::vector<models::StyleSpan> spans;
+    std::vector<tarvex_records::settings::StyleSpan> spans;
     if (line != nullptr) {
         spans.reserve(line->spans.size());
         for (const StyleSpan& span : line->spans) {
-            spans.push_back(models::StyleSpan{
+            spans.push_back(tarvex_records::settings::StyleSpan{
                 .begin = span.start, .end = span.end, .fg = span.style.fg, .bg = span.style.bg});
         }
     }
@@ -216,9 +216,9 @@ SharedText shown_text(std::string_view text) {
 // borrowed: a getter may call back into an op.
 LineResult<Style> read_style(OpCall& call, v8::Local<v8::Value> fg, v8::Local<v8::Value> bg) {
     Style style;
-    auto foreground = forms::span_color_from_v8(call.scope(), fg, models::ColorSide::Foreground);
+    auto foreground = forms::span_color_from_v8(call.scope(), fg, tarvex_records::settings::ColorSide::Foreground);
     if (!foreground) return std::unexpected(LineOpError(std::move(foreground.error().message)));
-    auto background = forms::span_color_from_v8(call.scope(), bg, models::ColorSide::Background);
+    auto background = forms::span_color_from_v8(call.scope(), bg, tarvex_records::settings::ColorSide::Background);
     if (!background) return std::unexpected(LineOpError(std::move(background.error().message)));
     if (*foreground) style.fg = **foreground;
     if (*background && !std::holds_alternative<Color::DefaultForeground>((*background)->value)) {
@@ -273,12 +273,12 @@ LineOpError invalid(std::string message) {
 }
 
 // A splice run's colour: a wire colour given a meaning, or unset.
-LineResult<std::optional<Color>> segment_color(const std::optional<models::ColorWire>& wire,
-                                               models::ColorSide side) {
+LineResult<std::optional<Color>> segment_color(const std::optional<tarvex_records::settings::ColorWire>& wire,
+                                               tarvex_records::settings::ColorSide side) {
     if (!wire) return std::optional<Color>();
-    auto color = models::color_from_wire(*wire, side);
+    auto color = tarvex_records::settings::color_from_wire(*wire, side);
     if (!color) return std::unexpected(invalid(color.error().short_text()));
-    if (side == models::ColorSide::Background &&
+    if (side == tarvex_records::settings::ColorSide::Background &&
         std::holds_alternative<Color::DefaultForeground>(color->value)) {
         return std::optional<Color>(Color::DefaultBackground{});
     }
@@ -299,12 +299,12 @@ LineResult<> splice(OpCall& call, EditTarget target, const std::vector<StyledRun
         if (run.text.find('\n') != std::string::npos) {
             return std::unexpected(invalid("styled run may not contain a newline"));
         }
-        auto fg = segment_color(run.fg, models::ColorSide::Foreground);
+        auto fg = segment_color(run.fg, tarvex_records::settings::ColorSide::Foreground);
         if (!fg) return std::unexpected(std::move(fg.error()));
-        auto bg = segment_color(run.bg, models::ColorSide::Background);
+        auto bg = segment_color(run.bg, tarvex_records::settings::ColorSide::Background);
         if (!bg) return std::unexpected(std::move(bg.error()));
         if (run.link) {
-            if (const auto* callback = std::get_if<models::LinkWire::Callback>(&run.link->value)) {
+            if (const auto* callback = std::get_if<tarvex_records::settings::LinkWire::Callback>(&run.link->value)) {
                 if (callback->cb >= functions.size()) {
                     return std::unexpected(invalid("link callback index out of range"));
                 }
@@ -327,7 +327,7 @@ LineResult<> splice(OpCall& call, EditTarget target, const std::vector<StyledRun
         segments[i].link = std::visit(
             [&](const auto& link) -> LinkTarget {
                 if constexpr (std::is_same_v<std::decay_t<decltype(link)>,
-                                             models::LinkWire::Send>) {
+                                             tarvex_records::settings::LinkWire::Send>) {
                     return LinkTarget::ScriptCommand{SharedText(link.send), binding->isolate};
                 } else {
                     return LinkTarget::ScriptCallback{.session_id = binding->session,

@@ -1,7 +1,7 @@
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 
 #include "logging/log.hpp"
-#include "models/capabilities.hpp"
+#include "script_packages/capabilities.hpp"
 #include "ops/op_binding.hpp"
 
 #include <fmt/format.h>
@@ -30,7 +30,7 @@ std::string prefixed(std::string_view message) { return "tarvex: " + std::string
 } // namespace
 
 std::string_view grant_name(Grant grant) {
-    return models::kCapabilityFlags[static_cast<std::size_t>(grant)].name;
+    return tarvex_records::script_packages::kCapabilityFlags[static_cast<std::size_t>(grant)].name;
 }
 
 std::string NotCapable::text() const {
@@ -79,7 +79,7 @@ SessionRuntimeState& session_state(OpState& state) {
 
 std::expected<void, NotCapable> check_grant(OpState& state, Grant grant) {
     auto grants = read_slot<TarvexGrants>(state);
-    const auto& flag = models::kCapabilityFlags[static_cast<std::size_t>(grant)];
+    const auto& flag = tarvex_records::script_packages::kCapabilityFlags[static_cast<std::size_t>(grant)];
     if (grants->capabilities.*flag.flag) return {};
     return std::unexpected(NotCapable{flag.name});
 }

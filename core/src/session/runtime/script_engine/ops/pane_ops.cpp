@@ -79,8 +79,8 @@ PaneOwner caller_owner(OpState& state) {
     return pane_owner_of(read_slot<OpsIsolateId>(state)->value);
 }
 
-models::PaneInfo pane_info(const PaneEntry& entry, bool created) {
-    return models::PaneInfo{.name = entry.name.str(),
+tarvex_records::settings::PaneInfo pane_info(const PaneEntry& entry, bool created) {
+    return tarvex_records::settings::PaneInfo{.name = entry.name.str(),
                             .kind = entry.kind,
                             .is_main = entry.is_main,
                             .name_id = static_cast<std::uint32_t>(entry.name_id),
@@ -108,7 +108,7 @@ PaneResult<std::optional<PaneEntry>> checked_pane(OpState& state, SessionId sess
     return std::move(*checked);
 }
 
-PaneResult<std::optional<models::PaneInfo>>
+PaneResult<std::optional<tarvex_records::settings::PaneInfo>>
 op_tarvex_pane_resolve(OpCall& call, std::uint32_t session, std::string name) {
     OpState& state = op_state(call);
     if (auto granted = check_pane_grants(state, session); !granted) {
@@ -117,18 +117,18 @@ op_tarvex_pane_resolve(OpCall& call, std::uint32_t session, std::string name) {
     if (!is_own_session(state, session))
         return std::unexpected(pane_error(std::string(kNoIntrospection)));
     const auto entry = session_state(state).panes.resolve(caller_owner(state), name);
-    if (!entry) return std::optional<models::PaneInfo>();
+    if (!entry) return std::optional<tarvex_records::settings::PaneInfo>();
     return pane_info(*entry, false);
 }
 
-PaneResult<std::vector<models::PaneInfo>> op_tarvex_pane_list(OpCall& call, std::uint32_t session) {
+PaneResult<std::vector<tarvex_records::settings::PaneInfo>> op_tarvex_pane_list(OpCall& call, std::uint32_t session) {
     OpState& state = op_state(call);
     if (auto granted = check_pane_grants(state, session); !granted) {
         return std::unexpected(granted.error());
     }
     if (!is_own_session(state, session))
         return std::unexpected(pane_error(std::string(kNoIntrospection)));
-    std::vector<models::PaneInfo> infos;
+    std::vector<tarvex_records::settings::PaneInfo> infos;
     for (const PaneEntry& entry : session_state(state).panes.list(caller_owner(state)))
         infos.push_back(pane_info(entry, false));
     return infos;
@@ -186,7 +186,7 @@ std::optional<double> split_size(std::optional<double> value) {
     return static_cast<double>(size);
 }
 
-PaneResult<models::PaneInfo> op_tarvex_pane_split(OpCall& call, std::uint32_t session,
+PaneResult<tarvex_records::settings::PaneInfo> op_tarvex_pane_split(OpCall& call, std::uint32_t session,
                                                   std::string reference, std::string direction_text,
                                                   SplitSpec spec) {
     OpState& state = op_state(call);
@@ -218,7 +218,7 @@ PaneResult<models::PaneInfo> op_tarvex_pane_split(OpCall& call, std::uint32_t se
     const PaneKind kind = spec.terminal && !*spec.terminal ? PaneKind::Widgets : PaneKind::Terminal;
     const PaneOwner owner = caller_owner(state);
     if (!is_own_session(state, session)) {
-        models::PaneInfo provisional{.name = spec.name,
+        tarvex_records::settings::PaneInfo provisional{.name = spec.name,
                                      .kind = kind,
                                      .is_main = false,
                                      .name_id = std::nullopt,

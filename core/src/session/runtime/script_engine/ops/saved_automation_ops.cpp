@@ -2,11 +2,11 @@
 
 #include "convert/described_enum.hpp"
 #include "convert/value_converter.hpp"
-#include "models/aliases.hpp"
-#include "models/automation_file.hpp"
-#include "models/hotkeys.hpp"
-#include "models/package_names.hpp"
-#include "models/triggers.hpp"
+#include "automations/aliases.hpp"
+#include "automations/automation_file.hpp"
+#include "automations/hotkeys.hpp"
+#include "script_packages/package_names.hpp"
+#include "automations/triggers.hpp"
 #include "ops/op_binding.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/script_engine/convert/script_forms.hpp"
@@ -23,16 +23,16 @@
 // undefined member is absent, and a flag is set only by `true`.
 namespace tarvex_jsrt::convert {
 
-template <> struct RecordTraits<tarvex_core::models::AliasDefinition> {
-    using A = tarvex_core::models::AliasDefinition;
+template <> struct RecordTraits<tarvex_records::automations::AliasDefinition> {
+    using A = tarvex_records::automations::AliasDefinition;
     static constexpr auto fields = std::make_tuple(
         field("pattern", &A::pattern), field("script", &A::script), field("package", &A::package),
         field("enabled", &A::enabled, Presence::Defaulted),
         field("language", &A::language, Presence::Defaulted));
 };
 
-template <> struct RecordTraits<tarvex_core::models::TriggerHelper> {
-    using T = tarvex_core::models::TriggerHelper;
+template <> struct RecordTraits<tarvex_records::automations::TriggerHelper> {
+    using T = tarvex_records::automations::TriggerHelper;
     static constexpr auto fields = std::make_tuple(
         field("pattern", &T::pattern), field("patterns", &T::patterns),
         field("raw_pattern", &T::raw_pattern), field("raw_patterns", &T::raw_patterns),
@@ -43,8 +43,8 @@ template <> struct RecordTraits<tarvex_core::models::TriggerHelper> {
         field("prompt", &T::prompt, Presence::Defaulted));
 };
 
-template <> struct RecordTraits<tarvex_core::models::HotkeyDefinition> {
-    using H = tarvex_core::models::HotkeyDefinition;
+template <> struct RecordTraits<tarvex_records::automations::HotkeyDefinition> {
+    using H = tarvex_records::automations::HotkeyDefinition;
     static constexpr auto fields = std::make_tuple(
         field("key", &H::key), field("modifiers", &H::modifiers, Presence::Defaulted),
         field("script", &H::script), field("package", &H::package),
@@ -65,11 +65,11 @@ template <typename T> using Saved = std::expected<T, UserAutomationError>;
 
 // Where each kind is kept, and the actions that bring a change into the calling session's
 // running automations under the same owner the saved ones load with (the user, main isolate).
-template <const models::AutomationFile& File, typename Added, typename Removed> struct SavedKindOf {
-    static constexpr const models::AutomationFile& kFile = File;
+template <const tarvex_records::automations::AutomationFile& File, typename Added, typename Removed> struct SavedKindOf {
+    static constexpr const tarvex_records::automations::AutomationFile& kFile = File;
     template <typename Definition>
     static RuntimeAction added(SharedText name, Definition definition) {
-        return Added{std::move(definition), models::Creator{}, std::move(name), std::nullopt};
+        return Added{std::move(definition), tarvex_records::automations::Creator{}, std::move(name), std::nullopt};
     }
     static RuntimeAction removed(SharedText name) {
         return Removed{.creator = {}, .name = std::move(name), .isolate = {}};
@@ -78,14 +78,14 @@ template <const models::AutomationFile& File, typename Added, typename Removed> 
 
 template <typename Map> struct SavedKind;
 template <>
-struct SavedKind<models::Aliases>
-    : SavedKindOf<models::kAliasesFile, action::CreateAlias, action::RemoveAlias> {};
+struct SavedKind<tarvex_records::automations::Aliases>
+    : SavedKindOf<tarvex_records::automations::kAliasesFile, action::CreateAlias, action::RemoveAlias> {};
 template <>
-struct SavedKind<models::Triggers>
-    : SavedKindOf<models::kTriggersFile, action::CreateTrigger, action::RemoveTrigger> {};
+struct SavedKind<tarvex_records::automations::Triggers>
+    : SavedKindOf<tarvex_records::automations::kTriggersFile, action::CreateTrigger, action::RemoveTrigger> {};
 template <>
-struct SavedKind<models::Hotkeys>
-    : SavedKindOf<models::kHotkeysFile, action::CreateHotkey, action::RemoveHotkey> {};
+struct SavedKind<tarvex_records::automations::Hotkeys>
+    : SavedKindOf<tarvex_records::automations::kHotkeysFile, action::CreateHotkey, action::RemoveHotkey> {};
 
 UserAutomationError persist_error(const tarvex_platform::Error& error) {
     return {"failed to persist automation: " + error.full_text()};
@@ -93,7 +93,7 @@ UserAutomationError persist_error(const tarvex_platform::Error& error) {
 
 // Whatever runs in the main isolate is the user's own; no grant opens this to a package.
 Saved<void> check_access(OpState& state) {
-    if (std::holds_alternative<models::IsolateId::Main>(
+    if (std::holds_alternative<tarvex_records::automations::IsolateId::Main>(
             read_slot<OpsIsolateId>(state)->value.value))
         return {};
     return std::unexpected(UserAutomationError{"editing user automations is only available to "
@@ -109,7 +109,7 @@ Saved<void> check_home(const SessionRuntimeState& session) {
 template <typename Map> Saved<Map> load_saved(OpState& state) {
     const SessionRuntimeState& session = session_state(state);
     if (auto home = check_home(session); !home) return std::unexpected(home.error());
-    auto loaded = models::load_automation_file<Map>(session.home, session.server_name.view(),
+    auto loaded = tarvex_records::automations::load_automation_file<Map>(session.home, session.server_name.view(),
                                                     SavedKind<Map>::kFile);
     if (!loaded) return std::unexpected(persist_error(loaded.error()));
     return std::move(*loaded);
@@ -120,7 +120,7 @@ template <typename Map>
 Saved<bool> change_saved(OpState& state, const std::function<bool(Map&)>& change) {
     const SessionRuntimeState& session = session_state(state);
     if (auto home = check_home(session); !home) return std::unexpected(home.error());
-    auto written = models::update_automation_file<Map>(session.home, session.server_name.view(),
+    auto written = tarvex_records::automations::update_automation_file<Map>(session.home, session.server_name.view(),
                                                        SavedKind<Map>::kFile, change);
     if (!written) return std::unexpected(persist_error(written.error()));
     return *written;
@@ -140,7 +140,7 @@ void reload_server_sessions(OpState& state) {
 }
 
 std::optional<std::string> op_tarvex_validate_name(OpCall& /*call*/, std::string name) {
-    return models::validate_file_name(name);
+    return tarvex_records::script_packages::validate_file_name(name);
 }
 
 template <typename Map> Saved<std::vector<std::string>> op_list(OpCall& call) {
@@ -189,7 +189,7 @@ template <typename Map>
 Saved<bool> save_definition(OpCall& call, TextOrEmpty name, typename Map::mapped_type definition) {
     OpState& state = op_state(call);
     if (auto allowed = check_access(state); !allowed) return std::unexpected(allowed.error());
-    if (auto refused = models::validate_file_name(name.text)) {
+    if (auto refused = tarvex_records::script_packages::validate_file_name(name.text)) {
         return std::unexpected(UserAutomationError{"invalid automation name: " + *refused});
     }
     auto written = change_saved<Map>(state, [&](Map& saved) {
@@ -211,9 +211,9 @@ Saved<bool> op_save(OpCall& call, TextOrEmpty name, typename Map::mapped_type de
     return save_definition<Map>(call, std::move(name), std::move(definition));
 }
 
-Saved<bool> op_save_trigger(OpCall& call, TextOrEmpty name, models::TriggerHelper helper) {
-    return save_definition<models::Triggers>(
-        call, std::move(name), models::trigger_definition_from_helper(std::move(helper)));
+Saved<bool> op_save_trigger(OpCall& call, TextOrEmpty name, tarvex_records::automations::TriggerHelper helper) {
+    return save_definition<tarvex_records::automations::Triggers>(
+        call, std::move(name), tarvex_records::automations::trigger_definition_from_helper(std::move(helper)));
 }
 
 template <typename Map>
@@ -230,12 +230,12 @@ void bind_kind(std::vector<tarvex_jsrt::runtime::OpDecl>& decls, std::string_vie
 
 void bind_saved_automation_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
     replace_op(decls, jsops::sync_op<&op_tarvex_validate_name>("op_tarvex_validate_name"));
-    bind_kind<models::Aliases>(decls, "alias", "aliases");
-    bind_kind<models::Triggers>(decls, "trigger", "triggers");
-    bind_kind<models::Hotkeys>(decls, "hotkey", "hotkeys");
-    replace_op(decls, jsops::sync_op<&op_save<models::Aliases>>("op_tarvex_save_user_alias"));
+    bind_kind<tarvex_records::automations::Aliases>(decls, "alias", "aliases");
+    bind_kind<tarvex_records::automations::Triggers>(decls, "trigger", "triggers");
+    bind_kind<tarvex_records::automations::Hotkeys>(decls, "hotkey", "hotkeys");
+    replace_op(decls, jsops::sync_op<&op_save<tarvex_records::automations::Aliases>>("op_tarvex_save_user_alias"));
     replace_op(decls, jsops::sync_op<&op_save_trigger>("op_tarvex_save_user_trigger"));
-    replace_op(decls, jsops::sync_op<&op_save<models::Hotkeys>>("op_tarvex_save_user_hotkey"));
+    replace_op(decls, jsops::sync_op<&op_save<tarvex_records::automations::Hotkeys>>("op_tarvex_save_user_hotkey"));
 }
 
 } // namespace tarvex_core::session::runtime::script_engine::ops

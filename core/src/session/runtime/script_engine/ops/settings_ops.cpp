@@ -1,10 +1,10 @@
 #include "session/runtime/script_engine/ops/settings_ops.hpp"
 
 #include "convert/value_converter.hpp"
-#include "models/credential_entries.hpp"
-#include "models/package_params.hpp"
-#include "models/package_secrets.hpp"
-#include "models/room_key.hpp"
+#include "record_files/credential_entries.hpp"
+#include "script_packages/package_params.hpp"
+#include "script_packages/package_secrets.hpp"
+#include "map_keys/room_key.hpp"
 #include "ops/op_binding.hpp"
 #include "session/runtime/script_engine/convert/script_forms.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
@@ -38,7 +38,7 @@ v8::Local<v8::Value> written_or_thrown(OpCall& call, convert::Written written) {
 
 v8::Local<v8::Value> op_tarvex_get_settings(OpCall& call) {
     // A copy, so no borrow is held while the object is built.
-    const models::ScriptSettings settings = *session_state(op_state(call)).script_settings;
+    const tarvex_records::settings::ScriptSettings settings = *session_state(op_state(call)).script_settings;
     return written_or_thrown(call, convert::v8_serialize_script_settings(call.scope(), settings));
 }
 
@@ -63,7 +63,7 @@ std::optional<std::string> read_secret(OpState& state, const SessionRuntimeState
     const SecretStore store = read_slot<OpsSecretStore>(state)->store;
     tarvex_platform::credentials::CredentialStore& reader =
         store ? *store : tarvex_platform::credentials::no_credential_store();
-    return models::package_secret_get(models::make_secret_context(reader, session.home),
+    return tarvex_records::script_packages::package_secret_get(tarvex_records::record_files::make_secret_context(reader, session.home),
                                       session.server_name.view(), spec, key);
 }
 
@@ -74,7 +74,7 @@ v8::Local<v8::Value> op_tarvex_param_get(OpCall& call, TextOrEmpty spec, TextOrE
     if (package != nullptr && spec.text != package_spec(*package)) return null_value(call);
     const SessionRuntimeState& session = session_state(state);
     if (session.home.empty()) return null_value(call);
-    std::optional<json::Value> value = models::package_param_value_get(
+    std::optional<json::Value> value = tarvex_records::script_packages::package_param_value_get(
         session.home, session.server_name.view(), spec.text, key.text);
     if (!value && (package != nullptr || main_may_read_secrets_of(state, spec.text))) {
         if (auto secret = read_secret(state, session, spec.text, key.text)) {
@@ -99,7 +99,7 @@ op_tarvex_mapper_get_current_location(OpCall& call) {
     if (!location) return null_value(call);
     json::Value room = nullptr;
     if (location->room_number) room = json::Value(*location->room_number);
-    const json::Value form(json::Array{models::area_id_to_script_form(location->area), room});
+    const json::Value form(json::Array{tarvex_records::map_keys::area_id_to_script_form(location->area), room});
     return written_or_thrown(call, convert::v8_serialize_json_value(call.scope(), form));
 }
 
@@ -115,7 +115,7 @@ std::optional<AreaId> read_area_id(OpCall& call, v8::Local<v8::Value> value) {
         jsops::detail::throw_convert_error(call, halves.error());
         return std::nullopt;
     }
-    return models::area_id_from_halves(halves->hi, halves->lo);
+    return tarvex_records::map_keys::area_id_from_halves(halves->hi, halves->lo);
 }
 
 // Null, undefined and a missing argument name no room; the rest reads as an i32.

@@ -1,8 +1,8 @@
 #include "package_provider_state.hpp"
 
 #include "logging/log.hpp"
-#include "models/local_package.hpp"
-#include "models/package_cache.hpp"
+#include "script_packages/local_package.hpp"
+#include "script_packages/package_cache.hpp"
 #include "semver/min_client_version.hpp"
 
 #include <algorithm>
@@ -13,11 +13,11 @@ namespace tarvex_core::session::runtime::script_engine::package_provider {
 namespace {
 
 namespace logging = tarvex_platform::logging;
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 
 constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine::package_provider"};
 
-models::LockedPackage new_locked_package(const std::string& specifier, const std::string& version,
+records::script_packages::LockedPackage new_locked_package(const std::string& specifier, const std::string& version,
                                          const std::string& integrity) {
     return {.specifier = specifier, .last_resolved_version = version, .integrity = integrity};
 }
@@ -58,7 +58,7 @@ SharedPackage PackageProviderState::provided_package(const PackageRef& package) 
     return package_at_version(package, version);
 }
 
-models::PackagePermissions PackageProviderState::package_set_permissions() const {
+records::script_packages::PackagePermissions PackageProviderState::package_set_permissions() const {
     return *package_set_permissions_.read();
 }
 
@@ -99,21 +99,21 @@ std::vector<PackageRef> PackageProviderState::local_code_imports() const {
 
 std::optional<std::string> PackageProviderState::blob_text(const std::string& content_hash) const {
     if (!setup_.cache_root) return std::nullopt;
-    auto key = models::package_blob_key(content_hash);
+    auto key = records::script_packages::package_blob_key(content_hash);
     if (!key) return std::nullopt;
-    return models::package_blob_read_verified(*setup_.cache_root, *key);
+    return records::script_packages::package_blob_read_verified(*setup_.cache_root, *key);
 }
 
 SharedPackage PackageProviderState::load_cached_package(const PackageRef& package,
                                                         std::string_view version) {
     if (!setup_.cache_root) return nullptr;
     auto record =
-        models::read_cached_resolution(*setup_.cache_root, package.owner, package.name, version);
+        records::script_packages::read_cached_resolution(*setup_.cache_root, package.owner, package.name, version);
     if (!record) return nullptr;
-    for (const models::CachedModule& module : record->modules) {
-        auto key = models::package_blob_key(module.content_hash);
+    for (const records::script_packages::CachedModule& module : record->modules) {
+        auto key = records::script_packages::package_blob_key(module.content_hash);
         if (!key) return nullptr;
-        auto path = models::package_blob_cache_path(*setup_.cache_root, *key);
+        auto path = records::script_packages::package_blob_cache_path(*setup_.cache_root, *key);
         std::error_code error;
         if (!path || !std::filesystem::is_regular_file(*path, error)) return nullptr;
     }
@@ -123,7 +123,7 @@ SharedPackage PackageProviderState::load_cached_package(const PackageRef& packag
                              .version = record->version,
                              .manifest = record->manifest,
                              .integrity = record->integrity};
-    for (const models::CachedModule& module : record->modules) {
+    for (const records::script_packages::CachedModule& module : record->modules) {
         auto text = blob_text(module.content_hash);
         if (!text) return nullptr;
         provided.modules.emplace_back(module.subpath, std::move(*text));
@@ -133,9 +133,9 @@ SharedPackage PackageProviderState::load_cached_package(const PackageRef& packag
 
 void PackageProviderState::record_dependency_requirements(
     const PackageRef& package, std::string_view version,
-    const std::vector<models::ResolvedDependency>& dependencies) {
+    const std::vector<records::script_packages::ResolvedDependency>& dependencies) {
     std::map<PackageRef, DependencyPin> pins;
-    for (const models::ResolvedDependency& dependency : dependencies) {
+    for (const records::script_packages::ResolvedDependency& dependency : dependencies) {
         if (dependency.owner_nickname.empty()) continue;
         pins[{dependency.owner_nickname, dependency.name}] = {
             .version = dependency.resolved_version,
@@ -148,7 +148,7 @@ void PackageProviderState::record_dependency_requirements(
 
 bool PackageProviderState::is_local_package(const PackageRef& package) const {
     if (package.owner != "local" && package.owner != setup_.local_owner) return false;
-    auto local = models::local_package_load(setup_.home, *setup_.server_name, package.name);
+    auto local = records::script_packages::local_package_load(setup_.home, *setup_.server_name, package.name);
     return local && local->has_value();
 }
 
@@ -170,7 +170,7 @@ void PackageProviderState::persist_package_lock(const std::string& specifier,
         auto entry = std::ranges::find(*entries, specifier, &LockedPackage::specifier);
         if (entry != entries->end()) {
             in_memory = true;
-            if (std::holds_alternative<models::AutoUpdate>(entry->mode) &&
+            if (std::holds_alternative<records::script_packages::AutoUpdate>(entry->mode) &&
                 entry->last_resolved_version && *entry->last_resolved_version != version) {
                 update_notices_.write()->push_back(
                     {specifier, *entry->last_resolved_version, version});
@@ -183,9 +183,9 @@ void PackageProviderState::persist_package_lock(const std::string& specifier,
     }
     // Read, changed and written under the file's path lock, so a GUI task changing another
     // entry at the same moment keeps its change.
-    auto saved = models::package_lock_update(
+    auto saved = records::script_packages::package_lock_update(
         setup_.home, *setup_.server_name,
-        [&](models::SharedPackageLock& lock) -> tarvex_platform::Result<bool> {
+        [&](records::script_packages::SharedPackageLock& lock) -> tarvex_platform::Result<bool> {
             auto entry = std::ranges::find(lock.packages, specifier, &LockedPackage::specifier);
             if (entry != lock.packages.end()) {
                 entry->last_resolved_version = version;
@@ -215,7 +215,7 @@ std::vector<std::pair<std::string, std::string>> PackageProviderState::min_clien
     return *min_client_versions_.read();
 }
 
-std::vector<std::pair<std::string, std::vector<models::PackageParameter>>>
+std::vector<std::pair<std::string, std::vector<records::script_packages::PackageParameter>>>
 PackageProviderState::package_params() const {
     return *package_params_.read();
 }

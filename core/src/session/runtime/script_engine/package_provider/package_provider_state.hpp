@@ -1,9 +1,9 @@
 #pragma once
 
 #include "borrow_cell.hpp"
-#include "models/package_lock.hpp"
-#include "models/package_params.hpp"
-#include "models/resolved_package.hpp"
+#include "script_packages/package_lock.hpp"
+#include "script_packages/package_params.hpp"
+#include "script_packages/resolved_package.hpp"
 #include "package_provider/package_provider.hpp"
 #include "packages/package_api_client.hpp"
 #include "semver/version.hpp"
@@ -28,9 +28,9 @@
 
 namespace tarvex_core::session::runtime::script_engine::package_provider {
 
-using tarvex_core::models::LockedPackage;
-using tarvex_core::models::PackageError;
-using tarvex_core::models::PackageManifest;
+using tarvex_records::script_packages::LockedPackage;
+using tarvex_records::script_packages::PackageError;
+using tarvex_records::script_packages::PackageManifest;
 using tarvex_script::module_loader::PackageReferrer;
 using tarvex_script::package_provider::PackageFuture;
 using tarvex_script::package_provider::PackageResult;
@@ -70,7 +70,7 @@ struct ProviderSetup {
     std::shared_ptr<const std::string> server_name;
     SharedLockEntries package_lock;
     /// Whether a secret parameter has a stored value.
-    tarvex_core::models::PackageSecretLookup has_secret;
+    tarvex_records::script_packages::PackageSecretLookup has_secret;
     /// This program's version, for the packages' minimum versions.
     tarvex_platform::semver::Version program_version;
 };
@@ -84,7 +84,7 @@ public:
     SharedPackage package_at_version(const PackageRef& package,
                                      std::string_view version) const override;
     SharedPackage provided_package(const PackageRef& package) const override;
-    tarvex_core::models::PackagePermissions package_set_permissions() const override;
+    tarvex_records::script_packages::PackagePermissions package_set_permissions() const override;
     std::vector<PackageRef> provided_package_refs() const override;
     PackageFuture resolve_package_unrecorded(PackageRef package) override;
     void set_home_instances(std::vector<PackageRef> packages) override;
@@ -101,7 +101,7 @@ public:
     /// Notes what `version` of `package` resolved its dependencies to.
     void record_dependency_requirements(
         const PackageRef& package, std::string_view version,
-        const std::vector<tarvex_core::models::ResolvedDependency>& dependencies);
+        const std::vector<tarvex_records::script_packages::ResolvedDependency>& dependencies);
     /// Whether `package` is in the server's local packages folder under a local owner.
     [[nodiscard]] bool is_local_package(const PackageRef& package) const;
     /// Why a package with `manifest` may not load in this program, or none.
@@ -122,14 +122,14 @@ public:
     /// newest published one whose whole dependency closure stays within `consent` and accepts
     /// this program; the last resolved version when the registry is out of reach. Reads only.
     boost::asio::awaitable<std::expected<std::string, VersionSelectionError>>
-    select_package_version(std::string specifier, tarvex_core::models::PackagePermissions consent);
+    select_package_version(std::string specifier, tarvex_records::script_packages::PackagePermissions consent);
 
     /// Takes the coexisting packages out, for the session's warning.
     [[nodiscard]] std::vector<CoexistingPackage> take_coexisting_versions();
     [[nodiscard]] std::map<PackageRef, std::string> requested_versions() const;
     [[nodiscard]] std::vector<std::pair<std::string, std::string>> min_client_versions() const;
     [[nodiscard]] std::vector<
-        std::pair<std::string, std::vector<tarvex_core::models::PackageParameter>>>
+        std::pair<std::string, std::vector<tarvex_records::script_packages::PackageParameter>>>
     package_params() const;
     [[nodiscard]] std::vector<UpdateNotice> update_notices() const;
     /// Takes the update notices out, for the session's lines.
@@ -160,10 +160,10 @@ private:
     BorrowCell<std::map<PackageRef, std::string>> requested_versions_;
     BorrowCell<std::vector<CoexistingPackage>> coexisting_versions_;
     BorrowCell<
-        std::vector<std::pair<std::string, std::vector<tarvex_core::models::PackageParameter>>>>
+        std::vector<std::pair<std::string, std::vector<tarvex_records::script_packages::PackageParameter>>>>
         package_params_;
     BorrowCell<std::vector<std::pair<std::string, std::string>>> min_client_versions_;
-    BorrowCell<tarvex_core::models::PackagePermissions> package_set_permissions_;
+    BorrowCell<tarvex_records::script_packages::PackagePermissions> package_set_permissions_;
     BorrowCell<tarvex_script::package_provider::HomeInstances> home_instances_;
     BorrowCell<std::vector<PackageRef>> package_code_imports_;
     BorrowCell<std::vector<PackageRef>> local_code_imports_;

@@ -1,5 +1,5 @@
 #include "json/codec.hpp"
-#include "models/permission_rules.hpp"
+#include "script_packages/permission_rules.hpp"
 #include "package_provider_state.hpp"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 namespace tarvex_core::session::runtime::script_engine::package_provider {
 namespace {
 
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 namespace json = tarvex_platform::json;
 
 struct PendingPackage {
@@ -19,10 +19,10 @@ struct PendingPackage {
     bool is_root = false;
 };
 
-std::optional<PackageManifest> answer_manifest(const models::ResolvedPackageWire& wire) {
+std::optional<PackageManifest> answer_manifest(const records::script_packages::ResolvedPackageWire& wire) {
     auto text = json::to_text(wire.manifest, {.layout = json::Layout::Compact});
     if (!text) return std::nullopt;
-    auto manifest = models::package_manifest_from_json(*text);
+    auto manifest = records::script_packages::package_manifest_from_json(*text);
     if (!manifest) return std::nullopt;
     return std::move(*manifest);
 }
@@ -32,16 +32,16 @@ std::optional<PackageManifest> answer_manifest(const models::ResolvedPackageWire
 boost::asio::awaitable<void>
 PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
                                           std::map<std::string, std::string> requested) {
-    models::PackagePermissions permissions;
+    records::script_packages::PackagePermissions permissions;
     std::set<VersionKey> visited;
     std::vector<PendingPackage> stack;
     std::vector<ResolvedEntry> resolved;
     std::vector<ResolvedEntry> roots;
     std::vector<DependencyEdge> edges;
-    std::vector<std::pair<std::string, std::vector<models::PackageParameter>>> params;
+    std::vector<std::pair<std::string, std::vector<records::script_packages::PackageParameter>>> params;
     std::vector<std::pair<std::string, std::string>> min_versions;
     std::map<std::tuple<std::string, std::string, std::optional<std::string>>,
-             tarvex_cloud::backends::CloudResult<models::ResolvedPackageWire>>
+             tarvex_cloud::backends::CloudResult<records::script_packages::ResolvedPackageWire>>
         answers;
 
     for (const std::string& text : specifiers) {
@@ -57,7 +57,7 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
             const auto lock = setup_.package_lock->read();
             auto entry = std::ranges::find(*lock, text, &LockedPackage::specifier);
             if (entry != lock->end()) {
-                if (const auto* pin = std::get_if<models::PinnedVersion>(&entry->mode)) {
+                if (const auto* pin = std::get_if<records::script_packages::PinnedVersion>(&entry->mode)) {
                     pending.version = pin->version;
                     pending.version_fixed = true;
                 }
@@ -91,7 +91,7 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
         const std::optional<PackageManifest> manifest = answer_manifest(*answer);
         if (entry.is_root) {
             roots.push_back({entry.owner, entry.name, version, entry.version_fixed});
-            const std::string specifier = models::package_specifier(entry.owner, entry.name);
+            const std::string specifier = records::script_packages::package_specifier(entry.owner, entry.name);
             if (manifest && !manifest->params.empty())
                 params.emplace_back(specifier, manifest->params);
             if (manifest && manifest->min_tarvex_version) {
@@ -99,8 +99,8 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
             }
         }
         if (!visited.insert({entry.owner, entry.name, version}).second) continue;
-        if (manifest) models::permissions_union(permissions, manifest->permissions);
-        for (const models::ResolvedDependency& dependency : answer->dependencies) {
+        if (manifest) records::script_packages::permissions_union(permissions, manifest->permissions);
+        for (const records::script_packages::ResolvedDependency& dependency : answer->dependencies) {
             if (dependency.owner_nickname.empty()) continue;
             const bool exact = version_req_is_exact(dependency.range);
             resolved.push_back(

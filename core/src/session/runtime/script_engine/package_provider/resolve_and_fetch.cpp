@@ -1,6 +1,6 @@
 #include "json/codec.hpp"
-#include "models/local_package.hpp"
-#include "models/package_cache.hpp"
+#include "script_packages/local_package.hpp"
+#include "script_packages/package_cache.hpp"
 #include "package_provider_state.hpp"
 #include "text/utf8.hpp"
 
@@ -14,7 +14,7 @@ namespace tarvex_core::session::runtime::script_engine::package_provider {
 namespace {
 
 namespace asio = boost::asio;
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 namespace json = tarvex_platform::json;
 using tarvex_cloud::backends::cloud_error_text;
 
@@ -37,7 +37,7 @@ std::string normalised_integrity(std::string_view integrity) {
             out += part;
         } else {
             out += part.substr(0, equals + 1);
-            auto key = models::package_blob_key(part.substr(equals + 1));
+            auto key = records::script_packages::package_blob_key(part.substr(equals + 1));
             out += key ? std::string_view(*key) : part.substr(equals + 1);
         }
         start = end + 1;
@@ -107,7 +107,7 @@ void PackageProviderState::keep(const SharedPackage& provided, bool record, bool
 PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
                                                       std::optional<PackageReferrer> requester,
                                                       bool record) {
-    const std::string specifier = models::package_specifier(package.owner, package.name);
+    const std::string specifier = records::script_packages::package_specifier(package.owner, package.name);
     const bool direct = !requester.has_value();
 
     std::optional<std::string> pinned;
@@ -117,7 +117,7 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
         const auto lock = setup_.package_lock->read();
         auto entry = std::ranges::find(*lock, specifier, &LockedPackage::specifier);
         if (entry != lock->end()) {
-            if (const auto* pin = std::get_if<models::PinnedVersion>(&entry->mode))
+            if (const auto* pin = std::get_if<records::script_packages::PinnedVersion>(&entry->mode))
                 pinned = pin->version;
             last_resolved = entry->last_resolved_version;
             locked_integrity = entry->integrity;
@@ -161,7 +161,7 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
     }
 
     if (package.owner == "local" || package.owner == setup_.local_owner) {
-        auto local = models::local_package_load(setup_.home, *setup_.server_name, package.name);
+        auto local = records::script_packages::local_package_load(setup_.home, *setup_.server_name, package.name);
         if (local && *local) {
             ProvidedPackage provided{.owner = package.owner,
                                      .name = package.name,
@@ -200,7 +200,7 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
         co_return cached;
     }
 
-    const models::ResolvedPackageWire& wire = *answer;
+    const records::script_packages::ResolvedPackageWire& wire = *answer;
     const std::string& version = wire.version;
     record_dependency_requirements(package, version, wire.dependencies);
     if (SharedPackage reused = package_at_version(package, version)) {
@@ -209,7 +209,7 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
     }
 
     auto manifest_text = json::to_text(wire.manifest, {.layout = json::Layout::Compact});
-    auto manifest = manifest_text ? models::package_manifest_from_json(*manifest_text)
+    auto manifest = manifest_text ? records::script_packages::package_manifest_from_json(*manifest_text)
                                   : tarvex_platform::Result<PackageManifest>(
                                         std::unexpected(std::move(manifest_text.error())));
     if (!manifest) {
@@ -219,7 +219,7 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
     if (auto message = check_min_client_version(package.name, *manifest)) {
         co_return failure(PackageError::Other{specifier + " not loaded: " + *message});
     }
-    const auto missing = models::package_params_missing(setup_.home, *setup_.server_name, specifier,
+    const auto missing = records::script_packages::package_params_missing(setup_.home, *setup_.server_name, specifier,
                                                         manifest->params, setup_.has_secret);
     if (!missing.empty()) {
         std::string keys;
@@ -267,8 +267,8 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
                                                         specifier + ": " + told});
             }
             if (setup_.cache_root) {
-                if (auto key = models::package_blob_key(module.content_hash)) {
-                    (void)models::package_blob_write(*setup_.cache_root, *key, *fetched);
+                if (auto key = records::script_packages::package_blob_key(module.content_hash)) {
+                    (void)records::script_packages::package_blob_write(*setup_.cache_root, *key, *fetched);
                 }
             }
             text = std::move(*fetched);
@@ -277,14 +277,14 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
     }
 
     if (setup_.cache_root) {
-        models::CachedResolution cached{.version = version,
+        records::script_packages::CachedResolution cached{.version = version,
                                         .integrity = integrity,
                                         .manifest = *manifest,
                                         .modules = {},
                                         .dependencies = wire.dependencies};
         for (const auto& module : wire.modules)
             cached.modules.push_back({module.subpath, module.content_hash});
-        (void)models::write_cached_resolution(*setup_.cache_root, package.owner, package.name,
+        (void)records::script_packages::write_cached_resolution(*setup_.cache_root, package.owner, package.name,
                                               cached);
     }
 

@@ -1,5 +1,5 @@
 #include "json/codec.hpp"
-#include "models/permission_rules.hpp"
+#include "script_packages/permission_rules.hpp"
 #include "package_provider_state.hpp"
 #include "semver/min_client_version.hpp"
 
@@ -9,12 +9,12 @@
 namespace tarvex_core::session::runtime::script_engine::package_provider {
 namespace {
 
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 namespace json = tarvex_platform::json;
 namespace semver = tarvex_platform::semver;
 
 struct Closure {
-    models::PackagePermissions permissions;
+    records::script_packages::PackagePermissions permissions;
     semver::MinClientVersionCheck client_version;
     /// Some package of the closure could not be resolved, so its needs are unknown.
     bool incomplete = false;
@@ -24,7 +24,7 @@ struct Closure {
 
 // Registry answers of one selection: the candidates' closures share most of their packages.
 using Answers =
-    std::map<VersionKey, tarvex_cloud::backends::CloudResult<models::ResolvedPackageWire>>;
+    std::map<VersionKey, tarvex_cloud::backends::CloudResult<records::script_packages::ResolvedPackageWire>>;
 
 boost::asio::awaitable<Closure>
 closure_requirements(const tarvex_cloud::packages::PackageApiClient& client, Answers& answers,
@@ -51,17 +51,17 @@ closure_requirements(const tarvex_cloud::packages::PackageApiClient& client, Ans
         }
         auto text = json::to_text(answer->manifest, {.layout = json::Layout::Compact});
         auto manifest =
-            text ? models::package_manifest_from_json(*text)
+            text ? records::script_packages::package_manifest_from_json(*text)
                  : tarvex_platform::Result<PackageManifest>(std::unexpected(text.error()));
         if (manifest) {
             if (!closure.invalid_entry) {
-                closure.invalid_entry = models::permission_entries_error(manifest->permissions);
+                closure.invalid_entry = records::script_packages::permission_entries_error(manifest->permissions);
             }
-            models::permissions_union(closure.permissions, manifest->permissions);
+            records::script_packages::permissions_union(closure.permissions, manifest->permissions);
             semver::note_min_client_version(closure.client_version, name,
                                             manifest->min_tarvex_version);
         }
-        for (const models::ResolvedDependency& dependency : answer->dependencies) {
+        for (const records::script_packages::ResolvedDependency& dependency : answer->dependencies) {
             if (dependency.owner_nickname.empty()) continue;
             pending.emplace_back(dependency.owner_nickname, dependency.name,
                                  dependency.resolved_version);
@@ -74,7 +74,7 @@ closure_requirements(const tarvex_cloud::packages::PackageApiClient& client, Ans
 
 boost::asio::awaitable<std::expected<std::string, VersionSelectionError>>
 PackageProviderState::select_package_version(std::string specifier,
-                                             models::PackagePermissions consent) {
+                                             records::script_packages::PackagePermissions consent) {
     using Error = VersionSelectionError;
     auto parsed = tarvex_script::module_loader::parse_package_specifier(specifier);
     const auto* ref = std::get_if<tarvex_script::module_loader::PackageSpecifier>(&parsed);
@@ -88,7 +88,7 @@ PackageProviderState::select_package_version(std::string specifier,
         const auto lock = setup_.package_lock->read();
         auto entry = std::ranges::find(*lock, specifier, &LockedPackage::specifier);
         if (entry != lock->end()) {
-            if (const auto* pin = std::get_if<models::PinnedVersion>(&entry->mode))
+            if (const auto* pin = std::get_if<records::script_packages::PinnedVersion>(&entry->mode))
                 pinned = pin->version;
             last_resolved = entry->last_resolved_version;
         }
@@ -110,7 +110,7 @@ PackageProviderState::select_package_version(std::string specifier,
                 candidates.push_back(answer->version);
             } else {
                 std::vector<semver::Version> versions;
-                for (const models::VersionListItem& item : *listed) {
+                for (const records::script_packages::VersionListItem& item : *listed) {
                     if (item.yanked || item.deleted) continue;
                     if (auto version = semver::parse(item.version)) versions.push_back(*version);
                 }
@@ -135,7 +135,7 @@ PackageProviderState::select_package_version(std::string specifier,
             if (!first_refusal) first_refusal = std::move(closure.invalid_entry);
             continue;
         }
-        if (!models::permissions_covered_by(closure.permissions, consent)) continue;
+        if (!records::script_packages::permissions_covered_by(closure.permissions, consent)) continue;
         auto refusal = semver::validate_min_version(closure.client_version, setup_.program_version);
         if (!refusal) co_return candidate;
         if (!first_refusal) first_refusal = std::move(*refusal);

@@ -95,7 +95,7 @@ protected:
 };
 
 TEST_F(AutomationOpsTest, APackageWithoutGrantsIsRefusedWhateverTheCreatorId) {
-    TestIsolate& bare = make_isolate(package("acme", "tools"), models::TarvexCapabilities{});
+    TestIsolate& bare = make_isolate(package("acme", "tools"), tarvex_records::script_packages::TarvexCapabilities{});
     struct Case {
         std::string call;
         std::string_view item;
@@ -174,7 +174,7 @@ TEST_F(AutomationOpsTest, CreationsQueueTheirActionsAndSingletonsClaimOnce) {
 }
 
 TEST_F(AutomationOpsTest, SingletonKeysIgnoreThePackageVersion) {
-    models::TarvexCapabilities grants;
+    tarvex_records::script_packages::TarvexCapabilities grants;
     grants.aliases = true;
     TestIsolate& first = make_isolate(package("acme", "tools", "1.0.0"), grants);
     TestIsolate& second = make_isolate(package("acme", "tools", "2.0.0"), grants);
@@ -261,7 +261,7 @@ TEST_F(AutomationOpsTest, AHotkeyCallsItsFunctionAndReplacingItWithdrawsTheOldId
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->definition.key, "F1");
     EXPECT_THAT(first->definition.modifiers, ElementsAre("ctrl"));
-    EXPECT_EQ(first->definition.language, models::ScriptLang::JS);
+    EXPECT_EQ(first->definition.language, tarvex_records::automations::ScriptLang::JS);
     const automation::RuntimeHotkey* bound = state_->hotkeys.find(first->hotkey_id);
     ASSERT_NE(bound, nullptr);
     const auto* handler = std::get_if<automation::HotkeyBody::Handler>(&bound->body.value);

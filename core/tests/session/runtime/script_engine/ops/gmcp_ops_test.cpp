@@ -44,7 +44,7 @@ TEST(GmcpName, TrimmedNamesPassAndBadOnesAreQuotedInTheMessage) {
 TEST_F(GmcpOpsTest, OutboundCallsQueueOneActionWithTheTrimmedNames) {
     TestIsolate& main = make_isolate();
     TestIsolate& tools = make_isolate(package("acme", "tools"), [] {
-        models::TarvexCapabilities grants;
+        tarvex_records::script_packages::TarvexCapabilities grants;
         grants.gmcp_send = true;
         grants.interop_read = true;
         return grants;
@@ -69,10 +69,10 @@ TEST_F(GmcpOpsTest, OutboundCallsQueueOneActionWithTheTrimmedNames) {
         } else if (const auto* enable = action_if<action::GmcpEnableModule>(action)) {
             queued.push_back("enable " + enable->module.str() + " " +
                              std::to_string(enable->version) + " " +
-                             models::isolate_id_display(enable->isolate));
+                             tarvex_records::automations::isolate_id_display(enable->isolate));
         } else if (const auto* disable = action_if<action::GmcpDisableModule>(action)) {
             queued.push_back("disable " + disable->module.str() + " " +
-                             models::isolate_id_display(disable->isolate));
+                             tarvex_records::automations::isolate_id_display(disable->isolate));
         } else if (const auto* merge = action_if<action::GmcpMergeKeys>(action)) {
             std::string keys = "merge";
             for (const std::string& key : *merge->keys)

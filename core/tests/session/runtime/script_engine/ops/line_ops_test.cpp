@@ -111,7 +111,7 @@ protected:
         return edits;
     }
 
-    TestIsolate& package_with(models::TarvexCapabilities grants, std::string name = "tools") {
+    TestIsolate& package_with(tarvex_records::script_packages::TarvexCapabilities grants, std::string name = "tools") {
         return make_isolate(package("acme", std::move(name)), grants);
     }
 
@@ -200,7 +200,7 @@ TEST_F(LineOpsTest, RoutingAndEditsNeedALineUnderProcessing) {
 
 TEST_F(LineOpsTest, RoutingReachesTheMainPaneAndTheCallersOwnTerminalPanes) {
     TestIsolate& main = make_isolate();
-    models::TarvexCapabilities routing;
+    tarvex_records::script_packages::TarvexCapabilities routing;
     routing.panes = true;
     routing.change_display = true;
     TestIsolate& tools = package_with(routing);
@@ -247,7 +247,7 @@ TEST_F(LineOpsTest, RoutingReachesTheMainPaneAndTheCallersOwnTerminalPanes) {
     // Grants: "panes" first, then "change-display".
     TestIsolate& bare = package_with({}, "bare");
     EXPECT_EQ(eval(bare, "ops.op_tarvex_copy(-1, 'main')"), missing("panes"));
-    models::TarvexCapabilities panes_only;
+    tarvex_records::script_packages::TarvexCapabilities panes_only;
     panes_only.panes = true;
     TestIsolate& viewer = package_with(panes_only, "viewer");
     EXPECT_EQ(eval(viewer, "ops.op_tarvex_redirect(-1, 'main')"), missing("change-display"));
@@ -312,7 +312,7 @@ TEST_F(LineOpsTest, EditsQueueInCallOrderWithTheirColours) {
     EXPECT_THAT(take_edits(), ElementsAre("remove 5-6", "highlight 0-1 red/bg"));
 
     // A package needs "change-display".
-    TestIsolate& bare = make_isolate(package("acme", "bare"), models::TarvexCapabilities{});
+    TestIsolate& bare = make_isolate(package("acme", "bare"), tarvex_records::script_packages::TarvexCapabilities{});
     for (const std::string_view call :
          {"ops.op_tarvex_remove(0, 1)", "ops.op_tarvex_line_remove(1, 0, 1)",
           "ops.op_tarvex_highlight(0, 1, 'red', null)", "ops.op_tarvex_replace('a', 0, 1)",
@@ -379,7 +379,7 @@ TEST_F(LineOpsTest, SplicesBuildSegmentsAfterEveryRunIsValid) {
     EXPECT_THAT(take_line_edits(), ElementsAre("line 4: splice 0-1 [x] unset/unset"));
 
     // A send link needs "send".
-    models::TarvexCapabilities display;
+    tarvex_records::script_packages::TarvexCapabilities display;
     display.change_display = true;
     TestIsolate& quiet = make_isolate(package("acme", "quiet"), display);
     EXPECT_EQ(eval(quiet, "ops.op_tarvex_splice([{text: 'go', fg: null, bg: null, link: {send: "

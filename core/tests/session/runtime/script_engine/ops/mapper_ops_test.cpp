@@ -177,10 +177,10 @@ TEST_F(MapperOpsTest, IdPairsNameTheSameUuidInEveryForm) {
 
 TEST_F(MapperOpsTest, APackageNeedsTheMapperCapabilitiesAndArgumentsAreCheckedFirst) {
     TestIsolate& bare = mapper_isolate(package("someone", "bare"));
-    models::TarvexCapabilitiesWire wire;
+    tarvex_records::script_packages::TarvexCapabilitiesWire wire;
     wire.mapper = {" WRITE "};
     TestIsolate& writer =
-        mapper_isolate(package("someone", "writer"), models::capabilities_from_wire(wire));
+        mapper_isolate(package("someone", "writer"), tarvex_records::script_packages::capabilities_from_wire(wire));
     const std::string read_refused =
         "Error: tarvex: this package did not request the 'mapper-read' capability";
     const std::string write_refused =
@@ -430,7 +430,7 @@ TEST_F(MapperOpsTest, CreatingAnAreaStoresItAndAnnouncesOnlyOrdinaryOnes) {
                            "[ops.op_tarvex_mapper_get_area_name(a), "
                            "ops.op_tarvex_mapper_get_area_is_ephemeral(a)])"),
               R"(["Dream",true])");
-    std::vector<models::AreaId> notices;
+    std::vector<tarvex_records::settings::AreaId> notices;
     for (const RuntimeAction& action : take_actions()) {
         if (const auto* notice = action_if<action::MapAreaNotice>(action))
             notices.push_back(notice->area);

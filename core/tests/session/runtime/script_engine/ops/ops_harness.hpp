@@ -46,8 +46,8 @@ inline std::string missing(std::string_view item) {
     return "Error: tarvex: this package did not request the '" + std::string(item) + "' capability";
 }
 
-inline models::TarvexCapabilities interop_grants() {
-    models::TarvexCapabilities grants;
+inline tarvex_records::script_packages::TarvexCapabilities interop_grants() {
+    tarvex_records::script_packages::TarvexCapabilities grants;
     grants.interop_read = true;
     grants.interop_write = true;
     return grants;
@@ -91,7 +91,7 @@ private:
 
 /// One isolate built with the real `tarvex_ops` extension over the harness's session.
 struct TestIsolate {
-    models::IsolateId id;
+    tarvex_records::automations::IsolateId id;
     std::unique_ptr<tarvex_jsrt::runtime::Runtime> runtime;
     CallbackTable callbacks;
 };
@@ -110,16 +110,16 @@ protected:
         state_.reset();
     }
 
-    static models::IsolateId package(std::string owner, std::string name,
+    static tarvex_records::automations::IsolateId package(std::string owner, std::string name,
                                      std::string version = "1.0.0") {
-        return {models::IsolateId::Package{SharedText(std::move(owner)),
+        return {tarvex_records::automations::IsolateId::Package{SharedText(std::move(owner)),
                                            SharedText(std::move(name)),
                                            SharedText(std::move(version))}};
     }
 
     /// A new isolate of the current build; the main isolate holds every grant.
-    TestIsolate& make_isolate(models::IsolateId id = {},
-                              std::optional<models::TarvexCapabilities> grants = std::nullopt,
+    TestIsolate& make_isolate(tarvex_records::automations::IsolateId id = {},
+                              std::optional<tarvex_records::script_packages::TarvexCapabilities> grants = std::nullopt,
                               std::shared_ptr<const InteropReach> reach = nullptr) {
         EngineSharedHandles shared{
             .session_id = state_->id,
@@ -132,9 +132,9 @@ protected:
             .extension_factory = extension_factory_,
             .secrets = secrets_,
         };
-        const bool main = std::holds_alternative<models::IsolateId::Main>(id.value);
+        const bool main = std::holds_alternative<tarvex_records::automations::IsolateId::Main>(id.value);
         IsolateExtensions built = build_script_extensions(
-            shared, id, grants.value_or(main ? all_grants() : models::TarvexCapabilities{}),
+            shared, id, grants.value_or(main ? all_grants() : tarvex_records::script_packages::TarvexCapabilities{}),
             home_.path() / "data" / std::to_string(isolates_.size()), std::move(reach));
         auto runtime = tarvex_jsrt::runtime::Runtime::create(
             {.role = tarvex_jsrt::runtime::RuntimeRole::UserMain,
@@ -174,7 +174,7 @@ protected:
         return taken;
     }
 
-    TestIsolate* find_isolate(const models::IsolateId& id) {
+    TestIsolate* find_isolate(const tarvex_records::automations::IsolateId& id) {
         for (auto& isolate : isolates_)
             if (isolate->id == id) return isolate.get();
         return nullptr;

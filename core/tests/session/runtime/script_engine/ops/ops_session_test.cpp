@@ -1,4 +1,4 @@
-#include "models/isolate_token.hpp"
+#include "automations/isolate_token.hpp"
 #include "session/runtime/runtime_thread_fixture.hpp"
 #include "session/runtime/script_engine/api_entry.hpp"
 #include "session/runtime/script_engine/engine.hpp"
@@ -56,7 +56,7 @@ protected:
 std::optional<action::LinkClicked> click_on(const StyledLine& line) {
     const auto* target = std::get_if<LinkTarget::ScriptCallback>(&line.links.front().target.value);
     if (target == nullptr) return std::nullopt;
-    auto token = models::parse_isolate_token(target->isolate_token.view());
+    auto token = tarvex_records::automations::parse_isolate_token(target->isolate_token.view());
     if (!token) return std::nullopt;
     return action::LinkClicked{.isolate = token->isolate,
                                .token_number = token->instance,

@@ -85,8 +85,8 @@ protected:
 };
 
 TEST_F(PaneOpsTest, EveryOpNeedsPanesAndReachOthersForAnotherSession) {
-    TestIsolate& bare = make_isolate(package("acme", "bare"), models::TarvexCapabilities{});
-    models::TarvexCapabilities panes;
+    TestIsolate& bare = make_isolate(package("acme", "bare"), tarvex_records::script_packages::TarvexCapabilities{});
+    tarvex_records::script_packages::TarvexCapabilities panes;
     panes.panes = true;
     TestIsolate& own_only = make_isolate(package("acme", "own"), panes);
     const SessionId own = state_->id;
@@ -119,7 +119,7 @@ TEST_F(PaneOpsTest, EveryOpNeedsPanesAndReachOthersForAnotherSession) {
 
 TEST_F(PaneOpsTest, PaneNamesAreFoldedAndKeptApartPerPackage) {
     TestIsolate& main = make_isolate();
-    models::TarvexCapabilities panes;
+    tarvex_records::script_packages::TarvexCapabilities panes;
     panes.panes = true;
     TestIsolate& tools = make_isolate(package("acme", "tools"), panes);
     TestIsolate& other = make_isolate(package("acme", "other"), panes);
@@ -290,7 +290,7 @@ TEST_F(PaneOpsTest, PaneEchoesQueueForThePaneTheyChecked) {
     EXPECT_THAT(describe_all(take_actions()), ElementsAre("echo #1 one\ntwo", "styled #1 [hi!]"));
 
     // A package without "send" cannot make a send link in its pane.
-    models::TarvexCapabilities panes;
+    tarvex_records::script_packages::TarvexCapabilities panes;
     panes.panes = true;
     TestIsolate& tools = make_isolate(package("acme", "tools"), panes);
     (void)split(tools, "{name: 'log'}");

@@ -1,6 +1,6 @@
-#include "models/aliases.hpp"
-#include "models/hotkeys.hpp"
-#include "models/triggers.hpp"
+#include "automations/aliases.hpp"
+#include "automations/hotkeys.hpp"
+#include "automations/triggers.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/runtime_thread.hpp"
 #include "session/runtime/script_engine/ops/ops_harness.hpp"
@@ -56,16 +56,16 @@ TEST_F(SavedAutomationOpsTest, WithoutAFileAliasesAreEmptyAndAFirstSaveCreatesIt
     const auto* removed = action_if<action::RemoveAlias>(actions[0]);
     ASSERT_NE(removed, nullptr);
     EXPECT_EQ(removed->name.view(), "k");
-    EXPECT_EQ(removed->creator, models::Creator{});
+    EXPECT_EQ(removed->creator, tarvex_records::automations::Creator{});
     EXPECT_EQ(removed->isolate, IsolateId{});
 
     EXPECT_EQ(call("op_tarvex_save_user_alias('k', {pattern: '^k$'})"), "true");
     EXPECT_EQ(call("op_tarvex_save_user_alias('k', {pattern: '^k$'})"), "false");
     EXPECT_EQ(call("op_tarvex_get_user_alias('k')"),
               R"({"pattern":"^k$","package":null,"enabled":true,"language":"Plaintext"})");
-    auto saved = models::load_server_aliases(home_.path(), "ice");
+    auto saved = tarvex_records::automations::load_server_aliases(home_.path(), "ice");
     ASSERT_TRUE(saved);
-    EXPECT_EQ(*saved, (models::Aliases{{"k", {.pattern = "^k$"}}}));
+    EXPECT_EQ(*saved, (tarvex_records::automations::Aliases{{"k", {.pattern = "^k$"}}}));
     // The unchanged save still registers the alias again in this session.
     actions = take_actions();
     ASSERT_EQ(actions.size(), 2U);
@@ -73,8 +73,8 @@ TEST_F(SavedAutomationOpsTest, WithoutAFileAliasesAreEmptyAndAFirstSaveCreatesIt
         const auto* added = action_if<action::CreateAlias>(action);
         ASSERT_NE(added, nullptr);
         EXPECT_EQ(added->name.view(), "k");
-        EXPECT_EQ(added->definition, models::AliasDefinition{.pattern = "^k$"});
-        EXPECT_EQ(added->creator, models::Creator{});
+        EXPECT_EQ(added->definition, tarvex_records::automations::AliasDefinition{.pattern = "^k$"});
+        EXPECT_EQ(added->creator, tarvex_records::automations::Creator{});
         EXPECT_FALSE(added->isolate.has_value());
         EXPECT_FALSE(added->fire_limit.has_value());
     }

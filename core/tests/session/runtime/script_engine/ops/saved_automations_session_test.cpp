@@ -1,4 +1,4 @@
-#include "models/aliases.hpp"
+#include "automations/aliases.hpp"
 #include "session/runtime/runtime_thread_fixture.hpp"
 #include "session/runtime/script_engine/api_entry.hpp"
 #include "session/runtime/script_engine/engine.hpp"
@@ -73,9 +73,9 @@ echo(`listed ${userAutomations.aliases.list().join(",")}`);
     EXPECT_TRUE(main_.shows(
         R"(saved greet {"pattern":"^hi$","script":"wave","enabled":true,"language":"plaintext"} true)"))
         << fmt::format("{}", fmt::join(main_.lines, "\n"));
-    auto saved = models::load_server_aliases(home_.path(), "ice");
+    auto saved = tarvex_records::automations::load_server_aliases(home_.path(), "ice");
     ASSERT_TRUE(saved);
-    EXPECT_EQ(*saved, (models::Aliases{{"greet", {.pattern = "^hi$", .script = "wave"}}}));
+    EXPECT_EQ(*saved, (tarvex_records::automations::Aliases{{"greet", {.pattern = "^hi$", .script = "wave"}}}));
 
     // The alias runs in this session without a reload of its own.
     send(action::CommandInput{SharedText("hi")});

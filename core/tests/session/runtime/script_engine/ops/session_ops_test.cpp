@@ -27,7 +27,7 @@ constexpr std::string_view kEchoHelper =
 
 class SessionOpsTest : public OpsHarness {
 protected:
-    TestIsolate& package_with(models::TarvexCapabilities grants) {
+    TestIsolate& package_with(tarvex_records::script_packages::TarvexCapabilities grants) {
         TestIsolate& isolate = make_isolate(package("acme", "tools"), grants);
         run(isolate, kEchoHelper);
         return isolate;
@@ -88,7 +88,7 @@ TEST_F(SessionOpsTest, APackageWithoutGrantsIsToldWhichItemItLacks) {
         EXPECT_EQ(eval(bare, c.call), c.result);
     }
 
-    models::TarvexCapabilities sender;
+    tarvex_records::script_packages::TarvexCapabilities sender;
     sender.send = true;
     sender.echo = true;
     TestIsolate& limited = package_with(sender);
@@ -186,7 +186,7 @@ TEST_F(SessionOpsTest, StyledEchoGivesMergedSpansAndLinks) {
 }
 
 TEST_F(SessionOpsTest, BadPayloadsAreRefusedWithTheirReason) {
-    models::TarvexCapabilities echo_only;
+    tarvex_records::script_packages::TarvexCapabilities echo_only;
     echo_only.echo = true;
     TestIsolate& echoer = package_with(echo_only);
     const std::string own = std::to_string(state_->id);

@@ -1,6 +1,6 @@
 #include "credentials/system_credential_store.hpp"
-#include "models/credential_entries.hpp"
-#include "models/package_secrets.hpp"
+#include "record_files/credential_entries.hpp"
+#include "script_packages/package_secrets.hpp"
 #include "session/runtime/script_engine/ops/ops_harness.hpp"
 #include "testing/fake_credential_store.hpp"
 
@@ -30,7 +30,7 @@ protected:
 
 TEST_F(SettingsOpsTest, SettingsAreACopyOfTheSessionsCellAsItIsNow) {
     testing_support::TestIsolate& main = make_isolate();
-    *state_->script_settings = models::ScriptSettings{.command_separator = ";",
+    *state_->script_settings = tarvex_records::settings::ScriptSettings{.command_separator = ";",
                                                       .raw_line_prefix = "\\",
                                                       .scrollback_length = 500,
                                                       .terminal_font_family = "Mono",
@@ -41,7 +41,7 @@ TEST_F(SettingsOpsTest, SettingsAreACopyOfTheSessionsCellAsItIsNow) {
               R"("terminalFontFamily":"Mono","terminalFontSize":12.5,"theme":"Dark",)"
               R"("commandInputBehavior":"selectAllClearOnBlur"})");
 
-    models::ScriptPalette palette;
+    tarvex_records::settings::ScriptPalette palette;
     palette.ansi.fill("#101010");
     palette.accent = "#abcdef";
     state_->script_settings->palette = palette;
@@ -88,7 +88,7 @@ TEST_F(SettingsOpsTest, PackagesReadTheirOwnParametersAndTheUserReadsAny) {
 TEST_F(SettingsOpsTest, SecretParametersAreReadOnlyByTheirOwnPackagesHome) {
     auto store = std::make_shared<tarvex_testing::FakeCredentialStore>();
     for (std::string_view spec : {"tarvex://acme/tools", "tarvex://trusted/kit"}) {
-        ASSERT_TRUE(store->set_password(models::package_secret_entry("ice", spec, "token"),
+        ASSERT_TRUE(store->set_password(tarvex_records::record_files::package_secret_entry("ice", spec, "token"),
                                         fmt::format("secret of {}", spec)));
     }
     secrets_ = store;
@@ -172,7 +172,7 @@ TEST_F(SettingsOpsTest, TheMapLocationIsSetAtOnceAndAnnouncedThroughTheRuntime) 
 }
 
 TEST_F(SettingsOpsTest, BadLocationsAndMissingGrantsChangeNothing) {
-    models::TarvexCapabilities read_only;
+    tarvex_records::script_packages::TarvexCapabilities read_only;
     read_only.mapper_read = true;
     testing_support::TestIsolate& reader = make_isolate(package("acme", "map"), read_only);
     testing_support::TestIsolate& bare = make_isolate(package("acme", "none"));
@@ -223,15 +223,15 @@ TEST_F(SecretParamsInKeyringSession, APackageReadsItsSecretFromTheSystemStore) {
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> store =
         tarvex_platform::credentials::make_system_credential_store(
             {.timeout = std::chrono::seconds(20)});
-    ASSERT_TRUE(models::package_secret_store(models::make_secret_context(*store, home_.path()),
+    ASSERT_TRUE(tarvex_records::script_packages::package_secret_store(tarvex_records::record_files::make_secret_context(*store, home_.path()),
                                              "ice", "tarvex://acme/tools", "token", "k3y"));
     // Kept by the store, not by the fallback file.
-    EXPECT_FALSE(std::filesystem::exists(home_.path() / "ice" / models::kPackageSecretsFile));
+    EXPECT_FALSE(std::filesystem::exists(home_.path() / "ice" / tarvex_records::script_packages::kPackageSecretsFile));
     secrets_ = store;
     testing_support::TestIsolate& own = make_isolate(package("acme", "tools"));
     EXPECT_EQ(eval(own, "ops.op_tarvex_param_get('tarvex://acme/tools', 'token')"), "k3y");
     EXPECT_EQ(eval(own, "ops.op_tarvex_param_get('tarvex://acme/tools', 'other')"), "null");
-    ASSERT_TRUE(models::package_secret_delete(models::make_secret_context(*store, home_.path()),
+    ASSERT_TRUE(tarvex_records::script_packages::package_secret_delete(tarvex_records::record_files::make_secret_context(*store, home_.path()),
                                               "ice", "tarvex://acme/tools", "token"));
 }
 

@@ -228,7 +228,7 @@ inline std::shared_ptr<PackageProviderState> make_provider(const std::string& ba
         tarvex_cloud::backends::UpgradeNoticeCell{});
     if (!lock) {
         lock = std::make_shared<BorrowCell<std::vector<LockedPackage>>>();
-        if (auto loaded = tarvex_core::models::package_lock_load(home, kServer)) {
+        if (auto loaded = tarvex_records::script_packages::package_lock_load(home, kServer)) {
             *lock->write() = loaded->packages;
         }
     }

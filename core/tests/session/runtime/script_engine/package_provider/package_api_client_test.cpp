@@ -22,7 +22,7 @@ PackageApiClient client_for(const tarvex_testing::HttpServer& server) {
         tarvex_cloud::backends::UpgradeNoticeCell{});
 }
 
-tarvex_cloud::backends::CloudResult<tarvex_core::models::ResolvedPackageWire>
+tarvex_cloud::backends::CloudResult<tarvex_records::script_packages::ResolvedPackageWire>
 resolve_with(const PackageApiClient& client) {
     auto result = tarvex_script::testing::run_task(
         tarvex_cloud::packages::packages_resolve_request(client, "ann", "a", std::nullopt));

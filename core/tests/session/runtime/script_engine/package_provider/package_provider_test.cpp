@@ -1,6 +1,6 @@
 #include "fake_registry.hpp"
-#include "models/package_cache.hpp"
-#include "models/package_lock.hpp"
+#include "script_packages/package_cache.hpp"
+#include "script_packages/package_lock.hpp"
 #include "run_task.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -15,8 +15,8 @@ namespace {
 
 using namespace ::testing;
 using namespace package_provider::testing;
-using tarvex_core::models::AutoUpdate;
-using tarvex_core::models::PinnedVersion;
+using tarvex_records::script_packages::AutoUpdate;
+using tarvex_records::script_packages::PinnedVersion;
 using tarvex_script::testing::run_task;
 using ::testing::ElementsAre;
 using ::testing::Eq;
@@ -38,11 +38,11 @@ void resolve_set(PackageProviderState& provider, std::vector<std::string> specif
 }
 
 void save_lock(const std::filesystem::path& home, std::vector<LockedPackage> entries) {
-    ASSERT_TRUE(tarvex_core::models::package_lock_save(home, kServer, entries));
+    ASSERT_TRUE(tarvex_records::script_packages::package_lock_save(home, kServer, entries));
 }
 
 std::vector<LockedPackage> file_lock(const std::filesystem::path& home) {
-    auto loaded = tarvex_core::models::package_lock_load(home, kServer);
+    auto loaded = tarvex_records::script_packages::package_lock_load(home, kServer);
     EXPECT_TRUE(loaded);
     return loaded ? loaded->packages : std::vector<LockedPackage>{};
 }
@@ -128,7 +128,7 @@ TEST_F(PackageProviderTest, PackageSetWithFailingRegistryEmptiesEveryResult) {
     resolve_set(*state, {"tarvex://ann/a", "not a specifier"});
     EXPECT_THAT(state->requested_versions(), IsEmpty());
     EXPECT_THAT(state->compatible_versions(), Optional(IsEmpty()));
-    EXPECT_EQ(state->package_set_permissions(), tarvex_core::models::PackagePermissions{});
+    EXPECT_EQ(state->package_set_permissions(), tarvex_records::script_packages::PackagePermissions{});
 }
 
 TEST_F(PackageProviderTest, DirectResolveRecordsTheLockAndNotesAnAutomaticUpdate) {
@@ -152,7 +152,7 @@ TEST_F(PackageProviderTest, DirectResolveRecordsTheLockAndNotesAnAutomaticUpdate
     ASSERT_EQ(entries.size(), 3U);
     EXPECT_EQ(entries[0].last_resolved_version, "1.3.0");
     EXPECT_EQ(entries[0].integrity, "index.js=" + hash_of("export default 1;\n"));
-    EXPECT_EQ(entries[1].mode, tarvex_core::models::UpdateMode{PinnedVersion{"2.0.0"}});
+    EXPECT_EQ(entries[1].mode, tarvex_records::script_packages::UpdateMode{PinnedVersion{"2.0.0"}});
     EXPECT_EQ(entries[1].last_resolved_version, "2.0.0");
     EXPECT_TRUE(entries[2].trusted);
 
@@ -228,8 +228,8 @@ TEST_F(PackageProviderTest, TamperedBodyIsAnIntegrityMismatchAndNothingIsRecorde
     // The checked bodies before it stay cached; the bad one was never stored.
     const auto cache = home.path() / "cache" / "packages";
     EXPECT_TRUE(
-        tarvex_core::models::package_blob_read(cache, tarvex_platform::crypto::sha256_hex("one")));
-    EXPECT_FALSE(tarvex_core::models::package_blob_read(
+        tarvex_records::script_packages::package_blob_read(cache, tarvex_platform::crypto::sha256_hex("one")));
+    EXPECT_FALSE(tarvex_records::script_packages::package_blob_read(
         cache, tarvex_platform::crypto::sha256_hex("three")));
 }
 
@@ -239,7 +239,7 @@ TEST_F(PackageProviderTest, CorruptedCachedBlobIsDeletedAndDownloadedAgain) {
     ASSERT_EQ(registry.downloads(), 1);
     const auto cache = home.path() / "cache" / "packages";
     const std::string key = tarvex_platform::crypto::sha256_hex("good");
-    const auto blob = *tarvex_core::models::package_blob_cache_path(cache, key);
+    const auto blob = *tarvex_records::script_packages::package_blob_cache_path(cache, key);
     std::ofstream(blob, std::ios::trunc) << "evil";
 
     // Offline, the corrupted blob is not served.
@@ -251,7 +251,7 @@ TEST_F(PackageProviderTest, CorruptedCachedBlobIsDeletedAndDownloadedAgain) {
     ASSERT_TRUE(again) << again.error().display_text();
     EXPECT_EQ((*again)->modules.front().second, "good");
     EXPECT_EQ(registry.downloads(), 2);
-    EXPECT_EQ(tarvex_core::models::package_blob_read(cache, key), "good");
+    EXPECT_EQ(tarvex_records::script_packages::package_blob_read(cache, key), "good");
 }
 
 TEST_F(PackageProviderTest, ChangedContentsForTheLockedVersionAreRefused) {

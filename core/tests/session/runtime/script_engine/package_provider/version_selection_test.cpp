@@ -11,8 +11,8 @@ namespace {
 
 using namespace ::testing;
 using namespace package_provider::testing;
-using tarvex_core::models::PackagePermissions;
-using tarvex_core::models::PinnedVersion;
+using tarvex_records::script_packages::PackagePermissions;
+using tarvex_records::script_packages::PinnedVersion;
 using Selection = std::expected<std::string, VersionSelectionError>;
 using Error = VersionSelectionError;
 

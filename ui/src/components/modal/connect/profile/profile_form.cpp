@@ -2,7 +2,7 @@
 
 #include "components/modal/connect/styles.hpp"
 #include "icons/icon_font.hpp"
-#include "models/profile.hpp"
+#include "server_config/profile.hpp"
 
 namespace tarvex_ui::components::modal::connect::profile {
 namespace {
@@ -109,7 +109,7 @@ ConnectElement profile_description_field(const ConnectModal& modal) {
 
 ConnectElement connect_profile_form_view(const ConnectModal& modal) {
     const bool has_placeholder =
-        modal.auto_login.text().find(tarvex_core::models::kPasswordPlaceholder) !=
+        modal.auto_login.text().find(tarvex_records::server_config::kPasswordPlaceholder) !=
         std::string::npos;
     auto column = element::column<M>({form_label_text("On connect, send (optional)"),
                                       element::text_editor<M>(modal.auto_login)

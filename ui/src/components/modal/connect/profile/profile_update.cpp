@@ -3,8 +3,8 @@
 #include "components/modal/connect/password.hpp"
 #include "components/modal/connect/profile/tasks.hpp"
 #include "logging/log.hpp"
-#include "models/profile.hpp"
-#include "models/secret_fallback.hpp"
+#include "server_config/profile.hpp"
+#include "record_files/secret_fallback.hpp"
 #include "variant/overloaded.hpp"
 
 #include <algorithm>
@@ -14,13 +14,13 @@ namespace {
 
 namespace logging = tarvex_platform::logging;
 namespace task = tarvex_toolkit::task;
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 
 constexpr logging::Target kLog{"tarvex_ui::components::modal::connect"};
 constexpr logging::Target kProfileLog{"tarvex_ui::components::modal::connect::profile"};
 
 bool has_placeholder(std::string_view text) {
-    return text.find(models::kPasswordPlaceholder) != std::string_view::npos;
+    return text.find(records::server_config::kPasswordPlaceholder) != std::string_view::npos;
 }
 
 void close_form(ConnectModal& modal) {
@@ -117,7 +117,7 @@ ConnectTask on_submit(ConnectModal& modal) {
         return {};
     }
     std::string auto_login = modal.auto_login.text();
-    if (has_placeholder(auto_login) && models::trim_white_space(modal.password).empty() &&
+    if (has_placeholder(auto_login) && tarvex_platform::text::trim_white_space(modal.password).empty() &&
         !modal.has_saved_password) {
         modal.profile_error =
             "Enter a password for $PASSWORD, or remove $PASSWORD from the auto-login text.";
@@ -129,12 +129,12 @@ ConnectTask on_submit(ConnectModal& modal) {
         return {};
     }
     ProfileConfig config{.caption =
-                             std::string(models::trim_white_space(modal.profile_description)),
+                             std::string(tarvex_platform::text::trim_white_space(modal.profile_description)),
                          .send_on_connect = std::move(auto_login)};
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [&](const CrudCreate&) -> ConnectTask {
-                std::string name(models::trim_white_space(modal.profile_name));
+                std::string name(tarvex_platform::text::trim_white_space(modal.profile_name));
                 if (name.empty()) {
                     modal.profile_error = "Profile name cannot be empty.";
                     return {};

@@ -2,7 +2,7 @@
 
 #include "components/modal/connect/message.hpp"
 #include "error/error.hpp"
-#include "models/credential_entries.hpp"
+#include "record_files/credential_entries.hpp"
 #include "task/task.hpp"
 
 #include <filesystem>
@@ -10,7 +10,7 @@
 
 namespace tarvex_ui::components::modal::connect::profile {
 
-using tarvex_core::models::ProfileConfig;
+using tarvex_records::server_config::ProfileConfig;
 
 /// Makes the profile `name` of `server` below `home`: its folder and `profile.json`. The
 /// server's folder and its "profiles" folder must exist, and nothing may be at the profile's
@@ -28,7 +28,7 @@ update_profile(const std::filesystem::path& home, const std::string& server,
 /// missing folder is no failure (a line on standard output); a file in its place is, and then
 /// the password is left alone.
 [[nodiscard]] tarvex_platform::Result<ProfileRef>
-delete_profile(const tarvex_core::models::SecretContext& context, const std::string& server,
+delete_profile(const tarvex_records::record_files::SecretContext& context, const std::string& server,
                const std::string& name);
 
 using Task = tarvex_toolkit::task::Task<ConnectMessage>;

@@ -2,8 +2,8 @@
 
 #include "components/modal/connect/services.hpp"
 #include "files/write_file_atomic.hpp"
-#include "models/quoted_text.hpp"
-#include "session/config/server_folder.hpp"
+#include "record_files/quoted_text.hpp"
+#include "server_config/server_folder.hpp"
 
 #include <fmt/format.h>
 
@@ -14,8 +14,8 @@ namespace tarvex_ui::components::modal::connect::server {
 namespace {
 
 namespace fs = std::filesystem;
-namespace config = tarvex_core::session::config;
-using tarvex_core::models::quoted_path;
+namespace config = tarvex_records::server_config;
+using tarvex_records::record_files::quoted_path;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
 

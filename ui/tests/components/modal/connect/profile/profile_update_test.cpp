@@ -1,14 +1,14 @@
 #include "components/modal/connect/profile/profile_update.hpp"
 
 #include "components/modal/connect/connect_fixture.hpp"
-#include "models/profile.hpp"
+#include "server_config/profile.hpp"
 
 #include <gtest/gtest.h>
 
 namespace tarvex_ui::components::modal::connect::profile {
 namespace {
 
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 namespace editor = tarvex_toolkit::editor;
 
 struct ProfileUpdateTest : ConnectFixture {
@@ -29,7 +29,7 @@ struct ProfileUpdateTest : ConnectFixture {
         modal.password = std::move(password);
     }
     std::optional<std::string> stored(const std::string& profile) {
-        return store->stored(models::profile_password_entry("mud", profile));
+        return store->stored(records::record_files::profile_password_entry("mud", profile));
     }
 };
 
@@ -89,12 +89,12 @@ TEST_F(ProfileUpdateTest, WithTheStoreBrokenTheDialogSaysWhereThePasswordWent) {
     settle(modal, send(SubmitProfileForm{}));
     EXPECT_EQ(modal.password_storage, PasswordStorage::FallbackFile);
     EXPECT_EQ(
-        models::profile_password_load(models::SecretContext{*store, home.path(), {}}, "mud", "zed"),
+        records::server_config::profile_password_load(records::record_files::SecretContext{*store, home.path(), {}}, "mud", "zed"),
         "pw");
 }
 
 TEST_F(ProfileUpdateTest, EditingAProfileWithASavedPasswordKeepsItWhenLeftBlank) {
-    ASSERT_TRUE(store->set_password(models::profile_password_entry("mud", "hero"), "old"));
+    ASSERT_TRUE(store->set_password(records::record_files::profile_password_entry("mud", "hero"), "old"));
     settle(modal, send(EditProfile{"hero"}));
     EXPECT_EQ(modal.profile_action, ProfileCrudAction{CrudEdit{"hero"}});
     EXPECT_TRUE(modal.has_saved_password);
@@ -111,7 +111,7 @@ TEST_F(ProfileUpdateTest, EditingAProfileWithASavedPasswordKeepsItWhenLeftBlank)
 }
 
 TEST_F(ProfileUpdateTest, ClearingTheSavedPasswordMakesSubmitAskForOne) {
-    ASSERT_TRUE(store->set_password(models::profile_password_entry("mud", "hero"), "old"));
+    ASSERT_TRUE(store->set_password(records::record_files::profile_password_entry("mud", "hero"), "old"));
     settle(modal, send(EditProfile{"hero"}));
     settle(modal, send(ClearStoredPassword{}));
     EXPECT_FALSE(modal.has_saved_password);

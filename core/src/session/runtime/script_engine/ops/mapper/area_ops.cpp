@@ -25,7 +25,7 @@ using jsops::Wrapped;
 
 using Done = MapperResult<void>;
 
-ValueResult room_key_or_null(OpCall& call, const std::optional<models::RoomKey>& key) {
+ValueResult room_key_or_null(OpCall& call, const std::optional<tarvex_records::map_keys::RoomKey>& key) {
     if (!key) return v8::Null(call.isolate());
     auto value = script_engine::convert::v8_serialize_room_key(call.scope(), *key);
     if (!value)
@@ -123,7 +123,7 @@ Done op_tarvex_mapper_set_room_external_id(OpCall& call, MapId area, std::int32_
     } else {
         update.external_id.change = backends::ExternalIdChange::Set{std::move(external_id.text)};
     }
-    (void)cloud::mapper_upsert_room(**mapper, models::RoomKey{area.uuid, room}, std::move(update));
+    (void)cloud::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, std::move(update));
     return {};
 }
 
@@ -132,7 +132,7 @@ MapperResult<v8::Local<v8::Value>> op_tarvex_mapper_find_room_by_external_id(OpC
     auto mapper = checked_mapper(op_state(call), Grant::MapperRead);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
     const cloud::SharedSnapshot snapshot = (*mapper)->snapshot();
-    std::optional<models::RoomKey> key;
+    std::optional<tarvex_records::map_keys::RoomKey> key;
     if (const auto found = snapshot->room_by_external_id.find(std::string_view(id.text));
         found != snapshot->room_by_external_id.end() &&
         snapshot->rooms_by_key.contains(cloud::external_id_room_key(*found))) {
@@ -151,7 +151,7 @@ MapperResult<bool> op_tarvex_mapper_rescue_room_by_external_id(OpCall& call, Tex
     const cloud::SharedSnapshot snapshot = (*mapper)->snapshot();
     const auto found = snapshot->foreign_room_by_external_id.find(std::string_view(id.text));
     if (found == snapshot->foreign_room_by_external_id.end()) return false;
-    const models::AreaId area = found->second;
+    const tarvex_records::settings::AreaId area = found->second;
     action::MapRescueOffer offer{.name = std::nullopt, .area = area, .linked_area = std::nullopt};
     if (const auto held = snapshot->areas.find(area); held != snapshot->areas.end()) {
         const cloud::AreaIndex& index = *held->second;
@@ -169,8 +169,8 @@ std::string search_key(std::string_view title, std::string_view description) {
     return key;
 }
 
-std::vector<models::RoomKey> keys_of(const cloud::RoomList& rooms) {
-    std::vector<models::RoomKey> keys;
+std::vector<tarvex_records::map_keys::RoomKey> keys_of(const cloud::RoomList& rooms) {
+    std::vector<tarvex_records::map_keys::RoomKey> keys;
     keys.reserve(rooms.size());
     for (const cloud::AreaRoom& room : rooms)
         keys.push_back({room.area_id, room.room->room_number});
@@ -178,7 +178,7 @@ std::vector<models::RoomKey> keys_of(const cloud::RoomList& rooms) {
 }
 
 MapperResult<v8::Local<v8::Value>> room_key_list(OpCall& call,
-                                                 std::span<const models::RoomKey> keys) {
+                                                 std::span<const tarvex_records::map_keys::RoomKey> keys) {
     auto value = script_engine::convert::v8_serialize_room_key_list(call.scope(), keys);
     if (!value)
         return std::unexpected(MapperApiError{MapperApiError::Refused{value.error().message}});
@@ -190,7 +190,7 @@ op_tarvex_mapper_list_rooms_by_title_and_description(OpCall& call, std::string t
                                                      std::string description) {
     auto mapper = checked_optional_mapper(op_state(call), Grant::MapperRead);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    std::vector<models::RoomKey> keys;
+    std::vector<tarvex_records::map_keys::RoomKey> keys;
     if (*mapper) {
         const cloud::SharedSnapshot snapshot = (*mapper)->snapshot();
         const std::string key = search_key(title, description);
@@ -205,13 +205,13 @@ op_tarvex_mapper_list_rooms_by_title_and_description(OpCall& call, std::string t
 MapperResult<v8::Local<v8::Value>>
 op_tarvex_mapper_list_rooms_by_title_description_and_visible_exits(
     OpCall& call, std::string title, std::string description,
-    std::vector<models::Direction> directions) {
+    std::vector<tarvex_records::map_keys::Direction> directions) {
     auto mapper = checked_optional_mapper(op_state(call), Grant::MapperRead);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    std::vector<models::RoomKey> keys;
+    std::vector<tarvex_records::map_keys::RoomKey> keys;
     if (*mapper) {
         std::uint16_t visible = 0;
-        for (const models::Direction direction : directions)
+        for (const tarvex_records::map_keys::Direction direction : directions)
             visible |= cloud::direction_bit(direction);
         const cloud::SharedSnapshot snapshot = (*mapper)->snapshot();
         const std::string key = search_key(title, description);

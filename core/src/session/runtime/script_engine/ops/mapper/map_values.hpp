@@ -4,7 +4,7 @@
 #include "convert/value_converter.hpp"
 #include "handles/wrapper.hpp"
 #include "mapper/area_index.hpp"
-#include "models/model_enums.hpp"
+#include "map_keys/model_enums.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -75,8 +75,8 @@ struct RoomFieldsBatch {
 
 /// `ExitArgs`: `from_direction` required; `color` is read (it must be a string) and dropped.
 struct ExitArgs {
-    models::Direction from_direction = models::Direction::North;
-    std::optional<models::Direction> to_direction;
+    tarvex_records::map_keys::Direction from_direction = tarvex_records::map_keys::Direction::North;
+    std::optional<tarvex_records::map_keys::Direction> to_direction;
     std::optional<MapId> to_area_id;
     std::optional<std::int32_t> to_room_number;
     std::optional<bool> is_hidden;
@@ -84,14 +84,14 @@ struct ExitArgs {
     std::optional<bool> is_locked;
     std::optional<FiniteF32> weight;
     std::optional<std::string> command;
-    std::optional<models::ExitStyle> style;
+    std::optional<tarvex_records::map_keys::ExitStyle> style;
     std::optional<std::string> color;
 };
 
 /// `ExitUpdates`: the members of `ExitArgs`, all optional.
 struct ExitUpdates {
-    std::optional<models::Direction> from_direction;
-    std::optional<models::Direction> to_direction;
+    std::optional<tarvex_records::map_keys::Direction> from_direction;
+    std::optional<tarvex_records::map_keys::Direction> to_direction;
     std::optional<MapId> to_area_id;
     std::optional<std::int32_t> to_room_number;
     std::optional<bool> is_hidden;
@@ -99,7 +99,7 @@ struct ExitUpdates {
     std::optional<bool> is_locked;
     std::optional<FiniteF32> weight;
     std::optional<std::string> command;
-    std::optional<models::ExitStyle> style;
+    std::optional<tarvex_records::map_keys::ExitStyle> style;
     std::optional<std::string> color;
 };
 
@@ -111,8 +111,8 @@ struct LabelArgs {
     FiniteF32 height;
     std::string text;
     std::optional<std::int32_t> level;
-    std::optional<models::LabelHorizontalAlign> horizontal_alignment;
-    std::optional<models::LabelVerticalAlign> vertical_alignment;
+    std::optional<tarvex_records::map_keys::LabelHorizontalAlign> horizontal_alignment;
+    std::optional<tarvex_records::map_keys::LabelVerticalAlign> vertical_alignment;
     std::optional<std::string> color;
     std::optional<std::string> background_color;
     std::optional<std::int32_t> font_size;
@@ -126,8 +126,8 @@ struct LabelUpdates {
     std::optional<FiniteF32> height;
     std::optional<std::string> text;
     std::optional<std::int32_t> level;
-    std::optional<models::LabelHorizontalAlign> horizontal_alignment;
-    std::optional<models::LabelVerticalAlign> vertical_alignment;
+    std::optional<tarvex_records::map_keys::LabelHorizontalAlign> horizontal_alignment;
+    std::optional<tarvex_records::map_keys::LabelVerticalAlign> vertical_alignment;
     std::optional<std::string> color;
     std::optional<std::string> background_color;
     std::optional<std::int32_t> font_size;
@@ -143,7 +143,7 @@ struct ShapeArgs {
     std::optional<std::int32_t> level;
     std::optional<std::string> background_color;
     std::optional<std::string> stroke_color;
-    std::optional<models::ShapeType> shape_type;
+    std::optional<tarvex_records::map_keys::ShapeType> shape_type;
     std::optional<FiniteF32> border_radius;
     std::optional<FiniteF32> stroke_width;
 };
@@ -156,7 +156,7 @@ struct ShapeUpdates {
     std::optional<std::int32_t> level;
     std::optional<std::string> background_color;
     std::optional<std::string> stroke_color;
-    std::optional<models::ShapeType> shape_type;
+    std::optional<tarvex_records::map_keys::ShapeType> shape_type;
     std::optional<FiniteF32> border_radius;
     std::optional<FiniteF32> stroke_width;
 };
@@ -164,10 +164,10 @@ struct ShapeUpdates {
 /// One exit as `room.exits` lists it; all 14 members always there.
 struct JSExit {
     IdPair id;
-    models::Direction from_direction = models::Direction::North;
+    tarvex_records::map_keys::Direction from_direction = tarvex_records::map_keys::Direction::North;
     IdPair from_area_id;
     std::int32_t from_room_number = 0;
-    std::optional<models::Direction> to_direction;
+    std::optional<tarvex_records::map_keys::Direction> to_direction;
     std::optional<IdPair> to_area_id;
     std::optional<std::int32_t> to_room_number;
     bool is_hidden = false;
@@ -175,7 +175,7 @@ struct JSExit {
     bool is_locked = false;
     float weight = 0;
     std::optional<std::string> command;
-    models::ExitStyle style = models::ExitStyle::Normal;
+    tarvex_records::map_keys::ExitStyle style = tarvex_records::map_keys::ExitStyle::Normal;
     std::optional<std::string> color;
 };
 
@@ -186,8 +186,8 @@ struct JSLabel {
     float y = 0;
     float width = 0;
     float height = 0;
-    models::LabelHorizontalAlign horizontal_alignment = models::LabelHorizontalAlign::Center;
-    models::LabelVerticalAlign vertical_alignment = models::LabelVerticalAlign::Center;
+    tarvex_records::map_keys::LabelHorizontalAlign horizontal_alignment = tarvex_records::map_keys::LabelHorizontalAlign::Center;
+    tarvex_records::map_keys::LabelVerticalAlign vertical_alignment = tarvex_records::map_keys::LabelVerticalAlign::Center;
     std::string text;
     std::string color;
     std::string background_color;
@@ -204,7 +204,7 @@ struct JSShape {
     float height = 0;
     std::optional<std::string> background_color;
     std::optional<std::string> stroke_color;
-    models::ShapeType shape_type = models::ShapeType::Rectangle;
+    tarvex_records::map_keys::ShapeType shape_type = tarvex_records::map_keys::ShapeType::Rectangle;
     float border_radius = 0;
     float stroke_width = 0;
 };

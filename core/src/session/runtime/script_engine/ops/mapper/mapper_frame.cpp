@@ -1,6 +1,6 @@
 #include "session/runtime/script_engine/ops/mapper/mapper_frame.hpp"
 
-#include "models/quoted_text.hpp"
+#include "record_files/quoted_text.hpp"
 #include "variant/overloaded.hpp"
 
 namespace tarvex_core::session::runtime::script_engine::ops::mapper {
@@ -33,14 +33,14 @@ std::string MapperApiError::debug_text() const {
                           [](const MapperNotEnabled&) -> std::string { return "MapperNotEnabled"; },
                           [](const AreaNotFound&) -> std::string { return "AreaNotFound"; },
                           [](const FailedToCreate& failed) {
-                              return "FailedToCreate(" + models::quoted_text(failed.reason) + ")";
+                              return "FailedToCreate(" + tarvex_records::record_files::quoted_text(failed.reason) + ")";
                           },
                           [](const NotCapable& missing) {
-                              return "NotCapable(" + models::quoted_text(missing.capability) + ")";
+                              return "NotCapable(" + tarvex_records::record_files::quoted_text(missing.capability) + ")";
                           },
                           [](const NotCopyable&) -> std::string { return "NotCopyable"; },
                           [](const Refused& refused) {
-                              return "Refused(" + models::quoted_text(refused.message) + ")";
+                              return "Refused(" + tarvex_records::record_files::quoted_text(refused.message) + ")";
                           },
                       },
                       value);

@@ -77,7 +77,7 @@ MapperResult<std::int32_t> op_tarvex_mapper_create_room(OpCall& call, MapId area
 Done op_tarvex_mapper_update_room(OpCall& call, MapId area, std::int32_t room, RoomFields fields) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    (void)cloud::mapper_upsert_room(**mapper, models::RoomKey{area.uuid, room},
+    (void)cloud::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
                                     room_update_of(std::move(fields)));
     return {};
 }
@@ -96,7 +96,7 @@ Done op_tarvex_mapper_update_rooms(OpCall& call, MapId area, RoomFieldsBatch bat
 Done op_tarvex_mapper_delete_room(OpCall& call, MapId area, std::int32_t room) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    const models::RoomKey key{area.uuid, room};
+    const tarvex_records::map_keys::RoomKey key{area.uuid, room};
     cloud::mapper_delete_room(**mapper, key);
     cloud::mapper_send_sync_op(**mapper, cloud::sync_op::DeleteRoom{key});
     return {};
@@ -105,7 +105,7 @@ Done op_tarvex_mapper_delete_room(OpCall& call, MapId area, std::int32_t room) {
 Done upsert_one(OpCall& call, const MapId& area, std::int32_t room, backends::RoomUpdate update) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    (void)cloud::mapper_upsert_room(**mapper, models::RoomKey{area.uuid, room}, std::move(update));
+    (void)cloud::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, std::move(update));
     return {};
 }
 
@@ -136,7 +136,7 @@ Done op_tarvex_mapper_set_room_property(OpCall& call, MapId area, std::int32_t r
                                         TextOrEmpty name, TextOrEmpty value) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_set_room_property(**mapper, models::RoomKey{area.uuid, room},
+    cloud::mapper_set_room_property(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
                                     std::move(name.text), std::move(value.text));
     return {};
 }
@@ -153,7 +153,7 @@ Done op_tarvex_mapper_set_area_property(OpCall& call, MapId area, TextOrEmpty na
 Done op_tarvex_mapper_add_room_tag(OpCall& call, MapId area, std::int32_t room, TextOrEmpty tag) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_add_room_tag(**mapper, models::RoomKey{area.uuid, room}, tag.text);
+    cloud::mapper_add_room_tag(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, tag.text);
     return {};
 }
 
@@ -161,7 +161,7 @@ Done op_tarvex_mapper_remove_room_tag(OpCall& call, MapId area, std::int32_t roo
                                       TextOrEmpty tag) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_remove_room_tag(**mapper, models::RoomKey{area.uuid, room}, tag.text);
+    cloud::mapper_remove_room_tag(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, tag.text);
     return {};
 }
 
@@ -170,7 +170,7 @@ MapperApiError failed_to_create(const backends::CloudError& error) {
 }
 
 boost::asio::awaitable<MapperResult<IdPair>>
-create_exit_body(MapperResult<SharedMapper> mapper, models::RoomKey room, backends::NewExit exit) {
+create_exit_body(MapperResult<SharedMapper> mapper, tarvex_records::map_keys::RoomKey room, backends::NewExit exit) {
     if (!mapper) co_return std::unexpected(std::move(mapper.error()));
     // Named, not temporaries in the co_await: g++ 12 can free those too early.
     auto creating = cloud::mapper_create_exit(*mapper, room, std::move(exit));
@@ -195,7 +195,7 @@ op_tarvex_mapper_create_room_exit(OpCall& call, MapId area, std::int32_t room, E
         .style = args.style,
     };
     return create_exit_body(checked_area_write(op_state(call), area.uuid, AreaRight::Edit),
-                            models::RoomKey{area.uuid, room}, std::move(exit));
+                            tarvex_records::map_keys::RoomKey{area.uuid, room}, std::move(exit));
 }
 
 Done op_tarvex_mapper_set_room_exit(OpCall& call, MapId area, std::int32_t room, MapId exit,
@@ -215,7 +215,7 @@ Done op_tarvex_mapper_set_room_exit(OpCall& call, MapId area, std::int32_t room,
         .style = updates.style,
         .color = std::move(updates.color),
     };
-    cloud::mapper_set_exit(**mapper, models::RoomKey{area.uuid, room}, exit.uuid,
+    cloud::mapper_set_exit(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, exit.uuid,
                            std::move(changes));
     return {};
 }
@@ -223,7 +223,7 @@ Done op_tarvex_mapper_set_room_exit(OpCall& call, MapId area, std::int32_t room,
 Done op_tarvex_mapper_delete_room_exit(OpCall& call, MapId area, std::int32_t room, MapId exit) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_delete_exit(**mapper, models::RoomKey{area.uuid, room}, exit.uuid);
+    cloud::mapper_delete_exit(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, exit.uuid);
     return {};
 }
 
@@ -245,8 +245,8 @@ boost::asio::awaitable<MapperResult<IdPair>> op_tarvex_mapper_create_label(OpCal
         .width = args.width.value,
         .height = args.height.value,
         .horizontal_alignment =
-            args.horizontal_alignment.value_or(models::LabelHorizontalAlign::Center),
-        .vertical_alignment = args.vertical_alignment.value_or(models::LabelVerticalAlign::Center),
+            args.horizontal_alignment.value_or(tarvex_records::map_keys::LabelHorizontalAlign::Center),
+        .vertical_alignment = args.vertical_alignment.value_or(tarvex_records::map_keys::LabelVerticalAlign::Center),
         .text = std::move(args.text),
         .color = args.color.value_or(std::string(kDefaultLabelColor)),
         .background_color = std::move(args.background_color),
@@ -276,7 +276,7 @@ boost::asio::awaitable<MapperResult<IdPair>> op_tarvex_mapper_create_shape(OpCal
         .height = args.height.value,
         .background_color = std::move(args.background_color),
         .stroke_color = std::move(args.stroke_color),
-        .shape_type = args.shape_type.value_or(models::ShapeType::Rectangle),
+        .shape_type = args.shape_type.value_or(tarvex_records::map_keys::ShapeType::Rectangle),
         .border_radius = float_of(args.border_radius).value_or(0),
         .stroke_width = float_of(args.stroke_width),
     };

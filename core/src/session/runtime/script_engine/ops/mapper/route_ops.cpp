@@ -26,7 +26,7 @@ Found written(script_engine::convert::Written value) {
 }
 
 // A search that found its way tells the GUI which area the route leads into.
-Found found_room(OpCall& call, const std::optional<models::RoomKey>& room) {
+Found found_room(OpCall& call, const std::optional<tarvex_records::map_keys::RoomKey>& room) {
     if (!room) return v8::Undefined(call.isolate()).As<v8::Value>();
     push_runtime_action(op_state(call), action::MapAreaUsed{room->area_id});
     return written(script_engine::convert::v8_serialize_room_key(call.scope(), *room));
@@ -37,7 +37,7 @@ Found op_tarvex_mapper_get_path_between_rooms(OpCall& call, MapId from_area, std
     auto mapper = checked_mapper(op_state(call), Grant::MapperRead);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
     const cloud::SharedSnapshot snapshot = (*mapper)->snapshot();
-    std::optional<std::vector<models::RoomKey>> route =
+    std::optional<std::vector<tarvex_records::map_keys::RoomKey>> route =
         cloud::mapper_find_path(*snapshot, {from_area.uuid, from_room}, {to_area.uuid, to_room});
     if (!route)
         return written(script_engine::convert::v8_serialize_room_key_list(call.scope(), {}));

@@ -1,0 +1,29 @@
+#include "script_packages/resolved_package.hpp"
+
+namespace tarvex_records::script_packages {
+
+namespace json = tarvex_platform::json;
+using tarvex_platform::Result;
+
+Result<ResolvedPackageWire> read_resolved_package_wire(const json::Value& value) {
+    return json::from_value<ResolvedPackageWire>(value);
+}
+
+Result<std::vector<ResolvedModuleWire>> json_value_read_module_wires(const json::Value& value) {
+    return json::from_value<std::vector<ResolvedModuleWire>>(value);
+}
+
+Result<std::vector<ResolvedDependency>>
+json_value_read_resolved_dependencies(const json::Value& value) {
+    return json::from_value<std::vector<ResolvedDependency>>(value);
+}
+
+bool text_equals_or_in_set(std::string_view text, std::string_view other, const TextSet& set) {
+    return text == other || set.contains(text);
+}
+
+bool either_set_contains(const TextSet& first, const TextSet& second, std::string_view text) {
+    return first.contains(text) || second.contains(text);
+}
+
+} // namespace tarvex_records::script_packages
