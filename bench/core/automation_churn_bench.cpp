@@ -13,10 +13,10 @@
 namespace {
 
 using tarvex_bench::ScriptSession;
-using tarvex_records::terminal_text::Color;
 using tarvex_core::session::SharedLine;
 using tarvex_core::session::styled_line_from_text;
 using tarvex_core::session::StyledLine;
+using tarvex_records::terminal_text::Color;
 
 constexpr int kRounds = 100;
 constexpr int kTriggersPerRound = 1000;

@@ -23,9 +23,9 @@ namespace {
 
 namespace records = tarvex_records;
 namespace script_engine = tarvex_core::session::runtime::script_engine;
-using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::runtime::ScriptCall;
 using tarvex_core::session::runtime::ScriptCallEnd;
+using tarvex_records::terminal_text::SharedText;
 using tarvex_script::module_loader::PackageRef;
 using tarvex_script::testing::FakeProvider;
 
@@ -73,8 +73,8 @@ struct DeliverySession {
             auto provider = std::make_shared<FakeProvider>();
             provider->add(std::move(package));
             providers.emplace(name, std::move(provider));
-            isolates.push_back({records::automations::IsolateId::Package{SharedText("bench"), SharedText(name),
-                                                           SharedText("1.0.0")}});
+            isolates.push_back({records::automations::IsolateId::Package{
+                SharedText("bench"), SharedText(name), SharedText("1.0.0")}});
         }
         isolates.insert(isolates.begin(), records::automations::IsolateId{});
         if (!records::script_packages::package_lock_save(home.path(), "ice", lock)) return;

@@ -15,8 +15,8 @@ namespace {
 
 using namespace tarvex_core::session::runtime::automation;
 using tarvex_core::session::SharedLine;
-using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::StyledLine;
+using tarvex_records::terminal_text::SharedText;
 
 constexpr std::size_t kAutomationLines = 4'000;
 // One received line in a hundred fires a trigger.

@@ -1,7 +1,7 @@
 #include "automations/aliases.hpp"
 #include "record_files/credential_entries.hpp"
-#include "script_packages/package_params.hpp"
 #include "runtime/runtime.hpp"
+#include "script_packages/package_params.hpp"
 #include "session/runtime/script_engine/extensions.hpp"
 #include "support/run_loop_session.hpp"
 #include "testing/fake_credential_store.hpp"
@@ -45,7 +45,8 @@ struct SavedSession {
         }
         (void)records::script_packages::package_params_save(home.path() / "ice", values);
         (void)secrets->set_password(
-            records::record_files::package_secret_entry("ice", "tarvex://bench/p7", "token"), "s3cret");
+            records::record_files::package_secret_entry("ice", "tarvex://bench/p7", "token"),
+            "s3cret");
 
         script_engine::EngineSharedHandles shared{
             .session_id = 1,

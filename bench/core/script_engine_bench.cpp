@@ -1,7 +1,7 @@
 #include "fake_provider.hpp"
 #include "script_packages/package_lock.hpp"
-#include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/script_engine/api_entry.hpp"
+#include "session/runtime/script_engine/engine.hpp"
 #include "support/run_loop_session.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -18,10 +18,10 @@ namespace {
 
 namespace records = tarvex_records;
 namespace script_engine = tarvex_core::session::runtime::script_engine;
-using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::runtime::CallbackArgument;
 using tarvex_core::session::runtime::ScriptCall;
 using tarvex_core::session::runtime::ScriptEngine;
+using tarvex_records::terminal_text::SharedText;
 using tarvex_script::module_loader::PackageRef;
 using tarvex_script::testing::FakeProvider;
 
@@ -53,7 +53,8 @@ struct EngineSession {
             provider->add(std::move(package));
             providers.emplace(name, std::move(provider));
         }
-        if (!records::script_packages::package_lock_save(home.path(), "ice", lock)) packages_saved = false;
+        if (!records::script_packages::package_lock_save(home.path(), "ice", lock))
+            packages_saved = false;
         config.provider_factory = [this](const std::optional<PackageRef>& package) {
             if (!package) return script_engine::IsolatePackages{.provider = main};
             auto found = providers.find(package->name);
@@ -78,8 +79,8 @@ struct EngineSession {
 };
 
 records::automations::IsolateId package_isolate(int index) {
-    return {records::automations::IsolateId::Package{SharedText(kOwner), SharedText(package_name(index)),
-                                       SharedText("1.0.0")}};
+    return {records::automations::IsolateId::Package{
+        SharedText(kOwner), SharedText(package_name(index)), SharedText("1.0.0")}};
 }
 
 // A whole engine build as a session start or reload does it, the previous engine dropped:

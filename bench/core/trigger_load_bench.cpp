@@ -10,8 +10,8 @@
 namespace {
 
 namespace automation = tarvex_core::session::runtime::automation;
-using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::StyledLine;
+using tarvex_records::terminal_text::SharedText;
 
 // A player's saved triggers into a fresh registry, as a session loads them at its start.
 void bm_trigger_load(benchmark::State& state) {

@@ -11,10 +11,10 @@ namespace {
 
 using tarvex_bench::BenchPackage;
 using tarvex_bench::ScriptSession;
-using tarvex_records::terminal_text::Color;
 using tarvex_core::session::SharedLine;
 using tarvex_core::session::styled_line_from_text;
 using tarvex_core::session::StyledLine;
+using tarvex_records::terminal_text::Color;
 
 constexpr std::size_t kLines = 20'000;
 constexpr std::size_t kLinesPerChunk = 16;

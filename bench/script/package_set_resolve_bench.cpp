@@ -1,8 +1,8 @@
 // Resolving and fetching an installed package set as a session start does: the set walk over
 // the roots' closures, then one fetch per package with its importer, from a loopback registry.
 #include "fake_registry.hpp"
-#include "script_packages/package_lock.hpp"
 #include "run_task.hpp"
+#include "script_packages/package_lock.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <benchmark/benchmark.h>
@@ -84,8 +84,8 @@ void bm_package_set_resolve(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         // Each run starts from a fresh lock; a cold one from an empty cache too.
-        (void)tarvex_records::script_packages::package_lock_save(home.path(), provider_ns::testing::kServer,
-                                                     {});
+        (void)tarvex_records::script_packages::package_lock_save(home.path(),
+                                                                 provider_ns::testing::kServer, {});
         if (!warm) std::filesystem::remove_all(home.path() / "cache");
         auto provider = provider_ns::testing::make_provider(registry.base_url(), home.path());
         state.ResumeTiming();

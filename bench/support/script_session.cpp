@@ -16,8 +16,8 @@ namespace {
 namespace automation = tarvex_core::session::runtime::automation;
 namespace records = tarvex_records;
 namespace script_engine = tarvex_core::session::runtime::script_engine;
-using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::runtime::ScriptCallEnd;
+using tarvex_records::terminal_text::SharedText;
 using tarvex_script::module_loader::PackageRef;
 
 constexpr std::string_view kOwner = "bench";
@@ -52,7 +52,8 @@ ScriptSession::ScriptSession(std::map<std::string, std::string> modules,
         provider->add(std::move(provided));
         providers_.emplace(package.name, std::move(provider));
     }
-    if (!lock.empty() && !records::script_packages::package_lock_save(home_.path(), "ice", lock)) saved_ = false;
+    if (!lock.empty() && !records::script_packages::package_lock_save(home_.path(), "ice", lock))
+        saved_ = false;
     config_.entries = script_engine::api_entry_modules();
     config_.entries.ops_source += "\nimport * as __ops from \"ext:core/ops\";\n"
                                   "Object.defineProperty(globalThis, \"ops\", { value: __ops });\n";
@@ -76,8 +77,8 @@ bool ScriptSession::start() {
 
 records::automations::IsolateId ScriptSession::isolate_of(std::string_view package) {
     if (package.empty()) return {};
-    return {
-        records::automations::IsolateId::Package{SharedText(kOwner), SharedText(package), SharedText("1.0.0")}};
+    return {records::automations::IsolateId::Package{SharedText(kOwner), SharedText(package),
+                                                     SharedText("1.0.0")}};
 }
 
 std::optional<std::uint64_t> ScriptSession::compile(std::string_view package,

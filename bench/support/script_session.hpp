@@ -45,7 +45,8 @@ public:
     [[nodiscard]] std::string evaluate(std::string_view package, std::string_view expression);
 
     [[nodiscard]] RunLoopSession& session() { return session_; }
-    [[nodiscard]] static tarvex_records::automations::IsolateId isolate_of(std::string_view package);
+    [[nodiscard]] static tarvex_records::automations::IsolateId
+    isolate_of(std::string_view package);
 
 private:
     tarvex_testing::TempDir home_;

@@ -6,8 +6,8 @@ namespace tarvex_bench {
 
 namespace automation = tarvex_core::session::runtime::automation;
 using tarvex_core::session::SharedLine;
-using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::StyledLine;
+using tarvex_records::terminal_text::SharedText;
 
 namespace {
 

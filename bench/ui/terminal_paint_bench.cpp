@@ -36,13 +36,16 @@ tarvex_ui::widgets::terminal_pane::TerminalLook bench_look() {
     look.font_size = 14;
     look.line_height = 18;
     look.resolve = [](const tarvex_records::terminal_text::Color& color) {
-        if (const auto* ansi = std::get_if<tarvex_records::terminal_text::Color::Ansi>(&color.value)) {
+        if (const auto* ansi =
+                std::get_if<tarvex_records::terminal_text::Color::Ansi>(&color.value)) {
             return element::Color::rgb(ansi->index / 7.0, ansi->bold ? 1 : 0.5, 0.5);
         }
-        if (const auto* rgb = std::get_if<tarvex_records::terminal_text::Color::Rgb>(&color.value)) {
+        if (const auto* rgb =
+                std::get_if<tarvex_records::terminal_text::Color::Rgb>(&color.value)) {
             return element::Color::rgb(rgb->r / 255.0, rgb->g / 255.0, rgb->b / 255.0);
         }
-        if (std::holds_alternative<tarvex_records::terminal_text::Color::DefaultBackground>(color.value)) {
+        if (std::holds_alternative<tarvex_records::terminal_text::Color::DefaultBackground>(
+                color.value)) {
             return element::Color::transparent();
         }
         return element::Color::white();

@@ -27,9 +27,9 @@ namespace {
 
 namespace script_engine = tarvex_core::session::runtime::script_engine;
 namespace element = tarvex_toolkit::element;
-using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::runtime::CallbackArgument;
 using tarvex_core::session::runtime::ScriptCall;
+using tarvex_records::terminal_text::SharedText;
 
 // 100 HUD widgets over 200 bound props: each a column with a bound Text (hp) and a
 // ProgressBar bound to hp and max; the values come from the server's GMCP vitals, or

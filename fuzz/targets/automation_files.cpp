@@ -21,7 +21,8 @@ namespace records = tarvex_records;
 constexpr std::string_view kServer = "fuzzed";
 
 template <typename Map, typename Load, typename Save>
-void round_trip(const records::automations::AutomationFile& kind, std::string_view text, Load load, Save save) {
+void round_trip(const records::automations::AutomationFile& kind, std::string_view text, Load load,
+                Save save) {
     const std::filesystem::path file = tarvex_fuzz::put_temp_file(
         std::filesystem::path("home") / kServer / kind.folder / kind.file_name, text);
     const std::filesystem::path home = tarvex_fuzz::private_temp_folder() / "home";
@@ -40,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kind == 0) {
         round_trip<records::automations::Aliases>(
             records::automations::kAliasesFile, text,
-            [](const auto& home, auto server) { return records::automations::load_server_aliases(home, server); },
+            [](const auto& home, auto server) {
+                return records::automations::load_server_aliases(home, server);
+            },
             [](const auto& home, auto server, const auto& map) {
                 return records::automations::save_server_aliases(home, server, map);
             });
@@ -56,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         round_trip<records::automations::Hotkeys>(
             records::automations::kHotkeysFile, text,
-            [](const auto& home, auto server) { return records::automations::load_server_hotkeys(home, server); },
+            [](const auto& home, auto server) {
+                return records::automations::load_server_hotkeys(home, server);
+            },
             [](const auto& home, auto server, const auto& map) {
                 return records::automations::save_server_hotkeys(home, server, map);
             });

@@ -38,11 +38,11 @@ namespace {
 
 namespace engine = tarvex_core::session::runtime::script_engine;
 namespace runtime = tarvex_core::session::runtime;
-using tarvex_records::terminal_text::Color;
 using tarvex_core::session::LineOperation;
 using tarvex_core::session::Style;
 using tarvex_core::session::StyledLine;
 using tarvex_fuzz::require;
+using tarvex_records::terminal_text::Color;
 
 // Scripts reach the ops as `ops`; `t(f)` gives "undefined" or "Error: <message>". A re-entrant
 // getter calls `reenter`, which keeps what the nested call said in `inner`.

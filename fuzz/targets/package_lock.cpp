@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::string_view kServer = "fuzzed";
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::filesystem::path file = tarvex_fuzz::put_temp_file(
-        std::filesystem::path("home") / kServer / records::script_packages::kPackageLockFileName, text);
+        std::filesystem::path("home") / kServer / records::script_packages::kPackageLockFileName,
+        text);
     const std::filesystem::path home = tarvex_fuzz::private_temp_folder() / "home";
     auto lock = records::script_packages::package_lock_load(home, kServer);
     if (!lock) return 0;

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         records::script_packages::package_manifest_to_json(writer, *manifest);
         auto written = std::move(writer).finish();
         tarvex_fuzz::require(written.has_value(), "a manifest read from text writes out");
-        tarvex_fuzz::require_reads_back(*manifest, records::script_packages::package_manifest_from_json(*written),
-                                        *written);
+        tarvex_fuzz::require_reads_back(
+            *manifest, records::script_packages::package_manifest_from_json(*written), *written);
     }
     return 0;
 }

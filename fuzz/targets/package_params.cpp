@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path folder = file.parent_path();
     auto values = records::script_packages::package_params_load(folder);
     if (!values) return 0;
-    tarvex_fuzz::require_saved_and_read_back(*values, records::script_packages::package_params_save(folder, *values),
-                                             file,
-                                             [&] { return records::script_packages::package_params_load(folder); });
+    tarvex_fuzz::require_saved_and_read_back(
+        *values, records::script_packages::package_params_save(folder, *values), file,
+        [&] { return records::script_packages::package_params_load(folder); });
     return 0;
 }

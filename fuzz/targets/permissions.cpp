@@ -14,7 +14,8 @@ namespace records = tarvex_records;
 namespace json = tarvex_platform::json;
 
 // The block as a whole document: one value, then only white space.
-tarvex_platform::Result<records::script_packages::PackagePermissions> read_block(std::string_view text) {
+tarvex_platform::Result<records::script_packages::PackagePermissions>
+read_block(std::string_view text) {
     json::Reader reader(text);
     auto permissions = records::script_packages::package_permissions_from_json(reader);
     if (!permissions) return permissions;

@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     auto written = records::settings::settings_to_json(*settings);
     tarvex_fuzz::require(written.has_value(), "settings read from a file write out");
-    tarvex_fuzz::require_reads_back(*settings, records::settings::settings_from_json(*written), *written);
+    tarvex_fuzz::require_reads_back(*settings, records::settings::settings_from_json(*written),
+                                    *written);
     return 0;
 }

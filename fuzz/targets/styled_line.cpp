@@ -6,10 +6,10 @@
 #include "session/styled_line.hpp"
 
 #include "session/line_operation.hpp"
-#include "terminal_text/utf8_text.hpp"
 #include "support/check.hpp"
 #include "support/input_reader.hpp"
 #include "support/line_checks.hpp"
+#include "terminal_text/utf8_text.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -21,12 +21,12 @@
 namespace {
 
 namespace session = tarvex_core::session;
-using tarvex_records::terminal_text::Color;
 using session::LineOperation;
 using session::SharedLine;
 using session::StyledLine;
 using tarvex_fuzz::fail;
 using tarvex_fuzz::require;
+using tarvex_records::terminal_text::Color;
 
 constexpr std::size_t kMaxSegments = 4;
 
@@ -73,7 +73,8 @@ SharedLine step(tarvex_fuzz::InputReader& input, const SharedLine& line) {
     const std::uint8_t kind = input.byte() % 9;
     const std::uint64_t start = input.u16();
     const std::uint64_t end = input.u16();
-    const tarvex_records::terminal_text::Style style{.fg = colour_of(input.byte()), .bg = colour_of(input.byte())};
+    const tarvex_records::terminal_text::Style style{.fg = colour_of(input.byte()),
+                                                     .bg = colour_of(input.byte())};
     const std::string text = script_text(input);
     const std::string& before = line->text;
     std::shared_ptr<const StyledLine> next;
@@ -96,14 +97,18 @@ SharedLine step(tarvex_fuzz::InputReader& input, const SharedLine& line) {
         break;
     case 3:
         next = session::line_operation_apply(
-            LineOperation::Insert{
-                .style = style, .text = tarvex_records::terminal_text::SharedText(text), .start = start, .end = end},
+            LineOperation::Insert{.style = style,
+                                  .text = tarvex_records::terminal_text::SharedText(text),
+                                  .start = start,
+                                  .end = end},
             line);
         require_text(*next, spliced(before, start, end, text), "an insert");
         break;
     case 4:
         next = session::line_operation_apply(
-            LineOperation::Replace{.text = tarvex_records::terminal_text::SharedText(text), .start = start, .end = end},
+            LineOperation::Replace{.text = tarvex_records::terminal_text::SharedText(text),
+                                   .start = start,
+                                   .end = end},
             line);
         require_text(*next, spliced(before, start, end, text), "a replace");
         break;
@@ -127,7 +132,8 @@ SharedLine step(tarvex_fuzz::InputReader& input, const SharedLine& line) {
             if (shape & 1) segment.fg = colour_of(shape);
             if (shape & 2) segment.bg = colour_of(shape >> 2);
             if (shape & 4) {
-                segment.link = session::LinkTarget::ScriptCommand{tarvex_records::terminal_text::SharedText(text)};
+                segment.link = session::LinkTarget::ScriptCommand{
+                    tarvex_records::terminal_text::SharedText(text)};
             }
             joined += segment.text;
             segments->push_back(std::move(segment));

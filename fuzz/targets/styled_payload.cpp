@@ -23,12 +23,12 @@
 namespace {
 
 namespace ops = tarvex_core::session::runtime::script_engine::ops;
-using tarvex_records::terminal_text::Color;
 using tarvex_core::session::LinkTarget;
-using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::Style;
 using tarvex_core::session::StyledLine;
 using tarvex_fuzz::require;
+using tarvex_records::terminal_text::Color;
+using tarvex_records::terminal_text::SharedText;
 
 constexpr std::uint32_t kSession = 7;
 constexpr std::uint64_t kFirstLinkId = 100;

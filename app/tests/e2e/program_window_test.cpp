@@ -3,8 +3,8 @@
 // button.
 
 #include "files/read_file.hpp"
-#include "settings/settings.hpp"
 #include "server_config/server_config.hpp"
+#include "settings/settings.hpp"
 #include "testing/child_process.hpp"
 #include "testing/http_server.hpp"
 #include "testing/run_until.hpp"

@@ -1,12 +1,12 @@
 // A player's first session, driven through the real windows on a private X server against the
 // scripted game server: make a server and a profile in the connect dialog, connect, play,
 // scroll back, copy, close.
+#include "automations/aliases.hpp"
+#include "automations/triggers.hpp"
 #include "canvas/canvas_widget.hpp"
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
-#include "automations/aliases.hpp"
-#include "automations/triggers.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 #include "testing/run_until.hpp"

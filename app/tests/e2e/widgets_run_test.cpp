@@ -141,14 +141,14 @@ TEST_F(WidgetsRunTest, AHudFollowsGmcpItsControlsRunTheirScriptsAndAReloadDropsW
     const fs::path server = home / "testrealm";
     fs::create_directories(server);
     ASSERT_THAT(tarvex_records::server_config::update_server_config(home, "testrealm",
-                                                                   {.host = "127.0.0.1",
-                                                                    .port = mud.port(),
-                                                                    .trusted_link_hosts = {},
-                                                                    .trust_all_links = false}),
+                                                                    {.host = "127.0.0.1",
+                                                                     .port = mud.port(),
+                                                                     .trusted_link_hosts = {},
+                                                                     .trust_all_links = false}),
                 IsOk());
-    write_text(
-        server / "profiles" / "hero" / "profile.json",
-        tarvex_records::server_config::profile_config_to_json({.caption = "Hero", .send_on_connect = ""}));
+    write_text(server / "profiles" / "hero" / "profile.json",
+               tarvex_records::server_config::profile_config_to_json(
+                   {.caption = "Hero", .send_on_connect = ""}));
     write_text(server / "modules" / "hud.js", kHudModule);
     write_text(server / "packages" / "panel" / "tarvex.package.json", kPanelManifest);
     write_text(server / "packages" / "panel" / "index.js", kPanelModule);

@@ -19,7 +19,8 @@ namespace tarvex_cloud::backends {
 
 inline constexpr std::string_view kLocalStoreFolder = "local";
 inline constexpr std::string_view kLocalAreasFolder = tarvex_records::record_files::kAreasFolder;
-inline constexpr std::string_view kLocalAtlasesFolder = tarvex_records::record_files::kAtlasesFolder;
+inline constexpr std::string_view kLocalAtlasesFolder =
+    tarvex_records::record_files::kAtlasesFolder;
 
 /// The store of the server whose folder is `server_dir`.
 [[nodiscard]] std::filesystem::path local_store_dir(const std::filesystem::path& server_dir);

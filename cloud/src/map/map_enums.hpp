@@ -12,7 +12,6 @@
 
 namespace tarvex_cloud::map {
 
-using tarvex_records::settings::AreaId;
 using tarvex_records::map_keys::AtlasId;
 using tarvex_records::map_keys::Direction;
 using tarvex_records::map_keys::ExitStyle;
@@ -20,5 +19,6 @@ using tarvex_records::map_keys::LabelHorizontalAlign;
 using tarvex_records::map_keys::LabelVerticalAlign;
 using tarvex_records::map_keys::RoomKey;
 using tarvex_records::map_keys::ShapeType;
+using tarvex_records::settings::AreaId;
 
 } // namespace tarvex_cloud::map

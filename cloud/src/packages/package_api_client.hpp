@@ -53,12 +53,14 @@ check_resolved_package(const tarvex_records::script_packages::ResolvedPackageWir
 
 /// Asks the registry which version of owner/name to load: `version` (a version or a
 /// requirement) or "latest". The answer is checked by `check_resolved_package`.
-[[nodiscard]] boost::asio::awaitable<CloudResult<tarvex_records::script_packages::ResolvedPackageWire>>
+[[nodiscard]] boost::asio::awaitable<
+    CloudResult<tarvex_records::script_packages::ResolvedPackageWire>>
 packages_resolve_request(const PackageApiClient& client, std::string owner, std::string name,
                          std::optional<std::string> version);
 
 /// Every published version of the package `package_id`, yanked and deleted ones included.
-[[nodiscard]] boost::asio::awaitable<CloudResult<std::vector<tarvex_records::script_packages::VersionListItem>>>
+[[nodiscard]] boost::asio::awaitable<
+    CloudResult<std::vector<tarvex_records::script_packages::VersionListItem>>>
 packages_list_versions(const PackageApiClient& client, tarvex_platform::uuid::Uuid package_id);
 
 /// Whether `body`'s SHA-256 is `expected`: leading "sha256-" prefixes dropped, hex digits

@@ -7,9 +7,9 @@
 
 namespace tarvex_core::session {
 
-using tarvex_records::terminal_text::Style;
-using tarvex_records::terminal_text::floor_char_boundary;
 using tarvex_platform::text::to_valid_utf8_lossy;
+using tarvex_records::terminal_text::floor_char_boundary;
+using tarvex_records::terminal_text::Style;
 namespace {
 
 StyledLine remove_range(const StyledLine& line, std::uint64_t start, std::uint64_t end) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "terminal_text/color.hpp"
 #include "session/link_target.hpp"
-#include "terminal_text/shared_text.hpp"
 #include "session/styled_line.hpp"
+#include "terminal_text/color.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <cstdint>
 #include <memory>

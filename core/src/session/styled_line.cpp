@@ -6,14 +6,14 @@
 
 namespace tarvex_core::session {
 
+using tarvex_platform::text::append_utf8;
+using tarvex_platform::text::is_valid_utf8;
+using tarvex_platform::text::to_valid_utf8_lossy;
 using tarvex_records::terminal_text::Color;
+using tarvex_records::terminal_text::floor_char_boundary;
+using tarvex_records::terminal_text::kReplacementText;
 using tarvex_records::terminal_text::Style;
 using tarvex_records::terminal_text::Utf8Decoder;
-using tarvex_platform::text::append_utf8;
-using tarvex_records::terminal_text::floor_char_boundary;
-using tarvex_platform::text::is_valid_utf8;
-using tarvex_records::terminal_text::kReplacementText;
-using tarvex_platform::text::to_valid_utf8_lossy;
 namespace {
 
 struct ByteRange {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "terminal_text/color.hpp"
 #include "session/link_target.hpp"
+#include "terminal_text/color.hpp"
 
 #include <cstdint>
 #include <memory>

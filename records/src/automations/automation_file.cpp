@@ -63,8 +63,9 @@ Result<void> write_automation_text(const std::filesystem::path& home, std::strin
     }
     const std::filesystem::path folder = *server_folder / file.folder;
     if (!is_folder(folder)) {
-        return std::unexpected(Error(fmt::format("{} directory not found {}: {}", file.folder_title,
-                                                 for_server(server), record_files::quoted_path(folder))));
+        return std::unexpected(
+            Error(fmt::format("{} directory not found {}: {}", file.folder_title,
+                              for_server(server), record_files::quoted_path(folder))));
     }
     if (!text)
         return std::unexpected(automation_serialize_error(server, file, std::move(text.error())));

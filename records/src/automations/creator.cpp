@@ -126,8 +126,8 @@ Result<void> Codec<Creator>::read(Reader& reader, Creator& out) {
 Result<void> Codec<Creator>::read(const Value& value, Creator& out) {
     const Object* object = value.as_object();
     if (object == nullptr) {
-        return std::unexpected(
-            Error(invalid_type_message(found_in(value), tarvex_records::automations::kRecordExpectation)));
+        return std::unexpected(Error(invalid_type_message(
+            found_in(value), tarvex_records::automations::kRecordExpectation)));
     }
     const std::vector<Member> members(object->begin(), object->end());
     auto creator = tarvex_records::automations::creator_from_members(members);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "automations/script_lang.hpp"
 #include "error/error.hpp"
 #include "json/record.hpp"
-#include "automations/script_lang.hpp"
 
 #include <filesystem>
 #include <map>

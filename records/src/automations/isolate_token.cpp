@@ -43,7 +43,8 @@ std::string isolate_id_display(const IsolateId& isolate) {
     const auto* package = std::get_if<IsolateId::Package>(&isolate.value);
     if (package == nullptr) return "Main";
     return fmt::format("Package {{ owner: {}, name: {}, version: {} }}",
-                       record_files::quoted_text(package->owner.view()), record_files::quoted_text(package->name.view()),
+                       record_files::quoted_text(package->owner.view()),
+                       record_files::quoted_text(package->name.view()),
                        record_files::quoted_text(package->version.view()));
 }
 
@@ -62,7 +63,8 @@ std::string isolate_token_text(const IsolateToken& token) {
         return text;
     }
     text += kPackageKind;
-    for (const tarvex_records::terminal_text::SharedText* field : {&package->owner, &package->name, &package->version}) {
+    for (const tarvex_records::terminal_text::SharedText* field :
+         {&package->owner, &package->name, &package->version}) {
         text += kSeparator;
         text += field->view();
     }
@@ -78,9 +80,10 @@ std::optional<IsolateToken> parse_isolate_token(std::string_view text) {
     if (pieces.size() < kPackagePieces || pieces[0] != kPackageKind) {
         return IsolateToken{*instance, IsolateId{IsolateId::Main{}}};
     }
-    return IsolateToken{*instance, IsolateId{IsolateId::Package{tarvex_records::terminal_text::SharedText(pieces[1]),
-                                                                tarvex_records::terminal_text::SharedText(pieces[2]),
-                                                                tarvex_records::terminal_text::SharedText(pieces[3])}}};
+    return IsolateToken{*instance, IsolateId{IsolateId::Package{
+                                       tarvex_records::terminal_text::SharedText(pieces[1]),
+                                       tarvex_records::terminal_text::SharedText(pieces[2]),
+                                       tarvex_records::terminal_text::SharedText(pieces[3])}}};
 }
 
 } // namespace tarvex_records::automations

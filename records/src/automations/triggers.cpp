@@ -1,8 +1,8 @@
 #include "automations/triggers.hpp"
 
+#include "automations/automation_file.hpp"
 #include "files/folders.hpp"
 #include "json/record.hpp"
-#include "automations/automation_file.hpp"
 #include "server_config/server_folder.hpp"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "automations/script_lang.hpp"
 #include "error/error.hpp"
 #include "json/codec.hpp"
 #include "json/record.hpp"
-#include "automations/script_lang.hpp"
 
 #include <filesystem>
 #include <map>
@@ -110,7 +110,8 @@ namespace tarvex_platform::json {
 /// the single key, and only the keys whose values differ from the defaults.
 template <> struct Codec<tarvex_records::automations::TriggerDefinition> {
     static Result<void> read(Reader& reader, tarvex_records::automations::TriggerDefinition& out);
-    static Result<void> read(const Value& value, tarvex_records::automations::TriggerDefinition& out);
+    static Result<void> read(const Value& value,
+                             tarvex_records::automations::TriggerDefinition& out);
     static void write(Writer& writer, const tarvex_records::automations::TriggerDefinition& value);
 };
 

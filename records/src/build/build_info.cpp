@@ -10,8 +10,8 @@ namespace {
 std::string iso_build_stamp() {
     constexpr std::string_view kDate = __DATE__;
     constexpr std::string_view kTime = __TIME__;
-    constexpr std::array<std::string_view, 12> kMonths = {
-        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     int month = 1;
     for (std::size_t i = 0; i < kMonths.size(); ++i) {
         if (kDate.substr(0, 3) == kMonths[i]) month = static_cast<int>(i) + 1;

@@ -2,8 +2,8 @@
 
 #include "files/read_file.hpp"
 #include "json/record.hpp"
-#include "server_config/host_port.hpp"
 #include "record_files/record_file.hpp"
+#include "server_config/host_port.hpp"
 #include "text/ascii.hpp"
 
 #include <fmt/format.h>
@@ -107,8 +107,8 @@ Result<MapScopes> read_map_scopes_file(const std::filesystem::path& home) {
 
 bool names_server(const server_config::HostPort& reference, const ScopeServer& server) {
     if (reference.port && *reference.port != server.port) return false;
-    return tarvex_platform::text::equals_ignoring_ascii_case(tarvex_platform::text::trim_white_space(server.host),
-                                                             reference.host);
+    return tarvex_platform::text::equals_ignoring_ascii_case(
+        tarvex_platform::text::trim_white_space(server.host), reference.host);
 }
 
 template <typename Id>
@@ -244,7 +244,8 @@ std::set<std::string> parse_name_number_list(std::span<const std::string> refere
                                              std::span<const ScopeServer> servers) {
     std::set<std::string> names;
     for (const std::string& text : references) {
-        const server_config::HostPort reference = server_config::split_host_port(tarvex_platform::text::trim_white_space(text));
+        const server_config::HostPort reference =
+            server_config::split_host_port(tarvex_platform::text::trim_white_space(text));
         for (const ScopeServer& server : servers) {
             if (names_server(reference, server)) names.insert(server.name);
         }

@@ -127,7 +127,8 @@ void set_scope_server(MapScopes& scopes, const ScopeTarget& target, std::string 
 /// with some servers, none of them `server` (names compared exactly). Maps without an
 /// association show everywhere.
 [[nodiscard]] std::set<AtlasId> hidden_atlas_ids(const MapScopes& scopes, std::string_view server);
-[[nodiscard]] std::set<settings::AreaId> hidden_area_ids(const MapScopes& scopes, std::string_view server);
+[[nodiscard]] std::set<settings::AreaId> hidden_area_ids(const MapScopes& scopes,
+                                                         std::string_view server);
 
 /// Writes `map-scopes.json` in `home` atomically; a file there that would not load is kept
 /// aside first. Fails with "Failed to write map-scopes.json at <path>" and the cause.

@@ -14,8 +14,8 @@ using tarvex_platform::Result;
 // Manifests are written by hand, so padding and capitals are forgiven; spelling is not.
 bool names(const std::vector<std::string>& list, std::string_view name) {
     return std::ranges::any_of(list, [&](const std::string& entry) {
-        return tarvex_platform::text::equals_ignoring_ascii_case(tarvex_records::terminal_text::trim_white_space(entry),
-                                                                 name);
+        return tarvex_platform::text::equals_ignoring_ascii_case(
+            tarvex_records::terminal_text::trim_white_space(entry), name);
     });
 }
 

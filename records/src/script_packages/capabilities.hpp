@@ -116,9 +116,12 @@ namespace tarvex_platform::json {
 
 /// Read as the wire block, written as `write_capabilities_block` writes it.
 template <> struct Codec<tarvex_records::script_packages::TarvexCapabilities> {
-    static Result<void> read(Reader& reader, tarvex_records::script_packages::TarvexCapabilities& out);
-    static Result<void> read(const Value& value, tarvex_records::script_packages::TarvexCapabilities& out);
-    static void write(Writer& writer, const tarvex_records::script_packages::TarvexCapabilities& value) {
+    static Result<void> read(Reader& reader,
+                             tarvex_records::script_packages::TarvexCapabilities& out);
+    static Result<void> read(const Value& value,
+                             tarvex_records::script_packages::TarvexCapabilities& out);
+    static void write(Writer& writer,
+                      const tarvex_records::script_packages::TarvexCapabilities& value) {
         tarvex_records::script_packages::write_capabilities_block(writer, value);
     }
 };

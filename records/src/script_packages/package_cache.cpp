@@ -6,8 +6,8 @@
 #include "files/write_file_atomic.hpp"
 #include "json/codec.hpp"
 #include "record_files/home_folders.hpp"
-#include "script_packages/package_names.hpp"
 #include "record_files/quoted_text.hpp"
+#include "script_packages/package_names.hpp"
 #include "semver/version.hpp"
 
 #include <algorithm>
@@ -29,7 +29,9 @@ constexpr std::size_t kBlobFolderDigits = 2;
 
 } // namespace
 
-fs::path package_cache_dir(const fs::path& home) { return home / record_files::kPackageCacheFolder / "packages"; }
+fs::path package_cache_dir(const fs::path& home) {
+    return home / record_files::kPackageCacheFolder / "packages";
+}
 
 Result<fs::path> package_blob_cache_path(const fs::path& cache_dir, std::string_view content_hash) {
     if (auto checked = check_content_hash(content_hash); !checked)
@@ -128,8 +130,8 @@ Result<void> write_cache_file(const fs::path& path, std::string_view text) {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (error) {
-        return std::unexpected(
-            Error("create " + record_files::quoted_path(path.parent_path()), Error(error.message())));
+        return std::unexpected(Error("create " + record_files::quoted_path(path.parent_path()),
+                                     Error(error.message())));
     }
     return files::write_file_atomic(path, text);
 }

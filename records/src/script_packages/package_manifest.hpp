@@ -93,8 +93,10 @@ namespace tarvex_platform::json {
 /// manifest held in a parsed tree is written out as text first and read from that.
 template <> struct Codec<tarvex_records::script_packages::PackageManifest> {
     static Result<void> read(Reader& reader, tarvex_records::script_packages::PackageManifest& out);
-    static Result<void> read(const Value& value, tarvex_records::script_packages::PackageManifest& out);
-    static void write(Writer& writer, const tarvex_records::script_packages::PackageManifest& value) {
+    static Result<void> read(const Value& value,
+                             tarvex_records::script_packages::PackageManifest& out);
+    static void write(Writer& writer,
+                      const tarvex_records::script_packages::PackageManifest& value) {
         tarvex_records::script_packages::package_manifest_to_json(writer, value);
     }
 };

@@ -131,7 +131,8 @@ Result<void> check_package_version(std::string_view version) {
     auto parsed = tarvex_platform::semver::parse(version);
     if (!parsed) {
         return std::unexpected(
-            std::move(parsed.error()).context("invalid package version " + record_files::quoted_text(version)));
+            std::move(parsed.error())
+                .context("invalid package version " + record_files::quoted_text(version)));
     }
     return {};
 }
@@ -140,7 +141,8 @@ Result<std::filesystem::path> package_version_path(const std::filesystem::path& 
                                                    std::string_view owner, std::string_view name,
                                                    std::string_view version) {
     const std::string message =
-        "Invalid package path for " + record_files::quoted_text(fmt::format("{}/{}@{}", owner, name, version));
+        "Invalid package path for " +
+        record_files::quoted_text(fmt::format("{}/{}@{}", owner, name, version));
     auto checked = check_package_version(version);
     if (!checked) return std::unexpected(std::move(checked.error()).context(message));
     std::filesystem::path path = base;

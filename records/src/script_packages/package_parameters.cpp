@@ -105,7 +105,8 @@ using tarvex_records::script_packages::PackageParameter;
 
 Result<void> Codec<PackageParameter>::read(Reader& reader, PackageParameter& out) {
     return tarvex_records::script_packages::read_manifest_record(
-        reader, tarvex_records::script_packages::kParameterShape, [&](Reader& r, std::size_t index) {
+        reader, tarvex_records::script_packages::kParameterShape,
+        [&](Reader& r, std::size_t index) {
             return tarvex_records::script_packages::read_parameter_member(r, index, out);
         });
 }

@@ -98,9 +98,12 @@ void package_params_to_json(tarvex_platform::json::Writer& writer,
 namespace tarvex_platform::json {
 
 template <> struct Codec<tarvex_records::script_packages::PackageParameter> {
-    static Result<void> read(Reader& reader, tarvex_records::script_packages::PackageParameter& out);
-    static Result<void> read(const Value& value, tarvex_records::script_packages::PackageParameter& out);
-    static void write(Writer& writer, const tarvex_records::script_packages::PackageParameter& value) {
+    static Result<void> read(Reader& reader,
+                             tarvex_records::script_packages::PackageParameter& out);
+    static Result<void> read(const Value& value,
+                             tarvex_records::script_packages::PackageParameter& out);
+    static void write(Writer& writer,
+                      const tarvex_records::script_packages::PackageParameter& value) {
         tarvex_records::script_packages::package_parameter_to_json(writer, value);
     }
 };

@@ -41,7 +41,8 @@ SecretMap parse_or_warn(std::string_view text) {
     return {};
 }
 
-Result<std::filesystem::path> server_folder(const record_files::SecretContext& context, std::string_view server) {
+Result<std::filesystem::path> server_folder(const record_files::SecretContext& context,
+                                            std::string_view server) {
     if (!context.home) return std::unexpected(context.home.error());
     return tarvex_records::server_config::server_dir(*context.home, server);
 }
@@ -114,8 +115,9 @@ SecretMap package_secrets_fallback_load(const std::filesystem::path& server_fold
     return parse_or_warn(*text);
 }
 
-std::optional<std::string> package_secret_get(const record_files::SecretContext& context, std::string_view server,
-                                              std::string_view specifier, std::string_view key) {
+std::optional<std::string> package_secret_get(const record_files::SecretContext& context,
+                                              std::string_view server, std::string_view specifier,
+                                              std::string_view key) {
     const auto entry = record_files::package_secret_entry(server, specifier, key);
     auto stored = context.store.get_password(entry);
     if (stored) return std::move(*stored);
@@ -133,9 +135,9 @@ std::optional<std::string> package_secret_get(const record_files::SecretContext&
     return record_files::fallback_text_decode(member->second, context.key);
 }
 
-Result<void> package_secret_store(const record_files::SecretContext& context, std::string_view server,
-                                  std::string_view specifier, std::string_view key,
-                                  std::string_view value) {
+Result<void> package_secret_store(const record_files::SecretContext& context,
+                                  std::string_view server, std::string_view specifier,
+                                  std::string_view key, std::string_view value) {
     const auto entry = record_files::package_secret_entry(server, specifier, key);
     auto stored = context.store.set_password(entry, value);
     if (stored) {
@@ -159,8 +161,9 @@ Result<void> package_secret_store(const record_files::SecretContext& context, st
     return {};
 }
 
-Result<void> package_secret_delete(const record_files::SecretContext& context, std::string_view server,
-                                   std::string_view specifier, std::string_view key) {
+Result<void> package_secret_delete(const record_files::SecretContext& context,
+                                   std::string_view server, std::string_view specifier,
+                                   std::string_view key) {
     const auto entry = record_files::package_secret_entry(server, specifier, key);
     std::optional<Error> store_failure;
     auto deleted = context.store.delete_password(entry);

@@ -18,10 +18,9 @@ inline constexpr std::string_view kPackageSecretsFile = ".package-secrets.json";
 /// else the member of the server's fallback file. Never fails: the first store failure other
 /// than "nothing stored" in the process is a warning in the log, later ones are silent; a
 /// member that does not unscramble gives none silently.
-[[nodiscard]] std::optional<std::string> package_secret_get(const record_files::SecretContext& context,
-                                                            std::string_view server,
-                                                            std::string_view specifier,
-                                                            std::string_view key);
+[[nodiscard]] std::optional<std::string>
+package_secret_get(const record_files::SecretContext& context, std::string_view server,
+                   std::string_view specifier, std::string_view key);
 
 /// The members of `server_folder`'s fallback file (entry user name to scrambled value); empty
 /// when the file is missing or unreadable, and empty with a warning in the log when it is not
@@ -42,9 +41,8 @@ package_secret_store(const record_files::SecretContext& context, std::string_vie
 /// Deletes a secret from the credential store and from the fallback file; creates nothing.
 /// Fails with "Failed to delete package secret from the OS keyring: <reason>", else with the
 /// first failure to find the server's folder or to rewrite the file.
-[[nodiscard]] tarvex_platform::Result<void> package_secret_delete(const record_files::SecretContext& context,
-                                                                  std::string_view server,
-                                                                  std::string_view specifier,
-                                                                  std::string_view key);
+[[nodiscard]] tarvex_platform::Result<void>
+package_secret_delete(const record_files::SecretContext& context, std::string_view server,
+                      std::string_view specifier, std::string_view key);
 
 } // namespace tarvex_records::script_packages

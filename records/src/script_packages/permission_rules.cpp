@@ -1,7 +1,7 @@
 #include "script_packages/permission_rules.hpp"
 
-#include "server_config/host_port.hpp"
 #include "script_packages/package_names.hpp"
+#include "server_config/host_port.hpp"
 #include "terminal_text/utf8_text.hpp"
 #include "text/ascii.hpp"
 

@@ -61,9 +61,12 @@ void package_permissions_to_json(tarvex_platform::json::Writer& writer,
 namespace tarvex_platform::json {
 
 template <> struct Codec<tarvex_records::script_packages::PackagePermissions> {
-    static Result<void> read(Reader& reader, tarvex_records::script_packages::PackagePermissions& out);
-    static Result<void> read(const Value& value, tarvex_records::script_packages::PackagePermissions& out);
-    static void write(Writer& writer, const tarvex_records::script_packages::PackagePermissions& value) {
+    static Result<void> read(Reader& reader,
+                             tarvex_records::script_packages::PackagePermissions& out);
+    static Result<void> read(const Value& value,
+                             tarvex_records::script_packages::PackagePermissions& out);
+    static void write(Writer& writer,
+                      const tarvex_records::script_packages::PackagePermissions& value) {
         tarvex_records::script_packages::package_permissions_to_json(writer, value);
     }
 };

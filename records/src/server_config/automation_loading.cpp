@@ -25,8 +25,8 @@ void append_actions(std::vector<AutomationAction>& out, Result<Map> loaded, std:
         return;
     }
     for (auto& [name, definition] : *loaded) {
-        out.push_back(
-            Action{std::move(definition), tarvex_records::automations::Creator{}, terminal_text::SharedText(name), std::nullopt});
+        out.push_back(Action{std::move(definition), tarvex_records::automations::Creator{},
+                             terminal_text::SharedText(name), std::nullopt});
     }
 }
 
@@ -35,12 +35,13 @@ void append_actions(std::vector<AutomationAction>& out, Result<Map> loaded, std:
 std::vector<AutomationAction> load_server_automations(const std::filesystem::path& home,
                                                       std::string_view server) {
     std::vector<AutomationAction> actions;
-    append_actions<CreateHotkey>(actions, tarvex_records::automations::load_server_hotkeys(home, server), kKinds[0],
-                                 server);
-    append_actions<CreateTrigger>(actions, tarvex_records::automations::load_server_triggers(home, server), kKinds[1],
-                                  server);
-    append_actions<CreateAlias>(actions, tarvex_records::automations::load_server_aliases(home, server), kKinds[2],
-                                server);
+    append_actions<CreateHotkey>(
+        actions, tarvex_records::automations::load_server_hotkeys(home, server), kKinds[0], server);
+    append_actions<CreateTrigger>(actions,
+                                  tarvex_records::automations::load_server_triggers(home, server),
+                                  kKinds[1], server);
+    append_actions<CreateAlias>(
+        actions, tarvex_records::automations::load_server_aliases(home, server), kKinds[2], server);
     return actions;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "automations/aliases.hpp"
+#include "automations/callback_lease.hpp"
 #include "automations/creator.hpp"
 #include "automations/hotkeys.hpp"
 #include "automations/isolate_token.hpp"
 #include "automations/triggers.hpp"
-#include "automations/callback_lease.hpp"
 #include "terminal_text/shared_text.hpp"
 
 #include <cstdint>

@@ -86,8 +86,8 @@ Result<void> save_server_packages(const std::filesystem::path& home, std::string
     }
     std::error_code failure;
     if (!std::filesystem::is_directory(*dir, failure)) {
-        return std::unexpected(
-            Error("Server directory not found or not a directory: " + tarvex_records::record_files::quoted_path(*dir)));
+        return std::unexpected(Error("Server directory not found or not a directory: " +
+                                     tarvex_records::record_files::quoted_path(*dir)));
     }
     auto text = package_tree_to_text(tree);
     if (!text) {

@@ -164,7 +164,8 @@ std::optional<std::string> profile_password_load(const record_files::SecretConte
     if (!path) return std::nullopt;
     auto text = files::read_text_file(*path);
     if (!text) return std::nullopt;
-    return record_files::fallback_text_decode(tarvex_platform::text::trim_white_space(*text), context.key);
+    return record_files::fallback_text_decode(tarvex_platform::text::trim_white_space(*text),
+                                              context.key);
 }
 
 bool profile_password_exists(const record_files::SecretContext& context, std::string_view server,
@@ -172,8 +173,9 @@ bool profile_password_exists(const record_files::SecretContext& context, std::st
     return profile_password_load(context, server, profile).has_value();
 }
 
-Result<void> profile_password_store(const record_files::SecretContext& context, std::string_view server,
-                                    std::string_view profile, std::string_view password) {
+Result<void> profile_password_store(const record_files::SecretContext& context,
+                                    std::string_view server, std::string_view profile,
+                                    std::string_view password) {
     const auto entry = record_files::profile_password_entry(server, profile);
     auto stored = context.store.set_password(entry, password);
     if (stored) {
@@ -199,10 +201,11 @@ Result<void> profile_password_store(const record_files::SecretContext& context, 
     return {};
 }
 
-Result<void> profile_password_delete(const record_files::SecretContext& context, std::string_view server,
-                                     std::string_view profile) {
+Result<void> profile_password_delete(const record_files::SecretContext& context,
+                                     std::string_view server, std::string_view profile) {
     Result<void> result;
-    auto deleted = context.store.delete_password(record_files::profile_password_entry(server, profile));
+    auto deleted =
+        context.store.delete_password(record_files::profile_password_entry(server, profile));
     if (!deleted && !record_files::is_no_entry(deleted.error())) {
         result = std::unexpected(Error("Failed to delete profile password from the OS keyring: " +
                                        store_description(deleted.error())));
@@ -218,8 +221,8 @@ Result<void> profile_password_delete(const record_files::SecretContext& context,
     return result;
 }
 
-std::optional<AutoLogin> auto_login_text(const record_files::SecretContext& context, std::string_view server,
-                                         std::string_view profile,
+std::optional<AutoLogin> auto_login_text(const record_files::SecretContext& context,
+                                         std::string_view server, std::string_view profile,
                                          std::string_view send_on_connect) {
     if (send_on_connect.empty()) return std::nullopt;
     if (send_on_connect.find(kPasswordPlaceholder) == std::string_view::npos) {

@@ -81,30 +81,29 @@ profile_password_file_path(const record_files::SecretContext& context, std::stri
 /// The stored password: the credential store's entry, else the fallback file. Never fails: a
 /// store failure other than "no entry" is a warning in the log, a fallback file that is missing
 /// or does not unscramble gives none silently.
-[[nodiscard]] std::optional<std::string> profile_password_load(const record_files::SecretContext& context,
-                                                               std::string_view server,
-                                                               std::string_view profile);
+[[nodiscard]] std::optional<std::string>
+profile_password_load(const record_files::SecretContext& context, std::string_view server,
+                      std::string_view profile);
 
 /// Whether `profile_password_load` finds a password (warnings included).
-[[nodiscard]] bool profile_password_exists(const record_files::SecretContext& context, std::string_view server,
-                                           std::string_view profile);
+[[nodiscard]] bool profile_password_exists(const record_files::SecretContext& context,
+                                           std::string_view server, std::string_view profile);
 
 /// Stores the password in the credential store and removes any fallback file. When the store
 /// fails: a warning, then the scrambled password replaces the fallback file (mode 0600), and
 /// the store's old entry is deleted if it can be, so it cannot shadow the new password. Fails
 /// with "Failed to write password fallback file <path>" and the cause, or the home folder's
 /// error.
-[[nodiscard]] tarvex_platform::Result<void> profile_password_store(const record_files::SecretContext& context,
-                                                                   std::string_view server,
-                                                                   std::string_view profile,
-                                                                   std::string_view password);
+[[nodiscard]] tarvex_platform::Result<void>
+profile_password_store(const record_files::SecretContext& context, std::string_view server,
+                       std::string_view profile, std::string_view password);
 
 /// Deletes the password from the store and the fallback file. Fails with "Failed to delete
 /// profile password from the OS keyring: <reason>" only; the file's removal failing is a
 /// warning in the log.
-[[nodiscard]] tarvex_platform::Result<void> profile_password_delete(const record_files::SecretContext& context,
-                                                                    std::string_view server,
-                                                                    std::string_view profile);
+[[nodiscard]] tarvex_platform::Result<void>
+profile_password_delete(const record_files::SecretContext& context, std::string_view server,
+                        std::string_view profile);
 
 /// The auto-login of a profile: none for an empty `send_on_connect`; the text as it stands
 /// without the placeholder; else each "$PASSWORD" replaced by the stored password (the empty

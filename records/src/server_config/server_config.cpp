@@ -231,7 +231,8 @@ Result<ServerEntry> update_server_config(const std::filesystem::path& home, std:
                 .context(fmt::format("Failed to serialize updated config for server '{}'", name)));
     }
     const std::filesystem::path file = *dir / kConfigFileName;
-    if (auto written = tarvex_records::record_files::replace_record_file(file, std::move(*text), config_text_loads);
+    if (auto written = tarvex_records::record_files::replace_record_file(file, std::move(*text),
+                                                                         config_text_loads);
         !written) {
         return std::unexpected(
             std::move(written.error())

@@ -14,13 +14,15 @@ using tarvex_platform::Error;
 using tarvex_platform::Result;
 
 bool is_reserved_server_name(std::string_view name) {
-    return std::ranges::any_of(tarvex_records::record_files::kProgramHomeFolders, [&](std::string_view folder) {
-        return tarvex_platform::text::equals_ignoring_ascii_case(name, folder);
-    });
+    return std::ranges::any_of(
+        tarvex_records::record_files::kProgramHomeFolders, [&](std::string_view folder) {
+            return tarvex_platform::text::equals_ignoring_ascii_case(name, folder);
+        });
 }
 
 Result<std::filesystem::path> server_dir(const std::filesystem::path& home, std::string_view name) {
-    const std::string message = "Invalid server name " + tarvex_records::record_files::quoted_text(name);
+    const std::string message =
+        "Invalid server name " + tarvex_records::record_files::quoted_text(name);
     if (is_reserved_server_name(name)) {
         return std::unexpected(
             Error(message, Error("the name belongs to a folder of the program")));

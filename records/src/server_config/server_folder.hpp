@@ -8,8 +8,8 @@
 namespace tarvex_records::server_config {
 
 /// Whether `name` belongs to one of the program's own home-level folders
-/// (`tarvex_records::record_files::kProgramHomeFolders`), so that no server may take it. Compared ignoring ASCII
-/// letter case, as some file systems do.
+/// (`tarvex_records::record_files::kProgramHomeFolders`), so that no server may take it. Compared
+/// ignoring ASCII letter case, as some file systems do.
 [[nodiscard]] bool is_reserved_server_name(std::string_view name);
 
 /// The folder of the server `name` below `home`. The name must be one plain path component

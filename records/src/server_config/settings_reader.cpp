@@ -4,7 +4,8 @@
 
 namespace tarvex_records::server_config {
 
-tarvex_platform::Result<tarvex_records::settings::Settings> settings_visitor(tarvex_platform::json::Reader& reader) {
+tarvex_platform::Result<tarvex_records::settings::Settings>
+settings_visitor(tarvex_platform::json::Reader& reader) {
     tarvex_records::settings::Settings settings = tarvex_records::settings::settings_default();
     if (auto read = tarvex_platform::json::read(reader, settings); !read) {
         return std::unexpected(std::move(read.error()));

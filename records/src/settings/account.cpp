@@ -28,7 +28,8 @@ std::optional<std::string> read_token_fallback(const record_files::SecretContext
         return std::nullopt;
     }
     if (!*text) return std::nullopt;
-    auto token = record_files::fallback_text_unscramble(tarvex_platform::text::trim_white_space(**text), context.key);
+    auto token = record_files::fallback_text_unscramble(
+        tarvex_platform::text::trim_white_space(**text), context.key);
     if (token) return std::move(*token);
     switch (token.error()) {
     case record_files::UnscrambleFailure::NotHex:
@@ -65,10 +66,11 @@ Result<void> account_info_save(const std::filesystem::path& home, const AccountI
     const std::filesystem::path path = home / kAccountFile;
     // Only a non-finite float can fail a writer, and an account holds none.
     return tarvex_platform::with_context(
-        record_files::replace_record_file(path, json::to_text(account).value(),
-                            [](std::string_view current) {
-                                return json::from_text<AccountInfo>(current).has_value();
-                            }),
+        record_files::replace_record_file(
+            path, json::to_text(account).value(),
+            [](std::string_view current) {
+                return json::from_text<AccountInfo>(current).has_value();
+            }),
         "Failed to write " + path.string());
 }
 
@@ -82,7 +84,8 @@ std::optional<std::string> cloud_session_token_read(const record_files::SecretCo
     return read_token_fallback(context);
 }
 
-Result<void> cloud_session_token_store(const record_files::SecretContext& context, std::string_view token) {
+Result<void> cloud_session_token_store(const record_files::SecretContext& context,
+                                       std::string_view token) {
     const auto entry = record_files::cloud_session_entry();
     auto stored = context.store.set_password(entry, token);
     if (stored) {

@@ -49,14 +49,15 @@ constexpr auto json_fields(tarvex_platform::json::Tag<AccountInfo>) {
 /// The stored session token: the credential store's entry, else the ".cloud-session" fallback
 /// file in the home folder. Never fails; every problem but "nothing stored" is a warning in the
 /// log.
-[[nodiscard]] std::optional<std::string> cloud_session_token_read(const record_files::SecretContext& context);
+[[nodiscard]] std::optional<std::string>
+cloud_session_token_read(const record_files::SecretContext& context);
 
 /// Stores the token in the credential store and removes the fallback file. When the store
 /// fails: a warning, the scrambled token replaces ".cloud-session" (mode 0600), and the store's
 /// old entry is deleted if it can be, so it cannot shadow the new token. Fails with the home
 /// folder's error or "Failed to write <path>" and the cause.
-[[nodiscard]] tarvex_platform::Result<void> cloud_session_token_store(const record_files::SecretContext& context,
-                                                                      std::string_view token);
+[[nodiscard]] tarvex_platform::Result<void>
+cloud_session_token_store(const record_files::SecretContext& context, std::string_view token);
 
 /// Deletes the token's entry and its fallback file. Fails with "Failed to delete session token
 /// from the OS keyring: <reason>" (which wins over a file failure), the home folder's error,

@@ -11,10 +11,10 @@
 namespace tarvex_records::settings {
 namespace {
 
-using tarvex_records::terminal_text::Color;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
 using tarvex_platform::variant::Overloaded;
+using tarvex_records::terminal_text::Color;
 
 constexpr std::array<std::string_view, 8> kAnsiNames = {"black", "red",     "green", "yellow",
                                                         "blue",  "magenta", "cyan",  "white"};
@@ -72,29 +72,29 @@ Result<terminal_text::Color> color_from_name(const std::string& name, ColorSide 
 } // namespace
 
 json::Value color_to_script_form(const terminal_text::Color& color) {
-    return std::visit(Overloaded{
-                          [](const terminal_text::Color::Ansi& ansi) {
-                              assert(ansi.index < kAnsiNames.size());
-                              json::Object object;
-                              object.insert_or_assign("color",
-                                                      kAnsiNames[ansi.index % kAnsiNames.size()]);
-                              object.insert_or_assign("bold", ansi.bold);
-                              return json::Value(std::move(object));
-                          },
-                          [](const terminal_text::Color::Rgb& rgb) {
-                              json::Object object;
-                              object.insert_or_assign("r", rgb.r);
-                              object.insert_or_assign("g", rgb.g);
-                              object.insert_or_assign("b", rgb.b);
-                              return json::Value(std::move(object));
-                          },
-                          [](const terminal_text::Color::Echo&) { return role("echo"); },
-                          [](const terminal_text::Color::Output&) { return role("output"); },
-                          [](const terminal_text::Color::Warn&) { return role("warn"); },
-                          [](const terminal_text::Color::DefaultForeground&) { return role("default"); },
-                          [](const terminal_text::Color::DefaultBackground&) { return role("default"); },
-                      },
-                      color.value);
+    return std::visit(
+        Overloaded{
+            [](const terminal_text::Color::Ansi& ansi) {
+                assert(ansi.index < kAnsiNames.size());
+                json::Object object;
+                object.insert_or_assign("color", kAnsiNames[ansi.index % kAnsiNames.size()]);
+                object.insert_or_assign("bold", ansi.bold);
+                return json::Value(std::move(object));
+            },
+            [](const terminal_text::Color::Rgb& rgb) {
+                json::Object object;
+                object.insert_or_assign("r", rgb.r);
+                object.insert_or_assign("g", rgb.g);
+                object.insert_or_assign("b", rgb.b);
+                return json::Value(std::move(object));
+            },
+            [](const terminal_text::Color::Echo&) { return role("echo"); },
+            [](const terminal_text::Color::Output&) { return role("output"); },
+            [](const terminal_text::Color::Warn&) { return role("warn"); },
+            [](const terminal_text::Color::DefaultForeground&) { return role("default"); },
+            [](const terminal_text::Color::DefaultBackground&) { return role("default"); },
+        },
+        color.value);
 }
 
 Result<std::optional<ColorWire>> color_wire_from_script_form(const json::Value& value) {

@@ -63,16 +63,18 @@ color_wire_from_script_form(const json::Value& value);
 /// "warn" and "default" are the roles (names compared exactly). Fails with "unknown color
 /// \"<text>\"" for another name, or "unknown ANSI color \"<text>\"" when an `AnsiBold` names
 /// anything but the eight ANSI colours.
-[[nodiscard]] tarvex_platform::Result<tarvex_records::terminal_text::Color> color_from_wire(const ColorWire& wire,
-                                                                      ColorSide side);
+[[nodiscard]] tarvex_platform::Result<tarvex_records::terminal_text::Color>
+color_from_wire(const ColorWire& wire, ColorSide side);
 
 /// One style run of a line as the line-styles operation gives it to scripts.
 struct StyleSpan {
     /// Byte offsets into the line's text.
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
-    tarvex_records::terminal_text::Color fg = tarvex_records::terminal_text::Color::DefaultForeground{};
-    tarvex_records::terminal_text::Color bg = tarvex_records::terminal_text::Color::DefaultBackground{};
+    tarvex_records::terminal_text::Color fg =
+        tarvex_records::terminal_text::Color::DefaultForeground{};
+    tarvex_records::terminal_text::Color bg =
+        tarvex_records::terminal_text::Color::DefaultBackground{};
 
     bool operator==(const StyleSpan&) const = default;
 };

@@ -126,8 +126,9 @@ Level log_level_from_text(std::string_view text) {
 
 std::string start_line() {
     namespace build = tarvex_records::build;
-    return fmt::format("tarvex started; version {} ({}, built on {})", tarvex_records::build::label(),
-                       tarvex_records::build::version(), tarvex_records::build::stamp());
+    return fmt::format("tarvex started; version {} ({}, built on {})",
+                       tarvex_records::build::label(), tarvex_records::build::version(),
+                       tarvex_records::build::stamp());
 }
 
 void init_logging() {

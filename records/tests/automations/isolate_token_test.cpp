@@ -8,7 +8,9 @@ namespace {
 using tarvex_records::terminal_text::SharedText;
 
 IsolateId package(std::string_view owner, std::string_view name, std::string_view version) {
-    return IsolateId{IsolateId::Package{terminal_text::SharedText(owner), terminal_text::SharedText(name), terminal_text::SharedText(version)}};
+    return IsolateId{IsolateId::Package{terminal_text::SharedText(owner),
+                                        terminal_text::SharedText(name),
+                                        terminal_text::SharedText(version)}};
 }
 
 TEST(IsolateToken, ParsesTheInstanceAndTheIsolate) {

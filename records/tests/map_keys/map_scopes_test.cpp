@@ -1,7 +1,7 @@
 #include "map_keys/map_scopes.hpp"
 
-#include "testing/log_transcript.hpp"
 #include "fixtures/server_home.hpp"
+#include "testing/log_transcript.hpp"
 #include "testing/matchers.hpp"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "map_keys/model_enums.hpp"
 
-#include "json/value.hpp"
 #include "automations/script_lang.hpp"
+#include "json/value.hpp"
 #include "testing/matchers.hpp"
 
 #include <gmock/gmock.h>
@@ -29,7 +29,8 @@ TEST(ModelEnums, ReadsANameOrAnObjectWithOneKeyWhateverItHolds) {
               LabelHorizontalAlign::Center);
     EXPECT_EQ(enum_from_script_form<LabelVerticalAlign>(parsed(R"("Bottom")")),
               LabelVerticalAlign::Bottom);
-    EXPECT_EQ(enum_from_script_form<automations::ScriptLang>(parsed(R"({"JS": {"x": 1}})")), automations::ScriptLang::JS);
+    EXPECT_EQ(enum_from_script_form<automations::ScriptLang>(parsed(R"({"JS": {"x": 1}})")),
+              automations::ScriptLang::JS);
 }
 
 TEST(ModelEnums, RefusesOtherValuesNamingWhatWasExpected) {

@@ -4,11 +4,11 @@
 
 #include "credentials/system_credential_store.hpp"
 #include "files/write_file_atomic.hpp"
-#include "settings/account.hpp"
-#include "script_packages/package_secrets.hpp"
-#include "server_config/profile.hpp"
 #include "fixtures/secret_test_support.hpp"
 #include "fixtures/server_home.hpp"
+#include "script_packages/package_secrets.hpp"
+#include "server_config/profile.hpp"
+#include "settings/account.hpp"
 #include "testing/matchers.hpp"
 
 #include <gtest/gtest.h>
@@ -59,7 +59,8 @@ protected:
 };
 
 TEST_F(SecretsInKeyringSession, ProfilePasswordIsStoredReadAndDeletedWithoutAFile) {
-    ASSERT_THAT(server_config::profile_password_store(context(), "ice", "main", "hunter2 ünïcode"), IsOk());
+    ASSERT_THAT(server_config::profile_password_store(context(), "ice", "main", "hunter2 ünïcode"),
+                IsOk());
     EXPECT_EQ(server_config::profile_password_load(context(), "ice", "main"), "hunter2 ünïcode");
     EXPECT_FALSE(std::filesystem::exists(password_file()));
     ASSERT_THAT(server_config::profile_password_store(context(), "ice", "main", "second"), IsOk());
@@ -71,9 +72,12 @@ TEST_F(SecretsInKeyringSession, ProfilePasswordIsStoredReadAndDeletedWithoutAFil
 }
 
 TEST_F(SecretsInKeyringSession, PackageSecretsStayApartByTheirParts) {
-    ASSERT_THAT(script_packages::package_secret_store(context(), "ice", kMaps, "token", "t-1"), IsOk());
-    ASSERT_THAT(script_packages::package_secret_store(context(), "ice", "a:b", "c", "first"), IsOk());
-    ASSERT_THAT(script_packages::package_secret_store(context(), "ice", "a", "b:c", "second"), IsOk());
+    ASSERT_THAT(script_packages::package_secret_store(context(), "ice", kMaps, "token", "t-1"),
+                IsOk());
+    ASSERT_THAT(script_packages::package_secret_store(context(), "ice", "a:b", "c", "first"),
+                IsOk());
+    ASSERT_THAT(script_packages::package_secret_store(context(), "ice", "a", "b:c", "second"),
+                IsOk());
     EXPECT_EQ(script_packages::package_secret_get(context(), "ice", kMaps, "token"), "t-1");
     EXPECT_EQ(script_packages::package_secret_get(context(), "ice", "a:b", "c"), "first");
     EXPECT_EQ(script_packages::package_secret_get(context(), "ice", "a", "b:c"), "second");
@@ -82,8 +86,10 @@ TEST_F(SecretsInKeyringSession, PackageSecretsStayApartByTheirParts) {
     for (auto [specifier, key] : {std::pair{kMaps, std::string_view("token")},
                                   std::pair{std::string_view("a:b"), std::string_view("c")},
                                   std::pair{std::string_view("a"), std::string_view("b:c")}}) {
-        ASSERT_THAT(script_packages::package_secret_delete(context(), "ice", specifier, key), IsOk());
-        EXPECT_EQ(script_packages::package_secret_get(context(), "ice", specifier, key), std::nullopt);
+        ASSERT_THAT(script_packages::package_secret_delete(context(), "ice", specifier, key),
+                    IsOk());
+        EXPECT_EQ(script_packages::package_secret_get(context(), "ice", specifier, key),
+                  std::nullopt);
     }
 }
 
@@ -110,7 +116,8 @@ protected:
 TEST_F(SecretsOnBareBus, EveryKindFallsBackToItsOwnerOnlyFile) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_THAT(server_config::profile_password_store(context(), "ice", "main", "hunter2"), IsOk());
-    ASSERT_THAT(script_packages::package_secret_store(context(), "ice", kMaps, "token", "t-1"), IsOk());
+    ASSERT_THAT(script_packages::package_secret_store(context(), "ice", kMaps, "token", "t-1"),
+                IsOk());
     ASSERT_THAT(settings::cloud_session_token_store(context(), "session-token-1"), IsOk());
     for (const auto& file : {password_file(), secrets_file(), token_file()}) {
         SCOPED_TRACE(file.string());

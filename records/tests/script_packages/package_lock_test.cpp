@@ -1,7 +1,7 @@
 #include "script_packages/package_lock.hpp"
 
-#include "testing/log_transcript.hpp"
 #include "fixtures/server_home.hpp"
+#include "testing/log_transcript.hpp"
 #include "testing/matchers.hpp"
 
 #include <gmock/gmock.h>
@@ -274,11 +274,11 @@ TEST_F(PackageLockTest, SavingOverALockThatDoesNotLoadKeepsItAside) {
     EXPECT_EQ(fixtures::ServerHome::read(home() / kServer / names[1]),
               "{\"packages\": [{\"specifier\": \"s\", \"mode\": \"auto\"}]}");
     const std::filesystem::path lock = home() / kServer / "tarvex.lock.json";
-    EXPECT_THAT(lines, ::testing::ElementsAre("WARN tarvex_records::script_packages: " + lock.string() +
-                                                  " did not load; kept it aside as " +
-                                                  (home() / kServer / names[1]).string() +
-                                                  " before saving over it",
-                                              "saved"));
+    EXPECT_THAT(lines, ::testing::ElementsAre(
+                           "WARN tarvex_records::script_packages: " + lock.string() +
+                               " did not load; kept it aside as " +
+                               (home() / kServer / names[1]).string() + " before saving over it",
+                           "saved"));
 }
 
 TEST_F(PackageLockTest, FolderAndServerNameFailures) {

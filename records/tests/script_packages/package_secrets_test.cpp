@@ -1,9 +1,9 @@
 #include "script_packages/package_secrets.hpp"
 
 #include "files/write_file_atomic.hpp"
-#include "json/codec.hpp"
 #include "fixtures/secret_test_support.hpp"
 #include "fixtures/server_home.hpp"
+#include "json/codec.hpp"
 #include "testing/matchers.hpp"
 
 #include <gmock/gmock.h>
@@ -15,10 +15,10 @@ namespace tarvex_records::script_packages {
 namespace {
 
 using fixtures::ServerHome;
-using tarvex_testing::Transcript;
 using tarvex_testing::FakeCredentialStore;
 using tarvex_testing::HasError;
 using tarvex_testing::IsOk;
+using tarvex_testing::Transcript;
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 using Operation = FakeCredentialStore::Operation;
@@ -103,9 +103,11 @@ TEST_F(PackageSecretsTest, UnusableMembersGiveNothingSilently) {
     const std::string name = "pkgparam:ice:tarvex://ada/maps:token";
     const auto lines = tarvex_testing::transcript_of([&](Transcript& transcript) {
         for (const std::string& value :
-             {scrambled("v1").substr(1), record_files::hex_encode_lower(std::string(1, 't' ^ '\xff')),
-              " " + scrambled("v1"), scrambled("v1")}) {
-            fixtures::ServerHome::write(secrets_file(), record_files::string_map_to_json({{name, value}}));
+             {scrambled("v1").substr(1),
+              record_files::hex_encode_lower(std::string(1, 't' ^ '\xff')), " " + scrambled("v1"),
+              scrambled("v1")}) {
+            fixtures::ServerHome::write(secrets_file(),
+                                        record_files::string_map_to_json({{name, value}}));
             transcript.note(
                 package_secret_get(context(), "ice", kMaps, "token").value_or("<none>"));
         }
@@ -184,7 +186,8 @@ TEST_F(PackageSecretsTest, DeletingRemovesOnlyItsMemberAndCreatesNothing) {
     ASSERT_FALSE(deleted);
     EXPECT_EQ(deleted.error().full_text(),
               "Failed to delete package secret from the OS keyring: " + std::string(kUnavailable));
-    EXPECT_EQ(fixtures::ServerHome::read(secrets_file()), "{}") << "the file's member goes all the same";
+    EXPECT_EQ(fixtures::ServerHome::read(secrets_file()), "{}")
+        << "the file's member goes all the same";
 }
 
 TEST_F(PackageSecretsTest, FolderAndWriteFailuresAreErrors) {

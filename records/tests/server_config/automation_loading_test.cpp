@@ -1,7 +1,7 @@
 #include "server_config/automation_loading.hpp"
 
-#include "logging/log.hpp"
 #include "fixtures/server_home.hpp"
+#include "logging/log.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,11 +32,14 @@ protected:
 
     void write_all_three() const {
         const auto dir = home_.make_server("ice", {});
-        fixtures::ServerHome::write(dir / "hotkeys" / "hotkeys.json",
-                          R"({"f1": {"key": "F1"}, "f2": {"key": "F2", "modifiers": ["Shift"]}})");
-        fixtures::ServerHome::write(dir / "triggers" / "triggers.json", R"({"hp": {"pattern": "HP"}})");
-        fixtures::ServerHome::write(dir / "aliases" / "aliases.json",
-                          R"({"off": {"pattern": "^o$", "enabled": false, "package": "x/y"}})");
+        fixtures::ServerHome::write(
+            dir / "hotkeys" / "hotkeys.json",
+            R"({"f1": {"key": "F1"}, "f2": {"key": "F2", "modifiers": ["Shift"]}})");
+        fixtures::ServerHome::write(dir / "triggers" / "triggers.json",
+                                    R"({"hp": {"pattern": "HP"}})");
+        fixtures::ServerHome::write(
+            dir / "aliases" / "aliases.json",
+            R"({"off": {"pattern": "^o$", "enabled": false, "package": "x/y"}})");
     }
 
     // Runs the loading in a child process whose log goes to standard error, then prints the
@@ -75,7 +78,8 @@ TEST_F(AutomationLoadingTest, OneUserActionPerAutomationHotkeysThenTriggersThenA
 
     EXPECT_EQ(std::get<CreateHotkey>(actions[1]),
               (CreateHotkey{automations::HotkeyDefinition{.key = "F2", .modifiers = {"Shift"}},
-                            tarvex_records::automations::Creator{}, terminal_text::SharedText("f2"), std::nullopt}));
+                            tarvex_records::automations::Creator{}, terminal_text::SharedText("f2"),
+                            std::nullopt}));
     const auto& alias = std::get<CreateAlias>(actions[3]);
     EXPECT_EQ(alias.definition,
               (automations::AliasDefinition{.pattern = "^o$", .package = "x/y", .enabled = false}));

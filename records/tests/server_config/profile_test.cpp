@@ -94,7 +94,7 @@ TEST_F(ProfileTest, LoadingTellsMissingFromNotAFolderFromABadConfig) {
 
 TEST_F(ProfileTest, NamesThatWouldLeaveTheHomeAreRefused) {
     fixtures::ServerHome::write(home_.home() / "secret" / "profile.json",
-                      R"({"caption": "", "send_on_connect": ""})");
+                                R"({"caption": "", "send_on_connect": ""})");
     EXPECT_THAT(profile_load(home_.home(), "ice", "../../secret"),
                 HasError("Invalid profile name '../../secret'"));
     EXPECT_THAT(profile_load(home_.home(), "..", "secret"), HasError("Invalid server name"));
@@ -156,7 +156,8 @@ TEST(ProfileConfigText, IsFourLinesWithoutATrailingLineBreak) {
 
 TEST_F(ProfileTest, AWorkingStoreKeepsThePasswordAndRemovesAStaleFallbackFile) {
     make_profile("main", "{}");
-    fixtures::ServerHome::write(password_file(), record_files::fallback_text_encode("old", record_files::FallbackKey()));
+    fixtures::ServerHome::write(
+        password_file(), record_files::fallback_text_encode("old", record_files::FallbackKey()));
     ASSERT_THAT(profile_password_store(context(), "ice", "main", "s3cret"), IsOk());
     EXPECT_EQ(store_.stored(record_files::profile_password_entry("ice", "main")), "s3cret");
     EXPECT_FALSE(std::filesystem::exists(password_file()));
@@ -171,7 +172,8 @@ TEST_F(ProfileTest, AFailingStoreWritesAnOwnerOnlyFallbackFileAndDropsTheOldEntr
     store_.break_operation(Operation::Set);
 
     ASSERT_THAT(profile_password_store(context(), "ice", "main", "new"), IsOk());
-    EXPECT_EQ(fixtures::ServerHome::read(password_file()), record_files::fallback_text_encode("new", record_files::FallbackKey()));
+    EXPECT_EQ(fixtures::ServerHome::read(password_file()),
+              record_files::fallback_text_encode("new", record_files::FallbackKey()));
     EXPECT_EQ(std::filesystem::status(password_file()).permissions(),
               tarvex_platform::files::kOwnerOnlyMode);
     EXPECT_EQ(store_.stored(record_files::profile_password_entry("ice", "main")), std::nullopt)
@@ -185,7 +187,8 @@ TEST_F(ProfileTest, AFailingStoreWritesAnOwnerOnlyFallbackFileAndDropsTheOldEntr
 
 TEST_F(ProfileTest, FallbackFilesAreTrimmedAndUndecodableOnesGiveNoPassword) {
     make_profile("main", "{}");
-    const std::string scrambled = record_files::fallback_text_encode("pässword", record_files::FallbackKey());
+    const std::string scrambled =
+        record_files::fallback_text_encode("pässword", record_files::FallbackKey());
     struct Case {
         std::string text;
         std::optional<std::string> password;
@@ -232,8 +235,8 @@ TEST_F(ProfileTest, AFallbackFileThatCannotBeWrittenIsAnError) {
     EXPECT_THAT(profile_password_store(context(), "ice", "main", "pw"),
                 HasError("Failed to write password fallback file " + password_file().string()));
     record_files::SecretContext homeless{.store = store_,
-                           .home = std::unexpected(tarvex_platform::Error("no home")),
-                           .key = record_files::FallbackKey()};
+                                         .home = std::unexpected(tarvex_platform::Error("no home")),
+                                         .key = record_files::FallbackKey()};
     EXPECT_THAT(profile_password_store(homeless, "ice", "main", "pw"), HasError("no home"));
     EXPECT_EQ(profile_password_load(homeless, "ice", "main"), std::nullopt);
 }
@@ -251,13 +254,15 @@ TEST_F(ProfileTest, StoreFailuresAreWarnedEveryTimeWithoutTheSecret) {
         transcript.note(profile_password_load(context, "ice", "main").value_or("<none>"));
         (void)profile_password_delete(context, "ice", "main");
     });
-    const std::string read_warning =
-        "WARN tarvex_records::server_config::profile: Failed to read profile password from the OS keyring: " +
-        std::string(kUnavailable);
-    EXPECT_THAT(lines, ElementsAre("WARN tarvex_records::server_config::profile: OS keyring unavailable for "
-                                   "profile password, falling back to obfuscated file: " +
-                                       std::string(kUnavailable),
-                                   read_warning, "hunter2", read_warning, "hunter2", "<none>"));
+    const std::string read_warning = "WARN tarvex_records::server_config::profile: Failed to read "
+                                     "profile password from the OS keyring: " +
+                                     std::string(kUnavailable);
+    EXPECT_THAT(
+        lines,
+        ElementsAre("WARN tarvex_records::server_config::profile: OS keyring unavailable for "
+                    "profile password, falling back to obfuscated file: " +
+                        std::string(kUnavailable),
+                    read_warning, "hunter2", read_warning, "hunter2", "<none>"));
 }
 
 TEST_F(ProfileTest, AutoLoginReplacesEachPlaceholderOnce) {
@@ -286,10 +291,11 @@ TEST_F(ProfileTest, AutoLoginWithoutAStoredPasswordSendsItEmptyAndWarns) {
         transcript.note(login && login->text == "ada\n" && login->secrets.empty() ? "empty"
                                                                                   : "wrong");
     });
-    EXPECT_THAT(lines, ElementsAre("WARN tarvex_records::server_config::profile: Auto-login for 'ice/main' "
-                                   "uses $PASSWORD but no password is stored; sending an empty "
-                                   "value",
-                                   "empty"));
+    EXPECT_THAT(
+        lines, ElementsAre("WARN tarvex_records::server_config::profile: Auto-login for 'ice/main' "
+                           "uses $PASSWORD but no password is stored; sending an empty "
+                           "value",
+                           "empty"));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "server_config/server_config.hpp"
 
-#include "testing/log_transcript.hpp"
 #include "fixtures/server_home.hpp"
+#include "testing/log_transcript.hpp"
 #include "testing/matchers.hpp"
 #include "testing/server_names.hpp"
 
@@ -164,7 +164,8 @@ TEST_F(ServerConfigTest, LoadingFailuresNameTheServerAndTheStep) {
                 HasError("Failed to parse server config file: "));
 
     fixtures::ServerHome::write(home_.home() / "blocked" / "aliases", "a file in the way");
-    fixtures::ServerHome::write(home_.home() / "blocked" / "server.json", R"({"host": "h", "port": 1})");
+    fixtures::ServerHome::write(home_.home() / "blocked" / "server.json",
+                                R"({"host": "h", "port": 1})");
     EXPECT_THAT(load_server_config(home_.home(), "blocked"),
                 HasError("Failed to ensure subdirectories for server 'blocked': Failed to create "
                          "subdirectory 'aliases' in " +
@@ -266,7 +267,8 @@ TEST_F(ServerConfigTest, UpdatingRewritesTheConfigAndDropsUnknownKeys) {
               "{\n  \"host\": \"new.example\",\n  \"port\": 4000,\n  \"trusted_link_hosts\": [\n"
               "    \"a.example\"\n  ]\n}");
     EXPECT_EQ(load_server_config(home_.home(), "ice").value().config, entry->config);
-    EXPECT_EQ(fixtures::ServerHome::names_in(dir).size(), 8u); // nothing kept aside: the old file loaded
+    EXPECT_EQ(fixtures::ServerHome::names_in(dir).size(),
+              8u); // nothing kept aside: the old file loaded
 }
 
 TEST_F(ServerConfigTest, UpdatingWritesAMissingConfigButNeverMakesAFolder) {

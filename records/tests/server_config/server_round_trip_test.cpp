@@ -1,14 +1,14 @@
-#include "files/write_file_atomic.hpp"
-#include "json/value.hpp"
 #include "automations/aliases.hpp"
 #include "automations/hotkeys.hpp"
+#include "automations/triggers.hpp"
+#include "files/write_file_atomic.hpp"
+#include "fixtures/server_home.hpp"
+#include "json/value.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/package_params.hpp"
-#include "server_config/profile.hpp"
-#include "fixtures/server_home.hpp"
-#include "automations/triggers.hpp"
 #include "server_config/automation_loading.hpp"
 #include "server_config/package_tree.hpp"
+#include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
 #include "server_config/server_folder.hpp"
 #include "testing/matchers.hpp"
@@ -58,7 +58,8 @@ SavedServer example_server() {
                        .package = "combat/potions",
                        .prompt = true}},
                      {"raw",
-                      {.raw_patterns = Patterns{"\\x1b\\[31m", "!"}, .language = automations::ScriptLang::JS}}},
+                      {.raw_patterns = Patterns{"\\x1b\\[31m", "!"},
+                       .language = automations::ScriptLang::JS}}},
         .hotkeys = {{"flee",
                      {.key = "F1", .modifiers = {"Shift"}, .script = "flee", .package = "travel"}}},
         .folders = folders,

@@ -1,9 +1,9 @@
 #include "settings/account.hpp"
 
 #include "files/write_file_atomic.hpp"
-#include "settings/keyring_user_override.hpp"
 #include "fixtures/secret_test_support.hpp"
 #include "fixtures/server_home.hpp"
+#include "settings/keyring_user_override.hpp"
 #include "testing/matchers.hpp"
 
 #include <gmock/gmock.h>
@@ -13,10 +13,10 @@ namespace tarvex_records::settings {
 namespace {
 
 using fixtures::ServerHome;
-using tarvex_testing::Transcript;
 using tarvex_testing::FakeCredentialStore;
 using tarvex_testing::HasError;
 using tarvex_testing::IsOk;
+using tarvex_testing::Transcript;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
@@ -31,7 +31,9 @@ protected:
     std::filesystem::path account_file() const { return home_.home() / "account.json"; }
     std::filesystem::path token_file() const { return home_.home() / ".cloud-session"; }
     record_files::SecretContext context() { return fixtures::secret_context(store_, home_.home()); }
-    std::optional<std::string> stored_token() const { return store_.stored(record_files::cloud_session_entry()); }
+    std::optional<std::string> stored_token() const {
+        return store_.stored(record_files::cloud_session_entry());
+    }
 
     fixtures::ServerHome home_;
     FakeCredentialStore store_;
@@ -105,7 +107,8 @@ TEST_F(AccountTest, SavesEveryMemberInOrderAndKeepsAnInvalidFileAside) {
 }
 
 TEST_F(AccountTest, AWorkingStoreKeepsTheTokenAndRemovesAStaleFallbackFile) {
-    fixtures::ServerHome::write(token_file(), record_files::fallback_text_encode("old", record_files::FallbackKey()));
+    fixtures::ServerHome::write(
+        token_file(), record_files::fallback_text_encode("old", record_files::FallbackKey()));
     ASSERT_THAT(cloud_session_token_store(context(), "tok-1"), IsOk());
     EXPECT_EQ(stored_token(), "tok-1");
     EXPECT_FALSE(std::filesystem::exists(token_file()));
@@ -116,13 +119,16 @@ TEST_F(AccountTest, AFailingStoreWritesAnOwnerOnlyFallbackFileAndDropsTheOldEntr
     ASSERT_THAT(cloud_session_token_store(context(), "old"), IsOk());
     store_.break_operation(Operation::Set);
     ASSERT_THAT(cloud_session_token_store(context(), "new"), IsOk());
-    EXPECT_EQ(fixtures::ServerHome::read(token_file()), record_files::fallback_text_encode("new", record_files::FallbackKey()));
+    EXPECT_EQ(fixtures::ServerHome::read(token_file()),
+              record_files::fallback_text_encode("new", record_files::FallbackKey()));
     EXPECT_EQ(std::filesystem::status(token_file()).permissions(),
               tarvex_platform::files::kOwnerOnlyMode);
     EXPECT_EQ(stored_token(), std::nullopt);
     EXPECT_EQ(cloud_session_token_read(context()), "new");
 
-    fixtures::ServerHome::write(token_file(), record_files::fallback_text_encode("new", record_files::FallbackKey()) + "\n");
+    fixtures::ServerHome::write(
+        token_file(),
+        record_files::fallback_text_encode("new", record_files::FallbackKey()) + "\n");
     EXPECT_EQ(cloud_session_token_read(context()), "new") << "a trailing newline is trimmed";
 }
 
@@ -131,10 +137,12 @@ TEST_F(AccountTest, UnusableFallbackFilesAreIgnoredWithTheirOwnWarnings) {
         auto context = this->context();
         fixtures::ServerHome::write(token_file(), "abc");
         transcript.note(cloud_session_token_read(context).value_or("<none>"));
-        fixtures::ServerHome::write(token_file(), record_files::hex_encode_lower(std::string(1, 't' ^ '\xff')));
+        fixtures::ServerHome::write(token_file(),
+                                    record_files::hex_encode_lower(std::string(1, 't' ^ '\xff')));
         transcript.note(cloud_session_token_read(context).value_or("<none>"));
         store_.break_all();
-        fixtures::ServerHome::write(token_file(), record_files::fallback_text_encode("tok", context.key));
+        fixtures::ServerHome::write(token_file(),
+                                    record_files::fallback_text_encode("tok", context.key));
         transcript.note(cloud_session_token_read(context).value_or("<none>"));
         std::filesystem::remove(token_file());
         std::filesystem::create_directories(token_file());
@@ -200,8 +208,8 @@ TEST_F(AccountTest, DeletingReportsTheStoreFirstThenTheFile) {
               "Failed to delete session token from the OS keyring: " + std::string(kUnavailable));
 
     record_files::SecretContext homeless{.store = store_,
-                           .home = std::unexpected(tarvex_platform::Error("no home")),
-                           .key = record_files::FallbackKey()};
+                                         .home = std::unexpected(tarvex_platform::Error("no home")),
+                                         .key = record_files::FallbackKey()};
     EXPECT_THAT(cloud_session_token_delete(homeless), HasError("no home"))
         << "without a home folder its failure wins";
 }

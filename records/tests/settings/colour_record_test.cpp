@@ -84,10 +84,18 @@ TEST(ColorScriptForm, AppliesNamesAndAnsiPairs) {
         {{ColorWire::Name{"echo"}}, ColorSide::Foreground, terminal_text::Color::Echo{}},
         {{ColorWire::Name{"output"}}, ColorSide::Foreground, terminal_text::Color::Output{}},
         {{ColorWire::Name{"warn"}}, ColorSide::Background, terminal_text::Color::Warn{}},
-        {{ColorWire::Name{"default"}}, ColorSide::Foreground, terminal_text::Color::DefaultForeground{}},
-        {{ColorWire::Name{"default"}}, ColorSide::Background, terminal_text::Color::DefaultBackground{}},
-        {{ColorWire::AnsiBold{"red", false}}, ColorSide::Foreground, terminal_text::Color::Ansi{1, false}},
-        {{ColorWire::AnsiBold{"cyan", true}}, ColorSide::Foreground, terminal_text::Color::Ansi{6, true}},
+        {{ColorWire::Name{"default"}},
+         ColorSide::Foreground,
+         terminal_text::Color::DefaultForeground{}},
+        {{ColorWire::Name{"default"}},
+         ColorSide::Background,
+         terminal_text::Color::DefaultBackground{}},
+        {{ColorWire::AnsiBold{"red", false}},
+         ColorSide::Foreground,
+         terminal_text::Color::Ansi{1, false}},
+        {{ColorWire::AnsiBold{"cyan", true}},
+         ColorSide::Foreground,
+         terminal_text::Color::Ansi{6, true}},
         {{ColorWire::Rgb{1, 2, 3}}, ColorSide::Background, terminal_text::Color::Rgb{1, 2, 3}},
     };
     for (const Case& c : cases) {
@@ -103,8 +111,11 @@ TEST(ColorScriptForm, AppliesNamesAndAnsiPairs) {
 
 TEST(ColorScriptForm, AWrittenColourReadsBackAsTheSameColour) {
     for (const terminal_text::Color& color :
-         {terminal_text::Color(terminal_text::Color::Ansi{3, false}), terminal_text::Color(terminal_text::Color::Ansi{4, true}), terminal_text::Color(terminal_text::Color::Rgb{9, 8, 7}),
-          terminal_text::Color(terminal_text::Color::Warn{}), terminal_text::Color(terminal_text::Color::DefaultBackground{})}) {
+         {terminal_text::Color(terminal_text::Color::Ansi{3, false}),
+          terminal_text::Color(terminal_text::Color::Ansi{4, true}),
+          terminal_text::Color(terminal_text::Color::Rgb{9, 8, 7}),
+          terminal_text::Color(terminal_text::Color::Warn{}),
+          terminal_text::Color(terminal_text::Color::DefaultBackground{})}) {
         auto wire = color_wire_from_script_form(color_to_script_form(color));
         ASSERT_THAT(wire, IsOk());
         ASSERT_TRUE(wire->has_value());
@@ -114,8 +125,10 @@ TEST(ColorScriptForm, AWrittenColourReadsBackAsTheSameColour) {
 
 TEST(StyleSpanScriptForm, WritesOffsetsClampedAndBothColours) {
     EXPECT_EQ(
-        fixtures::compact(style_span_to_script_form(
-            {.begin = 3, .end = 5'000'000'000, .fg = terminal_text::Color::Ansi{2, false}, .bg = terminal_text::Color::Echo{}})),
+        fixtures::compact(style_span_to_script_form({.begin = 3,
+                                                     .end = 5'000'000'000,
+                                                     .fg = terminal_text::Color::Ansi{2, false},
+                                                     .bg = terminal_text::Color::Echo{}})),
         R"({"begin":3,"end":4294967295,"fg":{"color":"green","bold":false},"bg":"echo"})");
 }
 

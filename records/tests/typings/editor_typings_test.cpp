@@ -1,8 +1,8 @@
 #include "typings/editor_typings.hpp"
 
 #include "fixtures/server_home.hpp"
-#include "typings/typings_resources.hpp"
 #include "testing/matchers.hpp"
+#include "typings/typings_resources.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -78,15 +78,15 @@ TEST_F(EditorTypingsTest, FirstRunCreatesTheTypingsFolderAndTheUserFiles) {
     EXPECT_EQ(fixtures::ServerHome::names_in(server_ / ".tarvex"),
               (std::vector<std::string>{".runtime-types-version", "README.md", "node-types",
                                         "tsconfig.base.json", "types"}));
-    EXPECT_EQ(
-        fixtures::ServerHome::names_in(server_ / ".tarvex/types"),
-        (std::vector<std::string>{"installed-events.d.ts", "interop-handles.d.ts", "tarvex-jsrt",
-                                  "tarvex-mapper.d.ts", "tarvex-params.d.ts", "tarvex-widgets.d.ts",
-                                  "tarvex.d.ts"}));
+    EXPECT_EQ(fixtures::ServerHome::names_in(server_ / ".tarvex/types"),
+              (std::vector<std::string>{"installed-events.d.ts", "interop-handles.d.ts",
+                                        "tarvex-jsrt", "tarvex-mapper.d.ts", "tarvex-params.d.ts",
+                                        "tarvex-widgets.d.ts", "tarvex.d.ts"}));
     EXPECT_TRUE(fs::is_regular_file(server_ / ".tarvex/types/tarvex-jsrt/index.d.ts"));
     EXPECT_TRUE(fs::is_regular_file(server_ / ".tarvex/node-types/@types/node/index.d.ts"));
     EXPECT_TRUE(fs::is_regular_file(server_ / ".tarvex/node-types/@types/node/fs/promises.d.ts"));
-    EXPECT_EQ(fixtures::ServerHome::read(server_ / ".tarvex/.runtime-types-version"), runtime_types_marker());
+    EXPECT_EQ(fixtures::ServerHome::read(server_ / ".tarvex/.runtime-types-version"),
+              runtime_types_marker());
 
     EXPECT_EQ(fixtures::ServerHome::read(server_ / "tsconfig.json"), kServerTsconfig);
     EXPECT_EQ(fixtures::ServerHome::read(server_ / ".vscode/settings.json"),
@@ -152,7 +152,8 @@ TEST_F(EditorTypingsTest, UserOwnedFilesAreNeverOverwrittenButGeneratedOnesAre) 
 
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(fixtures::ServerHome::read(server_ / c.file) == "// edited by the user\n", c.kept);
+        EXPECT_EQ(fixtures::ServerHome::read(server_ / c.file) == "// edited by the user\n",
+                  c.kept);
     }
 }
 
@@ -169,7 +170,7 @@ TEST_F(EditorTypingsTest, AnythingAtAUserFilePathIsLeftAloneEvenADanglingLink) {
 TEST_F(EditorTypingsTest, OldLayoutLeftoversAreRemovedAndReplaced) {
     fixtures::ServerHome::write(server_ / "modules/.tarvex/types/old.d.ts", "old");
     fixtures::ServerHome::write(server_ / "modules/tsconfig.json",
-                      "{ \"extends\": \"./.tarvex/tsconfig.base.json\" }\n");
+                                "{ \"extends\": \"./.tarvex/tsconfig.base.json\" }\n");
 
     ASSERT_THAT(write_editor_typings(server_, {}), IsOk());
 
@@ -446,7 +447,8 @@ TEST_F(EditorTypingsTest, RuntimeTypesAreComparedAgainWhenTheMarkerIsGone) {
     fixtures::ServerHome::write(stray, "stray");
 
     // With the marker in place (white space around it is fine) nothing is looked at.
-    fixtures::ServerHome::write(typings / ".runtime-types-version", " " + runtime_types_marker() + "\n");
+    fixtures::ServerHome::write(typings / ".runtime-types-version",
+                                " " + runtime_types_marker() + "\n");
     ASSERT_THAT(ensure_runtime_types(typings), IsOk());
     EXPECT_EQ(fixtures::ServerHome::read(changed), "edited");
 
@@ -462,7 +464,8 @@ TEST_F(EditorTypingsTest, RuntimeTypesAreComparedAgainWhenTheMarkerIsGone) {
     }
     EXPECT_NE(fixtures::ServerHome::read(changed), "edited");
     EXPECT_EQ(fixtures::ServerHome::read(stray), "stray");
-    EXPECT_EQ(fixtures::ServerHome::read(typings / ".runtime-types-version"), runtime_types_marker());
+    EXPECT_EQ(fixtures::ServerHome::read(typings / ".runtime-types-version"),
+              runtime_types_marker());
 }
 
 TEST_F(EditorTypingsTest, EmbeddedTreeRefusesPathsLeavingItsTarget) {

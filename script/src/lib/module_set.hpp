@@ -1,8 +1,8 @@
 #pragma once
 
+#include "package_provider/package_provider.hpp"
 #include "script_packages/package_parameters.hpp"
 #include "script_packages/permissions.hpp"
-#include "package_provider/package_provider.hpp"
 
 #include <optional>
 #include <string>

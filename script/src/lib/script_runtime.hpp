@@ -1,12 +1,12 @@
 #pragma once
 
 #include "error/error.hpp"
-#include "script_packages/permissions.hpp"
 #include "module_loader/web_loads.hpp"
 #include "package_provider/package_provider.hpp"
 #include "runtime/extension.hpp"
 #include "runtime/permissions.hpp"
 #include "runtime/runtime.hpp"
+#include "script_packages/permissions.hpp"
 #include "web/console.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -72,7 +72,8 @@ struct ScriptRuntimeOptions {
     /// Whether `http:`/`https:` modules may be loaded at all.
     bool https_imports = false;
     /// What outside code (npm, jsr, the web) this runtime may import.
-    tarvex_records::script_packages::ImportMode import_mode = tarvex_records::script_packages::ImportMode::None;
+    tarvex_records::script_packages::ImportMode import_mode =
+        tarvex_records::script_packages::ImportMode::None;
     /// Where "jsr:" imports come from; tests point it at a server of their own.
     std::string jsr_registry_base = std::string(module_loader::kJsrRegistryBase);
     /// Who the runtime is for: the user's main runtime, a sandboxed package's or the

@@ -1,9 +1,9 @@
 #include "module_loader/generated_modules.hpp"
 
 #include "json/writer.hpp"
-#include "record_files/path_pieces.hpp"
 #include "module_loader/module_url.hpp"
 #include "module_loader/package_specifier.hpp"
+#include "record_files/path_pieces.hpp"
 #include "url/encode.hpp"
 
 #include <fmt/format.h>
@@ -120,7 +120,8 @@ std::string params_module_url(std::string_view referrer) {
 
 std::optional<std::string> creator_json_from_url(std::string_view url) {
     const UrlParts parts = url_parts(url);
-    const std::vector<std::string_view> segments = tarvex_records::record_files::path_pieces(parts.path);
+    const std::vector<std::string_view> segments =
+        tarvex_records::record_files::path_pieces(parts.path);
     json::Writer writer({.layout = json::Layout::Compact});
     writer.begin_object();
     writer.write_key("kind");

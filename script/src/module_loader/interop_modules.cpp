@@ -2,8 +2,8 @@
 
 #include "interop/interop_scan.hpp"
 #include "logging/log.hpp"
-#include "record_files/path_pieces.hpp"
 #include "module_loader/module_url.hpp"
+#include "record_files/path_pieces.hpp"
 #include "text/ascii.hpp"
 #include "url/encode.hpp"
 
@@ -272,7 +272,8 @@ std::expected<KindSchemeTarget, modules::LoaderError> resolve_kind_scheme(Intero
                                                                           std::string_view rest) {
     const KindNames& names = names_of(kind);
     const std::string lowered = to_ascii_lowercase(rest);
-    const std::vector<std::string_view> segments = tarvex_records::record_files::path_pieces(lowered);
+    const std::vector<std::string_view> segments =
+        tarvex_records::record_files::path_pieces(lowered);
     const std::string written = fmt::format("{}/{}", names.display, rest);
     if (segments.empty()) {
         return std::unexpected(error(fmt::format("{0}/ needs a producer: import from "
@@ -366,7 +367,8 @@ modules::DeferredLoad load_interop_consumer_module(std::string url,
     const std::string_view scheme = std::string_view(url).substr(0, url.find(':'));
     const auto names = std::ranges::find(kKinds, scheme, &KindNames::scheme);
     const UrlParts parts = url_parts(url);
-    const std::vector<std::string_view> segments = tarvex_records::record_files::path_pieces(parts.path);
+    const std::vector<std::string_view> segments =
+        tarvex_records::record_files::path_pieces(parts.path);
     const bool platform = segments.size() == 2 && segments[0] == "host";
     const bool package = segments.size() == 3 && segments[0] == "pkg";
     if (names == kKinds.end() || !parts.path.starts_with('/') || (!platform && !package)) {

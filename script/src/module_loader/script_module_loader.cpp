@@ -23,8 +23,8 @@ namespace {
 
 namespace modules = tarvex_jsrt::modules;
 namespace typescript = tarvex_jsrt::typescript;
-using tarvex_records::script_packages::ImportMode;
 using tarvex_jsrt::ops::ErrorClass;
+using tarvex_records::script_packages::ImportMode;
 
 // Schemes an import may name; the generated and internal ones are reached only through the
 // "tarvex:" specifiers that resolve to them.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "script_packages/permissions.hpp"
 #include "module_loader/interop_modules.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "module_loader/web_loads.hpp"
@@ -9,6 +8,7 @@
 #include "npm_resolver/npm_resolver.hpp"
 #include "package_provider/package_provider.hpp"
 #include "runtime/permissions.hpp"
+#include "script_packages/permissions.hpp"
 
 #include <expected>
 #include <filesystem>
@@ -34,7 +34,8 @@ struct ScriptModuleLoaderOptions {
     std::filesystem::path base_dir;
     /// Whether `https:` modules may be loaded at all.
     bool https_imports = false;
-    tarvex_records::script_packages::ImportMode import_mode = tarvex_records::script_packages::ImportMode::None;
+    tarvex_records::script_packages::ImportMode import_mode =
+        tarvex_records::script_packages::ImportMode::None;
     std::shared_ptr<npm_resolver::ScriptNpmResolver> npm_resolver = {};
     std::shared_ptr<package_provider::PackageProvider> package_provider = {};
     /// The runtime's permission set; absent: everything is granted. With one, a `file:` module

@@ -3,8 +3,8 @@
 #include "error/error.hpp"
 #include "http/client.hpp"
 #include "json/value.hpp"
-#include "script_packages/permissions.hpp"
 #include "modules/module_loader.hpp"
+#include "script_packages/permissions.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -37,9 +37,9 @@ struct RemoteModule {
 /// only to https, and plain http only between loopback URLs. Fails with "GET <url> failed: ...",
 /// "GET <url> failed with <code> <reason>" or "http imports are refused (use https): <url>". The
 /// body is UTF-8 (a byte order mark dropped, invalid bytes as U+FFFD).
-[[nodiscard]] boost::asio::awaitable<tarvex_platform::Result<RemoteModule>>
-fetch_remote_module(tarvex_platform::http::HttpClient client, std::string url,
-                    std::optional<tarvex_records::script_packages::ImportMode> hop_mode = std::nullopt);
+[[nodiscard]] boost::asio::awaitable<tarvex_platform::Result<RemoteModule>> fetch_remote_module(
+    tarvex_platform::http::HttpClient client, std::string url,
+    std::optional<tarvex_records::script_packages::ImportMode> hop_mode = std::nullopt);
 
 /// Turns "jsr:@scope/name[@range][/subpath]" into the registry URL of one module file, from the
 /// package's and version's metadata, which it keeps for as long as it lives. Yanked versions are

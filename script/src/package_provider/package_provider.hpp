@@ -1,8 +1,8 @@
 #pragma once
 
+#include "module_loader/package_specifier.hpp"
 #include "script_packages/package_manifest.hpp"
 #include "script_packages/permissions.hpp"
-#include "module_loader/package_specifier.hpp"
 
 #include <boost/asio/awaitable.hpp>
 

@@ -66,12 +66,12 @@ protected:
     }
 
     tarvex_platform::Result<lib::ScriptRuntime> runtime(bool https_imports = true) {
-        return lib::build_script_runtime(
-            lib::ScriptRuntimeOptions{.data_dir = home_.path() / "data",
-                                      .async_runtime = io_,
-                                      .https_imports = https_imports,
-                                      .import_mode = tarvex_records::script_packages::ImportMode::Any,
-                                      .jsr_registry_base = server_.url("/jsr")});
+        return lib::build_script_runtime(lib::ScriptRuntimeOptions{
+            .data_dir = home_.path() / "data",
+            .async_runtime = io_,
+            .https_imports = https_imports,
+            .import_mode = tarvex_records::script_packages::ImportMode::Any,
+            .jsr_registry_base = server_.url("/jsr")});
     }
 
     std::string import_outcome(lib::ScriptRuntime& runtime, std::string_view specifier,

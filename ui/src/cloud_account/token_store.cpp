@@ -1,8 +1,8 @@
 #include "cloud_account/token_store.hpp"
 
 #include "logging/log.hpp"
-#include "settings/account.hpp"
 #include "record_files/home_dir.hpp"
+#include "settings/account.hpp"
 
 namespace tarvex_ui::cloud_account {
 namespace {
@@ -17,15 +17,18 @@ template <typename Work> auto with_context(const TokenStore& tokens, Work work) 
     credentials::CredentialStore& store =
         tokens.store ? *tokens.store : credentials::no_credential_store();
     return work(tarvex_records::record_files::SecretContext{
-        .store = store, .home = tarvex_records::record_files::held_home(tokens.home), .key = tokens.key});
+        .store = store,
+        .home = tarvex_records::record_files::held_home(tokens.home),
+        .key = tokens.key});
 }
 
 } // namespace
 
 void TokenStore::save(std::string_view token) const {
-    auto saved = with_context(*this, [&](const tarvex_records::record_files::SecretContext& context) {
-        return tarvex_records::settings::cloud_session_token_store(context, token);
-    });
+    auto saved =
+        with_context(*this, [&](const tarvex_records::record_files::SecretContext& context) {
+            return tarvex_records::settings::cloud_session_token_store(context, token);
+        });
     if (!saved) {
         logging::warn(kLog, "failed to persist session token: {}", saved.error().full_text());
     }

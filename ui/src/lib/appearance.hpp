@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/settings.hpp"
 #include "prefs/terminal_themes.hpp"
+#include "settings/settings.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -4,15 +4,15 @@
 #include "lib/appearance.hpp"
 #include "logging/log.hpp"
 #include "map/map_view_surface.hpp"
-#include "settings/account.hpp"
+#include "map_keys/map_scopes.hpp"
+#include "packages/package_api_client.hpp"
 #include "record_files/credential_entries.hpp"
 #include "record_files/home_dir.hpp"
-#include "map_keys/map_scopes.hpp"
-#include "settings/settings.hpp"
-#include "packages/package_api_client.hpp"
 #include "session/runtime/script_engine/program_engine.hpp"
 #include "session_store/local_map_migration.hpp"
 #include "sessions/open_session.hpp"
+#include "settings/account.hpp"
+#include "settings/settings.hpp"
 #include "window/operations.hpp"
 
 namespace tarvex_ui::lib {
@@ -49,8 +49,10 @@ std::optional<std::string> restore_token(const BootOptions& options,
     tarvex_platform::credentials::CredentialStore* store =
         secrets ? secrets : options.credential_store;
     if (!store) return std::nullopt;
-    const records::record_files::SecretContext context{
-        .store = *store, .home = records::record_files::held_home(home), .key = settings.secret_fallback_key};
+    const records::record_files::SecretContext context{.store = *store,
+                                                       .home =
+                                                           records::record_files::held_home(home),
+                                                       .key = settings.secret_fallback_key};
     return records::settings::cloud_session_token_read(context);
 }
 
@@ -90,7 +92,8 @@ app_boot(BootOptions options,
         .disabled_areas = {},
         .area_prefs = area_prefs_of(settings),
         .missing_areas = {},
-        .map_scopes = home ? records::map_keys::map_scopes_load(*home) : records::map_keys::MapScopes{},
+        .map_scopes =
+            home ? records::map_keys::map_scopes_load(*home) : records::map_keys::MapScopes{},
         .settings = settings,
         .layout_windows = {},
         .main_windows = {},
@@ -105,7 +108,8 @@ app_boot(BootOptions options,
 
     // The migration may have changed nothing the settings hold, but boot reads the cloud
     // address afresh in case the file changed while it ran.
-    const records::settings::Settings current = home ? records::settings::settings_load(*home) : settings;
+    const records::settings::Settings current =
+        home ? records::settings::settings_load(*home) : settings;
     state.settings = current;
     const std::string base_url =
         current.api_base_url.value_or(std::string(cloud_account::kDefaultApiBaseUrl));

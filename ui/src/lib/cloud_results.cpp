@@ -4,8 +4,8 @@
 #include "lib/persist.hpp"
 #include "lib/settings_outcome.hpp"
 #include "logging/log.hpp"
-#include "settings/account.hpp"
 #include "semver/version.hpp"
+#include "settings/account.hpp"
 #include "variant/overloaded.hpp"
 
 #include <filesystem>

@@ -109,8 +109,8 @@ MapScopeTask write_map_scopes(AppState& state) {
                                  });
 }
 
-void hand_editor_map_scopes(windows::map_editor::Mapper& mapper, const records::map_keys::MapScopes& scopes,
-                            const std::string& server) {
+void hand_editor_map_scopes(windows::map_editor::Mapper& mapper,
+                            const records::map_keys::MapScopes& scopes, const std::string& server) {
     mapper.set_hidden_maps(records::map_keys::hidden_area_ids(scopes, server),
                            records::map_keys::hidden_atlas_ids(scopes, server));
 }
@@ -159,7 +159,8 @@ MapScopeTask associate_created_map(AppState& state, SessionId session, const Are
     const std::optional<ScopeTarget> target = map_scope_target(*mapped->mapper, area);
     if (!target) return {};
     const std::string server = server_of(mapped->record);
-    if (records::map_keys::scope_status(state.map_scopes, *target, server) == ScopeStatus::AssociatedHere) {
+    if (records::map_keys::scope_status(state.map_scopes, *target, server) ==
+        ScopeStatus::AssociatedHere) {
         return {};
     }
     records::map_keys::set_scope_server(state.map_scopes, *target, server, true);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "prefs/terminal_themes.hpp"
 #include "settings/script_settings.hpp"
 #include "settings/settings.hpp"
-#include "prefs/terminal_themes.hpp"
 #include "terminal_text/color.hpp"
 
 #include <optional>
@@ -14,8 +14,9 @@ namespace tarvex_ui::prefs {
 /// colour's brightness, saturation and contrast against the background changed, then single
 /// slots replaced by the overrides that parse ("accent" and unknown keys are skipped).
 /// Slider values outside -1..1 act as the nearest end.
-[[nodiscard]] TerminalPalette theme_apply_tweaks(const TerminalPalette& base,
-                                                 const tarvex_records::settings::ThemeTweaks& tweaks);
+[[nodiscard]] TerminalPalette
+theme_apply_tweaks(const TerminalPalette& base,
+                   const tarvex_records::settings::ThemeTweaks& tweaks);
 
 /// The chosen theme (the default for an unknown name) with the tweaks stored under its table
 /// name; a neutral entry (all zero, no overrides) leaves the theme as it is.

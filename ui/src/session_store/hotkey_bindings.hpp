@@ -1,7 +1,7 @@
 #pragma once
 
-#include "keyboard/key.hpp"
 #include "automations/hotkeys.hpp"
+#include "keyboard/key.hpp"
 #include "widgets/hotkey_input/hotkey_key.hpp"
 
 #include <cstdint>

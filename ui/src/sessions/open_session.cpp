@@ -4,8 +4,8 @@
 #include "extension/widget_ops.hpp"
 #include "extension/widgets_extension.hpp"
 #include "logging/log.hpp"
-#include "record_files/home_folders.hpp"
 #include "map_keys/map_scopes.hpp"
+#include "record_files/home_folders.hpp"
 #include "server_config/profile.hpp"
 #include "sessions/session_maps.hpp"
 #include "sessions/session_stream.hpp"
@@ -84,7 +84,8 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
                              .home = std::move(home),
                              .connect = connect};
     if (const std::optional<fs::path>& home = prepared.home) {
-        if (auto loaded = records::server_config::profile_load(*home, prepared.server, prepared.profile)) {
+        if (auto loaded =
+                records::server_config::profile_load(*home, prepared.server, prepared.profile)) {
             prepared.caption = loaded->config.caption;
         }
         if (auto entry = config::load_server_config(*home, prepared.server)) {
@@ -175,7 +176,8 @@ OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
     SessionData& data = record.data;
     data.profile_name = params->profile_name;
     data.params = params;
-    data.settings = app.settings ? app.settings : std::make_shared<const records::settings::Settings>();
+    data.settings =
+        app.settings ? app.settings : std::make_shared<const records::settings::Settings>();
     data.credentials = std::move(app.credentials);
     data.main_buffer = main_buffer;
     data.widget_version = std::move(widget_version);

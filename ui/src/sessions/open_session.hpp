@@ -3,8 +3,8 @@
 #include "backends/credential_slot.hpp"
 #include "credentials/credential_store.hpp"
 #include "lib/session_records.hpp"
-#include "settings/settings.hpp"
 #include "server_config/server_config.hpp"
+#include "settings/settings.hpp"
 #include "task/task.hpp"
 
 #include <filesystem>

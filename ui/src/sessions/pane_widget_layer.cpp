@@ -1,8 +1,8 @@
 #include "sessions/pane_widget_layer.hpp"
 
+#include "automations/isolate_token.hpp"
 #include "element/element.hpp"
 #include "logging/log.hpp"
-#include "automations/isolate_token.hpp"
 #include "render/render_context.hpp"
 #include "sessions/link_actions.hpp"
 #include "variant/overloaded.hpp"

@@ -55,11 +55,12 @@ SharedMapper open_session_mapper(SessionMapsOptions options) {
     return opened;
 }
 
-void set_session_map_scopes(mapper::Mapper& mapper, const tarvex_records::map_keys::MapScopes& scopes,
+void set_session_map_scopes(mapper::Mapper& mapper,
+                            const tarvex_records::map_keys::MapScopes& scopes,
                             std::string_view server) {
-    mapper::mapper_set_map_scopes(mapper,
-                                  area_set(tarvex_records::map_keys::hidden_atlas_ids(scopes, server)),
-                                  area_set(tarvex_records::map_keys::hidden_area_ids(scopes, server)));
+    mapper::mapper_set_map_scopes(
+        mapper, area_set(tarvex_records::map_keys::hidden_atlas_ids(scopes, server)),
+        area_set(tarvex_records::map_keys::hidden_area_ids(scopes, server)));
 }
 
 void set_session_disabled_areas(mapper::Mapper& mapper,

@@ -41,7 +41,8 @@ struct SessionMapsOptions {
 
 /// The mapper hides the maps `scopes` ties to servers other than `server` only.
 void set_session_map_scopes(tarvex_cloud::mapper::Mapper& mapper,
-                            const tarvex_records::map_keys::MapScopes& scopes, std::string_view server);
+                            const tarvex_records::map_keys::MapScopes& scopes,
+                            std::string_view server);
 /// The mapper treats `areas`, and no others, as switched off.
 void set_session_disabled_areas(tarvex_cloud::mapper::Mapper& mapper,
                                 const std::set<tarvex_records::settings::AreaId>& areas);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "components/session_input/session_input.hpp"
-#include "settings/settings.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "session/runtime/session_event.hpp"
+#include "settings/settings.hpp"
 #include "widgets/terminal_pane/terminal_pane.hpp"
 
 #include <cstdint>

@@ -13,8 +13,8 @@
 
 namespace tarvex_ui::sessions {
 
-using tarvex_records::terminal_text::SharedText;
 using tarvex_core::session::runtime::SessionId;
+using tarvex_records::terminal_text::SharedText;
 
 /// What a session's runtime is started with. Immutable once built: the GUI record and the
 /// session's subscription share it, and the subscription is known by it.

@@ -29,7 +29,8 @@ SessionOutput echo_output(SessionId id, std::string_view text, bool end_line) {
         .kind = runtime::BufferUpdateKind::Append,
         .pane_id = runtime::kMainPaneId,
         .line = std::make_shared<const tarvex_core::session::StyledLine>(
-            tarvex_core::session::styled_line_from_text(text, tarvex_records::terminal_text::Color::Echo{})),
+            tarvex_core::session::styled_line_from_text(
+                text, tarvex_records::terminal_text::Color::Echo{})),
     }};
     if (end_line)
         updates.push_back(runtime::BufferUpdate{.kind = runtime::BufferUpdateKind::EndLine,

@@ -1,14 +1,14 @@
 #include "sessions/session_update.hpp"
 
 #include "logging/log.hpp"
+#include "prefs/theme_tweaks.hpp"
 #include "record_files/credential_entries.hpp"
 #include "record_files/home_dir.hpp"
-#include "server_config/profile.hpp"
-#include "settings/script_settings.hpp"
-#include "prefs/theme_tweaks.hpp"
 #include "server_config/automation_loading.hpp"
+#include "server_config/profile.hpp"
 #include "session_store/hotkey_bindings.hpp"
 #include "sessions/link_actions.hpp"
+#include "settings/script_settings.hpp"
 #include "variant/overloaded.hpp"
 
 #include <algorithm>
@@ -217,7 +217,7 @@ Task on_connect(lib::SessionRecord& record) {
                 const records::record_files::SecretContext secrets{
                     .store = *credentials, .home = home, .key = key};
                 login = records::server_config::auto_login_text(secrets, server, profile,
-                                                loaded->config.send_on_connect);
+                                                                loaded->config.send_on_connect);
             } else if (!loaded->config.send_on_connect.empty() &&
                        loaded->config.send_on_connect.find("$PASSWORD") == std::string::npos) {
                 login = records::server_config::AutoLogin{loaded->config.send_on_connect, {}};
@@ -329,12 +329,14 @@ void apply_output(SessionData& data, const std::vector<runtime::BufferUpdate>& b
 } // namespace
 
 runtime::action::SettingsChanged runtime_settings(const records::settings::Settings& settings) {
-    records::settings::ScriptSettings script = records::settings::script_settings_from_settings(settings);
+    records::settings::ScriptSettings script =
+        records::settings::script_settings_from_settings(settings);
     script.palette = prefs::theme_palette_hex_list(settings);
     return runtime::action::SettingsChanged{
         .command_separator = SharedText(settings.command_separator),
         .raw_line_prefix = SharedText(settings.raw_line_prefix),
-        .script_settings = std::make_shared<const records::settings::ScriptSettings>(std::move(script)),
+        .script_settings =
+            std::make_shared<const records::settings::ScriptSettings>(std::move(script)),
         .logging_enabled = settings.logging.enabled,
     };
 }

@@ -37,8 +37,8 @@ void start_row(TerminalBuffer& buffer, SharedLine fragment) {
 
 /// Appends the pieces of [start, end) in `style`, split at the line's links.
 void append_pieces(std::vector<element::Span>& out, const session::StyledLine& line,
-                   std::uint64_t start, std::uint64_t end, const tarvex_records::terminal_text::Style& style,
-                   const ResolveColor& resolve) {
+                   std::uint64_t start, std::uint64_t end,
+                   const tarvex_records::terminal_text::Style& style, const ResolveColor& resolve) {
     const std::string_view text = line.text;
     const auto piece = [&](std::uint64_t from, std::uint64_t to, bool link) {
         out.push_back(terminal_span_entry(text.substr(from, to - from), style, link, resolve));
@@ -200,12 +200,14 @@ const SpanList& terminal_row_spans(TerminalRow& row, const ResolveColor& resolve
     return row.spans;
 }
 
-element::Span terminal_span_entry(std::string_view piece, const tarvex_records::terminal_text::Style& style, bool link,
+element::Span terminal_span_entry(std::string_view piece,
+                                  const tarvex_records::terminal_text::Style& style, bool link,
                                   const ResolveColor& resolve) {
     element::Span span;
     span.text = std::string(piece);
     span.color = resolve(style.fg);
-    if (!std::holds_alternative<tarvex_records::terminal_text::Color::DefaultBackground>(style.bg.value)) {
+    if (!std::holds_alternative<tarvex_records::terminal_text::Color::DefaultBackground>(
+            style.bg.value)) {
         span.highlight = resolve(style.bg);
     } else if (link) {
         element::Color tint = *span.color;
@@ -231,7 +233,8 @@ std::string collect_terminal_rows(const TerminalBuffer& buffer,
         const std::uint64_t from = index == start.row ? start.offset : 0;
         const std::uint64_t to = index == end.row ? end.offset : text.size();
         const std::size_t cut_from = tarvex_records::terminal_text::floor_char_boundary(text, from);
-        const std::size_t cut_to = std::max(cut_from, tarvex_records::terminal_text::floor_char_boundary(text, to));
+        const std::size_t cut_to =
+            std::max(cut_from, tarvex_records::terminal_text::floor_char_boundary(text, to));
         if (index != first) out += '\n';
         out.append(text.substr(cut_from, cut_to - cut_from));
     }

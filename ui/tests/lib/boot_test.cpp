@@ -49,8 +49,9 @@ TEST_F(AppBootTest, WithNothingStoredOpensTheWindowAndChecksForUpdates) {
 }
 
 TEST_F(AppBootTest, ARestoredTokenSignsInAndStartsTheSessionsCloudCalls) {
-    ASSERT_TRUE(store_.set_password(tarvex_records::record_files::cloud_session_entry(), "secret-token")
-                    .has_value());
+    ASSERT_TRUE(
+        store_.set_password(tarvex_records::record_files::cloud_session_entry(), "secret-token")
+            .has_value());
     write("settings.json",
           R"({"auto_check_for_updates": false, "api_base_url": "https://cloud.example/api/",
               "theme": "Nord", "terminal_font_size": 18})");

@@ -492,7 +492,7 @@ TEST(AppUpdate, FetchedAreaPrefsMergeByChangeTimeAndPushWhatTheCloudLacks) {
 TEST(AppUpdate, PushAnswersStoreTheCloudsRecordOrRememberMissingAreas) {
     AppState state = app_state(/*signed_in=*/true);
     const tarvex_records::settings::MapAreaPref stored{area(1), true,
-                                                  tarvex_platform::date_time::UtcTime{}};
+                                                       tarvex_platform::date_time::UtcTime{}};
     (void)testing::take_log_lines();
     (void)app_update(state, message::AreaPrefPushed{stored, area(1)});
     (void)app_update(state, message::AreaPrefPushed{std::unexpected(cloud_account::CloudError{

@@ -1,7 +1,7 @@
 #include "sessions/link_actions.hpp"
 
-#include "channel/unbounded.hpp"
 #include "automations/isolate_token.hpp"
+#include "channel/unbounded.hpp"
 #include "support/log_lines.hpp"
 
 #include <gmock/gmock.h>
@@ -70,8 +70,9 @@ std::string command_of(const runtime::RuntimeAction& action) {
 
 TEST(SendLinkAction, ScriptCommandsGoAtOnceAndServerCommandsOnlyWhenTrusted) {
     Clicks clicks;
-    const tarvex_records::automations::IsolateId package{tarvex_records::automations::IsolateId::Package{
-        SharedText("ann"), SharedText("util"), SharedText("1.0.0")}};
+    const tarvex_records::automations::IsolateId package{
+        tarvex_records::automations::IsolateId::Package{SharedText("ann"), SharedText("util"),
+                                                        SharedText("1.0.0")}};
     clicks.click(LinkTarget::ScriptCommand{SharedText("kill rat"), package});
     clicks.click(LinkTarget::ServerCommand{SharedText("buy sword")});
     auto sent = clicks.sent();

@@ -1,10 +1,10 @@
 #include "sessions/pane_widget_layer.hpp"
 
+#include "automations/isolate_token.hpp"
 #include "channel/unbounded.hpp"
 #include "controls/text_view.hpp"
 #include "element/inspect.hpp"
 #include "extension/element.hpp"
-#include "automations/isolate_token.hpp"
 #include "reconcile/reconciler.hpp"
 #include "support/log_lines.hpp"
 
@@ -180,8 +180,8 @@ TEST(PaneWidgetLayer, EditsChangeTheEditorAndCallOnChangeOnlyForEdits) {
 }
 
 TEST(PaneWidgetLayer, DefaultMarkdownLinksTakeTheTerminalLinkRoad) {
-    using tarvex_records::automations::IsolateId;
     using tarvex_core::session::LinkTarget;
+    using tarvex_records::automations::IsolateId;
     using tarvex_records::terminal_text::SharedText;
     const WidgetMessageRoute route{.session = 4};
     const IsolateId package{

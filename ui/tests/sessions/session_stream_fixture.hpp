@@ -44,11 +44,12 @@ protected:
     SessionStreamFixture() {
         std::filesystem::create_directories(home_.path() / "ice" / "profiles" / "Ayla");
         tarvex_records::server_config::ServerConfig config{.host = "127.0.0.1",
-                                                          .port = server_.port(),
-                                                          .trusted_link_hosts = {},
-                                                          .trust_all_links = false};
-        EXPECT_THAT(tarvex_records::server_config::update_server_config(home_.path(), "ice", config),
-                    tarvex_testing::IsOk());
+                                                           .port = server_.port(),
+                                                           .trusted_link_hosts = {},
+                                                           .trust_all_links = false};
+        EXPECT_THAT(
+            tarvex_records::server_config::update_server_config(home_.path(), "ice", config),
+            tarvex_testing::IsOk());
         std::ofstream(home_.path() / "ice" / "profiles" / "Ayla" / "profile.json")
             << tarvex_records::server_config::profile_config_to_json(
                    {.caption = "Ayla the Bold", .send_on_connect = ""});

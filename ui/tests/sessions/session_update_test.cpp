@@ -215,10 +215,10 @@ TEST(SessionUpdateConnect, AFailedConnectIsRetriedAtTheNextReadyReport) {
     std::ofstream(session.home.path() / "ice" / "profiles" / "Ayla" / "profile.json")
         << R"({"caption": "", "send_on_connect": "connect Ayla"})";
     ASSERT_THAT(tarvex_records::server_config::update_server_config(session.home.path(), "ice",
-                                                                   {.host = "mud.example",
-                                                                    .port = 4000,
-                                                                    .trusted_link_hosts = {},
-                                                                    .trust_all_links = false}),
+                                                                    {.host = "mud.example",
+                                                                     .port = 4000,
+                                                                     .trusted_link_hosts = {},
+                                                                     .trust_all_links = false}),
                 tarvex_testing::IsOk());
     session.apply(sm::Reload{});
     session.ready();
@@ -254,11 +254,11 @@ TEST(SessionUpdateSend, ActionsBeforeReadyAndAfterTheRuntimeEndedAreDroppedWithA
 TEST(SessionUpdateHotkeys, TheRuntimesHotkeysBindTheirIdsForTheInputLine) {
     Session session;
     tarvex_records::automations::HotkeyDefinition f1{.key = "F1",
-                                             .modifiers = {"SHIFT"},
-                                             .script = "flee",
-                                             .package = {},
-                                             .language = {},
-                                             .enabled = true};
+                                                     .modifiers = {"SHIFT"},
+                                                     .script = "flee",
+                                                     .package = {},
+                                                     .language = {},
+                                                     .enabled = true};
     session.apply(sm::Runtime{runtime::event::HotkeyAdded{f1, 17}});
     session.apply(sm::Runtime{runtime::event::HotkeyAdded{f1, 18}});
     EXPECT_THAT(session.record.data.input.hotkeys->hotkey_keys, ::testing::SizeIs(2));
@@ -457,10 +457,10 @@ TEST(SessionUpdateConsent, AcceptingSendsTheCommandAndKeepsTheGrantOnceInAnyCase
     Session session;
     ASSERT_THAT(
         tarvex_records::server_config::update_server_config(session.home.path(), "ice",
-                                                           {.host = "mud.example",
-                                                            .port = 4000,
-                                                            .trusted_link_hosts = {"Wiki.Example"},
-                                                            .trust_all_links = false}),
+                                                            {.host = "mud.example",
+                                                             .port = 4000,
+                                                             .trusted_link_hosts = {"Wiki.Example"},
+                                                             .trust_all_links = false}),
         tarvex_testing::IsOk());
     *session.record.data.server_config = {.host = "mud.example",
                                           .port = 4000,
@@ -487,8 +487,9 @@ TEST(SessionUpdateConsent, AcceptingSendsTheCommandAndKeepsTheGrantOnceInAnyCase
     EXPECT_FALSE(std::get<runtime::action::CommandInput>(actions[0]).link_isolate.has_value());
 
     // A script's link that hid its command goes, once agreed to, as its package's own.
-    const tarvex_records::automations::IsolateId package{tarvex_records::automations::IsolateId::Package{
-        SharedText("ann"), SharedText("util"), SharedText("1.0.0")}};
+    const tarvex_records::automations::IsolateId package{
+        tarvex_records::automations::IsolateId::Package{SharedText("ann"), SharedText("util"),
+                                                        SharedText("1.0.0")}};
     *session.record.data.pending_consent =
         LinkConsent{.prompt_text = "buy sword",
                     .host = std::nullopt,

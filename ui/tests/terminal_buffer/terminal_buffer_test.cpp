@@ -15,14 +15,16 @@ using session::runtime::BufferUpdate;
 using session::runtime::BufferUpdateKind;
 
 session::SharedLine line(std::string text) {
-    return std::make_shared<const session::StyledLine>(
-        session::styled_line_from_text(text, tarvex_records::terminal_text::Color::DefaultForeground{}));
+    return std::make_shared<const session::StyledLine>(session::styled_line_from_text(
+        text, tarvex_records::terminal_text::Color::DefaultForeground{}));
 }
 
 session::SharedLine linked(std::string text, std::uint64_t start, std::uint64_t end) {
-    session::StyledLine made = session::styled_line_from_text(text, tarvex_records::terminal_text::Color::Ansi{1});
+    session::StyledLine made =
+        session::styled_line_from_text(text, tarvex_records::terminal_text::Color::Ansi{1});
     made.links.push_back(
-        {session::LinkTarget::Url{tarvex_records::terminal_text::SharedText("https://a.test/")}, start, end});
+        {session::LinkTarget::Url{tarvex_records::terminal_text::SharedText("https://a.test/")},
+         start, end});
     return std::make_shared<const session::StyledLine>(std::move(made));
 }
 
@@ -154,7 +156,8 @@ element::Color resolve(const tarvex_records::terminal_text::Color& color) {
     if (const auto* ansi = std::get_if<tarvex_records::terminal_text::Color::Ansi>(&color.value)) {
         return element::Color::rgb(ansi->index / 10.0, 0, 0);
     }
-    if (std::holds_alternative<tarvex_records::terminal_text::Color::DefaultBackground>(color.value)) {
+    if (std::holds_alternative<tarvex_records::terminal_text::Color::DefaultBackground>(
+            color.value)) {
         return element::Color::transparent();
     }
     return element::Color::white();
@@ -164,9 +167,17 @@ TEST(TerminalRowSpans, SplitsStyleRunsAtLinksAndTintsLinksWithoutBackground) {
     // Runs: "ab" red on default, "cdef" colour 2 on colour 4. Link over "bcd".
     session::StyledLine made;
     made.text = "abcdef";
-    made.spans = {{{tarvex_records::terminal_text::Color::Ansi{1}, tarvex_records::terminal_text::Color::DefaultBackground{}}, 0, 2},
-                  {{tarvex_records::terminal_text::Color::Ansi{2}, tarvex_records::terminal_text::Color::Ansi{4}}, 2, 6}};
-    made.links = {{session::LinkTarget::ServerCommand{tarvex_records::terminal_text::SharedText("look")}, 1, 4}};
+    made.spans = {{{tarvex_records::terminal_text::Color::Ansi{1},
+                    tarvex_records::terminal_text::Color::DefaultBackground{}},
+                   0,
+                   2},
+                  {{tarvex_records::terminal_text::Color::Ansi{2},
+                    tarvex_records::terminal_text::Color::Ansi{4}},
+                   2,
+                   6}};
+    made.links = {
+        {session::LinkTarget::ServerCommand{tarvex_records::terminal_text::SharedText("look")}, 1,
+         4}};
     TerminalRow row{std::make_shared<const session::StyledLine>(made), nullptr};
 
     const SpanList& spans = terminal_row_spans(row, resolve);
@@ -199,7 +210,10 @@ TEST(TerminalRowSpans, SplitsStyleRunsAtLinksAndTintsLinksWithoutBackground) {
 TEST(TerminalRowSpans, TextOutsideEveryRunIsStillShown) {
     session::StyledLine made;
     made.text = "xxabyy";
-    made.spans = {{{tarvex_records::terminal_text::Color::Ansi{1}, tarvex_records::terminal_text::Color::DefaultBackground{}}, 2, 4}};
+    made.spans = {{{tarvex_records::terminal_text::Color::Ansi{1},
+                    tarvex_records::terminal_text::Color::DefaultBackground{}},
+                   2,
+                   4}};
     TerminalRow row{std::make_shared<const session::StyledLine>(made), nullptr};
     std::string joined;
     for (const element::Span& span : *terminal_row_spans(row, resolve)) {

@@ -19,11 +19,13 @@ inline widgets::terminal_pane::TerminalLook terminal_test_look() {
     look.line_height = 20;
     look.selection = element::Color::rgb(0, 1, 0);
     look.resolve = [](const tarvex_records::terminal_text::Color& color) {
-        if (const auto* ansi = std::get_if<tarvex_records::terminal_text::Color::Ansi>(&color.value)) {
+        if (const auto* ansi =
+                std::get_if<tarvex_records::terminal_text::Color::Ansi>(&color.value)) {
             if (ansi->index == 1) return element::Color::rgb(1, 0, 0);
             if (ansi->index == 4) return element::Color::rgb(0, 0, 1);
         }
-        if (std::holds_alternative<tarvex_records::terminal_text::Color::DefaultBackground>(color.value)) {
+        if (std::holds_alternative<tarvex_records::terminal_text::Color::DefaultBackground>(
+                color.value)) {
             return element::Color::transparent();
         }
         return element::Color::white();
@@ -41,10 +43,11 @@ inline tarvex_core::session::SharedLine terminal_line(std::string text) {
 inline tarvex_core::session::SharedLine terminal_link_line(std::string text, std::uint64_t start,
                                                            std::uint64_t end) {
     namespace session = tarvex_core::session;
-    session::StyledLine made =
-        session::styled_line_from_text(text, tarvex_records::terminal_text::Color::DefaultForeground{});
+    session::StyledLine made = session::styled_line_from_text(
+        text, tarvex_records::terminal_text::Color::DefaultForeground{});
     made.links.push_back(
-        {session::LinkTarget::Url{tarvex_records::terminal_text::SharedText("https://a.test/")}, start, end});
+        {session::LinkTarget::Url{tarvex_records::terminal_text::SharedText("https://a.test/")},
+         start, end});
     return std::make_shared<const session::StyledLine>(std::move(made));
 }
 

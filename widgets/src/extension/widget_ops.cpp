@@ -1,10 +1,10 @@
 #include "extension/widget_ops.hpp"
 
+#include "automations/creator.hpp"
 #include "extension/build_frame.hpp"
 #include "extension/widgets_state.hpp"
 #include "json/reader.hpp"
 #include "logging/log.hpp"
-#include "automations/creator.hpp"
 #include "ops/op_binding.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 #include "session/runtime/script_engine/ops_state.hpp"

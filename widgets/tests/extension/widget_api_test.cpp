@@ -1,5 +1,5 @@
-#include "extension/widget_harness.hpp"
 #include "automations/isolate_token.hpp"
+#include "extension/widget_harness.hpp"
 #include "render/render_context.hpp"
 
 #include <gmock/gmock.h>
@@ -60,8 +60,9 @@ TEST_F(WidgetApiTest, MountsFollowTheRegistryRules) {
 TEST_F(WidgetApiTest, PackagesNeedTheGrantAndReachOnlyTheirOwnWidgets) {
     TestIsolate& main = widget_isolate();
     run(main, "w.createWidget('mine', w.Text({}, ['user']))");
-    TestIsolate& bare = widget_isolate(package("acme", "hud"),
-                                       tarvex_records::script_packages::TarvexCapabilities{}, kPackageCreator);
+    TestIsolate& bare =
+        widget_isolate(package("acme", "hud"),
+                       tarvex_records::script_packages::TarvexCapabilities{}, kPackageCreator);
     const std::string refused =
         "Error: tarvex: this package did not request the 'widgets' capability";
     EXPECT_EQ(eval(bare, "w.createWidget('x', w.Text({}, []))"), refused);
@@ -166,7 +167,8 @@ TEST_F(WidgetApiTest, ButtonsAndModalsCallBackIntoTheirIsolate) {
     EXPECT_TRUE(callback.args.empty());
     const auto token = tarvex_records::automations::parse_isolate_token(callback.token);
     ASSERT_TRUE(token);
-    EXPECT_TRUE(std::holds_alternative<tarvex_records::automations::IsolateId::Main>(token->isolate.value));
+    EXPECT_TRUE(
+        std::holds_alternative<tarvex_records::automations::IsolateId::Main>(token->isolate.value));
     // The dispatcher's road: the function's slot in the building isolate's table.
     v8::Isolate* isolate = main.runtime->isolate();
     {

@@ -29,9 +29,10 @@ protected:
     WidgetHarness() { extension_factory_ = extension::widgets_extension_factory(root_, nullptr); }
 
     /// A new isolate with `w`, the surface of the creator `creator` (a JSON text).
-    TestIsolate& widget_isolate(tarvex_records::automations::IsolateId id = {},
-                                std::optional<tarvex_records::script_packages::TarvexCapabilities> grants = {},
-                                std::string_view creator = R"({"kind":"user"})") {
+    TestIsolate&
+    widget_isolate(tarvex_records::automations::IsolateId id = {},
+                   std::optional<tarvex_records::script_packages::TarvexCapabilities> grants = {},
+                   std::string_view creator = R"({"kind":"user"})") {
         TestIsolate& isolate = make_isolate(std::move(id), grants);
         run(isolate, "globalThis.w = __tarvex_make_widgets(" + std::string(creator) + ");");
         return isolate;

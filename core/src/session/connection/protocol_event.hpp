@@ -1,7 +1,7 @@
 #pragma once
 
-#include "terminal_text/shared_text.hpp"
 #include "session/styled_line.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <cstddef>
 #include <cstdint>

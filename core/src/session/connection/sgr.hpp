@@ -1,7 +1,7 @@
 #pragma once
 
-#include "terminal_text/color.hpp"
 #include "session/connection/vt_parser.hpp"
+#include "terminal_text/color.hpp"
 
 #include <optional>
 #include <span>

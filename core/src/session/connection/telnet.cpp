@@ -15,9 +15,9 @@
 
 namespace tarvex_core::session::connection {
 
-using tarvex_records::terminal_text::SharedText;
 using tarvex_platform::text::to_valid_utf8_lossy;
 using tarvex_platform::text::trim_white_space;
+using tarvex_records::terminal_text::SharedText;
 namespace {
 
 namespace logging = tarvex_platform::logging;
@@ -237,8 +237,8 @@ void TelnetState::on_option_changed(std::uint8_t option, OptionChange change,
             sink_(GmcpDisabled{});
             return;
         }
-        const std::string hello =
-            fmt::format(R"({{"client":"{}","version":"{}"}})", kClientName, tarvex_records::build::version());
+        const std::string hello = fmt::format(R"({{"client":"{}","version":"{}"}})", kClientName,
+                                              tarvex_records::build::version());
         gmcp_send_message("Core.Hello", hello, replies);
         gmcp_send_message("Core.Supports.Set", kSupportedModules, replies);
         sink_(GmcpEnabled{});

@@ -12,10 +12,10 @@
 
 namespace tarvex_core::session::connection {
 
-using tarvex_records::terminal_text::SharedText;
-using tarvex_records::terminal_text::Style;
 using tarvex_platform::text::is_valid_utf8;
 using tarvex_platform::text::to_valid_utf8_lossy;
+using tarvex_records::terminal_text::SharedText;
+using tarvex_records::terminal_text::Style;
 namespace {
 
 constexpr std::size_t kLineBufferCapacity = 1024;

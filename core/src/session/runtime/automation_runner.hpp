@@ -2,8 +2,8 @@
 
 #include "error/error.hpp"
 #include "session/runtime/action_queue.hpp"
-#include "terminal_text/shared_text.hpp"
 #include "session/styled_line.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <string_view>
 

@@ -8,8 +8,8 @@
 
 namespace tarvex_core::session::runtime {
 
-using tarvex_records::terminal_text::SharedText;
 using tarvex_platform::text::trim_white_space;
+using tarvex_records::terminal_text::SharedText;
 
 namespace {
 

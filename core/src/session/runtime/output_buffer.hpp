@@ -1,10 +1,10 @@
 #pragma once
 
-#include "terminal_text/color.hpp"
 #include "session/line_operation.hpp"
 #include "session/runtime/buffer_update.hpp"
 #include "session/runtime/line_routing.hpp"
 #include "session/runtime/pane_registry.hpp"
+#include "terminal_text/color.hpp"
 
 #include <atomic>
 #include <compare>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/pane_record.hpp"
 #include "session/runtime/origin.hpp"
+#include "settings/pane_record.hpp"
 #include "terminal_text/shared_text.hpp"
 
 #include <cstdint>

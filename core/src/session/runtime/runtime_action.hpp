@@ -1,8 +1,7 @@
 #pragma once
 
-#include "automations/creator.hpp"
-#include "settings/script_settings.hpp"
 #include "automations/callback_lease.hpp"
+#include "automations/creator.hpp"
 #include "server_config/automation_loading.hpp"
 #include "session/connection/connection_event.hpp"
 #include "session/connection/receive_budget.hpp"
@@ -10,8 +9,9 @@
 #include "session/runtime/boxed.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/runtime/pane_registry.hpp"
-#include "terminal_text/shared_text.hpp"
 #include "session/styled_line.hpp"
+#include "settings/script_settings.hpp"
+#include "terminal_text/shared_text.hpp"
 #include "uuid/uuid.hpp"
 
 #include <atomic>

@@ -2,8 +2,8 @@
 
 #include "channel/channel_error.hpp"
 #include "logging/log.hpp"
-#include "terminal_text/color.hpp"
 #include "session/connection/outbound_data.hpp"
+#include "terminal_text/color.hpp"
 
 #include <boost/asio/use_awaitable.hpp>
 

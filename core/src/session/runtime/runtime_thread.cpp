@@ -2,12 +2,12 @@
 
 #include "logging/log.hpp"
 #include "mapper/mapper.hpp"
-#include "settings/settings.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/block_on.hpp"
 #include "session/runtime/run_loop.hpp"
 #include "session/runtime/runtime_output.hpp"
+#include "settings/settings.hpp"
 
 #include <boost/asio/io_context.hpp>
 
@@ -32,7 +32,8 @@ std::filesystem::path resolve_home(const RuntimeThreadStart& start) {
 // The parts of the state that come from the user's settings, read afresh. The script settings
 // cell is changed in place: every script holds it.
 void apply_settings(SessionRuntimeState& state) {
-    const tarvex_records::settings::Settings settings = tarvex_records::settings::settings_load(state.home);
+    const tarvex_records::settings::Settings settings =
+        tarvex_records::settings::settings_load(state.home);
     state.command_separator = SharedText(settings.command_separator);
     state.raw_line_prefix = SharedText(settings.raw_line_prefix);
     state.logging_enabled = settings.logging.enabled;
@@ -119,8 +120,8 @@ Result<void> session_runtime_thread_main(RuntimeThreadStart start) {
     });
     SessionRuntimeState& state = *state_cell;
     state.script_wake = std::make_shared<WakeSignal>(io.get_executor());
-    *state.script_settings =
-        tarvex_records::settings::script_settings_from_settings(tarvex_records::settings::settings_load(state.home));
+    *state.script_settings = tarvex_records::settings::script_settings_from_settings(
+        tarvex_records::settings::settings_load(state.home));
     build_generation(state, start);
 
     while (block_on(io, session_run(state))) {

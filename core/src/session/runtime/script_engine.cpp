@@ -14,8 +14,8 @@ constexpr logging::Target kLog{"tarvex_core::session::runtime"};
 } // namespace
 
 tarvex_platform::Error isolate_not_found(const IsolateId& isolate) {
-    return tarvex_platform::Error(
-        fmt::format("Isolate {} not found", tarvex_records::automations::isolate_id_display(isolate)));
+    return tarvex_platform::Error(fmt::format(
+        "Isolate {} not found", tarvex_records::automations::isolate_id_display(isolate)));
 }
 
 std::optional<std::string> package_not_running(const IsolateId& isolate) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "channel/unbounded.hpp"
 #include "automations/hotkeys.hpp"
+#include "channel/unbounded.hpp"
 #include "session/line_operation.hpp"
 #include "session/runtime/buffer_update.hpp"
 #include "session/runtime/runtime_action.hpp"

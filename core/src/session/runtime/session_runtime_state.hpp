@@ -2,7 +2,6 @@
 
 #include "channel/bounded.hpp"
 #include "channel/mpsc.hpp"
-#include "settings/script_settings.hpp"
 #include "session/connection/connection_handle.hpp"
 #include "session/connection/receive_budget.hpp"
 #include "session/line_operation.hpp"
@@ -24,8 +23,9 @@
 #include "session/runtime/session_log.hpp"
 #include "session/runtime/store/session_store.hpp"
 #include "session/runtime/wake_signal.hpp"
-#include "terminal_text/shared_text.hpp"
 #include "session/warning_throttle.hpp"
+#include "settings/script_settings.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 

@@ -263,8 +263,8 @@ TEST_F(ConnectionTest, NegotiatesGmcpAndMsdpAndAnswersCorePing) {
                server_.negotiations().size() == 4;
     }));
 
-    const std::string hello =
-        R"({"client":"tarvex","version":")" + std::string(tarvex_records::build::version()) + R"("})";
+    const std::string hello = R"({"client":"tarvex","version":")" +
+                              std::string(tarvex_records::build::version()) + R"("})";
     EXPECT_THAT(server_.gmcp_messages(),
                 ElementsAre(GmcpMessage{"Core.Hello", hello},
                             GmcpMessage{"Core.Supports.Set",

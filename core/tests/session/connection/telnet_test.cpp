@@ -1,9 +1,9 @@
 #include "session/connection/telnet.hpp"
 
 #include "build/build_info.hpp"
-#include "testing/log_transcript.hpp"
 #include "session/connection/limits.hpp"
 #include "terminal_text/utf8_text.hpp"
+#include "testing/log_transcript.hpp"
 #include "variant/overloaded.hpp"
 
 #include <gtest/gtest.h>
@@ -277,20 +277,21 @@ WarningThrottle::Clock::time_point fake_now{};
 WarningThrottle::Clock::time_point read_fake_now() { return fake_now; }
 
 TEST(TelnetState, ANegotiationFloodLogsOneBurstOfDebugLinesThenTheirCount) {
-    const std::vector<std::string> lines = tarvex_testing::transcript_of([](tarvex_testing::Transcript&) {
-        const ProtocolEventSink ignore = [](ProtocolEvent) {};
-        VtProcessor vt{ignore, std::make_shared<std::atomic<bool>>(false)};
-        std::string replies;
-        TelnetState flooded{ignore, read_fake_now};
-        for (int toggle = 0; toggle < 10'000; ++toggle)
-            flooded.receive(kWillS + byte(1) + kWontS + byte(1), vt, replies);
-        flooded.receive(kSbS + byte(69) + std::string(kMaxSubnegotiationBytes + 1, 'a') + kSeS, vt,
-                        replies);
-        TelnetState other{ignore, read_fake_now};
-        other.receive(kWillS + byte(25), vt, replies);
-        fake_now += WarningThrottle::kWindow;
-        flooded.receive(kWillS + byte(1), vt, replies);
-    });
+    const std::vector<std::string> lines =
+        tarvex_testing::transcript_of([](tarvex_testing::Transcript&) {
+            const ProtocolEventSink ignore = [](ProtocolEvent) {};
+            VtProcessor vt{ignore, std::make_shared<std::atomic<bool>>(false)};
+            std::string replies;
+            TelnetState flooded{ignore, read_fake_now};
+            for (int toggle = 0; toggle < 10'000; ++toggle)
+                flooded.receive(kWillS + byte(1) + kWontS + byte(1), vt, replies);
+            flooded.receive(kSbS + byte(69) + std::string(kMaxSubnegotiationBytes + 1, 'a') + kSeS,
+                            vt, replies);
+            TelnetState other{ignore, read_fake_now};
+            other.receive(kWillS + byte(25), vt, replies);
+            fake_now += WarningThrottle::kWindow;
+            flooded.receive(kWillS + byte(1), vt, replies);
+        });
     const std::string telnet = " tarvex_core::session::connection::telnet: ";
     std::vector<std::string> telnet_lines;
     for (const std::string& line : lines) {

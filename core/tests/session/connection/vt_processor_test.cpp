@@ -13,10 +13,10 @@
 
 namespace tarvex_core::session::connection {
 
+using tarvex_platform::text::is_valid_utf8;
 using tarvex_records::terminal_text::Color;
 using tarvex_records::terminal_text::SharedText;
 using tarvex_records::terminal_text::Style;
-using tarvex_platform::text::is_valid_utf8;
 namespace {
 
 using tarvex_platform::variant::Overloaded;

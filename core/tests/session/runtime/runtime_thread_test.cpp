@@ -273,15 +273,16 @@ TEST_F(RuntimeThreadTest, AReloadForgetsTheHotkeysAndTellsTheGui) {
     start();
     connect();
     ASSERT_TRUE(run_until([&] { return connected_events_ == 1; }));
-    send(action::CreateHotkey{.definition = {.key = "F1",
-                                             .modifiers = {},
-                                             .script = "kick orc",
-                                             .package = {},
-                                             .language = tarvex_records::automations::ScriptLang::Plaintext,
-                                             .enabled = true},
-                              .creator = {},
-                              .name = SharedText("kick"),
-                              .isolate = std::nullopt});
+    send(action::CreateHotkey{
+        .definition = {.key = "F1",
+                       .modifiers = {},
+                       .script = "kick orc",
+                       .package = {},
+                       .language = tarvex_records::automations::ScriptLang::Plaintext,
+                       .enabled = true},
+        .creator = {},
+        .name = SharedText("kick"),
+        .isolate = std::nullopt});
     ASSERT_TRUE(run_until([&] { return hotkey_ids_.size() == 1; }));
     send(action::HotkeyPressed{hotkey_ids_[0]});
     ASSERT_TRUE(run_until([&] { return server_.lines().size() == 1; }));

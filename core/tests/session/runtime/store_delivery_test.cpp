@@ -1,9 +1,9 @@
 #include "session/runtime/store_delivery.hpp"
 
 #include "json/value.hpp"
-#include "testing/log_transcript.hpp"
 #include "session/runtime/dispatch/arms_fixture.hpp"
 #include "session/runtime/store/store_watch.hpp"
+#include "testing/log_transcript.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -64,17 +64,19 @@ TEST_F(StoreDeliveryTest, ACommitQueuesTheCallbackMarksTheCatalogueAndWakesTheGu
 }
 
 TEST_F(StoreDeliveryTest, AFullGuiChannelAndAClosedRuntimeChannelDropWithWarningsButCommit) {
-    const std::vector<std::string> lines = tarvex_testing::transcript_of([&](tarvex_testing::Transcript&) {
-        watch_and_bind_vitals();
-        // The GUI is busy: its channel is full, and waiting on it would stall the session.
-        while (state_.output_tx.try_send(SessionOutput{state_.id, event::StoreChanged{}})) {
-        }
-        state_.runtime_rx.close();
-        write_hp("7");
-        deliver_store_watches(state_);
-        const auto cell = state_.store.binding_registry->find(0);
-        if (!cell || !cell->load() || store::store_node_to_json(*cell->load()) != "7") std::exit(3);
-    });
+    const std::vector<std::string> lines =
+        tarvex_testing::transcript_of([&](tarvex_testing::Transcript&) {
+            watch_and_bind_vitals();
+            // The GUI is busy: its channel is full, and waiting on it would stall the session.
+            while (state_.output_tx.try_send(SessionOutput{state_.id, event::StoreChanged{}})) {
+            }
+            state_.runtime_rx.close();
+            write_hp("7");
+            deliver_store_watches(state_);
+            const auto cell = state_.store.binding_registry->find(0);
+            if (!cell || !cell->load() || store::store_node_to_json(*cell->load()) != "7")
+                std::exit(3);
+        });
     EXPECT_THAT(lines, Contains("WARN tarvex_core::session::runtime: Dropping session-store watch "
                                 "delivery: runtime channel closed"));
     EXPECT_THAT(lines, Contains("WARN tarvex_core::session::runtime: Failed to send store-bindings "

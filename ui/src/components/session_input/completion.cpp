@@ -74,7 +74,8 @@ std::optional<std::string> accept(std::string_view candidate, const CompletionQu
     }
     std::string found(candidate);
     if (offered.contains(found)) return std::nullopt;
-    if (!tarvex_records::script_packages::to_unicode_lowercase(found).starts_with(query.lower_stem)) {
+    if (!tarvex_records::script_packages::to_unicode_lowercase(found).starts_with(
+            query.lower_stem)) {
         return std::nullopt;
     }
     return found;
@@ -111,7 +112,8 @@ std::size_t last_word_start(std::string_view text) {
 }
 
 CompletionQuery completion_query(std::string_view stem) {
-    CompletionQuery query{.lower_stem = tarvex_records::script_packages::to_unicode_lowercase(stem)};
+    CompletionQuery query{.lower_stem =
+                              tarvex_records::script_packages::to_unicode_lowercase(stem)};
     for (const CharAt& at : characters_of(stem)) {
         if (!is_word_character(at.c)) query.whole_tokens = true;
         if (at.c == U'\'' || at.c == U'\u2019') query.has_apostrophe = true;

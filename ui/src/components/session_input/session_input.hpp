@@ -1,9 +1,9 @@
 #pragma once
 
-#include "settings/settings.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "session/runtime/session_event.hpp"
 #include "session_store/hotkey_bindings.hpp"
+#include "settings/settings.hpp"
 #include "task/task.hpp"
 #include "terminal_buffer/terminal_buffer.hpp"
 

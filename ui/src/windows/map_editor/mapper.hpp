@@ -16,8 +16,8 @@ class Mapper;
 
 namespace tarvex_ui::windows::map_editor {
 
-using tarvex_records::settings::AreaId;
 using tarvex_records::map_keys::AtlasId;
+using tarvex_records::settings::AreaId;
 using RoomNumber = std::int32_t;
 using MapObjectId = tarvex_platform::uuid::Uuid;
 namespace backends = tarvex_cloud::backends;

@@ -11,8 +11,8 @@
 namespace tarvex_ui::windows::settings_window {
 namespace {
 
-using tarvex_records::settings::ThemeTweaks;
 using tarvex_platform::variant::Overloaded;
+using tarvex_records::settings::ThemeTweaks;
 
 constexpr float kMinFontSize = 8.0F;
 constexpr float kMaxFontSize = 40.0F;

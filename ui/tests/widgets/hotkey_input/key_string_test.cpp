@@ -94,7 +94,8 @@ TEST(HotkeyChordToKeyString, WritesModifiersInChordOrderAndTheFirstKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tarvex_records::automations::HotkeyDefinition definition{.key = "old", .modifiers = {"ALT"}};
+        tarvex_records::automations::HotkeyDefinition definition{.key = "old",
+                                                                 .modifiers = {"ALT"}};
         hotkey_chord_to_key_string(definition, c.chord);
         EXPECT_EQ(definition.key, c.key);
         EXPECT_EQ(definition.modifiers, c.modifiers);

@@ -291,8 +291,8 @@ TEST_F(SplitTerminalPaneTest, HeldSelectionDragOutsideThePaneScrollsEveryFrame) 
 /// "go north" linked to `target` over "north".
 tarvex_core::session::SharedLine linked_line(tarvex_core::session::LinkTarget target) {
     namespace session = tarvex_core::session;
-    session::StyledLine made =
-        session::styled_line_from_text("go north", tarvex_records::terminal_text::Color::DefaultForeground{});
+    session::StyledLine made = session::styled_line_from_text(
+        "go north", tarvex_records::terminal_text::Color::DefaultForeground{});
     made.links.push_back({std::move(target), 3, 8});
     return std::make_shared<const session::StyledLine>(std::move(made));
 }

@@ -57,7 +57,8 @@ void set_raw_triggers(AutomationRegistry& registry, std::size_t count) {
     if (was_on != (count > 0)) registry.raw_capture->store(count > 0);
 }
 
-bool records_notices(const AutomationRegistry& registry, const tarvex_records::automations::Creator& creator) {
+bool records_notices(const AutomationRegistry& registry,
+                     const tarvex_records::automations::Creator& creator) {
     return registry.notices_enabled &&
            !std::holds_alternative<tarvex_records::automations::Creator::User>(creator.value);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "error/error.hpp"
 #include "automations/creator.hpp"
+#include "error/error.hpp"
 #include "session/runtime/action_queue.hpp"
 #include "session/runtime/automation/automation_mirror.hpp"
 #include "session/runtime/automation/runtime_automation.hpp"

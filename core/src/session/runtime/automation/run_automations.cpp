@@ -1,7 +1,7 @@
 #include "session/runtime/automation/run_automations.hpp"
 
-#include "logging/log.hpp"
 #include "automations/isolate_token.hpp"
+#include "logging/log.hpp"
 #include "session/runtime/automation/limits.hpp"
 #include "session/runtime/automation/template_body.hpp"
 
@@ -152,10 +152,11 @@ bool refuses_template(const PassContext& context, RuntimeAutomation& automation)
     }
     if (automation.send_refusal_told) return true;
     automation.send_refusal_told = true;
-    const std::string text = fmt::format("[package] {}: {} \"{}\" sent nothing \u2014 {}",
-                                         tarvex_records::automations::isolate_package_label(automation.isolate),
-                                         automation.is_alias ? "alias" : "trigger", automation.name,
-                                         automation.send_refusal->view());
+    const std::string text =
+        fmt::format("[package] {}: {} \"{}\" sent nothing \u2014 {}",
+                    tarvex_records::automations::isolate_package_label(automation.isolate),
+                    automation.is_alias ? "alias" : "trigger", automation.name,
+                    automation.send_refusal->view());
     logging::warn(kLog, "{}", text);
     context.actions.push_back(action::Echo{.text = SharedText(text)});
     return true;

@@ -28,7 +28,8 @@ std::size_t AutomationOwnerHash::operator()(const AutomationOwner& owner) const 
     mix(seed, creator.index());
     if (const auto* module = std::get_if<tarvex_records::automations::Creator::Module>(&creator)) {
         mix_text(seed, module->referrer);
-    } else if (const auto* package = std::get_if<tarvex_records::automations::Creator::Package>(&creator)) {
+    } else if (const auto* package =
+                   std::get_if<tarvex_records::automations::Creator::Package>(&creator)) {
         mix_text(seed, package->owner);
         mix_text(seed, package->name);
         mix_text(seed, package->version);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "automations/creator.hpp"
 #include "automations/callback_lease.hpp"
+#include "automations/creator.hpp"
 #include "session/runtime/matcher/regex.hpp"
 #include "session/runtime/origin.hpp"
 #include "terminal_text/shared_text.hpp"

@@ -27,7 +27,8 @@ std::vector<CatalogueNotice> live_automations(const automation::AutomationRegist
     std::vector<CatalogueNotice> notices;
     for (const auto* list : {&registry.aliases, &registry.triggers}) {
         for (const automation::RuntimeAutomation& live : *list) {
-            if (!std::holds_alternative<tarvex_records::automations::Creator::User>(live.creator.value)) {
+            if (!std::holds_alternative<tarvex_records::automations::Creator::User>(
+                    live.creator.value)) {
                 notices.push_back(automation::automation_summary(live));
             }
         }

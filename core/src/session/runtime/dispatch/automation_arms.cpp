@@ -29,7 +29,9 @@ using automation::HotkeyBody;
 
 using tarvex_platform::variant::Overloaded;
 
-bool is_script(tarvex_records::automations::ScriptLang language) { return language != tarvex_records::automations::ScriptLang::Plaintext; }
+bool is_script(tarvex_records::automations::ScriptLang language) {
+    return language != tarvex_records::automations::ScriptLang::Plaintext;
+}
 
 SharedTexts shared_list(std::optional<std::vector<std::string>> texts) {
     return std::make_shared<const std::vector<std::string>>(
@@ -68,10 +70,9 @@ DispatchOutcome change_enabled(SessionRuntimeState& state, const Action& change,
 }
 
 // Compiles a script body in `isolate`; none for a plain-text body, which runs as a template.
-Result<std::optional<std::uint64_t>> compile_script_body(SessionRuntimeState& state,
-                                                         IsolateId isolate,
-                                                         tarvex_records::automations::ScriptLang language,
-                                                         const SharedText& body) {
+Result<std::optional<std::uint64_t>>
+compile_script_body(SessionRuntimeState& state, IsolateId isolate,
+                    tarvex_records::automations::ScriptLang language, const SharedText& body) {
     if (!is_script(language)) return std::nullopt;
     auto compiled = state.scripts->add_script(isolate, body.view());
     if (!compiled) return std::unexpected(std::move(compiled.error()));
@@ -161,10 +162,9 @@ boost::asio::awaitable<Result<void>> remove_hotkey(SessionRuntimeState& state,
 
 // The body a new hotkey runs. A script that does not compile is reported in the main pane and
 // leaves a hotkey that does nothing; only a failure to report it is an error.
-boost::asio::awaitable<Result<HotkeyBody>> hotkey_body(SessionRuntimeState& state,
-                                                       std::optional<std::string> text,
-                                                       tarvex_records::automations::ScriptLang language,
-                                                       IsolateId isolate) {
+boost::asio::awaitable<Result<HotkeyBody>>
+hotkey_body(SessionRuntimeState& state, std::optional<std::string> text,
+            tarvex_records::automations::ScriptLang language, IsolateId isolate) {
     const std::string script = std::move(text).value_or("");
     if (!is_script(language)) {
         co_return HotkeyBody{HotkeyBody::CommandText{SharedText(script)}};

@@ -1,7 +1,6 @@
 #include "session/runtime/dispatch/connect_and_line_arms.hpp"
 
 #include "logging/log.hpp"
-#include "settings/settings.hpp"
 #include "session/connection/connection.hpp"
 #include "session/connection/limits.hpp"
 #include "session/connection/raw_log.hpp"
@@ -9,6 +8,7 @@
 #include "session/runtime/follow_ups.hpp"
 #include "session/runtime/received_text_batcher.hpp"
 #include "session/runtime/runtime_output.hpp"
+#include "settings/settings.hpp"
 
 #include <chrono>
 #include <utility>

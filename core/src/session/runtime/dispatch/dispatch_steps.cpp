@@ -1,8 +1,8 @@
 #include "session/runtime/dispatch/dispatch_steps.hpp"
 
+#include "automations/isolate_token.hpp"
 #include "json/writer.hpp"
 #include "logging/log.hpp"
-#include "automations/isolate_token.hpp"
 #include "session/runtime/runtime_output.hpp"
 
 #include <fmt/format.h>
@@ -36,9 +36,10 @@ bool refuse_send(SessionRuntimeState& state, const IsolateId& isolate, std::stri
     // A callback that returns a command may do so on every line.
     const WarningThrottle::Admission admitted = state.script_warnings.admit();
     if (!admitted.log) return true;
-    const std::string text = fmt::format("[package] {}: {} sent nothing \u2014 {}{}",
-                                         tarvex_records::automations::isolate_package_label(isolate), what, *refusal,
-                                         suppressed_suffix(admitted, "refusals"));
+    const std::string text =
+        fmt::format("[package] {}: {} sent nothing \u2014 {}{}",
+                    tarvex_records::automations::isolate_package_label(isolate), what, *refusal,
+                    suppressed_suffix(admitted, "refusals"));
     tarvex_platform::logging::warn(kLog, "{}", text);
     runtime_echo_warning(state, text);
     return true;

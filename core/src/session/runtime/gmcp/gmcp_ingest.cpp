@@ -61,7 +61,8 @@ const json::Value& message_value(GmcpState& state, const std::string& key, std::
             logging::warn(kLog,
                           "GMCP {} carried a data part that is not valid JSON ({}); stored as a "
                           "raw string",
-                          tarvex_records::record_files::quoted_text(key), parsed.error().short_text());
+                          tarvex_records::record_files::quoted_text(key),
+                          parsed.error().short_text());
         }
     }
     if (cached == state.payload_cache.end()) {
@@ -208,7 +209,8 @@ std::vector<std::string> gmcp_ingest_message(GmcpState& state, store::SessionSto
     if (!path) {
         if (auto admitted = state.warnings.admit(); admitted.log) {
             logging::warn(kLog, "GMCP message name {} does not map to a store path; dropped{}",
-                          tarvex_records::record_files::quoted_text(name), suppressed_suffix(admitted, "warnings"));
+                          tarvex_records::record_files::quoted_text(name),
+                          suppressed_suffix(admitted, "warnings"));
         }
         return notices;
     }

@@ -3,8 +3,8 @@
 #include "json/value.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/runtime/store/session_store.hpp"
-#include "terminal_text/shared_text.hpp"
 #include "session/warning_throttle.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <cstddef>
 #include <cstdint>

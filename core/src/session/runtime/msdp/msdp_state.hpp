@@ -3,8 +3,8 @@
 #include "session/connection/msdp.hpp"
 #include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "session/runtime/store/session_store.hpp"
-#include "terminal_text/shared_text.hpp"
 #include "session/warning_throttle.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <string>
 #include <string_view>

@@ -2,11 +2,11 @@
 
 #include "lib/module_set.hpp"
 #include "lib/script_runtime.hpp"
-#include "typings/editor_typings.hpp"
-#include "settings/settings.hpp"
 #include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/script_engine/server_modules.hpp"
+#include "settings/settings.hpp"
+#include "typings/editor_typings.hpp"
 
 #include <boost/asio/io_context.hpp>
 
@@ -62,8 +62,8 @@ void engine_echo_text(SessionRuntimeState& state, std::string_view text);
 /// package backend.
 /// The configuration's `has_secret`, else a lookup of the session's server's secrets in the
 /// configuration's secret store and the server's fallback file.
-[[nodiscard]] tarvex_records::script_packages::PackageSecretLookup session_secret_lookup(const SessionRuntimeState& state,
-                                                                const EngineConfig& config);
+[[nodiscard]] tarvex_records::script_packages::PackageSecretLookup
+session_secret_lookup(const SessionRuntimeState& state, const EngineConfig& config);
 
 [[nodiscard]] PackageProviderFactory session_provider_factory(const SessionRuntimeState& state,
                                                               const EngineConfig& config);
@@ -75,9 +75,9 @@ void engine_echo_text(SessionRuntimeState& state, std::string_view text);
 
 /// Echoes "[package] <name> not loaded: required param(s) ..." for each package of `lists`
 /// with unset required parameters; the (owner, name) of each package reported.
-[[nodiscard]] std::set<PackageKey>
-report_missing_package_params(SessionRuntimeState& state, const PackageLists& lists,
-                              const tarvex_records::script_packages::PackageSecretLookup& has_secret);
+[[nodiscard]] std::set<PackageKey> report_missing_package_params(
+    SessionRuntimeState& state, const PackageLists& lists,
+    const tarvex_records::script_packages::PackageSecretLookup& has_secret);
 
 /// The number of script modules and the labels of the packages the isolates loaded.
 struct LoadTallies {
@@ -92,7 +92,8 @@ void collect_loaded_package_labels(const std::vector<tarvex_script::lib::ModuleS
 /// runs outside its home.
 void warn_package_code_import(SessionRuntimeState& state,
                               const tarvex_script::package_provider::PackageProvider& provider,
-                              const HomeIsolateMap& home_isolates, const tarvex_records::automations::IsolateId& isolate,
+                              const HomeIsolateMap& home_isolates,
+                              const tarvex_records::automations::IsolateId& isolate,
                               const std::set<PackageKey>& declaring);
 
 /// One sandboxed package's isolate, built and loaded, not yet registered.

@@ -1,12 +1,12 @@
 #include "session/runtime/script_engine/editor_mirror.hpp"
 
 #include "logging/log.hpp"
-#include "settings/account.hpp"
 #include "script_packages/local_package.hpp"
 #include "script_packages/package_cache.hpp"
 #include "script_packages/package_lock.hpp"
 #include "session/runtime/script_engine/module_index.hpp"
 #include "session/runtime/script_engine/server_modules.hpp"
+#include "settings/account.hpp"
 
 #include <set>
 #include <system_error>
@@ -47,13 +47,15 @@ struct MirrorRun {
     std::set<std::filesystem::path> kept;
 };
 
-std::optional<tarvex_records::typings::TypingsPackage> local_record(MirrorRun& run, std::string_view owner,
-                                                   const tarvex_records::script_packages::LocalPackage& local) {
+std::optional<tarvex_records::typings::TypingsPackage>
+local_record(MirrorRun& run, std::string_view owner,
+             const tarvex_records::script_packages::LocalPackage& local) {
     std::vector<std::string> paths;
     for (const tarvex_records::script_packages::PackageFile& file : local.files)
         paths.push_back(file.path);
     const std::string entry_name = local.manifest.entry.value_or(std::string(kDefaultEntry));
-    tarvex_records::typings::TypingsPackage record{.owner = std::string(owner), .name = local.name, .local = true};
+    tarvex_records::typings::TypingsPackage record{
+        .owner = std::string(owner), .name = local.name, .local = true};
     if (auto resolved = resolve_module_index(entry_name, paths)) {
         record.entry = *resolved;
         for (const tarvex_records::script_packages::PackageFile& file : local.files) {
@@ -68,10 +70,12 @@ std::optional<tarvex_records::typings::TypingsPackage> local_record(MirrorRun& r
     return record;
 }
 
-std::optional<tarvex_records::typings::TypingsPackage> cached_record(MirrorRun& run, const std::string& owner,
-                                                    const std::string& name,
-                                                    const std::string& version) {
-    auto resolution = tarvex_records::script_packages::read_cached_resolution(run.cache_dir, owner, name, version);
+std::optional<tarvex_records::typings::TypingsPackage> cached_record(MirrorRun& run,
+                                                                     const std::string& owner,
+                                                                     const std::string& name,
+                                                                     const std::string& version) {
+    auto resolution = tarvex_records::script_packages::read_cached_resolution(run.cache_dir, owner,
+                                                                              name, version);
     if (!resolution) return std::nullopt;
     const std::string entry_name = resolution->manifest.entry.value_or(std::string(kDefaultEntry));
     std::vector<std::string> subpaths;
@@ -87,7 +91,8 @@ std::optional<tarvex_records::typings::TypingsPackage> cached_record(MirrorRun& 
         const bool is_entry = entry && module.subpath == *entry;
         const bool is_types = is_dts_file(module.subpath) && !(entry && module.subpath == dts_name);
         if ((!is_entry && !is_types) || !is_safe_subpath(module.subpath)) continue;
-        auto text = tarvex_records::script_packages::package_blob_read(run.cache_dir, module.content_hash);
+        auto text =
+            tarvex_records::script_packages::package_blob_read(run.cache_dir, module.content_hash);
         if (!text) continue;
         const std::filesystem::path file = folder / module.subpath;
         std::error_code error;
@@ -141,7 +146,8 @@ collect_typings_packages(const std::filesystem::path& home, std::string_view ser
                       lock.error().full_text());
         return {};
     }
-    const std::optional<tarvex_records::settings::AccountInfo> account = tarvex_records::settings::account_info_load(home);
+    const std::optional<tarvex_records::settings::AccountInfo> account =
+        tarvex_records::settings::account_info_load(home);
     const std::optional<std::string> nickname = account ? account->nickname : std::nullopt;
     MirrorRun run{.io = io,
                   .tooling = tooling,
@@ -156,7 +162,8 @@ collect_typings_packages(const std::filesystem::path& home, std::string_view ser
         if (!parsed || !is_plain_component(parsed->owner) || !is_plain_component(parsed->name))
             continue;
         if (parsed->owner == "local" || (nickname && parsed->owner == *nickname)) {
-            auto local = tarvex_records::script_packages::local_package_load(home, server, parsed->name);
+            auto local =
+                tarvex_records::script_packages::local_package_load(home, server, parsed->name);
             if (local && *local) {
                 if (auto record = local_record(run, parsed->owner, **local))
                     records.push_back(std::move(*record));

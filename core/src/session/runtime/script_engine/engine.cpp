@@ -2,9 +2,8 @@
 
 #include "convert/strings.hpp"
 #include "logging/log.hpp"
-#include "script_packages/package_lock.hpp"
-#include "settings/settings.hpp"
 #include "runtime/op_state.hpp"
+#include "script_packages/package_lock.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/runtime_output.hpp"
@@ -14,6 +13,7 @@
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 #include "session/runtime/script_engine/ready_set.hpp"
 #include "session/runtime/script_engine/script_limits.hpp"
+#include "settings/settings.hpp"
 #include "text/ascii.hpp"
 
 #include <boost/asio/execution/context.hpp>
@@ -38,9 +38,9 @@ using BuiltPackageHistory = std::set<std::pair<std::string, std::string>>;
 namespace asio = boost::asio;
 namespace jsrt = tarvex_jsrt;
 namespace logging = tarvex_platform::logging;
-using tarvex_records::automations::IsolateId;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
+using tarvex_records::automations::IsolateId;
 constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine"};
 
 constexpr std::string_view kBodyPrefix = "with (globalThis.__tarvex_user_api) {\n";
@@ -49,7 +49,9 @@ constexpr std::string_view kUnknownError = "[unknown error]";
 /// Poll errors kept for `format_exception`, which the run loop calls right after the poll.
 constexpr std::size_t kReportedErrorsKept = 16;
 
-std::string id_text(const IsolateId& isolate) { return tarvex_records::automations::isolate_id_display(isolate); }
+std::string id_text(const IsolateId& isolate) {
+    return tarvex_records::automations::isolate_id_display(isolate);
+}
 
 // Enters an isolate's main context for one engine operation; no script runs on entering.
 struct Entered {
@@ -538,7 +540,8 @@ asio::io_context& io_of(const SessionRuntimeState& state) {
     return static_cast<asio::io_context&>(asio::query(state.executor, asio::execution::context));
 }
 
-std::optional<asio::ip::tcp::endpoint> inspector_address(const tarvex_records::settings::Settings& settings) {
+std::optional<asio::ip::tcp::endpoint>
+inspector_address(const tarvex_records::settings::Settings& settings) {
     if (auto address = tarvex_script::lib::inspector_address_from_environment()) return address;
     if (!settings.advanced_scripting_features) return std::nullopt;
     return asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0);
@@ -575,7 +578,8 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(SessionRuntimeState& state,
     // Secret parameters count as set when this session's server holds them.
     EngineConfig config = program_config;
     config.has_secret = session_secret_lookup(state, program_config);
-    auto server_folder = tarvex_records::script_packages::home_path_join(state.home, state.server_name.view());
+    auto server_folder =
+        tarvex_records::script_packages::home_path_join(state.home, state.server_name.view());
     if (!server_folder) return std::unexpected(std::move(server_folder.error()));
 
     auto ready = std::make_shared<ReadySet>();
@@ -588,7 +592,8 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(SessionRuntimeState& state,
     ServerModules modules =
         load_server_modules(state.home, state.server_name.view(), io, config.tooling);
     EngineTables tables = make_engine_tables();
-    const tarvex_records::settings::Settings settings = tarvex_records::settings::settings_load(state.home);
+    const tarvex_records::settings::Settings settings =
+        tarvex_records::settings::settings_load(state.home);
     const tarvex_records::settings::ScriptLimits& limits = settings.script_limits;
     BuildContext build{
         .state = state,

@@ -278,14 +278,16 @@ bool is_async_mapper_op(std::string_view name) {
 
 tarvex_records::script_packages::TarvexCapabilities all_grants() {
     tarvex_records::script_packages::TarvexCapabilities grants;
-    for (const tarvex_records::script_packages::CapabilityFlag& flag : tarvex_records::script_packages::kCapabilityFlags)
+    for (const tarvex_records::script_packages::CapabilityFlag& flag :
+         tarvex_records::script_packages::kCapabilityFlags)
         grants.*flag.flag = true;
     return grants;
 }
 
 void init_ops_state(tarvex_jsrt::runtime::OpState& state, OpsStateValues values) {
-    state.put(LinkIsolateToken{tarvex_records::automations::isolate_token_text(
-        tarvex_records::automations::IsolateToken{.instance = values.instance, .isolate = values.isolate})});
+    state.put(LinkIsolateToken{
+        tarvex_records::automations::isolate_token_text(tarvex_records::automations::IsolateToken{
+            .instance = values.instance, .isolate = values.isolate})});
     state.put(PackageDataDir{std::move(values.data_dir)});
     state.put(OpsSessionId{values.session_id});
     state.put(OpsRuntimeState{values.runtime_state});
@@ -306,11 +308,11 @@ void init_ops_state(tarvex_jsrt::runtime::OpState& state, OpsStateValues values)
     state.put(ops::InteropIdentities{});
 }
 
-IsolateExtensions build_script_extensions(const EngineSharedHandles& shared,
-                                          tarvex_records::automations::IsolateId isolate,
-                                          tarvex_records::script_packages::TarvexCapabilities grants,
-                                          std::filesystem::path data_dir,
-                                          std::shared_ptr<const InteropReach> reach) {
+IsolateExtensions
+build_script_extensions(const EngineSharedHandles& shared,
+                        tarvex_records::automations::IsolateId isolate,
+                        tarvex_records::script_packages::TarvexCapabilities grants,
+                        std::filesystem::path data_dir, std::shared_ptr<const InteropReach> reach) {
     const std::uint64_t instance = next_instance.fetch_add(1);
     auto callbacks = std::make_shared<tarvex_jsrt::handles::FunctionTable>();
     OpsStateValues values{

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "script_packages/capabilities.hpp"
 #include "automations/isolate_token.hpp"
 #include "runtime/extension.hpp"
+#include "script_packages/capabilities.hpp"
 #include "session/runtime/script_engine/ops_state.hpp"
 
 #include <cstdint>
@@ -54,10 +54,10 @@ struct IsolateExtensions {
 /// The extensions of one isolate, in order: `tarvex_ops`, `tarvex_mapper`, then the factory's.
 /// Draws the isolate's instance number from the process-wide counter (the first is 1). Does not
 /// fail. A sandboxed package's isolate passes its `reach`.
-[[nodiscard]] IsolateExtensions
-build_script_extensions(const EngineSharedHandles& shared, tarvex_records::automations::IsolateId isolate,
-                        tarvex_records::script_packages::TarvexCapabilities grants, std::filesystem::path data_dir,
-                        std::shared_ptr<const InteropReach> reach = {});
+[[nodiscard]] IsolateExtensions build_script_extensions(
+    const EngineSharedHandles& shared, tarvex_records::automations::IsolateId isolate,
+    tarvex_records::script_packages::TarvexCapabilities grants, std::filesystem::path data_dir,
+    std::shared_ptr<const InteropReach> reach = {});
 
 /// The operations of `tarvex_ops` (94) and `tarvex_mapper` (60), in table order.
 [[nodiscard]] std::span<const std::string_view> tarvex_ops_names();

@@ -115,11 +115,13 @@ std::optional<std::string> expand_data_grant_path(const std::filesystem::path& d
     return (data_dir / relative).string();
 }
 
-LiveFoldersHold hold_live_isolate_folders(const std::filesystem::path& server_folder,
-                                          const std::vector<tarvex_records::automations::IsolateId>& live) {
+LiveFoldersHold
+hold_live_isolate_folders(const std::filesystem::path& server_folder,
+                          const std::vector<tarvex_records::automations::IsolateId>& live) {
     std::vector<std::pair<std::string, std::string>> keys;
     for (const tarvex_records::automations::IsolateId& id : live) {
-        const auto* package = std::get_if<tarvex_records::automations::IsolateId::Package>(&id.value);
+        const auto* package =
+            std::get_if<tarvex_records::automations::IsolateId::Package>(&id.value);
         if (!package) continue;
         keys.emplace_back(isolate_storage_key3(package->owner.view(), package->name.view(),
                                                package->version.view()),

@@ -36,8 +36,9 @@ expand_data_grant_path(const std::filesystem::path& data_dir, std::string_view e
 /// While held, the isolate folders of the named package isolates count as live for every
 /// session of the server. Process-wide; released when the last copy goes.
 using LiveFoldersHold = std::shared_ptr<const void>;
-[[nodiscard]] LiveFoldersHold hold_live_isolate_folders(const std::filesystem::path& server_folder,
-                                                        const std::vector<tarvex_records::automations::IsolateId>& live);
+[[nodiscard]] LiveFoldersHold
+hold_live_isolate_folders(const std::filesystem::path& server_folder,
+                          const std::vector<tarvex_records::automations::IsolateId>& live);
 
 /// The runtime and storage keys that live isolates of any session of the server hold.
 struct LiveFolderKeys {

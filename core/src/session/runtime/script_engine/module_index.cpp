@@ -46,7 +46,8 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower) {
     });
 }
 
-tarvex_records::typings::InteropHandleKind handle_kind(tarvex_script::interop::InteropHandleKind kind) {
+tarvex_records::typings::InteropHandleKind
+handle_kind(tarvex_script::interop::InteropHandleKind kind) {
     switch (kind) {
     case tarvex_script::interop::InteropHandleKind::State:
         return tarvex_records::typings::InteropHandleKind::State;

@@ -30,8 +30,10 @@ namespace tarvex_core::session::runtime::script_engine {
 
 /// The interop handles a package's entry module declares, scanned on the tooling thread while
 /// `io` runs; empty, with a warning, when the source does not parse.
-[[nodiscard]] std::vector<tarvex_records::typings::InteropHandleDecl> collect_package_interop_handles(
-    boost::asio::io_context& io, const std::shared_ptr<tarvex_jsrt::typescript::Tooling>& tooling,
-    std::string_view owner, std::string_view name, std::string_view entry, std::string source);
+[[nodiscard]] std::vector<tarvex_records::typings::InteropHandleDecl>
+collect_package_interop_handles(boost::asio::io_context& io,
+                                const std::shared_ptr<tarvex_jsrt::typescript::Tooling>& tooling,
+                                std::string_view owner, std::string_view name,
+                                std::string_view entry, std::string source);
 
 } // namespace tarvex_core::session::runtime::script_engine

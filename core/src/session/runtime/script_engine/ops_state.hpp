@@ -1,9 +1,9 @@
 #pragma once
 
+#include "automations/isolate_token.hpp"
 #include "credentials/credential_store.hpp"
 #include "handles/function_table.hpp"
 #include "script_packages/capabilities.hpp"
-#include "automations/isolate_token.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/runtime/session_runtime_state.hpp"
 #include "session/styled_line.hpp"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "automations/isolate_token.hpp"
-#include "script_packages/package_parameters.hpp"
-#include "script_packages/permissions.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "package_provider/package_provider.hpp"
+#include "script_packages/package_parameters.hpp"
+#include "script_packages/permissions.hpp"
 #include "session/runtime/script_engine/package_provider/version_rules.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -41,7 +41,8 @@ public:
     virtual ~PackageLists() = default;
 
     /// Each package specifier with the package's parameters, in the provider's order.
-    [[nodiscard]] virtual std::vector<std::pair<std::string, std::vector<tarvex_records::script_packages::PackageParameter>>>
+    [[nodiscard]] virtual std::vector<
+        std::pair<std::string, std::vector<tarvex_records::script_packages::PackageParameter>>>
     package_params() const = 0;
     /// The resolved packages with the minimum client version texts they declare.
     [[nodiscard]] virtual std::vector<std::pair<std::string, std::string>>
@@ -61,7 +62,8 @@ public:
     /// may load.
     [[nodiscard]] virtual boost::asio::awaitable<
         std::expected<std::string, package_provider::VersionSelectionError>>
-    select_package_version(std::string specifier, tarvex_records::script_packages::PackagePermissions consent) = 0;
+    select_package_version(std::string specifier,
+                           tarvex_records::script_packages::PackagePermissions consent) = 0;
 };
 
 /// The provider of one isolate and, when it is the session's package provider state, its lists.

@@ -1,10 +1,10 @@
 #include "build/build_info.hpp"
 #include "logging/log.hpp"
+#include "module_loader/package_specifier.hpp"
 #include "record_files/credential_entries.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/package_params.hpp"
 #include "script_packages/package_secrets.hpp"
-#include "module_loader/package_specifier.hpp"
 #include "semver/min_client_version.hpp"
 #include "session/runtime/block_on.hpp"
 #include "session/runtime/script_engine/build_steps.hpp"
@@ -46,8 +46,9 @@ std::string package_label(std::string_view specifier) {
 std::string_view plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
 // Trusted packages whose required parameters are unset or which need a newer program.
-std::set<PackageKey> held_back_packages(SessionRuntimeState& state, const PackageLists& lists,
-                                        const tarvex_records::script_packages::PackageSecretLookup& has_secret) {
+std::set<PackageKey>
+held_back_packages(SessionRuntimeState& state, const PackageLists& lists,
+                   const tarvex_records::script_packages::PackageSecretLookup& has_secret) {
     std::set<PackageKey> held = report_missing_package_params(state, lists, has_secret);
     auto program = tarvex_platform::semver::parse(tarvex_records::build::version());
     for (const auto& [specifier, minimum] : lists.min_client_versions()) {
@@ -101,8 +102,9 @@ EngineSharedHandles engine_shared_handles(SessionRuntimeState& state, const Engi
     };
 }
 
-std::set<PackageKey> admit_declared_handles(catalogue::RuntimeCatalogue& catalogue,
-                                            const std::vector<tarvex_records::typings::TypingsPackage>& packages) {
+std::set<PackageKey>
+admit_declared_handles(catalogue::RuntimeCatalogue& catalogue,
+                       const std::vector<tarvex_records::typings::TypingsPackage>& packages) {
     std::set<PackageKey> declaring;
     for (const tarvex_records::typings::TypingsPackage& package : packages) {
         const PackageKey key = package_key(package.owner, package.name);
@@ -124,15 +126,16 @@ void engine_echo_text(SessionRuntimeState& state, std::string_view text) {
     state.output.echo(text, Color::Echo{});
 }
 
-std::set<PackageKey> report_missing_package_params(SessionRuntimeState& state,
-                                                   const PackageLists& lists,
-                                                   const tarvex_records::script_packages::PackageSecretLookup& has_secret) {
+std::set<PackageKey> report_missing_package_params(
+    SessionRuntimeState& state, const PackageLists& lists,
+    const tarvex_records::script_packages::PackageSecretLookup& has_secret) {
     std::set<PackageKey> reported;
     const tarvex_records::script_packages::PackageSecretLookup lookup =
         has_secret ? has_secret : [](std::string_view, std::string_view) { return false; };
     for (const auto& [specifier, params] : lists.package_params()) {
-        const std::vector<std::string> missing = tarvex_records::script_packages::package_params_missing(
-            state.home, state.server_name.view(), specifier, params, lookup);
+        const std::vector<std::string> missing =
+            tarvex_records::script_packages::package_params_missing(
+                state.home, state.server_name.view(), specifier, params, lookup);
         auto parsed = parse_specifier(specifier);
         if (missing.empty() || !parsed) continue;
         engine_echo_text(state, fmt::format("[package] {} not loaded: required param(s) {} are "
@@ -143,15 +146,16 @@ std::set<PackageKey> report_missing_package_params(SessionRuntimeState& state,
     return reported;
 }
 
-tarvex_records::script_packages::PackageSecretLookup session_secret_lookup(const SessionRuntimeState& state,
-                                                  const EngineConfig& config) {
+tarvex_records::script_packages::PackageSecretLookup
+session_secret_lookup(const SessionRuntimeState& state, const EngineConfig& config) {
     if (config.has_secret) return config.has_secret;
     return [store = config.secrets, home = state.home,
             server = state.server_name.str()](std::string_view specifier, std::string_view key) {
         tarvex_platform::credentials::CredentialStore& reader =
             store ? *store : tarvex_platform::credentials::no_credential_store();
-        return tarvex_records::script_packages::package_secret_get(tarvex_records::record_files::make_secret_context(reader, home), server,
-                                          specifier, key)
+        return tarvex_records::script_packages::package_secret_get(
+                   tarvex_records::record_files::make_secret_context(reader, home), server,
+                   specifier, key)
             .has_value();
     };
 }
@@ -199,7 +203,8 @@ void collect_loaded_package_labels(const std::vector<tarvex_script::lib::ModuleS
 
 void warn_package_code_import(SessionRuntimeState& state,
                               const tarvex_script::package_provider::PackageProvider& provider,
-                              const HomeIsolateMap& home_isolates, const tarvex_records::automations::IsolateId& isolate,
+                              const HomeIsolateMap& home_isolates,
+                              const tarvex_records::automations::IsolateId& isolate,
                               const std::set<PackageKey>& declaring) {
     std::set<PackageKey> code_imported;
     for (const PackageRef& package : provider.package_code_imports())
@@ -227,7 +232,8 @@ void warn_package_code_import(SessionRuntimeState& state,
                             o, n));
         }
     }
-    if (!std::holds_alternative<tarvex_records::automations::IsolateId::Main>(isolate.value)) return;
+    if (!std::holds_alternative<tarvex_records::automations::IsolateId::Main>(isolate.value))
+        return;
     for (const PackageRef& package : provider.local_code_imports()) {
         const auto home = home_isolates.find(package.owner, package.name);
         if (home != HomeIsolate::Main ||
@@ -289,7 +295,8 @@ void clean_isolate_folders(const std::filesystem::path& home, std::string_view s
     if (!lock) return;
     LiveFolderKeys keys = held_live_folder_keys(server_folder);
     for (const tarvex_records::automations::IsolateId& id : live) {
-        const auto* package = std::get_if<tarvex_records::automations::IsolateId::Package>(&id.value);
+        const auto* package =
+            std::get_if<tarvex_records::automations::IsolateId::Package>(&id.value);
         if (!package) continue;
         keys.runtime_keys.insert(isolate_storage_key3(package->owner.view(), package->name.view(),
                                                       package->version.view()));
@@ -299,7 +306,8 @@ void clean_isolate_folders(const std::filesystem::path& home, std::string_view s
         auto parsed = parse_specifier(entry.specifier);
         if (!parsed) continue;
         keys.storage_keys.insert(isolate_storage_key(parsed->owner, parsed->name));
-        if (const auto* pinned = std::get_if<tarvex_records::script_packages::PinnedVersion>(&entry.mode)) {
+        if (const auto* pinned =
+                std::get_if<tarvex_records::script_packages::PinnedVersion>(&entry.mode)) {
             keys.runtime_keys.insert(
                 isolate_storage_key3(parsed->owner, parsed->name, pinned->version));
         }

@@ -2,10 +2,10 @@
 
 #include "build/build_info.hpp"
 #include "logging/log.hpp"
-#include "settings/account.hpp"
 #include "script_packages/package_cache.hpp"
 #include "script_packages/package_lock.hpp"
 #include "session/runtime/script_engine/package_provider/package_provider_state.hpp"
+#include "settings/account.hpp"
 
 #include <utility>
 
@@ -44,7 +44,8 @@ std::vector<PackageUpdateNotice> ProviderStateLists::take_update_notices() {
 std::vector<PackageCoexistenceNotice> ProviderStateLists::take_coexistence_notices() {
     std::vector<PackageCoexistenceNotice> notices;
     for (auto& coexisting : state_->take_coexisting_versions()) {
-        notices.push_back({.key = tarvex_records::script_packages::package_specifier(coexisting.owner, coexisting.name),
+        notices.push_back({.key = tarvex_records::script_packages::package_specifier(
+                               coexisting.owner, coexisting.name),
                            .label = coexisting.name,
                            .versions = std::move(coexisting.versions)});
     }
@@ -63,21 +64,23 @@ ProviderStateLists::resolve_package_set(std::vector<std::string> specifiers,
 }
 
 boost::asio::awaitable<std::expected<std::string, package_provider::VersionSelectionError>>
-ProviderStateLists::select_package_version(std::string specifier,
-                                           tarvex_records::script_packages::PackagePermissions consent) {
+ProviderStateLists::select_package_version(
+    std::string specifier, tarvex_records::script_packages::PackagePermissions consent) {
     co_return co_await state_->select_package_version(std::move(specifier), std::move(consent));
 }
 
 PackageProviderFactory provider_state_factory(PackageBackendSetup setup) {
     auto lock = std::make_shared<package_provider::SharedLockEntries::element_type>();
-    if (auto loaded = tarvex_records::script_packages::package_lock_load(setup.home, setup.server_name)) {
+    if (auto loaded =
+            tarvex_records::script_packages::package_lock_load(setup.home, setup.server_name)) {
         *lock->write() = std::move(loaded->packages);
     } else {
         logging::warn(kLog, "Failed to load package lockfile for {}: {}", setup.server_name,
                       loaded.error().full_text());
     }
     std::optional<std::string> local_owner;
-    if (auto account = tarvex_records::settings::account_info_load(setup.home)) local_owner = account->nickname;
+    if (auto account = tarvex_records::settings::account_info_load(setup.home))
+        local_owner = account->nickname;
     tarvex_records::script_packages::PackageSecretLookup has_secret =
         setup.has_secret ? std::move(setup.has_secret)
                          : [](std::string_view, std::string_view) { return false; };

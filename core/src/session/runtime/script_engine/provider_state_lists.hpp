@@ -22,7 +22,8 @@ class ProviderStateLists final : public PackageLists {
 public:
     explicit ProviderStateLists(std::shared_ptr<package_provider::PackageProviderState> state);
 
-    std::vector<std::pair<std::string, std::vector<tarvex_records::script_packages::PackageParameter>>>
+    std::vector<
+        std::pair<std::string, std::vector<tarvex_records::script_packages::PackageParameter>>>
     package_params() const override;
     std::vector<std::pair<std::string, std::string>> min_client_versions() const override;
     std::vector<PackageUpdateNotice> take_update_notices() override;
@@ -32,7 +33,8 @@ public:
     resolve_package_set(std::vector<std::string> specifiers,
                         std::map<std::string, std::string> pinned) override;
     boost::asio::awaitable<std::expected<std::string, package_provider::VersionSelectionError>>
-    select_package_version(std::string specifier, tarvex_records::script_packages::PackagePermissions consent) override;
+    select_package_version(std::string specifier,
+                           tarvex_records::script_packages::PackagePermissions consent) override;
 
 private:
     std::shared_ptr<package_provider::PackageProviderState> state_;

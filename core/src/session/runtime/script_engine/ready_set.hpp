@@ -1,7 +1,7 @@
 #pragma once
 
-#include "event_loop/waker.hpp"
 #include "automations/isolate_token.hpp"
+#include "event_loop/waker.hpp"
 
 #include <functional>
 #include <memory>
@@ -39,8 +39,8 @@ private:
 
 /// The waker the engine hands one isolate's event loop: puts the isolate into the ready set,
 /// then wakes the parent.
-[[nodiscard]] tarvex_jsrt::event_loop::Waker make_isolate_waker(std::shared_ptr<ReadySet> ready,
-                                                                std::shared_ptr<ParentSlot> parent,
-                                                                tarvex_records::automations::IsolateId isolate);
+[[nodiscard]] tarvex_jsrt::event_loop::Waker
+make_isolate_waker(std::shared_ptr<ReadySet> ready, std::shared_ptr<ParentSlot> parent,
+                   tarvex_records::automations::IsolateId isolate);
 
 } // namespace tarvex_core::session::runtime::script_engine

@@ -1,7 +1,7 @@
 #include "logging/log.hpp"
+#include "module_loader/package_specifier.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/permission_rules.hpp"
-#include "module_loader/package_specifier.hpp"
 #include "session/runtime/block_on.hpp"
 #include "session/runtime/script_engine/build_steps.hpp"
 #include "session/runtime/script_engine/isolate_storage.hpp"
@@ -29,15 +29,17 @@ using tarvex_script::module_loader::PackageRef;
 using tarvex_script::module_loader::PackageSpecifier;
 constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine"};
 
-const tarvex_records::script_packages::LockedPackage* lock_entry(const tarvex_records::script_packages::SharedPackageLock& lock,
-                                        std::string_view specifier) {
+const tarvex_records::script_packages::LockedPackage*
+lock_entry(const tarvex_records::script_packages::SharedPackageLock& lock,
+           std::string_view specifier) {
     for (const tarvex_records::script_packages::LockedPackage& entry : lock.packages)
         if (entry.specifier == specifier) return &entry;
     return nullptr;
 }
 
 // What the user consented to for the package: its lock entry's, else nothing.
-tarvex_records::script_packages::PackagePermissions consent_of(const tarvex_records::script_packages::LockedPackage* entry) {
+tarvex_records::script_packages::PackagePermissions
+consent_of(const tarvex_records::script_packages::LockedPackage* entry) {
     if (!entry || !entry->consented_permissions) return {};
     return *entry->consented_permissions;
 }
@@ -103,8 +105,9 @@ std::vector<std::filesystem::path> expanded_grants(const std::filesystem::path& 
     return paths;
 }
 
-jsrt::runtime::PermissionSet permission_set(const tarvex_records::script_packages::PackagePermissions& grants,
-                                            const std::filesystem::path& data_dir) {
+jsrt::runtime::PermissionSet
+permission_set(const tarvex_records::script_packages::PackagePermissions& grants,
+               const std::filesystem::path& data_dir) {
     return {
         .read = expanded_grants(data_dir, grants.read),
         .write = expanded_grants(data_dir, grants.write),
@@ -138,7 +141,8 @@ tarvex_jsrt::web::ConsoleSink throttled_console_sink(SessionRuntimeState& state,
 
 // The producers the package's code may address: itself and what its manifest lists.
 std::shared_ptr<const InteropReach>
-interop_reach(const PackageSpecifier& package, const tarvex_records::script_packages::PackageManifest& manifest,
+interop_reach(const PackageSpecifier& package,
+              const tarvex_records::script_packages::PackageManifest& manifest,
               std::shared_ptr<const tarvex_script::package_provider::PackageProvider> provider) {
     auto reach = std::make_shared<InteropReach>();
     reach->provider = std::move(provider);
@@ -156,7 +160,8 @@ public:
     SandboxBuilder(BuildContext& build, LoadTallies& tallies,
                    std::vector<std::shared_ptr<PackageLists>>& notice_lists)
         : build_(build), tallies_(tallies), notice_lists_(notice_lists) {
-        auto lock = tarvex_records::script_packages::package_lock_load(build.state.home, build.state.server_name.view());
+        auto lock = tarvex_records::script_packages::package_lock_load(
+            build.state.home, build.state.server_name.view());
         if (lock) lock_ = std::move(*lock);
     }
 
@@ -243,7 +248,8 @@ SandboxBuilder::build(const std::string& specifier) {
     }
     // The fetched copy may declare more than the chosen version did (an answer that changed
     // since, a cached copy read offline); it does not run with less than it declares.
-    if (!local && !tarvex_records::script_packages::permissions_covered_by((*fetched)->manifest.permissions, grants)) {
+    if (!local && !tarvex_records::script_packages::permissions_covered_by(
+                      (*fetched)->manifest.permissions, grants)) {
         echo(needs_more_permissions_text(name));
         return std::nullopt;
     }

@@ -97,7 +97,8 @@ bool admit_package_styled_echo(SessionRuntimeState& state, jsrt::runtime::OpStat
     return false;
 }
 
-jsrt::runtime::RuntimeLimits package_runtime_limits(const tarvex_records::settings::ScriptLimits& limits) {
+jsrt::runtime::RuntimeLimits
+package_runtime_limits(const tarvex_records::settings::ScriptLimits& limits) {
     return {
         .heap_bytes = std::size_t{limits.package_heap_mib} * kMebibyte,
         .external_bytes = std::size_t{limits.package_external_mib} * kMebibyte,
@@ -108,7 +109,8 @@ jsrt::runtime::RuntimeLimits package_runtime_limits(const tarvex_records::settin
     };
 }
 
-jsrt::runtime::RuntimeLimits user_runtime_limits(const tarvex_records::settings::ScriptLimits& limits) {
+jsrt::runtime::RuntimeLimits
+user_runtime_limits(const tarvex_records::settings::ScriptLimits& limits) {
     return {
         .callback_time = std::chrono::milliseconds(limits.user_script_ms),
         .top_level_time = std::chrono::milliseconds(limits.user_script_ms),
@@ -116,12 +118,14 @@ jsrt::runtime::RuntimeLimits user_runtime_limits(const tarvex_records::settings:
 }
 
 std::string package_label(const tarvex_records::automations::IsolateId& isolate) {
-    const auto* package = std::get_if<tarvex_records::automations::IsolateId::Package>(&isolate.value);
+    const auto* package =
+        std::get_if<tarvex_records::automations::IsolateId::Package>(&isolate.value);
     if (!package) return {};
     return fmt::format("{}/{}", package->owner.view(), package->name.view());
 }
 
-StopVerdict report_script_stop(SessionRuntimeState& state, const tarvex_records::automations::IsolateId& isolate,
+StopVerdict report_script_stop(SessionRuntimeState& state,
+                               const tarvex_records::automations::IsolateId& isolate,
                                const jsrt::runtime::RunStop& stop,
                                const tarvex_records::settings::ScriptLimits& limits) {
     const std::string label = package_label(isolate);
@@ -142,7 +146,8 @@ StopVerdict report_script_stop(SessionRuntimeState& state, const tarvex_records:
 }
 
 bool is_disabled_package(const SessionRuntimeState& state, std::string_view owner,
-                         std::string_view name, const tarvex_records::settings::ScriptLimits& limits) {
+                         std::string_view name,
+                         const tarvex_records::settings::ScriptLimits& limits) {
     auto found = state.package_stops.find(fmt::format("{}/{}", owner, name));
     return found != state.package_stops.end() &&
            found->second >= limits.package_stops_before_disable;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "automations/isolate_token.hpp"
-#include "settings/settings.hpp"
 #include "runtime/op_state.hpp"
 #include "runtime/run_watch.hpp"
 #include "session/runtime/session_runtime_state.hpp"
 #include "session/warning_throttle.hpp"
+#include "settings/settings.hpp"
 
 #include <cstdint>
 #include <string>
@@ -37,7 +37,8 @@ enum class StopVerdict { KeepRunning, Unload };
 
 /// Whether the session disabled the package after too many stops.
 [[nodiscard]] bool is_disabled_package(const SessionRuntimeState& state, std::string_view owner,
-                                       std::string_view name, const tarvex_records::settings::ScriptLimits& limits);
+                                       std::string_view name,
+                                       const tarvex_records::settings::ScriptLimits& limits);
 
 /// A sandboxed package's own output limits, in its isolate's op state: its echo and console
 /// lines go through `throttle` and one echoed text is cut at `echo_line_bytes`.

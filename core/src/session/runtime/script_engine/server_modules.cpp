@@ -1,9 +1,9 @@
 #include "session/runtime/script_engine/server_modules.hpp"
 
 #include "logging/log.hpp"
-#include "script_packages/package_lock.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "modules/specifier.hpp"
+#include "script_packages/package_lock.hpp"
 #include "session/runtime/script_engine/editor_mirror.hpp"
 
 #include <algorithm>
@@ -96,7 +96,8 @@ load_server_modules(const std::filesystem::path& home, std::string_view server,
                       server_folder.error().full_text());
         return modules;
     }
-    if (auto written = tarvex_records::typings::write_editor_typings(*server_folder, modules.typings_packages);
+    if (auto written =
+            tarvex_records::typings::write_editor_typings(*server_folder, modules.typings_packages);
         !written) {
         logging::warn(kLog, "Failed to write script tsconfig for {}: {}", server,
                       written.error().full_text());

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "typings/editor_typings.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "session/runtime/script_engine/ops_state.hpp"
+#include "typings/editor_typings.hpp"
 
 #include <boost/asio/io_context.hpp>
 

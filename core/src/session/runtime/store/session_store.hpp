@@ -1,7 +1,7 @@
 #pragma once
 
-#include "json/value.hpp"
 #include "automations/callback_lease.hpp"
+#include "json/value.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/runtime/store/store_binding.hpp"
 #include "session/runtime/store/store_node.hpp"

@@ -70,7 +70,8 @@ TEST(AutomationRegistry, OwnerKindAndNameTogetherNameAnAutomation) {
     ASSERT_THAT(
         registry_add_text_alias(registry, alias_payload("same", texts({"x"})), SharedText()),
         IsOk());
-    AutomationOwner module_owner{.creator = {tarvex_records::automations::Creator::Module{"./m.ts"}}};
+    AutomationOwner module_owner{
+        .creator = {tarvex_records::automations::Creator::Module{"./m.ts"}}};
     insert(registry, trigger_payload("same", texts({"x"}), "", module_owner));
 
     EXPECT_EQ(registry.triggers.size(), 3u);

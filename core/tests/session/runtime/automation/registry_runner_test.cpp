@@ -51,7 +51,8 @@ action::CreateAlias alias(std::string pattern, std::string body) {
 }
 
 action::CreateTrigger trigger(std::string pattern, std::string body,
-                              tarvex_records::automations::ScriptLang language = tarvex_records::automations::ScriptLang::Plaintext) {
+                              tarvex_records::automations::ScriptLang language =
+                                  tarvex_records::automations::ScriptLang::Plaintext) {
     return {.definition = {.patterns = std::vector<std::string>{pattern},
                            .script = std::move(body),
                            .language = language},

@@ -18,7 +18,8 @@ using Clock = CatalogueNoticeState::Clock;
 
 const SharedText kGmcp("gmcp");
 
-const tarvex_records::automations::Creator kModule{tarvex_records::automations::Creator::Module{.referrer = "mod.js"}};
+const tarvex_records::automations::Creator kModule{
+    tarvex_records::automations::Creator::Module{.referrer = "mod.js"}};
 
 CatalogueNotice removed(std::string name) {
     return {.value = CatalogueNotice::Removed{.name = std::move(name), .creator = kModule}};
@@ -35,8 +36,8 @@ std::vector<std::string> names_of(const CatalogueNoticeBatch& batch) {
     return names;
 }
 
-void add_alias(automation::AutomationRegistry& registry, tarvex_records::automations::Creator creator,
-               std::string_view name) {
+void add_alias(automation::AutomationRegistry& registry,
+               tarvex_records::automations::Creator creator, std::string_view name) {
     ASSERT_TRUE(automation::registry_add_text_alias(
         registry, {.creator = std::move(creator), .name = SharedText(name)}, SharedText("x")));
 }

@@ -23,7 +23,8 @@ using ArmsTest = testing_support::ArmsTest;
 using testing_support::texts;
 
 action::CreateAlias alias(std::string name, std::string pattern, std::string body,
-                          tarvex_records::automations::ScriptLang language = tarvex_records::automations::ScriptLang::Plaintext,
+                          tarvex_records::automations::ScriptLang language =
+                              tarvex_records::automations::ScriptLang::Plaintext,
                           bool enabled = true) {
     return {.definition = {.pattern = std::move(pattern),
                            .script = std::move(body),
@@ -35,7 +36,8 @@ action::CreateAlias alias(std::string name, std::string pattern, std::string bod
 }
 
 action::CreateTrigger trigger(std::string name, std::string pattern, std::string body,
-                              tarvex_records::automations::ScriptLang language = tarvex_records::automations::ScriptLang::Plaintext) {
+                              tarvex_records::automations::ScriptLang language =
+                                  tarvex_records::automations::ScriptLang::Plaintext) {
     return {.definition = {.patterns = std::vector<std::string>{std::move(pattern)},
                            .script = std::move(body),
                            .language = language},
@@ -83,8 +85,8 @@ TEST_F(ArmsTest, CreatingAutomationsCompilesScriptBodiesAndChangesNothingOnAFail
         {"script alias replaces in place", alias("go", "^go$", "send('n')", js), "continue",
          AutomationKind::Alias, "go", "script 0"},
         {"saved alias switched off stays off",
-         alias("off", "^x$", "y", tarvex_records::automations::ScriptLang::Plaintext, false), "continue",
-         AutomationKind::Alias, "off", "template y (off)"},
+         alias("off", "^x$", "y", tarvex_records::automations::ScriptLang::Plaintext, false),
+         "continue", AutomationKind::Alias, "off", "template y (off)"},
         {"function alias",
          action::CreateScriptAlias{.creator = {},
                                    .name = SharedText("fn"),
@@ -156,7 +158,8 @@ TEST_F(ArmsTest, EnablingAndRemovingAnswerContinueAndIgnoreMissingAutomations) {
 }
 
 action::CreateHotkey hotkey(std::string name, std::string script,
-                            tarvex_records::automations::ScriptLang language = tarvex_records::automations::ScriptLang::Plaintext,
+                            tarvex_records::automations::ScriptLang language =
+                                tarvex_records::automations::ScriptLang::Plaintext,
                             bool enabled = true) {
     return {.definition = {.key = "F1",
                            .modifiers = {},

@@ -41,7 +41,8 @@ TEST_F(ArmsTest, ALinkClickGoesAsTypedOnlyWhileTheIsolateThatMadeTheLinkMaySend)
     const IsolateId mute{
         IsolateId::Package{SharedText("ann"), SharedText("util"), SharedText("1")}};
     const IsolateId kit{IsolateId::Package{SharedText("ann"), SharedText("kit"), SharedText("1")}};
-    engine_->send_refusals[tarvex_records::automations::isolate_id_display(mute)] = "tarvex: no send";
+    engine_->send_refusals[tarvex_records::automations::isolate_id_display(mute)] =
+        "tarvex: no send";
     struct Case {
         const char* label;
         std::optional<IsolateId> link_isolate;
@@ -85,11 +86,11 @@ TEST_F(ArmsTest, NewSettingsApplyToTheNextInputAndToTemplateBodies) {
          .patterns =
              std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"^go$"})},
         SharedText("north|south;east")));
-    (void)dispatch(
-        action::SettingsChanged{.command_separator = SharedText("|"),
-                                .raw_line_prefix = SharedText("#"),
-                                .script_settings = std::make_shared<const tarvex_records::settings::ScriptSettings>(),
-                                .logging_enabled = false});
+    (void)dispatch(action::SettingsChanged{
+        .command_separator = SharedText("|"),
+        .raw_line_prefix = SharedText("#"),
+        .script_settings = std::make_shared<const tarvex_records::settings::ScriptSettings>(),
+        .logging_enabled = false});
 
     const DispatchOutcome split = dispatch(action::CommandInput{SharedText("go|look;x")});
     const auto* commands = std::get_if<DispatchOutcome::FollowUps>(&split.value);

@@ -140,7 +140,8 @@ TEST_F(ArmsTest, ACommandReturnedByAPackageThatMayNotSendIsNotRun) {
     const IsolateId mute{
         IsolateId::Package{SharedText("ann"), SharedText("util"), SharedText("1")}};
     engine_->isolates.push_back(mute);
-    engine_->send_refusals[tarvex_records::automations::isolate_id_display(mute)] = "tarvex: no send";
+    engine_->send_refusals[tarvex_records::automations::isolate_id_display(mute)] =
+        "tarvex: no send";
     engine_->functions[1] = [](const ScriptCall&) { return returned("kill orc"); };
     for (const IsolateId& isolate : {mute, IsolateId{}}) {
         EXPECT_EQ(describe(dispatch(action::RunScriptCallback{.payload = captures({}),

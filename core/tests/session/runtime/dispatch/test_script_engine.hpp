@@ -59,7 +59,8 @@ public:
         return found != captures.end() && found->second;
     }
     [[nodiscard]] std::optional<std::string> send_refusal(const IsolateId& isolate) const override {
-        const auto found = send_refusals.find(tarvex_records::automations::isolate_id_display(isolate));
+        const auto found =
+            send_refusals.find(tarvex_records::automations::isolate_id_display(isolate));
         if (found == send_refusals.end()) return std::nullopt;
         return found->second;
     }

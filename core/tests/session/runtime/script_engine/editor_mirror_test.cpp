@@ -51,11 +51,13 @@ protected:
         std::string listed;
         for (const auto& [subpath, text] : modules) {
             const std::string hash = tarvex_platform::crypto::sha256_hex(text);
-            write_file(*tarvex_records::script_packages::package_blob_cache_path(cache_dir, hash), text);
+            write_file(*tarvex_records::script_packages::package_blob_cache_path(cache_dir, hash),
+                       text);
             if (!listed.empty()) listed += ",";
             listed += R"({"subpath": ")" + subpath + R"(", "content_hash": ")" + hash + "\"}";
         }
-        write_file(*tarvex_records::script_packages::package_meta_cache_path(cache_dir, owner, name, version),
+        write_file(*tarvex_records::script_packages::package_meta_cache_path(cache_dir, owner, name,
+                                                                             version),
                    R"({"version": ")" + std::string(version) +
                        R"(", "integrity": "x", "manifest": {"name": ")" + std::string(name) +
                        R"(", "version": ")" + std::string(version) + R"("}, "modules": [)" +

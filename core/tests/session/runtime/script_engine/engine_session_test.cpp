@@ -28,7 +28,8 @@ constexpr SessionId kEngineSession = 52;
 
 class FakeLists : public PackageLists {
 public:
-    std::vector<std::pair<std::string, std::vector<tarvex_records::script_packages::PackageParameter>>>
+    std::vector<
+        std::pair<std::string, std::vector<tarvex_records::script_packages::PackageParameter>>>
     package_params() const override {
         return params;
     }
@@ -50,11 +51,14 @@ public:
     }
     // Only the main isolate reads these lists; sandboxed ones choose no version.
     boost::asio::awaitable<std::expected<std::string, package_provider::VersionSelectionError>>
-    select_package_version(std::string, tarvex_records::script_packages::PackagePermissions) override {
+    select_package_version(std::string,
+                           tarvex_records::script_packages::PackagePermissions) override {
         co_return std::unexpected(package_provider::VersionSelectionError{});
     }
 
-    std::vector<std::pair<std::string, std::vector<tarvex_records::script_packages::PackageParameter>>> params;
+    std::vector<
+        std::pair<std::string, std::vector<tarvex_records::script_packages::PackageParameter>>>
+        params;
     std::vector<std::pair<std::string, std::string>> minimums;
     std::vector<PackageUpdateNotice> updates;
     std::vector<std::pair<std::vector<std::string>, std::map<std::string, std::string>>> resolved;
@@ -92,7 +96,8 @@ protected:
     void use_engine(std::map<std::string, std::shared_ptr<FakeProvider>> providers) {
         main_lists_ = std::make_shared<FakeLists>();
         main_lists_->params = {
-            {"tarvex://carol/needs", {tarvex_records::script_packages::PackageParameter{.key = "host", .required = true}}}};
+            {"tarvex://carol/needs",
+             {tarvex_records::script_packages::PackageParameter{.key = "host", .required = true}}}};
         main_lists_->minimums = {{"tarvex://dave/newer", "99.0.0"}};
         main_lists_->updates = {{"tarvex://alice/tools", "0.9.0", "1.0.0"}};
         EngineConfig config{.entries = api_entry_modules(),

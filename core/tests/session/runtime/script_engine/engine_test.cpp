@@ -34,8 +34,8 @@ std::string returned_text(const tarvex_platform::Result<ScriptCallEnd>& end) {
 }
 
 const tarvex_records::automations::IsolateId kMain{};
-const tarvex_records::automations::IsolateId kGone{
-    tarvex_records::automations::IsolateId::Package{SharedText("o"), SharedText("n"), SharedText("1.0.0")}};
+const tarvex_records::automations::IsolateId kGone{tarvex_records::automations::IsolateId::Package{
+    SharedText("o"), SharedText("n"), SharedText("1.0.0")}};
 
 TEST_F(EngineTest, InlineBodiesCompileOnceAndRunInsideTheUserApiWithTheirMatches) {
     build(config());
@@ -82,11 +82,10 @@ TEST_F(EngineTest, CompileErrorsNameTheWrappedLineAndMissingIsolatesAreRefused) 
 TEST_F(EngineTest, AnUnsetParameterReadsUndefinedAndMapperOpsRefuseWithoutAMapper) {
     build(config());
     auto body = engine_->add_script(
-        kMain,
-        "const ops = [String(__tarvex_param_get('tarvex://a/b', 'k'))];\n"
-        "ops.push(mapper.areas.length);\n"
-        "try { mapper.getAreaById([1, 2]) } catch (e) { ops.push(e.message) }\n"
-        "ops.join(' | ')");
+        kMain, "const ops = [String(__tarvex_param_get('tarvex://a/b', 'k'))];\n"
+               "ops.push(mapper.areas.length);\n"
+               "try { mapper.getAreaById([1, 2]) } catch (e) { ops.push(e.message) }\n"
+               "ops.join(' | ')");
     ASSERT_TRUE(body);
     EXPECT_EQ(returned_text(engine_->run_compiled_body({kMain, *body, items({}), 0})),
               "undefined | 0 | Mapper not enabled in this session");

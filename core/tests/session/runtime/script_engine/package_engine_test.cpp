@@ -1,5 +1,5 @@
-#include "script_packages/package_lock.hpp"
 #include "packages/package_api_client.hpp"
+#include "script_packages/package_lock.hpp"
 #include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/script_engine/engine_harness.hpp"
 #include "session/runtime/script_engine/package_provider/fake_registry.hpp"
@@ -48,7 +48,9 @@ FakeVersion version_needing(std::string version, std::string_view host, std::str
             .manifest_extra = fmt::format(R"(,"permissions":{{"net":["{}"]}})", host)};
 }
 
-tarvex_records::script_packages::PackagePermissions net(std::string host) { return {.net = {std::move(host)}}; }
+tarvex_records::script_packages::PackagePermissions net(std::string host) {
+    return {.net = {std::move(host)}};
+}
 
 // Runs `attempts` (an array of functions, each returning a value or a promise) one after another
 // and reports every outcome, as an uncaught error the engine shows, once all have settled.
@@ -102,12 +104,14 @@ protected:
     }
 
     void save_lock(const std::vector<tarvex_records::script_packages::LockedPackage>& entries) {
-        ASSERT_TRUE(tarvex_records::script_packages::package_lock_save(home_.path(), kServer, entries));
+        ASSERT_TRUE(
+            tarvex_records::script_packages::package_lock_save(home_.path(), kServer, entries));
     }
 
     [[nodiscard]] std::vector<tarvex_records::script_packages::LockedPackage> lock() const {
         auto loaded = tarvex_records::script_packages::package_lock_load(home_.path(), kServer);
-        return loaded ? loaded->packages : std::vector<tarvex_records::script_packages::LockedPackage>{};
+        return loaded ? loaded->packages
+                      : std::vector<tarvex_records::script_packages::LockedPackage>{};
     }
 
     // Builds the session's engine against the registry at `base_url`, the echoes of earlier
@@ -251,7 +255,8 @@ TEST_F(PackageEngineTest, AGrantEntryNoSandboxCanCheckKeepsThePackageOut) {
                       version_needing("1.0.0", "a.example", reporting_code("plain")));
     save_lock({{.specifier = "tarvex://bob/boxed", .consented_permissions = net("10.0.0.0/8")},
                {.specifier = "tarvex://bob/plain",
-                .consented_permissions = tarvex_records::script_packages::PackagePermissions{.net = {"a.example", "*"}}}});
+                .consented_permissions = tarvex_records::script_packages::PackagePermissions{
+                    .net = {"a.example", "*"}}}});
     build_against(registry_.base_url());
     EXPECT_THAT(echoed(), Contains("[package] boxed not loaded \u2014 invalid permission entry in "
                                    "net: 10.0.0.0/8."))
@@ -266,7 +271,8 @@ TEST_F(PackageEngineTest, AGrantEntryNoSandboxCanCheckKeepsThePackageOut) {
     build_against(registry_.base_url());
     ASSERT_TRUE(poll_until([&] { return reported("plain ran"); })) << shown();
     const tarvex_records::automations::IsolateId plain{
-        tarvex_records::automations::IsolateId::Package{SharedText("bob"), SharedText("plain"), SharedText("1.0.0")}};
+        tarvex_records::automations::IsolateId::Package{SharedText("bob"), SharedText("plain"),
+                                                        SharedText("1.0.0")}};
     EXPECT_EQ(engine_->send_refusal(plain),
               "tarvex: this package did not request the 'send' capability");
     EXPECT_EQ(engine_->send_refusal(tarvex_records::automations::IsolateId{}), std::nullopt);
@@ -366,9 +372,10 @@ TEST_F(PackageEngineTest, ANetworkGrantByHostNameReachesNoLoopbackListener) {
                           {.version = "1.0.0",
                            .modules = {{"index.js", reporting(fetches(targets))}},
                            .manifest_extra = R"(,"permissions":{"net":[)" + listed + "]}"});
-        return tarvex_records::script_packages::LockedPackage{.specifier = "tarvex://bob/" + name,
-                                     .consented_permissions =
-                                         tarvex_records::script_packages::PackagePermissions{.net = grants}};
+        return tarvex_records::script_packages::LockedPackage{
+            .specifier = "tarvex://bob/" + name,
+            .consented_permissions =
+                tarvex_records::script_packages::PackagePermissions{.net = grants}};
     };
     save_lock({publish("prober", {named, hop_grant}, urls)});
     build_against(registry_.base_url());

@@ -16,15 +16,18 @@ TEST(SessionSecretLookup, FindsTheSessionServersSecretsInTheStoreAndTheFallbackF
     std::optional<tarvex_platform::channel::MpscReceiver<SessionOutput>> output_rx;
     SessionRuntimeState state = testing_support::test_runtime_state(io, home.path(), output_rx, 4);
     auto store = std::make_shared<tarvex_testing::FakeCredentialStore>();
-    ASSERT_TRUE(store->set_password(tarvex_records::record_files::package_secret_entry("ice", "tarvex://a/b", "token"),
-                                    "in the store"));
-    ASSERT_TRUE(store->set_password(tarvex_records::record_files::package_secret_entry("fire", "tarvex://a/b", "key"),
-                                    "another server's"));
+    ASSERT_TRUE(store->set_password(
+        tarvex_records::record_files::package_secret_entry("ice", "tarvex://a/b", "token"),
+        "in the store"));
+    ASSERT_TRUE(store->set_password(
+        tarvex_records::record_files::package_secret_entry("fire", "tarvex://a/b", "key"),
+        "another server's"));
     // A secret kept in the fallback file while the store could not take it.
     tarvex_testing::FakeCredentialStore broken;
     broken.break_all();
-    ASSERT_TRUE(tarvex_records::script_packages::package_secret_store(tarvex_records::record_files::make_secret_context(broken, home.path()),
-                                             "ice", "tarvex://a/b", "file", "in the file"));
+    ASSERT_TRUE(tarvex_records::script_packages::package_secret_store(
+        tarvex_records::record_files::make_secret_context(broken, home.path()), "ice",
+        "tarvex://a/b", "file", "in the file"));
 
     const tarvex_records::script_packages::PackageSecretLookup lookup =
         session_secret_lookup(state, EngineConfig{.secrets = store});
@@ -33,7 +36,8 @@ TEST(SessionSecretLookup, FindsTheSessionServersSecretsInTheStoreAndTheFallbackF
     EXPECT_FALSE(lookup("tarvex://a/b", "key"));
     EXPECT_FALSE(lookup("tarvex://a/c", "token"));
     // Without a store only the fallback file counts; a configured lookup wins.
-    const tarvex_records::script_packages::PackageSecretLookup file_only = session_secret_lookup(state, EngineConfig{});
+    const tarvex_records::script_packages::PackageSecretLookup file_only =
+        session_secret_lookup(state, EngineConfig{});
     EXPECT_FALSE(file_only("tarvex://a/b", "token"));
     EXPECT_TRUE(file_only("tarvex://a/b", "file"));
     const tarvex_records::script_packages::PackageSecretLookup given = session_secret_lookup(

@@ -2,8 +2,8 @@
 
 #include "credentials/credential_store.hpp"
 #include "editor/content.hpp"
-#include "server_config/profile.hpp"
 #include "record_files/secret_fallback.hpp"
+#include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
 
 #include <filesystem>

@@ -2,8 +2,8 @@
 
 #include "components/modal/connect/services.hpp"
 #include "logging/log.hpp"
-#include "server_config/profile.hpp"
 #include "record_files/secret_fallback.hpp"
+#include "server_config/profile.hpp"
 
 #include <filesystem>
 #include <system_error>
@@ -36,20 +36,24 @@ bool has_fallback_file(const records::record_files::SecretContext& context, std:
 
 } // namespace
 
-std::optional<PasswordStorage> store_profile_password(const records::record_files::SecretContext& context,
-                                                      std::string_view server,
-                                                      std::string_view profile,
-                                                      std::string_view password,
-                                                      std::string_view send_on_connect) {
-    if (send_on_connect.find(records::server_config::kPasswordPlaceholder) == std::string_view::npos) {
-        if (auto deleted = records::server_config::profile_password_delete(context, server, profile); !deleted) {
+std::optional<PasswordStorage>
+store_profile_password(const records::record_files::SecretContext& context, std::string_view server,
+                       std::string_view profile, std::string_view password,
+                       std::string_view send_on_connect) {
+    if (send_on_connect.find(records::server_config::kPasswordPlaceholder) ==
+        std::string_view::npos) {
+        if (auto deleted =
+                records::server_config::profile_password_delete(context, server, profile);
+            !deleted) {
             warn_not_updated(server, profile, deleted.error());
         }
         return std::nullopt;
     }
     if (tarvex_platform::text::trim_white_space(password).empty()) return std::nullopt;
     // Stored as typed: blanks may be part of a password.
-    if (auto stored = records::server_config::profile_password_store(context, server, profile, password); !stored) {
+    if (auto stored =
+            records::server_config::profile_password_store(context, server, profile, password);
+        !stored) {
         warn_not_updated(server, profile, stored.error());
         return std::nullopt;
     }
@@ -59,10 +63,11 @@ std::optional<PasswordStorage> store_profile_password(const records::record_file
                                                        : PasswordStorage::CredentialStore;
 }
 
-std::optional<PasswordStorage> saved_password_storage(const records::record_files::SecretContext& context,
-                                                      std::string_view server,
-                                                      std::string_view profile) {
-    if (context.store.get_password(records::record_files::profile_password_entry(server, profile))) {
+std::optional<PasswordStorage>
+saved_password_storage(const records::record_files::SecretContext& context, std::string_view server,
+                       std::string_view profile) {
+    if (context.store.get_password(
+            records::record_files::profile_password_entry(server, profile))) {
         return PasswordStorage::CredentialStore;
     }
     if (records::server_config::profile_password_exists(context, server, profile)) {
@@ -109,8 +114,8 @@ PasswordTask task_clear_stored_password(ConnectServices services, ProfileRef pro
     return task::perform(
         "clear_stored_password",
         [services = std::move(services), profile = std::move(profile)]() {
-            return records::server_config::profile_password_delete(secret_context(services), profile.server,
-                                                   profile.profile);
+            return records::server_config::profile_password_delete(secret_context(services),
+                                                                   profile.server, profile.profile);
         },
         [](const tarvex_platform::Result<void>& cleared) -> ConnectMessage {
             if (cleared) return StoredPasswordCleared{};

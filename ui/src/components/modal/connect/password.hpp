@@ -16,14 +16,14 @@ namespace tarvex_ui::components::modal::connect {
 /// are logged, never shown: the profile is saved already. Returns where a password was
 /// written, none when none was. Blocks on the store and the disk: call it from a task.
 [[nodiscard]] std::optional<PasswordStorage>
-store_profile_password(const tarvex_records::record_files::SecretContext& context, std::string_view server,
-                       std::string_view profile, std::string_view password,
+store_profile_password(const tarvex_records::record_files::SecretContext& context,
+                       std::string_view server, std::string_view profile, std::string_view password,
                        std::string_view send_on_connect);
 
 /// Where the profile's password is kept, none when it has none. Blocks like the above.
 [[nodiscard]] std::optional<PasswordStorage>
-saved_password_storage(const tarvex_records::record_files::SecretContext& context, std::string_view server,
-                       std::string_view profile);
+saved_password_storage(const tarvex_records::record_files::SecretContext& context,
+                       std::string_view server, std::string_view profile);
 
 /// Empties the password input and closes it.
 void clear_password_input(ConnectModal& modal);

@@ -1,8 +1,8 @@
 #include "components/modal/connect/services.hpp"
 
 #include "record_files/home_dir.hpp"
-#include "script_packages/package_names.hpp"
 #include "record_files/secret_fallback.hpp"
+#include "script_packages/package_names.hpp"
 
 namespace tarvex_ui::components::modal::connect {
 

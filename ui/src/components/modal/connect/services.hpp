@@ -16,7 +16,8 @@ home_dir(const ConnectServices& services);
 
 /// What the password functions work with. Borrows `services.store`: keep `services` alive
 /// while the context is used.
-[[nodiscard]] tarvex_records::record_files::SecretContext secret_context(const ConnectServices& services);
+[[nodiscard]] tarvex_records::record_files::SecretContext
+secret_context(const ConnectServices& services);
 
 /// Whether `name` may name a new server or profile: not empty, and only letters and digits in
 /// the Unicode sense, "_" and "-".

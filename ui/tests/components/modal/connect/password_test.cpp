@@ -23,7 +23,8 @@ constexpr std::string_view kAutoLogin = "hero\n$PASSWORD\n";
 struct PasswordFixture : ::testing::Test {
     tarvex_testing::TempDir home;
     FakeCredentialStore store;
-    records::record_files::SecretContext context{store, home.path(), records::record_files::FallbackKey{}};
+    records::record_files::SecretContext context{store, home.path(),
+                                                 records::record_files::FallbackKey{}};
     fs::path profile_dir = home.path() / "mud" / "profiles" / "hero";
     fs::path fallback = profile_dir / ".password";
 
@@ -37,7 +38,8 @@ struct PasswordFixture : ::testing::Test {
         return store.stored(records::record_files::profile_password_entry("mud", "hero"));
     }
     void seed(std::string_view password) {
-        ASSERT_TRUE(store.set_password(records::record_files::profile_password_entry("mud", "hero"), password));
+        ASSERT_TRUE(store.set_password(records::record_files::profile_password_entry("mud", "hero"),
+                                       password));
         std::ofstream(fallback) << "stale";
     }
 };

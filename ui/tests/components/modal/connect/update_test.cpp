@@ -105,10 +105,10 @@ TEST_F(ConnectUpdateTest, EditKeepsTheNameAndTheLinkTrust) {
     add_server("ice");
     ASSERT_TRUE(
         tarvex_records::server_config::update_server_config(home.path(), "ice",
-                                                           {.host = "ice.example",
-                                                            .port = 23,
-                                                            .trusted_link_hosts = {"wiki.example"},
-                                                            .trust_all_links = true}));
+                                                            {.host = "ice.example",
+                                                             .port = 23,
+                                                             .trusted_link_hosts = {"wiki.example"},
+                                                             .trust_all_links = true}));
     ConnectModal modal = open();
     const ConnectUpdate edit = connect_modal_update(modal, EditServer{"ice"});
     EXPECT_EQ(edit.task.name(), "focus");

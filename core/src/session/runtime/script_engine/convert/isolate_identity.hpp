@@ -18,11 +18,13 @@ struct LinkIsolateToken {
     SharedText text;
 };
 
-[[nodiscard]] LinkIsolateToken make_link_isolate_token(std::uint64_t instance,
-                                                       const tarvex_records::automations::IsolateId& isolate);
+[[nodiscard]] LinkIsolateToken
+make_link_isolate_token(std::uint64_t instance,
+                        const tarvex_records::automations::IsolateId& isolate);
 
 /// A creator record as the entry module hands it over: one JSON object with only white space
 /// after it. Fails with the JSON reader's error (ending with its line and column).
-[[nodiscard]] tarvex_platform::Result<tarvex_records::automations::Creator> creator_from_text(std::string_view text);
+[[nodiscard]] tarvex_platform::Result<tarvex_records::automations::Creator>
+creator_from_text(std::string_view text);
 
 } // namespace tarvex_core::session::runtime::script_engine::convert

@@ -42,8 +42,8 @@ v8::MaybeLocal<v8::Value> member(const Scope& scope, v8::Local<v8::Object> objec
 ConvertError invalid_color_object() { return {"Invalid color object"}; }
 
 // The "r", "g", "b" form, when all three are numbers.
-Converted<std::optional<tarvex_records::terminal_text::Color>> rgb_members(const Scope& scope,
-                                                     v8::Local<v8::Object> object) {
+Converted<std::optional<tarvex_records::terminal_text::Color>>
+rgb_members(const Scope& scope, v8::Local<v8::Object> object) {
     std::array<double, 3> channels{};
     constexpr std::array<std::string_view, 3> kNames = {"r", "g", "b"};
     for (std::size_t i = 0; i < kNames.size(); ++i) {
@@ -54,12 +54,14 @@ Converted<std::optional<tarvex_records::terminal_text::Color>> rgb_members(const
         if (!channel->IsNumber()) return std::optional<tarvex_records::terminal_text::Color>();
         channels[i] = channel.As<v8::Number>()->Value();
     }
-    return std::optional<tarvex_records::terminal_text::Color>(tarvex_records::terminal_text::Color::Rgb{
-        clamp_channel(channels[0]), clamp_channel(channels[1]), clamp_channel(channels[2])});
+    return std::optional<tarvex_records::terminal_text::Color>(
+        tarvex_records::terminal_text::Color::Rgb{
+            clamp_channel(channels[0]), clamp_channel(channels[1]), clamp_channel(channels[2])});
 }
 
 Converted<std::optional<tarvex_records::terminal_text::Color>>
-ansi_members(const Scope& scope, v8::Local<v8::Object> object, tarvex_records::settings::ColorSide side) {
+ansi_members(const Scope& scope, v8::Local<v8::Object> object,
+             tarvex_records::settings::ColorSide side) {
     v8::Local<v8::Value> color;
     if (!member(scope, object, "color").ToLocal(&color)) {
         return std::unexpected(invalid_color_object());
@@ -73,31 +75,37 @@ ansi_members(const Scope& scope, v8::Local<v8::Object> object, tarvex_records::s
     v8::Local<v8::Value> bold;
     const bool bright =
         member(scope, object, "bold").ToLocal(&bold) && bold->BooleanValue(scope.isolate);
-    auto applied = tarvex_records::settings::color_from_wire({tarvex_records::settings::ColorWire::AnsiBold{name, bright}}, side);
+    auto applied = tarvex_records::settings::color_from_wire(
+        {tarvex_records::settings::ColorWire::AnsiBold{name, bright}}, side);
     if (!applied) return std::unexpected(ConvertError{"Unknown ANSI color: " + name});
     return std::optional<tarvex_records::terminal_text::Color>(*applied);
 }
 
 } // namespace
 
-Written v8_serialize_automation_view(const Scope& scope,
-                                     const std::optional<tarvex_records::automations::AutomationView>& view) {
-    return jsconv::write_json(scope, tarvex_records::automations::automation_view_to_script_form(view));
+Written v8_serialize_automation_view(
+    const Scope& scope, const std::optional<tarvex_records::automations::AutomationView>& view) {
+    return jsconv::write_json(scope,
+                              tarvex_records::automations::automation_view_to_script_form(view));
 }
 
-Written v8_serialize_script_settings(const Scope& scope, const tarvex_records::settings::ScriptSettings& settings) {
-    return jsconv::write_json(scope, tarvex_records::settings::script_settings_to_script_form(settings));
+Written v8_serialize_script_settings(const Scope& scope,
+                                     const tarvex_records::settings::ScriptSettings& settings) {
+    return jsconv::write_json(scope,
+                              tarvex_records::settings::script_settings_to_script_form(settings));
 }
 
 Written v8_serialize_room_key(const Scope& scope, const tarvex_records::map_keys::RoomKey& room) {
     return jsconv::write_json(scope, tarvex_records::map_keys::room_key_to_script_form(room));
 }
 
-Written v8_serialize_room_key_list(const Scope& scope, std::span<const tarvex_records::map_keys::RoomKey> rooms) {
+Written v8_serialize_room_key_list(const Scope& scope,
+                                   std::span<const tarvex_records::map_keys::RoomKey> rooms) {
     return jsconv::write_json(scope, tarvex_records::map_keys::room_keys_to_script_form(rooms));
 }
 
-Written v8_serialize_area_id_list(const Scope& scope, std::span<const tarvex_records::settings::AreaId> areas) {
+Written v8_serialize_area_id_list(const Scope& scope,
+                                  std::span<const tarvex_records::settings::AreaId> areas) {
     return jsconv::write_json(scope, tarvex_records::map_keys::area_ids_to_script_form(areas));
 }
 
@@ -109,29 +117,31 @@ Written v8_serialize_color(const Scope& scope, const tarvex_records::terminal_te
     return jsconv::write_json(scope, tarvex_records::settings::color_to_script_form(color));
 }
 
-Converted<std::optional<tarvex_records::settings::ColorWire>> v8_deserialize_color(const Scope& scope,
-                                                                 v8::Local<v8::Value> value) {
+Converted<std::optional<tarvex_records::settings::ColorWire>>
+v8_deserialize_color(const Scope& scope, v8::Local<v8::Value> value) {
     if (value->IsNullOrUndefined()) return std::optional<tarvex_records::settings::ColorWire>();
-    return read_through_tree<std::optional<tarvex_records::settings::ColorWire>>(scope, value,
-                                                               tarvex_records::settings::color_wire_from_script_form);
+    return read_through_tree<std::optional<tarvex_records::settings::ColorWire>>(
+        scope, value, tarvex_records::settings::color_wire_from_script_form);
 }
 
-Converted<std::optional<tarvex_records::settings::LinkWire>> v8_deserialize_link(const Scope& scope,
-                                                               v8::Local<v8::Value> value) {
+Converted<std::optional<tarvex_records::settings::LinkWire>>
+v8_deserialize_link(const Scope& scope, v8::Local<v8::Value> value) {
     if (value->IsNullOrUndefined()) return std::optional<tarvex_records::settings::LinkWire>();
-    return read_through_tree<std::optional<tarvex_records::settings::LinkWire>>(scope, value,
-                                                              tarvex_records::settings::link_wire_from_script_form);
+    return read_through_tree<std::optional<tarvex_records::settings::LinkWire>>(
+        scope, value, tarvex_records::settings::link_wire_from_script_form);
 }
 
 Written v8_serialize_pane_info(const Scope& scope, const tarvex_records::settings::PaneInfo& pane) {
     return jsconv::write_json(scope, tarvex_records::settings::pane_info_to_script_form(pane));
 }
 
-Written v8_serialize_style_span(const Scope& scope, const tarvex_records::settings::StyleSpan& span) {
+Written v8_serialize_style_span(const Scope& scope,
+                                const tarvex_records::settings::StyleSpan& span) {
     return jsconv::write_json(scope, tarvex_records::settings::style_span_to_script_form(span));
 }
 
-Written v8_serialize_style_spans(const Scope& scope, std::span<const tarvex_records::settings::StyleSpan> spans) {
+Written v8_serialize_style_spans(const Scope& scope,
+                                 std::span<const tarvex_records::settings::StyleSpan> spans) {
     v8::Local<v8::Array> array = v8::Array::New(scope.isolate, static_cast<int>(spans.size()));
     for (std::uint32_t i = 0; i < spans.size(); ++i) {
         auto span = v8_serialize_style_span(scope, spans[i]);
@@ -152,11 +162,13 @@ Converted<std::optional<float>> v8_number_to_f32(const Scope& scope, v8::Local<v
 }
 
 Converted<std::optional<tarvex_records::terminal_text::Color>>
-span_color_from_v8(const Scope& scope, v8::Local<v8::Value> value, tarvex_records::settings::ColorSide side) {
+span_color_from_v8(const Scope& scope, v8::Local<v8::Value> value,
+                   tarvex_records::settings::ColorSide side) {
     if (value->IsNullOrUndefined()) return std::optional<tarvex_records::terminal_text::Color>();
     if (value->IsString()) {
         std::string name = jsconv::utf8(scope.isolate, value.As<v8::String>());
-        auto applied = tarvex_records::settings::color_from_wire({tarvex_records::settings::ColorWire::Name{name}}, side);
+        auto applied = tarvex_records::settings::color_from_wire(
+            {tarvex_records::settings::ColorWire::Name{name}}, side);
         if (!applied) return std::unexpected(ConvertError{"Unknown color: " + name});
         return std::optional<tarvex_records::terminal_text::Color>(*applied);
     }
@@ -174,18 +186,18 @@ Written v8_serialize_direction(const Scope& scope, tarvex_records::map_keys::Dir
     return jsconv::to_value(scope, direction);
 }
 
-Converted<tarvex_records::map_keys::Direction> v8_deserialize_direction(const Scope& scope,
-                                                      v8::Local<v8::Value> value) {
+Converted<tarvex_records::map_keys::Direction>
+v8_deserialize_direction(const Scope& scope, v8::Local<v8::Value> value) {
     return jsconv::from_value<tarvex_records::map_keys::Direction>(scope, value);
 }
 
-Converted<tarvex_records::map_keys::ExitStyle> v8_deserialize_exit_style(const Scope& scope,
-                                                       v8::Local<v8::Value> value) {
+Converted<tarvex_records::map_keys::ExitStyle>
+v8_deserialize_exit_style(const Scope& scope, v8::Local<v8::Value> value) {
     return jsconv::from_value<tarvex_records::map_keys::ExitStyle>(scope, value);
 }
 
-Converted<tarvex_records::map_keys::ShapeType> v8_deserialize_shape_type(const Scope& scope,
-                                                       v8::Local<v8::Value> value) {
+Converted<tarvex_records::map_keys::ShapeType>
+v8_deserialize_shape_type(const Scope& scope, v8::Local<v8::Value> value) {
     return jsconv::from_value<tarvex_records::map_keys::ShapeType>(scope, value);
 }
 
@@ -207,8 +219,8 @@ namespace records = tarvex_records;
 namespace forms = tarvex_core::session::runtime::script_engine::convert;
 
 // A null here is a value that fits no shape; an optional field reads null as none first.
-Converted<records::settings::ColorWire> Codec<records::settings::ColorWire>::read(const Scope& s,
-                                                            v8::Local<v8::Value> v) {
+Converted<records::settings::ColorWire>
+Codec<records::settings::ColorWire>::read(const Scope& s, v8::Local<v8::Value> v) {
     auto wire = forms::v8_deserialize_color(s, v);
     if (!wire) return std::unexpected(std::move(wire.error()));
     if (!*wire)
@@ -217,7 +229,8 @@ Converted<records::settings::ColorWire> Codec<records::settings::ColorWire>::rea
     return std::move(**wire);
 }
 
-Converted<records::settings::LinkWire> Codec<records::settings::LinkWire>::read(const Scope& s, v8::Local<v8::Value> v) {
+Converted<records::settings::LinkWire>
+Codec<records::settings::LinkWire>::read(const Scope& s, v8::Local<v8::Value> v) {
     auto link = forms::v8_deserialize_link(s, v);
     if (!link) return std::unexpected(std::move(link.error()));
     if (!*link)

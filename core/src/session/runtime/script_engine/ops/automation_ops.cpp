@@ -1,8 +1,8 @@
 #include "session/runtime/script_engine/ops/automation_ops.hpp"
 
 #include "convert/strings.hpp"
-#include "record_files/quoted_text.hpp"
 #include "ops/op_binding.hpp"
+#include "record_files/quoted_text.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/matcher/regex.hpp"
 #include "session/runtime/script_engine/convert/script_forms.hpp"
@@ -56,8 +56,8 @@ AutomationResult<void> compile_all(std::initializer_list<const std::vector<std::
             auto compiled = matcher::Regex::compile(pattern);
             if (!compiled) {
                 return std::unexpected(identity("tarvex: invalid pattern " +
-                                                tarvex_records::record_files::quoted_text(pattern) + ": " +
-                                                compiled.error().full_text()));
+                                                tarvex_records::record_files::quoted_text(pattern) +
+                                                ": " + compiled.error().full_text()));
             }
         }
     }
@@ -74,8 +74,9 @@ std::string singleton_key(const tarvex_records::automations::Creator& creator, A
 }
 
 // Claims the key when `singleton` is set; false when it was claimed before.
-bool claim_singleton(OpState& state, bool singleton, const tarvex_records::automations::Creator& creator,
-                     AutomationKind kind, std::string_view name) {
+bool claim_singleton(OpState& state, bool singleton,
+                     const tarvex_records::automations::Creator& creator, AutomationKind kind,
+                     std::string_view name) {
     if (!singleton) return true;
     auto keys = read_slot<OpsSingletonKeys>(state);
     return keys->keys->insert(singleton_key(creator, kind, name)).second;
@@ -243,18 +244,19 @@ AutomationResult<bool> op_tarvex_create_simple_alias(OpCall& call, std::uint32_t
     if (!prepared) return std::unexpected(std::move(prepared.error()));
     if (!*prepared) return false;
     auto& [patterns, owner] = **prepared;
-    push_runtime_action(op_state(call),
-                        action::CreateAlias{
-                            .definition = {.pattern = std::move(patterns.front()),
-                                           .script = std::move(script.text),
-                                           .package = std::nullopt,
-                                           .enabled = true,
-                                           .language = tarvex_records::automations::ScriptLang::Plaintext},
-                            .creator = std::move(owner.creator),
-                            .name = SharedText(std::move(name.text)),
-                            .isolate = std::move(owner.isolate),
-                            .fire_limit = limit(fire_limit),
-                        });
+    push_runtime_action(
+        op_state(call),
+        action::CreateAlias{
+            .definition = {.pattern = std::move(patterns.front()),
+                           .script = std::move(script.text),
+                           .package = std::nullopt,
+                           .enabled = true,
+                           .language = tarvex_records::automations::ScriptLang::Plaintext},
+            .creator = std::move(owner.creator),
+            .name = SharedText(std::move(name.text)),
+            .isolate = std::move(owner.isolate),
+            .fire_limit = limit(fire_limit),
+        });
     return true;
 }
 
@@ -268,22 +270,22 @@ AutomationResult<bool> op_tarvex_create_simple_trigger(
     if (!*prepared) return false;
     auto& [lists, owner] = **prepared;
     OpState& state = op_state(call);
-    push_runtime_action(state,
-                        action::CreateTrigger{
-                            .definition = {.patterns = present(std::move(lists.patterns)),
-                                           .raw_patterns = present(std::move(lists.raw_patterns)),
-                                           .anti_patterns = present(std::move(lists.anti_patterns)),
-                                           .script = std::move(script.text),
-                                           .package = std::nullopt,
-                                           .language = tarvex_records::automations::ScriptLang::Plaintext,
-                                           .enabled = enabled,
-                                           .prompt = prompt},
-                            .creator = std::move(owner.creator),
-                            .name = SharedText(std::move(name.text)),
-                            .isolate = std::move(owner.isolate),
-                            .fire_limit = limit(fire_limit),
-                            .line_limit = limit(line_limit),
-                        });
+    push_runtime_action(
+        state, action::CreateTrigger{
+                   .definition = {.patterns = present(std::move(lists.patterns)),
+                                  .raw_patterns = present(std::move(lists.raw_patterns)),
+                                  .anti_patterns = present(std::move(lists.anti_patterns)),
+                                  .script = std::move(script.text),
+                                  .package = std::nullopt,
+                                  .language = tarvex_records::automations::ScriptLang::Plaintext,
+                                  .enabled = enabled,
+                                  .prompt = prompt},
+                   .creator = std::move(owner.creator),
+                   .name = SharedText(std::move(name.text)),
+                   .isolate = std::move(owner.isolate),
+                   .fire_limit = limit(fire_limit),
+                   .line_limit = limit(line_limit),
+               });
     return true;
 }
 
@@ -383,8 +385,8 @@ AutomationResult<void> set_enabled(OpCall& call, std::uint32_t creator_id, TextO
 
 } // namespace
 
-std::expected<tarvex_records::automations::Creator, AutomationOpError> resolve_creator_id(OpState& state,
-                                                                     std::uint32_t creator_id) {
+std::expected<tarvex_records::automations::Creator, AutomationOpError>
+resolve_creator_id(OpState& state, std::uint32_t creator_id) {
     auto root = find_seated_root(state, creator_id);
     if (!root) return std::unexpected(identity(std::move(root.error().message)));
     return (*root)->seat->creator;

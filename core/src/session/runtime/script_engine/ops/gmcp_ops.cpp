@@ -2,8 +2,8 @@
 
 #include "convert/strings.hpp"
 #include "convert/value_converter.hpp"
-#include "record_files/quoted_text.hpp"
 #include "ops/op_binding.hpp"
+#include "record_files/quoted_text.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 #include "text/utf8.hpp"
 

@@ -14,8 +14,8 @@ namespace jsops = tarvex_jsrt::ops;
 using jsops::TextOrEmpty;
 
 // Hotkeys have no grant of their own: they go with triggers.
-std::expected<tarvex_records::automations::Creator, AutomationOpError> hotkey_creator(OpState& state,
-                                                                 std::uint32_t creator_id) {
+std::expected<tarvex_records::automations::Creator, AutomationOpError>
+hotkey_creator(OpState& state, std::uint32_t creator_id) {
     if (auto granted = check_grant(state, Grant::Triggers); !granted) {
         return std::unexpected(AutomationOpError{granted.error()});
     }
@@ -34,19 +34,20 @@ op_tarvex_create_hotkey(OpCall& call, std::uint32_t creator_id, TextOrEmpty name
     auto creator = hotkey_creator(state, creator_id);
     if (!creator) return std::unexpected(std::move(creator.error()));
     ScriptFunctionRef function = push_leased_callback(call, handler);
-    push_runtime_action(state, action::CreateHotkey{
-                                   .definition = {.key = std::move(key.text),
-                                                  .modifiers = std::move(*names),
-                                                  .script = std::nullopt,
-                                                  .package = std::nullopt,
-                                                  .language = tarvex_records::automations::ScriptLang::JS,
-                                                  .enabled = true},
-                                   .creator = std::move(*creator),
-                                   .name = SharedText(std::move(name.text)),
-                                   .isolate = clone_isolate_id(state),
-                                   .handler = function.id,
-                                   .handler_lease = std::move(function.lease),
-                               });
+    push_runtime_action(state,
+                        action::CreateHotkey{
+                            .definition = {.key = std::move(key.text),
+                                           .modifiers = std::move(*names),
+                                           .script = std::nullopt,
+                                           .package = std::nullopt,
+                                           .language = tarvex_records::automations::ScriptLang::JS,
+                                           .enabled = true},
+                            .creator = std::move(*creator),
+                            .name = SharedText(std::move(name.text)),
+                            .isolate = clone_isolate_id(state),
+                            .handler = function.id,
+                            .handler_lease = std::move(function.lease),
+                        });
     return {};
 }
 

@@ -71,7 +71,8 @@ tarvex_records::automations::Creator normalised(tarvex_records::automations::Cre
 }
 
 Origin creator_producer(const tarvex_records::automations::Creator& creator) {
-    if (const auto* package = std::get_if<tarvex_records::automations::Creator::Package>(&creator.value)) {
+    if (const auto* package =
+            std::get_if<tarvex_records::automations::Creator::Package>(&creator.value)) {
         return Origin{Origin::Package{SharedText(to_ascii_lowercase(package->owner)),
                                       SharedText(to_ascii_lowercase(package->name))}};
     }
@@ -246,11 +247,14 @@ void append_key_part(std::string& key, std::string_view part) {
     key += part;
 }
 
-void append_creator_key(std::string& key, const tarvex_records::automations::Creator& creator, bool with_version) {
-    if (const auto* module = std::get_if<tarvex_records::automations::Creator::Module>(&creator.value)) {
+void append_creator_key(std::string& key, const tarvex_records::automations::Creator& creator,
+                        bool with_version) {
+    if (const auto* module =
+            std::get_if<tarvex_records::automations::Creator::Module>(&creator.value)) {
         key += 'm';
         append_key_part(key, module->referrer);
-    } else if (const auto* package = std::get_if<tarvex_records::automations::Creator::Package>(&creator.value)) {
+    } else if (const auto* package =
+                   std::get_if<tarvex_records::automations::Creator::Package>(&creator.value)) {
         key += 'p';
         append_key_part(key, package->owner);
         append_key_part(key, package->name);

@@ -92,7 +92,8 @@ void append_key_part(std::string& key, std::string_view part);
 
 /// Appends the creator's kind letter and parts to `key`; a package's version only when
 /// `with_version`.
-void append_creator_key(std::string& key, const tarvex_records::automations::Creator& creator, bool with_version);
+void append_creator_key(std::string& key, const tarvex_records::automations::Creator& creator,
+                        bool with_version);
 
 /// The root entry of `id` when it names a creator or a creator's own root, else the lookup's
 /// error or "does not name a creator-seated root".

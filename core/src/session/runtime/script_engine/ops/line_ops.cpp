@@ -1,13 +1,13 @@
 #include "session/runtime/script_engine/ops/line_ops.hpp"
 
 #include "convert/strings.hpp"
-#include "settings/colour_record.hpp"
-#include "settings/link_record.hpp"
 #include "ops/op_binding.hpp"
 #include "session/runtime/script_engine/convert/script_forms.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 #include "session/runtime/script_engine/ops/pane_ops.hpp"
 #include "session/runtime/script_engine/ops/styled_payload.hpp"
+#include "settings/colour_record.hpp"
+#include "settings/link_record.hpp"
 
 #include <v8.h>
 
@@ -216,9 +216,11 @@ SharedText shown_text(std::string_view text) {
 // borrowed: a getter may call back into an op.
 LineResult<Style> read_style(OpCall& call, v8::Local<v8::Value> fg, v8::Local<v8::Value> bg) {
     Style style;
-    auto foreground = forms::span_color_from_v8(call.scope(), fg, tarvex_records::settings::ColorSide::Foreground);
+    auto foreground = forms::span_color_from_v8(call.scope(), fg,
+                                                tarvex_records::settings::ColorSide::Foreground);
     if (!foreground) return std::unexpected(LineOpError(std::move(foreground.error().message)));
-    auto background = forms::span_color_from_v8(call.scope(), bg, tarvex_records::settings::ColorSide::Background);
+    auto background = forms::span_color_from_v8(call.scope(), bg,
+                                                tarvex_records::settings::ColorSide::Background);
     if (!background) return std::unexpected(LineOpError(std::move(background.error().message)));
     if (*foreground) style.fg = **foreground;
     if (*background && !std::holds_alternative<Color::DefaultForeground>((*background)->value)) {
@@ -273,8 +275,9 @@ LineOpError invalid(std::string message) {
 }
 
 // A splice run's colour: a wire colour given a meaning, or unset.
-LineResult<std::optional<Color>> segment_color(const std::optional<tarvex_records::settings::ColorWire>& wire,
-                                               tarvex_records::settings::ColorSide side) {
+LineResult<std::optional<Color>>
+segment_color(const std::optional<tarvex_records::settings::ColorWire>& wire,
+              tarvex_records::settings::ColorSide side) {
     if (!wire) return std::optional<Color>();
     auto color = tarvex_records::settings::color_from_wire(*wire, side);
     if (!color) return std::unexpected(invalid(color.error().short_text()));
@@ -304,7 +307,8 @@ LineResult<> splice(OpCall& call, EditTarget target, const std::vector<StyledRun
         auto bg = segment_color(run.bg, tarvex_records::settings::ColorSide::Background);
         if (!bg) return std::unexpected(std::move(bg.error()));
         if (run.link) {
-            if (const auto* callback = std::get_if<tarvex_records::settings::LinkWire::Callback>(&run.link->value)) {
+            if (const auto* callback =
+                    std::get_if<tarvex_records::settings::LinkWire::Callback>(&run.link->value)) {
                 if (callback->cb >= functions.size()) {
                     return std::unexpected(invalid("link callback index out of range"));
                 }

@@ -1,8 +1,8 @@
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 
 #include "logging/log.hpp"
-#include "script_packages/capabilities.hpp"
 #include "ops/op_binding.hpp"
+#include "script_packages/capabilities.hpp"
 
 #include <fmt/format.h>
 #include <v8.h>
@@ -79,7 +79,8 @@ SessionRuntimeState& session_state(OpState& state) {
 
 std::expected<void, NotCapable> check_grant(OpState& state, Grant grant) {
     auto grants = read_slot<TarvexGrants>(state);
-    const auto& flag = tarvex_records::script_packages::kCapabilityFlags[static_cast<std::size_t>(grant)];
+    const auto& flag =
+        tarvex_records::script_packages::kCapabilityFlags[static_cast<std::size_t>(grant)];
     if (grants->capabilities.*flag.flag) return {};
     return std::unexpected(NotCapable{flag.name});
 }

@@ -81,10 +81,10 @@ PaneOwner caller_owner(OpState& state) {
 
 tarvex_records::settings::PaneInfo pane_info(const PaneEntry& entry, bool created) {
     return tarvex_records::settings::PaneInfo{.name = entry.name.str(),
-                            .kind = entry.kind,
-                            .is_main = entry.is_main,
-                            .name_id = static_cast<std::uint32_t>(entry.name_id),
-                            .created = created};
+                                              .kind = entry.kind,
+                                              .is_main = entry.is_main,
+                                              .name_id = static_cast<std::uint32_t>(entry.name_id),
+                                              .created = created};
 }
 
 constexpr std::string_view kNoIntrospection = "cross-session pane introspection is not supported "
@@ -121,7 +121,8 @@ op_tarvex_pane_resolve(OpCall& call, std::uint32_t session, std::string name) {
     return pane_info(*entry, false);
 }
 
-PaneResult<std::vector<tarvex_records::settings::PaneInfo>> op_tarvex_pane_list(OpCall& call, std::uint32_t session) {
+PaneResult<std::vector<tarvex_records::settings::PaneInfo>>
+op_tarvex_pane_list(OpCall& call, std::uint32_t session) {
     OpState& state = op_state(call);
     if (auto granted = check_pane_grants(state, session); !granted) {
         return std::unexpected(granted.error());
@@ -186,9 +187,9 @@ std::optional<double> split_size(std::optional<double> value) {
     return static_cast<double>(size);
 }
 
-PaneResult<tarvex_records::settings::PaneInfo> op_tarvex_pane_split(OpCall& call, std::uint32_t session,
-                                                  std::string reference, std::string direction_text,
-                                                  SplitSpec spec) {
+PaneResult<tarvex_records::settings::PaneInfo>
+op_tarvex_pane_split(OpCall& call, std::uint32_t session, std::string reference,
+                     std::string direction_text, SplitSpec spec) {
     OpState& state = op_state(call);
     if (auto granted = check_pane_grants(state, session); !granted) {
         return std::unexpected(granted.error());
@@ -219,10 +220,10 @@ PaneResult<tarvex_records::settings::PaneInfo> op_tarvex_pane_split(OpCall& call
     const PaneOwner owner = caller_owner(state);
     if (!is_own_session(state, session)) {
         tarvex_records::settings::PaneInfo provisional{.name = spec.name,
-                                     .kind = kind,
-                                     .is_main = false,
-                                     .name_id = std::nullopt,
-                                     .created = false};
+                                                       .kind = kind,
+                                                       .is_main = false,
+                                                       .name_id = std::nullopt,
+                                                       .created = false};
         deliver_session_action(
             state, session,
             action::RemotePaneSplit{.owner = owner,

@@ -185,7 +185,8 @@ void report_non_home(OpState& state, std::string_view verb, const Origin& produc
     const std::string shown = origin_display(producer);
     warn_throttled(state, fmt::format("tarvex: interop {} by {} ignored in {}: not its home "
                                       "instance",
-                                      verb, shown, tarvex_records::automations::isolate_id_display(isolate)));
+                                      verb, shown,
+                                      tarvex_records::automations::isolate_id_display(isolate)));
     auto& reported = session_state(state).store.foreign_write_warned;
     if (!reported.emplace(producer, isolate).second) return;
     push_runtime_action(

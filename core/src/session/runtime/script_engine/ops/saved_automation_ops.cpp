@@ -1,13 +1,13 @@
 #include "session/runtime/script_engine/ops/saved_automation_ops.hpp"
 
-#include "convert/described_enum.hpp"
-#include "convert/value_converter.hpp"
 #include "automations/aliases.hpp"
 #include "automations/automation_file.hpp"
 #include "automations/hotkeys.hpp"
-#include "script_packages/package_names.hpp"
 #include "automations/triggers.hpp"
+#include "convert/described_enum.hpp"
+#include "convert/value_converter.hpp"
 #include "ops/op_binding.hpp"
+#include "script_packages/package_names.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/script_engine/convert/script_forms.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
@@ -65,11 +65,13 @@ template <typename T> using Saved = std::expected<T, UserAutomationError>;
 
 // Where each kind is kept, and the actions that bring a change into the calling session's
 // running automations under the same owner the saved ones load with (the user, main isolate).
-template <const tarvex_records::automations::AutomationFile& File, typename Added, typename Removed> struct SavedKindOf {
+template <const tarvex_records::automations::AutomationFile& File, typename Added, typename Removed>
+struct SavedKindOf {
     static constexpr const tarvex_records::automations::AutomationFile& kFile = File;
     template <typename Definition>
     static RuntimeAction added(SharedText name, Definition definition) {
-        return Added{std::move(definition), tarvex_records::automations::Creator{}, std::move(name), std::nullopt};
+        return Added{std::move(definition), tarvex_records::automations::Creator{}, std::move(name),
+                     std::nullopt};
     }
     static RuntimeAction removed(SharedText name) {
         return Removed{.creator = {}, .name = std::move(name), .isolate = {}};
@@ -79,13 +81,16 @@ template <const tarvex_records::automations::AutomationFile& File, typename Adde
 template <typename Map> struct SavedKind;
 template <>
 struct SavedKind<tarvex_records::automations::Aliases>
-    : SavedKindOf<tarvex_records::automations::kAliasesFile, action::CreateAlias, action::RemoveAlias> {};
+    : SavedKindOf<tarvex_records::automations::kAliasesFile, action::CreateAlias,
+                  action::RemoveAlias> {};
 template <>
 struct SavedKind<tarvex_records::automations::Triggers>
-    : SavedKindOf<tarvex_records::automations::kTriggersFile, action::CreateTrigger, action::RemoveTrigger> {};
+    : SavedKindOf<tarvex_records::automations::kTriggersFile, action::CreateTrigger,
+                  action::RemoveTrigger> {};
 template <>
 struct SavedKind<tarvex_records::automations::Hotkeys>
-    : SavedKindOf<tarvex_records::automations::kHotkeysFile, action::CreateHotkey, action::RemoveHotkey> {};
+    : SavedKindOf<tarvex_records::automations::kHotkeysFile, action::CreateHotkey,
+                  action::RemoveHotkey> {};
 
 UserAutomationError persist_error(const tarvex_platform::Error& error) {
     return {"failed to persist automation: " + error.full_text()};
@@ -109,8 +114,8 @@ Saved<void> check_home(const SessionRuntimeState& session) {
 template <typename Map> Saved<Map> load_saved(OpState& state) {
     const SessionRuntimeState& session = session_state(state);
     if (auto home = check_home(session); !home) return std::unexpected(home.error());
-    auto loaded = tarvex_records::automations::load_automation_file<Map>(session.home, session.server_name.view(),
-                                                    SavedKind<Map>::kFile);
+    auto loaded = tarvex_records::automations::load_automation_file<Map>(
+        session.home, session.server_name.view(), SavedKind<Map>::kFile);
     if (!loaded) return std::unexpected(persist_error(loaded.error()));
     return std::move(*loaded);
 }
@@ -120,8 +125,8 @@ template <typename Map>
 Saved<bool> change_saved(OpState& state, const std::function<bool(Map&)>& change) {
     const SessionRuntimeState& session = session_state(state);
     if (auto home = check_home(session); !home) return std::unexpected(home.error());
-    auto written = tarvex_records::automations::update_automation_file<Map>(session.home, session.server_name.view(),
-                                                       SavedKind<Map>::kFile, change);
+    auto written = tarvex_records::automations::update_automation_file<Map>(
+        session.home, session.server_name.view(), SavedKind<Map>::kFile, change);
     if (!written) return std::unexpected(persist_error(written.error()));
     return *written;
 }
@@ -211,9 +216,11 @@ Saved<bool> op_save(OpCall& call, TextOrEmpty name, typename Map::mapped_type de
     return save_definition<Map>(call, std::move(name), std::move(definition));
 }
 
-Saved<bool> op_save_trigger(OpCall& call, TextOrEmpty name, tarvex_records::automations::TriggerHelper helper) {
+Saved<bool> op_save_trigger(OpCall& call, TextOrEmpty name,
+                            tarvex_records::automations::TriggerHelper helper) {
     return save_definition<tarvex_records::automations::Triggers>(
-        call, std::move(name), tarvex_records::automations::trigger_definition_from_helper(std::move(helper)));
+        call, std::move(name),
+        tarvex_records::automations::trigger_definition_from_helper(std::move(helper)));
 }
 
 template <typename Map>
@@ -233,9 +240,11 @@ void bind_saved_automation_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls)
     bind_kind<tarvex_records::automations::Aliases>(decls, "alias", "aliases");
     bind_kind<tarvex_records::automations::Triggers>(decls, "trigger", "triggers");
     bind_kind<tarvex_records::automations::Hotkeys>(decls, "hotkey", "hotkeys");
-    replace_op(decls, jsops::sync_op<&op_save<tarvex_records::automations::Aliases>>("op_tarvex_save_user_alias"));
+    replace_op(decls, jsops::sync_op<&op_save<tarvex_records::automations::Aliases>>(
+                          "op_tarvex_save_user_alias"));
     replace_op(decls, jsops::sync_op<&op_save_trigger>("op_tarvex_save_user_trigger"));
-    replace_op(decls, jsops::sync_op<&op_save<tarvex_records::automations::Hotkeys>>("op_tarvex_save_user_hotkey"));
+    replace_op(decls, jsops::sync_op<&op_save<tarvex_records::automations::Hotkeys>>(
+                          "op_tarvex_save_user_hotkey"));
 }
 
 } // namespace tarvex_core::session::runtime::script_engine::ops

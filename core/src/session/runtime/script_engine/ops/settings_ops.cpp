@@ -1,11 +1,11 @@
 #include "session/runtime/script_engine/ops/settings_ops.hpp"
 
 #include "convert/value_converter.hpp"
+#include "map_keys/room_key.hpp"
+#include "ops/op_binding.hpp"
 #include "record_files/credential_entries.hpp"
 #include "script_packages/package_params.hpp"
 #include "script_packages/package_secrets.hpp"
-#include "map_keys/room_key.hpp"
-#include "ops/op_binding.hpp"
 #include "session/runtime/script_engine/convert/script_forms.hpp"
 #include "session/runtime/script_engine/ops/op_frame.hpp"
 
@@ -38,7 +38,8 @@ v8::Local<v8::Value> written_or_thrown(OpCall& call, convert::Written written) {
 
 v8::Local<v8::Value> op_tarvex_get_settings(OpCall& call) {
     // A copy, so no borrow is held while the object is built.
-    const tarvex_records::settings::ScriptSettings settings = *session_state(op_state(call)).script_settings;
+    const tarvex_records::settings::ScriptSettings settings =
+        *session_state(op_state(call)).script_settings;
     return written_or_thrown(call, convert::v8_serialize_script_settings(call.scope(), settings));
 }
 
@@ -63,8 +64,9 @@ std::optional<std::string> read_secret(OpState& state, const SessionRuntimeState
     const SecretStore store = read_slot<OpsSecretStore>(state)->store;
     tarvex_platform::credentials::CredentialStore& reader =
         store ? *store : tarvex_platform::credentials::no_credential_store();
-    return tarvex_records::script_packages::package_secret_get(tarvex_records::record_files::make_secret_context(reader, session.home),
-                                      session.server_name.view(), spec, key);
+    return tarvex_records::script_packages::package_secret_get(
+        tarvex_records::record_files::make_secret_context(reader, session.home),
+        session.server_name.view(), spec, key);
 }
 
 v8::Local<v8::Value> op_tarvex_param_get(OpCall& call, TextOrEmpty spec, TextOrEmpty key) {
@@ -99,7 +101,8 @@ op_tarvex_mapper_get_current_location(OpCall& call) {
     if (!location) return null_value(call);
     json::Value room = nullptr;
     if (location->room_number) room = json::Value(*location->room_number);
-    const json::Value form(json::Array{tarvex_records::map_keys::area_id_to_script_form(location->area), room});
+    const json::Value form(
+        json::Array{tarvex_records::map_keys::area_id_to_script_form(location->area), room});
     return written_or_thrown(call, convert::v8_serialize_json_value(call.scope(), form));
 }
 

@@ -17,8 +17,9 @@ namespace records = tarvex_records;
 
 constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine::package_provider"};
 
-records::script_packages::LockedPackage new_locked_package(const std::string& specifier, const std::string& version,
-                                         const std::string& integrity) {
+records::script_packages::LockedPackage new_locked_package(const std::string& specifier,
+                                                           const std::string& version,
+                                                           const std::string& integrity) {
     return {.specifier = specifier, .last_resolved_version = version, .integrity = integrity};
 }
 
@@ -107,8 +108,8 @@ std::optional<std::string> PackageProviderState::blob_text(const std::string& co
 SharedPackage PackageProviderState::load_cached_package(const PackageRef& package,
                                                         std::string_view version) {
     if (!setup_.cache_root) return nullptr;
-    auto record =
-        records::script_packages::read_cached_resolution(*setup_.cache_root, package.owner, package.name, version);
+    auto record = records::script_packages::read_cached_resolution(
+        *setup_.cache_root, package.owner, package.name, version);
     if (!record) return nullptr;
     for (const records::script_packages::CachedModule& module : record->modules) {
         auto key = records::script_packages::package_blob_key(module.content_hash);
@@ -148,7 +149,8 @@ void PackageProviderState::record_dependency_requirements(
 
 bool PackageProviderState::is_local_package(const PackageRef& package) const {
     if (package.owner != "local" && package.owner != setup_.local_owner) return false;
-    auto local = records::script_packages::local_package_load(setup_.home, *setup_.server_name, package.name);
+    auto local = records::script_packages::local_package_load(setup_.home, *setup_.server_name,
+                                                              package.name);
     return local && local->has_value();
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "borrow_cell.hpp"
+#include "package_provider/package_provider.hpp"
+#include "packages/package_api_client.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/package_params.hpp"
 #include "script_packages/resolved_package.hpp"
-#include "package_provider/package_provider.hpp"
-#include "packages/package_api_client.hpp"
 #include "semver/version.hpp"
 #include "version_rules.hpp"
 
@@ -122,7 +122,8 @@ public:
     /// newest published one whose whole dependency closure stays within `consent` and accepts
     /// this program; the last resolved version when the registry is out of reach. Reads only.
     boost::asio::awaitable<std::expected<std::string, VersionSelectionError>>
-    select_package_version(std::string specifier, tarvex_records::script_packages::PackagePermissions consent);
+    select_package_version(std::string specifier,
+                           tarvex_records::script_packages::PackagePermissions consent);
 
     /// Takes the coexisting packages out, for the session's warning.
     [[nodiscard]] std::vector<CoexistingPackage> take_coexisting_versions();
@@ -159,8 +160,8 @@ private:
     BorrowCell<std::optional<CompatibleVersionTable>> compatible_versions_;
     BorrowCell<std::map<PackageRef, std::string>> requested_versions_;
     BorrowCell<std::vector<CoexistingPackage>> coexisting_versions_;
-    BorrowCell<
-        std::vector<std::pair<std::string, std::vector<tarvex_records::script_packages::PackageParameter>>>>
+    BorrowCell<std::vector<
+        std::pair<std::string, std::vector<tarvex_records::script_packages::PackageParameter>>>>
         package_params_;
     BorrowCell<std::vector<std::pair<std::string, std::string>>> min_client_versions_;
     BorrowCell<tarvex_records::script_packages::PackagePermissions> package_set_permissions_;

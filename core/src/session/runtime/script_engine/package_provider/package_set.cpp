@@ -1,6 +1,6 @@
 #include "json/codec.hpp"
-#include "script_packages/permission_rules.hpp"
 #include "package_provider_state.hpp"
+#include "script_packages/permission_rules.hpp"
 
 #include <algorithm>
 #include <set>
@@ -19,7 +19,8 @@ struct PendingPackage {
     bool is_root = false;
 };
 
-std::optional<PackageManifest> answer_manifest(const records::script_packages::ResolvedPackageWire& wire) {
+std::optional<PackageManifest>
+answer_manifest(const records::script_packages::ResolvedPackageWire& wire) {
     auto text = json::to_text(wire.manifest, {.layout = json::Layout::Compact});
     if (!text) return std::nullopt;
     auto manifest = records::script_packages::package_manifest_from_json(*text);
@@ -38,7 +39,8 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
     std::vector<ResolvedEntry> resolved;
     std::vector<ResolvedEntry> roots;
     std::vector<DependencyEdge> edges;
-    std::vector<std::pair<std::string, std::vector<records::script_packages::PackageParameter>>> params;
+    std::vector<std::pair<std::string, std::vector<records::script_packages::PackageParameter>>>
+        params;
     std::vector<std::pair<std::string, std::string>> min_versions;
     std::map<std::tuple<std::string, std::string, std::optional<std::string>>,
              tarvex_cloud::backends::CloudResult<records::script_packages::ResolvedPackageWire>>
@@ -57,7 +59,8 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
             const auto lock = setup_.package_lock->read();
             auto entry = std::ranges::find(*lock, text, &LockedPackage::specifier);
             if (entry != lock->end()) {
-                if (const auto* pin = std::get_if<records::script_packages::PinnedVersion>(&entry->mode)) {
+                if (const auto* pin =
+                        std::get_if<records::script_packages::PinnedVersion>(&entry->mode)) {
                     pending.version = pin->version;
                     pending.version_fixed = true;
                 }
@@ -78,10 +81,9 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
             known = answers.emplace(std::move(key), std::move(asked)).first;
             // A root asked for at its newest version is often reached again by that number.
             if (known->second) {
-                answers.emplace(
-                    std::make_tuple(entry.owner, entry.name,
-                                    std::optional<std::string>(known->second->version)),
-                    known->second);
+                answers.emplace(std::make_tuple(entry.owner, entry.name,
+                                                std::optional<std::string>(known->second->version)),
+                                known->second);
             }
         }
         const auto& answer = known->second;
@@ -91,7 +93,8 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
         const std::optional<PackageManifest> manifest = answer_manifest(*answer);
         if (entry.is_root) {
             roots.push_back({entry.owner, entry.name, version, entry.version_fixed});
-            const std::string specifier = records::script_packages::package_specifier(entry.owner, entry.name);
+            const std::string specifier =
+                records::script_packages::package_specifier(entry.owner, entry.name);
             if (manifest && !manifest->params.empty())
                 params.emplace_back(specifier, manifest->params);
             if (manifest && manifest->min_tarvex_version) {
@@ -99,8 +102,10 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
             }
         }
         if (!visited.insert({entry.owner, entry.name, version}).second) continue;
-        if (manifest) records::script_packages::permissions_union(permissions, manifest->permissions);
-        for (const records::script_packages::ResolvedDependency& dependency : answer->dependencies) {
+        if (manifest)
+            records::script_packages::permissions_union(permissions, manifest->permissions);
+        for (const records::script_packages::ResolvedDependency& dependency :
+             answer->dependencies) {
             if (dependency.owner_nickname.empty()) continue;
             const bool exact = version_req_is_exact(dependency.range);
             resolved.push_back(

@@ -1,7 +1,7 @@
 #include "json/codec.hpp"
+#include "package_provider_state.hpp"
 #include "script_packages/local_package.hpp"
 #include "script_packages/package_cache.hpp"
-#include "package_provider_state.hpp"
 #include "text/utf8.hpp"
 
 #include <boost/asio/redirect_error.hpp>
@@ -107,7 +107,8 @@ void PackageProviderState::keep(const SharedPackage& provided, bool record, bool
 PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
                                                       std::optional<PackageReferrer> requester,
                                                       bool record) {
-    const std::string specifier = records::script_packages::package_specifier(package.owner, package.name);
+    const std::string specifier =
+        records::script_packages::package_specifier(package.owner, package.name);
     const bool direct = !requester.has_value();
 
     std::optional<std::string> pinned;
@@ -117,7 +118,8 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
         const auto lock = setup_.package_lock->read();
         auto entry = std::ranges::find(*lock, specifier, &LockedPackage::specifier);
         if (entry != lock->end()) {
-            if (const auto* pin = std::get_if<records::script_packages::PinnedVersion>(&entry->mode))
+            if (const auto* pin =
+                    std::get_if<records::script_packages::PinnedVersion>(&entry->mode))
                 pinned = pin->version;
             last_resolved = entry->last_resolved_version;
             locked_integrity = entry->integrity;
@@ -161,7 +163,8 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
     }
 
     if (package.owner == "local" || package.owner == setup_.local_owner) {
-        auto local = records::script_packages::local_package_load(setup_.home, *setup_.server_name, package.name);
+        auto local = records::script_packages::local_package_load(setup_.home, *setup_.server_name,
+                                                                  package.name);
         if (local && *local) {
             ProvidedPackage provided{.owner = package.owner,
                                      .name = package.name,
@@ -209,9 +212,10 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
     }
 
     auto manifest_text = json::to_text(wire.manifest, {.layout = json::Layout::Compact});
-    auto manifest = manifest_text ? records::script_packages::package_manifest_from_json(*manifest_text)
-                                  : tarvex_platform::Result<PackageManifest>(
-                                        std::unexpected(std::move(manifest_text.error())));
+    auto manifest = manifest_text
+                        ? records::script_packages::package_manifest_from_json(*manifest_text)
+                        : tarvex_platform::Result<PackageManifest>(
+                              std::unexpected(std::move(manifest_text.error())));
     if (!manifest) {
         co_return failure(
             PackageError::InvalidManifest{specifier + ": " + manifest.error().full_text()});
@@ -219,8 +223,8 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
     if (auto message = check_min_client_version(package.name, *manifest)) {
         co_return failure(PackageError::Other{specifier + " not loaded: " + *message});
     }
-    const auto missing = records::script_packages::package_params_missing(setup_.home, *setup_.server_name, specifier,
-                                                        manifest->params, setup_.has_secret);
+    const auto missing = records::script_packages::package_params_missing(
+        setup_.home, *setup_.server_name, specifier, manifest->params, setup_.has_secret);
     if (!missing.empty()) {
         std::string keys;
         for (const auto& key : missing)
@@ -268,7 +272,8 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
             }
             if (setup_.cache_root) {
                 if (auto key = records::script_packages::package_blob_key(module.content_hash)) {
-                    (void)records::script_packages::package_blob_write(*setup_.cache_root, *key, *fetched);
+                    (void)records::script_packages::package_blob_write(*setup_.cache_root, *key,
+                                                                       *fetched);
                 }
             }
             text = std::move(*fetched);
@@ -278,14 +283,14 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
 
     if (setup_.cache_root) {
         records::script_packages::CachedResolution cached{.version = version,
-                                        .integrity = integrity,
-                                        .manifest = *manifest,
-                                        .modules = {},
-                                        .dependencies = wire.dependencies};
+                                                          .integrity = integrity,
+                                                          .manifest = *manifest,
+                                                          .modules = {},
+                                                          .dependencies = wire.dependencies};
         for (const auto& module : wire.modules)
             cached.modules.push_back({module.subpath, module.content_hash});
-        (void)records::script_packages::write_cached_resolution(*setup_.cache_root, package.owner, package.name,
-                                              cached);
+        (void)records::script_packages::write_cached_resolution(*setup_.cache_root, package.owner,
+                                                                package.name, cached);
     }
 
     auto shared = std::make_shared<const ProvidedPackage>(std::move(provided));

@@ -1,6 +1,6 @@
 #include "json/codec.hpp"
-#include "script_packages/permission_rules.hpp"
 #include "package_provider_state.hpp"
+#include "script_packages/permission_rules.hpp"
 #include "semver/min_client_version.hpp"
 
 #include <algorithm>
@@ -24,7 +24,8 @@ struct Closure {
 
 // Registry answers of one selection: the candidates' closures share most of their packages.
 using Answers =
-    std::map<VersionKey, tarvex_cloud::backends::CloudResult<records::script_packages::ResolvedPackageWire>>;
+    std::map<VersionKey,
+             tarvex_cloud::backends::CloudResult<records::script_packages::ResolvedPackageWire>>;
 
 boost::asio::awaitable<Closure>
 closure_requirements(const tarvex_cloud::packages::PackageApiClient& client, Answers& answers,
@@ -55,13 +56,15 @@ closure_requirements(const tarvex_cloud::packages::PackageApiClient& client, Ans
                  : tarvex_platform::Result<PackageManifest>(std::unexpected(text.error()));
         if (manifest) {
             if (!closure.invalid_entry) {
-                closure.invalid_entry = records::script_packages::permission_entries_error(manifest->permissions);
+                closure.invalid_entry =
+                    records::script_packages::permission_entries_error(manifest->permissions);
             }
             records::script_packages::permissions_union(closure.permissions, manifest->permissions);
             semver::note_min_client_version(closure.client_version, name,
                                             manifest->min_tarvex_version);
         }
-        for (const records::script_packages::ResolvedDependency& dependency : answer->dependencies) {
+        for (const records::script_packages::ResolvedDependency& dependency :
+             answer->dependencies) {
             if (dependency.owner_nickname.empty()) continue;
             pending.emplace_back(dependency.owner_nickname, dependency.name,
                                  dependency.resolved_version);
@@ -88,7 +91,8 @@ PackageProviderState::select_package_version(std::string specifier,
         const auto lock = setup_.package_lock->read();
         auto entry = std::ranges::find(*lock, specifier, &LockedPackage::specifier);
         if (entry != lock->end()) {
-            if (const auto* pin = std::get_if<records::script_packages::PinnedVersion>(&entry->mode))
+            if (const auto* pin =
+                    std::get_if<records::script_packages::PinnedVersion>(&entry->mode))
                 pinned = pin->version;
             last_resolved = entry->last_resolved_version;
         }
@@ -135,7 +139,8 @@ PackageProviderState::select_package_version(std::string specifier,
             if (!first_refusal) first_refusal = std::move(closure.invalid_entry);
             continue;
         }
-        if (!records::script_packages::permissions_covered_by(closure.permissions, consent)) continue;
+        if (!records::script_packages::permissions_covered_by(closure.permissions, consent))
+            continue;
         auto refusal = semver::validate_min_version(closure.client_version, setup_.program_version);
         if (!refusal) co_return candidate;
         if (!first_refusal) first_refusal = std::move(*refusal);

@@ -39,23 +39,26 @@ std::string describe_form(const Color& color) {
 }
 
 std::string describe_form(const tarvex_records::settings::ColorWire& wire) {
-    return std::visit(tarvex_platform::variant::Overloaded{
-                          [](const tarvex_records::settings::ColorWire::Name& n) { return "name " + n.text; },
-                          [](const tarvex_records::settings::ColorWire::Rgb& c) {
-                              return fmt::format("rgb {} {} {}", c.r, c.g, c.b);
-                          },
-                          [](const tarvex_records::settings::ColorWire::AnsiBold& a) {
-                              return fmt::format("ansi {} {}", a.color, a.bold);
-                          },
-                      },
-                      wire.value);
+    return std::visit(
+        tarvex_platform::variant::Overloaded{
+            [](const tarvex_records::settings::ColorWire::Name& n) { return "name " + n.text; },
+            [](const tarvex_records::settings::ColorWire::Rgb& c) {
+                return fmt::format("rgb {} {} {}", c.r, c.g, c.b);
+            },
+            [](const tarvex_records::settings::ColorWire::AnsiBold& a) {
+                return fmt::format("ansi {} {}", a.color, a.bold);
+            },
+        },
+        wire.value);
 }
 
 std::string describe_form(const tarvex_records::settings::LinkWire& link) {
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [](const tarvex_records::settings::LinkWire::Send& s) { return "send " + s.send; },
-            [](const tarvex_records::settings::LinkWire::Callback& c) { return fmt::format("cb {}", c.cb); },
+            [](const tarvex_records::settings::LinkWire::Callback& c) {
+                return fmt::format("cb {}", c.cb);
+            },
         },
         link.value);
 }
@@ -226,11 +229,12 @@ TEST_F(ScriptForms, WritesColoursPanesAndSpans) {
     EXPECT_EQ(write([](const Scope& s) { return v8_serialize_color(s, Color::Warn{}); }),
               R"("warn")");
     EXPECT_EQ(write([](const Scope& s) {
-                  return v8_serialize_pane_info(s, {.name = "main",
-                                                    .kind = tarvex_records::settings::PaneKind::Terminal,
-                                                    .is_main = true,
-                                                    .name_id = 0,
-                                                    .created = false});
+                  return v8_serialize_pane_info(
+                      s, {.name = "main",
+                          .kind = tarvex_records::settings::PaneKind::Terminal,
+                          .is_main = true,
+                          .name_id = 0,
+                          .created = false});
               }),
               R"({"name":"main","kind":"terminal","isMain":true,"nameId":0,"created":false})");
     EXPECT_EQ(write([](const Scope& s) {
@@ -238,10 +242,11 @@ TEST_F(ScriptForms, WritesColoursPanesAndSpans) {
                       s, {.name = "Chat", .kind = tarvex_records::settings::PaneKind::Widgets});
               }),
               R"({"name":"Chat","kind":"widgets","isMain":false,"nameId":null,"created":false})");
-    const std::vector<tarvex_records::settings::StyleSpan> spans = {{.begin = 0,
-                                                   .end = 5000000000,
-                                                   .fg = Color::Ansi{2, false},
-                                                   .bg = Color::DefaultBackground{}}};
+    const std::vector<tarvex_records::settings::StyleSpan> spans = {
+        {.begin = 0,
+         .end = 5000000000,
+         .fg = Color::Ansi{2, false},
+         .bg = Color::DefaultBackground{}}};
     EXPECT_EQ(
         write([&](const Scope& s) { return v8_serialize_style_spans(s, spans); }),
         R"([{"begin":0,"end":4294967295,"fg":{"color":"green","bold":false},"bg":"default"}])");
@@ -250,19 +255,23 @@ TEST_F(ScriptForms, WritesColoursPanesAndSpans) {
 }
 
 TEST_F(ScriptForms, WritesSettingsAreaIdsRoomKeysAndParameterValues) {
-    tarvex_records::settings::ScriptSettings settings = tarvex_records::settings::script_settings_from_settings(tarvex_records::settings::Settings{});
-    settings.command_input_behavior = tarvex_records::settings::CommandInputBehavior::SelectAllClearOnBlur;
+    tarvex_records::settings::ScriptSettings settings =
+        tarvex_records::settings::script_settings_from_settings(
+            tarvex_records::settings::Settings{});
+    settings.command_input_behavior =
+        tarvex_records::settings::CommandInputBehavior::SelectAllClearOnBlur;
     EXPECT_EQ(write([&](const Scope& s) { return v8_serialize_script_settings(s, settings); }),
               R"({"commandSeparator":";","rawLinePrefix":"\\\\","scrollbackLength":100000,)"
               R"("terminalFontFamily":"Geist Mono","terminalFontSize":16,"theme":"Tarvex",)"
               R"("commandInputBehavior":"selectAllClearOnBlur"})");
 
     auto id = [](std::string_view text) { return *tarvex_platform::uuid::parse_uuid(text); };
-    const std::vector<tarvex_records::settings::AreaId> areas = {id("00000000-0000-0001-0000-000000000002"),
-                                               id("00200000-0000-0000-ffff-ffffffffffff")};
+    const std::vector<tarvex_records::settings::AreaId> areas = {
+        id("00000000-0000-0001-0000-000000000002"), id("00200000-0000-0000-ffff-ffffffffffff")};
     EXPECT_EQ(write([&](const Scope& s) { return v8_serialize_area_id_list(s, areas); }),
               R"([[1,2],["9007199254740992n","18446744073709551615n"]])");
-    const std::vector<tarvex_records::map_keys::RoomKey> path = {{areas[0], 1}, {areas[0], -2}, {areas[0], 3}};
+    const std::vector<tarvex_records::map_keys::RoomKey> path = {
+        {areas[0], 1}, {areas[0], -2}, {areas[0], 3}};
     EXPECT_EQ(write([&](const Scope& s) { return v8_serialize_room_key_list(s, path); }),
               R"([[[1,2],1],[[1,2],-2],[[1,2],3]])");
     EXPECT_EQ(write([&](const Scope& s) { return v8_serialize_room_key_list(s, {}); }), "[]");
@@ -273,7 +282,8 @@ TEST_F(ScriptForms, WritesSettingsAreaIdsRoomKeysAndParameterValues) {
               R"({"b":1,"a":"9007199254740993n","c":[1.5,-3],"d":"-9007199254740993n"})");
 
     EXPECT_EQ(write([](const Scope& s) {
-                  return v8_serialize_automation_view(s, tarvex_records::automations::AutomationView{"n", "^x", false});
+                  return v8_serialize_automation_view(
+                      s, tarvex_records::automations::AutomationView{"n", "^x", false});
               }),
               R"({"name":"n","pattern":"^x","enabled":false})");
     EXPECT_EQ(write([](const Scope& s) { return v8_serialize_automation_view(s, std::nullopt); }),
@@ -302,14 +312,16 @@ TEST_F(ScriptForms, ReadsMapEnumerationsByExactName) {
         SCOPED_TRACE(c.expression);
         EXPECT_EQ(read(direction, c.expression), c.expected);
     }
-    EXPECT_EQ(
-        write([](const Scope& s) { return v8_serialize_direction(s, tarvex_records::map_keys::Direction::Other); }),
-        R"("Other")");
+    EXPECT_EQ(write([](const Scope& s) {
+                  return v8_serialize_direction(s, tarvex_records::map_keys::Direction::Other);
+              }),
+              R"("Other")");
 }
 
 TEST(IsolateIdentity, TokensAndCreatorTexts) {
-    const LinkIsolateToken token = make_link_isolate_token(
-        7, {tarvex_records::automations::IsolateId::Package{SharedText("ann"), SharedText("pkg"), SharedText("1.0.0")}});
+    const LinkIsolateToken token =
+        make_link_isolate_token(7, {tarvex_records::automations::IsolateId::Package{
+                                       SharedText("ann"), SharedText("pkg"), SharedText("1.0.0")}});
     EXPECT_EQ(token.text.view(), "7\x1Fpkg\x1F"
                                  "ann\x1Fpkg\x1F"
                                  "1.0.0");
@@ -318,7 +330,8 @@ TEST(IsolateIdentity, TokensAndCreatorTexts) {
     auto creator =
         creator_from_text(R"( {"kind":"package","name":"n","owner":"o","version":"1","x":2} )");
     ASSERT_THAT(creator, tarvex_testing::IsOk());
-    EXPECT_EQ(*creator, (tarvex_records::automations::Creator{tarvex_records::automations::Creator::Package{"o", "n", "1"}}));
+    EXPECT_EQ(*creator, (tarvex_records::automations::Creator{
+                            tarvex_records::automations::Creator::Package{"o", "n", "1"}}));
     EXPECT_THAT(creator_from_text(R"({"kind":"user"} x)"), tarvex_testing::HasError("line 1"));
     EXPECT_THAT(creator_from_text(R"({"kind":"package","name":"n"})"),
                 tarvex_testing::HasError("owner"));

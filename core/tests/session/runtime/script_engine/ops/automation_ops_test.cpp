@@ -95,7 +95,8 @@ protected:
 };
 
 TEST_F(AutomationOpsTest, APackageWithoutGrantsIsRefusedWhateverTheCreatorId) {
-    TestIsolate& bare = make_isolate(package("acme", "tools"), tarvex_records::script_packages::TarvexCapabilities{});
+    TestIsolate& bare = make_isolate(package("acme", "tools"),
+                                     tarvex_records::script_packages::TarvexCapabilities{});
     struct Case {
         std::string call;
         std::string_view item;

@@ -111,7 +111,8 @@ protected:
         return edits;
     }
 
-    TestIsolate& package_with(tarvex_records::script_packages::TarvexCapabilities grants, std::string name = "tools") {
+    TestIsolate& package_with(tarvex_records::script_packages::TarvexCapabilities grants,
+                              std::string name = "tools") {
         return make_isolate(package("acme", std::move(name)), grants);
     }
 
@@ -312,7 +313,8 @@ TEST_F(LineOpsTest, EditsQueueInCallOrderWithTheirColours) {
     EXPECT_THAT(take_edits(), ElementsAre("remove 5-6", "highlight 0-1 red/bg"));
 
     // A package needs "change-display".
-    TestIsolate& bare = make_isolate(package("acme", "bare"), tarvex_records::script_packages::TarvexCapabilities{});
+    TestIsolate& bare = make_isolate(package("acme", "bare"),
+                                     tarvex_records::script_packages::TarvexCapabilities{});
     for (const std::string_view call :
          {"ops.op_tarvex_remove(0, 1)", "ops.op_tarvex_line_remove(1, 0, 1)",
           "ops.op_tarvex_highlight(0, 1, 'red', null)", "ops.op_tarvex_replace('a', 0, 1)",

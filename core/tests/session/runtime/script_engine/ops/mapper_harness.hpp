@@ -72,8 +72,9 @@ protected:
     }
 
     /// An isolate with the promise helpers installed.
-    TestIsolate& mapper_isolate(tarvex_records::automations::IsolateId id = {},
-                                std::optional<tarvex_records::script_packages::TarvexCapabilities> grants = std::nullopt) {
+    TestIsolate& mapper_isolate(
+        tarvex_records::automations::IsolateId id = {},
+        std::optional<tarvex_records::script_packages::TarvexCapabilities> grants = std::nullopt) {
         TestIsolate& isolate = make_isolate(std::move(id), grants);
         run(isolate, kPromiseHelpers);
         return isolate;

@@ -180,7 +180,8 @@ TEST_F(MapperOpsTest, APackageNeedsTheMapperCapabilitiesAndArgumentsAreCheckedFi
     tarvex_records::script_packages::TarvexCapabilitiesWire wire;
     wire.mapper = {" WRITE "};
     TestIsolate& writer =
-        mapper_isolate(package("someone", "writer"), tarvex_records::script_packages::capabilities_from_wire(wire));
+        mapper_isolate(package("someone", "writer"),
+                       tarvex_records::script_packages::capabilities_from_wire(wire));
     const std::string read_refused =
         "Error: tarvex: this package did not request the 'mapper-read' capability";
     const std::string write_refused =

@@ -111,16 +111,17 @@ protected:
     }
 
     static tarvex_records::automations::IsolateId package(std::string owner, std::string name,
-                                     std::string version = "1.0.0") {
+                                                          std::string version = "1.0.0") {
         return {tarvex_records::automations::IsolateId::Package{SharedText(std::move(owner)),
-                                           SharedText(std::move(name)),
-                                           SharedText(std::move(version))}};
+                                                                SharedText(std::move(name)),
+                                                                SharedText(std::move(version))}};
     }
 
     /// A new isolate of the current build; the main isolate holds every grant.
-    TestIsolate& make_isolate(tarvex_records::automations::IsolateId id = {},
-                              std::optional<tarvex_records::script_packages::TarvexCapabilities> grants = std::nullopt,
-                              std::shared_ptr<const InteropReach> reach = nullptr) {
+    TestIsolate& make_isolate(
+        tarvex_records::automations::IsolateId id = {},
+        std::optional<tarvex_records::script_packages::TarvexCapabilities> grants = std::nullopt,
+        std::shared_ptr<const InteropReach> reach = nullptr) {
         EngineSharedHandles shared{
             .session_id = state_->id,
             .runtime_state = &*state_,
@@ -132,9 +133,12 @@ protected:
             .extension_factory = extension_factory_,
             .secrets = secrets_,
         };
-        const bool main = std::holds_alternative<tarvex_records::automations::IsolateId::Main>(id.value);
+        const bool main =
+            std::holds_alternative<tarvex_records::automations::IsolateId::Main>(id.value);
         IsolateExtensions built = build_script_extensions(
-            shared, id, grants.value_or(main ? all_grants() : tarvex_records::script_packages::TarvexCapabilities{}),
+            shared, id,
+            grants.value_or(main ? all_grants()
+                                 : tarvex_records::script_packages::TarvexCapabilities{}),
             home_.path() / "data" / std::to_string(isolates_.size()), std::move(reach));
         auto runtime = tarvex_jsrt::runtime::Runtime::create(
             {.role = tarvex_jsrt::runtime::RuntimeRole::UserMain,

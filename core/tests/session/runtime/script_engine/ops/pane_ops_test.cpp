@@ -85,7 +85,8 @@ protected:
 };
 
 TEST_F(PaneOpsTest, EveryOpNeedsPanesAndReachOthersForAnotherSession) {
-    TestIsolate& bare = make_isolate(package("acme", "bare"), tarvex_records::script_packages::TarvexCapabilities{});
+    TestIsolate& bare = make_isolate(package("acme", "bare"),
+                                     tarvex_records::script_packages::TarvexCapabilities{});
     tarvex_records::script_packages::TarvexCapabilities panes;
     panes.panes = true;
     TestIsolate& own_only = make_isolate(package("acme", "own"), panes);

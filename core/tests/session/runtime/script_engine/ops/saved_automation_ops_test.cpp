@@ -73,7 +73,8 @@ TEST_F(SavedAutomationOpsTest, WithoutAFileAliasesAreEmptyAndAFirstSaveCreatesIt
         const auto* added = action_if<action::CreateAlias>(action);
         ASSERT_NE(added, nullptr);
         EXPECT_EQ(added->name.view(), "k");
-        EXPECT_EQ(added->definition, tarvex_records::automations::AliasDefinition{.pattern = "^k$"});
+        EXPECT_EQ(added->definition,
+                  tarvex_records::automations::AliasDefinition{.pattern = "^k$"});
         EXPECT_EQ(added->creator, tarvex_records::automations::Creator{});
         EXPECT_FALSE(added->isolate.has_value());
         EXPECT_FALSE(added->fire_limit.has_value());

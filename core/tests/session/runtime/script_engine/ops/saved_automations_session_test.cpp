@@ -75,7 +75,8 @@ echo(`listed ${userAutomations.aliases.list().join(",")}`);
         << fmt::format("{}", fmt::join(main_.lines, "\n"));
     auto saved = tarvex_records::automations::load_server_aliases(home_.path(), "ice");
     ASSERT_TRUE(saved);
-    EXPECT_EQ(*saved, (tarvex_records::automations::Aliases{{"greet", {.pattern = "^hi$", .script = "wave"}}}));
+    EXPECT_EQ(*saved, (tarvex_records::automations::Aliases{
+                          {"greet", {.pattern = "^hi$", .script = "wave"}}}));
 
     // The alias runs in this session without a reload of its own.
     send(action::CommandInput{SharedText("hi")});

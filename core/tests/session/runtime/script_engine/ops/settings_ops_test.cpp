@@ -30,12 +30,13 @@ protected:
 
 TEST_F(SettingsOpsTest, SettingsAreACopyOfTheSessionsCellAsItIsNow) {
     testing_support::TestIsolate& main = make_isolate();
-    *state_->script_settings = tarvex_records::settings::ScriptSettings{.command_separator = ";",
-                                                      .raw_line_prefix = "\\",
-                                                      .scrollback_length = 500,
-                                                      .terminal_font_family = "Mono",
-                                                      .terminal_font_size = 12.5F,
-                                                      .theme = "Dark"};
+    *state_->script_settings =
+        tarvex_records::settings::ScriptSettings{.command_separator = ";",
+                                                 .raw_line_prefix = "\\",
+                                                 .scrollback_length = 500,
+                                                 .terminal_font_family = "Mono",
+                                                 .terminal_font_size = 12.5F,
+                                                 .theme = "Dark"};
     EXPECT_EQ(json_of(main, "op_tarvex_get_settings()"),
               R"({"commandSeparator":";","rawLinePrefix":"\\","scrollbackLength":500,)"
               R"("terminalFontFamily":"Mono","terminalFontSize":12.5,"theme":"Dark",)"
@@ -88,8 +89,9 @@ TEST_F(SettingsOpsTest, PackagesReadTheirOwnParametersAndTheUserReadsAny) {
 TEST_F(SettingsOpsTest, SecretParametersAreReadOnlyByTheirOwnPackagesHome) {
     auto store = std::make_shared<tarvex_testing::FakeCredentialStore>();
     for (std::string_view spec : {"tarvex://acme/tools", "tarvex://trusted/kit"}) {
-        ASSERT_TRUE(store->set_password(tarvex_records::record_files::package_secret_entry("ice", spec, "token"),
-                                        fmt::format("secret of {}", spec)));
+        ASSERT_TRUE(store->set_password(
+            tarvex_records::record_files::package_secret_entry("ice", spec, "token"),
+            fmt::format("secret of {}", spec)));
     }
     secrets_ = store;
     homes_->insert("acme", "tools", HomeIsolate::Own);
@@ -223,16 +225,19 @@ TEST_F(SecretParamsInKeyringSession, APackageReadsItsSecretFromTheSystemStore) {
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> store =
         tarvex_platform::credentials::make_system_credential_store(
             {.timeout = std::chrono::seconds(20)});
-    ASSERT_TRUE(tarvex_records::script_packages::package_secret_store(tarvex_records::record_files::make_secret_context(*store, home_.path()),
-                                             "ice", "tarvex://acme/tools", "token", "k3y"));
+    ASSERT_TRUE(tarvex_records::script_packages::package_secret_store(
+        tarvex_records::record_files::make_secret_context(*store, home_.path()), "ice",
+        "tarvex://acme/tools", "token", "k3y"));
     // Kept by the store, not by the fallback file.
-    EXPECT_FALSE(std::filesystem::exists(home_.path() / "ice" / tarvex_records::script_packages::kPackageSecretsFile));
+    EXPECT_FALSE(std::filesystem::exists(home_.path() / "ice" /
+                                         tarvex_records::script_packages::kPackageSecretsFile));
     secrets_ = store;
     testing_support::TestIsolate& own = make_isolate(package("acme", "tools"));
     EXPECT_EQ(eval(own, "ops.op_tarvex_param_get('tarvex://acme/tools', 'token')"), "k3y");
     EXPECT_EQ(eval(own, "ops.op_tarvex_param_get('tarvex://acme/tools', 'other')"), "null");
-    ASSERT_TRUE(tarvex_records::script_packages::package_secret_delete(tarvex_records::record_files::make_secret_context(*store, home_.path()),
-                                              "ice", "tarvex://acme/tools", "token"));
+    ASSERT_TRUE(tarvex_records::script_packages::package_secret_delete(
+        tarvex_records::record_files::make_secret_context(*store, home_.path()), "ice",
+        "tarvex://acme/tools", "token"));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "fake_registry.hpp"
+#include "run_task.hpp"
 #include "script_packages/package_cache.hpp"
 #include "script_packages/package_lock.hpp"
-#include "run_task.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -128,7 +128,8 @@ TEST_F(PackageProviderTest, PackageSetWithFailingRegistryEmptiesEveryResult) {
     resolve_set(*state, {"tarvex://ann/a", "not a specifier"});
     EXPECT_THAT(state->requested_versions(), IsEmpty());
     EXPECT_THAT(state->compatible_versions(), Optional(IsEmpty()));
-    EXPECT_EQ(state->package_set_permissions(), tarvex_records::script_packages::PackagePermissions{});
+    EXPECT_EQ(state->package_set_permissions(),
+              tarvex_records::script_packages::PackagePermissions{});
 }
 
 TEST_F(PackageProviderTest, DirectResolveRecordsTheLockAndNotesAnAutomaticUpdate) {
@@ -227,8 +228,8 @@ TEST_F(PackageProviderTest, TamperedBodyIsAnIntegrityMismatchAndNothingIsRecorde
     EXPECT_THAT(file_lock(home.path()), IsEmpty());
     // The checked bodies before it stay cached; the bad one was never stored.
     const auto cache = home.path() / "cache" / "packages";
-    EXPECT_TRUE(
-        tarvex_records::script_packages::package_blob_read(cache, tarvex_platform::crypto::sha256_hex("one")));
+    EXPECT_TRUE(tarvex_records::script_packages::package_blob_read(
+        cache, tarvex_platform::crypto::sha256_hex("one")));
     EXPECT_FALSE(tarvex_records::script_packages::package_blob_read(
         cache, tarvex_platform::crypto::sha256_hex("three")));
 }

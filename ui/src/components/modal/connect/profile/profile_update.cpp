@@ -3,8 +3,8 @@
 #include "components/modal/connect/password.hpp"
 #include "components/modal/connect/profile/tasks.hpp"
 #include "logging/log.hpp"
-#include "server_config/profile.hpp"
 #include "record_files/secret_fallback.hpp"
+#include "server_config/profile.hpp"
 #include "variant/overloaded.hpp"
 
 #include <algorithm>
@@ -117,7 +117,8 @@ ConnectTask on_submit(ConnectModal& modal) {
         return {};
     }
     std::string auto_login = modal.auto_login.text();
-    if (has_placeholder(auto_login) && tarvex_platform::text::trim_white_space(modal.password).empty() &&
+    if (has_placeholder(auto_login) &&
+        tarvex_platform::text::trim_white_space(modal.password).empty() &&
         !modal.has_saved_password) {
         modal.profile_error =
             "Enter a password for $PASSWORD, or remove $PASSWORD from the auto-login text.";
@@ -128,9 +129,9 @@ ConnectTask on_submit(ConnectModal& modal) {
         modal.profile_error = "Unexpected error: No action in progress.";
         return {};
     }
-    ProfileConfig config{.caption =
-                             std::string(tarvex_platform::text::trim_white_space(modal.profile_description)),
-                         .send_on_connect = std::move(auto_login)};
+    ProfileConfig config{
+        .caption = std::string(tarvex_platform::text::trim_white_space(modal.profile_description)),
+        .send_on_connect = std::move(auto_login)};
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [&](const CrudCreate&) -> ConnectTask {

@@ -4,8 +4,8 @@
 #include "files/safe_join.hpp"
 #include "files/write_file_atomic.hpp"
 #include "logging/log.hpp"
-#include "server_config/profile.hpp"
 #include "record_files/quoted_text.hpp"
+#include "server_config/profile.hpp"
 #include "server_config/server_folder.hpp"
 
 #include <fmt/format.h>
@@ -45,8 +45,8 @@ fs::file_status status_of(const fs::path& path) {
 
 Result<void> write_profile_json(const fs::path& file, const ProfileConfig& config,
                                 std::string failure) {
-    auto written =
-        tarvex_platform::files::write_file_atomic(file, records::server_config::profile_config_to_json(config));
+    auto written = tarvex_platform::files::write_file_atomic(
+        file, records::server_config::profile_config_to_json(config));
     if (!written) return std::unexpected(std::move(written.error()).context(std::move(failure)));
     return {};
 }
@@ -121,8 +121,8 @@ Result<ProfileEntry> update_profile(const fs::path& home, const std::string& ser
     return ProfileEntry{.name = name, .path = std::move(*dir), .config = std::move(config)};
 }
 
-Result<ProfileRef> delete_profile(const records::record_files::SecretContext& context, const std::string& server,
-                                  const std::string& name) {
+Result<ProfileRef> delete_profile(const records::record_files::SecretContext& context,
+                                  const std::string& server, const std::string& name) {
     if (!context.home) return std::unexpected(context.home.error());
     auto dir = profile_dir(*context.home, server, name);
     if (!dir) return std::unexpected(std::move(dir.error()));
@@ -144,7 +144,8 @@ Result<ProfileRef> delete_profile(const records::record_files::SecretContext& co
                 tarvex_platform::os_error(error)));
         }
     }
-    if (auto cleared = records::server_config::profile_password_delete(context, server, name); !cleared) {
+    if (auto cleared = records::server_config::profile_password_delete(context, server, name);
+        !cleared) {
         logging::warn(kProfileRecordLog,
                       "Failed to clear stored password for deleted profile '{}/{}': {}", server,
                       name, cleared.error().short_text());
@@ -155,7 +156,9 @@ Result<ProfileRef> delete_profile(const records::record_files::SecretContext& co
 Task task_load_server_profiles(ConnectServices services, std::string server) {
     return task_in_home<std::vector<ProfileEntry>>(
         "task_load_server_profiles", std::move(services),
-        [server](const fs::path& home) { return records::server_config::list_server_profiles(home, server); },
+        [server](const fs::path& home) {
+            return records::server_config::list_server_profiles(home, server);
+        },
         [server](Outcome<std::vector<ProfileEntry>> profiles) {
             return ProfilesLoaded{.server = server, .profiles = std::move(profiles)};
         });

@@ -28,8 +28,8 @@ update_profile(const std::filesystem::path& home, const std::string& server,
 /// missing folder is no failure (a line on standard output); a file in its place is, and then
 /// the password is left alone.
 [[nodiscard]] tarvex_platform::Result<ProfileRef>
-delete_profile(const tarvex_records::record_files::SecretContext& context, const std::string& server,
-               const std::string& name);
+delete_profile(const tarvex_records::record_files::SecretContext& context,
+               const std::string& server, const std::string& name);
 
 using Task = tarvex_toolkit::task::Task<ConnectMessage>;
 

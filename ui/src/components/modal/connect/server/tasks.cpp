@@ -15,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace config = tarvex_records::server_config;
-using tarvex_records::record_files::quoted_path;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
+using tarvex_records::record_files::quoted_path;
 
 Error failure(std::string message) { return Error(std::move(message)); }
 

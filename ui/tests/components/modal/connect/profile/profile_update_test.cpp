@@ -88,13 +88,14 @@ TEST_F(ProfileUpdateTest, WithTheStoreBrokenTheDialogSaysWhereThePasswordWent) {
     create_form("zed", "$PASSWORD", "pw");
     settle(modal, send(SubmitProfileForm{}));
     EXPECT_EQ(modal.password_storage, PasswordStorage::FallbackFile);
-    EXPECT_EQ(
-        records::server_config::profile_password_load(records::record_files::SecretContext{*store, home.path(), {}}, "mud", "zed"),
-        "pw");
+    EXPECT_EQ(records::server_config::profile_password_load(
+                  records::record_files::SecretContext{*store, home.path(), {}}, "mud", "zed"),
+              "pw");
 }
 
 TEST_F(ProfileUpdateTest, EditingAProfileWithASavedPasswordKeepsItWhenLeftBlank) {
-    ASSERT_TRUE(store->set_password(records::record_files::profile_password_entry("mud", "hero"), "old"));
+    ASSERT_TRUE(
+        store->set_password(records::record_files::profile_password_entry("mud", "hero"), "old"));
     settle(modal, send(EditProfile{"hero"}));
     EXPECT_EQ(modal.profile_action, ProfileCrudAction{CrudEdit{"hero"}});
     EXPECT_TRUE(modal.has_saved_password);
@@ -111,7 +112,8 @@ TEST_F(ProfileUpdateTest, EditingAProfileWithASavedPasswordKeepsItWhenLeftBlank)
 }
 
 TEST_F(ProfileUpdateTest, ClearingTheSavedPasswordMakesSubmitAskForOne) {
-    ASSERT_TRUE(store->set_password(records::record_files::profile_password_entry("mud", "hero"), "old"));
+    ASSERT_TRUE(
+        store->set_password(records::record_files::profile_password_entry("mud", "hero"), "old"));
     settle(modal, send(EditProfile{"hero"}));
     settle(modal, send(ClearStoredPassword{}));
     EXPECT_FALSE(modal.has_saved_password);

@@ -42,7 +42,8 @@ TEST_F(ProfileTasks, CreateWritesProfileJsonUnderTheServer) {
     auto created = create_profile(home.path(), "mud", "Zoë_1", kConfig);
     ASSERT_THAT(created, IsOk());
     EXPECT_EQ(created->path, profiles / "Zoë_1");
-    EXPECT_EQ(records::server_config::profile_config_read(profiles / "Zoë_1" / "profile.json"), kConfig);
+    EXPECT_EQ(records::server_config::profile_config_read(profiles / "Zoë_1" / "profile.json"),
+              kConfig);
 
     auto listed = std::get<ProfilesLoaded>(*task_load_server_profiles(services, "mud").run_work(0));
     EXPECT_EQ(listed.server, "mud");
@@ -86,12 +87,14 @@ TEST_F(ProfileTasks, UpdateOfAMissingProfileShowsWhereItLooked) {
     ASSERT_THAT(create_profile(home.path(), "mud", "hero", {}), IsOk());
     auto saved = update_profile(home.path(), "mud", "hero", kConfig);
     ASSERT_THAT(saved, IsOk());
-    EXPECT_EQ(records::server_config::profile_config_read(profiles / "hero" / "profile.json"), kConfig);
+    EXPECT_EQ(records::server_config::profile_config_read(profiles / "hero" / "profile.json"),
+              kConfig);
 }
 
 TEST_F(ProfileTasks, DeleteRemovesTheFolderAndTheStoredPassword) {
     ASSERT_THAT(create_profile(home.path(), "mud", "hero", kConfig), IsOk());
-    ASSERT_THAT(records::server_config::profile_password_store(context(), "mud", "hero", "pw"), IsOk());
+    ASSERT_THAT(records::server_config::profile_password_store(context(), "mud", "hero", "pw"),
+                IsOk());
     auto deleted =
         std::get<ProfileDeleted>(*task_delete_profile(services, "mud", "hero").run_work(0));
     EXPECT_EQ(deleted.profile, (ProfileRef{"mud", "hero"}));
@@ -100,7 +103,8 @@ TEST_F(ProfileTasks, DeleteRemovesTheFolderAndTheStoredPassword) {
 }
 
 TEST_F(ProfileTasks, DeletingAMissingProfileStillClearsItsPassword) {
-    ASSERT_THAT(records::server_config::profile_password_store(context(), "mud", "ghost", "pw"), IsOk());
+    ASSERT_THAT(records::server_config::profile_password_store(context(), "mud", "ghost", "pw"),
+                IsOk());
     ::testing::internal::CaptureStdout();
     EXPECT_THAT(delete_profile(context(), "mud", "ghost"), IsOk());
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -121,7 +125,8 @@ TEST_F(ProfileTasks, DeleteSucceedsWhenThePasswordCannotBeCleared) {
 
 TEST_F(ProfileTasks, DeleteRefusesAFileAndLeavesThePasswordAlone) {
     std::ofstream(profiles / "odd") << "x";
-    ASSERT_THAT(records::server_config::profile_password_store(context(), "mud", "odd", "pw"), IsOk());
+    ASSERT_THAT(records::server_config::profile_password_store(context(), "mud", "odd", "pw"),
+                IsOk());
     EXPECT_THAT(delete_profile(context(), "mud", "odd"),
                 HasError("Cannot delete profile 'odd' in server 'mud': Path exists but is not a "
                          "directory: \""));

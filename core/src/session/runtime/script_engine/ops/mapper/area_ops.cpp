@@ -25,7 +25,8 @@ using jsops::Wrapped;
 
 using Done = MapperResult<void>;
 
-ValueResult room_key_or_null(OpCall& call, const std::optional<tarvex_records::map_keys::RoomKey>& key) {
+ValueResult room_key_or_null(OpCall& call,
+                             const std::optional<tarvex_records::map_keys::RoomKey>& key) {
     if (!key) return v8::Null(call.isolate());
     auto value = script_engine::convert::v8_serialize_room_key(call.scope(), *key);
     if (!value)
@@ -123,7 +124,8 @@ Done op_tarvex_mapper_set_room_external_id(OpCall& call, MapId area, std::int32_
     } else {
         update.external_id.change = backends::ExternalIdChange::Set{std::move(external_id.text)};
     }
-    (void)cloud::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, std::move(update));
+    (void)cloud::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
+                                    std::move(update));
     return {};
 }
 
@@ -177,8 +179,8 @@ std::vector<tarvex_records::map_keys::RoomKey> keys_of(const cloud::RoomList& ro
     return keys;
 }
 
-MapperResult<v8::Local<v8::Value>> room_key_list(OpCall& call,
-                                                 std::span<const tarvex_records::map_keys::RoomKey> keys) {
+MapperResult<v8::Local<v8::Value>>
+room_key_list(OpCall& call, std::span<const tarvex_records::map_keys::RoomKey> keys) {
     auto value = script_engine::convert::v8_serialize_room_key_list(call.scope(), keys);
     if (!value)
         return std::unexpected(MapperApiError{MapperApiError::Refused{value.error().message}});

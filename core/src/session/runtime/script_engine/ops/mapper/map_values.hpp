@@ -3,8 +3,8 @@
 #include "convert/described_enum.hpp"
 #include "convert/value_converter.hpp"
 #include "handles/wrapper.hpp"
-#include "mapper/area_index.hpp"
 #include "map_keys/model_enums.hpp"
+#include "mapper/area_index.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -186,8 +186,10 @@ struct JSLabel {
     float y = 0;
     float width = 0;
     float height = 0;
-    tarvex_records::map_keys::LabelHorizontalAlign horizontal_alignment = tarvex_records::map_keys::LabelHorizontalAlign::Center;
-    tarvex_records::map_keys::LabelVerticalAlign vertical_alignment = tarvex_records::map_keys::LabelVerticalAlign::Center;
+    tarvex_records::map_keys::LabelHorizontalAlign horizontal_alignment =
+        tarvex_records::map_keys::LabelHorizontalAlign::Center;
+    tarvex_records::map_keys::LabelVerticalAlign vertical_alignment =
+        tarvex_records::map_keys::LabelVerticalAlign::Center;
     std::string text;
     std::string color;
     std::string background_color;

@@ -33,14 +33,19 @@ std::string MapperApiError::debug_text() const {
                           [](const MapperNotEnabled&) -> std::string { return "MapperNotEnabled"; },
                           [](const AreaNotFound&) -> std::string { return "AreaNotFound"; },
                           [](const FailedToCreate& failed) {
-                              return "FailedToCreate(" + tarvex_records::record_files::quoted_text(failed.reason) + ")";
+                              return "FailedToCreate(" +
+                                     tarvex_records::record_files::quoted_text(failed.reason) + ")";
                           },
                           [](const NotCapable& missing) {
-                              return "NotCapable(" + tarvex_records::record_files::quoted_text(missing.capability) + ")";
+                              return "NotCapable(" +
+                                     tarvex_records::record_files::quoted_text(missing.capability) +
+                                     ")";
                           },
                           [](const NotCopyable&) -> std::string { return "NotCopyable"; },
                           [](const Refused& refused) {
-                              return "Refused(" + tarvex_records::record_files::quoted_text(refused.message) + ")";
+                              return "Refused(" +
+                                     tarvex_records::record_files::quoted_text(refused.message) +
+                                     ")";
                           },
                       },
                       value);

@@ -105,7 +105,8 @@ Done op_tarvex_mapper_delete_room(OpCall& call, MapId area, std::int32_t room) {
 Done upsert_one(OpCall& call, const MapId& area, std::int32_t room, backends::RoomUpdate update) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    (void)cloud::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, std::move(update));
+    (void)cloud::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
+                                    std::move(update));
     return {};
 }
 
@@ -153,7 +154,8 @@ Done op_tarvex_mapper_set_area_property(OpCall& call, MapId area, TextOrEmpty na
 Done op_tarvex_mapper_add_room_tag(OpCall& call, MapId area, std::int32_t room, TextOrEmpty tag) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_add_room_tag(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, tag.text);
+    cloud::mapper_add_room_tag(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
+                               tag.text);
     return {};
 }
 
@@ -161,7 +163,8 @@ Done op_tarvex_mapper_remove_room_tag(OpCall& call, MapId area, std::int32_t roo
                                       TextOrEmpty tag) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_remove_room_tag(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, tag.text);
+    cloud::mapper_remove_room_tag(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
+                                  tag.text);
     return {};
 }
 
@@ -170,7 +173,8 @@ MapperApiError failed_to_create(const backends::CloudError& error) {
 }
 
 boost::asio::awaitable<MapperResult<IdPair>>
-create_exit_body(MapperResult<SharedMapper> mapper, tarvex_records::map_keys::RoomKey room, backends::NewExit exit) {
+create_exit_body(MapperResult<SharedMapper> mapper, tarvex_records::map_keys::RoomKey room,
+                 backends::NewExit exit) {
     if (!mapper) co_return std::unexpected(std::move(mapper.error()));
     // Named, not temporaries in the co_await: g++ 12 can free those too early.
     auto creating = cloud::mapper_create_exit(*mapper, room, std::move(exit));
@@ -223,7 +227,8 @@ Done op_tarvex_mapper_set_room_exit(OpCall& call, MapId area, std::int32_t room,
 Done op_tarvex_mapper_delete_room_exit(OpCall& call, MapId area, std::int32_t room, MapId exit) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_delete_exit(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, exit.uuid);
+    cloud::mapper_delete_exit(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
+                              exit.uuid);
     return {};
 }
 
@@ -244,9 +249,10 @@ boost::asio::awaitable<MapperResult<IdPair>> op_tarvex_mapper_create_label(OpCal
         .y = args.y.value,
         .width = args.width.value,
         .height = args.height.value,
-        .horizontal_alignment =
-            args.horizontal_alignment.value_or(tarvex_records::map_keys::LabelHorizontalAlign::Center),
-        .vertical_alignment = args.vertical_alignment.value_or(tarvex_records::map_keys::LabelVerticalAlign::Center),
+        .horizontal_alignment = args.horizontal_alignment.value_or(
+            tarvex_records::map_keys::LabelHorizontalAlign::Center),
+        .vertical_alignment =
+            args.vertical_alignment.value_or(tarvex_records::map_keys::LabelVerticalAlign::Center),
         .text = std::move(args.text),
         .color = args.color.value_or(std::string(kDefaultLabelColor)),
         .background_color = std::move(args.background_color),
