@@ -1,6 +1,6 @@
 #include "session/runtime/script_engine/ops/mapper/mapper_ops.hpp"
 
-#include "backends/local_backend.hpp"
+#include "storage/local_backend.hpp"
 #include "channel/bounded.hpp"
 #include "channel/unbounded.hpp"
 #include "json/writer.hpp"
@@ -47,15 +47,15 @@ void refuse(const v8::FunctionCallbackInfo<v8::Value>&) {}
 enum class Storage { LocalFiles, SnapshotOnly };
 
 // `areas` in a mapper over a local store of its own (kept until the process ends).
-std::shared_ptr<tarvex_cloud::mapper::Mapper>
+std::shared_ptr<tarvex_maps::mapper::Mapper>
 mapper_over(boost::asio::io_context& io,
             const std::vector<tarvex_cloud::map::AreaWithDetails>& areas,
             Storage storage = Storage::LocalFiles) {
     static std::vector<std::unique_ptr<tarvex_testing::TempDir>> stores;
     stores.push_back(std::make_unique<tarvex_testing::TempDir>());
-    auto backend = std::make_shared<tarvex_cloud::backends::LocalBackend>(stores.back()->path());
-    auto mapper = tarvex_cloud::mapper::mapper_new(backend, stores.back()->path() / "cache",
-                                                   tarvex_cloud::mapper::mapper_strand());
+    auto backend = std::make_shared<tarvex_maps::storage::LocalBackend>(stores.back()->path());
+    auto mapper = tarvex_maps::mapper::mapper_new(backend, stores.back()->path() / "cache",
+                                                   tarvex_maps::mapper::mapper_strand());
     for (const auto& area : storage == Storage::LocalFiles ? areas : decltype(areas){}) {
         auto importing = backend->import_area(area);
         auto done = boost::asio::co_spawn(io, std::move(importing), boost::asio::use_future);
@@ -63,11 +63,11 @@ mapper_over(boost::asio::io_context& io,
         io.run();
         (void)done.get();
     }
-    tarvex_cloud::mapper::mapper_install_areas(*mapper, areas);
+    tarvex_maps::mapper::mapper_install_areas(*mapper, areas);
     return mapper;
 }
 
-std::shared_ptr<tarvex_cloud::mapper::Mapper> published_mapper(boost::asio::io_context& io) {
+std::shared_ptr<tarvex_maps::mapper::Mapper> published_mapper(boost::asio::io_context& io) {
     return mapper_over(
         io, tarvex_testing::maps::seeded_map(tarvex_testing::maps::published_game_shape(), kSeed));
 }
@@ -102,7 +102,7 @@ struct MapperBenchSession {
 
 // The mapper extension with its real bodies and entry module, over `mapper`, and every grant.
 std::unique_ptr<Runtime> mapper_runtime(boost::asio::io_context& io,
-                                        std::shared_ptr<tarvex_cloud::mapper::Mapper> mapper,
+                                        std::shared_ptr<tarvex_maps::mapper::Mapper> mapper,
                                         MapperBenchSession& session) {
     std::vector<OpDecl> decls;
     for (std::string_view name : engine::tarvex_mapper_names())
@@ -244,7 +244,7 @@ std::string js_literal(std::string_view text) {
 struct BigMap {
     boost::asio::io_context io;
     MapperBenchSession session{io};
-    std::shared_ptr<tarvex_cloud::mapper::Mapper> mapper;
+    std::shared_ptr<tarvex_maps::mapper::Mapper> mapper;
     std::unique_ptr<Runtime> runtime;
 };
 
@@ -289,7 +289,7 @@ void bm_mapper_path_500(benchmark::State& state) {
         const tarvex_cloud::map::RoomKey start{id, index->rooms.front()->room_number};
         for (auto room = index->rooms.rbegin(); room != index->rooms.rend() && !ends; ++room) {
             const tarvex_cloud::map::RoomKey target{id, (*room)->room_number};
-            const auto route = tarvex_cloud::mapper::mapper_find_path(*snapshot, start, target);
+            const auto route = tarvex_maps::mapper::mapper_find_path(*snapshot, start, target);
             if (route && route->size() >= 500) ends.emplace(start, target);
         }
         if (ends) break;

@@ -1,7 +1,7 @@
 // The map canvases' draw pass, offscreen on the raster engine: the plain view over a typical
 // stretch of a big area and over the whole area zoomed out, the editor zoomed in with its grid
 // and many labels and shapes, and the editor's hit test on every cursor move.
-#include "backends/ephemeral_backend.hpp"
+#include "storage/ephemeral_backend.hpp"
 #include "canvas/canvas_widget.hpp"
 #include "canvas/program.hpp"
 #include "draw/map_programs.hpp"
@@ -21,6 +21,7 @@
 namespace {
 
 using namespace tarvex_cloud;
+namespace maps = tarvex_maps;
 namespace view = tarvex_mapview::view;
 namespace input = tarvex_mapview::input;
 namespace draw = tarvex_mapview::draw;
@@ -141,18 +142,18 @@ map::AreaWithDetails grid_area(int items) {
 struct Maps {
     tarvex_testing::TempDir cache;
     boost::asio::io_context io;
-    std::shared_ptr<mapper::Mapper> mapper;
+    std::shared_ptr<maps::mapper::Mapper> mapper;
 
     explicit Maps(int items)
-        : mapper(mapper::mapper_new(std::make_shared<backends::EphemeralBackend>(),
+        : mapper(maps::mapper::mapper_new(std::make_shared<maps::storage::EphemeralBackend>(),
                                     cache.path() / "cache", io.get_executor())) {
         map::AreaWithDetails area = grid_area(items);
         const map::AreaId id = area.area.id;
         auto index =
-            std::make_shared<const mapper::AreaIndex>(mapper::area_index_build(std::move(area)));
-        mapper::SharedSnapshot current = mapper->snapshot();
-        while (!mapper->publish(current, std::make_shared<const mapper::MapperSnapshot>(
-                                             mapper::mapper_commit(*current, id, index)))) {
+            std::make_shared<const maps::model::AreaIndex>(maps::model::area_index_build(std::move(area)));
+        maps::model::SharedSnapshot current = mapper->snapshot();
+        while (!mapper->publish(current, std::make_shared<const maps::model::MapperSnapshot>(
+                                             maps::model::mapper_commit(*current, id, index)))) {
         }
     }
 };
@@ -206,7 +207,7 @@ void BM_MapViewDrawEditor(benchmark::State& state) {
     view_state->zoom = 21;
     view_state->translation = middle();
     view_state->selection.insert(view::MapItem::label(
-        mapper::mapper_snapshot(*view_state->mapper)->areas.at(area_id())->labels.front().id));
+        maps::mapper::mapper_snapshot(*view_state->mapper)->areas.at(area_id())->labels.front().id));
     run_draws(
         state,
         canvas::erase(draw::map_editor_program(view_state, element::Color::from_hex(0x78c8e6))),

@@ -39,7 +39,7 @@ protected:
         state.mapper = maps.shared();
         view::map_view_set_area(state, area_id(1));
     }
-    const tarvex_cloud::mapper::AreaIndex& area() { return maps.area(area_id(1)); }
+    const tarvex_maps::model::AreaIndex& area() { return maps.area(area_id(1)); }
     /// The overlays' commands with `interaction`.
     std::vector<RecordingFrame::Command> overlays(const input::MapInteraction& interaction = {}) {
         RecordingFrame frame({400, 400});

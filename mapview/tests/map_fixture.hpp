@@ -8,15 +8,15 @@
 namespace tarvex_mapview::testing {
 
 namespace map = tarvex_cloud::map;
-using tarvex_cloud::mapper::testing::area_id;
-using tarvex_cloud::mapper::testing::area_of;
-using tarvex_cloud::mapper::testing::exit_id;
-using tarvex_cloud::mapper::testing::exit_to;
-using tarvex_cloud::mapper::testing::MapperHarness;
+using tarvex_maps::mapper::testing::area_id;
+using tarvex_maps::mapper::testing::area_of;
+using tarvex_maps::mapper::testing::exit_id;
+using tarvex_maps::mapper::testing::exit_to;
+using tarvex_maps::mapper::testing::MapperHarness;
 
 inline map::RoomWithDetails room_at(std::int32_t number, float x, float y, std::int32_t level = 0,
                                     std::vector<map::Exit> exits = {}) {
-    map::RoomWithDetails room = tarvex_cloud::mapper::testing::room(number, std::move(exits));
+    map::RoomWithDetails room = tarvex_maps::mapper::testing::room(number, std::move(exits));
     room.x = x;
     room.y = y;
     room.level = level;

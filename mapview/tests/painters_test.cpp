@@ -14,9 +14,9 @@ using namespace tarvex_mapview::testing;
 using canvas::RecordingFrame;
 using Direction = map::Direction;
 
-mapper::ExitEntry entry(Direction from, mapper::ExitEntry::Destination to,
+maps::model::ExitEntry entry(Direction from, maps::model::ExitEntry::Destination to,
                         map::ExitStyle style = map::ExitStyle::Normal, bool secret = false) {
-    mapper::ExitEntry e;
+    maps::model::ExitEntry e;
     e.from_direction = from;
     e.destination = std::move(to);
     e.style = style;
@@ -24,10 +24,10 @@ mapper::ExitEntry entry(Direction from, mapper::ExitEntry::Destination to,
     return e;
 }
 
-std::vector<RecordingFrame::Command> drawn(const mapper::ExitEntry& e, bool editor = false,
+std::vector<RecordingFrame::Command> drawn(const maps::model::ExitEntry& e, bool editor = false,
                                            bool ghost = false) {
     RecordingFrame frame({100, 100});
-    draw_exit(frame, mapper::AreaMap{}, e, 1, editor, ghost);
+    draw_exit(frame, maps::model::AreaMap{}, e, 1, editor, ghost);
     return frame.commands();
 }
 
@@ -61,7 +61,7 @@ TEST(LabelFontWeight, ByHundreds) {
 }
 
 TEST(DrawExit, StubsLoopsAndMarkersByDirection) {
-    using E = mapper::ExitEntry;
+    using E = maps::model::ExitEntry;
     EXPECT_TRUE(drawn(entry(Direction::Northeast, E::None{})).empty());
     EXPECT_TRUE(drawn(entry(Direction::In, E::None{})).empty());
     const auto north = drawn(entry(Direction::North, E::None{}));
@@ -87,7 +87,7 @@ TEST(DrawExit, StubsLoopsAndMarkersByDirection) {
 }
 
 TEST(DrawExit, OtherAreasAreNamedOrUnknown) {
-    using E = mapper::ExitEntry;
+    using E = maps::model::ExitEntry;
     const auto commands = drawn(entry(Direction::East, E::OtherArea{area_id(7)}));
     ASSERT_EQ(commands.size(), 3U);
     const auto& text = nth<RecordingFrame::TextCall>(commands, 2).text;
@@ -106,7 +106,7 @@ TEST(DrawExit, OtherAreasAreNamedOrUnknown) {
 }
 
 TEST(DrawExit, SecretsAreMarkedInTheEditorOnly) {
-    using E = mapper::ExitEntry;
+    using E = maps::model::ExitEntry;
     const E::SameLevel east_room{.to_direction = Direction::Other, .to_x = 2, .to_y = 0};
     const auto dashed =
         drawn(entry(Direction::East, east_room, map::ExitStyle::Dashed, true), true);
@@ -129,7 +129,7 @@ TEST(DrawExit, SecretsAreMarkedInTheEditorOnly) {
 }
 
 TEST(DrawExit, TwoWayRunsFromStubToStubAsOneLineWhenInLine) {
-    using E = mapper::ExitEntry;
+    using E = maps::model::ExitEntry;
     using Segment = std::pair<element::Point, element::Point>;
     struct Case {
         const char* name;
@@ -150,7 +150,7 @@ TEST(DrawExit, TwoWayRunsFromStubToStubAsOneLineWhenInLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mapper::ExitEntry e = entry(
+        maps::model::ExitEntry e = entry(
             Direction::East,
             E::SameLevel{.to_direction = Direction::West, .to_x = 2, .to_y = c.to_y}, c.style);
         e.two_way = true;
@@ -165,7 +165,7 @@ TEST(DrawExit, TwoWayRunsFromStubToStubAsOneLineWhenInLine) {
 }
 
 TEST(DrawExit, LevelChangesAreFadingStubsOrCornerMarkers) {
-    using E = mapper::ExitEntry;
+    using E = maps::model::ExitEntry;
     const E::LevelChange upstairs{.to_level = 1};
     const auto stub = drawn(entry(Direction::North, upstairs));
     ASSERT_EQ(stub.size(), 1U);
@@ -177,7 +177,7 @@ TEST(DrawExit, LevelChangesAreFadingStubsOrCornerMarkers) {
 }
 
 TEST(DrawRoomAndItems, ColoursAndOptionalParts) {
-    mapper::IndexedRoom room = mapper::new_indexed_room(1);
+    maps::model::IndexedRoom room = maps::model::new_indexed_room(1);
     RecordingFrame frame({100, 100});
     draw_room(frame, room, 0.5F, true);
     ASSERT_EQ(frame.commands().size(), 2U);
@@ -209,17 +209,17 @@ TEST(DrawRoomAndItems, ColoursAndOptionalParts) {
 }
 
 TEST(RegionItems, GatherFindsWhatTheTreesFindWhetherOrNotTheRegionHoldsTheArea) {
-    using mapper::IndexedRoom;
+    using maps::model::IndexedRoom;
     const map::AreaId id = area_id(1);
-    const mapper::AreaIndex original = mapper::area_index_build(area_of(
+    const maps::model::AreaIndex original = maps::model::area_index_build(area_of(
         id, {room_at(1, 0, 0, 0, {exit_to(1, Direction::East, id, 2)}),
              room_at(2, 4, 0, 0, {exit_to(2, Direction::Down, id, 3)}), room_at(3, 4, 3, -1),
              room_at(4, -2, 5, 1, {exit_to(3, Direction::North, id, 9)}), room_at(5, 9, 9, 2)}));
     // A replaced room leaves a hole in the room list and its lines move in the line list.
-    auto moved = std::make_shared<IndexedRoom>(mapper::new_indexed_room(2));
+    auto moved = std::make_shared<IndexedRoom>(maps::model::new_indexed_room(2));
     moved->x = 6;
     moved->y = -1;
-    const mapper::AreaIndex area = mapper::area_index_replace_room(original, 2, moved);
+    const maps::model::AreaIndex area = maps::model::area_index_replace_room(original, 2, moved);
     const MapRegion everywhere{{-100, -100}, {100, 100}};
     const auto room_at_level_0 = [](const RegionItems& items, float x) {
         return std::ranges::count(items.rooms_of(0), x, [](const RoomMark& m) { return m.at.x; });
@@ -230,8 +230,8 @@ TEST(RegionItems, GatherFindsWhatTheTreesFindWhetherOrNotTheRegionHoldsTheArea) 
         visit_rooms_in_region(area, region, [&](const IndexedRoom& room) {
             if (room.level == level) rooms.push_back(&room);
         });
-        std::vector<const mapper::ExitEntry*> exits;
-        visit_exits_in_region(area, region, [&](const mapper::ExitEntry& entry) {
+        std::vector<const maps::model::ExitEntry*> exits;
+        visit_exits_in_region(area, region, [&](const maps::model::ExitEntry& entry) {
             if (entry.from_level == level) exits.push_back(&entry);
         });
         std::ranges::sort(rooms);
@@ -265,7 +265,7 @@ TEST(RegionItems, GatherFindsWhatTheTreesFindWhetherOrNotTheRegionHoldsTheArea) 
                 EXPECT_TRUE(mark.rgba == mark.room->rgba());
                 EXPECT_EQ(mark.is_secret, mark.room->is_secret);
             }
-            std::vector<const mapper::ExitEntry*> exits(items.exits_of(level).begin(),
+            std::vector<const maps::model::ExitEntry*> exits(items.exits_of(level).begin(),
                                                         items.exits_of(level).end());
             std::ranges::sort(rooms);
             std::ranges::sort(exits);

@@ -16,10 +16,10 @@ namespace {
 
 namespace http = tarvex_platform::http;
 namespace json = tarvex_platform::json;
-using backends::cloud_error_from_code;
-using backends::cloud_error_from_decode;
-using backends::cloud_error_from_failed_answer;
-using backends::cloud_error_from_network;
+using tarvex_cloud::cloud_api::cloud_error_from_code;
+using tarvex_cloud::cloud_api::cloud_error_from_decode;
+using tarvex_cloud::cloud_api::cloud_error_from_failed_answer;
+using tarvex_cloud::cloud_api::cloud_error_from_network;
 using tarvex_records::script_packages::ResolvedPackageWire;
 
 constexpr std::string_view kClientVersionHeader = "x-tarvex-client-version";
@@ -84,8 +84,8 @@ CloudResult<json::Value> envelope_data(const http::Response& response) {
 
 CloudResult<PackageApiClient> make_package_api_client(std::string_view base_url,
                                                       std::string_view client_version,
-                                                      backends::CredentialSlot credentials,
-                                                      backends::UpgradeNoticeCell upgrade_notice) {
+                                                      tarvex_cloud::cloud_api::CredentialSlot credentials,
+                                                      tarvex_cloud::cloud_api::UpgradeNoticeCell upgrade_notice) {
     std::string base(base_url);
     while (base.ends_with('/'))
         base.pop_back();

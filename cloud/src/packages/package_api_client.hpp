@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backends/cloud_error.hpp"
-#include "backends/credential_slot.hpp"
+#include "cloud_api/cloud_error.hpp"
+#include "cloud_api/credential_slot.hpp"
 #include "http/client.hpp"
 #include "script_packages/package_names.hpp"
 #include "script_packages/resolved_package.hpp"
@@ -18,8 +18,8 @@
 
 namespace tarvex_cloud::packages {
 
-using backends::CloudError;
-using backends::CloudResult;
+using tarvex_cloud::cloud_api::CloudError;
+using tarvex_cloud::cloud_api::CloudResult;
 
 /// The registry client: copies share the HTTP client's connections, the credential and the
 /// upgrade-notice cell.
@@ -27,16 +27,16 @@ struct PackageApiClient {
     /// The `api_base_url` setting without a trailing "/".
     std::string base_url;
     tarvex_platform::http::HttpClient http;
-    backends::CredentialSlot credentials;
-    backends::UpgradeNoticeCell upgrade_notice;
+    tarvex_cloud::cloud_api::CredentialSlot credentials;
+    tarvex_cloud::cloud_api::UpgradeNoticeCell upgrade_notice;
 };
 
 /// A client for `base_url` (trailing "/" dropped) whose requests all carry
 /// "x-tarvex-client-version: `client_version`".
 [[nodiscard]] CloudResult<PackageApiClient>
 make_package_api_client(std::string_view base_url, std::string_view client_version,
-                        backends::CredentialSlot credentials,
-                        backends::UpgradeNoticeCell upgrade_notice);
+                        tarvex_cloud::cloud_api::CredentialSlot credentials,
+                        tarvex_cloud::cloud_api::UpgradeNoticeCell upgrade_notice);
 
 /// GET `base_url` + `path` with the query `pairs`, carrying the bearer credential when one is
 /// signed in. Every answer, whatever its status, may replace the upgrade notice.

@@ -17,7 +17,7 @@ namespace tarvex_mapview::draw {
 
 namespace {
 
-namespace mapper = tarvex_cloud::mapper;
+namespace maps = tarvex_maps;
 namespace map = tarvex_cloud::map;
 using paint::MapRegion;
 
@@ -95,8 +95,8 @@ std::pair<std::int32_t, std::int32_t> levels_around(std::int32_t level, int spre
 
 /// Shapes, labels, exits and rooms of `level` that can show in `region`, leaving out the
 /// items of `skip`; answers the exits and rooms drawn.
-DrawCounts paint_level(canvas::Frame& frame, const mapper::AreaIndex& area,
-                       const mapper::AreaMap& loaded, const paint::RegionItems& items,
+DrawCounts paint_level(canvas::Frame& frame, const maps::model::AreaIndex& area,
+                       const maps::model::AreaMap& loaded, const paint::RegionItems& items,
                        const MapRegion& region, float zoom, std::int32_t level, float alpha,
                        bool editor, bool ghost, const view::Selection* skip) {
     for (const map::Shape& shape : area.shapes) {
@@ -116,7 +116,7 @@ DrawCounts paint_level(canvas::Frame& frame, const mapper::AreaIndex& area,
         paint::draw_exits(frame, loaded, items.exits_of(level), alpha, editor, ghost);
     paint::RoomFilter filter;
     if (skip != nullptr && !skip->empty()) {
-        filter = [skip](const mapper::IndexedRoom& room) {
+        filter = [skip](const maps::model::IndexedRoom& room) {
             return skip->contains(view::MapItem::room(room.room_number));
         };
     }
@@ -124,10 +124,10 @@ DrawCounts paint_level(canvas::Frame& frame, const mapper::AreaIndex& area,
     return counts;
 }
 
-void paint_player(canvas::Frame& frame, const mapper::AreaIndex& area,
+void paint_player(canvas::Frame& frame, const maps::model::AreaIndex& area,
                   const std::optional<map::RoomKey>& player, std::int32_t level, float alpha) {
     if (!player || player->area_id != area.id) return;
-    const mapper::SharedRoom room = mapper::area_find_room(area, player->room_number);
+    const maps::model::SharedRoom room = maps::model::area_find_room(area, player->room_number);
     if (room && room->level == level) paint::draw_player_marker(frame, room->x, room->y, alpha);
 }
 
@@ -146,8 +146,8 @@ void draw_map_geometry(view::MapEditorViewState& state, canvas::Frame& frame,
     if (too_small(bounds)) return;
     const element::Size size{bounds.width, bounds.height};
     state.last_bounds_size = size;
-    const mapper::SharedSnapshot snapshot = view::view_snapshot(state.mapper);
-    const mapper::AreaIndex* area = view::loaded_area(snapshot, state.area);
+    const maps::model::SharedSnapshot snapshot = view::view_snapshot(state.mapper);
+    const maps::model::AreaIndex* area = view::loaded_area(snapshot, state.area);
     if (area == nullptr) return;
     push_view_transform(frame, size, state.zoom, state.translation);
     const element::Rectangle visible = visible_rectangle(state.translation, state.zoom, size);
@@ -187,8 +187,8 @@ std::optional<DrawCounts> map_view_draw(view::PlainMapViewState& state, canvas::
     const bool debug = view::map_debug_enabled();
     const auto started = std::chrono::steady_clock::now();
     if (!state.mapper) return std::nullopt;
-    const mapper::SharedSnapshot snapshot = state.mapper->snapshot();
-    const mapper::AreaIndex* area = view::loaded_area(snapshot, state.area);
+    const maps::model::SharedSnapshot snapshot = state.mapper->snapshot();
+    const maps::model::AreaIndex* area = view::loaded_area(snapshot, state.area);
     if (area == nullptr) return std::nullopt;
     const element::Vector translation = state.translation.value();
     const float opacity = view::plain_view_opacity(state);

@@ -2,7 +2,7 @@
 
 #include "canvas/frame.hpp"
 #include "input/map_input.hpp"
-#include "mapper/area_index.hpp"
+#include "model/area_index.hpp"
 #include "view/editor_state.hpp"
 
 #include <optional>
@@ -22,7 +22,7 @@ void draw_item_outline(canvas::Frame& frame, const element::Rectangle& box, elem
 /// What the overlays of one editor draw read.
 struct OverlayInputs {
     const view::MapEditorViewState& state;
-    const tarvex_cloud::mapper::AreaIndex& area;
+    const tarvex_maps::model::AreaIndex& area;
     const input::MapInteraction* interaction = nullptr;
     std::optional<element::Point> cursor;
     element::Rectangle bounds;

@@ -11,7 +11,7 @@ namespace tarvex_mapview::input {
 
 namespace {
 
-namespace mapper = tarvex_cloud::mapper;
+namespace maps = tarvex_maps;
 namespace msg = view::editor_message;
 namespace gs = gesture;
 using element::Point;
@@ -257,13 +257,13 @@ Point map_point(Point cursor, const element::Rectangle& bounds, float zoom, Vect
 
 std::optional<std::pair<view::RoomNumber, Point>>
 map_view_room_at(const view::MapEditorViewState& state, Point p) {
-    const mapper::SharedSnapshot snapshot = view::view_snapshot(state.mapper);
-    const mapper::AreaIndex* area = view::loaded_area(snapshot, state.area);
+    const maps::model::SharedSnapshot snapshot = view::view_snapshot(state.mapper);
+    const maps::model::AreaIndex* area = view::loaded_area(snapshot, state.area);
     if (area == nullptr) return std::nullopt;
     std::optional<std::pair<view::RoomNumber, Point>> hit;
     paint::visit_rooms_in_region(
         *area, {{p.x - kRoomHalf, p.y - kRoomHalf}, {p.x + kRoomHalf, p.y + kRoomHalf}},
-        [&](const mapper::IndexedRoom& room) {
+        [&](const maps::model::IndexedRoom& room) {
             if (room.level == state.level && std::abs(room.x - p.x) < kRoomHalf &&
                 std::abs(room.y - p.y) < kRoomHalf) {
                 hit = std::pair{room.room_number, Point{room.x, room.y}};
@@ -274,8 +274,8 @@ map_view_room_at(const view::MapEditorViewState& state, Point p) {
 
 std::optional<MapItem> map_view_item_at(const view::MapEditorViewState& state, Point p) {
     if (const auto room = map_view_room_at(state, p)) return MapItem::room(room->first);
-    const mapper::SharedSnapshot snapshot = view::view_snapshot(state.mapper);
-    const mapper::AreaIndex* area = view::loaded_area(snapshot, state.area);
+    const maps::model::SharedSnapshot snapshot = view::view_snapshot(state.mapper);
+    const maps::model::AreaIndex* area = view::loaded_area(snapshot, state.area);
     if (area == nullptr) return std::nullopt;
     for (auto label = area->labels.rbegin(); label != area->labels.rend(); ++label) {
         if (label->level == state.level && box_holds(*label, p)) return MapItem::label(label->id);
@@ -448,8 +448,8 @@ PlainAction plain_map_canvas_update(PlainCanvasState& canvas_state,
     const Point p = map_point(*cursor, bounds, state.zoom, state.translation.value());
     std::optional<view::RoomKey> candidate;
     if (state.mapper) {
-        const mapper::SharedSnapshot snapshot = state.mapper->snapshot();
-        if (const mapper::AreaIndex* area = view::loaded_area(snapshot, state.area)) {
+        const maps::model::SharedSnapshot snapshot = state.mapper->snapshot();
+        if (const maps::model::AreaIndex* area = view::loaded_area(snapshot, state.area)) {
             const auto near = paint::rooms_near_point(
                 *area, {{p.x - kRoomHalf, p.y - kRoomHalf}, {p.x + kRoomHalf, p.y + kRoomHalf}},
                 state.level, p, kRoomHalf);

@@ -72,7 +72,7 @@ const canvas::Path& marker_path(bool up) {
     return up ? kUp : kDown;
 }
 
-canvas::Stroke main_stroke(const mapper::ExitEntry& entry, float alpha, bool editor);
+canvas::Stroke main_stroke(const maps::model::ExitEntry& entry, float alpha, bool editor);
 
 /// What one draw's exits put down, gathered by look and drawn a look at a time: thousands of
 /// separate strokes cost the painter far more than one call each. Without `gather` each
@@ -87,7 +87,7 @@ public:
     canvas::Frame& frame() { return frame_; }
 
     /// `main_stroke` of `entry`, made once per look: a draw strokes thousands alike.
-    const canvas::Stroke& exit_stroke(const mapper::ExitEntry& entry, float alpha, bool editor) {
+    const canvas::Stroke& exit_stroke(const maps::model::ExitEntry& entry, float alpha, bool editor) {
         const bool secret = editor && entry.secret;
         const auto is = [&](const Look& look) {
             return look.style == entry.style && look.secret == secret && look.alpha == alpha &&
@@ -238,7 +238,7 @@ canvas::Stroke solid(element::Color color, float width) {
             .join = canvas::LineJoin::Round};
 }
 
-canvas::Stroke main_stroke(const mapper::ExitEntry& entry, float alpha, bool editor) {
+canvas::Stroke main_stroke(const maps::model::ExitEntry& entry, float alpha, bool editor) {
     canvas::Stroke stroke = solid(with_alpha(kExitGrey, alpha), 1);
     switch (entry.style) {
     case map::ExitStyle::Dashed:
@@ -359,8 +359,8 @@ bool cardinal_vector(Direction direction, element::Vector& v) {
     }
 }
 
-void draw_same_level(Batch& batch, const mapper::ExitEntry& entry,
-                     const mapper::ExitEntry::SameLevel& to, const canvas::Stroke& stroke,
+void draw_same_level(Batch& batch, const maps::model::ExitEntry& entry,
+                     const maps::model::ExitEntry::SameLevel& to, const canvas::Stroke& stroke,
                      float marker_alpha) {
     const Point source{entry.from_x, entry.from_y};
     const Point dest{to.to_x, to.to_y};
@@ -399,8 +399,8 @@ void draw_same_level(Batch& batch, const mapper::ExitEntry& entry,
     }
 }
 
-void draw_level_change(Batch& batch, const mapper::ExitEntry& entry,
-                       const mapper::ExitEntry::LevelChange& to, float alpha, bool editor,
+void draw_level_change(Batch& batch, const maps::model::ExitEntry& entry,
+                       const maps::model::ExitEntry::LevelChange& to, float alpha, bool editor,
                        bool ghost, float marker_alpha) {
     const Point source{entry.from_x, entry.from_y};
     const bool up = to.to_level > entry.from_level ||
@@ -433,7 +433,7 @@ void draw_level_change(Batch& batch, const mapper::ExitEntry& entry,
 }
 
 /// One exit onto `batch`.
-void put_exit(Batch& batch, const mapper::AreaMap& loaded, const mapper::ExitEntry& entry,
+void put_exit(Batch& batch, const maps::model::AreaMap& loaded, const maps::model::ExitEntry& entry,
               float alpha, bool editor, bool ghost);
 
 } // namespace
@@ -459,7 +459,7 @@ Point secret_mark_at(Point room) { return {room.x - kCornerOffset, room.y - kCor
 
 } // namespace
 
-void draw_room(canvas::Frame& frame, const mapper::IndexedRoom& room, float alpha, bool editor) {
+void draw_room(canvas::Frame& frame, const maps::model::IndexedRoom& room, float alpha, bool editor) {
     const Point at{room.x, room.y};
     frame.draw_stamps(room_stamp(from_rgba(room.rgba(), alpha), alpha), std::span(&at, 1));
     if (editor && room.is_secret) {
@@ -551,7 +551,7 @@ void draw_shape(canvas::Frame& frame, const map::Shape& shape, float alpha, bool
     frame.draw_stamps(stamp, std::span(&at, 1));
 }
 
-void draw_exit(canvas::Frame& frame, const mapper::AreaMap& loaded, const mapper::ExitEntry& entry,
+void draw_exit(canvas::Frame& frame, const maps::model::AreaMap& loaded, const maps::model::ExitEntry& entry,
                float alpha, bool editor, bool ghost) {
     Batch batch(frame, false);
     put_exit(batch, loaded, entry, alpha, editor, ghost);
@@ -559,9 +559,9 @@ void draw_exit(canvas::Frame& frame, const mapper::AreaMap& loaded, const mapper
 
 namespace {
 
-void put_exit(Batch& batch, const mapper::AreaMap& loaded, const mapper::ExitEntry& entry,
+void put_exit(Batch& batch, const maps::model::AreaMap& loaded, const maps::model::ExitEntry& entry,
               float alpha, bool editor, bool ghost) {
-    using Entry = mapper::ExitEntry;
+    using Entry = maps::model::ExitEntry;
     canvas::Frame& frame = batch.frame();
     using tarvex_platform::variant::Overloaded;
     const Point source{entry.from_x, entry.from_y};
@@ -652,7 +652,7 @@ namespace {
 /// Whether `tree` has items and `region` holds them all.
 template <typename Tree> bool region_covers_tree(const MapRegion& region, const Tree* tree) {
     if (tree == nullptr || tree->empty()) return false;
-    const mapper::MapBox all = tree->bounds();
+    const maps::model::MapBox all = tree->bounds();
     namespace bg = boost::geometry;
     return bg::get<bg::min_corner, 0>(all) >= region.min.x &&
            bg::get<bg::min_corner, 1>(all) >= region.min.y &&
@@ -662,7 +662,7 @@ template <typename Tree> bool region_covers_tree(const MapRegion& region, const 
 
 } // namespace
 
-void RegionItems::gather(const mapper::AreaIndex& area, const MapRegion& region, std::int32_t first,
+void RegionItems::gather(const maps::model::AreaIndex& area, const MapRegion& region, std::int32_t first,
                          std::int32_t last) {
     first_level = first;
     const std::size_t levels = last >= first ? static_cast<std::size_t>(last - first) + 1 : 0;
@@ -676,10 +676,10 @@ void RegionItems::gather(const mapper::AreaIndex& area, const MapRegion& region,
         if (level < first || level > last) return std::nullopt;
         return static_cast<std::size_t>(level - first);
     };
-    const auto add_room = [&](const mapper::IndexedRoom& room) {
+    const auto add_room = [&](const maps::model::IndexedRoom& room) {
         if (auto at = slot(room.level)) rooms[*at].push_back(RoomMark::of(room));
     };
-    const auto add_exit = [&](const mapper::ExitEntry& entry) {
+    const auto add_exit = [&](const maps::model::ExitEntry& entry) {
         if (auto at = slot(entry.from_level)) exits[*at].push_back(&entry);
     };
     // Zoomed out over the whole area every item is in view: the trees hold exactly the lists'
@@ -687,14 +687,14 @@ void RegionItems::gather(const mapper::AreaIndex& area, const MapRegion& region,
     // draw of the same tree, as reading each room is the dear part.
     if (region_covers_tree(region, area.room_tree.get())) {
         if (listed_tree_.lock() != area.room_tree) {
-            std::vector<const mapper::IndexedRoom*> sorted;
+            std::vector<const maps::model::IndexedRoom*> sorted;
             sorted.reserve(area.rooms.size());
-            for (const mapper::SharedRoom& room : area.rooms)
+            for (const maps::model::SharedRoom& room : area.rooms)
                 sorted.push_back(room.get());
-            std::ranges::stable_sort(sorted, {}, &mapper::IndexedRoom::level);
+            std::ranges::stable_sort(sorted, {}, &maps::model::IndexedRoom::level);
             listed_.clear();
             listed_levels_.clear();
-            for (const mapper::IndexedRoom* room : sorted) {
+            for (const maps::model::IndexedRoom* room : sorted) {
                 listed_.push_back(RoomMark::of(*room));
                 listed_levels_.push_back(room->level);
             }
@@ -710,14 +710,14 @@ void RegionItems::gather(const mapper::AreaIndex& area, const MapRegion& region,
         visit_rooms_in_region(area, region, add_room);
     }
     if (region_covers_tree(region, area.exit_tree.get())) {
-        for (const mapper::ExitEntry& entry : area.exit_entries)
+        for (const maps::model::ExitEntry& entry : area.exit_entries)
             add_exit(entry);
     } else {
         visit_exits_in_region(area, region, add_exit);
     }
 }
 
-RoomMark RoomMark::of(const mapper::IndexedRoom& room) {
+RoomMark RoomMark::of(const maps::model::IndexedRoom& room) {
     return {{room.x, room.y}, room.rgba(), room.is_secret, &room};
 }
 
@@ -727,7 +727,7 @@ std::span<const RoomMark> RegionItems::rooms_of(std::int32_t level) const {
     return rooms[static_cast<std::size_t>(at)];
 }
 
-std::span<const mapper::ExitEntry* const> RegionItems::exits_of(std::int32_t level) const {
+std::span<const maps::model::ExitEntry* const> RegionItems::exits_of(std::int32_t level) const {
     const auto at = static_cast<std::int64_t>(level) - first_level;
     if (at < 0 || at >= static_cast<std::int64_t>(exits.size())) return {};
     return exits[static_cast<std::size_t>(at)];
@@ -785,20 +785,20 @@ std::size_t draw_rooms(canvas::Frame& frame, std::span<const RoomMark> rooms, fl
     return drawn;
 }
 
-std::size_t draw_exits(canvas::Frame& frame, const mapper::AreaMap& loaded,
-                       std::span<const mapper::ExitEntry* const> exits, float alpha, bool editor,
+std::size_t draw_exits(canvas::Frame& frame, const maps::model::AreaMap& loaded,
+                       std::span<const maps::model::ExitEntry* const> exits, float alpha, bool editor,
                        bool ghost) {
     Batch batch(frame, true);
-    for (const mapper::ExitEntry* entry : exits)
+    for (const maps::model::ExitEntry* entry : exits)
         put_exit(batch, loaded, *entry, alpha, editor, ghost);
     batch.flush();
     return exits.size();
 }
 
-std::vector<map::RoomKey> rooms_near_point(const mapper::AreaIndex& area, const MapRegion& region,
+std::vector<map::RoomKey> rooms_near_point(const maps::model::AreaIndex& area, const MapRegion& region,
                                            std::int32_t level, element::Point point, float radius) {
     std::vector<map::RoomKey> found;
-    visit_rooms_in_region(area, region, [&](const mapper::IndexedRoom& room) {
+    visit_rooms_in_region(area, region, [&](const maps::model::IndexedRoom& room) {
         if (room.level == level && std::abs(room.x - point.x) < radius &&
             std::abs(room.y - point.y) < radius) {
             found.push_back({area.id, room.room_number});

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "canvas/frame.hpp"
-#include "mapper/mapper_snapshot.hpp"
+#include "model/mapper_snapshot.hpp"
 #include "paint/region.hpp"
 
 #include <cstddef>
@@ -20,10 +20,10 @@ inline constexpr element::Color kExitGrey{164.0F / 255, 164.0F / 255, 164.0F / 2
 
 // Painters draw in map units into a frame whose transform maps them to pixels; stroke widths
 // are pixels. `alpha` multiplies every colour's alpha; `editor` marks secret items.
-void draw_room(canvas::Frame& frame, const mapper::IndexedRoom& room, float alpha, bool editor);
+void draw_room(canvas::Frame& frame, const maps::model::IndexedRoom& room, float alpha, bool editor);
 void draw_player_marker(canvas::Frame& frame, float x, float y, float alpha);
 /// `ghost` while painting a level other than the shown one.
-void draw_exit(canvas::Frame& frame, const mapper::AreaMap& loaded, const mapper::ExitEntry& entry,
+void draw_exit(canvas::Frame& frame, const maps::model::AreaMap& loaded, const maps::model::ExitEntry& entry,
                float alpha, bool editor, bool ghost);
 /// A triangle pointing north when `up`, south otherwise.
 void draw_level_marker(canvas::Frame& frame, float x, float y, bool up, float alpha);
@@ -35,7 +35,7 @@ void draw_shape(canvas::Frame& frame, const map::Shape& shape, float alpha, bool
 [[nodiscard]] element::Point clip_to_room_box(element::Point p, element::Point c);
 
 /// Which rooms a query leaves out (the selection while it is being moved).
-using RoomFilter = std::function<bool(const mapper::IndexedRoom&)>;
+using RoomFilter = std::function<bool(const maps::model::IndexedRoom&)>;
 
 /// What drawing a room reads of it, copied out so a draw of thousands reads one short list
 /// instead of each room's record.
@@ -43,9 +43,9 @@ struct RoomMark {
     element::Point at;
     map::RgbaColor rgba;
     bool is_secret = false;
-    const mapper::IndexedRoom* room = nullptr;
+    const maps::model::IndexedRoom* room = nullptr;
 
-    [[nodiscard]] static RoomMark of(const mapper::IndexedRoom& room);
+    [[nodiscard]] static RoomMark of(const maps::model::IndexedRoom& room);
 };
 
 /// The rooms and exit entries of a band of levels in a region, a list for each level,
@@ -54,22 +54,22 @@ struct RoomMark {
 struct RegionItems {
     std::int32_t first_level = 0;
     std::vector<std::vector<RoomMark>> rooms;
-    std::vector<std::vector<const mapper::ExitEntry*>> exits;
+    std::vector<std::vector<const maps::model::ExitEntry*>> exits;
 
     /// Rooms whose centres lie in `region` and entries whose boxes meet it, edges included,
     /// on levels `first` to `last`, in the spatial index's order (the lists' when the region
     /// holds the whole area).
-    void gather(const mapper::AreaIndex& area, const MapRegion& region, std::int32_t first,
+    void gather(const maps::model::AreaIndex& area, const MapRegion& region, std::int32_t first,
                 std::int32_t last);
     [[nodiscard]] std::span<const RoomMark> rooms_of(std::int32_t level) const;
-    [[nodiscard]] std::span<const mapper::ExitEntry* const> exits_of(std::int32_t level) const;
+    [[nodiscard]] std::span<const maps::model::ExitEntry* const> exits_of(std::int32_t level) const;
     /// Drops the pointers, keeping the room.
     void clear();
 
 private:
     /// Every room of the area whose room tree is `listed_tree_`, by level in list order: a
     /// whole-area draw takes its levels from here instead of reading each room again.
-    std::weak_ptr<const mapper::RoomTree> listed_tree_;
+    std::weak_ptr<const maps::model::RoomTree> listed_tree_;
     std::vector<std::int32_t> listed_levels_;
     std::vector<RoomMark> listed_;
 };
@@ -78,12 +78,12 @@ private:
 std::size_t draw_rooms(canvas::Frame& frame, std::span<const RoomMark> rooms, float alpha,
                        bool editor, const RoomFilter& skip = {});
 /// Draws `exits`, their lines gathered by look; answers how many.
-std::size_t draw_exits(canvas::Frame& frame, const mapper::AreaMap& loaded,
-                       std::span<const mapper::ExitEntry* const> exits, float alpha, bool editor,
+std::size_t draw_exits(canvas::Frame& frame, const maps::model::AreaMap& loaded,
+                       std::span<const maps::model::ExitEntry* const> exits, float alpha, bool editor,
                        bool ghost);
 /// The rooms of `level` in `region` whose centres are closer than `radius` to `point` on both
 /// axes.
-[[nodiscard]] std::vector<map::RoomKey> rooms_near_point(const mapper::AreaIndex& area,
+[[nodiscard]] std::vector<map::RoomKey> rooms_near_point(const maps::model::AreaIndex& area,
                                                          const MapRegion& region,
                                                          std::int32_t level, element::Point point,
                                                          float radius);

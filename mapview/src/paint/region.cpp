@@ -4,7 +4,7 @@
 
 namespace tarvex_mapview::paint {
 
-mapper::MapBox to_box(const MapRegion& region) {
+maps::model::MapBox to_box(const MapRegion& region) {
     return {{region.min.x, region.min.y}, {region.max.x, region.max.y}};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "element/geometry.hpp"
-#include "mapper/area_index.hpp"
+#include "model/area_index.hpp"
 
 #include <boost/function_output_iterator.hpp>
 
@@ -11,7 +11,7 @@
 namespace tarvex_mapview::paint {
 
 namespace element = tarvex_toolkit::element;
-namespace mapper = tarvex_cloud::mapper;
+namespace maps = tarvex_maps;
 
 /// An axis-aligned rectangle of map units, by its two corners.
 struct MapRegion {
@@ -22,16 +22,16 @@ struct MapRegion {
     static MapRegion spanning(element::Point a, element::Point b);
 };
 
-[[nodiscard]] mapper::MapBox to_box(const MapRegion& region);
+[[nodiscard]] maps::model::MapBox to_box(const MapRegion& region);
 
 /// Calls `visit` with each room of `area` whose centre lies in `region`, edges included, in
 /// the spatial index's order (any level). A template: a draw visits tens of thousands.
 template <typename Visit>
-void visit_rooms_in_region(const mapper::AreaIndex& area, const MapRegion& region, Visit&& visit) {
+void visit_rooms_in_region(const maps::model::AreaIndex& area, const MapRegion& region, Visit&& visit) {
     if (!area.room_tree || area.room_tree->empty()) return;
     area.room_tree->query(
-        mapper::geometry::index::intersects(to_box(region)),
-        boost::make_function_output_iterator([&](const mapper::RoomTree::value_type& leaf) {
+        boost::geometry::index::intersects(to_box(region)),
+        boost::make_function_output_iterator([&](const maps::model::RoomTree::value_type& leaf) {
             if (leaf.second) visit(*leaf.second);
         }));
 }
@@ -39,11 +39,11 @@ void visit_rooms_in_region(const mapper::AreaIndex& area, const MapRegion& regio
 /// Calls `visit` with each exit entry of `area` whose box meets `region`, edges included
 /// (any level; entries whose place is outside the list are passed over).
 template <typename Visit>
-void visit_exits_in_region(const mapper::AreaIndex& area, const MapRegion& region, Visit&& visit) {
+void visit_exits_in_region(const maps::model::AreaIndex& area, const MapRegion& region, Visit&& visit) {
     if (!area.exit_tree || area.exit_tree->empty()) return;
     area.exit_tree->query(
-        mapper::geometry::index::intersects(to_box(region)),
-        boost::make_function_output_iterator([&](const mapper::ExitTree::value_type& leaf) {
+        boost::geometry::index::intersects(to_box(region)),
+        boost::make_function_output_iterator([&](const maps::model::ExitTree::value_type& leaf) {
             if (leaf.second < area.exit_entries.size()) {
                 visit(area.exit_entries[leaf.second]);
             }

@@ -19,11 +19,11 @@ std::size_t MapItemHash::operator()(const MapItem& item) const noexcept {
     return hash;
 }
 
-mapper::SharedSnapshot view_snapshot(const std::shared_ptr<mapper::Mapper>& mapper) {
+maps::model::SharedSnapshot view_snapshot(const std::shared_ptr<maps::mapper::Mapper>& mapper) {
     return mapper ? mapper->snapshot() : nullptr;
 }
 
-const mapper::AreaIndex* loaded_area(const mapper::SharedSnapshot& snapshot,
+const maps::model::AreaIndex* loaded_area(const maps::model::SharedSnapshot& snapshot,
                                      const std::optional<AreaId>& area) {
     if (!snapshot || !area) return nullptr;
     const auto found = snapshot->areas.find(*area);
@@ -36,12 +36,12 @@ void map_view_set_area(MapEditorViewState& state, std::optional<AreaId> area) {
     state.hovered_room.reset();
     state.level = 0;
     state.translation = {};
-    const mapper::SharedSnapshot snapshot = view_snapshot(state.mapper);
-    const mapper::AreaIndex* index = loaded_area(snapshot, area);
+    const maps::model::SharedSnapshot snapshot = view_snapshot(state.mapper);
+    const maps::model::AreaIndex* index = loaded_area(snapshot, area);
     if (index == nullptr) return;
     constexpr float kInf = std::numeric_limits<float>::infinity();
     float min_x = kInf, max_x = -kInf, min_y = kInf, max_y = -kInf;
-    for (const mapper::SharedRoom& room : index->rooms) {
+    for (const maps::model::SharedRoom& room : index->rooms) {
         if (!std::isnan(room->x)) {
             min_x = std::min(min_x, room->x);
             max_x = std::max(max_x, room->x);
@@ -93,8 +93,8 @@ std::optional<std::pair<MapItem, element::Rectangle>>
 map_view_selected_box(const MapEditorViewState& state) {
     const std::optional<MapItem> item = map_view_single_selection(state);
     if (!item || item->kind == MapItem::Kind::Room) return std::nullopt;
-    const mapper::SharedSnapshot snapshot = view_snapshot(state.mapper);
-    const mapper::AreaIndex* area = loaded_area(snapshot, state.area);
+    const maps::model::SharedSnapshot snapshot = view_snapshot(state.mapper);
+    const maps::model::AreaIndex* area = loaded_area(snapshot, state.area);
     if (area == nullptr) return std::nullopt;
     if (item->kind == MapItem::Kind::Label) {
         const auto* label = find_by_id(area->labels, item->id);
@@ -109,13 +109,13 @@ map_view_selected_box(const MapEditorViewState& state) {
 std::vector<MapItem> map_view_items_in_box(const MapEditorViewState& state,
                                            element::Rectangle box) {
     std::vector<MapItem> items;
-    const mapper::SharedSnapshot snapshot = view_snapshot(state.mapper);
-    const mapper::AreaIndex* area = loaded_area(snapshot, state.area);
+    const maps::model::SharedSnapshot snapshot = view_snapshot(state.mapper);
+    const maps::model::AreaIndex* area = loaded_area(snapshot, state.area);
     if (area == nullptr) return items;
     const float l = box.x, t = box.y, r = box.x + box.width, b = box.y + box.height;
     constexpr float kHalf = 0.25F;
     paint::visit_rooms_in_region(*area, {{l - kHalf, t - kHalf}, {r + kHalf, b + kHalf}},
-                                 [&](const mapper::IndexedRoom& room) {
+                                 [&](const maps::model::IndexedRoom& room) {
                                      if (room.level == state.level && room.x - kHalf < r &&
                                          room.x + kHalf > l && room.y - kHalf < b &&
                                          room.y + kHalf > t) {

@@ -14,7 +14,7 @@
 namespace tarvex_mapview::view {
 
 namespace element = tarvex_toolkit::element;
-namespace mapper = tarvex_cloud::mapper;
+namespace maps = tarvex_maps;
 using tarvex_cloud::map::Direction;
 
 using Selection = boost::unordered_flat_set<MapItem, MapItemHash>;
@@ -24,7 +24,7 @@ using Selection = boost::unordered_flat_set<MapItem, MapItemHash>;
 struct MapEditorViewState {
     std::optional<RoomKey> player_position;
     std::optional<RoomKey> hovered_room;
-    std::shared_ptr<mapper::Mapper> mapper;
+    std::shared_ptr<maps::mapper::Mapper> mapper;
     Selection selection;
     /// The negated camera centre.
     element::Vector translation{};
@@ -139,9 +139,9 @@ template <typename Record> element::Rectangle box_of(const Record& record) {
 }
 
 /// The mapper's current snapshot, or none without a mapper.
-[[nodiscard]] mapper::SharedSnapshot view_snapshot(const std::shared_ptr<mapper::Mapper>& mapper);
+[[nodiscard]] maps::model::SharedSnapshot view_snapshot(const std::shared_ptr<maps::mapper::Mapper>& mapper);
 /// The loaded area `area` of `snapshot`, or null.
-[[nodiscard]] const mapper::AreaIndex* loaded_area(const mapper::SharedSnapshot& snapshot,
+[[nodiscard]] const maps::model::AreaIndex* loaded_area(const maps::model::SharedSnapshot& snapshot,
                                                    const std::optional<AreaId>& area);
 
 /// Shows `area` centred on its rooms' bounding box, on level 0, with nothing selected.

@@ -12,20 +12,20 @@ namespace tarvex_mapview::view {
 
 namespace {
 
-namespace mapper = tarvex_cloud::mapper;
+namespace maps = tarvex_maps;
 
 /// The fade counts as done this close to its end.
 constexpr double kFadeDoneWithin = 0.02;
 /// A frame step beyond this many visible diagonals is no camera move but a fault.
 constexpr float kGuardDiagonals = 10;
 
-mapper::SharedRoom snapshot_room(const PlainMapViewState& state, const RoomKey& key) {
+maps::model::SharedRoom snapshot_room(const PlainMapViewState& state, const RoomKey& key) {
     if (!state.mapper) return nullptr;
-    const mapper::SharedSnapshot snapshot = state.mapper->snapshot();
+    const maps::model::SharedSnapshot snapshot = state.mapper->snapshot();
     const auto found = snapshot->rooms_by_key.find(key);
     // Shares the snapshot, which holds the room.
     return found == snapshot->rooms_by_key.end() ? nullptr
-                                                 : mapper::SharedRoom(snapshot, found->second);
+                                                 : maps::model::SharedRoom(snapshot, found->second);
 }
 
 bool room_visible(const PlainMapViewState& state, float x, float y) {
@@ -46,7 +46,7 @@ void player_moved(PlainMapViewState& state, const plain_message::PlayerMoved& mo
             return;
         }
         const RoomKey key{moved.area, *moved.room};
-        const mapper::SharedRoom room = snapshot_room(state, key);
+        const maps::model::SharedRoom room = snapshot_room(state, key);
         if (!room) return;
         state.player_position = key;
         const element::Vector target{-room->x, -room->y};
@@ -70,7 +70,7 @@ void player_moved(PlainMapViewState& state, const plain_message::PlayerMoved& mo
                            .translation = state.translation.value()};
     if (moved.room) {
         const RoomKey key{moved.area, *moved.room};
-        if (const mapper::SharedRoom room = snapshot_room(state, key)) {
+        if (const maps::model::SharedRoom room = snapshot_room(state, key)) {
             next.player_position = key;
             next.level = room->level;
             next.translation = {-room->x, -room->y};

@@ -40,7 +40,7 @@ struct PlainMapViewState {
     tarvex_toolkit::animation::Spring translation{{}, kCameraResponse};
     /// The opacity of the whole map, eased in and out.
     tarvex_toolkit::animation::Transition opacity{1, kFadeDuration};
-    std::shared_ptr<tarvex_cloud::mapper::Mapper> mapper;
+    std::shared_ptr<tarvex_maps::mapper::Mapper> mapper;
     /// The all-zero id until the player is first seen: no loaded area has it.
     AreaId area{};
     std::optional<PendingAreaSwitch> pending_switch;

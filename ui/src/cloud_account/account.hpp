@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backends/credential_slot.hpp"
+#include "cloud_api/credential_slot.hpp"
 #include "cloud_account/records.hpp"
 #include "cloud_account/token_store.hpp"
 #include "settings/account.hpp"
@@ -24,9 +24,9 @@ using tarvex_records::settings::MapAreaPref;
 /// The cloud service's address when the settings name none.
 inline constexpr std::string_view kDefaultApiBaseUrl = "https://api.tarvex.app";
 
-using tarvex_cloud::backends::CloudCredential;
-using tarvex_cloud::backends::CredentialSlot;
-using tarvex_cloud::backends::UpgradeNoticeCell;
+using tarvex_cloud::cloud_api::CloudCredential;
+using tarvex_cloud::cloud_api::CredentialSlot;
+using tarvex_cloud::cloud_api::UpgradeNoticeCell;
 
 /// What the views and tasks know of the cloud account; replaced as a whole, never in place.
 struct CloudAccountSnapshot {

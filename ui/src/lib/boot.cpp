@@ -127,7 +127,7 @@ app_boot(BootOptions options,
             std::make_shared<const tarvex_cloud::packages::PackageApiClient>(std::move(*packages)));
     } else {
         logging::warn(kLog, "Sessions get no package registry: {}",
-                      tarvex_cloud::backends::cloud_error_text(packages.error()));
+                      tarvex_cloud::cloud_api::cloud_error_text(packages.error()));
     }
     const std::optional<records::settings::AccountInfo> stored =
         home ? records::settings::account_info_load(*home) : std::nullopt;

@@ -65,9 +65,9 @@ MapScopeTask auto_associate_map(AppState& state, SessionId session, const ScopeT
 
 } // namespace
 
-std::optional<ScopeTarget> map_scope_target(const tarvex_cloud::mapper::Mapper& mapper,
+std::optional<ScopeTarget> map_scope_target(const tarvex_maps::mapper::Mapper& mapper,
                                             const AreaId& area) {
-    if (tarvex_cloud::mapper::mapper_is_area_ephemeral(mapper, area)) return std::nullopt;
+    if (tarvex_maps::mapper::mapper_is_area_ephemeral(mapper, area)) return std::nullopt;
     if (mapper.backend()->cloud_area_ids().contains(area)) return std::nullopt;
     const auto snapshot = mapper.snapshot();
     const auto found = snapshot->areas.find(area);
@@ -77,7 +77,7 @@ std::optional<ScopeTarget> map_scope_target(const tarvex_cloud::mapper::Mapper& 
     return ScopeTarget{.kind = ScopeTarget::Kind::Area, .id = area};
 }
 
-std::string map_display_name(const tarvex_cloud::mapper::Mapper& mapper,
+std::string map_display_name(const tarvex_maps::mapper::Mapper& mapper,
                              const ScopeTarget& target) {
     const auto snapshot = mapper.snapshot();
     if (target.kind == ScopeTarget::Kind::Area) {

@@ -21,9 +21,9 @@ using MapScopeTask = tarvex_toolkit::task::Task<AppMessage>;
 /// What a scope of the area would apply to: its atlas when the mapper knows it has one, else
 /// the area itself; none for a session map or a cloud map.
 [[nodiscard]] std::optional<ScopeTarget>
-map_scope_target(const tarvex_cloud::mapper::Mapper& mapper, const AreaId& area);
+map_scope_target(const tarvex_maps::mapper::Mapper& mapper, const AreaId& area);
 /// The target's name as the mapper knows it; "This map" when it does not.
-[[nodiscard]] std::string map_display_name(const tarvex_cloud::mapper::Mapper& mapper,
+[[nodiscard]] std::string map_display_name(const tarvex_maps::mapper::Mapper& mapper,
                                            const ScopeTarget& target);
 
 /// Hands the changed scopes to every session's mapper and every map editor, then writes

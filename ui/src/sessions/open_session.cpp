@@ -1,6 +1,6 @@
 #include "sessions/open_session.hpp"
 
-#include "backends/local_store.hpp"
+#include "storage/local_store.hpp"
 #include "extension/widget_ops.hpp"
 #include "extension/widgets_extension.hpp"
 #include "logging/log.hpp"
@@ -47,7 +47,7 @@ void remove_legacy_cache_files(const fs::path& folder) {
         std::error_code removed;
         fs::remove(entry.path(), removed);
         if (removed) {
-            logging::warn(logging::Target{"tarvex_cloud::backends::cached"},
+            logging::warn(logging::Target{"tarvex_maps::storage::cached"},
                           "Failed to remove legacy cache file {}: {}", entry.path().string(),
                           removed.message());
         }
@@ -57,11 +57,11 @@ void remove_legacy_cache_files(const fs::path& folder) {
 // The server's map store below `root`; a server name that would lead out of it gets a
 // private folder instead, so nothing is written outside.
 fs::path local_store_below(const fs::path& root, const std::string& server) {
-    auto store = tarvex_cloud::backends::local_store_dir(root, server);
+    auto store = tarvex_maps::storage::local_store_dir(root, server);
     if (store) return std::move(*store);
     logging::warn(logging::Target{"tarvex_ui::session_store"},
                   "No local map store for server '{}': {}", server, store.error().full_text());
-    if (auto temp = private_temp_folder()) return *temp / tarvex_cloud::backends::kLocalStoreFolder;
+    if (auto temp = private_temp_folder()) return *temp / tarvex_maps::storage::kLocalStoreFolder;
     return {};
 }
 
@@ -105,7 +105,7 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
         std::error_code error;
         fs::create_directories(prepared.map_cache_dir, error);
         if (error) {
-            logging::warn(logging::Target{"tarvex_cloud::mapper"},
+            logging::warn(logging::Target{"tarvex_maps::mapper"},
                           "Failed to create mapper cache directory {}: {}",
                           prepared.map_cache_dir.string(), error.message());
         }
@@ -113,7 +113,7 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
         prepared.map_cache_dir = *temp;
         prepared.local_store_dir = local_store_below(*temp, prepared.server);
     } else {
-        logging::warn(logging::Target{"tarvex_cloud::mapper"},
+        logging::warn(logging::Target{"tarvex_maps::mapper"},
                       "Failed to create a private mapper cache directory");
     }
     if (!prepared.map_cache_dir.empty()) remove_legacy_cache_files(prepared.map_cache_dir);

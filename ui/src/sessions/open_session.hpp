@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backends/credential_slot.hpp"
+#include "cloud_api/credential_slot.hpp"
 #include "credentials/credential_store.hpp"
 #include "lib/session_records.hpp"
 #include "server_config/server_config.hpp"
@@ -57,8 +57,8 @@ struct SessionServices {
     /// The cloud service's address and the application's credential for the sessions' cloud
     /// maps, set at start; without a credential sessions never sign in.
     std::string api_base_url;
-    std::optional<tarvex_cloud::backends::CredentialSlot> cloud_credential;
-    std::optional<tarvex_cloud::backends::UpgradeNoticeCell> upgrade_notice;
+    std::optional<tarvex_cloud::cloud_api::CredentialSlot> cloud_credential;
+    std::optional<tarvex_cloud::cloud_api::UpgradeNoticeCell> upgrade_notice;
 };
 
 /// The process's one `SessionServices`.
@@ -74,8 +74,8 @@ struct SessionOpening {
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
     /// As `SessionServices`: where the session's cloud maps come from.
     std::string api_base_url{};
-    std::optional<tarvex_cloud::backends::CredentialSlot> cloud_credential{};
-    std::optional<tarvex_cloud::backends::UpgradeNoticeCell> upgrade_notice{};
+    std::optional<tarvex_cloud::cloud_api::CredentialSlot> cloud_credential{};
+    std::optional<tarvex_cloud::cloud_api::UpgradeNoticeCell> upgrade_notice{};
 };
 
 /// A session just opened: its id and the task focusing its input line.

@@ -1,14 +1,14 @@
 #include "sessions/session_maps.hpp"
 
-#include "backends/cloud_backend.hpp"
-#include "backends/cloud_tier.hpp"
-#include "backends/composite_backend.hpp"
-#include "backends/ephemeral_backend.hpp"
-#include "backends/local_backend.hpp"
+#include "map/client/cloud_backend.hpp"
+#include "storage/cloud_tier.hpp"
+#include "storage/composite_backend.hpp"
+#include "storage/ephemeral_backend.hpp"
+#include "storage/local_backend.hpp"
 #include "logging/log.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
-#include "mapper/sync_engine.hpp"
+#include "sync/sync_engine.hpp"
 
 #include <memory>
 #include <utility>
@@ -16,56 +16,55 @@
 namespace tarvex_ui::sessions {
 namespace {
 
-namespace backends = tarvex_cloud::backends;
-namespace mapper = tarvex_cloud::mapper;
+namespace maps = tarvex_maps;
 namespace logging = tarvex_platform::logging;
 
-mapper::AreaSet area_set(const std::set<tarvex_records::settings::AreaId>& ids) {
+maps::model::AreaSet area_set(const std::set<tarvex_records::settings::AreaId>& ids) {
     return {ids.begin(), ids.end()};
 }
 
 // The cloud tier; should the client not build, a tier that is not remote, so the session
 // still has its own and its local maps.
-std::shared_ptr<backends::MapBackend> cloud_tier(const SessionMapsOptions& options) {
-    auto client = backends::CloudBackend::create({
+std::shared_ptr<maps::storage::MapBackend> cloud_tier(const SessionMapsOptions& options) {
+    auto client = tarvex_cloud::map::client::CloudBackend::create({
         .api_base_url = options.api_base_url,
-        .credential = options.credential.value_or(backends::CredentialSlot{}),
+        .credential = options.credential.value_or(tarvex_cloud::cloud_api::CredentialSlot{}),
         .client_version = std::nullopt,
         .upgrade_notice = options.upgrade_notice,
     });
-    if (client) return std::make_shared<backends::CloudTier>(std::move(*client));
+    if (client) return std::make_shared<maps::storage::CloudTier>(std::move(*client));
     logging::error(logging::Target{"tarvex_ui::session_store"},
                    "Cloud maps unavailable in this session: {}", client.error());
-    return std::make_shared<backends::EphemeralBackend>();
+    return std::make_shared<maps::storage::EphemeralBackend>();
 }
 
 } // namespace
 
 SharedMapper open_session_mapper(SessionMapsOptions options) {
-    auto composite = std::make_shared<backends::CompositeBackend>(
-        std::make_shared<backends::EphemeralBackend>(),
-        std::make_shared<backends::LocalBackend>(options.local_store_dir), cloud_tier(options));
-    const boost::asio::any_io_executor strand = mapper::mapper_strand();
-    SharedMapper opened = mapper::mapper_new(std::move(composite), options.cache_dir, strand);
-    (void)mapper::sync_engine_start(opened, strand);
+    auto composite = std::make_shared<maps::storage::CompositeBackend>(
+        std::make_shared<maps::storage::EphemeralBackend>(),
+        std::make_shared<maps::storage::LocalBackend>(options.local_store_dir), cloud_tier(options));
+    const boost::asio::any_io_executor strand = maps::mapper::mapper_strand();
+    SharedMapper opened = maps::mapper::mapper_new(std::move(composite), options.cache_dir, strand);
+    (void)maps::sync::sync_engine_start(opened, strand);
     if (!options.disabled_areas.empty())
         set_session_disabled_areas(*opened, options.disabled_areas);
-    mapper::mapper_set_map_scopes(*opened, area_set(options.hidden_atlases),
+    maps::mapper::mapper_set_map_scopes(*opened, area_set(options.hidden_atlases),
                                   area_set(options.hidden_areas));
     return opened;
 }
 
-void set_session_map_scopes(mapper::Mapper& mapper,
+void set_session_map_scopes(maps::mapper::Mapper& mapper,
                             const tarvex_records::map_keys::MapScopes& scopes,
                             std::string_view server) {
-    mapper::mapper_set_map_scopes(
+    maps::mapper::mapper_set_map_scopes(
         mapper, area_set(tarvex_records::map_keys::hidden_atlas_ids(scopes, server)),
         area_set(tarvex_records::map_keys::hidden_area_ids(scopes, server)));
 }
 
-void set_session_disabled_areas(mapper::Mapper& mapper,
+void set_session_disabled_areas(maps::mapper::Mapper& mapper,
                                 const std::set<tarvex_records::settings::AreaId>& areas) {
-    mapper::mapper_set_disabled_areas(mapper, area_set(areas));
+    maps::mapper::mapper_set_disabled_areas(mapper, area_set(areas));
 }
 
 } // namespace tarvex_ui::sessions

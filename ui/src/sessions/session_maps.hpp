@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backends/credential_slot.hpp"
+#include "cloud_api/credential_slot.hpp"
 #include "map_keys/map_scopes.hpp"
 #include "session/runtime/mapper.hpp"
 
@@ -23,9 +23,9 @@ struct SessionMapsOptions {
     /// The cloud service's address, trailing "/" allowed.
     std::string api_base_url;
     /// The application's cloud credential; none: the session never signs in.
-    std::optional<tarvex_cloud::backends::CredentialSlot> credential;
+    std::optional<tarvex_cloud::cloud_api::CredentialSlot> credential;
     /// Where the version the service announces goes; none: nowhere.
-    std::optional<tarvex_cloud::backends::UpgradeNoticeCell> upgrade_notice;
+    std::optional<tarvex_cloud::cloud_api::UpgradeNoticeCell> upgrade_notice;
     /// The areas the user switched off.
     std::set<tarvex_records::settings::AreaId> disabled_areas;
     /// The atlases and areas scoped to other servers only.
@@ -40,11 +40,11 @@ struct SessionMapsOptions {
 [[nodiscard]] SharedMapper open_session_mapper(SessionMapsOptions options);
 
 /// The mapper hides the maps `scopes` ties to servers other than `server` only.
-void set_session_map_scopes(tarvex_cloud::mapper::Mapper& mapper,
+void set_session_map_scopes(tarvex_maps::mapper::Mapper& mapper,
                             const tarvex_records::map_keys::MapScopes& scopes,
                             std::string_view server);
 /// The mapper treats `areas`, and no others, as switched off.
-void set_session_disabled_areas(tarvex_cloud::mapper::Mapper& mapper,
+void set_session_disabled_areas(tarvex_maps::mapper::Mapper& mapper,
                                 const std::set<tarvex_records::settings::AreaId>& areas);
 
 } // namespace tarvex_ui::sessions

@@ -1,7 +1,7 @@
 #include "lib/map_scope_updates.hpp"
 
-#include "backends/area_file.hpp"
-#include "backends/local_store.hpp"
+#include "storage/area_file.hpp"
+#include "storage/local_store.hpp"
 #include "lib/app.hpp"
 #include "mapper/mapper.hpp"
 #include "sessions/session_maps.hpp"
@@ -19,7 +19,7 @@
 namespace tarvex_ui::lib {
 namespace {
 
-namespace backends = tarvex_cloud::backends;
+namespace maps = tarvex_maps;
 namespace map = tarvex_cloud::map;
 namespace records = tarvex_records;
 namespace runtime_event = tarvex_core::session::runtime::event;
@@ -55,14 +55,14 @@ protected:
         state_ = testing::app_state(signed_in);
         const std::filesystem::path store = home_.path() / "ice" / "local";
         for (const map::AreaWithDetails& area : areas) {
-            ASSERT_TRUE(backends::write_area_file(area, backends::local_areas_dir(store),
-                                                  backends::local_area_file(store, area.area.id))
+            ASSERT_TRUE(maps::storage::write_area_file(area, maps::storage::local_areas_dir(store),
+                                                  maps::storage::local_area_file(store, area.area.id))
                             .has_value());
         }
         mapper_ = sessions::open_session_mapper(
             {.local_store_dir = store, .cache_dir = home_.path() / "maps"});
         boost::asio::io_context io;
-        boost::asio::co_spawn(io, tarvex_cloud::mapper::mapper_load_areas(mapper_),
+        boost::asio::co_spawn(io, tarvex_maps::mapper::mapper_load_areas(mapper_),
                               boost::asio::detached);
         io.run();
         testing::add_session(state_, kSession, "ice");
@@ -161,9 +161,9 @@ TEST_F(MapScopeUpdatesTest, AMapAScriptUsesIsTiedAtOnceButNeverASessionMap) {
     std::optional<AreaId> session_map;
     boost::asio::co_spawn(
         io,
-        tarvex_cloud::mapper::mapper_create_area(
-            mapper_, {.name = "Scratch", .lifetime = backends::AreaLifetime::Session}),
-        [&](const std::exception_ptr&, backends::CloudResult<AreaId> created) {
+        tarvex_maps::mapper::mapper_create_area(
+            mapper_, {.name = "Scratch", .lifetime = tarvex_cloud::map::AreaLifetime::Session}),
+        [&](const std::exception_ptr&, tarvex_cloud::cloud_api::CloudResult<AreaId> created) {
             if (created) session_map = *created;
         });
     io.run();

@@ -130,7 +130,7 @@ protected:
     bool stream_done_ = false;
     /// Where sessions opened here find their cloud maps; none by default.
     std::string api_base_url_;
-    std::optional<tarvex_cloud::backends::CredentialSlot> cloud_credential_;
+    std::optional<tarvex_cloud::cloud_api::CredentialSlot> cloud_credential_;
 };
 
 } // namespace tarvex_ui::sessions::testing_support

@@ -22,12 +22,12 @@ namespace {
 namespace cmap = tarvex_cloud::map;
 namespace view = tarvex_mapview::view;
 using extension::WidgetMessage;
-using tarvex_cloud::mapper::testing::area_id;
-using tarvex_cloud::mapper::testing::area_of;
+using tarvex_maps::mapper::testing::area_id;
+using tarvex_maps::mapper::testing::area_of;
 using tarvex_toolkit::canvas::CanvasWidget;
 
 cmap::RoomWithDetails room_at(std::int32_t number, float x, float y) {
-    cmap::RoomWithDetails room = tarvex_cloud::mapper::testing::room(number);
+    cmap::RoomWithDetails room = tarvex_maps::mapper::testing::room(number);
     room.x = x;
     room.y = y;
     return room;
@@ -77,7 +77,7 @@ protected:
             [&] { return !view::plain_view_animating(state) && !canvas()->frame_requested(); });
     }
 
-    tarvex_cloud::mapper::testing::MapperHarness maps_;
+    tarvex_maps::mapper::testing::MapperHarness maps_;
     render::WidgetRegistries registries_;
     tarvex_toolkit::testing::ReconciledHost<WidgetMessage> host_{QSize(400, 300)};
 };

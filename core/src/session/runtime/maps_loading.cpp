@@ -10,7 +10,7 @@
 namespace tarvex_core::session::runtime {
 namespace {
 
-using tarvex_cloud::backends::CloudError;
+using tarvex_cloud::cloud_api::CloudError;
 
 constexpr std::string_view kSignInText =
     "Maps are unavailable. Sign in or create a tarvex account to use this feature.";
@@ -29,7 +29,7 @@ boost::asio::awaitable<void> load_session_maps(SessionRuntimeState& state) {
     if (!state.mapper) co_return;
     runtime_echo_text(state, "Loading maps...");
     const auto started = std::chrono::steady_clock::now();
-    auto loaded = co_await tarvex_cloud::mapper::mapper_load_areas(state.mapper);
+    auto loaded = co_await tarvex_maps::mapper::mapper_load_areas(state.mapper);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
     if (!loaded) {

@@ -132,7 +132,7 @@ Result<void> session_runtime_thread_main(RuntimeThreadStart start) {
     // The connection, the scripts and the session log end here, before the io_context.
     state_cell.reset();
     // Nothing writes to the map any more; what is queued is stored before the session goes.
-    if (start.mapper) block_on(io, tarvex_cloud::mapper::mapper_close(start.mapper));
+    if (start.mapper) block_on(io, tarvex_maps::mapper::mapper_close(start.mapper));
     logging::info(kLog, "Unregistering session");
     registry::session_registry_unregister(start.id);
     logging::info(kLog, "Runtime thread shutting down");

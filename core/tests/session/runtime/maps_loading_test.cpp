@@ -1,6 +1,6 @@
 #include "session/runtime/maps_loading.hpp"
 
-#include "backends/ephemeral_backend.hpp"
+#include "storage/ephemeral_backend.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
 #include "runtime_thread_fixture.hpp"
@@ -15,9 +15,9 @@
 namespace tarvex_core::session::runtime {
 namespace {
 
-namespace backends = tarvex_cloud::backends;
+namespace maps = tarvex_maps;
 namespace map = tarvex_cloud::map;
-using backends::CloudError;
+using tarvex_cloud::cloud_api::CloudError;
 using ::testing::ContainsRegex;
 using ::testing::ElementsAre;
 
@@ -47,9 +47,9 @@ map::Area listed_area(std::uint8_t n, bool shared) {
 
 // A session tier whose listing is given: the listed areas, or the listing's error. Fetching
 // an area not in it fails.
-class ListedTier final : public backends::EphemeralBackend {
+class ListedTier final : public maps::storage::EphemeralBackend {
 public:
-    explicit ListedTier(backends::CloudResult<std::vector<map::Area>> listing)
+    explicit ListedTier(tarvex_cloud::cloud_api::CloudResult<std::vector<map::Area>> listing)
         : listing_(std::move(listing)) {}
 
     Task<std::vector<map::Area>> list_areas() override { co_return listing_; }
@@ -67,17 +67,17 @@ public:
     }
 
 private:
-    backends::CloudResult<std::vector<map::Area>> listing_;
+    tarvex_cloud::cloud_api::CloudResult<std::vector<map::Area>> listing_;
 };
 
 class MapsLoadingTest : public testing_support::RuntimeThreadTest {
 protected:
     MapsLoadingTest() : RuntimeThreadTest(9101) {}
 
-    void start_with(backends::CloudResult<std::vector<map::Area>> listing) {
-        mapper_ = tarvex_cloud::mapper::mapper_new(std::make_shared<ListedTier>(std::move(listing)),
+    void start_with(tarvex_cloud::cloud_api::CloudResult<std::vector<map::Area>> listing) {
+        mapper_ = tarvex_maps::mapper::mapper_new(std::make_shared<ListedTier>(std::move(listing)),
                                                    home_.path() / "maps",
-                                                   tarvex_cloud::mapper::mapper_strand());
+                                                   tarvex_maps::mapper::mapper_strand());
         start_->mapper = mapper_;
         start();
     }
@@ -90,7 +90,7 @@ protected:
         return run_until([&] { return at_ready_.has_value(); });
     }
 
-    std::shared_ptr<tarvex_cloud::mapper::Mapper> mapper_;
+    std::shared_ptr<tarvex_maps::mapper::Mapper> mapper_;
     std::optional<std::vector<std::string>> at_ready_;
 };
 

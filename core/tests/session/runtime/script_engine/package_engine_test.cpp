@@ -121,8 +121,8 @@ protected:
         errors_.clear();
         engine_.reset();
         auto client = tarvex_cloud::packages::make_package_api_client(
-            base_url, "1.0.0", tarvex_cloud::backends::CredentialSlot{},
-            tarvex_cloud::backends::UpgradeNoticeCell{});
+            base_url, "1.0.0", tarvex_cloud::cloud_api::CredentialSlot{},
+            tarvex_cloud::cloud_api::UpgradeNoticeCell{});
         ASSERT_TRUE(client);
         EngineConfig with_registry = config();
         with_registry.package_client =

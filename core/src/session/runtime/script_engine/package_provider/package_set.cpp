@@ -43,7 +43,7 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
         params;
     std::vector<std::pair<std::string, std::string>> min_versions;
     std::map<std::tuple<std::string, std::string, std::optional<std::string>>,
-             tarvex_cloud::backends::CloudResult<records::script_packages::ResolvedPackageWire>>
+             tarvex_cloud::cloud_api::CloudResult<records::script_packages::ResolvedPackageWire>>
         answers;
 
     for (const std::string& text : specifiers) {

@@ -16,7 +16,7 @@ namespace {
 namespace asio = boost::asio;
 namespace records = tarvex_records;
 namespace json = tarvex_platform::json;
-using tarvex_cloud::backends::cloud_error_text;
+using tarvex_cloud::cloud_api::cloud_error_text;
 
 PackageResult failure(PackageError::Kind kind) {
     return std::unexpected(PackageError{std::move(kind)});
@@ -184,7 +184,7 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
     // A package's own import is resolved as nobody: the user's sign-in would let it reach
     // packages only the user may read.
     tarvex_cloud::packages::PackageApiClient client = setup_.api_client;
-    if (requester) client.credentials = tarvex_cloud::backends::CredentialSlot{};
+    if (requester) client.credentials = tarvex_cloud::cloud_api::CredentialSlot{};
     auto answer = co_await tarvex_cloud::packages::packages_resolve_request(
         client, package.owner, package.name, version_text);
 

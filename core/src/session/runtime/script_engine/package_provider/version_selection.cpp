@@ -25,7 +25,7 @@ struct Closure {
 // Registry answers of one selection: the candidates' closures share most of their packages.
 using Answers =
     std::map<VersionKey,
-             tarvex_cloud::backends::CloudResult<records::script_packages::ResolvedPackageWire>>;
+             tarvex_cloud::cloud_api::CloudResult<records::script_packages::ResolvedPackageWire>>;
 
 boost::asio::awaitable<Closure>
 closure_requirements(const tarvex_cloud::packages::PackageApiClient& client, Answers& answers,

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "backends/composite_backend.hpp"
-#include "backends/ephemeral_backend.hpp"
-#include "backends/local_backend.hpp"
+#include "storage/composite_backend.hpp"
+#include "storage/ephemeral_backend.hpp"
+#include "storage/local_backend.hpp"
 #include "mapper/area_import.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
@@ -44,7 +44,7 @@ inline map::Uuid uuid_of_text(std::string_view text) {
 }
 
 /// The cloud tier of a signed-out user: never asked, so new areas go to the local store.
-class SignedOutCloud final : public tarvex_cloud::backends::EphemeralBackend {
+class SignedOutCloud final : public tarvex_maps::storage::EphemeralBackend {
 public:
     [[nodiscard]] bool is_available() const override { return false; }
 };
@@ -54,12 +54,12 @@ public:
 class MapperOpsHarness : public OpsHarness {
 protected:
     MapperOpsHarness() {
-        local_ = std::make_shared<tarvex_cloud::backends::LocalBackend>(home_.path() / "maps");
-        backend_ = std::make_shared<tarvex_cloud::backends::CompositeBackend>(
-            std::make_shared<tarvex_cloud::backends::EphemeralBackend>(), local_,
+        local_ = std::make_shared<tarvex_maps::storage::LocalBackend>(home_.path() / "maps");
+        backend_ = std::make_shared<tarvex_maps::storage::CompositeBackend>(
+            std::make_shared<tarvex_maps::storage::EphemeralBackend>(), local_,
             std::make_shared<SignedOutCloud>());
-        mapper_ = tarvex_cloud::mapper::mapper_new(backend_, home_.path() / "cache",
-                                                   tarvex_cloud::mapper::mapper_strand());
+        mapper_ = tarvex_maps::mapper::mapper_new(backend_, home_.path() / "cache",
+                                                   tarvex_maps::mapper::mapper_strand());
         state_->mapper = mapper_;
     }
 
@@ -67,7 +67,7 @@ protected:
         isolates_.clear();
         if (mapper_) {
             state_->mapper.reset();
-            run_task(tarvex_cloud::mapper::mapper_close(mapper_));
+            run_task(tarvex_maps::mapper::mapper_close(mapper_));
         }
     }
 
@@ -113,14 +113,14 @@ protected:
     void load_area(map::AreaWithDetails area) {
         auto stored = run_task(backend_->import_area(area));
         ASSERT_TRUE(stored.has_value());
-        tarvex_cloud::mapper::mapper_install_areas(*mapper_, std::span(&area, 1));
+        tarvex_maps::mapper::mapper_install_areas(*mapper_, std::span(&area, 1));
     }
 
     static map::Uuid uuid(std::string_view text) { return uuid_of_text(text); }
 
-    std::shared_ptr<tarvex_cloud::backends::LocalBackend> local_;
-    std::shared_ptr<tarvex_cloud::backends::CompositeBackend> backend_;
-    std::shared_ptr<tarvex_cloud::mapper::Mapper> mapper_;
+    std::shared_ptr<tarvex_maps::storage::LocalBackend> local_;
+    std::shared_ptr<tarvex_maps::storage::CompositeBackend> backend_;
+    std::shared_ptr<tarvex_maps::mapper::Mapper> mapper_;
 };
 
 } // namespace tarvex_core::session::runtime::script_engine::testing_support

@@ -1,4 +1,4 @@
-#include "mapper/mapper_snapshot.hpp"
+#include "model/mapper_snapshot.hpp"
 #include "session/runtime/script_engine/ops/mapper/mapper_frame.hpp"
 #include "session/runtime/script_engine/ops/mapper_harness.hpp"
 
@@ -397,9 +397,9 @@ TEST_F(MapperOpsTest, ExternalIdsFindOwnRoomsFirstAndRescueMapsOfOtherServers) {
     };
     expect_cases(main, cases);
 
-    tarvex_cloud::mapper::AreaSet scoped;
+    tarvex_maps::model::AreaSet scoped;
     scoped.insert(uuid(kShared));
-    tarvex_cloud::mapper::mapper_set_map_scopes(*mapper_, {}, scoped);
+    tarvex_maps::mapper::mapper_set_map_scopes(*mapper_, {}, scoped);
     take_actions();
     EXPECT_EQ(eval(main, "ops.op_tarvex_mapper_rescue_room_by_external_id('ext-1')"), "true");
     EXPECT_EQ(eval(main, "ops.op_tarvex_mapper_rescue_room_by_external_id('ext-1')"), "true");
@@ -437,7 +437,7 @@ TEST_F(MapperOpsTest, CreatingAnAreaStoresItAndAnnouncesOnlyOrdinaryOnes) {
             notices.push_back(notice->area);
     }
     ASSERT_EQ(notices.size(), 1U);
-    const tarvex_cloud::mapper::SharedSnapshot snapshot = mapper_->snapshot();
+    const tarvex_maps::model::SharedSnapshot snapshot = mapper_->snapshot();
     ASSERT_TRUE(snapshot->areas.contains(notices[0]));
     EXPECT_EQ(snapshot->areas.at(notices[0])->name, "Cellar");
     EXPECT_TRUE(backend_->local_area_ids().contains(notices[0]));
@@ -579,11 +579,11 @@ TEST_F(MapperOpsTest, NewRoomNumbersNeverWrapAndTheSessionMapCapRefusesLoudly) {
 
     // A mapper whose session maps may hold one room.
     isolates_.clear();
-    auto capped = tarvex_cloud::mapper::mapper_new(
-        std::make_shared<tarvex_cloud::backends::CompositeBackend>(
-            std::make_shared<tarvex_cloud::backends::EphemeralBackend>(), local_,
+    auto capped = tarvex_maps::mapper::mapper_new(
+        std::make_shared<tarvex_maps::storage::CompositeBackend>(
+            std::make_shared<tarvex_maps::storage::EphemeralBackend>(), local_,
             std::make_shared<SignedOutCloud>()),
-        home_.path() / "cache2", tarvex_cloud::mapper::mapper_strand(), {.ephemeral_room_cap = 1});
+        home_.path() / "cache2", tarvex_maps::mapper::mapper_strand(), {.ephemeral_room_cap = 1});
     state_->mapper = capped;
     TestIsolate& session = mapper_isolate();
     EXPECT_EQ(settle(session, "ops.op_tarvex_mapper_create_area('Dream', true).then(a => { "
@@ -595,7 +595,7 @@ TEST_F(MapperOpsTest, NewRoomNumbersNeverWrapAndTheSessionMapCapRefusesLoudly) {
               "Error: Session map room cap reached");
     state_->mapper = mapper_;
     isolates_.clear();
-    run_task(tarvex_cloud::mapper::mapper_close(capped));
+    run_task(tarvex_maps::mapper::mapper_close(capped));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "backends/composite_backend.hpp"
-#include "backends/ephemeral_backend.hpp"
-#include "backends/local_backend.hpp"
+#include "storage/composite_backend.hpp"
+#include "storage/ephemeral_backend.hpp"
+#include "storage/local_backend.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
 #include "session/registry/session_registry.hpp"
@@ -24,7 +24,7 @@ using testing_support::write_file;
 
 constexpr SessionId kMapperSession = 64;
 
-class SignedOut final : public tarvex_cloud::backends::EphemeralBackend {
+class SignedOut final : public tarvex_maps::storage::EphemeralBackend {
 public:
     [[nodiscard]] bool is_available() const override { return false; }
 };
@@ -39,10 +39,10 @@ protected:
     static void SetUpTestSuite() { testing_support::ToolingSuite::SetUpTestSuite(); }
     static void TearDownTestSuite() { testing_support::ToolingSuite::TearDownTestSuite(); }
 
-    std::shared_ptr<tarvex_cloud::backends::MapBackend> composite() const {
-        return std::make_shared<tarvex_cloud::backends::CompositeBackend>(
-            std::make_shared<tarvex_cloud::backends::EphemeralBackend>(),
-            std::make_shared<tarvex_cloud::backends::LocalBackend>(home_.path() / "maps"),
+    std::shared_ptr<tarvex_maps::storage::MapBackend> composite() const {
+        return std::make_shared<tarvex_maps::storage::CompositeBackend>(
+            std::make_shared<tarvex_maps::storage::EphemeralBackend>(),
+            std::make_shared<tarvex_maps::storage::LocalBackend>(home_.path() / "maps"),
             std::make_shared<SignedOut>());
     }
 
@@ -51,17 +51,17 @@ protected:
                             .tooling = testing_support::ToolingSuite::tooling_,
                             .module_set_deadline = std::chrono::seconds(5)};
         start_->build_scripts = script_engine_factory(std::move(config));
-        start_->mapper = tarvex_cloud::mapper::mapper_new(composite(), home_.path() / "cache",
-                                                          tarvex_cloud::mapper::mapper_strand());
+        start_->mapper = tarvex_maps::mapper::mapper_new(composite(), home_.path() / "cache",
+                                                          tarvex_maps::mapper::mapper_strand());
     }
 
     /// Every area the local store holds, read afresh from its files.
     std::vector<tarvex_cloud::map::AreaWithDetails> stored_areas() {
-        auto local = std::make_shared<tarvex_cloud::backends::LocalBackend>(home_.path() / "maps");
+        auto local = std::make_shared<tarvex_maps::storage::LocalBackend>(home_.path() / "maps");
         std::optional<std::vector<tarvex_cloud::map::AreaWithDetails>> areas;
         boost::asio::co_spawn(
             io_,
-            [](std::shared_ptr<tarvex_cloud::backends::LocalBackend> store)
+            [](std::shared_ptr<tarvex_maps::storage::LocalBackend> store)
                 -> boost::asio::awaitable<std::vector<tarvex_cloud::map::AreaWithDetails>> {
                 std::vector<tarvex_cloud::map::AreaWithDetails> found;
                 auto listing = store->list_areas();

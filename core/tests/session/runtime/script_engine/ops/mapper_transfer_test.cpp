@@ -227,7 +227,7 @@ TEST_F(MapperTransferTest, AnImportStorageRefusesPartWayLeavesNoAreaBehind) {
     EXPECT_EQ(files_below(home_.path() / "maps"), before) << "the stored first area stayed";
     EXPECT_EQ(eval(main, "ops.op_tarvex_mapper_list_area_ids().length"), listed);
     // Read afresh, the store holds the three areas it had.
-    auto fresh = std::make_shared<tarvex_cloud::backends::LocalBackend>(home_.path() / "maps");
+    auto fresh = std::make_shared<tarvex_maps::storage::LocalBackend>(home_.path() / "maps");
     auto areas = run_task(fresh->list_areas());
     ASSERT_TRUE(areas.has_value());
     EXPECT_EQ(areas->size(), 3U);

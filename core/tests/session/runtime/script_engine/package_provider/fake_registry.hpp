@@ -224,8 +224,8 @@ inline std::shared_ptr<PackageProviderState> make_provider(const std::string& ba
                                                            const std::filesystem::path& home,
                                                            SharedLockEntries lock = nullptr) {
     auto client = tarvex_cloud::packages::make_package_api_client(
-        base_url, "1.0.0", tarvex_cloud::backends::CredentialSlot{},
-        tarvex_cloud::backends::UpgradeNoticeCell{});
+        base_url, "1.0.0", tarvex_cloud::cloud_api::CredentialSlot{},
+        tarvex_cloud::cloud_api::UpgradeNoticeCell{});
     if (!lock) {
         lock = std::make_shared<BorrowCell<std::vector<LockedPackage>>>();
         if (auto loaded = tarvex_records::script_packages::package_lock_load(home, kServer)) {

@@ -11,18 +11,18 @@ namespace {
 
 using namespace ::testing;
 using namespace package_provider::testing;
-using tarvex_cloud::backends::CloudCredential;
-using tarvex_cloud::backends::CloudError;
+using tarvex_cloud::cloud_api::CloudCredential;
+using tarvex_cloud::cloud_api::CloudError;
 using tarvex_cloud::packages::PackageApiClient;
 using tarvex_testing::HttpReply;
 
 PackageApiClient client_for(const tarvex_testing::HttpServer& server) {
     return *tarvex_cloud::packages::make_package_api_client(
-        server.url("/"), "9.9.9", tarvex_cloud::backends::CredentialSlot{},
-        tarvex_cloud::backends::UpgradeNoticeCell{});
+        server.url("/"), "9.9.9", tarvex_cloud::cloud_api::CredentialSlot{},
+        tarvex_cloud::cloud_api::UpgradeNoticeCell{});
 }
 
-tarvex_cloud::backends::CloudResult<tarvex_records::script_packages::ResolvedPackageWire>
+tarvex_cloud::cloud_api::CloudResult<tarvex_records::script_packages::ResolvedPackageWire>
 resolve_with(const PackageApiClient& client) {
     auto result = tarvex_script::testing::run_task(
         tarvex_cloud::packages::packages_resolve_request(client, "ann", "a", std::nullopt));
@@ -63,7 +63,7 @@ TEST(PackageApiClient, EnvelopesWithoutUsableDataAreRefused) {
         auto result = resolve_with(client);
         ASSERT_FALSE(result);
         if (!text.empty()) {
-            EXPECT_EQ(tarvex_cloud::backends::cloud_error_text(result.error()),
+            EXPECT_EQ(tarvex_cloud::cloud_api::cloud_error_text(result.error()),
                       "Serialization error: " + text);
         }
     }

@@ -18,8 +18,7 @@ namespace tarvex_core::session::runtime::script_engine::ops::mapper {
 namespace {
 
 namespace jsops = tarvex_jsrt::ops;
-namespace cloud = tarvex_cloud::mapper;
-namespace backends = tarvex_cloud::backends;
+namespace maps = tarvex_maps;
 using jsops::TextOrEmpty;
 using jsops::Wrapped;
 
@@ -39,9 +38,9 @@ MapperResult<std::vector<IdPair>> op_tarvex_mapper_list_area_ids(OpCall& call) {
     if (!mapper) return std::unexpected(std::move(mapper.error()));
     std::vector<IdPair> ids;
     if (!*mapper) return ids;
-    const cloud::SharedSnapshot snapshot = (*mapper)->snapshot();
+    const maps::model::SharedSnapshot snapshot = (*mapper)->snapshot();
     for (const auto& [id, index] : snapshot->areas) {
-        if (!cloud::snapshot_area_disabled(*snapshot, id)) ids.push_back(id_pair_of(id));
+        if (!maps::model::snapshot_area_disabled(*snapshot, id)) ids.push_back(id_pair_of(id));
     }
     return ids;
 }
@@ -61,15 +60,15 @@ boost::asio::awaitable<MapperResult<NewAreaObject>>
 create_area_body(MapperResult<SharedMapper> mapper, std::string name, bool ephemeral,
                  SessionRuntimeState* session) {
     if (!mapper) co_return std::unexpected(std::move(mapper.error()));
-    const backends::AreaLifetime lifetime =
-        ephemeral ? backends::AreaLifetime::Session : backends::AreaLifetime::Stored;
+    const tarvex_cloud::map::AreaLifetime lifetime =
+        ephemeral ? tarvex_cloud::map::AreaLifetime::Session : tarvex_cloud::map::AreaLifetime::Stored;
     // Named, not temporaries in the co_await: g++ 12 can free those too early.
-    backends::NewArea request{.name = std::move(name), .lifetime = lifetime};
-    auto creating = cloud::mapper_create_area(*mapper, std::move(request));
+    tarvex_cloud::map::NewArea request{.name = std::move(name), .lifetime = lifetime};
+    auto creating = maps::mapper::mapper_create_area(*mapper, std::move(request));
     auto created = co_await std::move(creating);
     if (!created) {
         co_return std::unexpected(MapperApiError{
-            MapperApiError::FailedToCreate{backends::cloud_error_text(created.error())}});
+            MapperApiError::FailedToCreate{tarvex_cloud::cloud_api::cloud_error_text(created.error())}});
     }
     // Session maps are never stored, so the GUI has nothing to tie or announce for them.
     if (!ephemeral) session->script_actions.push_back(action::MapAreaNotice{*created});
@@ -100,14 +99,14 @@ MapperResult<SharedMapper> checked_administer(OpState& state, const Uuid& area) 
 Done op_tarvex_mapper_rename_area(OpCall& call, MapId area, TextOrEmpty name) {
     auto mapper = checked_administer(op_state(call), area.uuid);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_rename_area(**mapper, area.uuid, std::move(name.text));
+    maps::mapper::mapper_rename_area(**mapper, area.uuid, std::move(name.text));
     return {};
 }
 
 Done op_tarvex_mapper_delete_area(OpCall& call, MapId area) {
     auto mapper = checked_administer(op_state(call), area.uuid);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_delete_area(**mapper, area.uuid);
+    maps::mapper::mapper_delete_area(**mapper, area.uuid);
     return {};
 }
 
@@ -118,13 +117,13 @@ Done op_tarvex_mapper_set_room_external_id(OpCall& call, MapId area, std::int32_
     const SharedAreaIndex index = loaded_area(**mapper, area.uuid);
     if (!index) return std::unexpected(area_not_found());
     if (auto allowed = check_area_right(index.get(), AreaRight::Edit); !allowed) return allowed;
-    backends::RoomUpdate update;
+    tarvex_cloud::map::RoomUpdate update;
     if (external_id.text.empty()) {
-        update.external_id.change = backends::ExternalIdChange::Clear{};
+        update.external_id.change = tarvex_cloud::map::ExternalIdChange::Clear{};
     } else {
-        update.external_id.change = backends::ExternalIdChange::Set{std::move(external_id.text)};
+        update.external_id.change = tarvex_cloud::map::ExternalIdChange::Set{std::move(external_id.text)};
     }
-    (void)cloud::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
+    (void)maps::mapper::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
                                     std::move(update));
     return {};
 }
@@ -133,12 +132,12 @@ MapperResult<v8::Local<v8::Value>> op_tarvex_mapper_find_room_by_external_id(OpC
                                                                              TextOrEmpty id) {
     auto mapper = checked_mapper(op_state(call), Grant::MapperRead);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    const cloud::SharedSnapshot snapshot = (*mapper)->snapshot();
+    const maps::model::SharedSnapshot snapshot = (*mapper)->snapshot();
     std::optional<tarvex_records::map_keys::RoomKey> key;
     if (const auto found = snapshot->room_by_external_id.find(std::string_view(id.text));
         found != snapshot->room_by_external_id.end() &&
-        snapshot->rooms_by_key.contains(cloud::external_id_room_key(*found))) {
-        key = cloud::external_id_room_key(*found);
+        snapshot->rooms_by_key.contains(maps::model::external_id_room_key(*found))) {
+        key = maps::model::external_id_room_key(*found);
     }
     auto value = room_key_or_null(call, key);
     if (!value)
@@ -150,13 +149,13 @@ MapperResult<bool> op_tarvex_mapper_rescue_room_by_external_id(OpCall& call, Tex
     OpState& state = op_state(call);
     auto mapper = checked_mapper(state, Grant::MapperRead);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    const cloud::SharedSnapshot snapshot = (*mapper)->snapshot();
+    const maps::model::SharedSnapshot snapshot = (*mapper)->snapshot();
     const auto found = snapshot->foreign_room_by_external_id.find(std::string_view(id.text));
     if (found == snapshot->foreign_room_by_external_id.end()) return false;
     const tarvex_records::settings::AreaId area = found->second;
     action::MapRescueOffer offer{.name = std::nullopt, .area = area, .linked_area = std::nullopt};
     if (const auto held = snapshot->areas.find(area); held != snapshot->areas.end()) {
-        const cloud::AreaIndex& index = *held->second;
+        const maps::model::AreaIndex& index = *held->second;
         offer.linked_area = index.atlas_id;
         offer.name = SharedText(index.atlas_name.value_or(index.name));
     }
@@ -171,10 +170,10 @@ std::string search_key(std::string_view title, std::string_view description) {
     return key;
 }
 
-std::vector<tarvex_records::map_keys::RoomKey> keys_of(const cloud::RoomList& rooms) {
+std::vector<tarvex_records::map_keys::RoomKey> keys_of(const maps::model::RoomList& rooms) {
     std::vector<tarvex_records::map_keys::RoomKey> keys;
     keys.reserve(rooms.size());
-    for (const cloud::AreaRoom& room : rooms)
+    for (const maps::model::AreaRoom& room : rooms)
         keys.push_back({room.area_id, room.room->room_number});
     return keys;
 }
@@ -194,7 +193,7 @@ op_tarvex_mapper_list_rooms_by_title_and_description(OpCall& call, std::string t
     if (!mapper) return std::unexpected(std::move(mapper.error()));
     std::vector<tarvex_records::map_keys::RoomKey> keys;
     if (*mapper) {
-        const cloud::SharedSnapshot snapshot = (*mapper)->snapshot();
+        const maps::model::SharedSnapshot snapshot = (*mapper)->snapshot();
         const std::string key = search_key(title, description);
         if (const auto found = snapshot->rooms_by_text.find(std::string_view(key));
             found != snapshot->rooms_by_text.end()) {
@@ -214,11 +213,11 @@ op_tarvex_mapper_list_rooms_by_title_description_and_visible_exits(
     if (*mapper) {
         std::uint16_t visible = 0;
         for (const tarvex_records::map_keys::Direction direction : directions)
-            visible |= cloud::direction_bit(direction);
-        const cloud::SharedSnapshot snapshot = (*mapper)->snapshot();
+            visible |= maps::model::direction_bit(direction);
+        const maps::model::SharedSnapshot snapshot = (*mapper)->snapshot();
         const std::string key = search_key(title, description);
         if (const auto found =
-                snapshot->rooms_by_text_and_exits.find(cloud::TextAndExitsView{visible, key});
+                snapshot->rooms_by_text_and_exits.find(maps::model::TextAndExitsView{visible, key});
             found != snapshot->rooms_by_text_and_exits.end()) {
             keys = keys_of(found->second);
         }

@@ -12,7 +12,7 @@ constexpr std::string_view kCannotAdminister =
 
 } // namespace
 
-MapperResult<void> check_area_right(const tarvex_cloud::mapper::AreaIndex* index, AreaRight right) {
+MapperResult<void> check_area_right(const tarvex_maps::model::AreaIndex* index, AreaRight right) {
     if (index == nullptr || !index->access) return {};
     const tarvex_cloud::map::AreaAccess& access = *index->access;
     switch (right) {
@@ -27,9 +27,9 @@ MapperResult<void> check_area_right(const tarvex_cloud::mapper::AreaIndex* index
     return {};
 }
 
-tarvex_cloud::mapper::SharedAreaIndex loaded_area(const tarvex_cloud::mapper::Mapper& mapper,
+tarvex_maps::model::SharedAreaIndex loaded_area(const tarvex_maps::mapper::Mapper& mapper,
                                                   const tarvex_platform::uuid::Uuid& area) {
-    tarvex_cloud::mapper::SharedSnapshot snapshot = mapper.snapshot();
+    tarvex_maps::model::SharedSnapshot snapshot = mapper.snapshot();
     const auto found = snapshot->areas.find(area);
     return found == snapshot->areas.end() ? nullptr : found->second;
 }
@@ -38,7 +38,7 @@ MapperResult<SharedMapper>
 checked_area_write(OpState& state, const tarvex_platform::uuid::Uuid& area, AreaRight right) {
     auto mapper = checked_mapper(state, Grant::MapperWrite);
     if (!mapper) return mapper;
-    const tarvex_cloud::mapper::SharedAreaIndex index = loaded_area(**mapper, area);
+    const tarvex_maps::model::SharedAreaIndex index = loaded_area(**mapper, area);
     if (auto allowed = check_area_right(index.get(), right); !allowed) {
         return std::unexpected(std::move(allowed.error()));
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mapper/area_index.hpp"
+#include "model/area_index.hpp"
 #include "session/runtime/script_engine/ops/mapper/mapper_frame.hpp"
 
 // A script write the area's rights deny is refused at the call: storage would refuse it later
@@ -17,12 +17,12 @@ enum class AreaRight {
 
 /// Nothing when `index` is null (not loaded: the write is only queued), has no access record,
 /// or its record grants `right`.
-[[nodiscard]] MapperResult<void> check_area_right(const tarvex_cloud::mapper::AreaIndex* index,
+[[nodiscard]] MapperResult<void> check_area_right(const tarvex_maps::model::AreaIndex* index,
                                                   AreaRight right);
 
 /// The loaded area `area` of the mapper's current snapshot, or null.
-[[nodiscard]] tarvex_cloud::mapper::SharedAreaIndex
-loaded_area(const tarvex_cloud::mapper::Mapper& mapper, const tarvex_platform::uuid::Uuid& area);
+[[nodiscard]] tarvex_maps::model::SharedAreaIndex
+loaded_area(const tarvex_maps::mapper::Mapper& mapper, const tarvex_platform::uuid::Uuid& area);
 
 /// The mapper (write grant), after the right test on the area as the snapshot holds it.
 [[nodiscard]] MapperResult<SharedMapper>

@@ -16,7 +16,7 @@ namespace tarvex_core::session::runtime::script_engine::ops::mapper {
 namespace {
 
 namespace jsops = tarvex_jsrt::ops;
-namespace cloud = tarvex_cloud::mapper;
+namespace maps = tarvex_maps;
 using jsops::TextOrEmpty;
 using jsops::Wrapped;
 
@@ -35,7 +35,7 @@ v8::Local<v8::Value> op_tarvex_mapper_get_area_name(OpCall& call, Wrapped<JSArea
 
 ValueResult op_tarvex_mapper_get_area_property(OpCall& call, Wrapped<JSArea> area,
                                                TextOrEmpty key) {
-    return text_or_undefined(call, cloud::area_property_get(*area.payload->index, key.text));
+    return text_or_undefined(call, maps::model::area_property_get(*area.payload->index, key.text));
 }
 
 // An area whose highest room is the largest i32 has no next number; answering one past it
@@ -55,7 +55,7 @@ std::vector<std::int32_t> op_tarvex_mapper_list_area_room_numbers(OpCall&, Wrapp
 ValueResult op_tarvex_mapper_get_area_room_by_number(OpCall& call, Wrapped<JSArea> area,
                                                      std::int32_t number) {
     const SharedAreaIndex& index = area.payload->index;
-    SharedRoom room = cloud::area_find_room(*index, number);
+    SharedRoom room = maps::model::area_find_room(*index, number);
     if (!room) return v8::Null(call.isolate());
     v8::Local<v8::Object> object;
     if (!call.wrappers()
@@ -69,7 +69,7 @@ ValueResult op_tarvex_mapper_get_area_room_by_number(OpCall& call, Wrapped<JSAre
 
 bool op_tarvex_mapper_get_area_is_ephemeral(OpCall& call, Wrapped<JSArea> area) {
     SharedMapper mapper = mapper_handle(op_state(call));
-    return mapper && cloud::mapper_is_area_ephemeral(*mapper, area.payload->index->id);
+    return mapper && maps::mapper::mapper_is_area_ephemeral(*mapper, area.payload->index->id);
 }
 
 std::vector<JSLabel> op_tarvex_mapper_get_area_labels(OpCall&, Wrapped<JSArea> area) {
@@ -114,7 +114,7 @@ std::optional<std::string> op_tarvex_mapper_get_room_external_id(OpCall&, Wrappe
 
 ValueResult op_tarvex_mapper_get_room_property(OpCall& call, Wrapped<JSRoom> room,
                                                TextOrEmpty key) {
-    return text_or_undefined(call, cloud::room_property_get(*room.payload->room, key.text));
+    return text_or_undefined(call, maps::model::room_property_get(*room.payload->room, key.text));
 }
 
 std::set<std::string> op_tarvex_mapper_get_room_tags(OpCall&, Wrapped<JSRoom> room) {
@@ -122,14 +122,14 @@ std::set<std::string> op_tarvex_mapper_get_room_tags(OpCall&, Wrapped<JSRoom> ro
 }
 
 bool op_tarvex_mapper_has_tag(OpCall&, Wrapped<JSRoom> room, TextOrEmpty tag) {
-    return cloud::room_has_tag(room.payload->room->tags(), tag.text);
+    return maps::model::room_has_tag(room.payload->room->tags(), tag.text);
 }
 
 std::vector<JSExit> op_tarvex_mapper_get_room_exits(OpCall&, Wrapped<JSRoom> room) {
-    const cloud::IndexedRoom& held = *room.payload->room;
+    const maps::model::IndexedRoom& held = *room.payload->room;
     std::vector<JSExit> exits;
     exits.reserve(held.exits.size());
-    for (const cloud::IndexedExit& exit : held.exits)
+    for (const maps::model::IndexedExit& exit : held.exits)
         exits.push_back(js_exit_of(exit, room.payload->area_id, held.room_number));
     return exits;
 }

@@ -31,7 +31,7 @@ IdPair id_pair_of(const Uuid& uuid) {
     return pair;
 }
 
-JSExit js_exit_of(const tarvex_cloud::mapper::IndexedExit& exit, const Uuid& area,
+JSExit js_exit_of(const tarvex_maps::model::IndexedExit& exit, const Uuid& area,
                   std::int32_t room_number) {
     JSExit out{
         .id = id_pair_of(exit.id),

@@ -4,7 +4,7 @@
 #include "convert/value_converter.hpp"
 #include "handles/wrapper.hpp"
 #include "map_keys/model_enums.hpp"
-#include "mapper/area_index.hpp"
+#include "model/area_index.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -17,8 +17,8 @@
 
 namespace tarvex_core::session::runtime::script_engine::ops::mapper {
 
-using tarvex_cloud::mapper::SharedAreaIndex;
-using tarvex_cloud::mapper::SharedRoom;
+using tarvex_maps::model::SharedAreaIndex;
+using tarvex_maps::model::SharedRoom;
 using tarvex_jsrt::convert::IdPair;
 using tarvex_platform::uuid::Uuid;
 
@@ -230,7 +230,7 @@ struct NewAreaObject {
     SharedAreaIndex index;
 };
 
-[[nodiscard]] JSExit js_exit_of(const tarvex_cloud::mapper::IndexedExit& exit, const Uuid& area,
+[[nodiscard]] JSExit js_exit_of(const tarvex_maps::model::IndexedExit& exit, const Uuid& area,
                                 std::int32_t room_number);
 [[nodiscard]] JSLabel js_label_of(const tarvex_cloud::map::Label& label);
 [[nodiscard]] JSShape js_shape_of(const tarvex_cloud::map::Shape& shape);

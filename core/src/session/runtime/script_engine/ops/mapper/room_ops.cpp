@@ -15,8 +15,7 @@ namespace tarvex_core::session::runtime::script_engine::ops::mapper {
 namespace {
 
 namespace jsops = tarvex_jsrt::ops;
-namespace cloud = tarvex_cloud::mapper;
-namespace backends = tarvex_cloud::backends;
+namespace maps = tarvex_maps;
 using jsops::TextOrEmpty;
 
 using Done = MapperResult<void>;
@@ -32,8 +31,8 @@ template <typename T> std::optional<float> float_of(const std::optional<T>& valu
     return value->value;
 }
 
-backends::RoomUpdate room_update_of(RoomFields fields) {
-    backends::RoomUpdate update{
+tarvex_cloud::map::RoomUpdate room_update_of(RoomFields fields) {
+    tarvex_cloud::map::RoomUpdate update{
         .title = std::move(fields.title),
         .description = std::move(fields.description),
         .level = fields.level,
@@ -43,10 +42,10 @@ backends::RoomUpdate room_update_of(RoomFields fields) {
     };
     if (fields.external_id) {
         if (fields.external_id->empty()) {
-            update.external_id.change = backends::ExternalIdChange::Clear{};
+            update.external_id.change = tarvex_cloud::map::ExternalIdChange::Clear{};
         } else {
             update.external_id.change =
-                backends::ExternalIdChange::Set{std::move(*fields.external_id)};
+                tarvex_cloud::map::ExternalIdChange::Set{std::move(*fields.external_id)};
         }
     }
     return update;
@@ -63,12 +62,12 @@ MapperResult<std::int32_t> op_tarvex_mapper_create_room(OpCall& call, MapId area
     // The number is chosen inside the mapper's compare-and-swap, so a room another writer made
     // meanwhile is never overwritten.
     auto created =
-        cloud::mapper_create_room(**mapper, area.uuid, room_update_of(std::move(fields)));
+        maps::mapper::mapper_create_room(**mapper, area.uuid, room_update_of(std::move(fields)));
     if (!created) {
         return std::unexpected(
-            MapperApiError{MapperApiError::Refused{backends::cloud_error_text(created.error())}});
+            MapperApiError{MapperApiError::Refused{tarvex_cloud::cloud_api::cloud_error_text(created.error())}});
     }
-    if (created->write == cloud::RoomWrite::DroppedByCap)
+    if (created->write == maps::mapper::RoomWrite::DroppedByCap)
         return std::unexpected(
             MapperApiError{MapperApiError::Refused{std::string(kRoomCapReached)}});
     return created->room_number;
@@ -77,7 +76,7 @@ MapperResult<std::int32_t> op_tarvex_mapper_create_room(OpCall& call, MapId area
 Done op_tarvex_mapper_update_room(OpCall& call, MapId area, std::int32_t room, RoomFields fields) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    (void)cloud::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
+    (void)maps::mapper::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
                                     room_update_of(std::move(fields)));
     return {};
 }
@@ -85,11 +84,11 @@ Done op_tarvex_mapper_update_room(OpCall& call, MapId area, std::int32_t room, R
 Done op_tarvex_mapper_update_rooms(OpCall& call, MapId area, RoomFieldsBatch batch) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    std::vector<std::pair<std::int32_t, backends::RoomUpdate>> rooms;
+    std::vector<std::pair<std::int32_t, tarvex_cloud::map::RoomUpdate>> rooms;
     rooms.reserve(batch.entries.size());
     for (RoomFieldsEntry& entry : batch.entries)
         rooms.emplace_back(entry.room_number, room_update_of(std::move(entry.fields)));
-    if (!rooms.empty()) (void)cloud::mapper_update_rooms(**mapper, area.uuid, std::move(rooms));
+    if (!rooms.empty()) (void)maps::mapper::mapper_update_rooms(**mapper, area.uuid, std::move(rooms));
     return {};
 }
 
@@ -97,15 +96,15 @@ Done op_tarvex_mapper_delete_room(OpCall& call, MapId area, std::int32_t room) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
     const tarvex_records::map_keys::RoomKey key{area.uuid, room};
-    cloud::mapper_delete_room(**mapper, key);
-    cloud::mapper_send_sync_op(**mapper, cloud::sync_op::DeleteRoom{key});
+    maps::mapper::mapper_delete_room(**mapper, key);
+    maps::mapper::mapper_send_sync_op(**mapper, cloud::sync_op::DeleteRoom{key});
     return {};
 }
 
-Done upsert_one(OpCall& call, const MapId& area, std::int32_t room, backends::RoomUpdate update) {
+Done upsert_one(OpCall& call, const MapId& area, std::int32_t room, tarvex_cloud::map::RoomUpdate update) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    (void)cloud::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
+    (void)maps::mapper::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
                                     std::move(update));
     return {};
 }
@@ -137,7 +136,7 @@ Done op_tarvex_mapper_set_room_property(OpCall& call, MapId area, std::int32_t r
                                         TextOrEmpty name, TextOrEmpty value) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_set_room_property(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
+    maps::mapper::mapper_set_room_property(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
                                     std::move(name.text), std::move(value.text));
     return {};
 }
@@ -146,7 +145,7 @@ Done op_tarvex_mapper_set_area_property(OpCall& call, MapId area, TextOrEmpty na
                                         TextOrEmpty value) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_set_area_property(**mapper, area.uuid, std::move(name.text),
+    maps::mapper::mapper_set_area_property(**mapper, area.uuid, std::move(name.text),
                                     std::move(value.text));
     return {};
 }
@@ -154,7 +153,7 @@ Done op_tarvex_mapper_set_area_property(OpCall& call, MapId area, TextOrEmpty na
 Done op_tarvex_mapper_add_room_tag(OpCall& call, MapId area, std::int32_t room, TextOrEmpty tag) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_add_room_tag(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
+    maps::mapper::mapper_add_room_tag(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
                                tag.text);
     return {};
 }
@@ -163,21 +162,21 @@ Done op_tarvex_mapper_remove_room_tag(OpCall& call, MapId area, std::int32_t roo
                                       TextOrEmpty tag) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_remove_room_tag(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
+    maps::mapper::mapper_remove_room_tag(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
                                   tag.text);
     return {};
 }
 
-MapperApiError failed_to_create(const backends::CloudError& error) {
-    return MapperApiError{MapperApiError::FailedToCreate{backends::cloud_error_text(error)}};
+MapperApiError failed_to_create(const tarvex_cloud::cloud_api::CloudError& error) {
+    return MapperApiError{MapperApiError::FailedToCreate{tarvex_cloud::cloud_api::cloud_error_text(error)}};
 }
 
 boost::asio::awaitable<MapperResult<IdPair>>
 create_exit_body(MapperResult<SharedMapper> mapper, tarvex_records::map_keys::RoomKey room,
-                 backends::NewExit exit) {
+                 tarvex_cloud::map::NewExit exit) {
     if (!mapper) co_return std::unexpected(std::move(mapper.error()));
     // Named, not temporaries in the co_await: g++ 12 can free those too early.
-    auto creating = cloud::mapper_create_exit(*mapper, room, std::move(exit));
+    auto creating = maps::mapper::mapper_create_exit(*mapper, room, std::move(exit));
     auto created = co_await std::move(creating);
     if (!created) co_return std::unexpected(failed_to_create(created.error()));
     co_return id_pair_of(created->id);
@@ -186,7 +185,7 @@ create_exit_body(MapperResult<SharedMapper> mapper, tarvex_records::map_keys::Ro
 // The colour is read (it must be a string) and then dropped: a new exit never carries one.
 boost::asio::awaitable<MapperResult<IdPair>>
 op_tarvex_mapper_create_room_exit(OpCall& call, MapId area, std::int32_t room, ExitArgs args) {
-    backends::NewExit exit{
+    tarvex_cloud::map::NewExit exit{
         .from_direction = args.from_direction,
         .to_area_id = args.to_area_id ? std::optional(args.to_area_id->uuid) : std::nullopt,
         .to_room_number = args.to_room_number,
@@ -206,7 +205,7 @@ Done op_tarvex_mapper_set_room_exit(OpCall& call, MapId area, std::int32_t room,
                                     ExitUpdates updates) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    backends::ExitChanges changes{
+    tarvex_cloud::map::ExitChanges changes{
         .from_direction = updates.from_direction,
         .to_area_id = updates.to_area_id ? std::optional(updates.to_area_id->uuid) : std::nullopt,
         .to_room_number = updates.to_room_number,
@@ -219,7 +218,7 @@ Done op_tarvex_mapper_set_room_exit(OpCall& call, MapId area, std::int32_t room,
         .style = updates.style,
         .color = std::move(updates.color),
     };
-    cloud::mapper_set_exit(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, exit.uuid,
+    maps::mapper::mapper_set_exit(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, exit.uuid,
                            std::move(changes));
     return {};
 }
@@ -227,15 +226,15 @@ Done op_tarvex_mapper_set_room_exit(OpCall& call, MapId area, std::int32_t room,
 Done op_tarvex_mapper_delete_room_exit(OpCall& call, MapId area, std::int32_t room, MapId exit) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_delete_exit(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
+    maps::mapper::mapper_delete_exit(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
                               exit.uuid);
     return {};
 }
 
 boost::asio::awaitable<MapperResult<IdPair>>
-create_label_body(MapperResult<SharedMapper> mapper, Uuid area, backends::NewLabel label) {
+create_label_body(MapperResult<SharedMapper> mapper, Uuid area, tarvex_cloud::map::NewLabel label) {
     if (!mapper) co_return std::unexpected(std::move(mapper.error()));
-    auto creating = cloud::mapper_create_label(*mapper, area, std::move(label));
+    auto creating = maps::mapper::mapper_create_label(*mapper, area, std::move(label));
     auto created = co_await std::move(creating);
     if (!created) co_return std::unexpected(failed_to_create(created.error()));
     co_return id_pair_of(created->id);
@@ -243,7 +242,7 @@ create_label_body(MapperResult<SharedMapper> mapper, Uuid area, backends::NewLab
 
 boost::asio::awaitable<MapperResult<IdPair>> op_tarvex_mapper_create_label(OpCall& call, MapId area,
                                                                            LabelArgs args) {
-    backends::NewLabel label{
+    tarvex_cloud::map::NewLabel label{
         .level = args.level.value_or(0),
         .x = args.x.value,
         .y = args.y.value,
@@ -264,9 +263,9 @@ boost::asio::awaitable<MapperResult<IdPair>> op_tarvex_mapper_create_label(OpCal
 }
 
 boost::asio::awaitable<MapperResult<IdPair>>
-create_shape_body(MapperResult<SharedMapper> mapper, Uuid area, backends::NewShape shape) {
+create_shape_body(MapperResult<SharedMapper> mapper, Uuid area, tarvex_cloud::map::NewShape shape) {
     if (!mapper) co_return std::unexpected(std::move(mapper.error()));
-    auto creating = cloud::mapper_create_shape(*mapper, area, std::move(shape));
+    auto creating = maps::mapper::mapper_create_shape(*mapper, area, std::move(shape));
     auto created = co_await std::move(creating);
     if (!created) co_return std::unexpected(failed_to_create(created.error()));
     co_return id_pair_of(created->id);
@@ -274,7 +273,7 @@ create_shape_body(MapperResult<SharedMapper> mapper, Uuid area, backends::NewSha
 
 boost::asio::awaitable<MapperResult<IdPair>> op_tarvex_mapper_create_shape(OpCall& call, MapId area,
                                                                            ShapeArgs args) {
-    backends::NewShape shape{
+    tarvex_cloud::map::NewShape shape{
         .level = args.level.value_or(0),
         .x = args.x.value,
         .y = args.y.value,
@@ -293,7 +292,7 @@ boost::asio::awaitable<MapperResult<IdPair>> op_tarvex_mapper_create_shape(OpCal
 Done op_tarvex_mapper_set_label(OpCall& call, MapId area, MapId label, LabelUpdates updates) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    backends::LabelUpdate update{
+    tarvex_cloud::map::LabelUpdate update{
         .level = updates.level,
         .x = float_of(updates.x),
         .y = float_of(updates.y),
@@ -307,14 +306,14 @@ Done op_tarvex_mapper_set_label(OpCall& call, MapId area, MapId label, LabelUpda
         .font_size = updates.font_size,
         .font_weight = updates.font_weight,
     };
-    cloud::mapper_set_label(**mapper, area.uuid, label.uuid, std::move(update));
+    maps::mapper::mapper_set_label(**mapper, area.uuid, label.uuid, std::move(update));
     return {};
 }
 
 Done op_tarvex_mapper_set_shape(OpCall& call, MapId area, MapId shape, ShapeUpdates updates) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    backends::ShapeUpdate update{
+    tarvex_cloud::map::ShapeUpdate update{
         .level = updates.level,
         .x = float_of(updates.x),
         .y = float_of(updates.y),
@@ -326,21 +325,21 @@ Done op_tarvex_mapper_set_shape(OpCall& call, MapId area, MapId shape, ShapeUpda
         .border_radius = float_of(updates.border_radius),
         .stroke_width = float_of(updates.stroke_width),
     };
-    cloud::mapper_set_shape(**mapper, area.uuid, shape.uuid, std::move(update));
+    maps::mapper::mapper_set_shape(**mapper, area.uuid, shape.uuid, std::move(update));
     return {};
 }
 
 Done op_tarvex_mapper_delete_label(OpCall& call, MapId area, MapId label) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_delete_label(**mapper, area.uuid, label.uuid);
+    maps::mapper::mapper_delete_label(**mapper, area.uuid, label.uuid);
     return {};
 }
 
 Done op_tarvex_mapper_delete_shape(OpCall& call, MapId area, MapId shape) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    cloud::mapper_delete_shape(**mapper, area.uuid, shape.uuid);
+    maps::mapper::mapper_delete_shape(**mapper, area.uuid, shape.uuid);
     return {};
 }
 

@@ -16,7 +16,7 @@ namespace tarvex_core::session::runtime::script_engine::ops::mapper {
 namespace {
 
 namespace jsops = tarvex_jsrt::ops;
-namespace cloud = tarvex_cloud::mapper;
+namespace maps = tarvex_maps;
 
 using Found = MapperResult<v8::Local<v8::Value>>;
 
@@ -36,9 +36,9 @@ Found op_tarvex_mapper_get_path_between_rooms(OpCall& call, MapId from_area, std
                                               MapId to_area, std::int32_t to_room) {
     auto mapper = checked_mapper(op_state(call), Grant::MapperRead);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    const cloud::SharedSnapshot snapshot = (*mapper)->snapshot();
+    const maps::model::SharedSnapshot snapshot = (*mapper)->snapshot();
     std::optional<std::vector<tarvex_records::map_keys::RoomKey>> route =
-        cloud::mapper_find_path(*snapshot, {from_area.uuid, from_room}, {to_area.uuid, to_room});
+        maps::mapper::mapper_find_path(*snapshot, {from_area.uuid, from_room}, {to_area.uuid, to_room});
     if (!route)
         return written(script_engine::convert::v8_serialize_room_key_list(call.scope(), {}));
     push_runtime_action(op_state(call), action::MapAreaUsed{to_area.uuid});
@@ -49,8 +49,8 @@ Found op_tarvex_mapper_find_nearest_room_in_area(OpCall& call, MapId from_area,
                                                  std::int32_t from_room, MapId area) {
     auto mapper = checked_mapper(op_state(call), Grant::MapperRead);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    const cloud::SharedSnapshot snapshot = (*mapper)->snapshot();
-    return found_room(call, cloud::mapper_find_nearest_in_area(
+    const maps::model::SharedSnapshot snapshot = (*mapper)->snapshot();
+    return found_room(call, maps::mapper::mapper_find_nearest_in_area(
                                 *snapshot, {from_area.uuid, from_room}, area.uuid));
 }
 
@@ -59,8 +59,8 @@ Found op_tarvex_mapper_find_nearest_room_with_tags(OpCall& call, MapId from_area
                                                    TextList none) {
     auto mapper = checked_mapper(op_state(call), Grant::MapperRead);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    const cloud::SharedSnapshot snapshot = (*mapper)->snapshot();
-    return found_room(call, cloud::mapper_find_nearest_tagged(
+    const maps::model::SharedSnapshot snapshot = (*mapper)->snapshot();
+    return found_room(call, maps::mapper::mapper_find_nearest_tagged(
                                 *snapshot, {from_area.uuid, from_room}, all.texts, none.texts));
 }
 

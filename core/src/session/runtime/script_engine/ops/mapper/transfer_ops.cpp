@@ -75,8 +75,7 @@ namespace tarvex_core::session::runtime::script_engine::ops::mapper {
 namespace {
 
 namespace jsops = tarvex_jsrt::ops;
-namespace cloud = tarvex_cloud::mapper;
-namespace backends = tarvex_cloud::backends;
+namespace maps = tarvex_maps;
 namespace logging = tarvex_platform::logging;
 
 constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine::ops::mapper"};
@@ -91,13 +90,13 @@ boost::asio::awaitable<MapperResult<ExportedArea>> export_body(MapperResult<Shar
     // Storage gives its own copy of the area, which holds the edits queued before only once
     // the actor performed them. Named, not temporaries in the co_await: g++ 12 can free those
     // too early.
-    auto settling = cloud::mapper_settle_area(*mapper, area);
+    auto settling = maps::mapper::mapper_settle_area(*mapper, area);
     co_await std::move(settling);
     auto reading = (*mapper)->backend()->get_area(area);
     auto stored = co_await std::move(reading);
     if (!stored) {
         co_return std::unexpected(MapperApiError{MapperApiError::Refused{
-            "Failed to read map: " + backends::cloud_error_text(stored.error())}});
+            "Failed to read map: " + tarvex_cloud::cloud_api::cloud_error_text(stored.error())}});
     }
     co_return ExportedArea{std::move(*stored)};
 }
@@ -108,14 +107,14 @@ boost::asio::awaitable<MapperResult<ExportedArea>> op_tarvex_mapper_export_area(
 }
 
 // A failed import takes back what it stored, so a rejected promise leaves no stray areas.
-boost::asio::awaitable<void> forget_stored(std::shared_ptr<backends::MapBackend> backend,
+boost::asio::awaitable<void> forget_stored(std::shared_ptr<maps::storage::MapBackend> backend,
                                            std::vector<Uuid> stored) {
     for (const Uuid& area : stored) {
         auto deleting = backend->delete_area(area);
         if (auto deleted = co_await std::move(deleting); !deleted) {
             logging::warn(kLog, "failed to delete area {} of a failed import: {}",
                           tarvex_platform::uuid::format_uuid(area),
-                          backends::cloud_error_text(deleted.error()));
+                          tarvex_cloud::cloud_api::cloud_error_text(deleted.error()));
         }
     }
 }
@@ -127,21 +126,21 @@ import_body(MapperResult<SharedMapper> mapper,
     std::vector<IdPair> ids;
     if (areas.empty()) co_return ids;
     std::vector<tarvex_cloud::map::AreaWithDetails> prepared =
-        cloud::areas_prepared_for_import(std::move(areas));
-    const std::shared_ptr<backends::MapBackend> backend = (*mapper)->backend();
+        maps::mapper::areas_prepared_for_import(std::move(areas));
+    const std::shared_ptr<maps::storage::MapBackend> backend = (*mapper)->backend();
     std::vector<Uuid> stored;
     for (const tarvex_cloud::map::AreaWithDetails& area : prepared) {
         auto importing = backend->import_area(area);
         if (auto imported = co_await std::move(importing); !imported) {
             MapperApiError failed{
-                MapperApiError::FailedToCreate{backends::cloud_error_text(imported.error())}};
+                MapperApiError::FailedToCreate{tarvex_cloud::cloud_api::cloud_error_text(imported.error())}};
             auto forgetting = forget_stored(backend, std::move(stored));
             co_await std::move(forgetting);
             co_return std::unexpected(std::move(failed));
         }
         stored.push_back(area.area.id);
     }
-    cloud::mapper_install_areas(**mapper, prepared);
+    maps::mapper::mapper_install_areas(**mapper, prepared);
     ids.reserve(prepared.size());
     for (const tarvex_cloud::map::AreaWithDetails& area : prepared)
         ids.push_back(id_pair_of(area.area.id));

@@ -1,0 +1,370 @@
+#include "map/client/cloud_backend.hpp"
+
+#include "map/client/cloud_bodies.hpp"
+#include "build/build_info.hpp"
+#include "logging/log.hpp"
+#include "url/encode.hpp"
+#include "uuid/uuid.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+// Arguments of awaited calls are named objects moved in: g++ 12 may destroy a temporary of a
+// co_await operand twice.
+
+namespace tarvex_cloud::map::client {
+
+using tarvex_cloud::cloud_api::CloudError;
+using tarvex_cloud::cloud_api::CloudResult;
+namespace {
+
+namespace http = tarvex_platform::http;
+namespace json = tarvex_platform::json;
+namespace logging = tarvex_platform::logging;
+using http::Method;
+
+constexpr logging::Target kLog{"tarvex_cloud::map::client::cloud"};
+constexpr std::string_view kClientVersionHeader = "x-tarvex-client-version";
+constexpr std::string_view kUpgradeHeader = "x-tarvex-upgrade-available";
+/// The most of a failed answer's body read into an error text.
+constexpr std::size_t kMaxErrorBodyBytes = 64 * 1024;
+constexpr std::string_view kMissingData = "Missing data field in response";
+constexpr std::string_view kEmptyObject = "{}";
+
+std::string id_text(const tarvex_platform::uuid::Uuid& id) {
+    return tarvex_platform::uuid::format_uuid(id);
+}
+
+std::string area_path(const AreaId& area) { return "/areas/" + id_text(area); }
+
+std::string room_path(const RoomKey& room) {
+    return fmt::format("{}/rooms/{}", area_path(room.area_id), room.room_number);
+}
+
+// A tag or property name as one path segment; the names that cannot be one are refused.
+CloudResult<std::string> name_segment(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") {
+        return std::unexpected(CloudError{CloudError::InvalidInput{
+            fmt::format("\"{}\" cannot name a tag or property of a cloud map", name)}});
+    }
+    return tarvex_platform::url::encode_path_segment(name);
+}
+
+std::string status_text(std::uint16_t status) {
+    const auto reason = http::reason_phrase(status);
+    return reason ? fmt::format("{} {}", status, *reason)
+                  : fmt::format("{} <unknown status code>", status);
+}
+
+// The service's text reaches dialogs and logs: no control character may ride along.
+void drop_control_characters(CloudError& error) {
+    std::visit(
+        [](auto& kind) {
+            auto clean = [](std::string& text) {
+                std::erase_if(text, [](char c) {
+                    const auto byte = static_cast<unsigned char>(c);
+                    return byte < 0x20 || byte == 0x7F;
+                });
+            };
+            if constexpr (requires { kind.text; }) clean(kind.text);
+            if constexpr (requires { kind.version; }) clean(kind.version);
+        },
+        error.kind);
+}
+
+CloudError failed_answer(const http::Response& response) {
+    const std::string_view body = std::string_view(response.body).substr(0, kMaxErrorBodyBytes);
+    CloudError error = cloud_api::cloud_error_from_failed_answer(response.status, body,
+                                                      response.header("content-type").value_or(""));
+    drop_control_characters(error);
+    return error;
+}
+
+template <typename T> CloudResult<T> data_of(const http::Response& response) {
+    if (!response.is_success()) return std::unexpected(failed_answer(response));
+    auto parsed = map::parse_answer(response.body);
+    if (!parsed) return std::unexpected(cloud_api::cloud_error_from_network(parsed.error().full_text()));
+    const json::Object* members = parsed->as_object();
+    const json::Value* data = members ? members->find("data") : nullptr;
+    if (data == nullptr) {
+        return std::unexpected(CloudError{CloudError::Serialization{std::string(kMissingData)}});
+    }
+    auto record = map::map_from_value<T>(*data);
+    if (!record) return std::unexpected(cloud_api::cloud_error_from_decode(record.error()));
+    return std::move(*record);
+}
+
+} // namespace
+
+CloudResult<std::shared_ptr<CloudBackend>> CloudBackend::create(CloudBackendOptions options) {
+    const std::string version =
+        options.client_version.value_or(std::string(tarvex_records::build::version()));
+    auto client = http::HttpClient::create({
+        .default_headers = {{std::string(kClientVersionHeader), version}},
+        .connect_timeout = options.connect_timeout,
+        .total_timeout = std::chrono::milliseconds(0),
+        .stall_timeout = options.stall_timeout,
+    });
+    if (!client) return std::unexpected(cloud_api::cloud_error_from_internal(client.error()));
+    return std::shared_ptr<CloudBackend>(new CloudBackend(std::move(options), std::move(*client)));
+}
+
+CloudBackend::CloudBackend(CloudBackendOptions options, http::HttpClient client)
+    : base_url_(std::move(options.api_base_url)), credential_(std::move(options.credential)),
+      upgrade_notice_(std::move(options.upgrade_notice)), client_(std::move(client)) {
+    while (base_url_.ends_with('/'))
+        base_url_.pop_back();
+}
+
+CloudBackend::Task<http::Response> CloudBackend::send(Method method, std::string path,
+                                                      std::optional<std::string> body) const {
+    const std::string url = base_url_ + path;
+    const std::string_view verb = http::method_name(method);
+    if (method == Method::Get) {
+        logging::info(kLog, "GET {} - (initiating)", url);
+    } else {
+        logging::info(kLog, "{} {}", verb, url);
+    }
+    const std::shared_ptr<const cloud_api::CloudCredential> credential = credential_.credential();
+    if (!credential) {
+        co_return std::unexpected(CloudError{CloudError::NotSignedIn{"no credential configured"}});
+    }
+    http::Request request{.method = method, .url = url};
+    request.headers.push_back({"authorization", "Bearer " + credential->token});
+    if (method != Method::Delete) request.headers.push_back({"content-type", "application/json"});
+    request.body = std::move(body);
+    auto answer = co_await http::async_send(client_, request);
+    if (!answer) co_return std::unexpected(cloud_api::cloud_error_from_network(answer.error().full_text()));
+    logging::info(kLog, "{} {} - {}", verb, url, status_text(answer->status));
+    if (upgrade_notice_) {
+        if (const auto version = answer->header(kUpgradeHeader)) {
+            upgrade_notice_->publish(std::string(*version));
+        }
+    }
+    co_return std::move(*answer);
+}
+
+template <typename T>
+CloudBackend::Task<T> CloudBackend::read(Method method, std::string path,
+                                         std::optional<std::string> body) const {
+    auto answer = co_await send(method, std::move(path), std::move(body));
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    co_return data_of<T>(*answer);
+}
+
+CloudBackend::Task<void> CloudBackend::call(Method method, std::string path,
+                                            std::optional<std::string> body) const {
+    auto answer = co_await send(method, std::move(path), std::move(body));
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    if (!answer->is_success()) co_return std::unexpected(failed_answer(*answer));
+    co_return CloudResult<void>();
+}
+
+CloudBackend::Task<std::vector<map::Area>> CloudBackend::list_areas() const {
+    std::string target = "/areas";
+    std::optional<std::string> payload = std::nullopt;
+    co_return co_await read<std::vector<map::Area>>(Method::Get, std::move(target),
+                                                    std::move(payload));
+}
+
+CloudBackend::Task<std::vector<map::SyncRow>> CloudBackend::sync_rows() const {
+    std::string target = "/sync";
+    std::optional<std::string> payload = std::nullopt;
+    co_return co_await read<std::vector<map::SyncRow>>(Method::Get, std::move(target),
+                                                       std::move(payload));
+}
+
+CloudBackend::Task<map::Area> CloudBackend::create_area(std::string name,
+                                                        std::optional<AtlasId> atlas) const {
+    std::string target = "/areas";
+    std::optional<std::string> payload = new_area_body(name, atlas);
+    co_return co_await read<map::Area>(Method::Post, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<map::AreaWithDetails> CloudBackend::get_area(AreaId area) const {
+    std::string target = area_path(area);
+    std::optional<std::string> payload = std::nullopt;
+    co_return co_await read<map::AreaWithDetails>(Method::Get, std::move(target),
+                                                  std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::update_area(AreaId area, std::optional<std::string> name,
+                                                   AtlasChange atlas) const {
+    std::string target = area_path(area);
+    std::optional<std::string> payload = area_update_body(name, atlas);
+    co_return co_await call(Method::Put, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::delete_area(AreaId area) const {
+    std::string target = area_path(area);
+    std::optional<std::string> payload = std::nullopt;
+    co_return co_await call(Method::Delete, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<map::Me> CloudBackend::me() const {
+    std::string target = "/me";
+    std::optional<std::string> payload = std::nullopt;
+    co_return co_await read<map::Me>(Method::Get, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<map::Room> CloudBackend::upsert_room(RoomKey room, RoomUpdate update) const {
+    auto body = room_update_body(update);
+    if (!body) co_return std::unexpected(std::move(body.error()));
+    std::string target = fmt::format("{}/{}", area_path(room.area_id), room.room_number);
+    std::optional<std::string> payload = std::move(*body);
+    co_return co_await read<map::Room>(Method::Put, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::delete_room(RoomKey room) const {
+    std::string target = room_path(room);
+    std::optional<std::string> payload = std::nullopt;
+    co_return co_await call(Method::Delete, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::add_room_tag(RoomKey room, std::string tag) const {
+    auto segment = name_segment(tag);
+    if (!segment) co_return std::unexpected(std::move(segment.error()));
+    std::string target = room_path(room) + "/tags/" + *segment;
+    std::optional<std::string> payload = std::string(kEmptyObject);
+    co_return co_await call(Method::Put, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::remove_room_tag(RoomKey room, std::string tag) const {
+    auto segment = name_segment(tag);
+    if (!segment) co_return std::unexpected(std::move(segment.error()));
+    std::string target = room_path(room) + "/tags/" + *segment;
+    std::optional<std::string> payload = std::nullopt;
+    co_return co_await call(Method::Delete, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::set_room_property(RoomKey room, std::string name,
+                                                         std::string value) const {
+    auto segment = name_segment(name);
+    if (!segment) co_return std::unexpected(std::move(segment.error()));
+    std::string target = room_path(room) + "/properties/" + *segment;
+    std::optional<std::string> payload = property_body(value);
+    co_return co_await call(Method::Put, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::delete_room_property(RoomKey room, std::string name) const {
+    auto segment = name_segment(name);
+    if (!segment) co_return std::unexpected(std::move(segment.error()));
+    std::string target = room_path(room) + "/properties/" + *segment;
+    std::optional<std::string> payload = std::nullopt;
+    co_return co_await call(Method::Delete, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::set_area_property(AreaId area, std::string name,
+                                                         std::string value) const {
+    auto segment = name_segment(name);
+    if (!segment) co_return std::unexpected(std::move(segment.error()));
+    std::string target = area_path(area) + "/properties/" + *segment;
+    std::optional<std::string> payload = property_body(value);
+    co_return co_await call(Method::Put, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::delete_area_property(AreaId area, std::string name) const {
+    auto segment = name_segment(name);
+    if (!segment) co_return std::unexpected(std::move(segment.error()));
+    std::string target = area_path(area) + "/properties/" + *segment;
+    std::optional<std::string> payload = std::nullopt;
+    co_return co_await call(Method::Delete, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<map::Exit> CloudBackend::create_exit(RoomKey from, NewExit exit) const {
+    auto body = new_exit_body(exit);
+    if (!body) co_return std::unexpected(std::move(body.error()));
+    std::string target = room_path(from) + "/exits";
+    std::optional<std::string> payload = std::move(*body);
+    co_return co_await read<map::Exit>(Method::Post, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::update_exit(AreaId area, ExitId exit,
+                                                   ExitChanges changes) const {
+    auto body = exit_changes_body(changes);
+    if (!body) co_return std::unexpected(std::move(body.error()));
+    std::string target = area_path(area) + "/exits/" + id_text(exit);
+    std::optional<std::string> payload = std::move(*body);
+    co_return co_await call(Method::Put, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::delete_exit(AreaId area, ExitId exit) const {
+    std::string target = area_path(area) + "/exits/" + id_text(exit);
+    std::optional<std::string> payload = std::nullopt;
+    co_return co_await call(Method::Delete, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<std::vector<map::AtlasListItem>> CloudBackend::list_atlases() const {
+    std::string target = "/atlases";
+    std::optional<std::string> payload = std::nullopt;
+    co_return co_await read<std::vector<map::AtlasListItem>>(Method::Get, std::move(target),
+                                                             std::move(payload));
+}
+
+CloudBackend::Task<map::Atlas> CloudBackend::create_atlas(std::string name) const {
+    std::string target = "/atlases";
+    std::optional<std::string> payload = name_body(name);
+    co_return co_await read<map::Atlas>(Method::Post, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<map::Atlas> CloudBackend::rename_atlas(AtlasId atlas, std::string name) const {
+    std::string target = "/atlases/" + id_text(atlas);
+    std::optional<std::string> payload = name_body(name);
+    co_return co_await read<map::Atlas>(Method::Patch, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::delete_atlas(AtlasId atlas) const {
+    std::string target = "/atlases/" + id_text(atlas);
+    std::optional<std::string> payload = std::nullopt;
+    co_return co_await call(Method::Delete, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<map::Label> CloudBackend::create_label(AreaId area, NewLabel label) const {
+    auto body = new_label_body(label);
+    if (!body) co_return std::unexpected(std::move(body.error()));
+    std::string target = area_path(area) + "/labels";
+    std::optional<std::string> payload = std::move(*body);
+    co_return co_await read<map::Label>(Method::Post, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::update_label(AreaId area, LabelId label,
+                                                    LabelUpdate update) const {
+    auto body = label_update_body(update);
+    if (!body) co_return std::unexpected(std::move(body.error()));
+    std::string target = area_path(area) + "/labels/" + id_text(label);
+    std::optional<std::string> payload = std::move(*body);
+    co_return co_await call(Method::Put, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::delete_label(AreaId area, LabelId label) const {
+    std::string target = area_path(area) + "/labels/" + id_text(label);
+    std::optional<std::string> payload = std::nullopt;
+    co_return co_await call(Method::Delete, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<map::Shape> CloudBackend::create_shape(AreaId area, NewShape shape) const {
+    auto body = new_shape_body(shape);
+    if (!body) co_return std::unexpected(std::move(body.error()));
+    std::string target = area_path(area) + "/shapes";
+    std::optional<std::string> payload = std::move(*body);
+    co_return co_await read<map::Shape>(Method::Post, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::update_shape(AreaId area, ShapeId shape,
+                                                    ShapeUpdate update) const {
+    auto body = shape_update_body(update);
+    if (!body) co_return std::unexpected(std::move(body.error()));
+    std::string target = area_path(area) + "/shapes/" + id_text(shape);
+    std::optional<std::string> payload = std::move(*body);
+    co_return co_await call(Method::Put, std::move(target), std::move(payload));
+}
+
+CloudBackend::Task<void> CloudBackend::delete_shape(AreaId area, ShapeId shape) const {
+    std::string target = area_path(area) + "/shapes/" + id_text(shape);
+    std::optional<std::string> payload = std::nullopt;
+    co_return co_await call(Method::Delete, std::move(target), std::move(payload));
+}
+
+} // namespace tarvex_cloud::map::client

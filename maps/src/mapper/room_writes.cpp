@@ -1,0 +1,386 @@
+#include "map/tag.hpp"
+#include "mapper/finite_values.hpp"
+#include "mapper/mapper.hpp"
+#include "mapper/publish.hpp"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <algorithm>
+#include <limits>
+
+namespace tarvex_maps::mapper {
+
+namespace map = tarvex_cloud::map;
+using tarvex_cloud::cloud_api::CloudError;
+using tarvex_cloud::cloud_api::CloudResult;
+namespace {
+
+using tarvex_cloud::map::ExitChanges;
+using tarvex_cloud::map::RoomUpdate;
+
+model::SharedRoom share(model::IndexedRoom room) { return std::make_shared<const model::IndexedRoom>(std::move(room)); }
+
+model::IndexedRoom patched(const model::IndexedRoom* existing, model::RoomNumber number, const RoomUpdate& patch) {
+    return model::indexed_room_apply_patch(existing != nullptr ? *existing : model::new_indexed_room(number),
+                                    patch);
+}
+
+// Publishes the change `edit` makes to the loaded room `key`; a missing area or room changes
+// nothing.
+template <typename Edit> void edit_room(Mapper& mapper, const map::RoomKey& key, Edit edit) {
+    publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+        const model::AreaIndex* index = find_area(current, key.area_id);
+        if (index == nullptr) return nullptr;
+        const model::SharedRoom room = model::area_find_room(*index, key.room_number);
+        if (!room) return nullptr;
+        return commit(current, key.area_id,
+                      model::area_index_replace_room(*index, key.room_number, share(edit(*room))));
+    });
+}
+
+bool leads_to(const model::IndexedExit& exit, const map::RoomKey& key) {
+    return exit.to_area_id == key.area_id && exit.to_room_number == key.room_number;
+}
+
+// `index` with every exit into `key` cleared of its destination, or none when no exit led
+// there.
+std::optional<model::AreaIndex> without_exits_into(const model::AreaIndex& index, const map::RoomKey& key) {
+    model::RoomsByNumber rooms_by_number;
+    std::vector<model::SharedRoom> untouched;
+    std::vector<model::SharedRoom> touched;
+    for (const model::SharedRoom& room : index.rooms) {
+        if (std::ranges::none_of(room->exits,
+                                 [&key](const model::IndexedExit& exit) { return leads_to(exit, key); })) {
+            untouched.push_back(room);
+            continue;
+        }
+        if (touched.empty()) rooms_by_number = index.rooms_by_number;
+        model::IndexedRoom changed = *room;
+        for (model::IndexedExit& exit : changed.exits) {
+            if (!leads_to(exit, key)) continue;
+            exit.to_area_id.reset();
+            exit.to_room_number.reset();
+            exit.to_direction.reset();
+        }
+        changed.visible_exits = model::visible_exit_mask(changed.exits);
+        model::SharedRoom shared = share(std::move(changed));
+        const auto shown = rooms_by_number.find(room->room_number);
+        if (shown != rooms_by_number.end() && shown->second == room.get()) {
+            rooms_by_number.insert_or_assign(room->room_number, shared.get());
+        }
+        touched.push_back(std::move(shared));
+    }
+    if (touched.empty()) return std::nullopt;
+    untouched.insert(untouched.end(), touched.begin(), touched.end());
+    return model::area_index_rebuild(index, std::move(rooms_by_number), std::move(untouched),
+                              index.highest_room_number);
+}
+
+model::AreaIndex without_room(const model::AreaIndex& index, model::RoomNumber number) {
+    model::RoomsByNumber rooms_by_number = index.rooms_by_number;
+    rooms_by_number.erase(number);
+    std::vector<model::SharedRoom> rooms;
+    rooms.reserve(index.rooms.size());
+    for (const model::SharedRoom& room : index.rooms) {
+        if (room->room_number != number) rooms.push_back(room);
+    }
+    model::RoomNumber highest = index.highest_room_number;
+    if (highest == number) {
+        highest = 0;
+        bool first = true;
+        for (const model::SharedRoom& room : rooms) {
+            highest = first ? room->room_number : std::max(highest, room->room_number);
+            first = false;
+        }
+    }
+    return model::area_index_rebuild(index, std::move(rooms_by_number), std::move(rooms), highest);
+}
+
+// The exit-put step: `exit` in place of any exit of its id in the room, or none when the area
+// has no such room.
+std::optional<model::AreaIndex> put_exit(const model::AreaIndex& index, model::RoomNumber number, model::IndexedExit exit) {
+    const model::SharedRoom room = model::area_find_room(index, number);
+    if (!room) return std::nullopt;
+    return model::area_index_replace_room(index, number, share(model::room_with_exit(*room, std::move(exit))));
+}
+
+std::optional<std::string> unless_empty(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+model::IndexedExit merged_exit(model::IndexedExit exit, const ExitChanges& patch) {
+    if (patch.from_direction) exit.from_direction = *patch.from_direction;
+    if (patch.is_hidden) exit.is_hidden = *patch.is_hidden;
+    if (patch.is_closed) exit.is_closed = *patch.is_closed;
+    if (patch.is_locked) exit.is_locked = *patch.is_locked;
+    if (patch.is_secret) exit.is_secret = *patch.is_secret;
+    if (patch.weight) exit.weight = *patch.weight;
+    const bool retarget =
+        patch.clear_to.value_or(false) || patch.to_area_id || patch.to_room_number;
+    if (patch.path || patch.command || patch.color || patch.style ||
+        (retarget && exit.to_area_token())) {
+        exit.edit_texts([&](model::ExitTexts& texts) {
+            if (patch.style) texts.style = *patch.style;
+            if (patch.path) texts.path = unless_empty(*patch.path);
+            if (patch.command) texts.command = unless_empty(*patch.command);
+            if (patch.color) {
+                texts.color = unless_empty(*patch.color);
+                // A colour that does not parse keeps the colour the exit is drawn in.
+                if (auto parsed = map::parse_color(*patch.color)) texts.draw_color = *parsed;
+            }
+            if (retarget) texts.to_area_token.reset();
+        });
+    }
+    if (patch.clear_to.value_or(false)) {
+        exit.to_area_id.reset();
+        exit.to_room_number.reset();
+        exit.to_direction.reset();
+        exit.to_unknown = false;
+        return exit;
+    }
+    if (patch.to_area_id || patch.to_room_number) {
+        if (patch.to_area_id) exit.to_area_id = *patch.to_area_id;
+        if (patch.to_room_number) exit.to_room_number = *patch.to_room_number;
+        exit.to_unknown = false;
+    }
+    if (patch.to_direction) exit.to_direction = *patch.to_direction;
+    return exit;
+}
+
+} // namespace
+
+RoomWrite mapper_upsert_room(Mapper& mapper, const map::RoomKey& room, RoomUpdate patch) {
+    drop_non_finite(room.area_id, patch);
+    const model::RoomNumber number = room.room_number;
+    if (ephemeral_room_cap_exceeded(mapper, room.area_id, std::span(&number, 1))) {
+        return RoomWrite::DroppedByCap;
+    }
+    publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+        const model::AreaIndex* index = find_area(current, room.area_id);
+        if (index == nullptr) return nullptr;
+        model::SharedRoom changed = share(patched(model::area_find_room(*index, number).get(), number, patch));
+        return commit(current, room.area_id,
+                      model::area_index_replace_room(*index, number, std::move(changed)));
+    });
+    mapper.send_sync_op(sync_op::UpsertRoom{std::move(patch), room});
+    return RoomWrite::Written;
+}
+
+RoomWrite mapper_update_rooms(Mapper& mapper, const map::AreaId& area,
+                              std::vector<std::pair<model::RoomNumber, RoomUpdate>> rooms) {
+    std::vector<model::RoomNumber> numbers;
+    numbers.reserve(rooms.size());
+    for (auto& [number, patch] : rooms) {
+        drop_non_finite(area, patch);
+        numbers.push_back(number);
+    }
+    if (ephemeral_room_cap_exceeded(mapper, area, numbers)) return RoomWrite::DroppedByCap;
+    publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+        const model::AreaIndex* index = find_area(current, area);
+        if (index == nullptr || rooms.empty()) return nullptr;
+        model::RoomsByNumber rooms_by_number = index->rooms_by_number;
+        model::RoomNumber highest = index->highest_room_number;
+        // Holds the rooms made: the map only names them.
+        std::vector<model::SharedRoom> made;
+        std::vector<model::RoomNumber> touched;
+        for (const auto& [number, patch] : rooms) {
+            const auto found = rooms_by_number.find(number);
+            const model::IndexedRoom* existing = found == rooms_by_number.end() ? nullptr : found->second;
+            made.push_back(share(patched(existing, number, patch)));
+            rooms_by_number.insert_or_assign(number, made.back().get());
+            highest = std::max(highest, number);
+            if (std::ranges::find(touched, number) == touched.end()) touched.push_back(number);
+        }
+        std::vector<model::SharedRoom> list;
+        list.reserve(index->rooms.size() + touched.size());
+        for (const model::SharedRoom& room : index->rooms) {
+            if (std::ranges::find(touched, room->room_number) == touched.end())
+                list.push_back(room);
+        }
+        for (model::RoomNumber number : touched) {
+            const model::IndexedRoom* shown = rooms_by_number.at(number);
+            list.push_back(*std::ranges::find(made, shown, &model::SharedRoom::get));
+        }
+        return commit(
+            current, area,
+            model::area_index_rebuild(*index, std::move(rooms_by_number), std::move(list), highest));
+    });
+    for (auto& [number, patch] : rooms) {
+        mapper.send_sync_op(sync_op::UpsertRoom{std::move(patch), map::RoomKey{area, number}});
+    }
+    return RoomWrite::Written;
+}
+
+CloudResult<CreatedRoom> mapper_create_room(Mapper& mapper, const map::AreaId& area,
+                                            RoomUpdate patch) {
+    drop_non_finite(area, patch);
+    CreatedRoom created;
+    bool exhausted = false;
+    publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+        const model::AreaIndex* index = find_area(current, area);
+        const model::RoomNumber highest = index == nullptr ? 0 : index->highest_room_number;
+        exhausted = highest == std::numeric_limits<model::RoomNumber>::max();
+        if (exhausted) return nullptr;
+        created.room_number = highest + 1;
+        const bool capped =
+            ephemeral_room_cap_exceeded(mapper, area, std::span(&created.room_number, 1));
+        created.write = capped ? RoomWrite::DroppedByCap : RoomWrite::Written;
+        if (capped || index == nullptr) return nullptr;
+        model::SharedRoom room = share(patched(nullptr, created.room_number, patch));
+        return commit(current, area,
+                      model::area_index_replace_room(*index, created.room_number, std::move(room)));
+    });
+    if (exhausted) {
+        return std::unexpected(CloudError{CloudError::InvalidInput{
+            "the area has a room with the largest room number; no number is left for a new one"}});
+    }
+    if (created.write == RoomWrite::Written) {
+        mapper.send_sync_op(
+            sync_op::UpsertRoom{std::move(patch), map::RoomKey{area, created.room_number}});
+    }
+    return created;
+}
+
+void mapper_delete_room(Mapper& mapper, const map::RoomKey& room) {
+    publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+        std::vector<std::pair<map::AreaId, model::AreaIndex>> changed;
+        for (const auto& [id, index] : current.areas) {
+            std::optional<model::AreaIndex> emptied;
+            if (id == room.area_id) emptied = without_room(*index, room.room_number);
+            std::optional<model::AreaIndex> unlinked =
+                without_exits_into(emptied ? *emptied : *index, room);
+            if (unlinked) {
+                changed.emplace_back(id, std::move(*unlinked));
+            } else if (emptied) {
+                changed.emplace_back(id, std::move(*emptied));
+            }
+        }
+        if (changed.empty()) return nullptr;
+        auto next = std::make_shared<model::MapperSnapshot>(current);
+        for (auto& [id, index] : changed) {
+            *next = model::mapper_commit(*next, id, std::make_shared<const model::AreaIndex>(std::move(index)));
+        }
+        return next;
+    });
+}
+
+void mapper_add_room_tag(Mapper& mapper, const map::RoomKey& room, std::string_view tag) {
+    std::string normalized = map::normalize_tag(tag);
+    if (normalized.empty()) return;
+    edit_room(mapper, room, [&normalized](const model::IndexedRoom& stored) {
+        model::IndexedRoom changed = stored;
+        changed.edit_extras([&normalized](model::RoomExtras& extras) { extras.tags.insert(normalized); });
+        return changed;
+    });
+    mapper.send_sync_op(sync_op::AddRoomTag{std::move(normalized), room});
+}
+
+void mapper_remove_room_tag(Mapper& mapper, const map::RoomKey& room, std::string_view tag) {
+    std::string normalized = map::normalize_tag(tag);
+    if (normalized.empty()) return;
+    edit_room(mapper, room, [&normalized](const model::IndexedRoom& stored) {
+        model::IndexedRoom changed = stored;
+        changed.edit_extras([&normalized](model::RoomExtras& extras) { extras.tags.erase(normalized); });
+        return changed;
+    });
+    mapper.send_sync_op(sync_op::RemoveRoomTag{std::move(normalized), room});
+}
+
+void mapper_set_room_property(Mapper& mapper, const map::RoomKey& room, std::string name,
+                              std::string value) {
+    edit_room(mapper, room, [&](const model::IndexedRoom& stored) {
+        model::IndexedRoom changed = stored;
+        changed.edit_extras(
+            [&](model::RoomExtras& extras) { model::set_property(extras.properties, name, value); });
+        return changed;
+    });
+    mapper.send_sync_op(sync_op::SetRoomProperty{std::move(name), std::move(value), room});
+}
+
+boost::asio::awaitable<void> mapper_settle_area(std::shared_ptr<Mapper> mapper, map::AreaId area,
+                                                std::chrono::milliseconds timeout) {
+    // The actor wakes the wait when it applies the area's last queued operation. The count is
+    // still looked at now and then, for a mapper that begins closing with operations queued.
+    constexpr std::chrono::milliseconds kLookAgain{10};
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto executor = co_await boost::asio::this_coro::executor;
+    // The wake comes from the actor's thread, so the timer is touched on its own strand only.
+    auto timer = std::make_shared<boost::asio::steady_timer>(boost::asio::make_strand(executor));
+    while (mapper->pending_area_ops().count(area) > 0 && !mapper->closed()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) break;
+        const auto wait = std::min<std::chrono::steady_clock::duration>(kLookAgain, deadline - now);
+        const auto start_wait = [&mapper, &area, &timer, wait, executor](auto handler) {
+            const auto resume_on = boost::asio::get_associated_executor(handler, executor);
+            boost::asio::dispatch(timer->get_executor(), [mapper, area, timer, wait, resume_on,
+                                                          handler = std::move(handler)]() mutable {
+                timer->expires_after(wait);
+                timer->async_wait(boost::asio::bind_executor(
+                    resume_on, [handler = std::move(handler)](boost::system::error_code) mutable {
+                        std::move(handler)();
+                    }));
+                // A wake left from an earlier round may end this one early: the loop looks again.
+                const bool waiting = mapper->pending_area_ops().call_when_settled(area, [timer] {
+                    boost::asio::post(timer->get_executor(), [timer] { timer->cancel(); });
+                });
+                if (!waiting) timer->cancel();
+            });
+        };
+        co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
+            start_wait, boost::asio::use_awaitable);
+    }
+}
+
+boost::asio::awaitable<CloudResult<map::Exit>>
+mapper_create_exit(std::shared_ptr<Mapper> mapper, map::RoomKey room, tarvex_cloud::map::NewExit exit) {
+    if (auto error = non_finite_error(exit)) co_return std::unexpected(std::move(*error));
+    auto settling = mapper_settle_area(mapper, room.area_id);
+    co_await std::move(settling);
+    auto creating = mapper->backend()->create_exit(room, std::move(exit));
+    auto created = co_await std::move(creating);
+    if (!created) co_return created;
+    publish_change(*mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+        const model::AreaIndex* index = find_area(current, room.area_id);
+        if (index == nullptr) return nullptr;
+        auto put = put_exit(*index, room.room_number, model::normalize_exit(*created));
+        if (!put) return nullptr;
+        return commit(current, room.area_id, std::move(*put));
+    });
+    co_return created;
+}
+
+void mapper_set_exit(Mapper& mapper, const map::RoomKey& room, const tarvex_cloud::map::ExitId& exit,
+                     ExitChanges patch) {
+    drop_non_finite(room.area_id, patch);
+    publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+        const model::AreaIndex* index = find_area(current, room.area_id);
+        if (index == nullptr) return nullptr;
+        const model::SharedRoom stored = model::area_find_room(*index, room.room_number);
+        if (!stored) return nullptr;
+        const auto found = std::ranges::find(stored->exits, exit, &model::IndexedExit::id);
+        if (found == stored->exits.end()) return nullptr;
+        auto put = put_exit(*index, room.room_number, merged_exit(*found, patch));
+        if (!put) return nullptr;
+        return commit(current, room.area_id, std::move(*put));
+    });
+    mapper.send_sync_op(sync_op::UpdateExit{std::move(patch), room.area_id, exit});
+}
+
+void mapper_delete_exit(Mapper& mapper, const map::RoomKey& room, const tarvex_cloud::map::ExitId& exit) {
+    edit_room(mapper, room, [&exit](const model::IndexedRoom& stored) {
+        model::IndexedRoom changed = stored;
+        std::erase_if(changed.exits, [&exit](const model::IndexedExit& kept) { return kept.id == exit; });
+        changed.visible_exits = model::visible_exit_mask(changed.exits);
+        return changed;
+    });
+    mapper.send_sync_op(sync_op::DeleteExit{room.area_id, exit});
+}
+
+} // namespace tarvex_maps::mapper

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "cloud_api/cloud_error.hpp"
+
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace tarvex_maps::storage {
+
+using tarvex_cloud::cloud_api::CloudError;
+
+/// The map tiers' pool of workers for file work, so that no read or write of a map file runs
+/// on an asynchronous worker or the GUI thread. Process-wide; joined at exit.
+[[nodiscard]] boost::asio::thread_pool& blocking_pool();
+
+/// Calls `work(i)` for every `i` below `count`, on the calling thread and on the workers of
+/// the blocking pool that are free, and returns once every call has ended. It never waits for
+/// a worker to become free, so it may be called from a job on the pool. The first exception
+/// out of a call is thrown here once all calls have ended; the calls not yet begun are not
+/// made.
+void spread_over_pool(std::size_t count, const std::function<void(std::size_t)>& work);
+
+/// Runs `job` (returning a `CloudResult`) on the blocking pool and resumes the awaiting
+/// coroutine on its own executor with the job's result. A job once started runs to its end,
+/// also when the awaiting side goes away. An exception out of the job becomes
+/// `CloudError::Internal` with its text.
+template <typename Job> boost::asio::awaitable<std::invoke_result_t<Job&>> run_blocking(Job job) {
+    using Outcome = std::invoke_result_t<Job&>;
+    namespace asio = boost::asio;
+    auto initiate = [](auto handler, Job job) {
+        auto home = asio::make_work_guard(asio::get_associated_executor(handler));
+        asio::post(blocking_pool(), [handler = std::move(handler), job = std::move(job),
+                                     home = std::move(home)]() mutable {
+            Outcome outcome = [&]() -> Outcome {
+                try {
+                    return job();
+                } catch (const std::exception& failure) {
+                    return std::unexpected(CloudError{CloudError::Internal{failure.what()}});
+                }
+            }();
+            const auto executor = home.get_executor();
+            asio::post(executor, [handler = std::move(handler), outcome = std::move(outcome),
+                                  home = std::move(home)]() mutable {
+                std::move(handler)(std::move(outcome));
+            });
+        });
+    };
+    co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Outcome)>(
+        initiate, asio::use_awaitable, std::move(job));
+}
+
+} // namespace tarvex_maps::storage

@@ -1,0 +1,294 @@
+#include "mapper/mapper.hpp"
+#include "mapper/mapper_harness.hpp"
+#include "mapper/path_search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace tarvex_maps::mapper {
+
+namespace map = tarvex_cloud::map;
+namespace {
+
+using map::Direction;
+using testing::area_id;
+using testing::area_of;
+using tarvex_cloud::cloud_api::testing::await_now;
+using testing::exit_id;
+using testing::exit_to;
+using testing::MapperHarness;
+using testing::room;
+
+using testing::kArea;
+const map::AreaId kOther = area_id(2);
+
+std::vector<map::RoomWithDetails> rooms_one_to_five() {
+    std::vector<map::RoomWithDetails> rooms;
+    for (int n = 1; n <= 5; ++n) {
+        rooms.push_back(room(n, {}, "Room"));
+    }
+    return rooms;
+}
+
+TEST(MapperUpsertRoom, NewRoomRaisesTheHighestNumberAndAPatchChangesOnlyItsFields) {
+    MapperHarness harness;
+    std::vector<map::RoomWithDetails> rooms = rooms_one_to_five();
+    rooms[1].description = "Desc";
+    rooms[1].exits = {exit_to(1, Direction::North, kArea, 1)};
+    rooms[1].tags = {"INN"};
+    harness.put(area_of(kArea, rooms));
+    const std::int64_t rev = harness.area(kArea).rev;
+
+    EXPECT_EQ(mapper_upsert_room(harness.mapper(), {kArea, 7}, {.title = "Seven"}),
+              RoomWrite::Written);
+    EXPECT_EQ(harness.area(kArea).highest_room_number, 7);
+    auto created = mapper_create_room(harness.mapper(), kArea, {});
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(created->room_number, 8);
+
+    mapper_upsert_room(harness.mapper(), {kArea, 2}, {.x = 4.5F});
+    const model::IndexedRoom& moved = harness.room_of(kArea, 2);
+    EXPECT_EQ(moved.x, 4.5F);
+    EXPECT_EQ(model::room_search_text(moved), "Room\r\nDesc");
+    EXPECT_EQ(moved.exits.size(), 1U);
+    EXPECT_EQ(moved.tags(), std::set<std::string>{"INN"});
+    EXPECT_EQ(harness.area(kArea).rooms.back()->room_number, 2);
+
+    mapper_upsert_room(harness.mapper(), {kArea, 2}, {.title = "Hall", .color = "nonsense"});
+    EXPECT_EQ(model::room_search_text(harness.room_of(kArea, 2)), "Hall\r\nDesc");
+    EXPECT_EQ(harness.room_of(kArea, 2).rgba(), model::kDefaultRoomColor);
+    EXPECT_EQ(harness.room_of(kArea, 2).color(), "nonsense");
+    EXPECT_EQ(harness.area(kArea).rev, rev + 4);
+    EXPECT_EQ(harness.queued(), 4U);
+}
+
+TEST(MapperUpsertRoom, AnUnloadedAreaIsQueuedWithTheSnapshotUnchanged) {
+    MapperHarness harness;
+    const model::SharedSnapshot before = harness.snapshot();
+    mapper_upsert_room(harness.mapper(), {kArea, 1}, {.title = "Far"});
+    EXPECT_EQ(harness.snapshot(), before);
+    EXPECT_EQ(harness.queued(), 1U);
+}
+
+TEST(MapperUpsertRoom, ANonFiniteValueIsDroppedAndTheRestWritten) {
+    MapperHarness harness;
+    harness.put(area_of(kArea, {room(1)}));
+    mapper_upsert_room(harness.mapper(), {kArea, 1},
+                       {.x = std::numeric_limits<float>::infinity(), .y = 2.0F});
+    EXPECT_EQ(harness.room_of(kArea, 1).x, 0.0F);
+    EXPECT_EQ(harness.room_of(kArea, 1).y, 2.0F);
+}
+
+TEST(MapperCreateRoom, FailsAtTheLargestRoomNumberInsteadOfWrapping) {
+    MapperHarness harness;
+    harness.put(area_of(kArea, {room(std::numeric_limits<std::int32_t>::max())}));
+    EXPECT_FALSE(mapper_create_room(harness.mapper(), kArea, {}).has_value());
+    EXPECT_EQ(harness.queued(), 0U);
+}
+
+TEST(MapperUpdateRooms, OneRebuildAppliesEveryEntryInOrder) {
+    MapperHarness harness;
+    harness.put(area_of(kArea, rooms_one_to_five()));
+    const std::int64_t rev = harness.area(kArea).rev;
+    std::vector<std::pair<model::RoomNumber, tarvex_cloud::map::RoomUpdate>> batch = {{3, {.title = "T"}},
+                                                                      {3, {.description = "D"}}};
+    for (model::RoomNumber n = 10; n < 18; ++n) {
+        batch.push_back({n, {.level = 1}});
+    }
+    mapper_update_rooms(harness.mapper(), kArea, std::move(batch));
+    EXPECT_EQ(model::room_search_text(harness.room_of(kArea, 3)), "T\r\nD");
+    EXPECT_EQ(harness.area(kArea).rev, rev + 1);
+    EXPECT_EQ(harness.area(kArea).highest_room_number, 17);
+    EXPECT_EQ(harness.area(kArea).rooms.size(), 13U);
+    EXPECT_EQ(harness.queued(), 10U);
+}
+
+TEST(MapperDeleteRoom, LowersTheHighestNumberAndClearsExitsIntoItAcrossAreas) {
+    MapperHarness harness;
+    std::vector<map::RoomWithDetails> rooms = rooms_one_to_five();
+    rooms[0].exits = {exit_to(1, Direction::North, kArea, 5)};
+    map::Exit no_area = exit_to(4, Direction::Up, kArea, 5);
+    no_area.to_area_id.reset();
+    harness.put(area_of(kArea, rooms));
+    harness.put(area_of(kOther, {room(1, {exit_to(2, Direction::East, kArea, 5),
+                                          exit_to(3, Direction::West, kOther, 5), no_area})}));
+    const std::int64_t rev = harness.area(kArea).rev;
+    const std::int64_t other_rev = harness.area(kOther).rev;
+
+    mapper_delete_room(harness.mapper(), {kArea, 5});
+    EXPECT_EQ(harness.area(kArea).highest_room_number, 4);
+    EXPECT_EQ(harness.area(kArea).rev, rev + 2);
+    EXPECT_EQ(harness.area(kOther).rev, other_rev + 1);
+    EXPECT_FALSE(harness.room_of(kArea, 1).exits[0].to_room_number.has_value());
+    const auto& other_exits = harness.room_of(kOther, 1).exits;
+    EXPECT_FALSE(other_exits[0].to_area_id.has_value());
+    EXPECT_EQ(other_exits[1].to_room_number, 5);
+    EXPECT_EQ(other_exits[2].to_room_number, 5);
+    EXPECT_EQ(harness.queued(), 0U);
+
+    mapper_delete_room(harness.mapper(), {kArea, 2});
+    EXPECT_EQ(harness.area(kArea).highest_room_number, 4);
+    MapperHarness single;
+    single.put(area_of(kArea, {room(1)}));
+    mapper_delete_room(single.mapper(), {kArea, 1});
+    EXPECT_EQ(single.area(kArea).highest_room_number, 0);
+}
+
+TEST(MapperRoomTags, StoreTagsTrimmedAndUpperCasedAndQueueEveryWrite) {
+    MapperHarness harness;
+    harness.put(area_of(kArea, {room(1)}));
+    mapper_add_room_tag(harness.mapper(), {kArea, 1}, "  inn ");
+    mapper_add_room_tag(harness.mapper(), {kArea, 1}, "Inn");
+    mapper_add_room_tag(harness.mapper(), {kArea, 1}, " \t ");
+    EXPECT_EQ(harness.room_of(kArea, 1).tags(), std::set<std::string>{"INN"});
+    EXPECT_EQ(harness.queued(), 2U);
+    mapper_remove_room_tag(harness.mapper(), {kArea, 1}, "inn");
+    EXPECT_TRUE(harness.room_of(kArea, 1).tags().empty());
+}
+
+// A room's colour, tags and properties, and an exit's texts, share one block that goes once
+// every field in it is back at its default.
+TEST(MapperRareFields, AreHeldWhileAnyIsSetAndFreedOnceAllAreBackAtTheirDefaults) {
+    MapperHarness harness;
+    harness.put(area_of(kArea, {room(1, {exit_to(1, Direction::North, kArea, 1)})}));
+    const map::RoomKey key{kArea, 1};
+    const auto stored = [&harness]() -> const model::IndexedRoom& { return harness.room_of(kArea, 1); };
+    EXPECT_FALSE(stored().extras.held());
+    EXPECT_FALSE(stored().exits.front().texts.held());
+
+    mapper_upsert_room(harness.mapper(), key, {.color = "#ff0000"});
+    mapper_add_room_tag(harness.mapper(), key, "inn");
+    EXPECT_EQ(stored().rgba(), (map::RgbaColor{1, 0, 0, 1}));
+    mapper_upsert_room(harness.mapper(), key, {.color = ""});
+    EXPECT_TRUE(stored().extras.held()); // the tag is still there
+    EXPECT_EQ(stored().rgba(), model::kDefaultRoomColor);
+    mapper_remove_room_tag(harness.mapper(), key, "inn");
+    EXPECT_FALSE(stored().extras.held());
+    EXPECT_TRUE(stored().tags().empty());
+    EXPECT_TRUE(stored().properties().empty());
+    EXPECT_EQ(stored().color(), "");
+
+    mapper_set_exit(harness.mapper(), key, exit_id(1), {.path = "n;e"});
+    EXPECT_EQ(stored().exits.back().path(), "n;e");
+    mapper_set_exit(harness.mapper(), key, exit_id(1), {.path = ""});
+    EXPECT_FALSE(stored().exits.back().texts.held());
+    EXPECT_FALSE(stored().exits.back().path().has_value());
+    mapper_set_exit(harness.mapper(), key, exit_id(1), {.style = map::ExitStyle::Dashed});
+    EXPECT_EQ(stored().exits.back().style(), map::ExitStyle::Dashed);
+    EXPECT_EQ(harness.area(kArea).exit_entries[0].style, map::ExitStyle::Dashed);
+    mapper_set_exit(harness.mapper(), key, exit_id(1), {.style = map::ExitStyle::Normal});
+    EXPECT_FALSE(stored().exits.back().texts.held());
+
+    // The drawn colour outlives a colour text that no longer parses, so it keeps the block.
+    mapper_set_exit(harness.mapper(), key, exit_id(1), {.color = "#00ff00"});
+    mapper_set_exit(harness.mapper(), key, exit_id(1), {.color = ""});
+    EXPECT_TRUE(stored().exits.back().texts.held());
+    EXPECT_FALSE(stored().exits.back().color().has_value());
+    EXPECT_EQ(stored().exits.back().draw_color(), (map::RgbaColor{0, 1, 0, 1}));
+}
+
+TEST(MapperSetRoomProperty, KeepsAnExistingPropertysSecrecy) {
+    MapperHarness harness;
+    map::RoomWithDetails record = room(1);
+    record.properties = {{"key", "old", true}};
+    harness.put(area_of(kArea, {record}));
+    mapper_set_room_property(harness.mapper(), {kArea, 1}, "key", "new");
+    mapper_set_room_property(harness.mapper(), {kArea, 1}, "fresh", "v");
+    const model::IndexedRoom& stored = harness.room_of(kArea, 1);
+    EXPECT_EQ(*find_property(stored.properties(), "key"), (model::PropertyValue{"new", true}));
+    EXPECT_EQ(*find_property(stored.properties(), "fresh"), (model::PropertyValue{"v", false}));
+}
+
+TEST(MapperExits, UpdatesMoveTheExitLastAndFollowThePatchRules) {
+    MapperHarness harness;
+    map::Exit unknown = exit_to(3, Direction::South, kArea, 2);
+    unknown.to_unknown = true;
+    unknown.to_area_token = "tok";
+    harness.put(area_of(kArea, {room(1, {exit_to(1, Direction::North, kArea, 2),
+                                         exit_to(2, Direction::East, kArea, 2), unknown}),
+                                room(2)}));
+    const map::RoomKey key{kArea, 1};
+
+    mapper_set_exit(harness.mapper(), key, exit_id(1), {.is_hidden = true});
+    const model::IndexedRoom& hidden = harness.room_of(kArea, 1);
+    EXPECT_EQ(hidden.exits.back().id, exit_id(1));
+    EXPECT_EQ(hidden.visible_exits,
+              model::direction_bit(Direction::East) | model::direction_bit(Direction::South));
+
+    mapper_set_exit(harness.mapper(), key, exit_id(2), {.to_room_number = 7, .clear_to = true});
+    const model::IndexedExit& cleared = harness.room_of(kArea, 1).exits.back();
+    EXPECT_FALSE(cleared.to_area_id.has_value());
+    EXPECT_FALSE(cleared.to_room_number.has_value());
+
+    mapper_set_exit(harness.mapper(), key, exit_id(3), {.to_room_number = 1});
+    const model::IndexedExit& relinked = harness.room_of(kArea, 1).exits.back();
+    EXPECT_EQ(relinked.to_area_id, kArea);
+    EXPECT_FALSE(relinked.to_unknown);
+    EXPECT_FALSE(relinked.to_area_token().has_value());
+
+    mapper_set_exit(harness.mapper(), key, exit_id(3), {.color = "garbage"});
+    EXPECT_EQ(harness.room_of(kArea, 1).exits.back().color(), "garbage");
+    EXPECT_EQ(harness.queued(), 4U);
+}
+
+TEST(MapperExits, DeletingAnIdThatOccursTwiceRemovesBoth) {
+    MapperHarness harness;
+    harness.put(area_of(kArea, {room(1, {exit_to(1, Direction::North, kArea, 1),
+                                         exit_to(1, Direction::Up, kArea, 1),
+                                         exit_to(2, Direction::Down, kArea, 1)})}));
+    mapper_delete_exit(harness.mapper(), {kArea, 1}, exit_id(1));
+    EXPECT_EQ(harness.room_of(kArea, 1).exits.size(), 1U);
+    EXPECT_EQ(harness.room_of(kArea, 1).visible_exits, model::direction_bit(Direction::Down));
+}
+
+TEST(MapperExits, CreateStoresFirstThenAddsTheStoredExit) {
+    MapperHarness harness;
+    auto area = await_now(harness.backend().create_area({.name = "Stored"}));
+    ASSERT_TRUE(area.has_value());
+    ASSERT_TRUE(await_now(harness.backend().upsert_room({area->id, 1}, {})).has_value());
+    harness.put(area_of(area->id, {room(1)}));
+
+    auto created = await_now(mapper_create_exit(harness.shared(), {area->id, 1},
+                                                {.from_direction = Direction::West, .weight = 2}));
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(harness.room_of(area->id, 1).exits.at(0).id, created->id);
+    EXPECT_EQ(harness.queued(), 0U);
+
+    auto refused = await_now(mapper_create_exit(
+        harness.shared(), {area->id, 1}, {.weight = std::numeric_limits<float>::quiet_NaN()}));
+    EXPECT_FALSE(refused.has_value());
+    auto missing = await_now(mapper_create_exit(harness.shared(), {area->id, 9}, {}));
+    EXPECT_FALSE(missing.has_value());
+    EXPECT_EQ(harness.room_of(area->id, 1).exits.size(), 1U);
+}
+
+TEST(EphemeralRoomCap, RefusesNewRoomsPastTheCapOnlyInSessionAreas) {
+    MapperHarness harness(MapperOptions{.ephemeral_room_cap = 3});
+    auto session = await_now(harness.backend().create_area({.name = "Session"}));
+    ASSERT_TRUE(session.has_value());
+    const map::AreaId id = session->id;
+    harness.put(area_of(id, {room(1), room(2)}));
+    harness.put(area_of(kOther, {room(1), room(2), room(3)}));
+    Mapper& mapper = harness.mapper();
+
+    EXPECT_EQ(mapper_upsert_room(mapper, {id, 3}, {}), RoomWrite::Written); // 3 of 3
+    EXPECT_EQ(mapper_upsert_room(mapper, {id, 4}, {}), RoomWrite::DroppedByCap);
+    EXPECT_EQ(mapper_upsert_room(mapper, {id, 5}, {}), RoomWrite::DroppedByCap);
+    EXPECT_EQ(mapper_upsert_room(mapper, {id, 2}, {.title = "Still"}), RoomWrite::Written);
+    EXPECT_EQ(mapper_update_rooms(mapper, id, {{1, {}}, {9, {}}}), RoomWrite::DroppedByCap);
+    EXPECT_EQ(mapper_upsert_room(mapper, {kOther, 50}, {}), RoomWrite::Written);
+    EXPECT_EQ(harness.area(id).rooms.size(), 3U);
+    EXPECT_EQ(harness.room_of(id, 2).title(), "Still");
+    EXPECT_EQ(harness.queued(), 3U);
+
+    MapperHarness batch(MapperOptions{.ephemeral_room_cap = 3});
+    auto other_session = await_now(batch.backend().create_area({.name = "Session"}));
+    batch.put(area_of(other_session->id, {room(1), room(2)}));
+    EXPECT_EQ(mapper_update_rooms(batch.mapper(), other_session->id, {{3, {}}, {4, {}}}),
+              RoomWrite::DroppedByCap);
+    EXPECT_EQ(batch.queued(), 0U);
+}
+
+} // namespace
+} // namespace tarvex_maps::mapper

@@ -1,0 +1,515 @@
+#include "model/area_index.hpp"
+
+#include "mapper/mapper_harness.hpp"
+#include "variant/overloaded.hpp"
+
+#include <boost/geometry/algorithms/covered_by.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <random>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarvex_maps::model {
+
+namespace map = tarvex_cloud::map;
+namespace {
+
+using map::Direction;
+using testing::area_id;
+using testing::area_of;
+using testing::exit_to;
+using testing::room;
+
+using testing::kArea;
+
+std::string kind_of(const ExitEntry& entry) {
+    constexpr const char* kNames[] = {"None",    "SelfLoop",    "OtherArea",
+                                      "Unknown", "LevelChange", "SameLevel"};
+    return kNames[entry.destination.index()];
+}
+
+struct Line {
+    std::string kind;
+    std::int32_t from;
+    bool two_way;
+    bool secret;
+    friend bool operator==(const Line&, const Line&) = default;
+};
+
+std::vector<Line> lines_of(const AreaIndex& index) {
+    std::vector<Line> lines;
+    for (const ExitEntry& entry : index.exit_entries) {
+        lines.push_back(
+            {kind_of(entry), entry.from_room->room_number, entry.two_way, entry.secret});
+    }
+    return lines;
+}
+
+map::Exit with_back(map::Exit exit, Direction back) {
+    exit.to_direction = back;
+    return exit;
+}
+
+TEST(ExitEntriesBuild, ResolvesEachExitIntoItsLines) {
+    map::Exit unknown = exit_to(9, Direction::West, area_id(2), 1);
+    unknown.to_area_id.reset();
+    unknown.to_room_number.reset();
+    unknown.to_unknown = true;
+    map::RoomWithDetails secret_room = room(3);
+    secret_room.is_secret = true;
+    map::RoomWithDetails level_one = room(4);
+    level_one.level = 1;
+    map::Exit secret_exit = exit_to(10, Direction::In, area_id(2), 1);
+    secret_exit.is_secret = true;
+
+    struct Case {
+        const char* name;
+        std::vector<map::RoomWithDetails> rooms;
+        std::vector<Line> lines;
+    };
+    const Case kCases[] = {
+        {"a pair naming each other's direction is one two-way line",
+         {room(1, {with_back(exit_to(1, Direction::North, kArea, 2), Direction::South)}),
+          room(2, {with_back(exit_to(2, Direction::South, kArea, 1), Direction::North)})},
+         {{"SameLevel", 1, true, false}}},
+        {"a way back without a direction gives two one-way lines",
+         {room(1, {with_back(exit_to(1, Direction::North, kArea, 2), Direction::South)}),
+          room(2, {exit_to(2, Direction::South, kArea, 1)})},
+         {{"SameLevel", 1, false, false}, {"SameLevel", 2, false, false}}},
+        {"a change of level is drawn on both levels",
+         {room(1, {exit_to(1, Direction::Up, kArea, 4)}), level_one},
+         {{"LevelChange", 1, false, false}, {"LevelChange", 4, false, false}}},
+        {"a missing room of the own area is another area",
+         {room(1, {exit_to(1, Direction::East, kArea, 99)})},
+         {{"OtherArea", 1, false, false}}},
+        {"an unknown destination without a token",
+         {room(1, {unknown})},
+         {{"Unknown", 1, false, false}}},
+        {"an exit back into its room",
+         {room(1, {exit_to(1, Direction::In, kArea, 1)})},
+         {{"SelfLoop", 1, false, false}}},
+        {"a secret destination room makes the line secret",
+         {room(1, {exit_to(1, Direction::East, kArea, 3)}), secret_room},
+         {{"SameLevel", 1, false, true}}},
+        {"an unresolved exit is secret only when it is",
+         {room(1, {exit_to(1, Direction::East, area_id(2), 1), secret_exit})},
+         {{"OtherArea", 1, false, false}, {"OtherArea", 1, false, true}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const AreaIndex index = area_index_build(area_of(kArea, c.rooms));
+        EXPECT_EQ(lines_of(index), c.lines);
+        EXPECT_EQ(index.exit_tree->size(), c.lines.size());
+    }
+    const AreaIndex unknown_area = area_index_build(area_of(kArea, {room(1, {unknown})}));
+    EXPECT_EQ(std::get<ExitEntry::Unknown>(unknown_area.exit_entries[0].destination).area_token,
+              "");
+}
+
+TEST(ExitEntriesBuild, LevelChangeLinesPointAtTheOtherRoom) {
+    map::RoomWithDetails up = room(2);
+    up.level = 1;
+    up.x = 5;
+    up.y = 6;
+    const AreaIndex index = area_index_build(area_of(
+        kArea, {room(1, {with_back(exit_to(1, Direction::Up, kArea, 2), Direction::Down)}), up}));
+    ASSERT_EQ(index.exit_entries.size(), 2U);
+    const auto& first = std::get<ExitEntry::LevelChange>(index.exit_entries[0].destination);
+    EXPECT_EQ(first.to_level, 1);
+    EXPECT_EQ(first.to_x, 5);
+    EXPECT_EQ(first.to_direction, Direction::Down);
+    const ExitEntry& second = index.exit_entries[1];
+    EXPECT_EQ(second.from_level, 1);
+    EXPECT_EQ(second.from_direction, Direction::Down);
+    EXPECT_EQ(std::get<ExitEntry::LevelChange>(second.destination).to_room->room_number, 1);
+}
+
+TEST(AreaIndexBuild, DerivesMaskSearchTextHighestNumberAndProperties) {
+    map::Exit hidden = exit_to(2, Direction::East, kArea, 1);
+    hidden.is_hidden = true;
+    map::RoomWithDetails first = room(-5, {exit_to(1, Direction::North, kArea, -2), hidden,
+                                           exit_to(3, Direction::Northwest, kArea, -2)});
+    first.title = "A";
+    first.properties = {{"kind", "old", false}, {"kind", "new", true}};
+    const AreaIndex index = area_index_build(area_of(kArea, {first, room(-2)}));
+    const IndexedRoom& indexed = *area_find_room(index, -5);
+    EXPECT_EQ(indexed.visible_exits, 513);
+    EXPECT_EQ(room_search_text(indexed), "A\r\n");
+    EXPECT_EQ(room_property_get(indexed, "kind"), "new");
+    EXPECT_EQ(indexed.properties().size(), 1U);
+    EXPECT_TRUE(index.has_secrets); // the later, secret property won
+    EXPECT_EQ(index.highest_room_number, -2);
+
+    const AreaIndex empty = area_index_build(area_of(kArea, {}));
+    EXPECT_EQ(empty.highest_room_number, 0);
+    EXPECT_FALSE(empty.has_secrets);
+    const MapBox bounds = empty.room_tree->bounds();
+    EXPECT_EQ(bounds.min_corner().get<0>(), std::numeric_limits<float>::max());
+    EXPECT_EQ(bounds.max_corner().get<1>(), -std::numeric_limits<float>::max());
+}
+
+TEST(AreaIndexBuild, RoomTreeAnswersTheVisibleRectangle) {
+    std::vector<map::RoomWithDetails> rooms;
+    for (int n = 0; n < 100; ++n) {
+        map::RoomWithDetails record = room(n);
+        record.x = static_cast<float>(n % 10);
+        record.y = static_cast<float>(n / 10);
+        rooms.push_back(record);
+    }
+    const AreaIndex index = area_index_build(area_of(kArea, rooms));
+    std::vector<RoomTree::value_type> found;
+    index.room_tree->query(
+        geometry::index::intersects(MapBox(MapPoint(2.5F, 2.5F), MapPoint(4.5F, 3.5F))),
+        std::back_inserter(found));
+    std::vector<std::int32_t> numbers;
+    for (const auto& item : found) {
+        numbers.push_back(item.second->room_number);
+    }
+    std::ranges::sort(numbers);
+    EXPECT_EQ(numbers, (std::vector<std::int32_t>{33, 34}));
+}
+
+TEST(AreaIndexReplaceRoom, NewRoomGoesLastAndRaisesTheHighestNumber) {
+    const AreaIndex index = area_index_build(area_of(kArea, {room(1), room(2)}));
+    const AreaIndex replaced =
+        area_index_replace_room(index, 9, std::make_shared<const IndexedRoom>(new_indexed_room(9)));
+    EXPECT_EQ(replaced.highest_room_number, 9);
+    EXPECT_EQ(replaced.rooms.back()->room_number, 9);
+    EXPECT_EQ(replaced.rev, index.rev + 1);
+    EXPECT_EQ(replaced.rooms[0], index.rooms[0]); // unchanged rooms are shared
+}
+
+// A line in a form that compares whole: every field, and the rooms by address.
+std::string line_text(const ExitEntry& entry) {
+    std::string text = kind_of(entry) + " " + std::to_string(entry.from_room->room_number) + "@" +
+                       std::to_string(reinterpret_cast<std::uintptr_t>(entry.from_room)) + " " +
+                       std::to_string(entry.from_level) + " " + std::to_string(entry.from_x) + "," +
+                       std::to_string(entry.from_y) + " " +
+                       std::to_string(static_cast<int>(entry.from_direction)) + " " +
+                       std::to_string(static_cast<int>(entry.style)) + " " +
+                       (entry.two_way ? "2" : "1") + (entry.secret ? "s" : "p");
+    std::visit(tarvex_platform::variant::Overloaded{
+                   [](const ExitEntry::None&) {}, [](const ExitEntry::SelfLoop&) {},
+                   [&](const ExitEntry::OtherArea& other) {
+                       text += " area " + std::to_string(other.area_id.bytes[15]);
+                   },
+                   [&](const ExitEntry::Unknown& unknown) {
+                       text += " token " + std::string(unknown.area_token);
+                   },
+                   [&](const auto& to) {
+                       text += " to " + std::to_string(static_cast<int>(to.to_direction)) + " " +
+                               std::to_string(to.to_x) + "," + std::to_string(to.to_y) + " @" +
+                               std::to_string(reinterpret_cast<std::uintptr_t>(to.to_room));
+                   }},
+               entry.destination);
+    return text;
+}
+
+template <typename Entries> std::multiset<std::string> lines_as_set(const Entries& entries) {
+    std::multiset<std::string> lines;
+    for (const ExitEntry& entry : entries) {
+        lines.insert(line_text(entry));
+    }
+    return lines;
+}
+
+// What an index holds, in a form that compares whole: its rooms in order and its lines.
+struct IndexContents {
+    std::vector<const IndexedRoom*> rooms;
+    std::multiset<std::string> lines;
+    friend bool operator==(const IndexContents&, const IndexContents&) = default;
+};
+
+IndexContents contents_of(const AreaIndex& index) {
+    IndexContents contents;
+    for (const SharedRoom& room : index.rooms) {
+        contents.rooms.push_back(room.get());
+    }
+    contents.lines = lines_as_set(index.exit_entries);
+    return contents;
+}
+
+// Random room replacements, each index checked against a whole build of its rooms; a few
+// earlier versions are kept and must not change. Big areas span many tree blocks and leave
+// holes in the room list.
+TEST(AreaIndexReplaceRoom, KeepsTheLinesAndTreesAWholeBuildMakes) {
+    struct Case {
+        int rooms;
+        int steps;
+        int spread; // rooms stand on a spread x spread grid
+        bool start_full;
+    };
+    for (const Case c : {Case{12, 3000, 5, false}, Case{3000, 700, 120, true}}) {
+        SCOPED_TRACE(c.rooms);
+        std::mt19937 random(20261222);
+        std::uint16_t next_exit = 0;
+        const auto random_exits = [&] {
+            std::vector<IndexedExit> exits;
+            const int count = static_cast<int>(random() % 4);
+            for (int e = 0; e < count; ++e) {
+                map::Exit exit = exit_to(0, static_cast<Direction>(random() % 6),
+                                         random() % 6 == 0 ? area_id(2) : kArea,
+                                         static_cast<std::int32_t>(random() % (c.rooms + 2)));
+                // Every exit its own id, as storage gives them.
+                ++next_exit;
+                exit.id.bytes[13] = static_cast<std::uint8_t>(next_exit >> 8);
+                exit.id.bytes[14] = static_cast<std::uint8_t>(next_exit);
+                // Ways back named often, so many pairs merge into two-way lines.
+                if (random() % 3 != 0) exit.to_direction = static_cast<Direction>(random() % 6);
+                if (random() % 8 == 0) exit.to_room_number.reset();
+                if (random() % 10 == 0) exit.to_unknown = true;
+                exit.is_secret = random() % 7 == 0;
+                exits.push_back(normalize_exit(std::move(exit)));
+            }
+            return exits;
+        };
+        const auto place = [&] { return static_cast<float>(random() % c.spread); };
+        std::vector<map::RoomWithDetails> records;
+        for (int n = 0; c.start_full && n < c.rooms; ++n) {
+            map::RoomWithDetails record = room(n);
+            record.x = place();
+            record.y = place();
+            for (int e = 0; e < 2; ++e) {
+                record.exits.push_back(exit_to(static_cast<std::uint8_t>(e), Direction::East, kArea,
+                                               static_cast<std::int32_t>(random() % c.rooms)));
+                record.exits.back().id.bytes[12] = static_cast<std::uint8_t>(n >> 8);
+                record.exits.back().id.bytes[11] = static_cast<std::uint8_t>(n);
+            }
+            records.push_back(std::move(record));
+        }
+        AreaIndex index = area_index_build(area_of(kArea, records));
+        // The order the rooms must stand in: a replaced room goes last.
+        std::vector<RoomNumber> order;
+        for (const SharedRoom& room : index.rooms) {
+            order.push_back(room->room_number);
+        }
+        std::vector<std::pair<AreaIndex, IndexContents>> kept;
+        for (int step = 0; step < c.steps; ++step) {
+            const auto number = static_cast<RoomNumber>(random() % c.rooms);
+            const SharedRoom old = area_find_room(index, number);
+            IndexedRoom changed = old && random() % 2 == 0 ? *old : new_indexed_room(number);
+            if (random() % 2 == 0) changed.exits = random_exits();
+            if (random() % 3 == 0) changed.level = static_cast<std::int32_t>(random() % 2);
+            if (random() % 3 == 0) changed.x = place();
+            if (random() % 3 == 0) changed.y = place();
+            changed.is_secret = random() % 9 == 0;
+            index = area_index_replace_room(
+                index, number, std::make_shared<const IndexedRoom>(std::move(changed)));
+            std::erase(order, number);
+            order.push_back(number);
+            SCOPED_TRACE(step);
+            if (step % 97 == 0) kept.emplace_back(index, contents_of(index));
+            // A whole build of the big area is checked now and then: it takes a while.
+            if (c.rooms > 100 && step % 25 != 0 && step + 1 != c.steps) continue;
+            std::vector<RoomNumber> listed_order;
+            for (const SharedRoom& room : index.rooms) {
+                listed_order.push_back(room->room_number);
+            }
+            ASSERT_EQ(listed_order, order);
+            const std::vector<ExitEntry> built =
+                exit_entries_build(kArea, index.rooms_by_number, index.rooms);
+            ASSERT_EQ(lines_as_set(index.exit_entries), lines_as_set(built));
+            // The line tree holds each line once, under its own place.
+            ASSERT_EQ(index.exit_tree->size(), index.exit_entries.size());
+            std::set<std::size_t> places;
+            for (const auto& [box, place] : *index.exit_tree) {
+                ASSERT_LT(place, index.exit_entries.size());
+                const ExitEntry& entry = index.exit_entries[place];
+                EXPECT_TRUE(boost::geometry::covered_by(MapPoint(entry.from_x, entry.from_y), box));
+                places.insert(place);
+            }
+            EXPECT_EQ(places.size(), index.exit_entries.size());
+            std::set<const IndexedRoom*> in_tree;
+            for (const auto& [point, room] : *index.room_tree) {
+                EXPECT_EQ(point.get<0>(), room->x);
+                in_tree.insert(room);
+            }
+            std::set<const IndexedRoom*> listed;
+            for (const SharedRoom& room : index.rooms) {
+                listed.insert(room.get());
+            }
+            ASSERT_EQ(in_tree, listed);
+            ASSERT_EQ(index.room_tree->size(), index.rooms.size());
+        }
+        for (const auto& [older, contents] : kept) {
+            EXPECT_EQ(contents_of(older), contents);
+        }
+    }
+}
+
+// Everything an index holds, rooms named by their place in its room list, so two builds of
+// one area compare whole: rooms, maps by number, lines and both trees in their order.
+std::vector<std::string> described(const AreaIndex& index) {
+    std::map<const IndexedRoom*, std::size_t> places;
+    std::vector<std::string> out;
+    for (const SharedRoom& room : index.rooms) {
+        places.emplace(room.get(), places.size());
+        out.push_back("room " + std::to_string(room->room_number) + " " +
+                      std::string(room->title()) + " " + std::to_string(room->x) + "," +
+                      std::to_string(room->y) + " " + std::to_string(room->level) + " " +
+                      std::to_string(room->visible_exits) + " " +
+                      std::to_string(room->texts.block().search_text_hash) + " " +
+                      std::to_string(room->exits.size()));
+    }
+    const auto place = [&places](const IndexedRoom* room) {
+        const auto found = places.find(room);
+        return found == places.end() ? std::string("?") : std::to_string(found->second);
+    };
+    for (const auto& [number, room] : index.rooms_by_number) {
+        out.push_back("number " + std::to_string(number) + " " + place(room));
+    }
+    for (const auto& [number, at] : index.room_places) {
+        out.push_back("place " + std::to_string(number) + " " + std::to_string(at));
+    }
+    for (const auto& [number, waiting] : index.dangling_exits) {
+        out.push_back("waiting " + std::to_string(number) + " " + std::to_string(waiting));
+    }
+    for (const ExitEntry& entry : index.exit_entries) {
+        std::string line = kind_of(entry) + " " + place(entry.from_room) + " " +
+                           std::to_string(entry.from_level) + " " +
+                           std::to_string(static_cast<int>(entry.from_direction)) + " " +
+                           std::to_string(static_cast<int>(entry.style)) +
+                           (entry.two_way ? " 2" : " 1") + (entry.secret ? "s" : "p");
+        if (const auto* level = std::get_if<ExitEntry::LevelChange>(&entry.destination)) {
+            line += " to " + place(level->to_room) + " " + std::to_string(level->to_level);
+        } else if (const auto* same = std::get_if<ExitEntry::SameLevel>(&entry.destination)) {
+            line += " to " + place(same->to_room);
+        }
+        out.push_back(std::move(line));
+    }
+    for (const auto& [point, room] : *index.room_tree) {
+        out.push_back("tree room " + std::to_string(point.get<0>()) + "," +
+                      std::to_string(point.get<1>()) + " " + place(room));
+    }
+    for (const auto& [box, at] : *index.exit_tree) {
+        out.push_back("tree line " + std::to_string(box.min_corner().get<0>()) + "," +
+                      std::to_string(box.max_corner().get<1>()) + " " + std::to_string(at));
+    }
+    out.push_back("highest " + std::to_string(index.highest_room_number) +
+                  (index.has_secrets ? " secrets" : " none secret"));
+    return out;
+}
+
+// An area just past the size built side by side holds what the same area built on one thread
+// holds, with repeated numbers, exits waiting for missing rooms, pairs and level changes.
+TEST(AreaIndexBuild, SideBySideBuildMatchesTheOneThreadBuild) {
+    const auto records_of = [](std::size_t count, bool secret_last) {
+        std::mt19937 random(20261220);
+        std::vector<map::RoomWithDetails> records;
+        const auto rooms = static_cast<std::int32_t>(count);
+        for (std::int32_t n = 0; n < rooms; ++n) {
+            // Every 100th record repeats an earlier number: the later one is shown.
+            const std::int32_t number = n % 100 == 99 ? n / 2 : n - 3;
+            map::RoomWithDetails record = room(number, {}, "Room " + std::to_string(n));
+            record.x = static_cast<float>(random() % 150);
+            record.y = static_cast<float>(random() % 150);
+            record.level = random() % 5 == 0 ? 1 : 0;
+            for (std::uint32_t e = 0; e < random() % 4; ++e) {
+                map::Exit exit = exit_to(
+                    0, static_cast<Direction>(random() % 6), random() % 9 == 0 ? area_id(2) : kArea,
+                    static_cast<std::int32_t>(random() % (count + count / 4)) - 3);
+                exit.id.bytes[10] = static_cast<std::uint8_t>(e);
+                exit.id.bytes[11] = static_cast<std::uint8_t>(n >> 16);
+                exit.id.bytes[12] = static_cast<std::uint8_t>(n >> 8);
+                exit.id.bytes[13] = static_cast<std::uint8_t>(n);
+                if (random() % 3 != 0) exit.to_direction = static_cast<Direction>(random() % 6);
+                exit.is_secret = random() % 50 == 0 && !secret_last;
+                record.exits.push_back(std::move(exit));
+            }
+            record.is_secret = secret_last && n + 1 == rooms;
+            records.push_back(std::move(record));
+        }
+        return records;
+    };
+    for (const bool secret_last : {false, true}) {
+        SCOPED_TRACE(secret_last);
+        const std::size_t count = kAreaBuildSideBySideRooms + 1;
+        const AreaIndex together = area_index_build(area_of(kArea, records_of(count, secret_last)));
+        const AreaIndex alone = area_index_build(area_of(kArea, records_of(count, secret_last)),
+                                                 std::numeric_limits<std::size_t>::max());
+        EXPECT_EQ(together.rooms.size(), count);
+        EXPECT_GT(together.exit_entries.size(), count);
+        EXPECT_FALSE(together.dangling_exits.empty());
+        EXPECT_EQ(together.has_secrets, true);
+        EXPECT_EQ(described(together), described(alone));
+        // Each number shows its last record, whose place the index notes; the waiting exits
+        // are those of shown rooms toward numbers no room has.
+        std::map<RoomNumber, std::string> last_titles;
+        for (const map::RoomWithDetails& record : records_of(count, secret_last)) {
+            last_titles[record.room_number] = record.title;
+        }
+        std::map<RoomNumber, std::string> shown_titles;
+        std::map<RoomNumber, std::uint32_t> waiting;
+        for (const auto& [number, shown] : together.rooms_by_number) {
+            shown_titles[number] = shown->title();
+            EXPECT_EQ(together.rooms.at_place(together.room_places.at(number)).get(), shown);
+            for (const IndexedExit& exit : shown->exits) {
+                if (exit.to_area_id == kArea && exit.to_room_number &&
+                    !together.rooms_by_number.contains(*exit.to_room_number)) {
+                    ++waiting[*exit.to_room_number];
+                }
+            }
+        }
+        EXPECT_EQ(shown_titles, last_titles);
+        std::map<RoomNumber, std::uint32_t> counted;
+        for (const auto& [number, exits] : together.dangling_exits) {
+            counted[number] = exits;
+        }
+        EXPECT_EQ(counted, waiting);
+        // The lines are those the build from the finished maps gives.
+        EXPECT_EQ(
+            lines_as_set(together.exit_entries),
+            lines_as_set(exit_entries_build(kArea, together.rooms_by_number, together.rooms)));
+        // Writes change the maps made at once as they change those filled one by one, and
+        // leave the first build as it was: a repeated number, a negative one, a new one.
+        const std::vector<std::string> before = described(together);
+        AreaIndex together_written = clone_area_index(together);
+        AreaIndex alone_written = clone_area_index(alone);
+        for (const RoomNumber number :
+             {RoomNumber{49}, RoomNumber{-3}, static_cast<RoomNumber>(2 * count)}) {
+            together_written = area_index_replace_room(
+                together_written, number,
+                std::make_shared<const IndexedRoom>(new_indexed_room(number)));
+            alone_written = area_index_replace_room(
+                alone_written, number,
+                std::make_shared<const IndexedRoom>(new_indexed_room(number)));
+            EXPECT_EQ(area_find_room(together_written, number)->title(), "");
+        }
+        EXPECT_EQ(described(together_written), described(alone_written));
+        EXPECT_EQ(described(together), before);
+    }
+}
+
+TEST(IndexedRoomApplyPatch, ChangesOnlyWhatThePatchGives) {
+    map::RoomWithDetails record = room(1, {exit_to(1, Direction::North, kArea, 1)}, "Old");
+    record.description = "Desc";
+    record.color = "#ff0000";
+    const AreaIndex index = area_index_build(area_of(kArea, {record}));
+    const IndexedRoom& stored = *index.rooms[0];
+
+    const IndexedRoom titled = indexed_room_apply_patch(stored, {.title = "New"});
+    EXPECT_EQ(room_search_text(titled), "New\r\nDesc");
+    EXPECT_EQ(titled.exits.size(), 1U);
+
+    const IndexedRoom recoloured = indexed_room_apply_patch(stored, {.color = "not a colour"});
+    EXPECT_EQ(recoloured.color(), "not a colour");
+    EXPECT_EQ(recoloured.rgba(), kDefaultRoomColor);
+    EXPECT_EQ(room_search_text(recoloured), "Old\r\nDesc");
+}
+
+TEST(RoomHasTag, TrimsAndUpperCasesTheQuery) {
+    const std::set<std::string> tags = {"INN"};
+    EXPECT_TRUE(room_has_tag(tags, "  inn "));
+    EXPECT_FALSE(room_has_tag(tags, "   "));
+    EXPECT_TRUE(room_has_tag({""}, "   "));
+    EXPECT_FALSE(room_has_tag({}, "inn"));
+}
+
+} // namespace
+} // namespace tarvex_maps::model
