@@ -21,12 +21,12 @@ namespace map = tarvex_cloud::map;
 namespace {
 
 using map::Direction;
-using testing::area_id;
-using testing::area_of;
-using testing::exit_to;
-using testing::room;
+using mapper::testing::area_id;
+using mapper::testing::area_of;
+using mapper::testing::exit_to;
+using mapper::testing::room;
 
-using testing::kArea;
+using mapper::testing::kArea;
 
 std::string kind_of(const ExitEntry& entry) {
     constexpr const char* kNames[] = {"None",    "SelfLoop",    "OtherArea",

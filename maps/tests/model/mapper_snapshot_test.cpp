@@ -14,10 +14,10 @@ namespace tarvex_maps::model {
 namespace map = tarvex_cloud::map;
 namespace {
 
-using testing::area_id;
-using testing::area_of;
-using testing::room;
-using testing::shared_access;
+using mapper::testing::area_id;
+using mapper::testing::area_of;
+using mapper::testing::room;
+using mapper::testing::shared_access;
 
 SharedAreaIndex index_of(map::AreaWithDetails area) {
     return std::make_shared<const AreaIndex>(area_index_build(std::move(area)));
@@ -175,7 +175,7 @@ TEST(SnapshotWithoutArea, AnAreaNotLoadedChangesNothing) {
 }
 
 TEST(MapperState, ANewMapperIsEmptyAndEveryAreaActive) {
-    testing::MapperHarness harness;
+    mapper::testing::MapperHarness harness;
     const SharedSnapshot snapshot = harness.snapshot();
     EXPECT_TRUE(snapshot->areas.empty());
     EXPECT_TRUE(snapshot->rooms_by_key.empty());
@@ -193,14 +193,14 @@ namespace tarvex_maps::model {
 namespace {
 
 TEST(RelinkCandidates, FindListedAreasWithUnknownOrVanishedLinks) {
-    map::Exit unknown = testing::exit_to(1, map::Direction::North, area_id(9), 1);
+    map::Exit unknown = mapper::testing::exit_to(1, map::Direction::North, area_id(9), 1);
     unknown.to_unknown = true;
     const map::AreaId gone_area = area_id(8);
     AreaMap areas;
     for (std::uint8_t n = 1; n <= 5; ++n) {
         std::vector<map::Exit> exits;
         if (n == 1 || n == 3 || n == 4) exits.push_back(unknown);
-        if (n == 2) exits.push_back(testing::exit_to(2, map::Direction::East, gone_area, 1));
+        if (n == 2) exits.push_back(mapper::testing::exit_to(2, map::Direction::East, gone_area, 1));
         areas.emplace(area_id(n), index_of(area_of(area_id(n), {room(1, exits)})));
     }
     auto snapshot = std::make_shared<const MapperSnapshot>(

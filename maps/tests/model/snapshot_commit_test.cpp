@@ -15,8 +15,8 @@ namespace tarvex_maps::model {
 namespace map = tarvex_cloud::map;
 namespace {
 
-using testing::area_id;
-using testing::area_of;
+using mapper::testing::area_id;
+using mapper::testing::area_of;
 
 using Listed = std::vector<std::pair<map::AreaId, const IndexedRoom*>>;
 
@@ -150,7 +150,7 @@ IndexedRoom random_indexed_room(std::mt19937& random, RoomNumber number) {
 SharedAreaIndex random_area(std::mt19937& random, const map::AreaId& id, int count,
                             RoomNumber numbers) {
     map::AreaWithDetails record = area_of(id, {});
-    if (random() % 2 == 0) record.area.access = testing::shared_access();
+    if (random() % 2 == 0) record.area.access = mapper::testing::shared_access();
     if (random() % 3 == 0) record.area.atlas_id = area_id(100);
     AreaIndex index = area_index_build(std::move(record));
     RoomsByNumber by_number;
@@ -207,7 +207,7 @@ TEST(MapperCommit, KeepsEveryMapAsABuildWouldAcrossRandomChanges) {
                 AreaIndex changed = clone_area_index(*loaded->second);
                 if (random() % 2 == 0) {
                     changed.access =
-                        changed.access ? std::nullopt : std::optional(testing::shared_access());
+                        changed.access ? std::nullopt : std::optional(mapper::testing::shared_access());
                 } else {
                     changed.atlas_id =
                         changed.atlas_id ? std::nullopt : std::optional<map::AtlasId>(area_id(100));
@@ -246,7 +246,7 @@ TEST(MapperCommit, AWriteThatKeepsTheTextsKeepsTheRoomsPlaceInItsLists) {
     const map::AreaId id = area_id(1);
     std::vector<map::RoomWithDetails> records;
     for (const std::int32_t number : {1, 2, 3}) {
-        records.push_back(testing::room(number, {}, "Corridor"));
+        records.push_back(mapper::testing::room(number, {}, "Corridor"));
         records.back().external_id = "shared";
     }
     const MapperSnapshot before = mapper_commit(

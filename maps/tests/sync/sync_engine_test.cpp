@@ -33,9 +33,9 @@ namespace {
 
 namespace maps = tarvex_maps;
 using tarvex_testing::CapturedLog;
-using testing::area_id;
-using testing::area_of;
-using testing::room;
+using mapper::testing::area_id;
+using mapper::testing::area_of;
+using mapper::testing::room;
 
 constexpr auto kWait = std::chrono::seconds(10);
 const tarvex_cloud::cloud_api::CloudCredential kSignedIn{.token = "token-1"};
@@ -172,7 +172,7 @@ TEST_F(SyncEngineTest, AnAccessChangeUnloadsTheAreaUntilARefetchSucceeds) {
 
 TEST_F(SyncEngineTest, AVanishedAreaLeavesAndAreasLeadingIntoItAreRefetched) {
     service_.put(cloud_area(1));
-    service_.put(cloud_area(2, "Gate", {testing::exit_to(1, map::Direction::East, area_id(1), 1)}));
+    service_.put(cloud_area(2, "Gate", {mapper::testing::exit_to(1, map::Direction::East, area_id(1), 1)}));
     start();
     const std::uint64_t generation = mapper_->sync_generation();
     service_.remove(area_id(1));
@@ -344,7 +344,7 @@ TEST_F(SyncEngineTest, ClosingTheMapperEndsTheEngineThoughTheMapperLivesOn) {
 }
 
 TEST_F(SyncEngineTest, TheEngineStartsOnlyOverARemoteBackend) {
-    testing::MapperHarness local;
+    mapper::testing::MapperHarness local;
     EXPECT_EQ(local.mapper().sync_status()->state, mapper::SyncState::LocalOnly);
     EXPECT_FALSE(sync_engine_start(local.shared(), local.io().get_executor()));
     EXPECT_EQ(local.mapper().sync_status()->state, mapper::SyncState::LocalOnly);
