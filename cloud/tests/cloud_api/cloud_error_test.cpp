@@ -7,8 +7,8 @@
 namespace tarvex_cloud::cloud_api {
 namespace {
 
-map::Uuid id_ending(std::uint8_t last) {
-    map::Uuid id;
+Uuid id_ending(std::uint8_t last) {
+    Uuid id;
     id.bytes[0] = 0x67;
     id.bytes[15] = last;
     return id;
