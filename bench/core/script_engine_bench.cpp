@@ -1,7 +1,7 @@
 #include "fake_provider.hpp"
 #include "models/package_lock.hpp"
-#include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/script_engine/api_entry.hpp"
+#include "session/runtime/script_engine/engine.hpp"
 #include "support/run_loop_session.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -64,7 +64,7 @@ struct EngineSession {
 
     std::unique_ptr<ScriptEngine> build() {
         auto built = script_engine::build_session_engine(
-            session.state(), [] {}, config);
+            tarvex_core::session::runtime::script_session(session.state()), [] {}, config);
         if (!built) return nullptr;
         return std::move(*built);
     }
