@@ -85,7 +85,7 @@ struct DeliverySession {
                 .provider = found == providers.end() ? nullptr : found->second};
         };
         auto built = script_engine::build_session_engine(
-            session.state(), [] {}, config);
+            tarvex_core::session::runtime::script_session(session.state()), [] {}, config);
         if (built) session.state().scripts = std::move(*built);
     }
 

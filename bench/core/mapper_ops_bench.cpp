@@ -121,7 +121,9 @@ std::unique_ptr<Runtime> mapper_runtime(boost::asio::io_context& io,
         .initialise_state =
             [mapper, &session](tarvex_jsrt::runtime::OpState& state) {
                 state.put(engine::TarvexGrants{engine::all_grants()});
-                state.put(engine::OpsRuntimeState{&*session.state});
+                state.put(engine::OpsScriptSession{
+                    std::make_shared<const tarvex_core::session::runtime::ScriptSession>(
+                        tarvex_core::session::runtime::script_session(*session.state))});
                 engine::ops::mapper::mapper_op_state_init(state, mapper);
             },
     };

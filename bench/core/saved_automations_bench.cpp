@@ -50,7 +50,8 @@ struct SavedSession {
 
         script_engine::EngineSharedHandles shared{
             .session_id = 1,
-            .runtime_state = &session.state(),
+            .session = std::make_shared<const runtime::ScriptSession>(
+                runtime::script_session(session.state())),
             .current_line =
                 std::make_shared<std::weak_ptr<const tarvex_core::session::StyledLine>>(),
             .event_subscribers =

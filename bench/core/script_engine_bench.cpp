@@ -65,7 +65,7 @@ struct EngineSession {
 
     std::unique_ptr<ScriptEngine> build() {
         auto built = script_engine::build_session_engine(
-            session.state(), [] {}, config);
+            tarvex_core::session::runtime::script_session(session.state()), [] {}, config);
         if (!built) return nullptr;
         return std::move(*built);
     }

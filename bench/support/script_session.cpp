@@ -69,7 +69,7 @@ bool ScriptSession::start() {
     if (!saved_) return false;
     session_.state().automations = automation::make_registry_runner(session_.state());
     auto built = script_engine::build_session_engine(
-        session_.state(), [] {}, config_);
+        tarvex_core::session::runtime::script_session(session_.state()), [] {}, config_);
     if (!built) return false;
     session_.state().scripts = std::move(*built);
     return true;

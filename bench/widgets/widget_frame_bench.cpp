@@ -82,7 +82,7 @@ struct HudSession {
         };
         config.extension_factory = tarvex_widgets::extension::widgets_extension_factory(root, {});
         auto built = script_engine::build_session_engine(
-            session.state(), [] {}, config);
+            tarvex_core::session::runtime::script_session(session.state()), [] {}, config);
         if (built) engine = std::move(*built);
         record.data.widget_root.emplace(root);
     }

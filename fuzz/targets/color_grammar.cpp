@@ -400,7 +400,8 @@ struct Harness {
         *current_line = line;
         engine::EngineSharedHandles shared{
             .session_id = state->id,
-            .runtime_state = &*state,
+            .session =
+                std::make_shared<const runtime::ScriptSession>(runtime::script_session(*state)),
             .current_line = current_line,
             .event_subscribers = std::make_shared<engine::EventSubscriberMap::element_type>(),
             .singleton_keys = std::make_shared<engine::SingletonKeys::element_type>(),

@@ -147,8 +147,10 @@ boost::asio::awaitable<void> mapper_close(std::shared_ptr<Mapper> mapper,
     std::optional<Mapper::ActorDone> done = mapper->close_sync_queue();
     if (!done) co_return;
     boost::asio::steady_timer deadline(co_await boost::asio::this_coro::executor, timeout);
-    co_await (done->receive() ||
-              deadline.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable)));
+    // A named race: g++ 12 may destroy temporaries of a co_await operand twice.
+    auto closing =
+        done->receive() || deadline.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+    co_await std::move(closing);
     const SyncCounters& counters = mapper->sync_counters();
     const std::uint64_t handled = counters.applied + counters.failed;
     if (counters.queued <= handled) co_return;

@@ -75,11 +75,14 @@ boost::asio::awaitable<void> CompositeBackend::load_local_ids() {
         }
         co_return;
     }
-    if (auto areas = co_await local_->list_areas()) {
+    // Awaited apart from the `if`: g++ 12 miscompiles a co_await in an if's initialiser.
+    auto areas = co_await local_->list_areas();
+    if (areas) {
         for (const map::Area& area : *areas)
             local_area_ids_.insert(area.id);
     }
-    if (auto atlases = co_await local_->list_atlases()) {
+    auto atlases = co_await local_->list_atlases();
+    if (atlases) {
         for (const map::AtlasListItem& atlas : *atlases)
             local_atlas_ids_.insert(atlas.id);
     }

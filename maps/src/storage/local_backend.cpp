@@ -133,9 +133,9 @@ MapBackend::Task<map::Area> LocalBackend::create_area(map::NewArea request) {
     document.area.rev = 1;
     document.area.access = map::AreaAccess{true, true, true, true, true, true};
     map::Area created = document.area;
-    if (auto stored = co_await import_area(std::move(document)); !stored) {
-        co_return std::unexpected(std::move(stored.error()));
-    }
+    // Awaited apart from the `if`: g++ 12 miscompiles a co_await in an if's initialiser.
+    auto stored = co_await import_area(std::move(document));
+    if (!stored) co_return std::unexpected(std::move(stored.error()));
     co_return created;
 }
 
@@ -242,9 +242,8 @@ MapBackend::Task<map::Atlas> LocalBackend::create_atlas(std::string name) {
                      .user_id = std::nullopt,
                      .name = std::move(name),
                      .created_at = creation_time()};
-    if (auto stored = co_await save_atlas(atlas); !stored) {
-        co_return std::unexpected(std::move(stored.error()));
-    }
+    auto stored = co_await save_atlas(atlas);
+    if (!stored) co_return std::unexpected(std::move(stored.error()));
     co_return atlas;
 }
 
@@ -259,9 +258,8 @@ MapBackend::Task<map::Atlas> LocalBackend::rename_atlas(map::AtlasId atlas, std:
     }
     if (!renamed) co_return std::unexpected(CloudError{CloudError::NotFoundOrNoAccess{}});
     renamed->name = std::move(name);
-    if (auto stored = co_await save_atlas(*renamed); !stored) {
-        co_return std::unexpected(std::move(stored.error()));
-    }
+    auto stored = co_await save_atlas(*renamed);
+    if (!stored) co_return std::unexpected(std::move(stored.error()));
     co_return std::move(*renamed);
 }
 

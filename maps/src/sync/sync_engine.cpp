@@ -305,8 +305,9 @@ asio::awaitable<void> sync_engine_run(std::weak_ptr<mapper::Mapper> mapper,
             if (!co_await wake.receive()) co_return;
         } else {
             timer.expires_after(*delay);
-            auto woken =
-                co_await (wake.receive() || timer.async_wait(asio::as_tuple(asio::use_awaitable)));
+            // A named race: g++ 12 may destroy temporaries of a co_await operand twice.
+            auto waking = wake.receive() || timer.async_wait(asio::as_tuple(asio::use_awaitable));
+            auto woken = co_await std::move(waking);
             if (woken.index() == 0 && !std::get<0>(woken)) co_return;
         }
         // The wake channel may hold more than one signal: all of them ask for this one tick.

@@ -58,16 +58,16 @@ std::expected<void, OpError> check_not_building(OpCall& call) {
 BindingLookup isolate_binding_lookup(OpCall& call) {
     OpState* state = &call.state();
     return [state](BindingId id) -> std::shared_ptr<const BindingCell> {
-        if (!state->has<engine::BoundBindingIds>() || !state->has<engine::OpsRuntimeState>()) {
+        if (!state->has<engine::BoundBindingIds>() || !state->has<engine::OpsScriptSession>()) {
             return nullptr;
         }
         {
             auto bound = state->borrow<engine::BoundBindingIds>();
             if (!bound || !(*bound)->ids.contains(id)) return nullptr;
         }
-        auto runtime = state->borrow<engine::OpsRuntimeState>();
-        if (!runtime || (*runtime)->state == nullptr) return nullptr;
-        const auto& registry = (*runtime)->state->store.binding_registry;
+        auto session = state->borrow<engine::OpsScriptSession>();
+        if (!session || !(*session)->session) return nullptr;
+        const auto& registry = (*session)->session->store.binding_registry;
         return registry ? registry->find(id) : nullptr;
     };
 }

@@ -56,7 +56,9 @@ using ResolveResult = Result<tcp::resolver::results_type>;
 asio::awaitable<void> resolve_into(std::string host, std::uint16_t port,
                                    channel::OneshotSender<ResolveResult> answer) {
     tcp::resolver resolver(co_await asio::this_coro::executor);
-    auto [error, results] = co_await resolver.async_resolve(host, std::to_string(port), kAsTuple);
+    // Named, not a temporary: g++ 12 may destroy temporaries of a co_await operand twice.
+    const std::string service = std::to_string(port);
+    auto [error, results] = co_await resolver.async_resolve(host, service, kAsTuple);
     ResolveResult result = error ? ResolveResult(std::unexpect, Error(error.message()))
                                  : ResolveResult(std::move(results));
     (void)std::move(answer).send(std::move(result));
@@ -208,8 +210,10 @@ bool ConnectionTask::shutdown_requested() {
 
 asio::awaitable<std::optional<tcp::socket>> ConnectionTask::connect() {
     asio::steady_timer deadline(co_await asio::this_coro::executor, start_.connect_timeout);
-    auto outcome = co_await (resolve_and_connect(start_.host, start_.port) ||
-                             start_.shutdown.receive() || deadline.async_wait(kAsTuple));
+    // A named race: g++ 12 may destroy temporaries of a co_await operand twice.
+    auto connecting = resolve_and_connect(start_.host, start_.port) || start_.shutdown.receive() ||
+                      deadline.async_wait(kAsTuple);
+    auto outcome = co_await std::move(connecting);
     // Replaced or stopped while connecting, possibly just as the connection was made: give
     // up without a word, so nothing meant for this connection (an auto-login) reaches
     // another one.
@@ -254,19 +258,20 @@ asio::awaitable<Ending> ConnectionTask::serve() {
         // Under a flood the socket is readable at every turn and could win every race: what is
         // queued to send goes out first, so a typed command never waits for the server to pause.
         while (auto queued = outbound_rx_.try_receive()) {
-            if (const auto ending = co_await write_with_queued(std::move(queued->bytes))) {
-                co_return *ending;
-            }
+            // Awaited apart from the `if`: g++ 12 miscompiles a co_await in an if's initialiser.
+            const auto ending = co_await write_with_queued(std::move(queued->bytes));
+            if (ending) co_return *ending;
         }
         if (socket_had_text_ && start_.budget) {
             if (shutdown_requested()) co_return Ending::Closed;
             // Woken early to send: the runtime is still at the last chunk.
             if (start_.budget->held() > 0) continue;
-            if (const auto ending = co_await receive_chunk()) co_return *ending;
+            const auto ending = co_await receive_chunk();
+            if (ending) co_return *ending;
             continue;
         }
-        auto ready =
-            co_await (wait_readable() || outbound_rx_.receive() || start_.shutdown.receive());
+        auto waiting = wait_readable() || outbound_rx_.receive() || start_.shutdown.receive();
+        auto ready = co_await std::move(waiting);
         std::optional<Ending> ending;
         switch (ready.index()) {
         case 0:
@@ -315,7 +320,8 @@ asio::awaitable<std::optional<Ending>> ConnectionTask::receive_chunk() {
     vt_.end_of_chunk();
     if (runtime_gone_) co_return Ending::RuntimeGone;
     if (replies_.empty()) co_return std::nullopt;
-    co_return co_await write(std::make_shared<const std::string>(std::move(replies_)));
+    auto replies = std::make_shared<const std::string>(std::move(replies_));
+    co_return co_await write(std::move(replies));
 }
 
 asio::awaitable<std::optional<Ending>>
@@ -323,8 +329,9 @@ ConnectionTask::write(std::shared_ptr<const std::string> bytes) {
     // An empty item would look like a write that accepts nothing, which means a dead peer.
     if (!bytes || bytes->empty()) co_return std::nullopt;
     // A server that stops reading must not keep the task from hearing its shutdown.
-    auto outcome = co_await (asio::async_write(*socket_, asio::buffer(*bytes), kAsTuple) ||
-                             start_.shutdown.receive());
+    auto writing =
+        asio::async_write(*socket_, asio::buffer(*bytes), kAsTuple) || start_.shutdown.receive();
+    auto outcome = co_await std::move(writing);
     if (outcome.index() == 1) co_return Ending::Closed;
     const auto [error, written] = std::get<0>(outcome);
     if (error || written == 0) co_return Ending::Lost;
@@ -343,7 +350,8 @@ ConnectionTask::write_with_queued(std::shared_ptr<const std::string> first) {
         if (joined.size() >= kReadBufferBytes) break;
         next = outbound_rx_.try_receive();
     }
-    co_return co_await write(std::make_shared<const std::string>(std::move(joined)));
+    auto bytes = std::make_shared<const std::string>(std::move(joined));
+    co_return co_await write(std::move(bytes));
 }
 
 void ConnectionTask::finish(Ending ending) {

@@ -146,9 +146,10 @@ asio::awaitable<std::optional<RuntimeAction>> session_run_select(SessionRuntimeS
                                                                  Tick& tick) {
     using namespace asio::experimental::awaitable_operators;
     while (true) {
-        auto woken =
-            co_await (state.inbox_wake->wait() || state.script_wake->wait() ||
-                      sleep_until(state.catalogue_notices.catalogue_deadline) || tick.wait());
+        // A named race: g++ 12 may destroy temporaries of a co_await operand twice.
+        auto waking = state.inbox_wake->wait() || state.script_wake->wait() ||
+                      sleep_until(state.catalogue_notices.catalogue_deadline) || tick.wait();
+        auto woken = co_await std::move(waking);
         if (woken.index() == 0) {
             if (auto action = take_from_inbox(state)) co_return action;
             continue;
@@ -158,7 +159,8 @@ asio::awaitable<std::optional<RuntimeAction>> session_run_select(SessionRuntimeS
         EventLoopPoll poll = state.scripts->poll_event_loop();
         if (poll.error) report_poll_error(state, *poll.error);
         if (poll.state == EventLoopPoll::State::Pending) continue;
-        co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+        const asio::any_io_executor executor = co_await asio::this_coro::executor;
+        co_await asio::post(executor, asio::use_awaitable);
         co_return std::nullopt;
     }
 }

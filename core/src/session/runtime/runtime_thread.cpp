@@ -44,7 +44,7 @@ void apply_settings(SessionRuntimeState& state) {
 void build_generation(SessionRuntimeState& state, const RuntimeThreadStart& start) {
     if (start.build_scripts) {
         std::weak_ptr<WakeSignal> wake = state.script_wake;
-        state.scripts = start.build_scripts(state, [wake] {
+        state.scripts = start.build_scripts(script_session(state), [wake] {
             if (auto signal = wake.lock()) signal->notify();
         });
     } else {

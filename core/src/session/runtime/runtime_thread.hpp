@@ -2,6 +2,7 @@
 
 #include "error/error.hpp"
 #include "session/registry/runtime_thread_list.hpp"
+#include "session/runtime/script_session.hpp"
 #include "session/runtime/session_runtime_state.hpp"
 
 #include <filesystem>
@@ -11,11 +12,6 @@
 
 namespace tarvex_core::session::runtime {
 
-/// Builds one generation of the session's scripts. It may keep references into `state` (the
-/// shared records scripts work on) and must call `wake` on the runtime thread whenever one of
-/// its isolates becomes ready.
-using ScriptEngineFactory = std::function<std::unique_ptr<ScriptEngine>(
-    SessionRuntimeState& state, std::function<void()> wake)>;
 /// Builds one generation of the session's aliases and triggers.
 using AutomationRunnerFactory =
     std::function<std::unique_ptr<AutomationRunner>(SessionRuntimeState& state)>;

@@ -19,6 +19,7 @@
 #include "session/runtime/pane_registry.hpp"
 #include "session/runtime/received_line_cut.hpp"
 #include "session/runtime/script_engine.hpp"
+#include "session/runtime/script_session.hpp"
 #include "session/runtime/session_event.hpp"
 #include "session/runtime/session_log.hpp"
 #include "session/runtime/store/session_store.hpp"
@@ -134,5 +135,9 @@ struct SessionRuntimeState {
     /// The GUI's two catalogue broadcast channels; none when it made none (tests, tools).
     std::optional<catalogue::CatalogueChannels> catalogue_channels{};
 };
+
+/// The parts of `state` its scripts work on, for an engine built over them; `state` must outlive
+/// the engine.
+[[nodiscard]] ScriptSession script_session(SessionRuntimeState& state);
 
 } // namespace tarvex_core::session::runtime

@@ -116,8 +116,9 @@ boost::asio::awaitable<void> settle_if_cancellable() {
     const boost::asio::cancellation_state cancellation =
         co_await boost::asio::this_coro::cancellation_state;
     if (!cancellation.slot().is_connected()) co_return;
-    co_await boost::asio::post(co_await boost::asio::this_coro::executor,
-                               boost::asio::use_awaitable);
+    // Named, not a temporary: g++ 12 may destroy temporaries of a co_await operand twice.
+    const boost::asio::any_io_executor executor = co_await boost::asio::this_coro::executor;
+    co_await boost::asio::post(executor, boost::asio::use_awaitable);
 }
 
 boost::asio::awaitable<void> throw_if_cancelled() {

@@ -1,6 +1,7 @@
 #include "session/runtime/automation/registry_runner.hpp"
 
 #include "session/runtime/automation/run_automations.hpp"
+#include "session/runtime/session_runtime_state.hpp"
 
 namespace tarvex_core::session::runtime::automation {
 
@@ -25,9 +26,13 @@ std::unique_ptr<AutomationRunner> make_registry_runner(SessionRuntimeState& stat
         AutomationRegistry(state.command_separator, state.raw_capture));
 }
 
+AutomationRegistry* find_registry(AutomationRunner* runner) {
+    auto* registry_runner = dynamic_cast<RegistryRunner*>(runner);
+    return registry_runner ? &registry_runner->registry() : nullptr;
+}
+
 AutomationRegistry* find_registry(SessionRuntimeState& state) {
-    auto* runner = dynamic_cast<RegistryRunner*>(state.automations.get());
-    return runner ? &runner->registry() : nullptr;
+    return find_registry(state.automations.get());
 }
 
 } // namespace tarvex_core::session::runtime::automation

@@ -2,10 +2,13 @@
 
 #include "session/runtime/automation/automation_registry.hpp"
 #include "session/runtime/automation_runner.hpp"
-#include "session/runtime/session_runtime_state.hpp"
 
 #include <memory>
 #include <string_view>
+
+namespace tarvex_core::session::runtime {
+struct SessionRuntimeState;
+}
 
 namespace tarvex_core::session::runtime::automation {
 
@@ -32,8 +35,11 @@ private:
 /// tells the session's connection, through its raw-capture cell, when raw lines are needed.
 [[nodiscard]] std::unique_ptr<AutomationRunner> make_registry_runner(SessionRuntimeState& state);
 
-/// The registry behind the session's runner; null when the session runs without one (a
-/// stand-in runner in tests).
+/// The registry behind `runner`; null for no runner or one of another kind (a stand-in runner
+/// in tests).
+[[nodiscard]] AutomationRegistry* find_registry(AutomationRunner* runner);
+
+/// The registry behind the session's runner; null when the session runs without one.
 [[nodiscard]] AutomationRegistry* find_registry(SessionRuntimeState& state);
 
 } // namespace tarvex_core::session::runtime::automation

@@ -278,9 +278,9 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::CreateHotkey create) {
     const AutomationOwner owner = hotkey_owner(create.creator, create.isolate);
-    if (auto removed = co_await remove_hotkey(state, owner, create.name); !removed) {
-        co_return outcome_of(std::move(removed));
-    }
+    // Awaited apart from the `if`: g++ 12 miscompiles a co_await in an if's initialiser.
+    auto removed = co_await remove_hotkey(state, owner, create.name);
+    if (!removed) co_return outcome_of(std::move(removed));
     Result<HotkeyBody> body = HotkeyBody{};
     if (create.handler) {
         body = HotkeyBody{HotkeyBody::Handler{*create.handler, std::move(create.handler_lease)}};
@@ -299,8 +299,9 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::RemoveHotkey remove) {
-    co_return outcome_of(
-        co_await remove_hotkey(state, hotkey_owner(remove.creator, remove.isolate), remove.name));
+    // Named, not a temporary in the co_await: g++ 12 can free such a temporary too early.
+    AutomationOwner owner = hotkey_owner(remove.creator, remove.isolate);
+    co_return outcome_of(co_await remove_hotkey(state, std::move(owner), remove.name));
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,

@@ -234,7 +234,9 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
         if (start_piece(state, pieces[at])) {
             chunk.text->hold.give_back(std::exchange(processed_bytes, 0));
             follow_ups.place(state.script_actions);
-            if (const auto end = co_await run_follow_ups(state, follow_ups)) {
+            // Awaited apart from the `if`: g++ 12 miscompiles a co_await in an if's initialiser.
+            const auto end = co_await run_follow_ups(state, follow_ups);
+            if (end) {
                 if (*end == RunEnd::Close) co_return DispatchOutcome{DispatchOutcome::Close{}};
                 keep_for_next_run(state, chunk, at + 1);
                 co_return DispatchOutcome{DispatchOutcome::Reload{}};

@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace tarvex_core::session::runtime {
 
@@ -24,6 +25,36 @@ namespace logging = tarvex_platform::logging;
 constexpr logging::Target kLog{"tarvex_core::session::runtime::dispatch"};
 
 using tarvex_platform::variant::Overloaded;
+
+// The kinds that carry no connection generation: the stale-connection filter lets them through.
+// With the arms of `generation_of` they name every kind, so a new kind that is in neither does
+// not compile. A kind listed here that carries a generation, which would escape the filter, does
+// not compile either.
+using KindsWithoutGeneration = std::variant<
+    action::Connect, action::Disconnect, action::CommitLine, action::CommitPartialLine,
+    action::EditLine, action::CommandInput, action::SendRaw, action::SendMasked,
+    action::SendUnlessCaptured, action::ProcessCommand, action::EchoStyled,
+    Boxed<action::RunMatchCallback>, Boxed<action::CallScriptFunction>, action::LinkClicked,
+    Boxed<action::RunScriptCallback>, Boxed<action::CreateHotkey>, Boxed<action::RemoveHotkey>,
+    Boxed<action::CreateAlias>, Boxed<action::CreateScriptAlias>, Boxed<action::CreateTrigger>,
+    Boxed<action::CreateScriptTrigger>, Boxed<action::SetAliasEnabled>,
+    Boxed<action::SetTriggerEnabled>, Boxed<action::RemoveAlias>, Boxed<action::RemoveTrigger>,
+    action::HotkeyPressed, action::MapRoom, action::MapAreaUsed, action::MapRescueOffer,
+    action::MapAreaNotice, Boxed<action::PaneCreated>, action::PaneClosed, action::PaneChanged,
+    action::SweepPanes, Boxed<action::RemotePaneSplit>, action::RemotePaneClose,
+    Boxed<action::PaneEcho>, Boxed<action::PaneEchoStyled>, action::PaneClear,
+    action::SettingsChanged, action::FlushOutput, action::GmcpReceived, action::GmcpEnabled,
+    action::GmcpDisabled, action::GmcpSend, action::GmcpEnableModule, action::GmcpDisableModule,
+    action::GmcpMergeKeys, action::MsdpReceived, action::MsdpEnabled, action::MsdpDisabled,
+    action::Reload, action::Close, action::Nop>;
+
+template <typename Kind>
+concept CarriesGeneration = requires(const Kind& kind) {
+    kind.generation;
+};
+template <typename Kind>
+concept WithoutGeneration =
+    detail::IsAlternative<Kind, KindsWithoutGeneration>::value && !CarriesGeneration<Kind>;
 
 std::optional<connection::ConnectionGeneration> generation_of(const RuntimeAction& action) {
     return std::visit(
@@ -36,7 +67,9 @@ std::optional<connection::ConnectionGeneration> generation_of(const RuntimeActio
             [](const action::Disconnected& a) { return std::optional(a.generation); },
             [](const action::PasswordMode& a) { return std::optional(a.generation); },
             [](const action::ReceivedChunk& a) { return std::optional(a.generation); },
-            [](const auto&) { return std::optional<connection::ConnectionGeneration>(); },
+            [](const WithoutGeneration auto&) {
+                return std::optional<connection::ConnectionGeneration>();
+            },
         },
         action);
 }

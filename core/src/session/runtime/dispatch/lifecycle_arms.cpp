@@ -12,9 +12,9 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                                                         action::Connected /*connected*/) {
     state.connected = true;
     SessionEvent connected = event::Connected{};
-    if (auto delivered = co_await deliver_event(state, std::move(connected)); !delivered) {
-        co_return outcome_of(std::move(delivered));
-    }
+    // Awaited apart from the `if`: g++ 12 miscompiles a co_await in an if's initialiser.
+    auto delivered = co_await deliver_event(state, std::move(connected));
+    if (!delivered) co_return outcome_of(std::move(delivered));
     co_return raise_script_event(state, "sys:connect", std::string(kEmptyPayload));
 }
 
@@ -26,9 +26,8 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
     session_log_write_open_line(state);
     state.output.release_held_partial_line();
     SessionEvent disconnected = event::Disconnected{};
-    if (auto delivered = co_await deliver_event(state, std::move(disconnected)); !delivered) {
-        co_return outcome_of(std::move(delivered));
-    }
+    auto delivered = co_await deliver_event(state, std::move(disconnected));
+    if (!delivered) co_return outcome_of(std::move(delivered));
     // Listeners run in this order: "sys:disconnect", "gmcp:closed", "msdp:closed".
     std::vector<RuntimeAction> deliveries =
         state.scripts->raise_event("sys:disconnect", std::string(kEmptyPayload));
@@ -65,14 +64,12 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                                                         action::SweepPanes /*sweep*/) {
     const std::vector<PaneId> removed = state.panes.sweep_unclaimed();
     if (removed.empty()) co_return DispatchOutcome{};
-    if (auto delivered = co_await flush_and_deliver(state); !delivered) {
-        co_return outcome_of(std::move(delivered));
-    }
+    auto flushed = co_await flush_and_deliver(state);
+    if (!flushed) co_return outcome_of(std::move(flushed));
     for (const PaneId pane : removed) {
         SessionEvent pane_removed = event::PaneRemoved{pane};
-        if (auto delivered = co_await deliver_event(state, std::move(pane_removed)); !delivered) {
-            co_return outcome_of(std::move(delivered));
-        }
+        auto delivered = co_await deliver_event(state, std::move(pane_removed));
+        if (!delivered) co_return outcome_of(std::move(delivered));
     }
     co_return DispatchOutcome{};
 }

@@ -32,9 +32,9 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
     std::string payload = map_room_payload(*state.current_location);
     // Named, not a temporary in the co_await: g++ 12 can free such a temporary too early.
     SessionEvent moved = std::move(room);
-    if (auto told = co_await deliver_event(state, std::move(moved)); !told) {
-        co_return outcome_of(std::move(told));
-    }
+    // Awaited apart from the `if`: g++ 12 miscompiles a co_await in an if's initialiser.
+    auto told = co_await deliver_event(state, std::move(moved));
+    if (!told) co_return outcome_of(std::move(told));
     co_return raise_script_event(state, "map:room", std::move(payload));
 }
 

@@ -52,11 +52,11 @@ std::optional<PaneEntry> terminal_target(const SessionRuntimeState& state, const
 }
 
 // Events are built as named values before they are awaited on: g++ 12 can destroy a temporary
-// in a co_await operand twice.
+// in a co_await operand twice. No co_await sits in an if's initialiser either, which g++ 12
+// miscompiles.
 boost::asio::awaitable<DispatchOutcome> flush_then_remove(SessionRuntimeState& state, PaneId pane) {
-    if (auto delivered = co_await flush_and_deliver(state); !delivered) {
-        co_return outcome_of(std::move(delivered));
-    }
+    auto delivered = co_await flush_and_deliver(state);
+    if (!delivered) co_return outcome_of(std::move(delivered));
     SessionEvent removed = event::PaneRemoved{pane};
     co_return outcome_of(co_await deliver_event(state, std::move(removed)));
 }

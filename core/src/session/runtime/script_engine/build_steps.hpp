@@ -22,17 +22,18 @@ namespace tarvex_core::session::runtime::script_engine {
 
 /// The per-engine tables the engine and every isolate's operations share.
 struct EngineTables {
+    SharedScriptSession session;
     CurrentLineCell current_line;
     EventSubscriberMap event_subscribers;
     SingletonKeys singleton_keys;
     HomeIsolateTable home_isolates;
 };
 
-[[nodiscard]] EngineTables make_engine_tables();
+[[nodiscard]] EngineTables make_engine_tables(const ScriptSession& session);
 
 /// What the build steps share while one engine is built.
 struct BuildContext {
-    SessionRuntimeState& state;
+    const ScriptSession& session;
     boost::asio::io_context& io;
     const EngineConfig& config;
     /// The configuration's provider factory, else one over its package client, else empty.
@@ -45,8 +46,7 @@ struct BuildContext {
     tarvex_records::settings::ScriptLimits limits;
 };
 
-[[nodiscard]] EngineSharedHandles engine_shared_handles(SessionRuntimeState& state,
-                                                        const EngineTables& tables,
+[[nodiscard]] EngineSharedHandles engine_shared_handles(const EngineTables& tables,
                                                         const EngineConfig& config);
 
 /// Admits the installed packages' declared interop handles into the catalogue; the keys of the
@@ -56,16 +56,17 @@ admit_declared_handles(catalogue::RuntimeCatalogue& catalogue,
                        const std::vector<tarvex_records::typings::TypingsPackage>& packages);
 
 /// An engine notice in the session's main pane, as echo-coloured lines, one per line feed.
-void engine_echo_text(SessionRuntimeState& state, std::string_view text);
+void engine_echo_text(const ScriptSession& session, std::string_view text);
 
 /// The factory that makes each isolate's package provider for this build; empty without a
 /// package backend.
 /// The configuration's `has_secret`, else a lookup of the session's server's secrets in the
 /// configuration's secret store and the server's fallback file.
 [[nodiscard]] tarvex_records::script_packages::PackageSecretLookup
-session_secret_lookup(const SessionRuntimeState& state, const EngineConfig& config);
+session_secret_lookup(const std::filesystem::path& home, std::string_view server,
+                      const EngineConfig& config);
 
-[[nodiscard]] PackageProviderFactory session_provider_factory(const SessionRuntimeState& state,
+[[nodiscard]] PackageProviderFactory session_provider_factory(const ScriptSession& session,
                                                               const EngineConfig& config);
 
 /// The main isolate's packages; resolves the trusted packages, holds back those that cannot
@@ -76,7 +77,7 @@ session_secret_lookup(const SessionRuntimeState& state, const EngineConfig& conf
 /// Echoes "[package] <name> not loaded: required param(s) ..." for each package of `lists`
 /// with unset required parameters; the (owner, name) of each package reported.
 [[nodiscard]] std::set<PackageKey> report_missing_package_params(
-    SessionRuntimeState& state, const PackageLists& lists,
+    const ScriptSession& session, const PackageLists& lists,
     const tarvex_records::script_packages::PackageSecretLookup& has_secret);
 
 /// The number of script modules and the labels of the packages the isolates loaded.
@@ -90,7 +91,7 @@ void collect_loaded_package_labels(const std::vector<tarvex_script::lib::ModuleS
 
 /// Tells the user about package code an isolate imported that lost its interop handles or
 /// runs outside its home.
-void warn_package_code_import(SessionRuntimeState& state,
+void warn_package_code_import(const ScriptSession& session,
                               const tarvex_script::package_provider::PackageProvider& provider,
                               const HomeIsolateMap& home_isolates,
                               const tarvex_records::automations::IsolateId& isolate,
@@ -116,10 +117,10 @@ build_sandboxed_isolates(BuildContext& build, const std::vector<std::string>& sp
                          std::vector<std::shared_ptr<PackageLists>>& notice_lists);
 
 /// "Loaded N script module(s)." and "Loaded N package(s): ...", each only when not empty.
-void echo_load_summary(SessionRuntimeState& state, const LoadTallies& tallies);
+void echo_load_summary(const ScriptSession& session, const LoadTallies& tallies);
 
 /// The update and coexistence notices of every provider, main first.
-void echo_provider_notices(SessionRuntimeState& state,
+void echo_provider_notices(const ScriptSession& session,
                            const std::vector<std::shared_ptr<PackageLists>>& lists);
 
 /// Removes the isolate folders below `server_folder` that neither a live isolate nor a lock

@@ -6,7 +6,6 @@
 #include "script_packages/package_lock.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
-#include "session/runtime/runtime_output.hpp"
 #include "session/runtime/script_engine/build_steps.hpp"
 #include "session/runtime/script_engine/exception_text.hpp"
 #include "session/runtime/script_engine/isolate_storage.hpp"
@@ -100,13 +99,14 @@ matches_value(const Entered& entered,
 
 // An unloaded package's templates would go on sending, and its scripts' automations on firing
 // into nothing: they go with it.
-void queue_automation_removals(SessionRuntimeState& state, const IsolateId& isolate) {
-    if (automation::AutomationRegistry* registry = automation::find_registry(state)) {
+void queue_automation_removals(const ScriptSession& session, const IsolateId& isolate) {
+    if (automation::AutomationRegistry* registry =
+            automation::find_registry(session.automations.get())) {
         for (RuntimeAction& removal : automation::registry_isolate_removals(*registry, isolate))
-            state.script_actions.push_back(std::move(removal));
+            session.script_actions.push_back(std::move(removal));
     }
-    for (auto& [owner, name] : state.hotkeys.names_of(isolate)) {
-        state.script_actions.push_back(action::RemoveHotkey{
+    for (auto& [owner, name] : session.hotkeys.names_of(isolate)) {
+        session.script_actions.push_back(action::RemoveHotkey{
             .creator = owner.creator, .name = SharedText(name), .isolate = owner.isolate});
     }
 }
@@ -125,10 +125,10 @@ struct EngineIsolate {
 
 class SessionScriptEngine final : public ScriptEngine {
 public:
-    SessionScriptEngine(SessionRuntimeState& state, EngineTables tables,
-                        std::shared_ptr<ReadySet> ready, std::shared_ptr<ParentSlot> parent,
+    SessionScriptEngine(EngineTables tables, std::shared_ptr<ReadySet> ready,
+                        std::shared_ptr<ParentSlot> parent,
                         tarvex_records::settings::ScriptLimits limits)
-        : state_(state), tables_(std::move(tables)), ready_(std::move(ready)),
+        : tables_(std::move(tables)), session_(*tables_.session), ready_(std::move(ready)),
           parent_(std::move(parent)), limits_(limits) {}
 
     ~SessionScriptEngine() override {
@@ -145,7 +145,7 @@ public:
 
     void add_isolate(IsolateId id, std::unique_ptr<EngineIsolate> isolate) {
         std::erase_if(isolates_, [&](const auto& entry) { return entry.first == id; });
-        logging::info(kLog, "session {} isolate {} is instance {}", state_.id, id_text(id),
+        logging::info(kLog, "session {} isolate {} is instance {}", session_.id, id_text(id),
                       isolate->instance);
         isolates_.emplace_back(id, std::move(isolate));
         ready_->insert(id);
@@ -197,8 +197,8 @@ private:
     Outcome run_timed(const IsolateId& id, EngineIsolate& isolate, Outcome stopped, Body&& body);
     void on_stop(const IsolateId& id, const jsrt::runtime::RunStop& stop);
 
-    SessionRuntimeState& state_;
     EngineTables tables_;
+    const ScriptSession& session_;
     std::shared_ptr<ReadySet> ready_;
     std::shared_ptr<ParentSlot> parent_;
     std::vector<std::pair<IsolateId, std::unique_ptr<EngineIsolate>>> isolates_;
@@ -263,11 +263,11 @@ Outcome SessionScriptEngine::run_timed(const IsolateId& id, EngineIsolate& isola
 }
 
 void SessionScriptEngine::on_stop(const IsolateId& id, const jsrt::runtime::RunStop& stop) {
-    if (report_script_stop(state_, id, stop, limits_) == StopVerdict::KeepRunning) return;
+    if (report_script_stop(session_, id, stop, limits_) == StopVerdict::KeepRunning) return;
     std::erase_if(isolates_, [&](const auto& entry) { return entry.first == id; });
     unloaded_.push_back(id);
-    logging::info(kLog, "session {} unloaded isolate {}", state_.id, id_text(id));
-    queue_automation_removals(state_, id);
+    logging::info(kLog, "session {} unloaded isolate {}", session_.id, id_text(id));
+    queue_automation_removals(session_, id);
 }
 
 EventLoopPoll SessionScriptEngine::poll_event_loop() {
@@ -322,7 +322,7 @@ std::vector<RuntimeAction> SessionScriptEngine::raise_event(std::string_view nam
                                                             std::string payload) {
     if (name.find(':') != std::string_view::npos) {
         const ParsedEventName& parsed = parsed_event_name(name);
-        catalogue::catalogue_observe(state_.catalogue, parsed.producer_key,
+        catalogue::catalogue_observe(session_.catalogue, parsed.producer_key,
                                      catalogue::CatalogueKind::Event, parsed.name, parsed.name_key,
                                      SharedText(parsed.producer), payload);
     }
@@ -536,8 +536,8 @@ DispatchOutcome SessionScriptEngine::call_link_callback(const IsolateId& id, std
     });
 }
 
-asio::io_context& io_of(const SessionRuntimeState& state) {
-    return static_cast<asio::io_context&>(asio::query(state.executor, asio::execution::context));
+asio::io_context& io_of(const ScriptSession& session) {
+    return static_cast<asio::io_context&>(asio::query(session.executor, asio::execution::context));
 }
 
 std::optional<asio::ip::tcp::endpoint>
@@ -570,16 +570,17 @@ bool loaded_or_on_demand(const BuiltPackageHistory* history, std::string_view ow
     return history && !history->contains({to_ascii_lowercase(owner), to_ascii_lowercase(name)});
 }
 
-Result<std::unique_ptr<ScriptEngine>> build_engine(SessionRuntimeState& state,
+Result<std::unique_ptr<ScriptEngine>> build_engine(const ScriptSession& session,
                                                    std::function<void()> wake,
                                                    const EngineConfig& program_config,
                                                    BuiltPackageHistory* history) {
-    if (state.home.empty()) return std::unexpected(Error("no home folder for the script engine"));
+    if (session.home.empty()) return std::unexpected(Error("no home folder for the script engine"));
     // Secret parameters count as set when this session's server holds them.
     EngineConfig config = program_config;
-    config.has_secret = session_secret_lookup(state, program_config);
+    config.has_secret =
+        session_secret_lookup(session.home, session.server_name.view(), program_config);
     auto server_folder =
-        tarvex_records::script_packages::home_path_join(state.home, state.server_name.view());
+        tarvex_records::script_packages::home_path_join(session.home, session.server_name.view());
     if (!server_folder) return std::unexpected(std::move(server_folder.error()));
 
     auto ready = std::make_shared<ReadySet>();
@@ -587,22 +588,22 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(SessionRuntimeState& state,
     // Wakers fire on whatever thread finished the work (the tooling's, an op's); the run loop's
     // wake-up belongs to the runtime thread.
     parent->set(
-        [wake = std::move(wake), executor = state.executor] { asio::post(executor, wake); });
-    asio::io_context& io = io_of(state);
+        [wake = std::move(wake), executor = session.executor] { asio::post(executor, wake); });
+    asio::io_context& io = io_of(session);
     ServerModules modules =
-        load_server_modules(state.home, state.server_name.view(), io, config.tooling);
-    EngineTables tables = make_engine_tables();
+        load_server_modules(session.home, session.server_name.view(), io, config.tooling);
+    EngineTables tables = make_engine_tables(session);
     const tarvex_records::settings::Settings settings =
-        tarvex_records::settings::settings_load(state.home);
+        tarvex_records::settings::settings_load(session.home);
     const tarvex_records::settings::ScriptLimits& limits = settings.script_limits;
     BuildContext build{
-        .state = state,
+        .session = *tables.session,
         .io = io,
         .config = config,
-        .provider_factory = session_provider_factory(state, config),
+        .provider_factory = session_provider_factory(session, config),
         .server_folder = *server_folder,
-        .shared = engine_shared_handles(state, tables, config),
-        .declaring = admit_declared_handles(state.catalogue, modules.typings_packages),
+        .shared = engine_shared_handles(tables, config),
+        .declaring = admit_declared_handles(session.catalogue, modules.typings_packages),
         .limits = limits,
     };
 
@@ -626,9 +627,9 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(SessionRuntimeState& state,
     if (!runtime) {
         return std::unexpected(Error("Failed to create JS runtime", std::move(runtime.error())));
     }
-    record_inspector(state.id, runtime->inspector_address);
+    record_inspector(session.id, runtime->inspector_address);
 
-    auto engine = std::make_unique<SessionScriptEngine>(state, tables, ready, parent, limits);
+    auto engine = std::make_unique<SessionScriptEngine>(tables, ready, parent, limits);
     auto main = std::make_unique<EngineIsolate>(EngineIsolate{
         .runtime = std::move(*runtime),
         .compiled = {},
@@ -643,18 +644,18 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(SessionRuntimeState& state,
         config.module_set_deadline);
     if (loaded) {
         logging::info(kLog, "Loaded {} module(s) into main for session {}", loaded->size(),
-                      state.id);
+                      session.id);
         collect_loaded_package_labels(*loaded, tallies);
     } else if (auto stop = main->runtime.worker->take_stop()) {
-        std::ignore = report_script_stop(state, IsolateId{}, *stop, limits);
+        std::ignore = report_script_stop(session, IsolateId{}, *stop, limits);
     } else {
         logging::warn(kLog, "Failed to load main modules: {}", loaded.error().full_text());
-        engine_echo_text(state,
+        engine_echo_text(session,
                          "[packages] failed to load modules \u2014 " + loaded.error().full_text());
     }
     if (main_packages.provider) {
-        warn_package_code_import(state, *main_packages.provider, *tables.home_isolates, IsolateId{},
-                                 build.declaring);
+        warn_package_code_import(session, *main_packages.provider, *tables.home_isolates,
+                                 IsolateId{}, build.declaring);
     }
     engine->add_isolate(IsolateId{}, std::move(main));
 
@@ -672,10 +673,10 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(SessionRuntimeState& state,
                                     .instance = built.instance,
                                 }));
     }
-    echo_load_summary(state, tallies);
-    echo_provider_notices(state, notice_lists);
+    echo_load_summary(session, tallies);
+    echo_provider_notices(session, notice_lists);
     engine->hold_isolate_folders(*server_folder, live);
-    clean_isolate_folders(state.home, state.server_name.view(), *server_folder, live);
+    clean_isolate_folders(session.home, session.server_name.view(), *server_folder, live);
     if (history) engine->note_loaded_packages(*history);
     if (config.on_built) {
         config.on_built([&built = *engine, history](std::string_view owner, std::string_view name,
@@ -689,22 +690,22 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(SessionRuntimeState& state,
 
 } // namespace
 
-Result<std::unique_ptr<ScriptEngine>> build_session_engine(SessionRuntimeState& state,
+Result<std::unique_ptr<ScriptEngine>> build_session_engine(const ScriptSession& session,
                                                            std::function<void()> wake,
                                                            const EngineConfig& program_config) {
-    return build_engine(state, std::move(wake), program_config, nullptr);
+    return build_engine(session, std::move(wake), program_config, nullptr);
 }
 
 ScriptEngineFactory script_engine_factory(EngineConfig config) {
     // One factory per session: its builds share the history.
     return [config = std::move(config), history = std::make_shared<BuiltPackageHistory>()](
-               SessionRuntimeState& state,
+               const ScriptSession& session,
                std::function<void()> wake) -> std::unique_ptr<ScriptEngine> {
-        auto built = build_engine(state, std::move(wake), config, history.get());
+        auto built = build_engine(session, std::move(wake), config, history.get());
         if (built) return std::move(*built);
-        logging::warn(kLog, "session {}: scripts not started: {}", state.id,
+        logging::warn(kLog, "session {}: scripts not started: {}", session.id,
                       built.error().full_text());
-        runtime_echo_warning(state, built.error().full_text());
+        session.output.echo(built.error().full_text(), Color::Warn{});
         if (config.on_built) {
             config.on_built([history = history.get()](std::string_view owner, std::string_view name,
                                                       std::string_view) {

@@ -3,11 +3,11 @@
 #include "error/error.hpp"
 #include "lib/script_runtime.hpp"
 #include "script_packages/package_params.hpp"
-#include "session/runtime/runtime_thread.hpp"
 #include "session/runtime/script_engine.hpp"
 #include "session/runtime/script_engine/extensions.hpp"
 #include "session/runtime/script_engine/module_set.hpp"
 #include "session/runtime/script_engine/package_lists.hpp"
+#include "session/runtime/script_session.hpp"
 
 #include <chrono>
 #include <functional>
@@ -57,15 +57,15 @@ struct EngineConfig {
     std::function<void(const PackageLoaded&)> on_built = {};
 };
 
-/// Builds the session's engine over `state` (which outlives it): the main isolate with the
-/// user's modules and trusted packages, one isolate per sandboxed package, and the notices of
-/// the build in the main pane. Module and package problems are shown and leave the engine with
-/// less; fails only without a home folder or when the main runtime cannot be created ("Failed
-/// to create JS runtime"). `wake` is called on the runtime thread when an isolate has work.
-/// Runs on the session's runtime thread between drives, running its io_context while modules
-/// load.
+/// Builds the session's engine over `session` (what it refers to outlives the engine): the main
+/// isolate with the user's modules and trusted packages, one isolate per sandboxed package, and
+/// the notices of the build in the main pane. Module and package problems are shown and leave
+/// the engine with less; fails only without a home folder or when the main runtime cannot be
+/// created ("Failed to create JS runtime"). `wake` is called on the runtime thread when an
+/// isolate has work. Runs on the session's runtime thread between drives, running its io_context
+/// while modules load.
 [[nodiscard]] tarvex_platform::Result<std::unique_ptr<ScriptEngine>>
-build_session_engine(SessionRuntimeState& state, std::function<void()> wake,
+build_session_engine(const ScriptSession& session, std::function<void()> wake,
                      const EngineConfig& config);
 
 /// The runtime thread's `build_scripts`: `build_session_engine`, and on a fatal failure a

@@ -290,7 +290,7 @@ void init_ops_state(tarvex_jsrt::runtime::OpState& state, OpsStateValues values)
             .instance = values.instance, .isolate = values.isolate})});
     state.put(PackageDataDir{std::move(values.data_dir)});
     state.put(OpsSessionId{values.session_id});
-    state.put(OpsRuntimeState{values.runtime_state});
+    state.put(OpsScriptSession{std::move(values.session)});
     state.put(OpsCurrentLine{std::move(values.current_line)});
     state.put(OpsEventSubscribers{std::move(values.event_subscribers)});
     state.put(OpsSingletonKeys{std::move(values.singleton_keys)});
@@ -318,7 +318,7 @@ build_script_extensions(const EngineSharedHandles& shared,
     OpsStateValues values{
         .data_dir = std::move(data_dir),
         .session_id = shared.session_id,
-        .runtime_state = shared.runtime_state,
+        .session = shared.session,
         .current_line = shared.current_line,
         .event_subscribers = shared.event_subscribers,
         .singleton_keys = shared.singleton_keys,
@@ -347,8 +347,8 @@ build_script_extensions(const EngineSharedHandles& shared,
         .modules = {{std::string(kMapperEntrySpecifier), shared.entries.mapper_source}},
         .entry_module = std::string(kMapperEntrySpecifier),
         .initialise_state =
-            [mapper = shared.runtime_state ? shared.runtime_state->mapper
-                                           : SharedMapper{}](tarvex_jsrt::runtime::OpState& state) {
+            [mapper = shared.session ? shared.session->mapper
+                                     : SharedMapper{}](tarvex_jsrt::runtime::OpState& state) {
                 ops::mapper::mapper_op_state_init(state, mapper);
             },
     });

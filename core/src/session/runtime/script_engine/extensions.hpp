@@ -30,11 +30,11 @@ struct EntryModules {
 /// empty.
 using ExtensionFactory = std::function<std::vector<tarvex_jsrt::runtime::Extension>()>;
 
-/// What every isolate's extensions share of the session and the engine. The runtime state
-/// outlives the engine; the cells are the engine's own.
+/// What every isolate's extensions share of the session and the engine. What the session refers
+/// to outlives the engine; the cells are the engine's own.
 struct EngineSharedHandles {
     SessionId session_id = 0;
-    SessionRuntimeState* runtime_state = nullptr;
+    SharedScriptSession session;
     CurrentLineCell current_line;
     EventSubscriberMap event_subscribers;
     SingletonKeys singleton_keys;

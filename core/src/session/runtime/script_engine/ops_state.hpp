@@ -5,7 +5,7 @@
 #include "handles/function_table.hpp"
 #include "script_packages/capabilities.hpp"
 #include "session/runtime/origin.hpp"
-#include "session/runtime/session_runtime_state.hpp"
+#include "session/runtime/script_session.hpp"
 #include "session/styled_line.hpp"
 
 #include <cstdint>
@@ -135,9 +135,11 @@ struct BoundBindingIds {
     std::set<std::uint32_t> ids;
 };
 
-/// The session's runtime state, which outlives every engine built over it.
-struct OpsRuntimeState {
-    SessionRuntimeState* state = nullptr;
+/// What the isolate's operations work on of the session; one per engine, shared by the engine
+/// and every isolate's op state, made from what the runtime handed the engine.
+using SharedScriptSession = std::shared_ptr<const ScriptSession>;
+struct OpsScriptSession {
+    SharedScriptSession session;
 };
 
 /// Where secret package parameters are looked up before the server's fallback file; none for
@@ -151,7 +153,7 @@ struct OpsSecretStore {
 struct OpsStateValues {
     std::filesystem::path data_dir;
     SessionId session_id = 0;
-    SessionRuntimeState* runtime_state = nullptr;
+    SharedScriptSession session;
     CurrentLineCell current_line;
     EventSubscriberMap event_subscribers;
     SingletonKeys singleton_keys;

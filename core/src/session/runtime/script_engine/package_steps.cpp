@@ -47,9 +47,9 @@ std::string_view plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
 // Trusted packages whose required parameters are unset or which need a newer program.
 std::set<PackageKey>
-held_back_packages(SessionRuntimeState& state, const PackageLists& lists,
+held_back_packages(const ScriptSession& session, const PackageLists& lists,
                    const tarvex_records::script_packages::PackageSecretLookup& has_secret) {
-    std::set<PackageKey> held = report_missing_package_params(state, lists, has_secret);
+    std::set<PackageKey> held = report_missing_package_params(session, lists, has_secret);
     auto program = tarvex_platform::semver::parse(tarvex_records::build::version());
     for (const auto& [specifier, minimum] : lists.min_client_versions()) {
         auto parsed = parse_specifier(specifier);
@@ -60,7 +60,7 @@ held_back_packages(SessionRuntimeState& state, const PackageLists& lists,
         tarvex_platform::semver::note_min_client_version(check, parsed->name, minimum);
         auto refusal = tarvex_platform::semver::validate_min_version(check, *program);
         if (!refusal) continue;
-        engine_echo_text(state,
+        engine_echo_text(session,
                          fmt::format("[package] {} not loaded \u2014 {}.", parsed->name, *refusal));
         held.insert(package_key(parsed->owner, parsed->name));
     }
@@ -78,8 +78,9 @@ void remove_held_back(ServerModules& modules, const std::set<PackageKey>& held) 
 
 } // namespace
 
-EngineTables make_engine_tables() {
+EngineTables make_engine_tables(const ScriptSession& session) {
     return {
+        .session = std::make_shared<const ScriptSession>(session),
         .current_line = std::make_shared<std::weak_ptr<const StyledLine>>(),
         .event_subscribers = std::make_shared<EventSubscriberMap::element_type>(),
         .singleton_keys = std::make_shared<SingletonKeys::element_type>(),
@@ -87,11 +88,10 @@ EngineTables make_engine_tables() {
     };
 }
 
-EngineSharedHandles engine_shared_handles(SessionRuntimeState& state, const EngineTables& tables,
-                                          const EngineConfig& config) {
+EngineSharedHandles engine_shared_handles(const EngineTables& tables, const EngineConfig& config) {
     return {
-        .session_id = state.id,
-        .runtime_state = &state,
+        .session_id = tables.session->id,
+        .session = tables.session,
         .current_line = tables.current_line,
         .event_subscribers = tables.event_subscribers,
         .singleton_keys = tables.singleton_keys,
@@ -120,14 +120,14 @@ admit_declared_handles(catalogue::RuntimeCatalogue& catalogue,
     return declaring;
 }
 
-void engine_echo_text(SessionRuntimeState& state, std::string_view text) {
+void engine_echo_text(const ScriptSession& session, std::string_view text) {
     // Through the session's output buffer rather than straight to the GUI: the buffer knows
     // the main pane's open row, so a notice never joins "Loading session..." or a prompt.
-    state.output.echo(text, Color::Echo{});
+    session.output.echo(text, Color::Echo{});
 }
 
 std::set<PackageKey> report_missing_package_params(
-    SessionRuntimeState& state, const PackageLists& lists,
+    const ScriptSession& session, const PackageLists& lists,
     const tarvex_records::script_packages::PackageSecretLookup& has_secret) {
     std::set<PackageKey> reported;
     const tarvex_records::script_packages::PackageSecretLookup lookup =
@@ -135,22 +135,23 @@ std::set<PackageKey> report_missing_package_params(
     for (const auto& [specifier, params] : lists.package_params()) {
         const std::vector<std::string> missing =
             tarvex_records::script_packages::package_params_missing(
-                state.home, state.server_name.view(), specifier, params, lookup);
+                session.home, session.server_name.view(), specifier, params, lookup);
         auto parsed = parse_specifier(specifier);
         if (missing.empty() || !parsed) continue;
-        engine_echo_text(state, fmt::format("[package] {} not loaded: required param(s) {} are "
-                                            "unset \u2014 configure them in settings",
-                                            parsed->name, fmt::join(missing, ", ")));
+        engine_echo_text(session, fmt::format("[package] {} not loaded: required param(s) {} are "
+                                              "unset \u2014 configure them in settings",
+                                              parsed->name, fmt::join(missing, ", ")));
         reported.insert(package_key(parsed->owner, parsed->name));
     }
     return reported;
 }
 
 tarvex_records::script_packages::PackageSecretLookup
-session_secret_lookup(const SessionRuntimeState& state, const EngineConfig& config) {
+session_secret_lookup(const std::filesystem::path& home, std::string_view server,
+                      const EngineConfig& config) {
     if (config.has_secret) return config.has_secret;
-    return [store = config.secrets, home = state.home,
-            server = state.server_name.str()](std::string_view specifier, std::string_view key) {
+    return [store = config.secrets, home = home,
+            server = std::string(server)](std::string_view specifier, std::string_view key) {
         tarvex_platform::credentials::CredentialStore& reader =
             store ? *store : tarvex_platform::credentials::no_credential_store();
         return tarvex_records::script_packages::package_secret_get(
@@ -160,13 +161,13 @@ session_secret_lookup(const SessionRuntimeState& state, const EngineConfig& conf
     };
 }
 
-PackageProviderFactory session_provider_factory(const SessionRuntimeState& state,
+PackageProviderFactory session_provider_factory(const ScriptSession& session,
                                                 const EngineConfig& config) {
     if (config.provider_factory) return config.provider_factory;
     if (!config.package_client) return {};
     return provider_state_factory({.client = config.package_client,
-                                   .home = state.home,
-                                   .server_name = state.server_name.str(),
+                                   .home = session.home,
+                                   .server_name = session.server_name.str(),
                                    .has_secret = config.has_secret});
 }
 
@@ -175,8 +176,8 @@ IsolatePackages make_main_packages(BuildContext& build, ServerModules& modules) 
     if (build.provider_factory) packages = build.provider_factory(std::nullopt);
     if (packages.lists) {
         block_on(build.io, packages.lists->resolve_package_set(modules.trusted_packages, {}));
-        remove_held_back(modules,
-                         held_back_packages(build.state, *packages.lists, build.config.has_secret));
+        remove_held_back(
+            modules, held_back_packages(build.session, *packages.lists, build.config.has_secret));
     }
     std::vector<PackageRef> home;
     for (const auto& [key, where] : modules.package_sandboxing) {
@@ -201,7 +202,7 @@ void collect_loaded_package_labels(const std::vector<tarvex_script::lib::ModuleS
     }
 }
 
-void warn_package_code_import(SessionRuntimeState& state,
+void warn_package_code_import(const ScriptSession& session,
                               const tarvex_script::package_provider::PackageProvider& provider,
                               const HomeIsolateMap& home_isolates,
                               const tarvex_records::automations::IsolateId& isolate,
@@ -214,17 +215,17 @@ void warn_package_code_import(SessionRuntimeState& state,
         const std::string& n = package.name;
         if (code_imported.contains(package_key(o, n))) {
             engine_echo_text(
-                state, fmt::format("[interop] tarvex://{0}/{1} was code-imported, so its interop "
-                                   "handle exports were removed from this copy \u2014 import "
-                                   "them from tarvex:state/{0}/{1}, tarvex:events/{0}/{1}, or "
-                                   "tarvex:procedures/{0}/{1} instead.",
-                                   o, n));
+                session, fmt::format("[interop] tarvex://{0}/{1} was code-imported, so its interop "
+                                     "handle exports were removed from this copy \u2014 import "
+                                     "them from tarvex:state/{0}/{1}, tarvex:events/{0}/{1}, or "
+                                     "tarvex:procedures/{0}/{1} instead.",
+                                     o, n));
             continue;
         }
         const Origin origin{Origin::Package{SharedText(o), SharedText(n)}};
         if (home_isolates.find(o, n) && !origin_is_home_isolate(home_isolates, origin, isolate)) {
             engine_echo_text(
-                state,
+                session,
                 fmt::format("[interop] you code-imported tarvex://{}/{}, which is installed "
                             "\u2014 this copy duplicates the installed instance's side effects "
                             "and cannot publish state or events. Import types only, or read its "
@@ -241,7 +242,7 @@ void warn_package_code_import(SessionRuntimeState& state,
             continue;
         }
         engine_echo_text(
-            state,
+            session,
             fmt::format("[interop] a user script or local module code-imported tarvex://{0}/{1}, "
                         "which declares interop handles. The import works (this is the "
                         "package's home), but writes through those handles publish AS the "
@@ -251,37 +252,37 @@ void warn_package_code_import(SessionRuntimeState& state,
     }
 }
 
-void echo_load_summary(SessionRuntimeState& state, const LoadTallies& tallies) {
+void echo_load_summary(const ScriptSession& session, const LoadTallies& tallies) {
     if (tallies.script_modules != 0) {
-        engine_echo_text(state, fmt::format("Loaded {} script module{}.", tallies.script_modules,
-                                            plural(tallies.script_modules)));
+        engine_echo_text(session, fmt::format("Loaded {} script module{}.", tallies.script_modules,
+                                              plural(tallies.script_modules)));
     }
     if (!tallies.package_labels.empty()) {
-        engine_echo_text(state,
+        engine_echo_text(session,
                          fmt::format("Loaded {} package{}: {}.", tallies.package_labels.size(),
                                      plural(tallies.package_labels.size()),
                                      fmt::join(tallies.package_labels, ", ")));
     }
 }
 
-void echo_provider_notices(SessionRuntimeState& state,
+void echo_provider_notices(const ScriptSession& session,
                            const std::vector<std::shared_ptr<PackageLists>>& lists) {
     for (const auto& provider : lists) {
         if (!provider) continue;
         for (const PackageUpdateNotice& notice : provider->take_update_notices()) {
-            engine_echo_text(state, fmt::format("[package] {} updated {} \u2192 {}",
-                                                package_label(notice.specifier), notice.previous,
-                                                notice.current));
+            engine_echo_text(session, fmt::format("[package] {} updated {} \u2192 {}",
+                                                  package_label(notice.specifier), notice.previous,
+                                                  notice.current));
         }
     }
     for (const auto& provider : lists) {
         if (!provider) continue;
         for (const PackageCoexistenceNotice& notice : provider->take_coexistence_notices()) {
             engine_echo_text(
-                state, fmt::format("[package] warning: {} loaded at {} coexisting versions ({}) "
-                                   "\u2014 side effects may collide; consider forking or pinning",
-                                   notice.label, notice.versions.size(),
-                                   fmt::join(notice.versions, ", ")));
+                session, fmt::format("[package] warning: {} loaded at {} coexisting versions ({}) "
+                                     "\u2014 side effects may collide; consider forking or pinning",
+                                     notice.label, notice.versions.size(),
+                                     fmt::join(notice.versions, ", ")));
         }
     }
 }

@@ -118,13 +118,14 @@ permission_set(const tarvex_records::script_packages::PackagePermissions& grants
 
 // A package's console goes to the log like warnings do: a burst, then a rate; the first line
 // held back in a window says so, in the log and the session.
-tarvex_jsrt::web::ConsoleSink throttled_console_sink(SessionRuntimeState& state,
+tarvex_jsrt::web::ConsoleSink throttled_console_sink(SharedScriptSession session,
                                                      const IsolateId& id) {
     auto logged = console_sink(tarvex_records::automations::isolate_id_display(id));
     auto throttle = std::make_shared<WarningThrottle>(package_output_throttle());
     auto told = std::make_shared<bool>(false);
-    return [logged = std::move(logged), throttle, told, &state, label = package_label(id)](
-               tarvex_jsrt::web::ConsoleLevel level, std::string_view text) {
+    return [logged = std::move(logged), throttle, told, session = std::move(session),
+            label = package_label(id)](tarvex_jsrt::web::ConsoleLevel level,
+                                       std::string_view text) {
         const WarningThrottle::Admission admitted = throttle->admit();
         if (admitted.log) {
             *told = false;
@@ -134,8 +135,8 @@ tarvex_jsrt::web::ConsoleSink throttled_console_sink(SessionRuntimeState& state,
         if (std::exchange(*told, true)) return;
         const std::string notice =
             fmt::format("[package] {} console output throttled: further lines are dropped", label);
-        logging::warn(kLog, "session {}: {}", state.id, notice);
-        engine_echo_text(state, notice);
+        logging::warn(kLog, "session {}: {}", session->id, notice);
+        engine_echo_text(*session, notice);
     };
 }
 
@@ -161,14 +162,14 @@ public:
                    std::vector<std::shared_ptr<PackageLists>>& notice_lists)
         : build_(build), tallies_(tallies), notice_lists_(notice_lists) {
         auto lock = tarvex_records::script_packages::package_lock_load(
-            build.state.home, build.state.server_name.view());
+            build.session.home, build.session.server_name.view());
         if (lock) lock_ = std::move(*lock);
     }
 
     std::optional<std::pair<IsolateId, BuiltIsolate>> build(const std::string& specifier);
 
 private:
-    void echo(std::string text) { engine_echo_text(build_.state, text); }
+    void echo(std::string text) { engine_echo_text(build_.session, text); }
     [[nodiscard]] bool resolve(const std::string& specifier, const PackageSpecifier& package,
                                PackageLists& lists);
 
@@ -195,7 +196,7 @@ bool SandboxBuilder::resolve(const std::string& specifier, const PackageSpecifie
         pinned.emplace(specifier, std::move(*selected));
     }
     block_on(build_.io, lists.resolve_package_set({specifier}, std::move(pinned)));
-    return report_missing_package_params(build_.state, lists, build_.config.has_secret).empty();
+    return report_missing_package_params(build_.session, lists, build_.config.has_secret).empty();
 }
 
 std::optional<std::pair<IsolateId, BuiltIsolate>>
@@ -206,7 +207,7 @@ SandboxBuilder::build(const std::string& specifier) {
         return std::nullopt;
     }
     const std::string& name = package->name;
-    if (is_disabled_package(build_.state, package->owner, name, build_.limits)) {
+    if (is_disabled_package(build_.session, package->owner, name, build_.limits)) {
         echo(fmt::format("[package] {}/{} not loaded: disabled for this session after it was "
                          "stopped {} times",
                          package->owner, name, build_.limits.package_stops_before_disable));
@@ -268,7 +269,7 @@ SandboxBuilder::build(const std::string& specifier) {
         .https_imports = true,
         .import_mode = grants.import,
         .role = jsrt::runtime::RuntimeRole::SandboxedPackage,
-        .console = throttled_console_sink(build_.state, id),
+        .console = throttled_console_sink(build_.shared.session, id),
         .limits = package_runtime_limits(build_.limits),
         .tooling = build_.config.tooling,
     });
@@ -286,9 +287,9 @@ SandboxBuilder::build(const std::string& specifier) {
         *runtime, build_.io, {.module_specifiers = {}, .package_specifiers = {specifier}},
         build_.config.module_set_deadline);
     if (!loaded) {
-        drop_actions_of(build_.state.script_actions, id);
+        drop_actions_of(build_.session.script_actions, id);
         if (auto stop = runtime->worker->take_stop()) {
-            std::ignore = report_script_stop(build_.state, id, *stop, build_.limits);
+            std::ignore = report_script_stop(build_.session, id, *stop, build_.limits);
             return std::nullopt;
         }
         echo(
@@ -296,7 +297,7 @@ SandboxBuilder::build(const std::string& specifier) {
         return std::nullopt;
     }
     collect_loaded_package_labels(*loaded, tallies_);
-    warn_package_code_import(build_.state, *packages.provider, *build_.shared.home_isolates, id,
+    warn_package_code_import(build_.session, *packages.provider, *build_.shared.home_isolates, id,
                              build_.declaring);
     if (packages.lists) notice_lists_.push_back(packages.lists);
     return std::pair{id, BuiltIsolate{.runtime = std::move(*runtime),
@@ -314,7 +315,7 @@ build_sandboxed_isolates(BuildContext& build, const std::vector<std::string>& sp
     if (!build.provider_factory) {
         for (const std::string& specifier : specifiers) {
             auto parsed = parse_specifier(specifier);
-            engine_echo_text(build.state,
+            engine_echo_text(build.session,
                              fmt::format("[package] {} not loaded: no package backend for this "
                                          "session",
                                          parsed ? parsed->name : specifier));

@@ -30,19 +30,19 @@ std::string where(const jsrt::runtime::RunStop& stop) {
                {.function_name = {}, .file = stop.file, .line = stop.line, .column = std::nullopt});
 }
 
-void tell(SessionRuntimeState& state, const std::string& text) {
-    logging::warn(kLog, "session {}: {}", state.id, text);
-    engine_echo_text(state, text);
+void tell(const ScriptSession& session, const std::string& text) {
+    logging::warn(kLog, "session {}: {}", session.id, text);
+    engine_echo_text(session, text);
 }
 
-StopVerdict report_user_stop(SessionRuntimeState& state, const jsrt::runtime::RunStop& stop) {
+StopVerdict report_user_stop(const ScriptSession& session, const jsrt::runtime::RunStop& stop) {
     switch (stop.reason) {
     case jsrt::runtime::StopReason::TimeLimit:
-        tell(state, fmt::format("[script] stopped: a script ran longer than {}{}",
-                                jsrt::runtime::seconds_text(stop.limit), where(stop)));
+        tell(session, fmt::format("[script] stopped: a script ran longer than {}{}",
+                                  jsrt::runtime::seconds_text(stop.limit), where(stop)));
         break;
     case jsrt::runtime::StopReason::OutOfMemory:
-        tell(state, "[script] stopped: out of memory");
+        tell(session, "[script] stopped: out of memory");
         break;
     }
     return StopVerdict::KeepRunning;
@@ -69,7 +69,7 @@ void cap_lines(std::string& text, std::size_t limit) {
 
 } // namespace
 
-bool admit_package_echo(SessionRuntimeState& state, jsrt::runtime::OpState& op_state,
+bool admit_package_echo(const ScriptSession& session, jsrt::runtime::OpState& op_state,
                         std::string& text) {
     auto limits = op_state.borrow_mut<PackageOutputLimits>();
     if (!limits) return true;
@@ -77,8 +77,8 @@ bool admit_package_echo(SessionRuntimeState& state, jsrt::runtime::OpState& op_s
     const WarningThrottle::Admission admitted = output.throttle.admit();
     if (!admitted.log) {
         if (std::exchange(output.told, true)) return false;
-        tell(state, fmt::format("[package] {} echo output throttled: further lines are dropped",
-                                output.label));
+        tell(session, fmt::format("[package] {} echo output throttled: further lines are dropped",
+                                  output.label));
         return false;
     }
     output.told = false;
@@ -86,11 +86,11 @@ bool admit_package_echo(SessionRuntimeState& state, jsrt::runtime::OpState& op_s
     return true;
 }
 
-bool admit_package_styled_echo(SessionRuntimeState& state, jsrt::runtime::OpState& op_state,
+bool admit_package_styled_echo(const ScriptSession& session, jsrt::runtime::OpState& op_state,
                                std::string_view text) {
     if (!op_state.has<PackageOutputLimits>()) return true;
     std::string admitted(text);
-    if (!admit_package_echo(state, op_state, admitted)) return false;
+    if (!admit_package_echo(session, op_state, admitted)) return false;
     if (admitted.size() == text.size()) return true;
     ops::warn_throttled(op_state,
                         "a package's styled echo with a line past the length limit was dropped");
@@ -124,32 +124,32 @@ std::string package_label(const tarvex_records::automations::IsolateId& isolate)
     return fmt::format("{}/{}", package->owner.view(), package->name.view());
 }
 
-StopVerdict report_script_stop(SessionRuntimeState& state,
+StopVerdict report_script_stop(const ScriptSession& session,
                                const tarvex_records::automations::IsolateId& isolate,
                                const jsrt::runtime::RunStop& stop,
                                const tarvex_records::settings::ScriptLimits& limits) {
     const std::string label = package_label(isolate);
-    if (label.empty()) return report_user_stop(state, stop);
+    if (label.empty()) return report_user_stop(session, stop);
     if (stop.reason == jsrt::runtime::StopReason::OutOfMemory) {
-        tell(state, fmt::format("[package] {} stopped: out of memory", label));
+        tell(session, fmt::format("[package] {} stopped: out of memory", label));
         return StopVerdict::Unload;
     }
-    logging::warn(kLog, "session {}: package {} ran past {}{}", state.id, label,
+    logging::warn(kLog, "session {}: package {} ran past {}{}", session.id, label,
                   jsrt::runtime::seconds_text(stop.limit), where(stop));
-    engine_echo_text(state, fmt::format("[package] {} stopped: a script ran longer than {}", label,
-                                        jsrt::runtime::seconds_text(stop.limit)));
-    const std::uint32_t stops = ++state.package_stops[label];
+    engine_echo_text(session, fmt::format("[package] {} stopped: a script ran longer than {}",
+                                          label, jsrt::runtime::seconds_text(stop.limit)));
+    const std::uint32_t stops = ++session.package_stops[label];
     if (stops < limits.package_stops_before_disable) return StopVerdict::KeepRunning;
-    tell(state, fmt::format("[package] {} disabled for this session: it was stopped {} times",
-                            label, stops));
+    tell(session, fmt::format("[package] {} disabled for this session: it was stopped {} times",
+                              label, stops));
     return StopVerdict::Unload;
 }
 
-bool is_disabled_package(const SessionRuntimeState& state, std::string_view owner,
+bool is_disabled_package(const ScriptSession& session, std::string_view owner,
                          std::string_view name,
                          const tarvex_records::settings::ScriptLimits& limits) {
-    auto found = state.package_stops.find(fmt::format("{}/{}", owner, name));
-    return found != state.package_stops.end() &&
+    auto found = session.package_stops.find(fmt::format("{}/{}", owner, name));
+    return found != session.package_stops.end() &&
            found->second >= limits.package_stops_before_disable;
 }
 

@@ -3,7 +3,7 @@
 #include "automations/isolate_token.hpp"
 #include "runtime/op_state.hpp"
 #include "runtime/run_watch.hpp"
-#include "session/runtime/session_runtime_state.hpp"
+#include "session/runtime/script_session.hpp"
 #include "session/warning_throttle.hpp"
 #include "settings/settings.hpp"
 
@@ -30,13 +30,13 @@ enum class StopVerdict { KeepRunning, Unload };
 /// "[package] o/n disabled for this session ..." and unloads it), "[package] o/n stopped: out of
 /// memory" (unloads it), or for the user's scripts "[script] stopped: ..." with the file and
 /// line where the script was.
-[[nodiscard]] StopVerdict report_script_stop(SessionRuntimeState& state,
+[[nodiscard]] StopVerdict report_script_stop(const ScriptSession& session,
                                              const tarvex_records::automations::IsolateId& isolate,
                                              const tarvex_jsrt::runtime::RunStop& stop,
                                              const tarvex_records::settings::ScriptLimits& limits);
 
 /// Whether the session disabled the package after too many stops.
-[[nodiscard]] bool is_disabled_package(const SessionRuntimeState& state, std::string_view owner,
+[[nodiscard]] bool is_disabled_package(const ScriptSession& session, std::string_view owner,
                                        std::string_view name,
                                        const tarvex_records::settings::ScriptLimits& limits);
 
@@ -58,13 +58,13 @@ struct PackageOutputLimits {
 /// sandboxed package): false while the package's output is throttled (the first echo held
 /// back in a window tells the session and the log so), and each line of `text` longer than
 /// the limit is cut to it at a character boundary. Without them: always, unchanged.
-[[nodiscard]] bool admit_package_echo(SessionRuntimeState& state,
+[[nodiscard]] bool admit_package_echo(const ScriptSession& session,
                                       tarvex_jsrt::runtime::OpState& op_state, std::string& text);
 
 /// Whether a styled echo of `text` goes out now: as `admit_package_echo`, but a styled text
 /// cannot be cut without its runs, so one with a line past the limit is dropped whole (with a
 /// throttled warning).
-[[nodiscard]] bool admit_package_styled_echo(SessionRuntimeState& state,
+[[nodiscard]] bool admit_package_styled_echo(const ScriptSession& session,
                                              tarvex_jsrt::runtime::OpState& op_state,
                                              std::string_view text);
 

@@ -28,12 +28,12 @@ protected:
     SessionAutomationTest() : testing_support::RuntimeThreadTest(kSession) {}
 
     // Starts the session with scripts whose bodies `program` sets up on the runtime thread;
-    // `state` lets a body act on the session like a script operation would.
-    void start(std::function<void(TestScriptEngine&, SessionRuntimeState&)> program = {}) {
+    // `session` lets a body act on the session like a script operation would.
+    void start(std::function<void(TestScriptEngine&, const ScriptSession&)> program = {}) {
         if (program) {
-            start_->build_scripts = [program](SessionRuntimeState& state, std::function<void()>) {
+            start_->build_scripts = [program](const ScriptSession& session, std::function<void()>) {
                 auto engine = std::make_unique<TestScriptEngine>();
-                program(*engine, state);
+                program(*engine, session);
                 return std::unique_ptr<ScriptEngine>(std::move(engine));
             };
         }
@@ -81,9 +81,9 @@ TEST_F(SessionAutomationTest, AliasesRewriteTypedCommandsAndTriggersAnswerReceiv
 }
 
 TEST_F(SessionAutomationTest, AGaggingTriggerKeepsItsLineOutOfTheOutput) {
-    start([](TestScriptEngine& engine, SessionRuntimeState& state) {
-        engine.bodies[0] = [&state](const ScriptCall&) {
-            state.line_routing.gag = true;
+    start([](TestScriptEngine& engine, const ScriptSession& session) {
+        engine.bodies[0] = [session](const ScriptCall&) {
+            session.line_routing.gag = true;
             return ScriptCallEnd{};
         };
     });
@@ -95,7 +95,7 @@ TEST_F(SessionAutomationTest, AGaggingTriggerKeepsItsLineOutOfTheOutput) {
 }
 
 TEST_F(SessionAutomationTest, ACommandAScriptReturnsIsCutAtLineFeedsBeforeItIsSent) {
-    start([](TestScriptEngine& engine, SessionRuntimeState&) {
+    start([](TestScriptEngine& engine, const ScriptSession&) {
         engine.bodies[0] = [](const ScriptCall&) {
             return ScriptCallEnd{ScriptCallEnd::ReturnedText{"look\nkill orc"}};
         };

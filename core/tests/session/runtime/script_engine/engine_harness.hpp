@@ -5,6 +5,7 @@
 #include "logging/log.hpp"
 #include "session/runtime/script_engine/api_entry.hpp"
 #include "session/runtime/script_engine/engine.hpp"
+#include "session/runtime/session_runtime_state.hpp"
 #include "testing/log_recorder.hpp"
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
@@ -109,7 +110,7 @@ protected:
 
     void build(EngineConfig config) {
         auto built = build_session_engine(
-            *state_, [this] { ++wakes_; }, config);
+            script_session(*state_), [this] { ++wakes_; }, config);
         ASSERT_THAT(built, tarvex_testing::IsOk());
         engine_ = std::move(*built);
     }

@@ -1,8 +1,8 @@
 #include "record_files/credential_entries.hpp"
 #include "script_packages/package_secrets.hpp"
 #include "session/runtime/script_engine/build_steps.hpp"
-#include "session/runtime/script_engine/engine_harness.hpp"
 #include "testing/fake_credential_store.hpp"
+#include "testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,7 @@ namespace {
 
 // Whether a required secret parameter counts as set decides whether its package loads.
 TEST(SessionSecretLookup, FindsTheSessionServersSecretsInTheStoreAndTheFallbackFile) {
-    boost::asio::io_context io{1};
     tarvex_testing::TempDir home;
-    std::optional<tarvex_platform::channel::MpscReceiver<SessionOutput>> output_rx;
-    SessionRuntimeState state = testing_support::test_runtime_state(io, home.path(), output_rx, 4);
     auto store = std::make_shared<tarvex_testing::FakeCredentialStore>();
     ASSERT_TRUE(store->set_password(
         tarvex_records::record_files::package_secret_entry("ice", "tarvex://a/b", "token"),
@@ -30,19 +27,20 @@ TEST(SessionSecretLookup, FindsTheSessionServersSecretsInTheStoreAndTheFallbackF
         "tarvex://a/b", "file", "in the file"));
 
     const tarvex_records::script_packages::PackageSecretLookup lookup =
-        session_secret_lookup(state, EngineConfig{.secrets = store});
+        session_secret_lookup(home.path(), "ice", EngineConfig{.secrets = store});
     EXPECT_TRUE(lookup("tarvex://a/b", "token"));
     EXPECT_TRUE(lookup("tarvex://a/b", "file"));
     EXPECT_FALSE(lookup("tarvex://a/b", "key"));
     EXPECT_FALSE(lookup("tarvex://a/c", "token"));
     // Without a store only the fallback file counts; a configured lookup wins.
     const tarvex_records::script_packages::PackageSecretLookup file_only =
-        session_secret_lookup(state, EngineConfig{});
+        session_secret_lookup(home.path(), "ice", EngineConfig{});
     EXPECT_FALSE(file_only("tarvex://a/b", "token"));
     EXPECT_TRUE(file_only("tarvex://a/b", "file"));
     const tarvex_records::script_packages::PackageSecretLookup given = session_secret_lookup(
-        state, EngineConfig{.has_secret = [](std::string_view, std::string_view) { return true; },
-                            .secrets = store});
+        home.path(), "ice",
+        EngineConfig{.has_secret = [](std::string_view, std::string_view) { return true; },
+                     .secrets = store});
     EXPECT_TRUE(given("tarvex://x/y", "z"));
 }
 

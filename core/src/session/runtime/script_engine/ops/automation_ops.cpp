@@ -291,10 +291,10 @@ AutomationResult<bool> op_tarvex_create_simple_trigger(
 
 // The registry's mirror as the dispatcher last left it; none before any automation exists.
 const AutomationMirror* mirror_of(OpState& state) {
-    auto* runner =
-        dynamic_cast<automation::RegistryRunner*>(session_state(state).automations.get());
-    if (runner == nullptr) return nullptr;
-    return &automation::registry_mirror(runner->registry());
+    automation::AutomationRegistry* registry =
+        automation::find_registry(session_state(state).automations.get());
+    if (registry == nullptr) return nullptr;
+    return &automation::registry_mirror(*registry);
 }
 
 AutomationResult<std::optional<tarvex_records::automations::AutomationView>>

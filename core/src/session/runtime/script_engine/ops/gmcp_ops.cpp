@@ -49,7 +49,7 @@ std::expected<bool, NotCapable> op_tarvex_gmcp_enabled(OpCall& call) {
     if (!read_slot<TarvexGrants>(state)->capabilities.interop_read) {
         return std::unexpected(NotCapable{"interop-read"});
     }
-    return session_state(state).gmcp.enabled.get();
+    return session_state(state).gmcp_enabled.get();
 }
 
 // The payload is null (or undefined) for a message without data; anything else is read as a

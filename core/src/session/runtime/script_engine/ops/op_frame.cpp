@@ -69,12 +69,12 @@ void fatal_slot_error(std::string_view type, const tarvex_platform::Error& error
 
 OpState& op_state(OpCall& call) { return call.state(); }
 
-SessionRuntimeState& session_state(OpState& state) {
-    auto runtime = read_slot<OpsRuntimeState>(state);
-    if (runtime->state == nullptr) {
-        fatal_slot_error("OpsRuntimeState", tarvex_platform::Error("no session runtime state"));
+const ScriptSession& session_state(OpState& state) {
+    auto held = read_slot<OpsScriptSession>(state);
+    if (!held->session) {
+        fatal_slot_error("OpsScriptSession", tarvex_platform::Error("no script session"));
     }
-    return *runtime->state;
+    return *held->session;
 }
 
 std::expected<void, NotCapable> check_grant(OpState& state, Grant grant) {

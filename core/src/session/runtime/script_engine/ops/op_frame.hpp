@@ -5,7 +5,7 @@
 #include "runtime/op_state.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "session/runtime/script_engine/ops_state.hpp"
-#include "session/runtime/session_runtime_state.hpp"
+#include "session/runtime/script_session.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -149,9 +149,10 @@ template <typename T> [[nodiscard]] OpState::Borrow<T> write_slot(OpState& state
 /// The calling op's op state.
 [[nodiscard]] OpState& op_state(OpCall& call);
 
-/// The session's runtime state, which every isolate of the session shares. Operations change
-/// it only between script calls, so no script code runs while they hold a reference.
-[[nodiscard]] SessionRuntimeState& session_state(OpState& state);
+/// What the operations work on of the session, which every isolate of the session shares.
+/// Operations change it only between script calls, so no script code runs while they hold a
+/// reference.
+[[nodiscard]] const ScriptSession& session_state(OpState& state);
 
 /// Nothing when the isolate holds `grant`, else the refusal naming it.
 [[nodiscard]] std::expected<void, NotCapable> check_grant(OpState& state, Grant grant);

@@ -106,13 +106,13 @@ Saved<void> check_access(OpState& state) {
 }
 
 // A session without a home folder has no server folder to keep automations in.
-Saved<void> check_home(const SessionRuntimeState& session) {
+Saved<void> check_home(const ScriptSession& session) {
     if (!session.home.empty()) return {};
     return std::unexpected(persist_error(tarvex_platform::Error("no home folder")));
 }
 
 template <typename Map> Saved<Map> load_saved(OpState& state) {
-    const SessionRuntimeState& session = session_state(state);
+    const ScriptSession& session = session_state(state);
     if (auto home = check_home(session); !home) return std::unexpected(home.error());
     auto loaded = tarvex_records::automations::load_automation_file<Map>(
         session.home, session.server_name.view(), SavedKind<Map>::kFile);
@@ -123,7 +123,7 @@ template <typename Map> Saved<Map> load_saved(OpState& state) {
 // Whether the file was written.
 template <typename Map>
 Saved<bool> change_saved(OpState& state, const std::function<bool(Map&)>& change) {
-    const SessionRuntimeState& session = session_state(state);
+    const ScriptSession& session = session_state(state);
     if (auto home = check_home(session); !home) return std::unexpected(home.error());
     auto written = tarvex_records::automations::update_automation_file<Map>(
         session.home, session.server_name.view(), SavedKind<Map>::kFile, change);

@@ -146,10 +146,10 @@ StoreResult<void> op_tarvex_session_reload(OpCall& call, std::uint32_t session) 
         deliver_session_action(state, session, action::Reload{});
         return {};
     }
-    SessionRuntimeState& runtime = session_state(state);
-    auto timer = std::make_shared<boost::asio::steady_timer>(runtime.executor, wait);
-    timer->async_wait([timer, session, own_tx = runtime.runtime_tx,
-                       own_id = runtime.id](const boost::system::error_code&) {
+    const ScriptSession& own = session_state(state);
+    auto timer = std::make_shared<boost::asio::steady_timer>(own.executor, wait);
+    timer->async_wait([timer, session, own_tx = own.runtime_tx,
+                       own_id = own.id](const boost::system::error_code&) {
         {
             const std::lock_guard lock(reload_mutex);
             ReloadRecord& record = reload_records[session];

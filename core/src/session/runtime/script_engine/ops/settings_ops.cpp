@@ -59,7 +59,7 @@ bool main_may_read_secrets_of(OpState& state, std::string_view spec) {
     return homes->table->find(path.substr(0, slash), path.substr(slash + 1)) == HomeIsolate::Main;
 }
 
-std::optional<std::string> read_secret(OpState& state, const SessionRuntimeState& session,
+std::optional<std::string> read_secret(OpState& state, const ScriptSession& session,
                                        std::string_view spec, std::string_view key) {
     const SecretStore store = read_slot<OpsSecretStore>(state)->store;
     tarvex_platform::credentials::CredentialStore& reader =
@@ -74,7 +74,7 @@ v8::Local<v8::Value> op_tarvex_param_get(OpCall& call, TextOrEmpty spec, TextOrE
     const IsolateId caller = clone_isolate_id(state);
     const auto* package = std::get_if<IsolateId::Package>(&caller.value);
     if (package != nullptr && spec.text != package_spec(*package)) return null_value(call);
-    const SessionRuntimeState& session = session_state(state);
+    const ScriptSession& session = session_state(state);
     if (session.home.empty()) return null_value(call);
     std::optional<json::Value> value = tarvex_records::script_packages::package_param_value_get(
         session.home, session.server_name.view(), spec.text, key.text);

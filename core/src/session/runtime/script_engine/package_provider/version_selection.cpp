@@ -129,8 +129,10 @@ PackageProviderState::select_package_version(std::string specifier,
     std::optional<std::string> first_refusal;
     Answers answers;
     for (const std::string& candidate : candidates) {
+        // Named, not a temporary: g++ 12 may destroy temporaries of a co_await operand twice.
+        VersionKey start{owner, name, candidate};
         Closure closure =
-            co_await closure_requirements(setup_.api_client, answers, {owner, name, candidate});
+            co_await closure_requirements(setup_.api_client, answers, std::move(start));
         // A closure the registry could not fully answer is trusted only for a version the user
         // already runs (or pinned); anything newer must show all it asks for.
         const bool known = candidate == pinned || candidate == last_resolved;

@@ -124,7 +124,7 @@ protected:
         std::shared_ptr<const InteropReach> reach = nullptr) {
         EngineSharedHandles shared{
             .session_id = state_->id,
-            .runtime_state = &*state_,
+            .session = std::make_shared<const ScriptSession>(script_session(*state_)),
             .current_line = current_line_,
             .event_subscribers = subscribers_,
             .singleton_keys = singletons_,

@@ -58,7 +58,7 @@ MapperResult<v8::Local<v8::Value>> op_tarvex_mapper_get_area_by_id(OpCall& call,
 
 boost::asio::awaitable<MapperResult<NewAreaObject>>
 create_area_body(MapperResult<SharedMapper> mapper, std::string name, bool ephemeral,
-                 SessionRuntimeState* session) {
+                 ActionQueue* script_actions) {
     if (!mapper) co_return std::unexpected(std::move(mapper.error()));
     const tarvex_cloud::map::AreaLifetime lifetime =
         ephemeral ? tarvex_cloud::map::AreaLifetime::Session : tarvex_cloud::map::AreaLifetime::Stored;
@@ -71,7 +71,7 @@ create_area_body(MapperResult<SharedMapper> mapper, std::string name, bool ephem
             MapperApiError::FailedToCreate{tarvex_cloud::cloud_api::cloud_error_text(created.error())}});
     }
     // Session maps are never stored, so the GUI has nothing to tie or announce for them.
-    if (!ephemeral) session->script_actions.push_back(action::MapAreaNotice{*created});
+    if (!ephemeral) script_actions->push_back(action::MapAreaNotice{*created});
     SharedAreaIndex index = loaded_area(**mapper, *created);
     if (!index) co_return std::unexpected(area_not_found());
     co_return NewAreaObject{std::move(index)};
@@ -81,7 +81,7 @@ boost::asio::awaitable<MapperResult<NewAreaObject>>
 op_tarvex_mapper_create_area(OpCall& call, TextOrEmpty name, bool ephemeral) {
     OpState& state = op_state(call);
     return create_area_body(checked_mapper(state, Grant::MapperWrite), std::move(name.text),
-                            ephemeral, &session_state(state));
+                            ephemeral, &session_state(state).script_actions);
 }
 
 // Renaming or deleting an area the snapshot lacks would be silently queued for storage, which

@@ -111,7 +111,9 @@ boost::asio::awaitable<void> forget_stored(std::shared_ptr<maps::storage::MapBac
                                            std::vector<Uuid> stored) {
     for (const Uuid& area : stored) {
         auto deleting = backend->delete_area(area);
-        if (auto deleted = co_await std::move(deleting); !deleted) {
+        // Awaited apart from the `if`: g++ 12 miscompiles a co_await in an if's initialiser.
+        auto deleted = co_await std::move(deleting);
+        if (!deleted) {
             logging::warn(kLog, "failed to delete area {} of a failed import: {}",
                           tarvex_platform::uuid::format_uuid(area),
                           tarvex_cloud::cloud_api::cloud_error_text(deleted.error()));
@@ -131,7 +133,8 @@ import_body(MapperResult<SharedMapper> mapper,
     std::vector<Uuid> stored;
     for (const tarvex_cloud::map::AreaWithDetails& area : prepared) {
         auto importing = backend->import_area(area);
-        if (auto imported = co_await std::move(importing); !imported) {
+        auto imported = co_await std::move(importing);
+        if (!imported) {
             MapperApiError failed{
                 MapperApiError::FailedToCreate{tarvex_cloud::cloud_api::cloud_error_text(imported.error())}};
             auto forgetting = forget_stored(backend, std::move(stored));
