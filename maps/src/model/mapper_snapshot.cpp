@@ -1,7 +1,7 @@
 #include "model/mapper_snapshot.hpp"
 
+#include "model/route_cell.hpp"
 #include "storage/blocking_job.hpp"
-#include "model/route_index.hpp"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 

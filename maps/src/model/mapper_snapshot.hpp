@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/area_index.hpp"
+#include "model/area_map.hpp"
 #include "model/persistent_map.hpp"
 #include "model/room_list.hpp"
 #include "uuid/uuid_hash.hpp"
@@ -142,10 +143,6 @@ struct TextAndExitsEqual {
     }
 };
 
-/// Shared between snapshots: a commit copies only the path to the area it replaces.
-using AreaMap = PersistentMap<map::AreaId, SharedAreaIndex, UuidHash, std::equal_to<>>;
-using AreaSet = boost::unordered_flat_set<map::AreaId, UuidHash>;
-using SharedAreaSet = std::shared_ptr<const AreaSet>;
 class RouteCell;
 /// The maps of the whole map's rooms (millions of keys on a big map) walk a level fewer with
 /// six hash bits a level than with the default five.
@@ -217,8 +214,8 @@ using RoomsByExternalId =
     return {entry.second, entry.first.room_number()};
 }
 /// Each room is held by its area in the same snapshot's `areas`.
-using RoomsByKey =
-    PersistentMap<map::RoomKey, const IndexedRoom*, RoomKeyHash, std::equal_to<>, kRoomMapLevelBits>;
+using RoomsByKey = PersistentMap<map::RoomKey, const IndexedRoom*, RoomKeyHash, std::equal_to<>,
+                                 kRoomMapLevelBits>;
 
 /// Everything the session's map holds at one moment. Never changed once published: every
 /// write publishes a new one sharing all it did not change (the maps share their nodes, so a
