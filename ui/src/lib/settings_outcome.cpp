@@ -11,7 +11,7 @@ namespace tarvex_ui::lib {
 namespace {
 
 namespace task = tarvex_toolkit::task;
-namespace settings_window = windows::settings_window;
+namespace settings_window = windows::settings;
 namespace outcome = settings_window::outcome;
 using AppTask = task::Task<AppMessage>;
 

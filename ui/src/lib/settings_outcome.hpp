@@ -11,8 +11,7 @@ namespace tarvex_ui::lib {
 /// settings and saves them. `window` is the settings window, which hears how a sign-out at
 /// the service went.
 [[nodiscard]] tarvex_toolkit::task::Task<AppMessage>
-act_on_settings_outcome(AppState& state, WindowId window,
-                        windows::settings_window::Outcome outcome);
+act_on_settings_outcome(AppState& state, WindowId window, windows::settings::Outcome outcome);
 
 /// Per open session, in ascending id order, a task that hands the session `settings`; the
 /// session keeps them and passes its runtime the part the runtime uses.

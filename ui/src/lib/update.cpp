@@ -23,7 +23,7 @@ namespace window = tarvex_toolkit::window;
 namespace tarvex_window = windows::tarvex_window;
 namespace automations = windows::automations;
 namespace map_editor = windows::map_editor;
-namespace settings_window = windows::settings_window;
+namespace settings_window = windows::settings;
 namespace store_message = lib::store_message;
 namespace runtime_event = tarvex_core::session::runtime::event;
 using tarvex_core::models::MapAreaPref;

@@ -112,8 +112,8 @@ Element<AppMessage> app_view(const AppState& state, WindowId id) {
         });
     }
     if (auto settings = state.settings_windows.find(id); settings != state.settings_windows.end()) {
-        return framed(windows::settings_window::settings_window_view(settings->second),
-                      [id](windows::settings_window::Message message) {
+        return framed(windows::settings::settings_window_view(settings->second),
+                      [id](windows::settings::Message message) {
                           return AppMessage(message::SettingsWindow{std::move(message), id});
                       });
     }

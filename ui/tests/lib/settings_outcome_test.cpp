@@ -11,7 +11,7 @@
 namespace tarvex_ui::lib {
 namespace {
 
-namespace settings_window = windows::settings_window;
+namespace settings_window = windows::settings;
 using ::testing::ElementsAre;
 using testing::window_id;
 

@@ -1,9 +1,9 @@
-#include "windows/settings_window/social_panel.hpp"
+#include "windows/settings/social_panel.hpp"
 
 #include "uuid/uuid.hpp"
 #include "variant/overloaded.hpp"
 
-namespace tarvex_ui::windows::settings_window::social {
+namespace tarvex_ui::windows::settings::social {
 namespace {
 
 namespace element = tarvex_toolkit::element;
@@ -79,4 +79,4 @@ element::Element<Message> social_panel_view(const State& state) {
     return panel;
 }
 
-} // namespace tarvex_ui::windows::settings_window::social
+} // namespace tarvex_ui::windows::settings::social

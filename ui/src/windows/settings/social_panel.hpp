@@ -10,7 +10,7 @@
 #include <vector>
 
 /// The Friends section: the account's friends as the cloud service lists them.
-namespace tarvex_ui::windows::settings_window::social {
+namespace tarvex_ui::windows::settings::social {
 
 namespace cloud = tarvex_ui::cloud_account;
 
@@ -43,4 +43,4 @@ using Message = std::variant<Reload, FriendsLoaded>;
 
 [[nodiscard]] tarvex_toolkit::element::Element<Message> social_panel_view(const State& state);
 
-} // namespace tarvex_ui::windows::settings_window::social
+} // namespace tarvex_ui::windows::settings::social

@@ -1,11 +1,11 @@
-#include "windows/settings_window/licenses.hpp"
+#include "windows/settings/licenses.hpp"
 
 #include "resources/embedded_table.hpp"
 
 extern "C" const TarvexEmbeddedEntry tarvex_ui_licenses[];
 extern "C" const std::uint64_t tarvex_ui_licenses_count;
 
-namespace tarvex_ui::windows::settings_window {
+namespace tarvex_ui::windows::settings {
 
 std::string_view license_notices() {
     static const std::string_view notices = [] {
@@ -16,4 +16,4 @@ std::string_view license_notices() {
     return notices;
 }
 
-} // namespace tarvex_ui::windows::settings_window
+} // namespace tarvex_ui::windows::settings

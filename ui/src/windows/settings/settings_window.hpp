@@ -7,7 +7,7 @@
 #include "task/task.hpp"
 #include "widgets/color_picker/color_picker.hpp"
 #include "window/window_id.hpp"
-#include "windows/settings_window/social_panel.hpp"
+#include "windows/settings/social_panel.hpp"
 
 #include <array>
 #include <cstdint>
@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-namespace tarvex_ui::windows::settings_window {
+namespace tarvex_ui::windows::settings {
 
 using tarvex_core::models::Settings;
 using tarvex_toolkit::window::WindowId;
@@ -268,4 +268,4 @@ struct Update {
 /// "Enter a nickname." for a blank one, the rule for one that breaks it; none for a valid one.
 [[nodiscard]] std::optional<std::string> validate_nickname(std::string_view nickname);
 
-} // namespace tarvex_ui::windows::settings_window
+} // namespace tarvex_ui::windows::settings

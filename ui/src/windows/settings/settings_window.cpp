@@ -1,14 +1,14 @@
-#include "windows/settings_window/settings_window.hpp"
+#include "windows/settings/settings_window.hpp"
 
 #include "font_list/system_fonts.hpp"
 #include "json/float_text.hpp"
-#include "windows/settings_window/account.hpp"
-#include "windows/settings_window/licenses.hpp"
-#include "windows/settings_window/preferences.hpp"
+#include "windows/settings/account.hpp"
+#include "windows/settings/licenses.hpp"
+#include "windows/settings/preferences.hpp"
 
 #include <string>
 
-namespace tarvex_ui::windows::settings_window {
+namespace tarvex_ui::windows::settings {
 namespace {
 
 namespace task = tarvex_toolkit::task;
@@ -117,4 +117,4 @@ Update settings_window_update(State& state, Message message) {
     return update_preferences(state, std::move(message));
 }
 
-} // namespace tarvex_ui::windows::settings_window
+} // namespace tarvex_ui::windows::settings

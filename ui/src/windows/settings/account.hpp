@@ -1,8 +1,8 @@
 #pragma once
 
-#include "windows/settings_window/settings_window.hpp"
+#include "windows/settings/settings_window.hpp"
 
-namespace tarvex_ui::windows::settings_window {
+namespace tarvex_ui::windows::settings {
 
 /// The sign-in, nickname, sign-out and security messages.
 [[nodiscard]] Update update_account(State& state, Message message);
@@ -10,4 +10,4 @@ namespace tarvex_ui::windows::settings_window {
 /// Starts the listing of API keys and sessions.
 [[nodiscard]] tarvex_toolkit::task::Task<Message> reload_security(const State& state);
 
-} // namespace tarvex_ui::windows::settings_window
+} // namespace tarvex_ui::windows::settings

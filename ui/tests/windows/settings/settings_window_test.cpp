@@ -1,4 +1,4 @@
-#include "windows/settings_window/settings_window.hpp"
+#include "windows/settings/settings_window.hpp"
 
 #include "cloud_account/http_service.hpp"
 #include "element/inspect.hpp"
@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace tarvex_ui::windows::settings_window {
+namespace tarvex_ui::windows::settings {
 namespace {
 
 using tarvex_core::models::Settings;
@@ -437,4 +437,4 @@ TEST_F(SettingsWindowCloudTest, FriendsAskForAVerifiedEmailInsteadOfAnError) {
 }
 
 } // namespace
-} // namespace tarvex_ui::windows::settings_window
+} // namespace tarvex_ui::windows::settings

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "windows/settings_window/settings_window.hpp"
+#include "windows/settings/settings_window.hpp"
 
-namespace tarvex_ui::windows::settings_window {
+namespace tarvex_ui::windows::settings {
 
 /// The preference messages: the inputs, their commits and the theme adjustments.
 [[nodiscard]] Update update_preferences(State& state, Message message);
 
-} // namespace tarvex_ui::windows::settings_window
+} // namespace tarvex_ui::windows::settings

@@ -2,7 +2,7 @@
 """Writes licenses.md, the notices the settings window shows, from the licence files of the
 fonts and icons under node_modules and the Debian copyright files of the libraries the program
 links. Run it again whenever a font, an icon set or a linked library changes:
-    python3 ui/src/windows/settings_window/make_licenses.py
+    python3 ui/src/windows/settings/make_licenses.py
 """
 import pathlib
 import re

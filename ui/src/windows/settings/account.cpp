@@ -1,11 +1,11 @@
-#include "windows/settings_window/account.hpp"
+#include "windows/settings/account.hpp"
 
 #include "variant/overloaded.hpp"
 
 #include <algorithm>
 #include <cctype>
 
-namespace tarvex_ui::windows::settings_window {
+namespace tarvex_ui::windows::settings {
 namespace {
 
 namespace task = tarvex_toolkit::task;
@@ -352,4 +352,4 @@ Update update_account(State& state, Message message) {
         message);
 }
 
-} // namespace tarvex_ui::windows::settings_window
+} // namespace tarvex_ui::windows::settings

@@ -1,4 +1,4 @@
-#include "windows/settings_window/preferences.hpp"
+#include "windows/settings/preferences.hpp"
 
 #include "palette/theme_palette.hpp"
 #include "prefs/theme_tweaks.hpp"
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tarvex_ui::windows::settings_window {
+namespace tarvex_ui::windows::settings {
 namespace {
 
 using tarvex_core::models::ThemeTweaks;
@@ -270,4 +270,4 @@ Update update_preferences(State& state, Message message) {
         message);
 }
 
-} // namespace tarvex_ui::windows::settings_window
+} // namespace tarvex_ui::windows::settings

@@ -4,12 +4,12 @@
 #include "prefs/theme_tweaks.hpp"
 #include "uuid/uuid.hpp"
 #include "widgets/color_picker/color_picker.hpp"
-#include "windows/settings_window/settings_window.hpp"
+#include "windows/settings/settings_window.hpp"
 
 #include <array>
 #include <string>
 
-namespace tarvex_ui::windows::settings_window {
+namespace tarvex_ui::windows::settings {
 namespace {
 
 namespace element = tarvex_toolkit::element;
@@ -356,4 +356,4 @@ Element settings_window_view(const State& state) {
         .height(element::fill);
 }
 
-} // namespace tarvex_ui::windows::settings_window
+} // namespace tarvex_ui::windows::settings
