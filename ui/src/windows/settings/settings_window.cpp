@@ -3,7 +3,7 @@
 #include "font_list/system_fonts.hpp"
 #include "json/float_text.hpp"
 #include "windows/settings/account.hpp"
-#include "windows/settings/licenses.hpp"
+#include "windows/settings/licenses/notices.hpp"
 #include "windows/settings/preferences.hpp"
 
 #include <string>
@@ -41,7 +41,8 @@ Update select_section(State& state, Section section) {
         }
         break;
     case Section::Licenses:
-        if (!state.licenses) state.licenses = tarvex_toolkit::markdown::parse(license_notices());
+        if (!state.licenses)
+            state.licenses = tarvex_toolkit::markdown::parse(licenses::license_notices());
         break;
     case Section::Account:
         break;

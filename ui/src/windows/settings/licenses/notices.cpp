@@ -1,11 +1,11 @@
-#include "windows/settings/licenses.hpp"
+#include "windows/settings/licenses/notices.hpp"
 
 #include "resources/embedded_table.hpp"
 
 extern "C" const TarvexEmbeddedEntry tarvex_ui_licenses[];
 extern "C" const std::uint64_t tarvex_ui_licenses_count;
 
-namespace tarvex_ui::windows::settings {
+namespace tarvex_ui::windows::settings::licenses {
 
 std::string_view license_notices() {
     static const std::string_view notices = [] {
@@ -16,4 +16,4 @@ std::string_view license_notices() {
     return notices;
 }
 
-} // namespace tarvex_ui::windows::settings
+} // namespace tarvex_ui::windows::settings::licenses

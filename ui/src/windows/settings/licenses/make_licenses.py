@@ -2,13 +2,13 @@
 """Writes licenses.md, the notices the settings window shows, from the licence files of the
 fonts and icons under node_modules and the Debian copyright files of the libraries the program
 links. Run it again whenever a font, an icon set or a linked library changes:
-    python3 ui/src/windows/settings/make_licenses.py
+    python3 ui/src/windows/settings/licenses/make_licenses.py
 """
 import pathlib
 import re
 import subprocess
 
-ROOT = pathlib.Path(__file__).resolve().parents[4]
+ROOT = pathlib.Path(__file__).resolve().parents[5]
 NPM = ROOT / "node_modules"
 DOC = pathlib.Path("/usr/share/doc")
 PREFIX_DOC = ROOT / "third_party/prefix/usr/share/doc"
