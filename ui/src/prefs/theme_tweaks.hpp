@@ -6,6 +6,7 @@
 #include "session/color.hpp"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarvex_ui::prefs {
@@ -16,6 +17,13 @@ namespace tarvex_ui::prefs {
 /// Slider values outside -1..1 act as the nearest end.
 [[nodiscard]] TerminalPalette theme_apply_tweaks(const TerminalPalette& base,
                                                  const tarvex_core::models::ThemeTweaks& tweaks);
+
+/// Whether `tweaks` leave a theme as it is: every slider at 0 and no override.
+[[nodiscard]] bool is_neutral(const tarvex_core::models::ThemeTweaks& tweaks);
+
+/// The key the chosen theme's tweaks are stored under: the theme's name as the theme table
+/// writes it, whatever case the user typed (the default theme's for an unknown name).
+[[nodiscard]] std::string theme_tweaks_key(const tarvex_core::models::Settings& settings);
 
 /// The chosen theme (the default for an unknown name) with the tweaks stored under its table
 /// name; a neutral entry (all zero, no overrides) leaves the theme as it is.

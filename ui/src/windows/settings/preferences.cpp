@@ -1,6 +1,5 @@
 #include "windows/settings/preferences.hpp"
 
-#include "palette/theme_palette.hpp"
 #include "prefs/theme_tweaks.hpp"
 #include "variant/overloaded.hpp"
 
@@ -61,26 +60,16 @@ Update apply(State& state, SettingsEdit edit, bool delete_seed = false) {
 
 Update unchanged() { return {{}, std::monostate{}}; }
 
-// Keyed by the theme's name as the theme table writes it, whatever case the user typed.
-std::string tweaks_key(const Settings& settings) {
-    return std::string(tarvex_theme::palette::theme_find(settings.theme).name);
-}
-
 ThemeTweaks& current_tweaks(Settings& settings) {
-    return settings.theme_tweaks[tweaks_key(settings)];
-}
-
-bool is_neutral(const ThemeTweaks& tweaks) {
-    return tweaks.background == 0 && tweaks.brightness == 0 && tweaks.contrast == 0 &&
-           tweaks.saturation == 0 && tweaks.overrides.empty();
+    return settings.theme_tweaks[prefs::theme_tweaks_key(settings)];
 }
 
 // Hands the application the working theme's whole tweak record; an all-default record is
 // dropped instead, so an untouched theme leaves no trace in the saved settings.
 Update apply_appearance(State& state) {
-    const std::string key = tweaks_key(state.working);
+    const std::string key = prefs::theme_tweaks_key(state.working);
     const auto found = state.working.theme_tweaks.find(key);
-    if (found == state.working.theme_tweaks.end() || is_neutral(found->second)) {
+    if (found == state.working.theme_tweaks.end() || prefs::is_neutral(found->second)) {
         return apply(state, [key](Settings& settings) { settings.theme_tweaks.erase(key); });
     }
     return apply(state, [key, tweaks = found->second](Settings& settings) {
@@ -118,7 +107,7 @@ Update reset_color_slot(State& state) {
     if (!state.color_picker) return unchanged();
     const std::string slot = std::move(state.color_picker->slot);
     state.color_picker.reset();
-    if (auto found = state.working.theme_tweaks.find(tweaks_key(state.working));
+    if (auto found = state.working.theme_tweaks.find(prefs::theme_tweaks_key(state.working));
         found != state.working.theme_tweaks.end()) {
         found->second.overrides.erase(slot);
     }

@@ -165,8 +165,8 @@ Element swatch(std::string_view slot, const tarvex_toolkit::element::Color& colo
 
 // The adjustment sliders, the palette's slots and, for the chosen slot, the colour picker.
 Element theme_editor(const State& state) {
-    const auto tweaks_found = state.working.theme_tweaks.find(
-        std::string(tarvex_theme::palette::theme_find(state.working.theme).name));
+    const auto tweaks_found =
+        state.working.theme_tweaks.find(prefs::theme_tweaks_key(state.working));
     const tarvex_core::models::ThemeTweaks tweaks = tweaks_found == state.working.theme_tweaks.end()
                                                         ? tarvex_core::models::ThemeTweaks{}
                                                         : tweaks_found->second;
