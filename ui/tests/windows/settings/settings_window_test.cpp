@@ -115,19 +115,30 @@ TEST(SettingsWindow, ThemeTweaksApplyOnCommitUnderTheThemesTableName) {
 TEST(SettingsWindow, NeutralTweaksLeaveNoEntryButAnOverrideKeepsIt) {
     State state = window_state();
     (void)settings_window_update(state, TweakChanged{0.5F, Tweak::Brightness});
-    (void)settings_window_update(state, TweakCommitted{});
+    const auto tweaked = edited(settings_window_update(state, TweakCommitted{}).outcome);
+    ASSERT_TRUE(tweaked.has_value());
+    ASSERT_TRUE(tweaked->theme_tweaks.contains("Tarvex"));
+    EXPECT_EQ(tweaked->theme_tweaks.at("Tarvex").brightness, 0.5F);
+
+    // Back at neutral, the saved settings lose the entry instead of keeping zeros.
     (void)settings_window_update(state, TweakChanged{0.0F, Tweak::Brightness});
-    Settings saved;
-    saved.theme_tweaks["Tarvex"].brightness = 0.5F;
-    const auto back = edited(settings_window_update(state, TweakCommitted{}).outcome, saved);
-    EXPECT_FALSE(back->theme_tweaks.contains("Tarvex"));
+    const auto neutral = edited(settings_window_update(state, TweakCommitted{}).outcome, *tweaked);
+    ASSERT_TRUE(neutral.has_value());
+    EXPECT_FALSE(neutral->theme_tweaks.contains("Tarvex"));
     EXPECT_FALSE(state.working.theme_tweaks.contains("Tarvex"));
 
+    // An override is no neutral tweak: with every slider reset, the entry stays for it.
+    using widgets::color_picker::PickerPart;
     (void)settings_window_update(state, ColorSlotClicked{"warn"});
-    (void)settings_window_update(
-        state, ColorPicked{{widgets::color_picker::PickerPart::Hue, true, 120, 0}});
-    const auto kept = edited(settings_window_update(state, TweaksReset{}).outcome);
-    EXPECT_TRUE(kept->theme_tweaks.contains("Tarvex"));
+    (void)settings_window_update(state,
+                                 ColorPicked{{PickerPart::SaturationValue, false, 1.0F, 1.0F}});
+    (void)settings_window_update(state, ColorPicked{{PickerPart::Hue, true, 120, 0}});
+    const auto kept = edited(settings_window_update(state, TweaksReset{}).outcome, *neutral);
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_TRUE(kept->theme_tweaks.contains("Tarvex"));
+    tarvex_core::models::ThemeTweaks only_the_override;
+    only_the_override.overrides["warn"] = "#00ff00";
+    EXPECT_EQ(kept->theme_tweaks.at("Tarvex"), only_the_override);
 }
 
 TEST(SettingsWindow, ColourPickerEditsTheChosenSlotsOverride) {
