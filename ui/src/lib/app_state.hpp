@@ -8,7 +8,7 @@
 #include "window/window_id.hpp"
 #include "windows/automations/automations_window.hpp"
 #include "windows/map_editor/map_editor_window.hpp"
-#include "windows/settings/settings_window.hpp"
+#include "windows/settings/window.hpp"
 #include "windows/tarvex_window/main_window.hpp"
 
 #include <chrono>

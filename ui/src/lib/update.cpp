@@ -265,7 +265,8 @@ AppTask route(AppState& state, message::SettingsWindow routed) {
     AppTask own = std::move(result.task).map([id](settings_window::Message message) {
         return AppMessage(message::SettingsWindow{std::move(message), id});
     });
-    return batch({std::move(own), act_on_settings_outcome(state, id, std::move(result.outcome))});
+    if (!result.request) return own;
+    return batch({std::move(own), act_on_settings_outcome(state, id, std::move(*result.request))});
 }
 
 // Window lifecycle.
@@ -452,7 +453,7 @@ AppTask handle(AppState& state, message::OpenSettingsWindow) {
     if (!state.settings_windows.empty()) {
         return window::gain_focus(state.settings_windows.begin()->first);
     }
-    return window::open(settings_window_settings(),
+    return window::open(settings_window::settings_window_settings(),
                         [](WindowId id) { return AppMessage(message::SettingsWindowOpened{id}); })
         .task;
 }

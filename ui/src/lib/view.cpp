@@ -128,7 +128,9 @@ std::string app_title(const AppState& state, WindowId id) {
     if (auto editor = state.map_editor_windows.find(id); editor != state.map_editor_windows.end()) {
         return "tarvex map editor - " + editor->second.server_name;
     }
-    if (state.settings_windows.contains(id)) return "tarvex settings";
+    if (auto settings = state.settings_windows.find(id); settings != state.settings_windows.end()) {
+        return windows::settings::settings_window_title(settings->second);
+    }
     return "tarvex";
 }
 

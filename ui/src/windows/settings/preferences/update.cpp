@@ -1,17 +1,20 @@
-#include "windows/settings/preferences.hpp"
+#include "windows/settings/preferences/update.hpp"
 
+#include "json/float_text.hpp"
 #include "prefs/theme_tweaks.hpp"
+#include "text/ascii.hpp"
 #include "variant/overloaded.hpp"
+#include "windows/settings/preferences/tasks.hpp"
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 
-namespace tarvex_ui::windows::settings {
+namespace tarvex_ui::windows::settings::preferences {
 namespace {
 
 using tarvex_core::models::ThemeTweaks;
-using tarvex_platform::variant::Overloaded;
+using tarvex_platform::text::trim_ascii_white_space;
+namespace color_picker = widgets::color_picker;
 
 constexpr float kMinFontSize = 8.0F;
 constexpr float kMaxFontSize = 40.0F;
@@ -21,10 +24,14 @@ constexpr std::uint64_t kMinScrollback = 100;
 constexpr std::uint64_t kMaxScrollback = 10'000'000;
 constexpr std::size_t kMaxSeparatorCharacters = 4;
 
-std::string_view trimmed_text(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+// Shown for a name that is no palette slot.
+constexpr color_picker::Color kUnknownSlotColor{0.5F, 0.5F, 0.5F, 1};
+
+std::string font_size_text(float size) {
+    std::string text;
+    tarvex_platform::json::append_float(text, size);
+    if (text.ends_with(".0")) text.resize(text.size() - 2);
+    return text;
 }
 
 // The whole text as a number of type T, or none.
@@ -53,12 +60,28 @@ std::string first_characters(std::string_view text, std::size_t count) {
     return std::string(text.substr(0, end));
 }
 
-Update apply(State& state, SettingsEdit edit, bool delete_seed = false) {
-    edit(state.working);
-    return {{}, outcome::SettingsChanged{std::move(edit), delete_seed}};
+Update unchanged() { return {.task = {}, .request = std::nullopt}; }
+
+Update apply_change(State& state, request::SettingsChanged change) {
+    change.edit(state.working);
+    return {.task = {}, .request = std::move(change)};
 }
 
-Update unchanged() { return {{}, std::monostate{}}; }
+Update apply(State& state, SettingsEdit edit) {
+    return apply_change(state, {.edit = std::move(edit), .delete_update_check_seed = false});
+}
+
+template <typename T> Update set_field(State& state, T Settings::*field, T value) {
+    return apply(
+        state, [field, value = std::move(value)](Settings& settings) { settings.*field = value; });
+}
+
+// The automatic check's setting takes the seed of the checks with it.
+Update set_auto_update_check(State& state, bool on) {
+    return apply_change(state,
+                        {.edit = [on](Settings& settings) { settings.auto_check_for_updates = on; },
+                         .delete_update_check_seed = true});
+}
 
 ThemeTweaks& current_tweaks(Settings& settings) {
     return settings.theme_tweaks[prefs::theme_tweaks_key(settings)];
@@ -77,8 +100,27 @@ Update apply_appearance(State& state) {
     });
 }
 
-// Shown for a name that is no palette slot.
-constexpr widgets::color_picker::Color kUnknownSlotColor{0.5F, 0.5F, 0.5F, 1};
+float& tweak_field(ThemeTweaks& tweaks, Tweak which) {
+    switch (which) {
+    case Tweak::Brightness:
+        return tweaks.brightness;
+    case Tweak::Contrast:
+        return tweaks.contrast;
+    case Tweak::Saturation:
+        return tweaks.saturation;
+    case Tweak::Background:
+        return tweaks.background;
+    }
+    return tweaks.brightness;
+}
+
+Update reset_tweaks(State& state) {
+    ThemeTweaks& tweaks = current_tweaks(state.working);
+    for (Tweak which : {Tweak::Brightness, Tweak::Contrast, Tweak::Saturation, Tweak::Background}) {
+        tweak_field(tweaks, which) = 0;
+    }
+    return apply_appearance(state);
+}
 
 Update click_color_slot(State& state, std::string slot) {
     if (state.color_picker && state.color_picker->slot == slot) {
@@ -87,18 +129,17 @@ Update click_color_slot(State& state, std::string slot) {
     }
     const prefs::TerminalPalette palette = prefs::effective_palette(state.working);
     const auto color = prefs::theme_color_slot_get(palette, slot).value_or(kUnknownSlotColor);
-    state.color_picker =
-        ColorPickerState{std::move(slot), widgets::color_picker::rgb_to_hsv(color)};
+    state.color_picker = ColorPickerState{std::move(slot), color_picker::rgb_to_hsv(color)};
     return unchanged();
 }
 
 // A drag moves the override along without telling anyone; the release applies it.
-Update pick_color(State& state, widgets::color_picker::ColorPickerEdit edit) {
+Update pick_color(State& state, color_picker::ColorPickerEdit edit) {
     if (!state.color_picker) return unchanged();
     ColorPickerState& picker = *state.color_picker;
-    const auto picked = widgets::color_picker::color_picker_apply_hsv(picker.hsv, edit);
-    current_tweaks(state.working).overrides[picker.slot] = widgets::color_picker::rgb_to_hex(
-        picked.value_or(widgets::color_picker::hsv_to_rgb(picker.hsv)));
+    const auto picked = color_picker::color_picker_apply_hsv(picker.hsv, edit);
+    current_tweaks(state.working).overrides[picker.slot] =
+        color_picker::rgb_to_hex(picked.value_or(color_picker::hsv_to_rgb(picker.hsv)));
     if (!picked) return unchanged();
     return apply_appearance(state);
 }
@@ -114,8 +155,14 @@ Update reset_color_slot(State& state) {
     return apply_appearance(state);
 }
 
+Update clear_overrides(State& state) {
+    state.color_picker.reset();
+    current_tweaks(state.working).overrides.clear();
+    return apply_appearance(state);
+}
+
 Update commit_font_size(State& state) {
-    const auto size = parse_number<float>(trimmed_text(state.font_size_text));
+    const auto size = parse_number<float>(trim_ascii_white_space(state.font_size_text));
     if (!size || !std::isfinite(*size) || *size < kMinFontSize || *size > kMaxFontSize) {
         return unchanged();
     }
@@ -123,7 +170,7 @@ Update commit_font_size(State& state) {
 }
 
 Update commit_line_length(State& state) {
-    const std::string_view text = trimmed_text(state.line_length_text);
+    const std::string_view text = trim_ascii_white_space(state.line_length_text);
     if (text.empty()) {
         return apply(state, [](Settings& settings) { settings.terminal_line_length.reset(); });
     }
@@ -134,48 +181,50 @@ Update commit_line_length(State& state) {
 }
 
 Update commit_scrollback(State& state) {
-    const auto lines = parse_u64_text(trimmed_text(state.scrollback_text));
+    const auto lines = parse_u64_text(trim_ascii_white_space(state.scrollback_text));
     if (!lines || *lines < kMinScrollback || *lines > kMaxScrollback) return unchanged();
     return apply(state,
                  [lines = *lines](Settings& settings) { settings.scrollback_length = lines; });
 }
 
-template <typename T> Update set_field(State& state, T Settings::*field, T value) {
-    return apply(
-        state, [field, value = std::move(value)](Settings& settings) { settings.*field = value; });
-}
-
-float& tweak_field(ThemeTweaks& tweaks, Tweak which) {
-    switch (which) {
-    case Tweak::Brightness:
-        return tweaks.brightness;
-    case Tweak::Contrast:
-        return tweaks.contrast;
-    case Tweak::Saturation:
-        return tweaks.saturation;
-    case Tweak::Background:
-        return tweaks.background;
-    }
-    return tweaks.brightness;
+// Keeps the text of an input; it reaches the settings when committed.
+Update keep_text(std::string& field, std::string text) {
+    field = std::move(text);
+    return unchanged();
 }
 
 } // namespace
 
-Update update_preferences(State& state, Message message) {
+State make_state(Settings settings) {
+    State state;
+    state.font_size_text = font_size_text(settings.terminal_font_size);
+    state.line_length_text =
+        settings.terminal_line_length ? std::to_string(*settings.terminal_line_length) : "";
+    state.scrollback_text = std::to_string(settings.scrollback_length);
+    state.separator_text = settings.command_separator;
+    state.prefix_text = settings.raw_line_prefix;
+    state.working = std::move(settings);
+    return state;
+}
+
+tarvex_toolkit::task::Task<Message> preferences_open(const State& state) {
+    if (state.system_fonts) return {};
+    return load_system_fonts();
+}
+
+Update preferences_update(State& state, Message message) {
     return std::visit(
-        Overloaded{
+        tarvex_platform::variant::Overloaded{
             [&](FontFamilySelected& selected) {
                 return set_field(state, &Settings::terminal_font_family,
                                  std::move(selected.family));
             },
             [&](FontSizeInput& input) {
-                state.font_size_text = std::move(input.text);
-                return unchanged();
+                return keep_text(state.font_size_text, std::move(input.text));
             },
             [&](FontSizeCommit&) { return commit_font_size(state); },
             [&](LineLengthInput& input) {
-                state.line_length_text = std::move(input.text);
-                return unchanged();
+                return keep_text(state.line_length_text, std::move(input.text));
             },
             [&](LineLengthCommit&) { return commit_line_length(state); },
             [&](ThemeSelected& selected) {
@@ -183,8 +232,7 @@ Update update_preferences(State& state, Message message) {
                 return set_field(state, &Settings::theme, std::move(selected.theme));
             },
             [&](ScrollbackInput& input) {
-                state.scrollback_text = std::move(input.text);
-                return unchanged();
+                return keep_text(state.scrollback_text, std::move(input.text));
             },
             [&](ScrollbackCommit&) { return commit_scrollback(state); },
             [&](SeparatorInput& input) {
@@ -217,9 +265,7 @@ Update update_preferences(State& state, Message message) {
                 return set_field(state, &Settings::advanced_scripting_features, toggled.on);
             },
             [&](AutoUpdateCheckToggled& toggled) {
-                return apply(
-                    state, [on = toggled.on](Settings& s) { s.auto_check_for_updates = on; },
-                    /*delete_seed=*/true);
+                return set_auto_update_check(state, toggled.on);
             },
             [&](SystemFontsLoaded& loaded) {
                 state.system_fonts = std::move(loaded.families);
@@ -236,27 +282,15 @@ Update update_preferences(State& state, Message message) {
                 return unchanged();
             },
             [&](TweakCommitted&) { return apply_appearance(state); },
-            [&](TweaksReset&) {
-                ThemeTweaks& tweaks = current_tweaks(state.working);
-                for (Tweak which :
-                     {Tweak::Brightness, Tweak::Contrast, Tweak::Saturation, Tweak::Background}) {
-                    tweak_field(tweaks, which) = 0;
-                }
-                return apply_appearance(state);
-            },
+            [&](TweaksReset&) { return reset_tweaks(state); },
             [&](ColorSlotClicked& clicked) {
                 return click_color_slot(state, std::move(clicked.slot));
             },
             [&](ColorPicked& picked) { return pick_color(state, picked.edit); },
             [&](ColorSlotReset&) { return reset_color_slot(state); },
-            [&](OverridesCleared&) {
-                state.color_picker.reset();
-                current_tweaks(state.working).overrides.clear();
-                return apply_appearance(state);
-            },
-            [](auto&) { return unchanged(); },
+            [&](OverridesCleared&) { return clear_overrides(state); },
         },
         message);
 }
 
-} // namespace tarvex_ui::windows::settings
+} // namespace tarvex_ui::windows::settings::preferences

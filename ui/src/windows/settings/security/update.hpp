@@ -1,0 +1,13 @@
+#pragma once
+
+#include "task/task.hpp"
+#include "windows/settings/security/message.hpp"
+
+namespace tarvex_ui::windows::settings::security {
+
+/// Entering the section: lists the keys and sessions unless the keys already are.
+[[nodiscard]] tarvex_toolkit::task::Task<Message> security_open(const State& state);
+
+[[nodiscard]] tarvex_toolkit::task::Task<Message> security_update(State& state, Message message);
+
+} // namespace tarvex_ui::windows::settings::security
