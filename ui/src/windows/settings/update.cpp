@@ -17,7 +17,8 @@ template <typename Wrapper, typename M> Update lifted(Task<M> task) {
     return {.task = std::move(task).map(wrapped_in<Wrapper>()), .request = std::nullopt};
 }
 
-// Every request of a section is one of the window's.
+// Every request of a section is one of the window's: the conversion is no catch-all, since a
+// section request the window's list lacks does not compile.
 template <typename Wrapper, typename M, typename SectionRequest>
 Update lifted(WindowUpdate<M, SectionRequest> update) {
     Update window_update = lifted<Wrapper>(std::move(update.task));
@@ -27,6 +28,8 @@ Update lifted(WindowUpdate<M, SectionRequest> update) {
     return window_update;
 }
 
+// A sign-in or sign-out makes the keys, sessions and friends listed for the account before
+// someone else's.
 bool changes_account(const account::Request& request) {
     return std::visit(Overloaded{
                           [](const account::request::SignedIn&) { return true; },

@@ -4,7 +4,7 @@
 
 namespace tarvex_ui::windows::settings::social {
 
-tarvex_toolkit::task::Task<Message> list_friends(const cloud::CloudAccountHandle& cloud) {
+Task list_friends(const cloud::CloudAccountHandle& cloud) {
     return call_cloud<Message>(
         cloud, "list_friends",
         [](const cloud::CloudApiClient& client) { return client.list_friends(); },

@@ -5,8 +5,9 @@
 
 namespace tarvex_ui::windows::settings::social {
 
+using Task = tarvex_toolkit::task::Task<Message>;
+
 /// Lists the account's friends; answers `FriendsLoaded`.
-[[nodiscard]] tarvex_toolkit::task::Task<Message>
-list_friends(const cloud::CloudAccountHandle& cloud);
+[[nodiscard]] Task list_friends(const cloud::CloudAccountHandle& cloud);
 
 } // namespace tarvex_ui::windows::settings::social

@@ -6,8 +6,6 @@
 namespace tarvex_ui::windows::settings::social {
 namespace {
 
-using Task = tarvex_toolkit::task::Task<Message>;
-
 Task reload(State& state) {
     state.loading = true;
     return list_friends(state.cloud);

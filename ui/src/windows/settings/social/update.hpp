@@ -9,6 +9,8 @@ namespace tarvex_ui::windows::settings::social {
 /// waiting for one; otherwise nothing.
 [[nodiscard]] tarvex_toolkit::task::Task<Message> social_panel_open(State& state);
 
+/// Handles one message: a reload asks the service again, an answer shows the list or why
+/// there is none.
 [[nodiscard]] tarvex_toolkit::task::Task<Message> social_panel_update(State& state,
                                                                       Message message);
 
