@@ -12,7 +12,7 @@ namespace tarvex_ui::prefs {
 namespace {
 
 namespace picker = widgets::color_picker;
-using tarvex_core::models::ThemeTweaks;
+using tarvex_records::settings::ThemeTweaks;
 
 constexpr float kSurfaceShiftScale = 0.35F;
 constexpr float kBrightnessScale = 0.25F;
@@ -124,11 +124,11 @@ bool is_neutral(const ThemeTweaks& tweaks) {
            tweaks.saturation == 0 && tweaks.overrides.empty();
 }
 
-std::string theme_tweaks_key(const tarvex_core::models::Settings& settings) {
+std::string theme_tweaks_key(const tarvex_records::settings::Settings& settings) {
     return std::string(theme_find(settings.theme).name);
 }
 
-TerminalPalette effective_palette(const tarvex_core::models::Settings& settings) {
+TerminalPalette effective_palette(const tarvex_records::settings::Settings& settings) {
     const TerminalPalette& theme = theme_find(settings.theme);
     auto tweaks = settings.theme_tweaks.find(std::string(theme.name));
     if (tweaks == settings.theme_tweaks.end() || is_neutral(tweaks->second)) return theme;
@@ -136,8 +136,8 @@ TerminalPalette effective_palette(const tarvex_core::models::Settings& settings)
 }
 
 Color theme_resolve_color(const TerminalPalette& palette,
-                          const tarvex_core::session::Color& color) {
-    using Span = tarvex_core::session::Color;
+                          const tarvex_records::terminal_text::Color& color) {
+    using Span = tarvex_records::terminal_text::Color;
     // Bold default text below this summed channel distance from the background is unreadable.
     constexpr float kMinBoldDistance = 0.3F;
     const Color& background = palette.background;
@@ -172,10 +172,10 @@ Color theme_resolve_color(const TerminalPalette& palette,
                       color.value);
 }
 
-tarvex_core::models::ScriptPalette
-theme_palette_hex_list(const tarvex_core::models::Settings& settings) {
+tarvex_records::settings::ScriptPalette
+theme_palette_hex_list(const tarvex_records::settings::Settings& settings) {
     const TerminalPalette palette = effective_palette(settings);
-    tarvex_core::models::ScriptPalette script;
+    tarvex_records::settings::ScriptPalette script;
     std::ranges::transform(palette.ansi, script.ansi.begin(), picker::rgb_to_hex);
     script.foreground = picker::rgb_to_hex(palette.foreground);
     script.background = picker::rgb_to_hex(palette.background);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "models/script_settings.hpp"
-#include "models/settings.hpp"
 #include "prefs/terminal_themes.hpp"
-#include "session/color.hpp"
+#include "settings/script_settings.hpp"
+#include "settings/settings.hpp"
+#include "terminal_text/color.hpp"
 
 #include <optional>
 #include <string>
@@ -15,30 +15,31 @@ namespace tarvex_ui::prefs {
 /// colour's brightness, saturation and contrast against the background changed, then single
 /// slots replaced by the overrides that parse ("accent" and unknown keys are skipped).
 /// Slider values outside -1..1 act as the nearest end.
-[[nodiscard]] TerminalPalette theme_apply_tweaks(const TerminalPalette& base,
-                                                 const tarvex_core::models::ThemeTweaks& tweaks);
+[[nodiscard]] TerminalPalette
+theme_apply_tweaks(const TerminalPalette& base,
+                   const tarvex_records::settings::ThemeTweaks& tweaks);
 
 /// Whether `tweaks` leave a theme as it is: every slider at 0 and no override.
-[[nodiscard]] bool is_neutral(const tarvex_core::models::ThemeTweaks& tweaks);
+[[nodiscard]] bool is_neutral(const tarvex_records::settings::ThemeTweaks& tweaks);
 
 /// The key the chosen theme's tweaks are stored under: the theme's name as the theme table
 /// writes it, whatever case the user typed (the default theme's for an unknown name).
-[[nodiscard]] std::string theme_tweaks_key(const tarvex_core::models::Settings& settings);
+[[nodiscard]] std::string theme_tweaks_key(const tarvex_records::settings::Settings& settings);
 
 /// The chosen theme (the default for an unknown name) with the tweaks stored under its table
 /// name; a neutral entry (all zero, no overrides) leaves the theme as it is.
-[[nodiscard]] TerminalPalette effective_palette(const tarvex_core::models::Settings& settings);
+[[nodiscard]] TerminalPalette effective_palette(const tarvex_records::settings::Settings& settings);
 
 /// The effective palette as "#rrggbb" texts for scripts; `accent` only when the theme has one.
-[[nodiscard]] tarvex_core::models::ScriptPalette
-theme_palette_hex_list(const tarvex_core::models::Settings& settings);
+[[nodiscard]] tarvex_records::settings::ScriptPalette
+theme_palette_hex_list(const tarvex_records::settings::Settings& settings);
 
 /// The colour a style run of received text is drawn in. True colours are mapped between the
 /// palette's background and its bright red, green and blue, so (0, 0, 0) is the background;
 /// bold default text uses bright white unless that is too close to the background to read;
 /// the default background is transparent (the pane's own background shows).
 [[nodiscard]] Color theme_resolve_color(const TerminalPalette& palette,
-                                        const tarvex_core::session::Color& color);
+                                        const tarvex_records::terminal_text::Color& color);
 
 /// A colour text of an override: "#rgb", "#rrggbb" or "#rrggbbaa" (hexadecimal digits in
 /// either case); none for anything else.

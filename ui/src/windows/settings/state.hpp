@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud_account/account.hpp"
-#include "models/settings.hpp"
+#include "settings/settings.hpp"
 #include "window/window_id.hpp"
 #include "windows/settings/account/state.hpp"
 #include "windows/settings/licenses/state.hpp"
@@ -13,7 +13,7 @@
 
 namespace tarvex_ui::windows::settings {
 
-using tarvex_core::models::Settings;
+using tarvex_records::settings::Settings;
 using tarvex_toolkit::window::WindowId;
 
 enum class Section { Account, Preferences, Security, Friends, Licenses };

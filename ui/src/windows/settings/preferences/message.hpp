@@ -36,7 +36,7 @@ struct PrefixInput {
 };
 struct PrefixCommit {};
 struct InputBehaviorSelected {
-    tarvex_core::models::CommandInputBehavior behavior{};
+    tarvex_records::settings::CommandInputBehavior behavior{};
 };
 struct HidePaneHeadersToggled {
     bool on = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/settings.hpp"
+#include "settings/settings.hpp"
 #include "widgets/color_picker/color_picker.hpp"
 
 #include <optional>
@@ -11,7 +11,7 @@
 /// of its inputs, which reach the settings when committed.
 namespace tarvex_ui::windows::settings::preferences {
 
-using tarvex_core::models::Settings;
+using tarvex_records::settings::Settings;
 
 /// The palette slot whose colour the picker edits, and the colour being picked.
 struct ColorPickerState {

@@ -12,8 +12,8 @@
 namespace tarvex_ui::windows::settings::preferences {
 namespace {
 
-using tarvex_core::models::ThemeTweaks;
 using tarvex_platform::text::trim_ascii_white_space;
+using tarvex_records::settings::ThemeTweaks;
 namespace color_picker = widgets::color_picker;
 
 constexpr float kMinFontSize = 8.0F;

@@ -92,9 +92,9 @@ Element swatches(const State& state) {
 // The adjustment sliders, the palette's slots and, for the chosen slot, the colour picker.
 Element theme_editor(const State& state) {
     const auto found = state.working.theme_tweaks.find(prefs::theme_tweaks_key(state.working));
-    const tarvex_core::models::ThemeTweaks tweaks = found == state.working.theme_tweaks.end()
-                                                        ? tarvex_core::models::ThemeTweaks{}
-                                                        : found->second;
+    const tarvex_records::settings::ThemeTweaks tweaks =
+        found == state.working.theme_tweaks.end() ? tarvex_records::settings::ThemeTweaks{}
+                                                  : found->second;
     auto editor =
         element::column<Message>({tweak_slider("Brightness", "settings-preferences-brightness",
                                                Tweak::Brightness, tweaks.brightness),

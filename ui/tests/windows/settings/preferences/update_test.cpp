@@ -120,7 +120,7 @@ TEST(SettingsWindow, NeutralTweaksLeaveNoEntryButAnOverrideKeepsIt) {
     const auto kept = edited(preferences_update(state, TweaksReset{}).request, *neutral);
     ASSERT_TRUE(kept.has_value());
     ASSERT_TRUE(kept->theme_tweaks.contains("Tarvex"));
-    tarvex_core::models::ThemeTweaks only_the_override;
+    tarvex_records::settings::ThemeTweaks only_the_override;
     only_the_override.overrides["warn"] = "#00ff00";
     EXPECT_EQ(kept->theme_tweaks.at("Tarvex"), only_the_override);
 }
