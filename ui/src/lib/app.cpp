@@ -25,9 +25,6 @@ window::Settings automations_window_settings() {
 window::Settings map_editor_window_settings() {
     return settings_of({600, 400}, window::Decorations::System);
 }
-window::Settings settings_window_settings() {
-    return settings_of({640, 480}, window::Decorations::System);
-}
 
 tarvex_toolkit::runner::Application<AppState, AppMessage>
 application(BootOptions options,

@@ -37,7 +37,6 @@ struct BootOptions {
 [[nodiscard]] tarvex_toolkit::window::Settings main_window_settings();
 [[nodiscard]] tarvex_toolkit::window::Settings automations_window_settings();
 [[nodiscard]] tarvex_toolkit::window::Settings map_editor_window_settings();
-[[nodiscard]] tarvex_toolkit::window::Settings settings_window_settings();
 
 /// The first state: reads settings, map preferences and scopes, migrates the shared local map
 /// store, restores the cloud session, and returns the tasks that open the first main window

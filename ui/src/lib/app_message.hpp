@@ -6,7 +6,7 @@
 #include "window/window_id.hpp"
 #include "windows/automations/automations_window.hpp"
 #include "windows/map_editor/map_editor_window.hpp"
-#include "windows/settings_window/settings_window.hpp"
+#include "windows/settings/window.hpp"
 #include "windows/tarvex_window/main_window.hpp"
 
 #include <cstdint>
@@ -108,7 +108,7 @@ struct OpenMapEditorWindow {
     SharedText server_name;
 };
 struct SettingsWindow {
-    windows::settings_window::Message message;
+    windows::settings::Message message;
     WindowId id;
 };
 struct SettingsWindowOpened {

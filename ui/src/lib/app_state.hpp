@@ -8,7 +8,7 @@
 #include "window/window_id.hpp"
 #include "windows/automations/automations_window.hpp"
 #include "windows/map_editor/map_editor_window.hpp"
-#include "windows/settings_window/settings_window.hpp"
+#include "windows/settings/window.hpp"
 #include "windows/tarvex_window/main_window.hpp"
 
 #include <chrono>
@@ -74,7 +74,7 @@ struct AppState {
     std::map<WindowId, windows::tarvex_window::State> main_windows;
     std::map<WindowId, windows::automations::State> automations_windows;
     std::map<WindowId, windows::map_editor::State> map_editor_windows;
-    std::map<WindowId, windows::settings_window::State> settings_windows;
+    std::map<WindowId, windows::settings::State> settings_windows;
     AppServices services;
 };
 

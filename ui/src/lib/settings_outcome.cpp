@@ -11,8 +11,8 @@ namespace tarvex_ui::lib {
 namespace {
 
 namespace task = tarvex_toolkit::task;
-namespace settings_window = windows::settings_window;
-namespace outcome = settings_window::outcome;
+namespace settings_window = windows::settings;
+namespace outcome = settings_window::request;
 using AppTask = task::Task<AppMessage>;
 
 AppTask signed_in(AppState& state, outcome::SignedIn in) {
@@ -51,7 +51,9 @@ AppTask signed_out(AppState& state, WindowId window, outcome::SignedOut out) {
         },
         [window](cloud_account::CloudResult<void> result) {
             return AppMessage(message::SettingsWindow{
-                settings_window::SignOutFinished{std::move(result)}, window});
+                settings_window::Account{
+                    settings_window::account::SignOutFinished{std::move(result)}},
+                window});
         });
     return task::batch<AppMessage>({std::move(remote), std::move(local)});
 }
@@ -89,9 +91,8 @@ AppTask settings_changed(AppState& state, outcome::SettingsChanged changed) {
 
 } // namespace
 
-AppTask act_on_settings_outcome(AppState& state, WindowId window, settings_window::Outcome result) {
+AppTask act_on_settings_outcome(AppState& state, WindowId window, settings_window::Request result) {
     return std::visit(tarvex_platform::variant::Overloaded{
-                          [](std::monostate&) { return AppTask(); },
                           [&](outcome::SignedIn& in) { return signed_in(state, std::move(in)); },
                           [&](outcome::SignedOut& out) { return signed_out(state, window, out); },
                           [&](outcome::AccountInfoChanged& changed) {

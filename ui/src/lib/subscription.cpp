@@ -97,6 +97,13 @@ Subscription<AppMessage> app_subscription(const AppState& state) {
                               return AppMessage(message::Automations{id, std::move(inner)});
                           }));
     }
+    for (const auto& [id, window] : state.settings_windows) {
+        all.push_back(windows::settings::settings_window_subscription(window)
+                          .tagged(window_tag(id))
+                          .map([id](windows::settings::Message inner) {
+                              return AppMessage(message::SettingsWindow{std::move(inner), id});
+                          }));
+    }
     all.push_back(window_closes());
     all.push_back(window_events(state.pane_drag.phase != PaneDragPhase::None));
     if (state.cloud.handle.account.load()->signed_in) {

@@ -23,7 +23,7 @@ namespace window = tarvex_toolkit::window;
 namespace tarvex_window = windows::tarvex_window;
 namespace automations = windows::automations;
 namespace map_editor = windows::map_editor;
-namespace settings_window = windows::settings_window;
+namespace settings_window = windows::settings;
 namespace store_message = lib::store_message;
 namespace runtime_event = tarvex_core::session::runtime::event;
 using tarvex_records::settings::MapAreaPref;
@@ -265,7 +265,8 @@ AppTask route(AppState& state, message::SettingsWindow routed) {
     AppTask own = std::move(result.task).map([id](settings_window::Message message) {
         return AppMessage(message::SettingsWindow{std::move(message), id});
     });
-    return batch({std::move(own), act_on_settings_outcome(state, id, std::move(result.outcome))});
+    if (!result.request) return own;
+    return batch({std::move(own), act_on_settings_outcome(state, id, std::move(*result.request))});
 }
 
 // Window lifecycle.
@@ -452,7 +453,7 @@ AppTask handle(AppState& state, message::OpenSettingsWindow) {
     if (!state.settings_windows.empty()) {
         return window::gain_focus(state.settings_windows.begin()->first);
     }
-    return window::open(settings_window_settings(),
+    return window::open(settings_window::settings_window_settings(),
                         [](WindowId id) { return AppMessage(message::SettingsWindowOpened{id}); })
         .task;
 }

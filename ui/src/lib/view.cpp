@@ -112,8 +112,8 @@ Element<AppMessage> app_view(const AppState& state, WindowId id) {
         });
     }
     if (auto settings = state.settings_windows.find(id); settings != state.settings_windows.end()) {
-        return framed(windows::settings_window::settings_window_view(settings->second),
-                      [id](windows::settings_window::Message message) {
+        return framed(windows::settings::settings_window_view(settings->second),
+                      [id](windows::settings::Message message) {
                           return AppMessage(message::SettingsWindow{std::move(message), id});
                       });
     }
@@ -128,7 +128,9 @@ std::string app_title(const AppState& state, WindowId id) {
     if (auto editor = state.map_editor_windows.find(id); editor != state.map_editor_windows.end()) {
         return "tarvex map editor - " + editor->second.server_name;
     }
-    if (state.settings_windows.contains(id)) return "tarvex settings";
+    if (auto settings = state.settings_windows.find(id); settings != state.settings_windows.end()) {
+        return windows::settings::settings_window_title(settings->second);
+    }
     return "tarvex";
 }
 

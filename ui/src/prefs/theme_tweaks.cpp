@@ -56,11 +56,6 @@ Color tweak_text_color(Color color, const TextAmounts& amounts) {
     return color;
 }
 
-bool is_neutral(const ThemeTweaks& tweaks) {
-    return tweaks.background == 0 && tweaks.brightness == 0 && tweaks.contrast == 0 &&
-           tweaks.saturation == 0 && tweaks.overrides.empty();
-}
-
 std::optional<unsigned> hex_value(std::string_view digits) {
     unsigned value = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
@@ -122,6 +117,15 @@ TerminalPalette theme_apply_tweaks(const TerminalPalette& base, const ThemeTweak
         if (slot && parsed) *slot = *parsed;
     }
     return palette;
+}
+
+bool is_neutral(const ThemeTweaks& tweaks) {
+    return tweaks.background == 0 && tweaks.brightness == 0 && tweaks.contrast == 0 &&
+           tweaks.saturation == 0 && tweaks.overrides.empty();
+}
+
+std::string theme_tweaks_key(const tarvex_records::settings::Settings& settings) {
+    return std::string(theme_find(settings.theme).name);
 }
 
 TerminalPalette effective_palette(const tarvex_records::settings::Settings& settings) {

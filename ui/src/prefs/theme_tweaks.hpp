@@ -6,6 +6,7 @@
 #include "terminal_text/color.hpp"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarvex_ui::prefs {
@@ -17,6 +18,13 @@ namespace tarvex_ui::prefs {
 [[nodiscard]] TerminalPalette
 theme_apply_tweaks(const TerminalPalette& base,
                    const tarvex_records::settings::ThemeTweaks& tweaks);
+
+/// Whether `tweaks` leave a theme as it is: every slider at 0 and no override.
+[[nodiscard]] bool is_neutral(const tarvex_records::settings::ThemeTweaks& tweaks);
+
+/// The key the chosen theme's tweaks are stored under: the theme's name as the theme table
+/// writes it, whatever case the user typed (the default theme's for an unknown name).
+[[nodiscard]] std::string theme_tweaks_key(const tarvex_records::settings::Settings& settings);
 
 /// The chosen theme (the default for an unknown name) with the tweaks stored under its table
 /// name; a neutral entry (all zero, no overrides) leaves the theme as it is.

@@ -11,7 +11,7 @@
 namespace tarvex_ui::lib {
 namespace {
 
-namespace settings_window = windows::settings_window;
+namespace settings_window = windows::settings;
 using ::testing::ElementsAre;
 using testing::window_id;
 
@@ -58,8 +58,10 @@ TEST(SettingsOutcome, AnEditChangesOnlyItsFieldOfTheCurrentSettingsAndSavesThem)
     // Changed by someone else after the window copied the settings.
     state.settings.theme = "Nord";
 
-    (void)send(state, settings_window::ScrollbackInput{"2000"});
-    const AppTask task = send(state, settings_window::ScrollbackCommit{});
+    (void)send(state,
+               settings_window::Preferences{settings_window::preferences::ScrollbackInput{"2000"}});
+    const AppTask task =
+        send(state, settings_window::Preferences{settings_window::preferences::ScrollbackCommit{}});
 
     EXPECT_EQ(state.settings.scrollback_length, 2000U);
     EXPECT_EQ(state.settings.theme, "Nord");
@@ -76,7 +78,9 @@ TEST(SettingsOutcome, AnEditReachesEveryOpenSessionInIdOrder) {
     testing::add_session(state, 3, "alpha");
     state.settings.theme = "Nord";
 
-    const AppTask task = send(state, settings_window::HidePaneHeadersToggled{true});
+    const AppTask task = send(
+        state,
+        settings_window::Preferences{settings_window::preferences::HidePaneHeadersToggled{true}});
 
     std::vector<SessionId> reached;
     for (const AppMessage& sent : task.ready_messages()) {
@@ -89,7 +93,10 @@ TEST(SettingsOutcome, AnEditReachesEveryOpenSessionInIdOrder) {
     }
     EXPECT_THAT(reached, ElementsAre(3, 7));
     // An input that is not committed tells nobody.
-    EXPECT_TRUE(send(state, settings_window::FontSizeInput{"20"}).ready_messages().empty());
+    EXPECT_TRUE(
+        send(state, settings_window::Preferences{settings_window::preferences::FontSizeInput{"20"}})
+            .ready_messages()
+            .empty());
 }
 
 TEST(SettingsOutcome, SigningInStoresTheCredentialAndFetchesAreaPrefs) {
@@ -97,8 +104,9 @@ TEST(SettingsOutcome, SigningInStoresTheCredentialAndFetchesAreaPrefs) {
     const auto mapper = add_watching_map_editor(state);
     state.missing_areas.insert(AreaId{});
     const AppTask task =
-        send(state, settings_window::Verified{cloud_account::AuthSession{
-                        .session_token = "fresh", .user = {}, .needs_nickname = true}});
+        send(state,
+             settings_window::Account{settings_window::account::Verified{cloud_account::AuthSession{
+                 .session_token = "fresh", .user = {}, .needs_nickname = true}}});
     EXPECT_EQ(state.cloud.handle.slot().credential()->token, "fresh");
     EXPECT_EQ(state.cloud.handle.slot().generation(), 1U);
     EXPECT_TRUE(state.cloud.handle.account.load()->signed_in);
@@ -111,8 +119,9 @@ TEST(SettingsOutcome, SigningInStoresTheCredentialAndFetchesAreaPrefs) {
 TEST(SettingsOutcome, ATokenThatCannotBeSavedIsAWarningOfTheCloudAccount) {
     // No credential store and no home folder: the token has nowhere to go.
     AppState state = with_settings_window(false);
-    const AppTask task = send(state, settings_window::Verified{cloud_account::AuthSession{
-                                         .session_token = "fresh", .user = {}}});
+    const AppTask task =
+        send(state, settings_window::Account{settings_window::account::Verified{
+                        cloud_account::AuthSession{.session_token = "fresh", .user = {}}}});
     ASSERT_EQ(task.names().front(), "persist session token");
     (void)testing::take_log_lines();
     auto persisted = task.run_work(0);
@@ -134,32 +143,38 @@ TEST(SettingsOutcome, TheOutOfDateFlagOutlivesSigningInAndOut) {
     rejected.out_of_date = true;
     state.cloud.handle.account.publish(rejected);
 
-    (void)send(state, settings_window::Verified{cloud_account::AuthSession{
-                          .session_token = "fresh", .user = {}, .needs_nickname = false}});
+    (void)send(state, settings_window::Account{
+                          settings_window::account::Verified{cloud_account::AuthSession{
+                              .session_token = "fresh", .user = {}, .needs_nickname = false}}});
     ASSERT_TRUE(state.cloud.handle.account.load()->signed_in);
     EXPECT_TRUE(state.cloud.handle.account.load()->out_of_date);
 
-    (void)send(state, settings_window::SignOut{});
+    (void)send(state, settings_window::Account{settings_window::account::SignOut{}});
     ASSERT_FALSE(state.cloud.handle.account.load()->signed_in);
     EXPECT_TRUE(state.cloud.handle.account.load()->out_of_date);
 }
 
 TEST(SettingsOutcome, AProfileRefreshNeedsACredentialAndSaysItIsUnderWay) {
     AppState signed_out = with_settings_window(false);
-    EXPECT_TRUE(send(signed_out, settings_window::RefreshAccount{}).is_none());
+    EXPECT_TRUE(
+        send(signed_out, settings_window::Account{settings_window::account::RefreshAccount{}})
+            .is_none());
     EXPECT_FALSE(signed_out.cloud.handle.account.load()->refreshing);
 
     AppState signed_in = with_settings_window(true);
-    EXPECT_THAT(send(signed_in, settings_window::RefreshAccount{}).names(),
-                ElementsAre("fetch_me"));
+    EXPECT_THAT(
+        send(signed_in, settings_window::Account{settings_window::account::RefreshAccount{}})
+            .names(),
+        ElementsAre("fetch_me"));
     EXPECT_TRUE(signed_in.cloud.handle.account.load()->refreshing);
 }
 
 TEST(SettingsOutcome, SigningOutForgetsTheCredentialHereAndReportsAFailedRevocation) {
     AppState state = with_settings_window(true);
     const auto mapper = add_watching_map_editor(state);
-    (void)send(state, settings_window::SignOutEverywhereToggled{true});
-    const AppTask task = send(state, settings_window::SignOut{});
+    (void)send(state,
+               settings_window::Account{settings_window::account::SignOutEverywhereToggled{true}});
+    const AppTask task = send(state, settings_window::Account{settings_window::account::SignOut{}});
     EXPECT_EQ(mapper->changes, 1);
 
     EXPECT_EQ(state.cloud.handle.slot().credential(), nullptr);
@@ -169,7 +184,7 @@ TEST(SettingsOutcome, SigningOutForgetsTheCredentialHereAndReportsAFailedRevocat
     auto answer = task.run_work(0);
     ASSERT_TRUE(answer.has_value());
     (void)app_update(state, std::move(*answer));
-    EXPECT_THAT(state.settings_windows.at(window_id(4)).error.value_or(""),
+    EXPECT_THAT(state.settings_windows.at(window_id(4)).account.error.value_or(""),
                 ::testing::StartsWith("Signed out on this computer, but the service could not"));
 }
 

@@ -21,7 +21,7 @@ using testing::window_id;
 namespace tarvex_window = windows::tarvex_window;
 namespace automations = windows::automations;
 namespace map_editor = windows::map_editor;
-namespace settings_window = windows::settings_window;
+namespace settings_window = windows::settings;
 namespace runtime_event = tarvex_core::session::runtime::event;
 
 template <typename T> const T* as(const AppMessage& message) { return std::get_if<T>(&message); }

@@ -9,7 +9,7 @@ namespace {
 
 namespace element = tarvex_toolkit::element;
 namespace map_editor = windows::map_editor;
-namespace settings_window = windows::settings_window;
+namespace settings_window = windows::settings;
 namespace tarvex_window = windows::tarvex_window;
 using testing::add_main_window;
 using testing::app_state;

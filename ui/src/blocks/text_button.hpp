@@ -1,0 +1,21 @@
+#pragma once
+
+#include "element/element.hpp"
+
+#include <optional>
+#include <string>
+
+namespace tarvex_ui::blocks {
+
+/// A button showing `label`, found by `id`, that sends `press`; without one it is drawn
+/// disabled.
+template <typename M>
+[[nodiscard]] tarvex_toolkit::element::Button<M> text_button(std::string label, std::string id,
+                                                             std::optional<M> press) {
+    namespace element = tarvex_toolkit::element;
+    return element::button<M>(element::text(std::move(label)))
+        .id(std::move(id))
+        .on_press_maybe(std::move(press));
+}
+
+} // namespace tarvex_ui::blocks

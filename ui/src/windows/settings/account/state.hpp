@@ -1,0 +1,32 @@
+#pragma once
+
+#include "cloud_account/account.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// The Account section: signing in with an e-mailed code, the nickname and signing out.
+namespace tarvex_ui::windows::settings::account {
+
+namespace cloud = tarvex_ui::cloud_account;
+
+struct State {
+    cloud::CloudAccountHandle cloud;
+    std::string email;
+    std::string code;
+    std::string nickname;
+    /// The address a sign-in code was sent to; the form then asks for the code.
+    std::optional<std::string> pending_address;
+    std::optional<std::string> error;
+    std::optional<std::string> info;
+    /// The running account request; a second one is refused while it is set.
+    std::optional<std::string_view> busy;
+    bool editing_nickname = false;
+    bool sign_out_everywhere = false;
+};
+
+/// The section on `cloud` with the account's nickname, nothing typed yet.
+[[nodiscard]] State make_state(cloud::CloudAccountHandle cloud);
+
+} // namespace tarvex_ui::windows::settings::account

@@ -1,0 +1,43 @@
+#include "windows/settings/account/tasks.hpp"
+
+#include "windows/settings/tasks.hpp"
+
+namespace tarvex_ui::windows::settings::account {
+
+Task email_login_code(const cloud::CloudAccountHandle& cloud, std::string address) {
+    return call_cloud<Message>(
+        cloud, "email_login_code",
+        [address](const cloud::CloudApiClient& client) { return client.email_login_code(address); },
+        [](cloud::CloudResult<void> result) { return Message(EmailCodeSent{std::move(result)}); });
+}
+
+Task verify_email(const cloud::CloudAccountHandle& cloud, std::string address, std::string code) {
+    return call_cloud<Message>(
+        cloud, "verify_email",
+        [address, code](const cloud::CloudApiClient& client) {
+            return client.verify_email(address, code);
+        },
+        [](cloud::CloudResult<cloud::AuthSession> result) {
+            return Message(Verified{std::move(result)});
+        });
+}
+
+Task resend_login_code(const cloud::CloudAccountHandle& cloud, std::string address) {
+    return call_cloud<Message>(
+        cloud, "resend_login_code",
+        [address](const cloud::CloudApiClient& client) {
+            return client.resend_login_code(address);
+        },
+        [](cloud::CloudResult<void> result) { return Message(CodeResent{std::move(result)}); });
+}
+
+Task save_nickname(const cloud::CloudAccountHandle& cloud, std::string nickname) {
+    return call_cloud<Message>(
+        cloud, "save_nickname",
+        [nickname](const cloud::CloudApiClient& client) { return client.save_nickname(nickname); },
+        [](cloud::CloudResult<cloud::UserProfile> result) {
+            return Message(NicknameSaved{std::move(result)});
+        });
+}
+
+} // namespace tarvex_ui::windows::settings::account

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "element/element.hpp"
+#include "windows/settings/account/message.hpp"
+
+namespace tarvex_ui::windows::settings::account {
+
+/// The Account page: the sign-in form (an address, then the code sent to it) while signed
+/// out; the account, its nickname and sign-out while signed in.
+[[nodiscard]] tarvex_toolkit::element::Element<Message> account_view(const State& state);
+
+} // namespace tarvex_ui::windows::settings::account

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "windows/settings/security/state.hpp"
+
+#include <variant>
+#include <vector>
+
+namespace tarvex_ui::windows::settings::security {
+
+struct ReloadSecurity {};
+struct ApiKeysLoaded {
+    cloud::CloudResult<std::vector<cloud::ApiKeyInfo>> result;
+};
+struct SessionsLoaded {
+    cloud::CloudResult<std::vector<cloud::SessionInfo>> result;
+};
+struct CreateApiKey {};
+struct ApiKeyCreated {
+    cloud::CloudResult<cloud::CreatedApiKey> result;
+};
+struct CreatedKeyDismissed {};
+struct RevokeApiKey {
+    cloud::Uuid id;
+};
+struct ApiKeyRevoked {
+    cloud::CloudResult<void> result;
+};
+struct RevokeSession {
+    cloud::Uuid id;
+};
+struct SessionRevoked {
+    cloud::CloudResult<void> result;
+};
+
+using Message =
+    std::variant<ReloadSecurity, ApiKeysLoaded, SessionsLoaded, CreateApiKey, ApiKeyCreated,
+                 CreatedKeyDismissed, RevokeApiKey, ApiKeyRevoked, RevokeSession, SessionRevoked>;
+
+} // namespace tarvex_ui::windows::settings::security

@@ -1,0 +1,71 @@
+#include "windows/settings/security/update.hpp"
+
+#include "variant/overloaded.hpp"
+#include "windows/settings/security/tasks.hpp"
+#include "windows/settings/show_failure.hpp"
+
+namespace tarvex_ui::windows::settings::security {
+namespace {
+
+Task api_key_created(State& state, ApiKeyCreated answer) {
+    if (answer.result) {
+        state.created_key = std::move(*answer.result);
+        return reload_security(state.cloud);
+    }
+    state.error = answer.result.error().kind == cloud::CloudErrorKind::NotSignedIn
+                      ? "Creating API keys requires being logged in (not just an API key)."
+                      : cloud::cloud_error_text(answer.result.error());
+    return {};
+}
+
+} // namespace
+
+State make_state(cloud::CloudAccountHandle cloud) {
+    State state;
+    state.cloud = std::move(cloud);
+    return state;
+}
+
+Task security_open(const State& state) {
+    if (state.api_keys) return {};
+    return reload_security(state.cloud);
+}
+
+Task security_update(State& state, Message message) {
+    return std::visit(
+        tarvex_platform::variant::Overloaded{
+            [&](ReloadSecurity&) { return reload_security(state.cloud); },
+            [&](ApiKeysLoaded& loaded) {
+                if (!show_failure(state.error, loaded.result)) {
+                    state.api_keys = std::move(*loaded.result);
+                    state.error.reset();
+                }
+                return Task();
+            },
+            [&](SessionsLoaded& loaded) {
+                if (!show_failure(state.error, loaded.result)) {
+                    state.sessions = std::move(*loaded.result);
+                }
+                return Task();
+            },
+            [&](CreateApiKey&) { return create_api_key(state.cloud); },
+            [&](ApiKeyCreated& answer) { return api_key_created(state, std::move(answer)); },
+            [&](CreatedKeyDismissed&) {
+                state.created_key.reset();
+                return Task();
+            },
+            [&](RevokeApiKey& key) { return revoke_api_key(state.cloud, key.id); },
+            [&](ApiKeyRevoked& answer) {
+                (void)show_failure(state.error, answer.result);
+                return reload_security(state.cloud);
+            },
+            [&](RevokeSession& session) { return revoke_session(state.cloud, session.id); },
+            [&](SessionRevoked& answer) {
+                (void)show_failure(state.error, answer.result);
+                return reload_security(state.cloud);
+            },
+        },
+        message);
+}
+
+} // namespace tarvex_ui::windows::settings::security

@@ -1,0 +1,68 @@
+#include "windows/settings/security/view.hpp"
+
+#include "blocks/list_row.hpp"
+#include "blocks/page_header.hpp"
+#include "blocks/status_line.hpp"
+#include "blocks/text_button.hpp"
+#include "look/metrics.hpp"
+#include "uuid/uuid.hpp"
+
+namespace tarvex_ui::windows::settings::security {
+namespace {
+
+namespace element = tarvex_toolkit::element;
+namespace look = tarvex_theme::look;
+using Element = element::Element<Message>;
+
+std::string key_label(const cloud::ApiKeyInfo& key) {
+    return key.name.value_or("API key") + (key.prefix ? " (" + *key.prefix + "…)" : "");
+}
+
+std::string session_label(const cloud::SessionInfo& session) {
+    std::string label = session.user_agent.value_or("Unknown device");
+    if (session.current) label += " (this one)";
+    return label;
+}
+
+Element revoke_button(std::string id, Message revoke) {
+    return blocks::text_button<Message>("Revoke", std::move(id), std::move(revoke));
+}
+
+} // namespace
+
+Element security_view(const State& state) {
+    auto page =
+        element::column<Message>({blocks::page_header("Security")}).spacing(look::kControlSpacing);
+    page.push(blocks::status_line<Message>(state.error, "settings-security-error"));
+    if (state.created_key) {
+        page.push(element::text("Copy your new key now; it is not shown again."));
+        page.push(element::text_input<Message>("", state.created_key->key)
+                      .id("settings-created-key")
+                      .selectable());
+        page.push(blocks::text_button<Message>("Done", "settings-security-created-key-done",
+                                               CreatedKeyDismissed{}));
+    }
+    page.push(
+        element::row<Message>({blocks::section_heading("API keys"),
+                               blocks::text_button<Message>(
+                                   "Create key", "settings-security-create-key", CreateApiKey{})})
+            .spacing(look::kControlSpacing));
+    for (const cloud::ApiKeyInfo& key : state.api_keys.value_or(std::vector<cloud::ApiKeyInfo>{})) {
+        page.push(blocks::list_row<Message>(
+            key_label(key), revoke_button("settings-security-revoke-key-" +
+                                              tarvex_platform::uuid::format_uuid(key.id),
+                                          RevokeApiKey{key.id})));
+    }
+    page.push(blocks::section_heading("Signed-in sessions"));
+    for (const cloud::SessionInfo& session :
+         state.sessions.value_or(std::vector<cloud::SessionInfo>{})) {
+        page.push(blocks::list_row<Message>(
+            session_label(session),
+            revoke_button("settings-security-revoke-session-" +
+                              tarvex_platform::uuid::format_uuid(session.id),
+                          RevokeSession{session.id})));
+    }
+    return page;
+}
+
+} // namespace tarvex_ui::windows::settings::security

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "element/element.hpp"
+#include "windows/settings/security/message.hpp"
+
+namespace tarvex_ui::windows::settings::security {
+
+/// The Security page: a key just made, then the keys and the sessions, each with its revoke
+/// button.
+[[nodiscard]] tarvex_toolkit::element::Element<Message> security_view(const State& state);
+
+} // namespace tarvex_ui::windows::settings::security

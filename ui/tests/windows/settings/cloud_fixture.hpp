@@ -1,0 +1,38 @@
+#pragma once
+
+#include "cloud_account/account.hpp"
+#include "cloud_account/http_service.hpp"
+#include "testing/http_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace tarvex_ui::windows::settings {
+
+/// A scripted cloud service on 127.0.0.1 and account handles that talk to it.
+class SettingsWindowCloudTest : public ::testing::Test {
+protected:
+    /// Signed in with `email` when given, else signed out.
+    cloud_account::CloudAccountHandle handle_with_account(std::optional<std::string> email) {
+        cloud_account::CredentialSlot slot(cloud_account::CloudCredential{"token"});
+        auto service = cloud_account::http_cloud_service(server_.url(""), "1.0.0");
+        auto client =
+            std::make_shared<const cloud_account::CloudApiClient>(server_.url(""), slot, *service);
+        cloud_account::CloudAccountSnapshot snapshot;
+        if (email) {
+            snapshot.signed_in = true;
+            snapshot.email_verified = true;
+            snapshot.account = cloud_account::UserProfile{.user_id = std::nullopt,
+                                                          .email = std::move(*email),
+                                                          .nickname = std::nullopt,
+                                                          .email_verified = true,
+                                                          .needs_nickname = false};
+        }
+        return {.client = std::move(client), .account = cloud_account::AccountCell(snapshot)};
+    }
+    tarvex_testing::HttpServer server_;
+};
+
+} // namespace tarvex_ui::windows::settings

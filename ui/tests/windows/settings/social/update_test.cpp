@@ -1,0 +1,56 @@
+#include "windows/settings/social/update.hpp"
+
+#include "element/inspect.hpp"
+#include "support/app_fixture.hpp"
+#include "windows/settings/cloud_fixture.hpp"
+#include "windows/settings/social/view.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tarvex_ui::windows::settings::social {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST_F(SettingsWindowCloudTest, FriendsLoadOnceForAVerifiedAccount) {
+    server_.route(
+        "GET", "/me/friends",
+        tarvex_testing::json_reply(
+            200, R"([{"user_id":"0b9c6f1e-2d3a-4c5b-8e7f-101112131415","nickname":"rook"}])"));
+    State state = make_state(handle_with_account("me@example.com"));
+
+    const auto entered = social_panel_open(state);
+    ASSERT_THAT(entered.names(), ElementsAre("list_friends"));
+    // A second visit while the list is on its way asks again for nothing.
+    EXPECT_TRUE(social_panel_open(state).is_none());
+    auto answer = entered.run_work(0);
+    ASSERT_TRUE(answer.has_value());
+    (void)social_panel_update(state, std::move(*answer));
+    ASSERT_TRUE(state.friends.has_value());
+    EXPECT_EQ(state.friends->at(0).nickname, std::optional<std::string>("rook"));
+    EXPECT_TRUE(tarvex_toolkit::element::find_by_id(social_panel_view(state),
+                                                    "social-friend-0b9c6f1e-2d3a-4c5b-8e7f-"
+                                                    "101112131415"));
+    EXPECT_TRUE(social_panel_open(state).is_none());
+}
+
+TEST_F(SettingsWindowCloudTest, FriendsAskForAVerifiedEmailInsteadOfAnError) {
+    server_.route(
+        "GET", "/me/friends",
+        tarvex_testing::json_reply(403, R"({"error":"verify first","code":"email_not_verified"})"));
+    State state = make_state(handle_with_account("me@example.com"));
+    const auto entered = social_panel_open(state);
+    (void)social_panel_update(state, std::move(*entered.run_work(0)));
+    EXPECT_TRUE(state.email_verification_needed);
+    EXPECT_FALSE(state.error.has_value());
+    EXPECT_TRUE(
+        tarvex_toolkit::element::find_by_id(social_panel_view(state), "settings-friends-verify"));
+
+    // An unverified account starts no request at all.
+    State unverified = make_state(tarvex_ui::testing::cloud_handle(/*signed_in=*/true));
+    EXPECT_TRUE(social_panel_open(unverified).is_none());
+}
+
+} // namespace
+} // namespace tarvex_ui::windows::settings::social

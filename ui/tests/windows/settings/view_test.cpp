@@ -1,0 +1,110 @@
+#include "windows/settings/view.hpp"
+
+#include "element/inspect.hpp"
+#include "support/app_fixture.hpp"
+#include "windows/settings/account/view.hpp"
+#include "windows/settings/preferences/update.hpp"
+#include "windows/settings/preferences/view.hpp"
+#include "windows/settings/security/view.hpp"
+#include "windows/settings/social/view.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+namespace tarvex_ui::windows::settings {
+namespace {
+
+namespace element = tarvex_toolkit::element;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+bool is_control(element::Kind kind) {
+    constexpr std::array kControls = {element::Kind::Button,   element::Kind::TextInput,
+                                      element::Kind::Checkbox, element::Kind::Radio,
+                                      element::Kind::Toggler,  element::Kind::PickList,
+                                      element::Kind::Slider,   element::Kind::TextEditor};
+    return std::find(kControls.begin(), kControls.end(), kind) != kControls.end();
+}
+
+// The ids of the controls a user can work in `view`, in tree order; "" for one without.
+template <typename M> std::vector<std::string> control_ids(const element::Element<M>& view) {
+    std::vector<std::string> ids;
+    for (const auto& found : element::find_all(
+             view, [](const element::Node& node) { return is_control(node.kind()); })) {
+        ids.push_back(found.id());
+    }
+    return ids;
+}
+
+cloud_account::CloudAccountHandle signed_in_account() {
+    cloud_account::CloudAccountHandle handle = tarvex_ui::testing::cloud_handle(true);
+    cloud_account::CloudAccountSnapshot snapshot = *handle.account.load();
+    snapshot.email_verified = true;
+    snapshot.account = cloud_account::UserProfile{.user_id = std::nullopt,
+                                                  .email = "me@example.com",
+                                                  .nickname = "rook",
+                                                  .email_verified = true,
+                                                  .needs_nickname = false};
+    handle.account.publish(std::move(snapshot));
+    return handle;
+}
+
+TEST(SettingsWindow, EveryControlIsFoundByAnIdOfItsSection) {
+    std::vector<std::vector<std::string>> account_forms;
+    account::State signed_out = account::make_state(tarvex_ui::testing::cloud_handle(false));
+    account_forms.push_back(control_ids(account::account_view(signed_out)));
+    signed_out.pending_address = "me@example.com";
+    account_forms.push_back(control_ids(account::account_view(signed_out)));
+    account::State signed_in = account::make_state(signed_in_account());
+    account_forms.push_back(control_ids(account::account_view(signed_in)));
+    signed_in.editing_nickname = true;
+    account_forms.push_back(control_ids(account::account_view(signed_in)));
+
+    preferences::State preferences = preferences::make_state(Settings{});
+    preferences.colors_expanded = true;
+    (void)preferences::preferences_update(preferences, preferences::ColorSlotClicked{"warn"});
+
+    security::State security = security::make_state(signed_in_account());
+    security.created_key = cloud_account::CreatedApiKey{{}, "tvx_secret"};
+    security.api_keys = {cloud_account::ApiKeyInfo{}};
+    security.sessions = {cloud_account::SessionInfo{}};
+
+    social::State social = social::make_state(signed_in_account());
+    social.friends = {cloud_account::FriendInfo{}};
+
+    struct Case {
+        std::string_view section;
+        std::vector<std::string> ids;
+    };
+    std::vector<Case> cases;
+    for (std::vector<std::string>& ids : account_forms) {
+        cases.push_back({"account", std::move(ids)});
+    }
+    cases.push_back({"preferences", control_ids(preferences::preferences_view(preferences))});
+    cases.push_back({"security", control_ids(security::security_view(security))});
+    cases.push_back({"social", control_ids(social::social_panel_view(social))});
+    // Found by these ids since before the ids named their section.
+    const std::vector<std::string> kept = {"settings-created-key"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        EXPECT_THAT(c.ids, ::testing::Not(IsEmpty()));
+        for (const std::string& id : c.ids) {
+            if (std::find(kept.begin(), kept.end(), id) != kept.end()) continue;
+            EXPECT_THAT(id, StartsWith("settings-" + std::string(c.section) + "-"));
+        }
+    }
+
+    State window = make_state(tarvex_ui::testing::window_id(5), signed_in_account(), Settings{});
+    EXPECT_THAT(control_ids(settings_window_view(window)),
+                ElementsAre("section-Account", "section-Preferences", "section-Security",
+                            "section-Friends", "section-Licenses", "settings-account-edit-nickname",
+                            "settings-account-sign-out-everywhere", "settings-account-refresh",
+                            "settings-account-sign-out"));
+}
+
+} // namespace
+} // namespace tarvex_ui::windows::settings
