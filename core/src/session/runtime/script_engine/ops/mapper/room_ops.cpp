@@ -97,7 +97,7 @@ Done op_tarvex_mapper_delete_room(OpCall& call, MapId area, std::int32_t room) {
     if (!mapper) return std::unexpected(std::move(mapper.error()));
     const tarvex_records::map_keys::RoomKey key{area.uuid, room};
     maps::mapper::mapper_delete_room(**mapper, key);
-    maps::mapper::mapper_send_sync_op(**mapper, cloud::sync_op::DeleteRoom{key});
+    maps::mapper::mapper_send_sync_op(**mapper, maps::mapper::sync_op::DeleteRoom{key});
     return {};
 }
 
