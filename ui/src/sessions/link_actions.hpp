@@ -27,7 +27,8 @@ struct LinkContext {
 /// server's command or web link goes ahead only when the server's links are trusted, else
 /// it waits in `pending_consent` (replacing any earlier prompt). A web link that the URL
 /// parser refuses, or that is not http or https, is dropped with an error in the log. The
-/// task opens a trusted web link (see `open_in_browser`); for every other click it is none.
+/// task opens a trusted web link (see `open_in_browser`) or sends what goes to the runtime
+/// (logging a closed channel when it runs); for every other click it is none.
 [[nodiscard]] tarvex_toolkit::task::Task<SessionMessage>
 send_link_action(const LinkContext& context, const TerminalLinkClick& click);
 

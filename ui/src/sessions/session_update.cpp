@@ -9,6 +9,8 @@
 #include "session/config/automation_loading.hpp"
 #include "session_store/hotkey_bindings.hpp"
 #include "sessions/link_actions.hpp"
+#include "sessions/pane_widget_layer.hpp"
+#include "task/send.hpp"
 #include "variant/overloaded.hpp"
 
 #include <algorithm>
@@ -56,9 +58,9 @@ void apply_output(SessionData& data, const std::vector<runtime::BufferUpdate>& b
 Task on_ready(lib::SessionRecord& record, RuntimeSender sender) {
     SessionData& data = record.data;
     logging::info(kLog, "Loading automations for server: {}", record.server_name.view());
-    if (!sender.send(runtime_settings(settings_of(data)))) {
-        logging::error(kLog, "Failed to send settings to runtime: {}", "channel closed");
-    }
+    Task sends = task::send_to(
+        "send-settings", sender, std::vector<RuntimeAction>{runtime_settings(settings_of(data))},
+        [] { logging::error(kLog, "Failed to send settings to runtime: {}", "channel closed"); });
     record.runtime_tx = std::move(sender);
     data.automations_pending = true;
     const std::uint64_t generation = ++data.ready_generation;
@@ -66,9 +68,10 @@ Task on_ready(lib::SessionRecord& record, RuntimeSender sender) {
     if (!home) {
         logging::error(kLog, "Failed to load automations for server {}: {}",
                        record.server_name.view(), home.error().short_text());
-        return task::done(SessionMessage(sm::AutomationsLoaded{generation, {}}));
+        sends.append(task::done(SessionMessage(sm::AutomationsLoaded{generation, {}})));
+        return sends;
     }
-    return task::perform(
+    sends.append(task::perform(
         "load-server-automations",
         [home = *home, server = record.server_name.str()] {
             std::vector<RuntimeAction> actions;
@@ -79,27 +82,30 @@ Task on_ready(lib::SessionRecord& record, RuntimeSender sender) {
         },
         [generation](std::vector<RuntimeAction> actions) {
             return SessionMessage(sm::AutomationsLoaded{generation, std::move(actions)});
-        });
+        }));
+    return sends;
 }
 
 Task on_automations(lib::SessionRecord& record, sm::AutomationsLoaded loaded) {
     SessionData& data = record.data;
     // A reload since the read started: its own read is under way.
     if (loaded.generation != data.ready_generation || !record.runtime_tx) return {};
-    for (RuntimeAction& action : loaded.actions) {
-        if (!record.runtime_tx->send(std::move(action))) {
+    Task sends =
+        task::send_to("send-automations", *record.runtime_tx, std::move(loaded.actions), [] {
             logging::error(kLog, "Failed to send automation to runtime: {}", "channel closed");
-        }
-    }
+        });
     data.automations_pending = false;
-    components::session_input::send_queued_input(data.input, record.id, *record.runtime_tx);
+    sends.append(
+        components::session_input::send_queued_input(data.input, record.id, *record.runtime_tx));
     if (data.wants_connection && !data.connected) {
-        return task::done(SessionMessage(sm::Connect{}));
+        sends.append(task::done(SessionMessage(sm::Connect{})));
+        return sends;
     }
     if (loaded.generation == 1 && !data.wants_connection) {
-        session_send_runtime_message(record, runtime::action::Echo{SharedText(kOfflineEcho)});
+        sends.append(
+            session_send_runtime_message(record, runtime::action::Echo{SharedText(kOfflineEcho)}));
     }
-    return {};
+    return sends;
 }
 
 Task on_pane_opened(SessionData& data, const runtime::PaneEntry& pane) {
@@ -242,15 +248,16 @@ Task on_focus_input(const lib::SessionRecord& record) {
     return task::focus(record.data.input.input_id);
 }
 
-void on_settings(lib::SessionRecord& record, models::Settings settings) {
+Task on_settings(lib::SessionRecord& record, models::Settings settings) {
     SessionData& data = record.data;
     const std::uint64_t limit = tb::scrollback_row_limit(settings.scrollback_length);
     if (data.main_buffer) tb::set_limit(*data.main_buffer, limit);
     for (auto& [id, pane] : data.panes) {
         if (pane.buffer) tb::set_limit(*pane.buffer, limit);
     }
-    session_send_runtime_message(record, runtime_settings(settings));
+    Task send = session_send_runtime_message(record, runtime_settings(settings));
     data.settings = std::make_shared<const models::Settings>(std::move(settings));
+    return send;
 }
 
 Task on_consent_accept(lib::SessionRecord& record) {
@@ -289,9 +296,9 @@ Task on_consent_accept(lib::SessionRecord& record) {
         return task::batch<SessionMessage>({std::move(persist), open_in_browser(url->url.view())});
     }
     if (const auto* command = std::get_if<LinkTarget::ServerCommand>(&consent.action.value)) {
-        session_send_runtime_message(
+        persist.append(session_send_runtime_message(
             record, runtime::action::CommandInput{.text = command->command,
-                                                  .link_isolate = command->isolate});
+                                                  .link_isolate = command->isolate}));
     }
     return persist;
 }
@@ -339,16 +346,18 @@ runtime::action::SettingsChanged runtime_settings(const models::Settings& settin
     };
 }
 
-void session_send_runtime_message(const lib::SessionRecord& record, RuntimeAction action) {
+task::Command session_send_runtime_message(const lib::SessionRecord& record, RuntimeAction action) {
     if (!record.runtime_tx) {
         logging::warn(kLog, "Session {}: dropping runtime action: session runtime not ready",
                       record.id);
-        return;
+        return {};
     }
-    if (!record.runtime_tx->send(std::move(action))) {
-        logging::error(kLog, "Session {}: failed to send action to session runtime: {}", record.id,
-                       "channel closed");
-    }
+    return task::send_to(std::string(kSendRuntimeActionTask), *record.runtime_tx,
+                         std::vector<RuntimeAction>{std::move(action)}, [session = record.id] {
+                             logging::error(
+                                 kLog, "Session {}: failed to send action to session runtime: {}",
+                                 session, "channel closed");
+                         });
 }
 
 Task session_update(lib::SessionRecord& record, SessionMessage message) {
@@ -371,10 +380,12 @@ Task session_update(lib::SessionRecord& record, SessionMessage message) {
             [&](sm::Runtime& runtime_event) {
                 return on_runtime(record, std::move(runtime_event.event));
             },
-            [&](sm::Reload) {
+            [&](sm::Reload) -> Task {
                 session_store::clear_hotkeys(*data.input.hotkeys);
-                if (record.runtime_tx) (void)record.runtime_tx->send(runtime::action::Reload{});
-                return Task{};
+                if (!record.runtime_tx) return {};
+                // A runtime gone already has nothing left to reload.
+                return task::send_to("send-reload", *record.runtime_tx,
+                                     std::vector<RuntimeAction>{runtime::action::Reload{}}, [] {});
             },
             [&](sm::Connect) {
                 // The next connection starts echoing until its server says otherwise.
@@ -385,8 +396,7 @@ Task session_update(lib::SessionRecord& record, SessionMessage message) {
                 logging::info(kLog, "Disconnecting from server");
                 data.wants_connection = false;
                 components::session_input::set_password_mode(data.input, false);
-                session_send_runtime_message(record, runtime::action::Disconnect{});
-                return Task{};
+                return Task(session_send_runtime_message(record, runtime::action::Disconnect{}));
             },
             [&](sm::FocusInput) { return on_focus_input(record); },
             [&](sm::PageKeyPressed pressed) {
@@ -394,8 +404,7 @@ Task session_update(lib::SessionRecord& record, SessionMessage message) {
                 return Task{};
             },
             [&](sm::SettingsChanged& changed) {
-                on_settings(record, std::move(changed.settings));
-                return Task{};
+                return on_settings(record, std::move(changed.settings));
             },
             [&](sm::ConsentTrustHost choice) {
                 if (data.pending_consent->has_value())
@@ -431,8 +440,7 @@ Task session_update(lib::SessionRecord& record, SessionMessage message) {
                     logging::error(kLog, "Failed to load connection config: {}", prepared.error);
                     return Task{};
                 }
-                session_send_runtime_message(record, std::move(*prepared.connect));
-                return Task{};
+                return Task(session_send_runtime_message(record, std::move(*prepared.connect)));
             },
             [&](sm::LinkClicked& clicked) {
                 return send_link_action(LinkContext{.session = record.id,
@@ -440,6 +448,9 @@ Task session_update(lib::SessionRecord& record, SessionMessage message) {
                                                     .pending_consent = *data.pending_consent,
                                                     .runtime = record.runtime_tx},
                                         clicked.click);
+            },
+            [&](sm::ScriptWidget& widget) {
+                return handle_widget_message(record, std::move(widget.message));
             },
             [&](sm::LinkOpened& opened) {
                 if (opened.error) {

@@ -6,6 +6,7 @@
 #include "extension/element.hpp"
 #include "models/isolate_token.hpp"
 #include "reconcile/reconciler.hpp"
+#include "sessions/session_update.hpp"
 #include "support/log_lines.hpp"
 
 #include <QCoreApplication>
@@ -69,6 +70,11 @@ struct Session {
 
     tarvex_widgets::widget::WidgetRoot& root() { return *record.data.widget_root; }
 
+    // Updates the session with `message` and runs its sends, as the runtime would.
+    void apply(SessionMessage message) {
+        tarvex_toolkit::task::run_sends(session_update(record, std::move(message)).actions());
+    }
+
     std::vector<std::string> texts(PaneId pane, bool main) {
         return element::texts(pane_widget_layer(record, pane, main));
     }
@@ -129,7 +135,10 @@ TEST(PaneWidgetLayer, PressesReachTheRuntimeAsCallsIntoTheMintingIsolate) {
     const auto unready = pane_widget_layer(session.record, 0, true);
     const auto pressed = press(unready);
     ASSERT_TRUE(pressed);
-    EXPECT_TRUE(std::holds_alternative<session_message::Redraw>(*pressed));
+    EXPECT_TRUE(std::holds_alternative<session_message::ScriptWidget>(*pressed));
+    // The view only names the press; the update carries it out.
+    EXPECT_TRUE(testing::take_log_lines().empty());
+    session.apply(*pressed);
     EXPECT_THAT(testing::take_log_lines(),
                 ElementsAre(HasSubstr("Session 4: dropping runtime action: session runtime "
                                       "not ready")));
@@ -139,6 +148,8 @@ TEST(PaneWidgetLayer, PressesReachTheRuntimeAsCallsIntoTheMintingIsolate) {
     const auto layer = pane_widget_layer(session.record, 0, true);
     const auto message = press(layer);
     ASSERT_TRUE(message);
+    EXPECT_FALSE(session.runtime_rx.try_receive());
+    session.apply(*message);
     auto sent = session.runtime_rx.try_receive();
     ASSERT_TRUE(sent);
     const auto* call = runtime::action_if<runtime::action::CallScriptFunction>(*sent);
@@ -157,24 +168,23 @@ TEST(PaneWidgetLayer, EditsChangeTheEditorAndCallOnChangeOnlyForEdits) {
     session.record.runtime_tx = session.runtime_tx;
     auto& editors = *session.record.data.widget_registries.editors;
     editors["k"] = std::make_shared<tarvex_toolkit::editor::Content>("ab");
-    const WidgetMessageRoute route{.session = 4,
-                                   .runtime_tx = session.runtime_tx,
-                                   .registries = session.record.data.widget_registries};
     auto on_change = std::make_shared<const ScriptCallback>(2, nullptr);
     auto edit = [&](tarvex_toolkit::editor::Action action, std::string key = "k") {
-        return handle_widget_message(
-            route, WidgetMessage{WidgetMessage::EditorAction{std::move(key), std::string(kToken),
-                                                             std::move(action), on_change}});
+        tarvex_toolkit::task::run_sends(
+            handle_widget_message(session.record, WidgetMessage{WidgetMessage::EditorAction{
+                                                      std::move(key), std::string(kToken),
+                                                      std::move(action), on_change}})
+                .actions());
     };
-    (void)edit(tarvex_toolkit::editor::Move{tarvex_toolkit::editor::Motion::DocumentEnd});
+    edit(tarvex_toolkit::editor::Move{tarvex_toolkit::editor::Motion::DocumentEnd});
     EXPECT_FALSE(session.runtime_rx.try_receive());
-    (void)edit(tarvex_toolkit::editor::Insert{"c"});
+    edit(tarvex_toolkit::editor::Insert{"c"});
     auto sent = session.runtime_rx.try_receive();
     ASSERT_TRUE(sent);
     const auto* call = runtime::action_if<runtime::action::CallScriptFunction>(*sent);
     ASSERT_NE(call, nullptr);
     EXPECT_THAT(*call->args, ElementsAre("abc"));
-    (void)edit(tarvex_toolkit::editor::Insert{"z"}, "gone");
+    edit(tarvex_toolkit::editor::Insert{"z"}, "gone");
     EXPECT_FALSE(session.runtime_rx.try_receive());
     EXPECT_EQ(editors.at("k")->text(), "abc");
 }
@@ -183,7 +193,17 @@ TEST(PaneWidgetLayer, DefaultMarkdownLinksTakeTheTerminalLinkRoad) {
     using tarvex_core::models::IsolateId;
     using tarvex_core::session::LinkTarget;
     using tarvex_core::session::SharedText;
-    const WidgetMessageRoute route{.session = 4};
+    lib::SessionRecord record;
+    record.id = 4;
+    // The link click a widget link comes back as, if any.
+    const auto clicked = [&](WidgetMessage::DefaultLink link) {
+        std::optional<session_message::LinkClicked> click;
+        for (SessionMessage& message :
+             handle_widget_message(record, WidgetMessage{std::move(link)}).ready_messages()) {
+            if (auto* found = std::get_if<session_message::LinkClicked>(&message)) click = *found;
+        }
+        return click;
+    };
     const IsolateId package{
         IsolateId::Package{SharedText("ann"), SharedText("util"), SharedText("1.0.0")}};
     const std::string token = tarvex_core::models::isolate_token_text({3, package});
@@ -198,23 +218,18 @@ TEST(PaneWidgetLayer, DefaultMarkdownLinksTakeTheTerminalLinkRoad) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.link.url);
-        const SessionMessage message = handle_widget_message(route, WidgetMessage{c.link});
-        const auto* clicked = std::get_if<session_message::LinkClicked>(&message);
-        ASSERT_NE(clicked, nullptr);
-        EXPECT_EQ(clicked->click.link.value.index(), c.kind);
+        const auto click = clicked(c.link);
+        ASSERT_TRUE(click.has_value());
+        EXPECT_EQ(click->click.link.value.index(), c.kind);
         // A command goes as the widget's package's own, checked against its grant when sent.
-        if (const auto* command =
-                std::get_if<LinkTarget::ScriptCommand>(&clicked->click.link.value))
+        if (const auto* command = std::get_if<LinkTarget::ScriptCommand>(&click->click.link.value))
             EXPECT_EQ(command->isolate, package);
         // One whose label hides it waits for the user's consent and then goes as the same.
-        if (const auto* command =
-                std::get_if<LinkTarget::ServerCommand>(&clicked->click.link.value))
+        if (const auto* command = std::get_if<LinkTarget::ServerCommand>(&click->click.link.value))
             EXPECT_EQ(command->isolate, package);
     }
     // A token that names no isolate sends nothing.
-    const SessionMessage forged = handle_widget_message(
-        route, WidgetMessage{WidgetMessage::DefaultLink{"go north", false, "not a token"}});
-    EXPECT_FALSE(std::holds_alternative<session_message::LinkClicked>(forged));
+    EXPECT_FALSE(clicked(WidgetMessage::DefaultLink{"go north", false, "not a token"}));
 }
 
 } // namespace

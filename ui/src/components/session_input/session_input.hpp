@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <variant>
 
@@ -96,8 +97,11 @@ struct InputContext {
 make_session_input(std::string input_id,
                    std::shared_ptr<terminal_buffer::TerminalBuffer> recent_lines);
 
-/// Applies one message. Commands and hotkeys go to the runtime, or wait in `queued` while
-/// it is not ready. The result is none, or a selection on the line's text input.
+/// The name of the tasks that send the line's commands and hotkeys to the runtime.
+inline constexpr std::string_view kSendInputTask = "send-input";
+
+/// Applies one message. Commands and hotkeys go to the runtime in the returned task, or wait
+/// in `queued` while it is not ready; the task also selects on the line's text input.
 [[nodiscard]] tarvex_toolkit::task::Command
 session_input_update(SessionInput& input, InputMessage message, const InputContext& context);
 
@@ -109,7 +113,9 @@ void history_push(SessionInput& input, std::string text);
 /// never shown in the clear; entering it ends a completion and history browsing.
 void set_password_mode(SessionInput& input, bool on);
 
-/// Sends the actions queued before the runtime was ready, in order.
-void send_queued_input(SessionInput& input, SessionId session, const RuntimeSender& runtime);
+/// The task that sends the actions queued before the runtime was ready, in order; they leave
+/// `queued`. A closed channel is logged when the task runs.
+[[nodiscard]] tarvex_toolkit::task::Command
+send_queued_input(SessionInput& input, SessionId session, const RuntimeSender& runtime);
 
 } // namespace tarvex_ui::components::session_input
