@@ -191,7 +191,10 @@ Task on_runtime(lib::SessionRecord& record, runtime::SessionEvent event) {
                 return Task{};
             },
             // Map events are the application's; a store change only asks for a redraw.
-            [&](auto&) { return Task{}; },
+            [](runtime::event::MapAreaUsed&) { return Task{}; },
+            [](runtime::event::MapRescueOffer&) { return Task{}; },
+            [](runtime::event::MapAreaNotice&) { return Task{}; },
+            [](runtime::event::StoreChanged) { return Task{}; },
         },
         event);
 }
