@@ -109,15 +109,15 @@ Task send_link_action(const LinkContext& context, const TerminalLinkClick& click
     return {};
 }
 
-void grant_link_trust(tarvex_core::session::config::ServerConfig& config, bool trust_all,
-                      const std::optional<std::string>& host) {
-    if (trust_all) config.trust_all_links = true;
-    if (!host) return;
+void grant_link_trust(tarvex_core::session::config::ServerConfig& config,
+                      const LinkTrustGrant& grant) {
+    if (grant.all) config.trust_all_links = true;
+    if (!grant.host) return;
     const bool listed =
         std::ranges::any_of(config.trusted_link_hosts, [&](const std::string& entry) {
-            return tarvex_platform::text::equals_ignoring_ascii_case(entry, *host);
+            return tarvex_platform::text::equals_ignoring_ascii_case(entry, *grant.host);
         });
-    if (!listed) config.trusted_link_hosts.push_back(*host);
+    if (!listed) config.trusted_link_hosts.push_back(*grant.host);
 }
 
 Task open_in_browser(std::string_view address) {

@@ -36,10 +36,18 @@ send_link_action(const LinkContext& context, const TerminalLinkClick& click);
 /// brackets; none when the address does not parse as an http or https link.
 [[nodiscard]] std::optional<std::string> link_trust_host(std::string_view address);
 
-/// Adds the user's grants to `config`: all links, and `host` unless an entry equal to it
+/// What the user agreed to trust from a server's links.
+struct LinkTrustGrant {
+    /// Every link of the server.
+    bool all = false;
+    /// Links to this host; none for no host.
+    std::optional<std::string> host;
+};
+
+/// Adds the user's grants to `config`: all links, and the host unless an entry equal to it
 /// ignoring ASCII case is already listed.
-void grant_link_trust(tarvex_core::session::config::ServerConfig& config, bool trust_all,
-                      const std::optional<std::string>& host);
+void grant_link_trust(tarvex_core::session::config::ServerConfig& config,
+                      const LinkTrustGrant& grant);
 
 /// A task that opens the checked form of `address` in the default browser, its outcome
 /// coming back as `LinkOpened`; none, with an error in the log, for a refused address.

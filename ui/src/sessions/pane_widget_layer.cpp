@@ -25,9 +25,9 @@ using tarvex_widgets::extension::WidgetMessage;
 
 constexpr logging::Target kLog{"tarvex_ui::session_store"};
 
-bool shown_here(const tarvex_widgets::widget::MountedWidget& widget, PaneId pane, bool main_pane) {
+bool shown_here(const tarvex_widgets::widget::MountedWidget& widget, PaneId pane, LayerPane layer) {
     if (!widget.enabled) return false;
-    if (main_pane) return !widget.target || *widget.target == 0;
+    if (layer == LayerPane::Main) return !widget.target || *widget.target == 0;
     return widget.target && *widget.target == static_cast<std::int64_t>(pane);
 }
 
@@ -104,14 +104,14 @@ Task handle_widget_message(const lib::SessionRecord& record, WidgetMessage messa
 }
 
 element::Element<SessionMessage> pane_widget_layer(const lib::SessionRecord& record, PaneId pane,
-                                                   bool main_pane) {
+                                                   LayerPane layer) {
     const SessionData& data = record.data;
     if (!data.widget_root) return element::column<SessionMessage>();
     const tarvex_widgets::render::RenderContextScope context(data.widget_registries);
     const auto snapshot = data.widget_root->snapshot();
     std::vector<element::Element<WidgetMessage>> layers;
     for (const auto& [key, widget] : snapshot->widgets) {
-        if (!shown_here(widget, pane, main_pane) || !widget.render) continue;
+        if (!shown_here(widget, pane, layer) || !widget.render) continue;
         element::NodePtr node = (*widget.render)();
         if (!node) continue;
         // A layer of a stack already gets what a fluid container around it would (filling

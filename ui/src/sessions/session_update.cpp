@@ -27,6 +27,7 @@ namespace models = tarvex_core::models;
 namespace task = tarvex_toolkit::task;
 namespace tb = terminal_buffer;
 namespace sm = session_message;
+using components::session_input::PasswordMode;
 using runtime::BufferUpdateKind;
 using runtime::RuntimeAction;
 using Task = task::Task<SessionMessage>;
@@ -140,16 +141,17 @@ Task on_runtime(lib::SessionRecord& record, runtime::SessionEvent event) {
             [&](runtime::event::Connected) {
                 data.connected = true;
                 data.ever_connected = true;
-                components::session_input::set_password_mode(data.input, false);
+                components::session_input::set_password_mode(data.input, PasswordMode::Off);
                 return Task{};
             },
             [&](runtime::event::Disconnected) {
                 data.connected = false;
-                components::session_input::set_password_mode(data.input, false);
+                components::session_input::set_password_mode(data.input, PasswordMode::Off);
                 return Task{};
             },
             [&](runtime::event::PasswordModeChanged mode) {
-                components::session_input::set_password_mode(data.input, mode.on);
+                components::session_input::set_password_mode(
+                    data.input, mode.on ? PasswordMode::On : PasswordMode::Off);
                 return Task{};
             },
             [&](runtime::event::OutputBatch& batch) {
@@ -270,10 +272,11 @@ Task on_consent_accept(lib::SessionRecord& record) {
     data.pending_consent->reset();
     Task persist;
     if (consent.trust_host || consent.trust_all) {
-        const std::optional<std::string> host =
-            consent.trust_host ? consent.host : std::optional<std::string>();
+        const LinkTrustGrant grant{.all = consent.trust_all,
+                                   .host = consent.trust_host ? consent.host
+                                                              : std::optional<std::string>()};
         // The grant holds for the session at once, written or not.
-        grant_link_trust(*data.server_config, consent.trust_all, host);
+        grant_link_trust(*data.server_config, grant);
         if (auto home = home_of(data); !home) {
             logging::error(kLog, "Failed to persist link-trust grants for '{}': {}",
                            record.server_name.view(), home.error().short_text());
@@ -281,11 +284,11 @@ Task on_consent_accept(lib::SessionRecord& record) {
             persist = task::perform(
                 "persist-link-trust",
                 [home = *home, server = record.server_name.str(), fallback = *data.server_config,
-                 trust_all = consent.trust_all, host]() -> std::optional<std::string> {
+                 grant]() -> std::optional<std::string> {
                     // Start from the file, so other changes to it are kept.
                     auto entry = config::load_server_config(home, server);
                     config::ServerConfig updated = entry ? entry->config : fallback;
-                    grant_link_trust(updated, trust_all, host);
+                    grant_link_trust(updated, grant);
                     auto written = config::update_server_config(home, server, updated);
                     if (!written) return written.error().full_text();
                     return std::nullopt;
@@ -392,13 +395,13 @@ Task session_update(lib::SessionRecord& record, SessionMessage message) {
             },
             [&](sm::Connect) {
                 // The next connection starts echoing until its server says otherwise.
-                components::session_input::set_password_mode(data.input, false);
+                components::session_input::set_password_mode(data.input, PasswordMode::Off);
                 return on_connect(record);
             },
             [&](sm::Disconnect) {
                 logging::info(kLog, "Disconnecting from server");
                 data.wants_connection = false;
-                components::session_input::set_password_mode(data.input, false);
+                components::session_input::set_password_mode(data.input, PasswordMode::Off);
                 return Task(session_send_runtime_message(record, runtime::action::Disconnect{}));
             },
             [&](sm::FocusInput) { return on_focus_input(record); },

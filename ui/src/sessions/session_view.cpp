@@ -214,7 +214,7 @@ Element<Message> session_content_view(const lib::SessionRecord& record,
             .on_release(sm::FocusInput{});
     Element<Message> main_pane = element::stack<Message>(
         {std::move(body),
-         pane_widget_layer(record, tarvex_core::session::runtime::kMainPaneId, true)});
+         pane_widget_layer(record, tarvex_core::session::runtime::kMainPaneId, LayerPane::Main)});
     Element<Message> content =
         element::column<Message>({std::move(main_pane), input_line(data, appearance)}).spacing(10);
     if (data.notice) {

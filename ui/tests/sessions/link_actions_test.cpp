@@ -176,9 +176,9 @@ TEST(SendLinkAction, AClosedRuntimeChannelIsLoggedWhenTheSendRuns) {
 TEST(GrantLinkTrust, AddsAHostOnceIgnoringCase) {
     ServerConfig config{
         .host = "h", .port = 1, .trusted_link_hosts = {"Wiki.Example"}, .trust_all_links = false};
-    grant_link_trust(config, false, "wiki.example");
-    grant_link_trust(config, false, "maps.example");
-    grant_link_trust(config, true, std::nullopt);
+    grant_link_trust(config, {.all = false, .host = "wiki.example"});
+    grant_link_trust(config, {.all = false, .host = "maps.example"});
+    grant_link_trust(config, {.all = true, .host = std::nullopt});
     EXPECT_THAT(config.trusted_link_hosts, ElementsAre("Wiki.Example", "maps.example"));
     EXPECT_TRUE(config.trust_all_links);
 }

@@ -75,8 +75,8 @@ struct Session {
         tarvex_toolkit::task::run_sends(session_update(record, std::move(message)).actions());
     }
 
-    std::vector<std::string> texts(PaneId pane, bool main) {
-        return element::texts(pane_widget_layer(record, pane, main));
+    std::vector<std::string> texts(PaneId pane, LayerPane layer) {
+        return element::texts(pane_widget_layer(record, pane, layer));
     }
 };
 
@@ -88,14 +88,15 @@ TEST(PaneWidgetLayer, ShowsEnabledWidgetsOfThePaneInRegistryOrder) {
     session.root().upsert(WidgetKey{"a", "off"}, button("a-off"), std::nullopt);
     session.root().set_enabled(WidgetKey{"a", "off"}, false);
 
-    EXPECT_THAT(session.texts(0, true), ElementsAre("a-zeta", "b-hud"));
-    EXPECT_THAT(session.texts(3, false), ElementsAre("a-side"));
-    EXPECT_TRUE(session.texts(5, false).empty());
+    EXPECT_THAT(session.texts(0, LayerPane::Main), ElementsAre("a-zeta", "b-hud"));
+    EXPECT_THAT(session.texts(3, LayerPane::Other), ElementsAre("a-side"));
+    EXPECT_TRUE(session.texts(5, LayerPane::Other).empty());
     session.root().set_enabled(WidgetKey{"a", "off"}, true);
-    EXPECT_THAT(session.texts(0, true), ElementsAre("a-off", "a-zeta", "b-hud"));
+    EXPECT_THAT(session.texts(0, LayerPane::Main), ElementsAre("a-off", "a-zeta", "b-hud"));
 
     // A record without a registry, or a pane without widgets, has an empty column.
-    const element::Element<SessionMessage> empty = pane_widget_layer(lib::SessionRecord{}, 0, true);
+    const element::Element<SessionMessage> empty =
+        pane_widget_layer(lib::SessionRecord{}, 0, LayerPane::Main);
     EXPECT_EQ(empty.shared_node()->kind(), element::Kind::Column);
     EXPECT_TRUE(empty.shared_node()->children.empty());
 }
@@ -113,7 +114,7 @@ TEST(PaneWidgetLayer, EachWidgetGetsThePanesRoomNotTheFirstWidgetsBox) {
     QWidget host;
     host.resize(640, 480);
     tarvex_toolkit::reconcile::Reconciler reconciler(host, [](element::AnyMessage) {});
-    reconciler.reconcile(pane_widget_layer(session.record, 0, true).shared_node());
+    reconciler.reconcile(pane_widget_layer(session.record, 0, LayerPane::Main).shared_node());
     host.show();
     QCoreApplication::processEvents();
     const tarvex_toolkit::controls::TextView* below = nullptr;
@@ -132,7 +133,7 @@ TEST(PaneWidgetLayer, PressesReachTheRuntimeAsCallsIntoTheMintingIsolate) {
     session.root().upsert(WidgetKey{"a", "hud"}, button("go", 9), std::nullopt);
 
     // No runtime yet: the press is dropped with the session store's warning.
-    const auto unready = pane_widget_layer(session.record, 0, true);
+    const auto unready = pane_widget_layer(session.record, 0, LayerPane::Main);
     const auto pressed = press(unready);
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(std::holds_alternative<session_message::ScriptWidget>(*pressed));
@@ -145,7 +146,7 @@ TEST(PaneWidgetLayer, PressesReachTheRuntimeAsCallsIntoTheMintingIsolate) {
     EXPECT_FALSE(session.runtime_rx.try_receive());
 
     session.record.runtime_tx = session.runtime_tx;
-    const auto layer = pane_widget_layer(session.record, 0, true);
+    const auto layer = pane_widget_layer(session.record, 0, LayerPane::Main);
     const auto message = press(layer);
     ASSERT_TRUE(message);
     EXPECT_FALSE(session.runtime_rx.try_receive());

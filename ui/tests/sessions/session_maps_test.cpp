@@ -75,7 +75,7 @@ protected:
 TEST_F(SessionMapsTest, AnAreaInTheServersLocalStoreIsLoadedAndCounted) {
     const map::AreaWithDetails area = area_doc(1, "Midgaard");
     store_locally(area);
-    open(false);
+    open(SessionStart::Offline);
     ASSERT_TRUE(run_until([&] { return main_rows().size() >= 3; }))
         << ::testing::PrintToString(main_rows());
     EXPECT_TRUE(shows("Loading maps...")) << ::testing::PrintToString(main_rows());
@@ -84,7 +84,7 @@ TEST_F(SessionMapsTest, AnAreaInTheServersLocalStoreIsLoadedAndCounted) {
 }
 
 TEST_F(SessionMapsTest, WithoutMapsTheSessionSaysThereAreNone) {
-    open(false);
+    open(SessionStart::Offline);
     ASSERT_TRUE(run_until([&] { return shows("No maps to load."); }))
         << ::testing::PrintToString(main_rows());
     EXPECT_TRUE(shows("Loading maps..."));
@@ -95,7 +95,7 @@ TEST_F(SessionMapsTest, ASignedInSessionSyncsCloudAreasAndClosingEndsTheSync) {
     const map::AreaWithDetails cloud = area_doc(2, "Shared keep");
     service_.put(cloud);
     use_cloud(kSignedIn);
-    open(false);
+    open(SessionStart::Offline);
     ASSERT_TRUE(run_until([&] { return holds(cloud) && service_.count("GET /sync") >= 1; }));
     ASSERT_TRUE(run_until([&] { return record().runtime_tx.has_value(); }))
         << ::testing::PrintToString(main_rows());
@@ -126,7 +126,7 @@ TEST_F(SessionMapsTest, SigningInWakesEverySessionsMapper) {
     const map::AreaWithDetails cloud = area_doc(3, "Tower");
     service_.put(cloud);
     use_cloud(std::nullopt);
-    open(false);
+    open(SessionStart::Offline);
     ASSERT_TRUE(run_until([&] { return shows("No maps to load."); }));
     EXPECT_EQ(service_.count("GET /sync"), 0) << "signed out, nothing is sent";
 

@@ -125,7 +125,8 @@ SessionInput make_session_input(std::string input_id,
     return input;
 }
 
-void set_password_mode(SessionInput& input, bool on) {
+void set_password_mode(SessionInput& input, PasswordMode mode) {
+    const bool on = mode == PasswordMode::On;
     if (input.password_mode == on) return;
     input.password_mode = on;
     if (on) {

@@ -109,9 +109,12 @@ session_input_update(SessionInput& input, InputMessage message, const InputConte
 /// oldest beyond the limit; a blank text is dropped. Ends history browsing.
 void history_push(SessionInput& input, std::string text);
 
+/// Whether the server echoes what is typed (`Off`) or asked for a password (`On`).
+enum class PasswordMode { Off, On };
+
 /// Enters or leaves password mode. Leaving it clears the line, so text typed while masked is
 /// never shown in the clear; entering it ends a completion and history browsing.
-void set_password_mode(SessionInput& input, bool on);
+void set_password_mode(SessionInput& input, PasswordMode mode);
 
 /// The task that sends the actions queued before the runtime was ready, in order; they leave
 /// `queued`. A closed channel is logged when the task runs.

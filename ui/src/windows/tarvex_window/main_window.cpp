@@ -75,12 +75,13 @@ task::Task<Message> map_session(task::Task<sessions::SessionMessage> task, lib::
 }
 
 // Reading the profile and the server, and making the cache folder, stay off this thread.
-Update open_session(State& state, std::string server, std::string profile, bool connect) {
+Update open_session(State& state, std::string server, std::string profile,
+                    sessions::SessionStart start) {
     return with_task(task::perform(
         "prepare-session",
         [home = state.services->home, server = std::move(server), profile = std::move(profile),
-         connect]() mutable {
-            return sessions::prepare_session(home, std::move(server), std::move(profile), connect);
+         start]() mutable {
+            return sessions::prepare_session(home, std::move(server), std::move(profile), start);
         },
         [](sessions::PreparedSession prepared) {
             return Message(SessionPrepared{std::move(prepared)});
@@ -89,25 +90,26 @@ Update open_session(State& state, std::string server, std::string profile, bool 
 
 Update connect_dialog_done(State& state, ConnectOutcome outcome) {
     if (!outcome) return {};
-    return std::visit(tarvex_platform::variant::Overloaded{
-                          [&](connect::Close) {
-                              state.connect_dialog.reset();
-                              return Update{};
-                          },
-                          [&](connect::Connect& chosen) {
-                              logging::info(kLog, "Connect requested for {} on {}", chosen.profile,
-                                            chosen.server);
-                              return open_session(state, std::move(chosen.server),
-                                                  std::move(chosen.profile), true);
-                          },
-                          [&](connect::OpenOffline& chosen) {
-                              logging::info(kLog, "Open offline requested for {} on {}",
-                                            chosen.profile, chosen.server);
-                              return open_session(state, std::move(chosen.server),
-                                                  std::move(chosen.profile), false);
-                          },
-                      },
-                      *outcome);
+    return std::visit(
+        tarvex_platform::variant::Overloaded{
+            [&](connect::Close) {
+                state.connect_dialog.reset();
+                return Update{};
+            },
+            [&](connect::Connect& chosen) {
+                logging::info(kLog, "Connect requested for {} on {}", chosen.profile,
+                              chosen.server);
+                return open_session(state, std::move(chosen.server), std::move(chosen.profile),
+                                    sessions::SessionStart::Connect);
+            },
+            [&](connect::OpenOffline& chosen) {
+                logging::info(kLog, "Open offline requested for {} on {}", chosen.profile,
+                              chosen.server);
+                return open_session(state, std::move(chosen.server), std::move(chosen.profile),
+                                    sessions::SessionStart::Offline);
+            },
+        },
+        *outcome);
 }
 
 Update connect_dialog_message(State& state, connect::ConnectMessage message) {

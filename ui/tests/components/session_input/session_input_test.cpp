@@ -229,7 +229,7 @@ TEST(SessionInputRuntime, TheUpdateReturnsWhatItSendsAndAClosedChannelIsLoggedWh
 TEST(SessionInputRuntime, PasswordsStayOutOfHistoryAndCompletionAndLeaveTheLine) {
     Line line({"secret sesame"});
     (void)line.type_and_submit("north", CommandInputBehavior::Clear);
-    set_password_mode(line.input, true);
+    set_password_mode(line.input, PasswordMode::On);
     (void)line.send(message::TextChanged{"sesa"});
     EXPECT_EQ(line.send(message::Complete{}).name(), "none");
     EXPECT_EQ(line.input.input_text, "sesa");
@@ -243,9 +243,9 @@ TEST(SessionInputRuntime, PasswordsStayOutOfHistoryAndCompletionAndLeaveTheLine)
 
 TEST(SessionInputRuntime, LeavingPasswordModeClearsWhatWasTypedMasked) {
     Line line({"secret"});
-    set_password_mode(line.input, true);
+    set_password_mode(line.input, PasswordMode::On);
     (void)line.send(message::TextChanged{"sesa"});
-    set_password_mode(line.input, false);
+    set_password_mode(line.input, PasswordMode::Off);
     EXPECT_FALSE(line.input.password_mode);
     EXPECT_EQ(line.input.input_text, "");
 
@@ -253,7 +253,7 @@ TEST(SessionInputRuntime, LeavingPasswordModeClearsWhatWasTypedMasked) {
     (void)line.send(message::TextChanged{"look se"});
     (void)line.send(message::Complete{});
     ASSERT_EQ(line.input.input_text, "look secret");
-    set_password_mode(line.input, true);
+    set_password_mode(line.input, PasswordMode::On);
     EXPECT_EQ(line.input.input_text, "look secret");
     EXPECT_FALSE(line.input.completion.has_value());
 }
