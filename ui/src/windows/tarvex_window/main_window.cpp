@@ -1,6 +1,6 @@
 #include "windows/tarvex_window/main_window.hpp"
 
-#include "components/modal/connect/update.hpp"
+#include "components/connect_dialog/update.hpp"
 #include "event/event.hpp"
 #include "lib/appearance.hpp"
 #include "logging/log.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cloud_account/account.hpp"
-#include "components/modal/connect/connect_modal.hpp"
-#include "components/modal/connect/message.hpp"
+#include "components/connect_dialog/message.hpp"
+#include "components/connect_dialog/state.hpp"
 #include "element/element.hpp"
 #include "lib/session_records.hpp"
 #include "pane_grid/events.hpp"
@@ -32,7 +32,7 @@ using tarvex_toolkit::window::WindowId;
 /// The download page the update card and the out-of-date notice point to.
 inline constexpr std::string_view kDownloadPageUrl = "https://tarvex.app/download";
 
-namespace connect = components::modal::connect;
+namespace connect = components::connect_dialog;
 
 /// One main window: its own title bar, the session panes it shows and its connect dialog.
 struct State {

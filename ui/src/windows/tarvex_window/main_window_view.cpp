@@ -1,4 +1,4 @@
-#include "components/modal/connect/view.hpp"
+#include "components/connect_dialog/view.hpp"
 #include "icons/icon_font.hpp"
 #include "lib/appearance.hpp"
 #include "lib/main_window_look.hpp"

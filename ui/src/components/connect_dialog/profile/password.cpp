@@ -1,0 +1,136 @@
+#include "components/connect_dialog/profile/password.hpp"
+
+#include "components/connect_dialog/services.hpp"
+#include "logging/log.hpp"
+#include "models/profile.hpp"
+#include "models/secret_fallback.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+namespace tarvex_ui::components::connect_dialog::profile {
+namespace {
+
+namespace logging = tarvex_platform::logging;
+namespace models = tarvex_core::models;
+namespace task = tarvex_toolkit::task;
+
+constexpr logging::Target kLog{"tarvex_ui::components::modal::connect"};
+
+/// A name no profile can have (server names cannot hold "/"), so the probe finds nothing.
+constexpr std::string_view kProbeServer = "probe/";
+constexpr std::string_view kProbeProfile = "probe";
+
+void warn_not_updated(std::string_view server, std::string_view profile,
+                      const tarvex_platform::Error& error) {
+    logging::warn(kLog, "Failed to update stored auto-login password for '{}/{}': {}", server,
+                  profile, error.short_text());
+}
+
+bool has_fallback_file(const models::SecretContext& context, std::string_view server,
+                       std::string_view profile) {
+    auto file = models::profile_password_file_path(context, server, profile);
+    std::error_code ignored;
+    return file && std::filesystem::exists(*file, ignored);
+}
+
+} // namespace
+
+std::optional<PasswordStorage> store_profile_password(const models::SecretContext& context,
+                                                      std::string_view server,
+                                                      std::string_view profile,
+                                                      std::string_view password,
+                                                      std::string_view send_on_connect) {
+    if (send_on_connect.find(models::kPasswordPlaceholder) == std::string_view::npos) {
+        if (auto deleted = models::profile_password_delete(context, server, profile); !deleted) {
+            warn_not_updated(server, profile, deleted.error());
+        }
+        return std::nullopt;
+    }
+    if (models::trim_white_space(password).empty()) return std::nullopt;
+    // Stored as typed: blanks may be part of a password.
+    if (auto stored = models::profile_password_store(context, server, profile, password); !stored) {
+        warn_not_updated(server, profile, stored.error());
+        return std::nullopt;
+    }
+    // The store call removes the fallback file whenever the credential store took the
+    // password, so a file left now means the store could not be used.
+    return has_fallback_file(context, server, profile) ? PasswordStorage::FallbackFile
+                                                       : PasswordStorage::CredentialStore;
+}
+
+std::optional<PasswordStorage> saved_password_storage(const models::SecretContext& context,
+                                                      std::string_view server,
+                                                      std::string_view profile) {
+    if (context.store.get_password(models::profile_password_entry(server, profile))) {
+        return PasswordStorage::CredentialStore;
+    }
+    if (models::profile_password_exists(context, server, profile)) {
+        return PasswordStorage::FallbackFile;
+    }
+    return std::nullopt;
+}
+
+void clear_password_input(ConnectModal& modal) {
+    modal.password.clear();
+    modal.has_saved_password = false;
+    modal.editing_password = false;
+}
+
+PasswordTask task_store_profile_password(ConnectServices services, ProfileRef profile,
+                                         std::string password, std::string send_on_connect) {
+    return task::perform(
+        "store_profile_password",
+        [services = std::move(services), profile = std::move(profile),
+         password = std::move(password), send_on_connect = std::move(send_on_connect)] {
+            return store_profile_password(secret_context(services), profile.server, profile.profile,
+                                          password, send_on_connect);
+        },
+        [](std::optional<PasswordStorage> storage) -> ConnectMessage {
+            return PasswordStored{storage};
+        },
+        task::Pool::Blocking);
+}
+
+PasswordTask task_check_saved_password(ConnectServices services, ProfileRef profile) {
+    return task::perform(
+        "check_saved_password",
+        [services = std::move(services), profile]() {
+            return saved_password_storage(secret_context(services), profile.server,
+                                          profile.profile);
+        },
+        [profile](std::optional<PasswordStorage> storage) -> ConnectMessage {
+            return SavedPasswordChecked{.profile = profile, .storage = storage};
+        },
+        task::Pool::Blocking);
+}
+
+PasswordTask task_clear_stored_password(ConnectServices services, ProfileRef profile) {
+    return task::perform(
+        "clear_stored_password",
+        [services = std::move(services), profile = std::move(profile)]() {
+            return models::profile_password_delete(secret_context(services), profile.server,
+                                                   profile.profile);
+        },
+        [](const tarvex_platform::Result<void>& cleared) -> ConnectMessage {
+            if (cleared) return StoredPasswordCleared{};
+            return StoredPasswordCleared{cleared.error().short_text()};
+        },
+        task::Pool::Blocking);
+}
+
+PasswordTask task_probe_credential_store(ConnectServices services) {
+    return task::perform(
+        "probe_credential_store",
+        [services = std::move(services)]() {
+            // No store at all is as unusable as one that refuses.
+            if (!services.store) return false;
+            auto found = services.store->get_password(
+                models::profile_password_entry(kProbeServer, kProbeProfile));
+            return found || models::is_no_entry(found.error());
+        },
+        [](bool usable) -> ConnectMessage { return CredentialStoreProbed{usable}; },
+        task::Pool::Blocking);
+}
+
+} // namespace tarvex_ui::components::connect_dialog::profile

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "components/connect_dialog/message.hpp"
+#include "error/error.hpp"
+#include "models/credential_entries.hpp"
+#include "task/task.hpp"
+
+#include <filesystem>
+#include <string>
+
+namespace tarvex_ui::components::connect_dialog::profile {
+
+using tarvex_core::models::ProfileConfig;
+
+/// Makes the profile `name` of `server` below `home`: its folder and `profile.json`. The
+/// server's folder and its "profiles" folder must exist, and nothing may be at the profile's
+/// place. Nothing is rolled back after the folder was made.
+[[nodiscard]] tarvex_platform::Result<ProfileEntry>
+create_profile(const std::filesystem::path& home, const std::string& server,
+               const std::string& name, ProfileConfig config);
+
+/// Replaces the `profile.json` of an existing profile folder.
+[[nodiscard]] tarvex_platform::Result<ProfileEntry>
+update_profile(const std::filesystem::path& home, const std::string& server,
+               const std::string& name, ProfileConfig config);
+
+/// Removes the profile's folder, then its stored password (a failure there is only logged). A
+/// missing folder is no failure (a line on standard output); a file in its place is, and then
+/// the password is left alone.
+[[nodiscard]] tarvex_platform::Result<ProfileRef>
+delete_profile(const tarvex_core::models::SecretContext& context, const std::string& server,
+               const std::string& name);
+
+using Task = tarvex_toolkit::task::Task<ConnectMessage>;
+
+/// Background tasks answering with `ProfilesLoaded` (the list as the folder gives it),
+/// `ProfileCreated`, `ProfileUpdated` and `ProfileDeleted`; the text of a failure is its
+/// outermost message.
+[[nodiscard]] Task task_load_server_profiles(ConnectServices services, std::string server);
+[[nodiscard]] Task task_create_profile(ConnectServices services, std::string server,
+                                       std::string name, ProfileConfig config);
+[[nodiscard]] Task task_update_profile(ConnectServices services, std::string server,
+                                       std::string name, ProfileConfig config);
+[[nodiscard]] Task task_delete_profile(ConnectServices services, std::string server,
+                                       std::string name);
+
+} // namespace tarvex_ui::components::connect_dialog::profile

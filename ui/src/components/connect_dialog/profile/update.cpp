@@ -1,0 +1,348 @@
+#include "components/connect_dialog/profile/update.hpp"
+
+#include "components/connect_dialog/profile/password.hpp"
+#include "components/connect_dialog/profile/tasks.hpp"
+#include "logging/log.hpp"
+#include "models/profile.hpp"
+#include "models/secret_fallback.hpp"
+#include "variant/overloaded.hpp"
+
+#include <algorithm>
+
+namespace tarvex_ui::components::connect_dialog::profile {
+namespace {
+
+namespace logging = tarvex_platform::logging;
+namespace task = tarvex_toolkit::task;
+namespace models = tarvex_core::models;
+
+constexpr logging::Target kLog{"tarvex_ui::components::modal::connect"};
+constexpr logging::Target kProfileLog{"tarvex_ui::components::modal::connect::profile"};
+
+bool has_placeholder(std::string_view text) {
+    return text.find(models::kPasswordPlaceholder) != std::string_view::npos;
+}
+
+void close_form(ConnectModal& modal) {
+    modal.profile_action.reset();
+    modal.profile_name.clear();
+    modal.profile_description.clear();
+    modal.profile_error.reset();
+}
+
+ConnectTask on_edit_profile(ConnectModal& modal, const EditProfile& edit) {
+    if (!modal.selected_server) {
+        logging::warn(kLog, "Error: Cannot edit profile, no server selected.");
+        return {};
+    }
+    const std::string& server = *modal.selected_server;
+    auto list = modal.profiles.find(server);
+    if (list == modal.profiles.end()) {
+        logging::warn(kLog,
+                      "Error: Profile list not available for server '{}' when trying to edit "
+                      "profile '{}'",
+                      server, edit.profile);
+        return {};
+    }
+    auto found = std::ranges::find(list->second, edit.profile, &ProfileEntry::name);
+    if (found == list->second.end()) {
+        logging::warn(kLog, "Error: Requested to edit non-existent profile '{}' in server '{}'",
+                      edit.profile, server);
+        return {};
+    }
+    modal.profile_action = CrudEdit{found->name};
+    modal.profile_name = found->name;
+    modal.profile_description = found->config.caption;
+    modal.auto_login = tarvex_toolkit::editor::Content(found->config.send_on_connect);
+    modal.profile_error.reset();
+    modal.server_action.reset();
+    modal.server_form = {};
+    modal.password.clear();
+    // Unknown until the credential store answers, off the GUI thread.
+    modal.has_saved_password = false;
+    modal.editing_password = false;
+    ConnectTask tasks = task_check_saved_password(
+        modal.services, ProfileRef{.server = server, .profile = found->name});
+    tasks.append(task::focus("connect-profile-description"));
+    return tasks;
+}
+
+ConnectTask on_saved_password_checked(ConnectModal& modal, const SavedPasswordChecked& checked) {
+    const auto* edit =
+        modal.profile_action ? std::get_if<CrudEdit>(&*modal.profile_action) : nullptr;
+    // A late answer for a form that was closed or moved on to another profile.
+    if (!edit || edit->name != checked.profile.profile ||
+        modal.selected_server != checked.profile.server) {
+        return {};
+    }
+    modal.has_saved_password = checked.storage.has_value();
+    // Typing that started before the answer keeps its input open.
+    modal.editing_password = !modal.has_saved_password || !modal.password.empty();
+    if (checked.storage) modal.password_storage = checked.storage;
+    return {};
+}
+
+ConnectTask on_confirm_delete(ConnectModal& modal, ConfirmDeleteProfile confirm) {
+    modal.profile_error.reset();
+    if (!modal.selected_server) {
+        logging::warn(kLog,
+                      "Error: Cannot delete profile, no server selected during confirmation.");
+        modal.profile_error = "Error: No server selected for deletion confirmation.";
+        modal.profile_action.reset();
+        return {};
+    }
+    return task_delete_profile(modal.services, *modal.selected_server, std::move(confirm.profile));
+}
+
+ConnectTask on_clear_stored_password(ConnectModal& modal) {
+    ConnectTask clear;
+    if (modal.selected_server && modal.profile_action) {
+        if (const auto* edit = std::get_if<CrudEdit>(&*modal.profile_action)) {
+            clear = task_clear_stored_password(
+                modal.services,
+                ProfileRef{.server = *modal.selected_server, .profile = edit->name});
+        }
+    }
+    modal.password.clear();
+    modal.has_saved_password = false;
+    modal.editing_password = true;
+    return clear;
+}
+
+ConnectTask on_submit(ConnectModal& modal) {
+    modal.profile_error.reset();
+    if (!modal.selected_server) {
+        logging::warn(kProfileLog, "Error: SubmitProfileForm called without a server selected.");
+        modal.profile_error = "Error: No server selected.";
+        return {};
+    }
+    std::string auto_login = modal.auto_login.text();
+    if (has_placeholder(auto_login) && models::trim_white_space(modal.password).empty() &&
+        !modal.has_saved_password) {
+        modal.profile_error =
+            "Enter a password for $PASSWORD, or remove $PASSWORD from the auto-login text.";
+        return {};
+    }
+    if (!modal.profile_action) {
+        logging::warn(kProfileLog, "Error: SubmitProfileForm called without a profile action set.");
+        modal.profile_error = "Unexpected error: No action in progress.";
+        return {};
+    }
+    ProfileConfig config{.caption =
+                             std::string(models::trim_white_space(modal.profile_description)),
+                         .send_on_connect = std::move(auto_login)};
+    return std::visit(
+        tarvex_platform::variant::Overloaded{
+            [&](const CrudCreate&) -> ConnectTask {
+                std::string name(models::trim_white_space(modal.profile_name));
+                if (name.empty()) {
+                    modal.profile_error = "Profile name cannot be empty.";
+                    return {};
+                }
+                return task_create_profile(modal.services, *modal.selected_server, std::move(name),
+                                           std::move(config));
+            },
+            [&](const CrudEdit& edit) -> ConnectTask {
+                return task_update_profile(modal.services, *modal.selected_server, edit.name,
+                                           std::move(config));
+            },
+            [&](const CrudConfirmDelete&) -> ConnectTask {
+                logging::warn(kProfileLog,
+                              "Error: SubmitProfileForm called during ConfirmDelete state.");
+                modal.profile_error = "Unexpected error: Cannot submit while confirming delete.";
+                return {};
+            },
+        },
+        *modal.profile_action);
+}
+
+/// Hands the typed password to a task, if a server is selected, and empties the input.
+ConnectTask store_password(ConnectModal& modal, const ProfileEntry& saved) {
+    ConnectTask store;
+    if (modal.selected_server) {
+        store = task_store_profile_password(
+            modal.services, ProfileRef{.server = *modal.selected_server, .profile = saved.name},
+            modal.password, saved.config.send_on_connect);
+    }
+    clear_password_input(modal);
+    return store;
+}
+
+ConnectTask on_profile_created(ConnectModal& modal, ProfileCreated created) {
+    if (!created.profile) {
+        modal.profile_error = "Failed to create profile: " + created.profile.error();
+        return {};
+    }
+    ConnectTask store = store_password(modal, *created.profile);
+    close_form(modal);
+    if (!modal.selected_server) {
+        logging::warn(kLog, "Error: No server selected after profile creation finished.");
+        return store;
+    }
+    auto list = modal.profiles.find(*modal.selected_server);
+    if (list == modal.profiles.end()) {
+        logging::warn(kLog,
+                      "Error: Server '{}' not found in profile map after creating profile '{}'",
+                      *modal.selected_server, created.profile->name);
+        return store;
+    }
+    list->second.push_back(std::move(*created.profile));
+    sort_by_name(list->second);
+    return store;
+}
+
+ConnectTask on_profile_updated(ConnectModal& modal, ProfileUpdated updated) {
+    if (!updated.profile) {
+        modal.profile_error = "Failed to update profile: " + updated.profile.error();
+        return {};
+    }
+    ConnectTask store = store_password(modal, *updated.profile);
+    close_form(modal);
+    if (!modal.selected_server) {
+        logging::warn(kLog, "Error: No server selected after profile update finished.");
+        return store;
+    }
+    const std::string& server = *modal.selected_server;
+    auto list = modal.profiles.find(server);
+    if (list == modal.profiles.end()) {
+        logging::warn(kLog,
+                      "Error: Server '{}' not found in profile map after updating profile '{}'",
+                      server, updated.profile->name);
+        return store;
+    }
+    auto found = std::ranges::find(list->second, updated.profile->name, &ProfileEntry::name);
+    if (found == list->second.end()) {
+        logging::warn(kLog, "Error: Updated profile '{}' not found in list for server '{}'",
+                      updated.profile->name, server);
+        return store;
+    }
+    *found = std::move(*updated.profile);
+    sort_by_name(list->second);
+    return store;
+}
+
+ConnectTask on_profile_deleted(ConnectModal& modal, ProfileDeleted deleted) {
+    modal.profile_error.reset();
+    if (!deleted.profile) {
+        modal.profile_error = "Failed to delete profile: " + deleted.profile.error();
+        logging::warn(kLog, "{}", *modal.profile_error);
+        if (modal.profile_action) {
+            if (auto* confirm = std::get_if<CrudConfirmDelete>(&*modal.profile_action)) {
+                modal.profile_action = CrudEdit{std::move(confirm->name)};
+            }
+        }
+        return {};
+    }
+    modal.profile_action.reset();
+    const ProfileRef& gone = *deleted.profile;
+    auto list = modal.profiles.find(gone.server);
+    if (list == modal.profiles.end()) {
+        logging::warn(kLog,
+                      "Warning: Server '{}' not found in profile map when handling deletion of "
+                      "profile '{}'",
+                      gone.server, gone.profile);
+        return {};
+    }
+    std::erase_if(list->second,
+                  [&](const ProfileEntry& entry) { return entry.name == gone.profile; });
+    return {};
+}
+
+} // namespace
+
+void open_create_form(ConnectModal& modal) {
+    modal.profile_action = CrudCreate{};
+    modal.profile_name.clear();
+    modal.profile_description.clear();
+    modal.password.clear();
+    modal.auto_login = tarvex_toolkit::editor::Content();
+    modal.profile_error.reset();
+    modal.has_saved_password = false;
+    modal.editing_password = true;
+}
+
+ConnectTask profile_form_update(ConnectModal& modal, ConnectMessage message) {
+    return std::visit(
+        tarvex_platform::variant::Overloaded{
+            [&](CreateProfile&) -> ConnectTask {
+                if (!modal.selected_server) {
+                    logging::warn(kLog, "Error: Cannot create profile, no server selected.");
+                    return {};
+                }
+                open_create_form(modal);
+                modal.server_action.reset();
+                modal.server_form = {};
+                return task::focus("connect-profile-name");
+            },
+            [&](EditProfile& edit) { return on_edit_profile(modal, edit); },
+            [&](DeleteProfile& remove) -> ConnectTask {
+                modal.profile_action = CrudConfirmDelete{std::move(remove.profile)};
+                modal.profile_error.reset();
+                return {};
+            },
+            [&](ConfirmDeleteProfile& confirm) {
+                return on_confirm_delete(modal, std::move(confirm));
+            },
+            [&](CancelProfileForm&) -> ConnectTask {
+                close_form(modal);
+                modal.auto_login = tarvex_toolkit::editor::Content();
+                clear_password_input(modal);
+                return {};
+            },
+            [&](ProfileFieldChanged& changed) -> ConnectTask {
+                switch (changed.field) {
+                case ProfileField::Name:
+                    modal.profile_name = std::move(changed.text);
+                    break;
+                case ProfileField::Description:
+                    modal.profile_description = std::move(changed.text);
+                    break;
+                }
+                modal.profile_error.reset();
+                return {};
+            },
+            [&](AutoLoginEdited& edited) -> ConnectTask {
+                modal.auto_login.perform(edited.action);
+                return {};
+            },
+            [&](PasswordChanged& changed) -> ConnectTask {
+                modal.password = std::move(changed.text);
+                modal.profile_error.reset();
+                return {};
+            },
+            [&](ChangePassword&) -> ConnectTask {
+                modal.password.clear();
+                modal.editing_password = true;
+                return task::focus("connect-profile-password");
+            },
+            [&](ClearStoredPassword&) { return on_clear_stored_password(modal); },
+            [&](SubmitProfileForm&) { return on_submit(modal); },
+            [&](ProfileCreated& created) { return on_profile_created(modal, std::move(created)); },
+            [&](ProfileUpdated& updated) { return on_profile_updated(modal, std::move(updated)); },
+            [&](ProfileDeleted& deleted) { return on_profile_deleted(modal, std::move(deleted)); },
+            [&](CredentialStoreProbed& probed) -> ConnectTask {
+                if (!modal.password_storage) {
+                    modal.password_storage = probed.usable ? PasswordStorage::CredentialStore
+                                                           : PasswordStorage::FallbackFile;
+                }
+                return {};
+            },
+            [&](SavedPasswordChecked& checked) {
+                return on_saved_password_checked(modal, checked);
+            },
+            [&](StoredPasswordCleared& cleared) -> ConnectTask {
+                if (cleared.error) {
+                    modal.profile_error = "Failed to clear stored password: " + *cleared.error;
+                }
+                return {};
+            },
+            [&](PasswordStored& stored) -> ConnectTask {
+                if (stored.storage) modal.password_storage = stored.storage;
+                return {};
+            },
+            [](auto&) -> ConnectTask { return {}; },
+        },
+        message);
+}
+
+} // namespace tarvex_ui::components::connect_dialog::profile

@@ -1,0 +1,135 @@
+#include "components/connect_dialog/profile/view.hpp"
+
+#include "components/connect_dialog/styles.hpp"
+#include "icons/icon_font.hpp"
+#include "models/profile.hpp"
+
+namespace tarvex_ui::components::connect_dialog::profile {
+namespace {
+
+namespace icons = tarvex_theme::icons;
+using M = ConnectMessage;
+
+constexpr double kEditorHeight = 140;
+constexpr double kEditorPadding = 5;
+constexpr double kSectionSpacing = 8;
+constexpr double kNoticePaddingVertical = 6;
+constexpr double kNoticePaddingHorizontal = 10;
+constexpr double kSmallButtonPaddingVertical = 2;
+constexpr double kSmallButtonPaddingHorizontal = 8;
+
+constexpr std::string_view kPlainTextNotice =
+    "Auto-login text is stored in plain text on this device. Use $PASSWORD to insert a password "
+    "securely.";
+constexpr std::string_view kKeychainNotice =
+    "Auto-login text is stored in plain text; the $PASSWORD value is kept in your OS keychain.";
+// Said instead of the keychain notice once the credential store is known to be unusable, so
+// the dialog never claims a protection the password does not get.
+constexpr std::string_view kFallbackNotice =
+    "Auto-login text is stored in plain text; the OS keychain is unavailable, so the $PASSWORD "
+    "value is kept in a scrambled file on this device.";
+
+std::string_view notice_text(const ConnectModal& modal, bool has_placeholder) {
+    if (!has_placeholder) return kPlainTextNotice;
+    if (modal.password_storage == PasswordStorage::FallbackFile) return kFallbackNotice;
+    return kKeychainNotice;
+}
+
+ConnectElement notice(const ConnectModal& modal, bool has_placeholder) {
+    return element::container<M>(
+               element::row<M>(
+                   {element::text(icons::icon_text(icons::kExclamationTriangle))
+                        .font(element::Font::with_family(std::string(icons::kIconFontFamily)))
+                        .size(kSmallTextSize),
+                    // The rest of the row, so a long notice wraps instead of running out of
+                    // the card.
+                    element::text(std::string(notice_text(modal, has_placeholder)))
+                        .size(kSmallTextSize)
+                        .width(element::Length::fill())})
+                   .spacing(kSectionSpacing)
+                   .align_y(element::Alignment::Center))
+        .padding(element::Padding::axes(kNoticePaddingVertical, kNoticePaddingHorizontal))
+        .style(connect_styles()->card);
+}
+
+ConnectElement small_button(std::string id, std::string label, ConnectMessage message) {
+    return element::button<M>(element::text(std::move(label)).size(kSmallTextSize))
+        .id(std::move(id))
+        .padding(element::Padding::axes(kSmallButtonPaddingVertical, kSmallButtonPaddingHorizontal))
+        .style(connect_styles()->secondary)
+        .on_press(std::move(message));
+}
+
+ConnectElement password_part(const ConnectModal& modal) {
+    if (!modal.has_saved_password || modal.editing_password) {
+        return element::column<M>(
+                   {form_label_text("Password for $PASSWORD"),
+                    element::text_input<M>("Password", modal.password)
+                        .id("connect-profile-password")
+                        .secure()
+                        .padding(5)
+                        .style(connect_styles()->text_input)
+                        .on_input([](std::string text) { return PasswordChanged{std::move(text)}; })
+                        .on_submit(SubmitProfileForm{})})
+            .spacing(kFieldSpacing);
+    }
+    return element::row<M>({element::text("Password saved")
+                                .size(kSmallTextSize)
+                                .color(connect_styles()->muted_text),
+                            element::horizontal_space(),
+                            small_button("connect-password-change", "Change", ChangePassword{}),
+                            small_button("connect-password-clear", "Clear", ClearStoredPassword{})})
+        .spacing(kSectionSpacing)
+        .align_y(element::Alignment::Center);
+}
+
+} // namespace
+
+ConnectElement connect_heading_text(std::string title, const ConnectModal& modal) {
+    return element::row<M>({element::text(std::move(title)).size(kHeadingTextSize),
+                            element::text(" \u00b7 " + modal.selected_server.value_or(""))
+                                .size(kHeadingTextSize)
+                                .color(connect_styles()->muted_text)})
+        .align_y(element::Alignment::Center);
+}
+
+ConnectElement profile_description_field(const ConnectModal& modal) {
+    return element::column<M>(
+               {form_label_text("Description (optional)"),
+                element::text_input<M>("Magician", modal.profile_description)
+                    .id("connect-profile-description")
+                    .padding(5)
+                    .style(connect_styles()->text_input)
+                    .on_input([](std::string text) {
+                        return ProfileFieldChanged{ProfileField::Description, std::move(text)};
+                    })
+                    .on_submit(SubmitProfileForm{})})
+        .spacing(kFieldSpacing);
+}
+
+ConnectElement connect_profile_form_view(const ConnectModal& modal) {
+    const bool has_placeholder =
+        modal.auto_login.text().find(tarvex_core::models::kPasswordPlaceholder) !=
+        std::string::npos;
+    auto column = element::column<M>({form_label_text("On connect, send (optional)"),
+                                      element::text_editor<M>(modal.auto_login)
+                                          .id("connect-profile-send-on-connect")
+                                          .placeholder("Gandalf\n$PASSWORD")
+                                          .font(element::Font::with_family("Geist Mono"))
+                                          .height(element::fixed(kEditorHeight))
+                                          .padding(kEditorPadding)
+                                          .style(connect_styles()->text_editor)
+                                          .on_action([](tarvex_toolkit::editor::Action action) {
+                                              return AutoLoginEdited{std::move(action)};
+                                          }),
+                                      notice(modal, has_placeholder)})
+                      .spacing(kSectionSpacing);
+    if (has_placeholder) column.push(password_part(modal));
+    return column;
+}
+
+ConnectElement optional_note_text(const ConnectModal& modal) {
+    return error_line(modal.profile_error);
+}
+
+} // namespace tarvex_ui::components::connect_dialog::profile

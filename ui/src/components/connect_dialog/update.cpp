@@ -1,0 +1,329 @@
+#include "components/connect_dialog/update.hpp"
+
+#include "components/connect_dialog/profile/password.hpp"
+#include "components/connect_dialog/profile/tasks.hpp"
+#include "components/connect_dialog/profile/update.hpp"
+#include "components/connect_dialog/server/tasks.hpp"
+#include "components/connect_dialog/services.hpp"
+#include "logging/log.hpp"
+#include "models/secret_fallback.hpp"
+#include "url/port.hpp"
+#include "variant/overloaded.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+
+namespace tarvex_ui::components::connect_dialog {
+namespace {
+
+namespace logging = tarvex_platform::logging;
+namespace task = tarvex_toolkit::task;
+namespace config = tarvex_core::session::config;
+
+constexpr logging::Target kLog{"tarvex_ui::components::modal::connect"};
+constexpr logging::Target kServerLog{"tarvex_ui::components::modal::connect::server"};
+
+constexpr std::string_view kInvalidPort = "Invalid port number. Must be between 1 and 65535.";
+
+ConnectUpdate just(ConnectTask task = {}) { return {.task = std::move(task), .event = {}}; }
+
+/// One line per failing field: "<field>: <message>, <message>".
+std::string validation_report(const config::ServerConfig& server_config) {
+    std::map<std::string_view, std::vector<std::string_view>> by_field;
+    for (const config::FieldViolation& violation :
+         config::server_config_violations(server_config)) {
+        by_field[violation.field].push_back(violation.message);
+    }
+    std::vector<std::string> lines;
+    for (const auto& [field, messages] : by_field) {
+        lines.push_back(fmt::format("{}: {}", field, fmt::join(messages, ", ")));
+    }
+    return fmt::format("{}", fmt::join(lines, "\n"));
+}
+
+/// The configuration the form describes, or the error text to show.
+std::expected<config::ServerConfig, std::string> form_config(const ConnectModal& modal,
+                                                             config::ServerConfig base) {
+    auto port = tarvex_platform::url::parse_port(
+        tarvex_core::models::trim_white_space(modal.server_form.port));
+    if (!port) return std::unexpected(std::string(kInvalidPort));
+    base.host = std::string(tarvex_core::models::trim_white_space(modal.server_form.host));
+    base.port = *port;
+    if (!config::server_config_violations(base).empty()) {
+        return std::unexpected("Configuration error: " + validation_report(base));
+    }
+    return base;
+}
+
+const ServerEntry* find_server(const ConnectModal& modal, std::string_view name) {
+    auto found = std::ranges::find(modal.servers, name, &ServerEntry::name);
+    return found == modal.servers.end() ? nullptr : &*found;
+}
+
+void close_server_form(ConnectModal& modal) {
+    modal.server_action.reset();
+    modal.server_form = {};
+}
+
+ConnectTask load_profiles(ConnectModal& modal, const std::string& server) {
+    modal.loading_profiles_for = server;
+    return profile::task_load_server_profiles(modal.services, server);
+}
+
+ConnectTask submit_server_form(ConnectModal& modal) {
+    if (!modal.server_action) {
+        logging::warn(kServerLog, "Error: SubmitServerForm called without a ServerCrudAction set.");
+        modal.server_error = "Unexpected error: No action in progress.";
+        return {};
+    }
+    if (std::holds_alternative<CrudConfirmDelete>(*modal.server_action)) {
+        logging::warn(kServerLog, "Error: SubmitServerForm called during ConfirmDelete state.");
+        modal.server_error = "Unexpected error: Cannot submit while confirming delete.";
+        return {};
+    }
+    if (const auto* edit = std::get_if<CrudEdit>(&*modal.server_action)) {
+        const ServerEntry* existing = find_server(modal, edit->name);
+        auto server_config =
+            form_config(modal, existing ? existing->config : config::ServerConfig{});
+        if (!server_config) {
+            modal.server_error = server_config.error();
+            return {};
+        }
+        return server::task_update_server(modal.services, edit->name, std::move(*server_config));
+    }
+    auto server_config = form_config(modal, config::ServerConfig{});
+    if (!server_config) {
+        modal.server_error = server_config.error();
+        return {};
+    }
+    const std::string name(tarvex_core::models::trim_white_space(modal.server_form.name));
+    if (name.empty()) {
+        modal.server_error = "Server name cannot be empty.";
+        return {};
+    }
+    return server::task_save_server(modal.services, name, std::move(*server_config));
+}
+
+ConnectTask on_profiles_loaded(ConnectModal& modal, ProfilesLoaded loaded) {
+    if (modal.loading_profiles_for == loaded.server) modal.loading_profiles_for.reset();
+    if (!loaded.profiles) {
+        const std::string text = fmt::format("Error loading profiles for '{}': {}", loaded.server,
+                                             loaded.profiles.error());
+        logging::warn(kLog, "{}", text);
+        modal.profile_error = text;
+        return {};
+    }
+    sort_by_name(*loaded.profiles);
+    modal.profiles[loaded.server] = std::move(*loaded.profiles);
+    return {};
+}
+
+ConnectTask on_select_server(ConnectModal& modal, SelectServer select) {
+    if (modal.selected_server == select.server) return {};
+    modal.selected_server = select.server;
+    if (modal.profiles.contains(select.server)) return {};
+    return load_profiles(modal, select.server);
+}
+
+ConnectTask on_edit_server(ConnectModal& modal, const EditServer& edit) {
+    const ServerEntry* entry = find_server(modal, edit.server);
+    if (!entry) {
+        logging::warn(kLog, "Error: Requested to edit non-existent server '{}'", edit.server);
+        return {};
+    }
+    modal.server_action = CrudEdit{entry->name};
+    modal.server_form = {.name = entry->name,
+                         .host = entry->config.host,
+                         .port = std::to_string(entry->config.port)};
+    modal.selected_server = entry->name;
+    modal.loading_profiles_for.reset();
+    return task::focus("connect-server-host");
+}
+
+ConnectTask on_server_created(ConnectModal& modal, ServerCreated created) {
+    if (!created.server) {
+        modal.server_error = "Failed to create server: " + created.server.error();
+        return {};
+    }
+    close_server_form(modal);
+    modal.server_error.reset();
+    const std::string name = created.server->name;
+    modal.servers.push_back(std::move(*created.server));
+    sort_by_name(modal.servers);
+    modal.selected_server = name;
+    profile::open_create_form(modal);
+    ConnectTask tasks = load_profiles(modal, name);
+    tasks.append(task::focus("connect-profile-name"));
+    return tasks;
+}
+
+ConnectTask on_server_updated(ConnectModal& modal, ServerUpdated updated) {
+    if (!updated.server) {
+        modal.server_error = "Failed to update server: " + updated.server.error();
+        return {};
+    }
+    close_server_form(modal);
+    modal.server_error.reset();
+    const std::string name = updated.server->name;
+    auto found = std::ranges::find(modal.servers, name, &ServerEntry::name);
+    if (found == modal.servers.end()) {
+        logging::warn(kLog, "Error: Updated server '{}' not found in list after update.", name);
+    } else {
+        *found = std::move(*updated.server);
+    }
+    modal.selected_server = name;
+    return {};
+}
+
+ConnectTask on_server_deleted(ConnectModal& modal, ServerDeleted deleted) {
+    if (!deleted.server) {
+        modal.server_error = "Failed to delete server: " + deleted.server.error();
+        logging::warn(kLog, "{}", *modal.server_error);
+        if (modal.server_action &&
+            std::holds_alternative<CrudConfirmDelete>(*modal.server_action)) {
+            modal.server_action.reset();
+        }
+        return {};
+    }
+    const std::string& name = *deleted.server;
+    modal.server_action.reset();
+    modal.server_error.reset();
+    std::erase_if(modal.servers, [&](const ServerEntry& entry) { return entry.name == name; });
+    modal.profiles.erase(name);
+    if (modal.selected_server != name) return {};
+    if (modal.servers.empty()) {
+        modal.selected_server.reset();
+        modal.loading_profiles_for.reset();
+        return {};
+    }
+    modal.selected_server = modal.servers.front().name;
+    return load_profiles(modal, modal.servers.front().name);
+}
+
+bool keeps_server_error(const ConnectMessage& message) {
+    return std::holds_alternative<ServerCreated>(message) ||
+           std::holds_alternative<ServerUpdated>(message) ||
+           std::holds_alternative<ServerDeleted>(message);
+}
+
+} // namespace
+
+void sort_by_name(std::vector<ServerEntry>& servers) {
+    std::ranges::stable_sort(servers, {}, &ServerEntry::name);
+}
+
+void sort_by_name(std::vector<ProfileEntry>& profiles) {
+    std::ranges::stable_sort(profiles, {}, &ProfileEntry::name);
+}
+
+ConnectModal connect_modal_load_servers(ConnectServices services) {
+    ConnectModal modal;
+    modal.services = std::move(services);
+    auto home = home_dir(modal.services);
+    auto servers = home ? config::list_server_dirs(*home)
+                        : tarvex_platform::Result<std::vector<ServerEntry>>(
+                              std::unexpected(std::move(home.error())));
+    if (!servers) {
+        logging::warn(kLog, "Failed to load servers for the connect modal: {}",
+                      servers.error().short_text());
+        return modal;
+    }
+    modal.servers = std::move(*servers);
+    if (modal.servers.empty()) return modal;
+    const std::string first = modal.servers.front().name;
+    auto profiles = tarvex_core::models::list_server_profiles(*home, first);
+    if (!profiles) {
+        logging::warn(kLog, "Failed to load profiles for '{}': {}", first,
+                      profiles.error().short_text());
+        profiles.emplace();
+    }
+    sort_by_name(*profiles);
+    modal.profiles[first] = std::move(*profiles);
+    modal.selected_server = first;
+    return modal;
+}
+
+ConnectOpening connect_modal_open(ConnectServices services) {
+    ConnectModal modal = connect_modal_load_servers(std::move(services));
+    ConnectTask probe = profile::task_probe_credential_store(modal.services);
+    return {.modal = std::move(modal), .task = std::move(probe)};
+}
+
+ConnectUpdate connect_modal_update(ConnectModal& modal, ConnectMessage message) {
+    if (!keeps_server_error(message)) modal.server_error.reset();
+    return std::visit(
+        tarvex_platform::variant::Overloaded{
+            [&](ProfilesLoaded& loaded) {
+        return just(on_profiles_loaded(modal, std::move(loaded))); },
+            [&](SelectServer& select) {
+        return just(on_select_server(modal, std::move(select))); },
+            [&](Close& close) {
+        return ConnectUpdate{.task = {}, .event = close}; },
+            [&](Connect& connect) {
+        close_server_form(modal);
+        return ConnectUpdate{.task = {}, .event = std::move(connect)};
+            },
+            [&](OpenOffline& offline) {
+        close_server_form(modal);
+        return ConnectUpdate{.task = {}, .event = std::move(offline)};
+            },
+            [&](AddServer&) {
+        modal.server_action = CrudCreate{};
+        modal.server_form = {};
+        modal.selected_server.reset();
+        modal.loading_profiles_for.reset();
+        modal.profile_action.reset();
+        return just(task::focus("connect-server-name"));
+            },
+            [&](EditServer& edit) {
+        return just(on_edit_server(modal, edit)); },
+            [&](DeleteServer& remove) {
+        modal.server_action = CrudConfirmDelete{std::move(remove.server)};
+        modal.profile_action.reset();
+        return just();
+            },
+            [&](ConfirmDeleteServer& confirm) {
+        return just(server::task_delete_server(modal.services, std::move(confirm.server)));
+            },
+            [&](ServerFieldChanged& changed) {
+        if (!modal.server_action ||
+            std::holds_alternative<CrudConfirmDelete>(*modal.server_action)) {
+            return just();
+        }
+        switch (changed.field) {
+        case ServerField::Name:
+            modal.server_form.name = std::move(changed.text);
+            break;
+        case ServerField::Host:
+            modal.server_form.host = std::move(changed.text);
+            break;
+        case ServerField::Port:
+            modal.server_form.port = std::move(changed.text);
+            break;
+        }
+        return just();
+            },
+            [&](SubmitServerForm&) {
+        return just(submit_server_form(modal)); },
+            [&](CancelServerForm&) {
+        close_server_form(modal);
+        return just();
+            },
+            [&](ServerCreated& created) {
+        return just(on_server_created(modal, std::move(created))); },
+            [&](ServerUpdated& updated) {
+        return just(on_server_updated(modal, std::move(updated))); },
+            [&](ServerDeleted& deleted) {
+        return just(on_server_deleted(modal, std::move(deleted))); },
+            [&]<typename T>(T& other) requires profile::kIsProfileMessage<T> {
+                return just(profile::profile_form_update(modal, std::move(other)));
+}
+,
+} // namespace tarvex_ui::components::connect_dialog
+,
+        message);
+}
+
+} // namespace tarvex_ui::components::connect_dialog

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "components/connect_dialog/message.hpp"
+#include "task/task.hpp"
+
+#include <optional>
+
+namespace tarvex_ui::components::connect_dialog {
+
+using ConnectTask = tarvex_toolkit::task::Task<ConnectMessage>;
+
+/// What one update asks of the dialog's owner: tasks to run, and what to do with the dialog.
+struct ConnectUpdate {
+    ConnectTask task;
+    std::optional<ConnectEvent> event;
+};
+
+/// A fresh dialog: the servers as the home folder lists them (unsorted) and the first server
+/// selected with its profiles sorted by name. Reads the disk on the calling thread; a failed
+/// listing is logged and shows as an empty list.
+[[nodiscard]] ConnectModal connect_modal_load_servers(ConnectServices services);
+
+/// The dialog as its owner opens it, and the task that asks whether the credential store
+/// works, so the dialog can say where a password will go.
+struct ConnectOpening {
+    ConnectModal modal;
+    ConnectTask task;
+};
+[[nodiscard]] ConnectOpening connect_modal_open(ConnectServices services);
+
+/// Handles one message. Pure apart from `modal`: file and credential store work is returned
+/// as tasks whose results come back as messages.
+[[nodiscard]] ConnectUpdate connect_modal_update(ConnectModal& modal, ConnectMessage message);
+
+/// Sorts by name, byte by byte, keeping the order of equal names.
+void sort_by_name(std::vector<ServerEntry>& servers);
+void sort_by_name(std::vector<ProfileEntry>& profiles);
+
+} // namespace tarvex_ui::components::connect_dialog

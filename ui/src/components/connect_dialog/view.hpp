@@ -1,0 +1,12 @@
+#pragma once
+
+#include "components/connect_dialog/form_parts.hpp"
+
+namespace tarvex_ui::components::connect_dialog {
+
+/// The whole dialog: the server list on the left and, on the right, the server form, a
+/// profile form, the profile delete confirmation, or the selected server and its profiles.
+/// The owner puts it in its modal frame and maps its messages into its own.
+[[nodiscard]] ConnectElement connect_modal_view(const ConnectModal& modal);
+
+} // namespace tarvex_ui::components::connect_dialog

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "components/connect_dialog/profile/tasks.hpp"
+#include "components/connect_dialog/server/tasks.hpp"
+#include "components/connect_dialog/update.hpp"
+#include "testing/fake_credential_store.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace tarvex_ui::components::connect_dialog {
+
+/// A home folder with servers made on disk, and a dialog over it.
+struct ConnectFixture : ::testing::Test {
+    tarvex_testing::TempDir home;
+    std::shared_ptr<tarvex_testing::FakeCredentialStore> store =
+        std::make_shared<tarvex_testing::FakeCredentialStore>();
+    ConnectServices services{.home = home.path(), .store = store, .key = {}};
+
+    void add_server(const std::string& name, std::uint16_t port = 23) {
+        ASSERT_TRUE(
+            server::create_server(home.path(), name, {.host = name + ".example", .port = port}));
+    }
+    void add_profile(const std::string& server, const std::string& name,
+                     std::string send_on_connect = "") {
+        ASSERT_TRUE(profile::create_profile(
+            home.path(), server, name,
+            {.caption = "", .send_on_connect = std::move(send_on_connect)}));
+    }
+    ConnectModal open() { return connect_modal_load_servers(services); }
+    /// Runs the update and, for each background task it returns, the task's work, feeding the
+    /// results back in order; focus and other widget actions are skipped.
+    static void settle(ConnectModal& modal, ConnectUpdate update) {
+        const ConnectTask task = std::move(update.task);
+        for (std::size_t index = 0; index < task.actions().size(); ++index) {
+            if (auto result = task.run_work(index)) {
+                settle(modal, connect_modal_update(modal, std::move(*result)));
+            }
+        }
+    }
+};
+
+template <typename T> const T& as(const std::optional<ConnectMessage>& message) {
+    return std::get<T>(message.value());
+}
+
+} // namespace tarvex_ui::components::connect_dialog

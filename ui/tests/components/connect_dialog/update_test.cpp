@@ -1,0 +1,222 @@
+#include "components/connect_dialog/update.hpp"
+
+#include "components/connect_dialog/connect_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tarvex_ui::components::connect_dialog {
+namespace {
+
+using ConnectUpdateTest = ConnectFixture;
+
+std::vector<std::string> names(const std::vector<ServerEntry>& servers) {
+    std::vector<std::string> out;
+    for (const ServerEntry& server : servers)
+        out.push_back(server.name);
+    return out;
+}
+
+TEST_F(ConnectUpdateTest, OpeningWithoutServersSelectsNothing) {
+    const ConnectModal modal = open();
+    EXPECT_TRUE(modal.servers.empty());
+    EXPECT_FALSE(modal.selected_server);
+    EXPECT_TRUE(modal.profiles.empty());
+}
+
+TEST_F(ConnectUpdateTest, OpeningSelectsTheFirstServerWithItsSortedProfiles) {
+    add_server("solo");
+    add_profile("solo", "zed");
+    add_profile("solo", "Bob");
+    add_profile("solo", "al");
+    const ConnectModal modal = open();
+    ASSERT_EQ(modal.selected_server, "solo");
+    EXPECT_FALSE(modal.loading_profiles_for);
+    std::vector<std::string> profiles;
+    for (const ProfileEntry& entry : modal.profiles.at("solo"))
+        profiles.push_back(entry.name);
+    EXPECT_EQ(profiles, (std::vector<std::string>{"Bob", "al", "zed"}));
+}
+
+TEST_F(ConnectUpdateTest, SelectingLoadsOnlyServersNotCachedYet) {
+    ConnectModal modal;
+    modal.services = services;
+    modal.selected_server = "a";
+    modal.profiles["b"] = {};
+    EXPECT_TRUE(connect_modal_update(modal, SelectServer{"a"}).task.is_none());
+    EXPECT_TRUE(connect_modal_update(modal, SelectServer{"b"}).task.is_none());
+    EXPECT_EQ(modal.selected_server, "b");
+    EXPECT_FALSE(modal.loading_profiles_for);
+    const ConnectUpdate update = connect_modal_update(modal, SelectServer{"c"});
+    EXPECT_EQ(update.task.names(), std::vector<std::string>{"task_load_server_profiles"});
+    EXPECT_EQ(modal.loading_profiles_for, "c");
+}
+
+TEST_F(ConnectUpdateTest, AFailedProfileLoadShowsItsErrorAndCachesNothing) {
+    ConnectModal modal;
+    modal.loading_profiles_for = "x";
+    (void)connect_modal_update(modal, ProfilesLoaded{"x", std::unexpected("denied")});
+    EXPECT_EQ(modal.profile_error, "Error loading profiles for 'x': denied");
+    EXPECT_FALSE(modal.loading_profiles_for);
+    EXPECT_FALSE(modal.profiles.contains("x"));
+}
+
+TEST_F(ConnectUpdateTest, CreateSubmitChecksPortThenConfigurationThenName) {
+    struct Case {
+        const char* name;
+        const char* host;
+        const char* port;
+        std::optional<std::string> error; // none: the save task starts
+    };
+    const std::string invalid_port = "Invalid port number. Must be between 1 and 65535.";
+    const Case cases[] = {
+        {"mud", "h", " 23 ", std::nullopt},
+        {"mud", "h", "+23", std::nullopt},
+        {"mud", "h", "0", "Configuration error: port: Port must be between 1 and 65535"},
+        {"mud", "h", "65536", invalid_port},
+        {"mud", "h", "-1", invalid_port},
+        {"mud", "h", "", invalid_port},
+        {"mud", "h", "+", invalid_port},
+        {"mud", "h", "23a", invalid_port},
+        {"", "", "23", "Configuration error: host: Host cannot be empty"},
+        {"  ", "h", "23", "Server name cannot be empty."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "|" + c.host + "|" + c.port);
+        ConnectModal modal;
+        modal.services = services;
+        modal.server_action = CrudCreate{};
+        modal.server_form = {.name = c.name, .host = c.host, .port = c.port};
+        const ConnectUpdate update = connect_modal_update(modal, SubmitServerForm{});
+        EXPECT_EQ(modal.server_error, c.error);
+        EXPECT_EQ(update.task.name(), c.error ? "none" : "task_save_server");
+    }
+}
+
+TEST_F(ConnectUpdateTest, SubmitWithoutAFormOrWhileConfirmingIsRefused) {
+    ConnectModal modal;
+    (void)connect_modal_update(modal, SubmitServerForm{});
+    EXPECT_EQ(modal.server_error, "Unexpected error: No action in progress.");
+    modal.server_action = CrudConfirmDelete{"x"};
+    (void)connect_modal_update(modal, SubmitServerForm{});
+    EXPECT_EQ(modal.server_error, "Unexpected error: Cannot submit while confirming delete.");
+}
+
+TEST_F(ConnectUpdateTest, EditKeepsTheNameAndTheLinkTrust) {
+    add_server("ice");
+    ASSERT_TRUE(
+        tarvex_core::session::config::update_server_config(home.path(), "ice",
+                                                           {.host = "ice.example",
+                                                            .port = 23,
+                                                            .trusted_link_hosts = {"wiki.example"},
+                                                            .trust_all_links = true}));
+    ConnectModal modal = open();
+    const ConnectUpdate edit = connect_modal_update(modal, EditServer{"ice"});
+    EXPECT_EQ(edit.task.name(), "focus");
+    EXPECT_EQ(modal.server_form.port, "23");
+    (void)connect_modal_update(modal, ServerFieldChanged{ServerField::Name, "renamed"});
+    (void)connect_modal_update(modal, ServerFieldChanged{ServerField::Port, "4000"});
+    settle(modal, connect_modal_update(modal, SubmitServerForm{}));
+    EXPECT_FALSE(modal.server_action);
+    ASSERT_EQ(names(modal.servers), std::vector<std::string>{"ice"});
+    const auto& saved = modal.servers.front().config;
+    EXPECT_EQ(saved.port, 4000);
+    EXPECT_TRUE(saved.trust_all_links);
+    EXPECT_EQ(saved.trusted_link_hosts, std::vector<std::string>{"wiki.example"});
+}
+
+TEST_F(ConnectUpdateTest, ANewServerIsListedInOrderAndItsProfileFormOpens) {
+    add_server("b");
+    add_server("d");
+    ConnectModal modal = open();
+    (void)connect_modal_update(modal, AddServer{});
+    EXPECT_FALSE(modal.selected_server);
+    modal.server_form = {.name = "c", .host = "c.example", .port = "23"};
+    const ConnectUpdate submit = connect_modal_update(modal, SubmitServerForm{});
+    auto created = submit.task.run_work(0);
+    ASSERT_TRUE(created);
+    const ConnectUpdate result = connect_modal_update(modal, std::move(*created));
+    EXPECT_EQ(result.task.names(),
+              (std::vector<std::string>{"task_load_server_profiles", "focus"}));
+    std::vector<std::string> sorted = names(modal.servers);
+    EXPECT_EQ(sorted, (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_EQ(modal.selected_server, "c");
+    EXPECT_EQ(modal.loading_profiles_for, "c");
+    EXPECT_EQ(modal.profile_action, ProfileCrudAction{CrudCreate{}});
+    EXPECT_TRUE(modal.editing_password);
+    EXPECT_FALSE(modal.server_action);
+}
+
+TEST_F(ConnectUpdateTest, WithoutAHomeFolderNothingIsListedAndSavingFailsSayingSo) {
+    // The program found no home folder: the dialog must not look one up behind its back.
+    add_server("elsewhere");
+    services.home.reset();
+    ConnectModal modal = open();
+    EXPECT_TRUE(modal.servers.empty());
+    (void)connect_modal_update(modal, AddServer{});
+    modal.server_form = {.name = "c", .host = "c.example", .port = "23"};
+    settle(modal, connect_modal_update(modal, SubmitServerForm{}));
+    EXPECT_EQ(modal.server_error, "Failed to create server: no home folder");
+    EXPECT_TRUE(modal.servers.empty());
+}
+
+TEST_F(ConnectUpdateTest, DeletingTheSelectedServerSelectsTheFirstLeft) {
+    add_server("a");
+    add_server("b");
+    ConnectModal modal = open();
+    sort_by_name(modal.servers);
+    modal.selected_server = "b";
+    (void)connect_modal_update(modal, DeleteServer{"b"});
+    settle(modal, connect_modal_update(modal, ConfirmDeleteServer{"b"}));
+    EXPECT_EQ(names(modal.servers), std::vector<std::string>{"a"});
+    EXPECT_EQ(modal.selected_server, "a");
+    EXPECT_TRUE(modal.profiles.contains("a"));
+    EXPECT_FALSE(modal.server_action);
+
+    settle(modal, connect_modal_update(modal, ConfirmDeleteServer{"a"}));
+    EXPECT_TRUE(modal.servers.empty());
+    EXPECT_FALSE(modal.selected_server);
+    EXPECT_FALSE(modal.loading_profiles_for);
+}
+
+TEST_F(ConnectUpdateTest, TypingOnlyReachesAnOpenForm) {
+    ConnectModal modal;
+    (void)connect_modal_update(modal, ServerFieldChanged{ServerField::Host, "x"});
+    modal.server_action = CrudConfirmDelete{"a"};
+    (void)connect_modal_update(modal, ServerFieldChanged{ServerField::Host, "x"});
+    EXPECT_EQ(modal.server_form.host, "");
+    modal.server_action = CrudCreate{};
+    (void)connect_modal_update(modal, ServerFieldChanged{ServerField::Host, "x"});
+    EXPECT_EQ(modal.server_form.host, "x");
+}
+
+TEST_F(ConnectUpdateTest, OnlyServerResultsKeepTheServerError) {
+    ConnectModal modal;
+    modal.server_action = CrudCreate{};
+    (void)connect_modal_update(modal, ServerCreated{std::unexpected("disk full")});
+    EXPECT_EQ(modal.server_error, "Failed to create server: disk full");
+    (void)connect_modal_update(modal, ServerUpdated{std::unexpected("gone")});
+    EXPECT_EQ(modal.server_error, "Failed to update server: gone");
+    (void)connect_modal_update(modal, ServerFieldChanged{ServerField::Name, "n"});
+    EXPECT_FALSE(modal.server_error);
+
+    modal.server_action = CrudConfirmDelete{"a"};
+    (void)connect_modal_update(modal, ServerDeleted{std::unexpected("busy")});
+    EXPECT_EQ(modal.server_error, "Failed to delete server: busy");
+    EXPECT_FALSE(modal.server_action);
+}
+
+TEST_F(ConnectUpdateTest, ConnectAndOfflineCloseTheServerFormAndTellTheOwner) {
+    ConnectModal modal;
+    modal.server_action = CrudCreate{};
+    modal.server_form.host = "typed";
+    const ConnectUpdate connect = connect_modal_update(modal, Connect{"mud", "hero"});
+    EXPECT_EQ(connect.event, ConnectEvent(Connect{"mud", "hero"}));
+    EXPECT_FALSE(modal.server_action);
+    EXPECT_EQ(modal.server_form.host, "");
+    EXPECT_EQ(connect_modal_update(modal, OpenOffline{"mud", "hero"}).event,
+              ConnectEvent(OpenOffline{"mud", "hero"}));
+    EXPECT_EQ(connect_modal_update(modal, Close{}).event, ConnectEvent(Close{}));
+}
+
+} // namespace
+} // namespace tarvex_ui::components::connect_dialog
