@@ -23,6 +23,13 @@ struct ProfileRef {
     bool operator==(const ProfileRef&) const = default;
 };
 
+/// The servers as the home folder lists them (unsorted), read off the GUI thread when the
+/// dialog opened, and the profiles of the first one as its folder lists them; no profiles
+/// when the listing failed or found no server.
+struct ServersLoaded {
+    Outcome<std::vector<ServerEntry>> servers;
+    std::optional<Outcome<std::vector<ProfileEntry>>> first_profiles;
+};
 struct ProfilesLoaded {
     std::string server;
     Outcome<std::vector<ProfileEntry>> profiles;
@@ -121,13 +128,15 @@ struct PasswordStored {
 
 /// Everything the dialog reacts to: user actions from its view and results of its tasks.
 /// The credential store is only reached from tasks, so its answers come back as the last four.
-using ConnectMessage = std::variant<
-    ProfilesLoaded, SelectServer, Close, Connect, OpenOffline, AddServer, EditServer, DeleteServer,
-    ConfirmDeleteServer, ServerFieldChanged, SubmitServerForm, CancelServerForm, ServerCreated,
-    ServerUpdated, ServerDeleted, CreateProfile, EditProfile, DeleteProfile, ConfirmDeleteProfile,
-    ProfileFieldChanged, AutoLoginEdited, SubmitProfileForm, CancelProfileForm, PasswordChanged,
-    ChangePassword, ClearStoredPassword, ProfileCreated, ProfileUpdated, ProfileDeleted,
-    CredentialStoreProbed, SavedPasswordChecked, StoredPasswordCleared, PasswordStored>;
+using ConnectMessage =
+    std::variant<ServersLoaded, ProfilesLoaded, SelectServer, Close, Connect, OpenOffline,
+                 AddServer, EditServer, DeleteServer, ConfirmDeleteServer, ServerFieldChanged,
+                 SubmitServerForm, CancelServerForm, ServerCreated, ServerUpdated, ServerDeleted,
+                 CreateProfile, EditProfile, DeleteProfile, ConfirmDeleteProfile,
+                 ProfileFieldChanged, AutoLoginEdited, SubmitProfileForm, CancelProfileForm,
+                 PasswordChanged, ChangePassword, ClearStoredPassword, ProfileCreated,
+                 ProfileUpdated, ProfileDeleted, CredentialStoreProbed, SavedPasswordChecked,
+                 StoredPasswordCleared, PasswordStored>;
 
 /// What the dialog asks of its owner: drop it, or open a session connected or offline.
 using ConnectEvent = std::variant<Close, Connect, OpenOffline>;

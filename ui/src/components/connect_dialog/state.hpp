@@ -72,6 +72,9 @@ struct ConnectModal {
     /// Never written to `profile.json`.
     std::string password;
     std::optional<std::string> selected_server;
+    /// The server list is being read off the GUI thread; until it arrives the dialog shows
+    /// no list and no invitation to add a first server.
+    bool loading_servers = false;
     std::optional<std::string> loading_profiles_for;
     std::optional<std::string> server_error;
     std::optional<std::string> profile_error;

@@ -106,6 +106,29 @@ ConnectTask submit_server_form(ConnectModal& modal) {
     return server::task_save_server(modal.services, name, std::move(*server_config));
 }
 
+void on_servers_loaded(ConnectModal& modal, ServersLoaded loaded) {
+    modal.loading_servers = false;
+    if (!loaded.servers) {
+        logging::warn(kLog, "Failed to load servers for the connect modal: {}",
+                      loaded.servers.error());
+        return;
+    }
+    modal.servers = std::move(*loaded.servers);
+    if (modal.servers.empty()) return;
+    const std::string first = modal.servers.front().name;
+    std::vector<ProfileEntry> profiles;
+    if (loaded.first_profiles && *loaded.first_profiles) {
+        profiles = std::move(**loaded.first_profiles);
+    } else if (loaded.first_profiles) {
+        logging::warn(kLog, "Failed to load profiles for '{}': {}", first,
+                      loaded.first_profiles->error());
+    }
+    sort_by_name(profiles);
+    modal.profiles[first] = std::move(profiles);
+    // A server the user picked, or a form opened, while the list was on its way stays.
+    if (!modal.selected_server && !modal.server_action) modal.selected_server = first;
+}
+
 ConnectTask on_profiles_loaded(ConnectModal& modal, ProfilesLoaded loaded) {
     if (modal.loading_profiles_for == loaded.server) modal.loading_profiles_for.reset();
     if (!loaded.profiles) {
@@ -218,43 +241,23 @@ void sort_by_name(std::vector<ProfileEntry>& profiles) {
     std::ranges::stable_sort(profiles, {}, &ProfileEntry::name);
 }
 
-ConnectModal connect_modal_load_servers(ConnectServices services) {
+ConnectOpening connect_modal_open(ConnectServices services) {
     ConnectModal modal;
     modal.services = std::move(services);
-    auto home = home_dir(modal.services);
-    auto servers = home ? config::list_server_dirs(*home)
-                        : tarvex_platform::Result<std::vector<ServerEntry>>(
-                              std::unexpected(std::move(home.error())));
-    if (!servers) {
-        logging::warn(kLog, "Failed to load servers for the connect modal: {}",
-                      servers.error().short_text());
-        return modal;
-    }
-    modal.servers = std::move(*servers);
-    if (modal.servers.empty()) return modal;
-    const std::string first = modal.servers.front().name;
-    auto profiles = tarvex_core::models::list_server_profiles(*home, first);
-    if (!profiles) {
-        logging::warn(kLog, "Failed to load profiles for '{}': {}", first,
-                      profiles.error().short_text());
-        profiles.emplace();
-    }
-    sort_by_name(*profiles);
-    modal.profiles[first] = std::move(*profiles);
-    modal.selected_server = first;
-    return modal;
-}
-
-ConnectOpening connect_modal_open(ConnectServices services) {
-    ConnectModal modal = connect_modal_load_servers(std::move(services));
-    ConnectTask probe = profile::task_probe_credential_store(modal.services);
-    return {.modal = std::move(modal), .task = std::move(probe)};
+    modal.loading_servers = true;
+    ConnectTask tasks = server::task_load_servers(modal.services);
+    tasks.append(profile::task_probe_credential_store(modal.services));
+    return {.modal = std::move(modal), .task = std::move(tasks)};
 }
 
 ConnectUpdate connect_modal_update(ConnectModal& modal, ConnectMessage message) {
     if (!keeps_server_error(message)) modal.server_error.reset();
     return std::visit(
         tarvex_platform::variant::Overloaded{
+            [&](ServersLoaded& loaded) {
+        on_servers_loaded(modal, std::move(loaded));
+        return just();
+            },
             [&](ProfilesLoaded& loaded) {
         return just(on_profiles_loaded(modal, std::move(loaded))); },
             [&](SelectServer& select) {

@@ -15,13 +15,10 @@ struct ConnectUpdate {
     std::optional<ConnectEvent> event;
 };
 
-/// A fresh dialog: the servers as the home folder lists them (unsorted) and the first server
-/// selected with its profiles sorted by name. Reads the disk on the calling thread; a failed
-/// listing is logged and shows as an empty list.
-[[nodiscard]] ConnectModal connect_modal_load_servers(ConnectServices services);
-
-/// The dialog as its owner opens it, and the task that asks whether the credential store
-/// works, so the dialog can say where a password will go.
+/// The dialog as its owner opens it, reading no file: its tasks list the servers (answering
+/// `ServersLoaded`, which selects the first server with its profiles sorted by name; a failed
+/// listing is logged and shows as an empty list) and ask whether the credential store works,
+/// so the dialog can say where a password will go.
 struct ConnectOpening {
     ConnectModal modal;
     ConnectTask task;

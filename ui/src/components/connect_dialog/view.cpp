@@ -97,7 +97,7 @@ ConnectElement server_pane(const ConnectModal& modal) {
                               selected ? styles->list_row_selected : styles->list_row,
                               std::move(select)));
     }
-    if (modal.servers.empty()) list.push(muted("No servers yet."));
+    if (modal.servers.empty() && !modal.loading_servers) list.push(muted("No servers yet."));
     return element::column<M>({muted("Servers").size(kSmallTextSize),
                                scrolling(list.width(element::fill)),
                                wide_button("connect-new-server", element::text("+ New Server"),
@@ -274,6 +274,7 @@ ConnectElement content_pane(const ConnectModal& modal) {
         return profile_form(modal, *modal.profile_action);
     }
     if (!modal.selected_server) {
+        if (modal.loading_servers) return element::column<M>();
         if (modal.servers.empty()) return empty_state();
         return element::column<M>({muted("Select a server from the list.")});
     }

@@ -30,7 +30,18 @@ struct ConnectFixture : ::testing::Test {
             home.path(), server, name,
             {.caption = "", .send_on_connect = std::move(send_on_connect)}));
     }
-    ConnectModal open() { return connect_modal_load_servers(services); }
+    /// The dialog as opening makes it, with the server list its task reads fed back in.
+    ConnectModal open() {
+        ConnectOpening opening = connect_modal_open(services);
+        const auto& actions = opening.task.actions();
+        for (std::size_t index = 0; index < actions.size(); ++index) {
+            if (actions[index].name != "task_load_servers") continue;
+            if (auto loaded = opening.task.run_work(index)) {
+                (void)connect_modal_update(opening.modal, std::move(*loaded));
+            }
+        }
+        return std::move(opening.modal);
+    }
     /// Runs the update and, for each background task it returns, the task's work, feeding the
     /// results back in order; focus and other widget actions are skipped.
     static void settle(ConnectModal& modal, ConnectUpdate update) {

@@ -1,7 +1,11 @@
 #include "components/connect_dialog/update.hpp"
 
 #include "components/connect_dialog/connect_fixture.hpp"
+#include "components/connect_dialog/view.hpp"
+#include "element/inspect.hpp"
+#include "support/log_lines.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace tarvex_ui::components::connect_dialog {
@@ -35,6 +39,61 @@ TEST_F(ConnectUpdateTest, OpeningSelectsTheFirstServerWithItsSortedProfiles) {
     for (const ProfileEntry& entry : modal.profiles.at("solo"))
         profiles.push_back(entry.name);
     EXPECT_EQ(profiles, (std::vector<std::string>{"Bob", "al", "zed"}));
+}
+
+TEST_F(ConnectUpdateTest, OpeningReadsNoFileAndShowsTheListsWhenTheyArrive) {
+    using tarvex_toolkit::element::find_by_text;
+    add_server("solo");
+    add_profile("solo", "hero");
+    ConnectOpening opening = connect_modal_open(services);
+    ConnectModal& modal = opening.modal;
+    EXPECT_TRUE(modal.loading_servers);
+    EXPECT_TRUE(modal.servers.empty());
+    EXPECT_FALSE(modal.selected_server);
+    ASSERT_EQ(opening.task.names(),
+              (std::vector<std::string>{"task_load_servers", "probe_credential_store"}));
+    // Neither the empty list's note nor the invitation to add a first server while it loads.
+    const ConnectElement loading = connect_modal_view(modal);
+    EXPECT_FALSE(find_by_text(loading, "No servers yet."));
+    EXPECT_FALSE(find_by_text(loading, "Add your first server"));
+
+    auto loaded = opening.task.run_work(0);
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(std::holds_alternative<ServersLoaded>(*loaded));
+    EXPECT_TRUE(connect_modal_update(modal, std::move(*loaded)).task.is_none());
+    EXPECT_FALSE(modal.loading_servers);
+    EXPECT_EQ(modal.selected_server, "solo");
+    EXPECT_TRUE(find_by_text(connect_modal_view(modal), "hero"));
+}
+
+TEST_F(ConnectUpdateTest, FailedListingsAreLoggedAndShowAsEmptyLists) {
+    using ::testing::ElementsAre;
+    (void)testing::take_log_lines();
+    ConnectModal modal;
+    modal.loading_servers = true;
+    (void)connect_modal_update(modal, ServersLoaded{std::unexpected("no home folder"), {}});
+    EXPECT_FALSE(modal.loading_servers);
+    EXPECT_TRUE(modal.servers.empty());
+    EXPECT_FALSE(modal.selected_server);
+
+    const ServerEntry solo{.name = "solo", .dir = {}, .config = {}};
+    (void)connect_modal_update(
+        modal, ServersLoaded{std::vector<ServerEntry>{solo},
+                             Outcome<std::vector<ProfileEntry>>(std::unexpected("denied"))});
+    EXPECT_EQ(modal.selected_server, "solo");
+    EXPECT_TRUE(modal.profiles.at("solo").empty());
+    EXPECT_THAT(testing::take_log_lines(),
+                ElementsAre("WARN tarvex_ui::components::modal::connect: Failed to load servers "
+                            "for the connect modal: no home folder",
+                            "WARN tarvex_ui::components::modal::connect: Failed to load profiles "
+                            "for 'solo': denied"));
+
+    // A form the user opened while the list was on its way keeps the selection empty.
+    ConnectModal adding;
+    adding.server_action = CrudCreate{};
+    (void)connect_modal_update(adding, ServersLoaded{std::vector<ServerEntry>{solo}, {}});
+    EXPECT_FALSE(adding.selected_server);
+    EXPECT_EQ(adding.servers.size(), 1U);
 }
 
 TEST_F(ConnectUpdateTest, SelectingLoadsOnlyServersNotCachedYet) {

@@ -25,6 +25,10 @@ create_server(const std::filesystem::path& home, const std::string& name, Server
 
 using Task = tarvex_toolkit::task::Task<ConnectMessage>;
 
+/// Lists the servers below the home folder and the first one's profiles in the background,
+/// answering `ServersLoaded`.
+[[nodiscard]] Task task_load_servers(ConnectServices services);
+
 /// Background tasks answering with `ServerCreated`, `ServerUpdated` and `ServerDeleted`; the
 /// text of a failure is its outermost message.
 [[nodiscard]] Task task_save_server(ConnectServices services, std::string name,
