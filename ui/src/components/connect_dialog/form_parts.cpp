@@ -20,10 +20,9 @@ ConnectElement error_line(const std::optional<std::string>& error) {
     return element::text(*error).color(connect_styles()->error_text);
 }
 
-ConnectElement form_button(std::string id, std::string label, FormButton kind,
-                           ConnectMessage message) {
+ConnectElement form_button(std::string id, std::string label, FormButton kind, Message message) {
     const auto styles = connect_styles();
-    return element::button<ConnectMessage>(element::text(std::move(label)))
+    return element::button<Message>(element::text(std::move(label)))
         .id(std::move(id))
         .padding(element::Padding::axes(kFormButtonPaddingVertical, kFormButtonPaddingHorizontal))
         .style(kind == FormButton::Primary ? styles->primary : styles->secondary)

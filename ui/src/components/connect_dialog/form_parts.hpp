@@ -8,7 +8,7 @@
 
 namespace tarvex_ui::components::connect_dialog {
 
-using ConnectElement = tarvex_toolkit::element::Element<ConnectMessage>;
+using ConnectElement = tarvex_toolkit::element::Element<Message>;
 
 /// The size of form labels and of the dialog's small print.
 inline constexpr double kLabelTextSize = 13;
@@ -29,6 +29,6 @@ inline constexpr double kButtonRowSpacing = 10;
 /// A form's main button ("Save") or its other buttons ("Cancel"), with the element id `id`.
 enum class FormButton { Primary, Secondary };
 [[nodiscard]] ConnectElement form_button(std::string id, std::string label, FormButton kind,
-                                         ConnectMessage message);
+                                         Message message);
 
 } // namespace tarvex_ui::components::connect_dialog

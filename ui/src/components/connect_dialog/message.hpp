@@ -128,7 +128,7 @@ struct PasswordStored {
 
 /// Everything the dialog reacts to: user actions from its view and results of its tasks.
 /// The credential store is only reached from tasks, so its answers come back as the last four.
-using ConnectMessage =
+using Message =
     std::variant<ServersLoaded, ProfilesLoaded, SelectServer, Close, Connect, OpenOffline,
                  AddServer, EditServer, DeleteServer, ConfirmDeleteServer, ServerFieldChanged,
                  SubmitServerForm, CancelServerForm, ServerCreated, ServerUpdated, ServerDeleted,
@@ -139,6 +139,6 @@ using ConnectMessage =
                  StoredPasswordCleared, PasswordStored>;
 
 /// What the dialog asks of its owner: drop it, or open a session connected or offline.
-using ConnectEvent = std::variant<Close, Connect, OpenOffline>;
+using Request = std::variant<Close, Connect, OpenOffline>;
 
 } // namespace tarvex_ui::components::connect_dialog

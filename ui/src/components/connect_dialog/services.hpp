@@ -39,7 +39,7 @@ namespace tarvex_ui::components::connect_dialog {
 /// A file task on the blocking pool: `work(home)` once the home folder is found (its error
 /// passes through otherwise), the outcome turned into a message by `to_message`.
 template <typename T, typename Work, typename ToMessage>
-[[nodiscard]] tarvex_toolkit::task::Task<ConnectMessage>
+[[nodiscard]] tarvex_toolkit::task::Task<Message>
 task_in_home(std::string name, ConnectServices services, Work work, ToMessage to_message) {
     return tarvex_toolkit::task::perform(
         std::move(name),
@@ -48,7 +48,7 @@ task_in_home(std::string name, ConnectServices services, Work work, ToMessage to
             if (!home) return std::unexpected(std::move(home.error()));
             return work(*home);
         },
-        [to_message = std::move(to_message)](tarvex_platform::Result<T> result) -> ConnectMessage {
+        [to_message = std::move(to_message)](tarvex_platform::Result<T> result) -> Message {
             return to_message(to_outcome(std::move(result)));
         },
         tarvex_toolkit::task::Pool::Blocking);

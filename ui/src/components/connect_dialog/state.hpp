@@ -62,7 +62,7 @@ struct ConnectServices {
 };
 
 /// The connect dialog: the server list, the selected server's profiles and the two forms.
-struct ConnectModal {
+struct State {
     std::optional<ServerCrudAction> server_action;
     std::optional<ProfileCrudAction> profile_action;
     std::vector<ServerEntry> servers;

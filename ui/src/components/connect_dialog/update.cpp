@@ -27,7 +27,7 @@ constexpr logging::Target kServerLog{"tarvex_ui::components::modal::connect::ser
 
 constexpr std::string_view kInvalidPort = "Invalid port number. Must be between 1 and 65535.";
 
-ConnectUpdate just(ConnectTask task = {}) { return {.task = std::move(task), .event = {}}; }
+Update just(Task task = {}) { return {.task = std::move(task), .request = {}}; }
 
 /// One line per failing field: "<field>: <message>, <message>".
 std::string validation_report(const config::ServerConfig& server_config) {
@@ -44,7 +44,7 @@ std::string validation_report(const config::ServerConfig& server_config) {
 }
 
 /// The configuration the form describes, or the error text to show.
-std::expected<config::ServerConfig, std::string> form_config(const ConnectModal& modal,
+std::expected<config::ServerConfig, std::string> form_config(const State& modal,
                                                              config::ServerConfig base) {
     auto port = tarvex_platform::url::parse_port(
         tarvex_core::models::trim_white_space(modal.server_form.port));
@@ -57,22 +57,22 @@ std::expected<config::ServerConfig, std::string> form_config(const ConnectModal&
     return base;
 }
 
-const ServerEntry* find_server(const ConnectModal& modal, std::string_view name) {
+const ServerEntry* find_server(const State& modal, std::string_view name) {
     auto found = std::ranges::find(modal.servers, name, &ServerEntry::name);
     return found == modal.servers.end() ? nullptr : &*found;
 }
 
-void close_server_form(ConnectModal& modal) {
+void close_server_form(State& modal) {
     modal.server_action.reset();
     modal.server_form = {};
 }
 
-ConnectTask load_profiles(ConnectModal& modal, const std::string& server) {
+Task load_profiles(State& modal, const std::string& server) {
     modal.loading_profiles_for = server;
     return profile::task_load_server_profiles(modal.services, server);
 }
 
-ConnectTask submit_server_form(ConnectModal& modal) {
+Task submit_server_form(State& modal) {
     if (!modal.server_action) {
         logging::warn(kServerLog, "Error: SubmitServerForm called without a ServerCrudAction set.");
         modal.server_error = "Unexpected error: No action in progress.";
@@ -106,7 +106,7 @@ ConnectTask submit_server_form(ConnectModal& modal) {
     return server::task_save_server(modal.services, name, std::move(*server_config));
 }
 
-void on_servers_loaded(ConnectModal& modal, ServersLoaded loaded) {
+void on_servers_loaded(State& modal, ServersLoaded loaded) {
     modal.loading_servers = false;
     if (!loaded.servers) {
         logging::warn(kLog, "Failed to load servers for the connect modal: {}",
@@ -129,7 +129,7 @@ void on_servers_loaded(ConnectModal& modal, ServersLoaded loaded) {
     if (!modal.selected_server && !modal.server_action) modal.selected_server = first;
 }
 
-ConnectTask on_profiles_loaded(ConnectModal& modal, ProfilesLoaded loaded) {
+Task on_profiles_loaded(State& modal, ProfilesLoaded loaded) {
     if (modal.loading_profiles_for == loaded.server) modal.loading_profiles_for.reset();
     if (!loaded.profiles) {
         const std::string text = fmt::format("Error loading profiles for '{}': {}", loaded.server,
@@ -143,14 +143,14 @@ ConnectTask on_profiles_loaded(ConnectModal& modal, ProfilesLoaded loaded) {
     return {};
 }
 
-ConnectTask on_select_server(ConnectModal& modal, SelectServer select) {
+Task on_select_server(State& modal, SelectServer select) {
     if (modal.selected_server == select.server) return {};
     modal.selected_server = select.server;
     if (modal.profiles.contains(select.server)) return {};
     return load_profiles(modal, select.server);
 }
 
-ConnectTask on_edit_server(ConnectModal& modal, const EditServer& edit) {
+Task on_edit_server(State& modal, const EditServer& edit) {
     const ServerEntry* entry = find_server(modal, edit.server);
     if (!entry) {
         logging::warn(kLog, "Error: Requested to edit non-existent server '{}'", edit.server);
@@ -165,7 +165,7 @@ ConnectTask on_edit_server(ConnectModal& modal, const EditServer& edit) {
     return task::focus("connect-server-host");
 }
 
-ConnectTask on_server_created(ConnectModal& modal, ServerCreated created) {
+Task on_server_created(State& modal, ServerCreated created) {
     if (!created.server) {
         modal.server_error = "Failed to create server: " + created.server.error();
         return {};
@@ -177,12 +177,12 @@ ConnectTask on_server_created(ConnectModal& modal, ServerCreated created) {
     sort_by_name(modal.servers);
     modal.selected_server = name;
     profile::open_create_form(modal);
-    ConnectTask tasks = load_profiles(modal, name);
+    Task tasks = load_profiles(modal, name);
     tasks.append(task::focus("connect-profile-name"));
     return tasks;
 }
 
-ConnectTask on_server_updated(ConnectModal& modal, ServerUpdated updated) {
+Task on_server_updated(State& modal, ServerUpdated updated) {
     if (!updated.server) {
         modal.server_error = "Failed to update server: " + updated.server.error();
         return {};
@@ -200,7 +200,7 @@ ConnectTask on_server_updated(ConnectModal& modal, ServerUpdated updated) {
     return {};
 }
 
-ConnectTask on_server_deleted(ConnectModal& modal, ServerDeleted deleted) {
+Task on_server_deleted(State& modal, ServerDeleted deleted) {
     if (!deleted.server) {
         modal.server_error = "Failed to delete server: " + deleted.server.error();
         logging::warn(kLog, "{}", *modal.server_error);
@@ -225,7 +225,7 @@ ConnectTask on_server_deleted(ConnectModal& modal, ServerDeleted deleted) {
     return load_profiles(modal, modal.servers.front().name);
 }
 
-bool keeps_server_error(const ConnectMessage& message) {
+bool keeps_server_error(const Message& message) {
     return std::holds_alternative<ServerCreated>(message) ||
            std::holds_alternative<ServerUpdated>(message) ||
            std::holds_alternative<ServerDeleted>(message);
@@ -241,16 +241,16 @@ void sort_by_name(std::vector<ProfileEntry>& profiles) {
     std::ranges::stable_sort(profiles, {}, &ProfileEntry::name);
 }
 
-ConnectOpening connect_modal_open(ConnectServices services) {
-    ConnectModal modal;
+Opening connect_dialog_open(ConnectServices services) {
+    State modal;
     modal.services = std::move(services);
     modal.loading_servers = true;
-    ConnectTask tasks = server::task_load_servers(modal.services);
+    Task tasks = server::task_load_servers(modal.services);
     tasks.append(profile::task_probe_credential_store(modal.services));
-    return {.modal = std::move(modal), .task = std::move(tasks)};
+    return {.state = std::move(modal), .task = std::move(tasks)};
 }
 
-ConnectUpdate connect_modal_update(ConnectModal& modal, ConnectMessage message) {
+Update connect_dialog_update(State& modal, Message message) {
     if (!keeps_server_error(message)) modal.server_error.reset();
     return std::visit(
         tarvex_platform::variant::Overloaded{
@@ -263,14 +263,14 @@ ConnectUpdate connect_modal_update(ConnectModal& modal, ConnectMessage message) 
             [&](SelectServer& select) {
         return just(on_select_server(modal, std::move(select))); },
             [&](Close& close) {
-        return ConnectUpdate{.task = {}, .event = close}; },
+        return Update{.task = {}, .request = close}; },
             [&](Connect& connect) {
         close_server_form(modal);
-        return ConnectUpdate{.task = {}, .event = std::move(connect)};
+        return Update{.task = {}, .request = std::move(connect)};
             },
             [&](OpenOffline& offline) {
         close_server_form(modal);
-        return ConnectUpdate{.task = {}, .event = std::move(offline)};
+        return Update{.task = {}, .request = std::move(offline)};
             },
             [&](AddServer&) {
         modal.server_action = CrudCreate{};

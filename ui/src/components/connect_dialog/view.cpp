@@ -11,7 +11,7 @@ namespace tarvex_ui::components::connect_dialog {
 namespace {
 
 namespace icons = tarvex_theme::icons;
-using M = ConnectMessage;
+using M = Message;
 
 constexpr double kServerPaneWidth = 200;
 constexpr double kPanePadding = 15;
@@ -67,7 +67,7 @@ ConnectElement scrolling(ConnectElement content) {
 
 ConnectElement wide_button(std::string id, ConnectElement label,
                            element::Shared<element::ButtonStyle> style,
-                           std::optional<ConnectMessage> message) {
+                           std::optional<Message> message) {
     return element::button<M>(std::move(label))
         .id(std::move(id))
         .width(element::fill)
@@ -76,7 +76,7 @@ ConnectElement wide_button(std::string id, ConnectElement label,
         .on_press_maybe(std::move(message));
 }
 
-ConnectElement big_button(std::string id, std::string label, ConnectMessage message) {
+ConnectElement big_button(std::string id, std::string label, Message message) {
     return element::button<M>(element::text(std::move(label)))
         .id(std::move(id))
         .padding(element::Padding::axes(kBigButtonPaddingVertical, kBigButtonPaddingHorizontal))
@@ -84,12 +84,12 @@ ConnectElement big_button(std::string id, std::string label, ConnectMessage mess
         .on_press(std::move(message));
 }
 
-ConnectElement server_pane(const ConnectModal& modal) {
+ConnectElement server_pane(const State& modal) {
     const auto styles = connect_styles();
     auto list = element::column<M>().spacing(kListSpacing);
     for (const ServerEntry& server : modal.servers) {
         const bool selected = modal.selected_server == server.name;
-        std::optional<ConnectMessage> select;
+        std::optional<Message> select;
         // While a profile form is open, picking another server would leave it editing a
         // profile of a server no longer shown.
         if (!modal.profile_action) select = SelectServer{server.name};
@@ -128,7 +128,7 @@ ConnectElement profile_row(const std::string& server, const ProfileEntry& profil
         names.push(muted(profile.config.caption).size(kSmallTextSize));
     }
     auto action = [](std::string id, std::string label, element::Shared<element::ButtonStyle> style,
-                     ConnectMessage message) {
+                     Message message) {
         return element::button<M>(element::text(std::move(label)))
             .id(std::move(id))
             .padding(element::Padding::axes(kRowPaddingVertical, kProfileButtonPaddingHorizontal))
@@ -149,7 +149,7 @@ ConnectElement profile_row(const std::string& server, const ProfileEntry& profil
         .align_y(element::Alignment::Center);
 }
 
-ConnectElement profile_area(const ConnectModal& modal, const std::string& server) {
+ConnectElement profile_area(const State& modal, const std::string& server) {
     if (modal.loading_profiles_for == server) return element::column<M>();
     auto found = modal.profiles.find(server);
     if (found == modal.profiles.end()) return error_text("Couldn't load profiles for this server.");
@@ -172,7 +172,7 @@ ConnectElement profile_area(const ConnectModal& modal, const std::string& server
     return rows;
 }
 
-ConnectElement selected_server_content(const ConnectModal& modal, const std::string& server) {
+ConnectElement selected_server_content(const State& modal, const std::string& server) {
     const auto styles = connect_styles();
     auto entry = std::ranges::find(modal.servers, server, &ServerEntry::name);
     ConnectElement address =
@@ -206,7 +206,7 @@ ConnectElement selected_server_content(const ConnectModal& modal, const std::str
     return column;
 }
 
-ConnectElement profile_name_field(const ConnectModal& modal) {
+ConnectElement profile_name_field(const State& modal) {
     return element::column<M>(
                {form_label_text("Profile name"),
                 element::text_input<M>("Gandalf", modal.profile_name)
@@ -220,7 +220,7 @@ ConnectElement profile_name_field(const ConnectModal& modal) {
         .spacing(kFieldSpacing);
 }
 
-ConnectElement profile_form(const ConnectModal& modal, const ProfileCrudAction& action) {
+ConnectElement profile_form(const State& modal, const ProfileCrudAction& action) {
     const auto* edit = std::get_if<CrudEdit>(&action);
     ConnectElement name =
         edit ? ConnectElement(
@@ -250,7 +250,7 @@ ConnectElement profile_form(const ConnectModal& modal, const ProfileCrudAction& 
     return column;
 }
 
-ConnectElement profile_delete_confirmation(const ConnectModal& modal, const std::string& name) {
+ConnectElement profile_delete_confirmation(const State& modal, const std::string& name) {
     return element::column<M>(
                {element::text("Delete profile").size(kHeadingTextSize),
                 element::text("Are you sure you want to delete profile '" + name + "'?")
@@ -265,7 +265,7 @@ ConnectElement profile_delete_confirmation(const ConnectModal& modal, const std:
         .spacing(kFormSpacing);
 }
 
-ConnectElement content_pane(const ConnectModal& modal) {
+ConnectElement content_pane(const State& modal) {
     if (modal.server_action) return server::server_form_view(modal);
     if (modal.profile_action) {
         if (const auto* confirm = std::get_if<CrudConfirmDelete>(&*modal.profile_action)) {
@@ -283,7 +283,7 @@ ConnectElement content_pane(const ConnectModal& modal) {
 
 } // namespace
 
-ConnectElement connect_modal_view(const ConnectModal& modal) {
+ConnectElement connect_dialog_view(const State& modal) {
     return element::row<M>({server_pane(modal), element::container<M>(content_pane(modal))
                                                     .width(element::fill)
                                                     .padding(kPanePadding)

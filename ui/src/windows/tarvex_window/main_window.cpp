@@ -62,10 +62,9 @@ connect::ConnectServices connect_services(const sessions::SessionServices& servi
                                                : tarvex_core::models::FallbackKey{}};
 }
 
-task::Task<Message> map_connect(connect::ConnectTask task) {
-    return std::move(task).map([](connect::ConnectMessage inner) {
-        return Message(ConnectDialogMessage{std::move(inner)});
-    });
+task::Task<Message> map_connect(connect::Task task) {
+    return std::move(task).map(
+        [](connect::Message inner) { return Message(ConnectDialogMessage{std::move(inner)}); });
 }
 
 task::Task<Message> map_session(task::Task<sessions::SessionMessage> task, lib::SessionId session) {
@@ -112,12 +111,12 @@ Update connect_dialog_done(State& state, ConnectOutcome outcome) {
         *outcome);
 }
 
-Update connect_dialog_message(State& state, connect::ConnectMessage message) {
+Update connect_dialog_message(State& state, connect::Message message) {
     if (!state.connect_dialog) return {};
-    connect::ConnectUpdate updated =
-        connect::connect_modal_update(*state.connect_dialog, std::move(message));
-    if (!updated.event) return with_task(map_connect(std::move(updated.task)));
-    return connect_dialog_done(state, std::move(updated.event));
+    connect::Update updated =
+        connect::connect_dialog_update(*state.connect_dialog, std::move(message));
+    if (!updated.request) return with_task(map_connect(std::move(updated.task)));
+    return connect_dialog_done(state, std::move(updated.request));
 }
 
 Update session_prepared(State& state, SessionPrepared prepared, lib::SessionStore& sessions) {
@@ -156,9 +155,8 @@ Update title_bar(State& state, TitleBarMessage pressed, const lib::SessionStore&
     };
     switch (pressed) {
     case TitleBarMessage::ConnectPressed: {
-        connect::ConnectOpening opening =
-            connect::connect_modal_open(connect_services(*state.services));
-        state.connect_dialog = std::move(opening.modal);
+        connect::Opening opening = connect::connect_dialog_open(connect_services(*state.services));
+        state.connect_dialog = std::move(opening.state);
         return with_task(map_connect(std::move(opening.task)));
     }
     case TitleBarMessage::SettingsPressed:

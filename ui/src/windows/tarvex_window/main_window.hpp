@@ -41,7 +41,7 @@ struct State {
     /// The columns of session panes, what the grid shows of them, the hidden panes, the menu
     /// mode and the active session.
     pane_layout::PaneLayout layout;
-    std::optional<connect::ConnectModal> connect_dialog;
+    std::optional<connect::State> connect_dialog;
     /// The pane grid area at the last layout, written by the view's layout callback (which
     /// may run after the view returned, so it holds the cell, not the state); every update
     /// copies it into the layout.
@@ -67,13 +67,13 @@ enum class TitleBarMessage : std::uint8_t {
 };
 
 /// How the connect dialog finished; none: it stays open.
-using ConnectOutcome = std::optional<connect::ConnectEvent>;
+using ConnectOutcome = std::optional<connect::Request>;
 
 struct TitleBar {
     TitleBarMessage message{};
 };
 struct ConnectDialogMessage {
-    connect::ConnectMessage message;
+    connect::Message message;
 };
 struct ConnectDialogDone {
     ConnectOutcome outcome;

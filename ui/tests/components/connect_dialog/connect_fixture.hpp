@@ -31,30 +31,30 @@ struct ConnectFixture : ::testing::Test {
             {.caption = "", .send_on_connect = std::move(send_on_connect)}));
     }
     /// The dialog as opening makes it, with the server list its task reads fed back in.
-    ConnectModal open() {
-        ConnectOpening opening = connect_modal_open(services);
+    State open() {
+        Opening opening = connect_dialog_open(services);
         const auto& actions = opening.task.actions();
         for (std::size_t index = 0; index < actions.size(); ++index) {
             if (actions[index].name != "task_load_servers") continue;
             if (auto loaded = opening.task.run_work(index)) {
-                (void)connect_modal_update(opening.modal, std::move(*loaded));
+                (void)connect_dialog_update(opening.state, std::move(*loaded));
             }
         }
-        return std::move(opening.modal);
+        return std::move(opening.state);
     }
     /// Runs the update and, for each background task it returns, the task's work, feeding the
     /// results back in order; focus and other widget actions are skipped.
-    static void settle(ConnectModal& modal, ConnectUpdate update) {
-        const ConnectTask task = std::move(update.task);
+    static void settle(State& modal, Update update) {
+        const Task task = std::move(update.task);
         for (std::size_t index = 0; index < task.actions().size(); ++index) {
             if (auto result = task.run_work(index)) {
-                settle(modal, connect_modal_update(modal, std::move(*result)));
+                settle(modal, connect_dialog_update(modal, std::move(*result)));
             }
         }
     }
 };
 
-template <typename T> const T& as(const std::optional<ConnectMessage>& message) {
+template <typename T> const T& as(const std::optional<Message>& message) {
     return std::get<T>(message.value());
 }
 

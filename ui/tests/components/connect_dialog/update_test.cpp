@@ -21,7 +21,7 @@ std::vector<std::string> names(const std::vector<ServerEntry>& servers) {
 }
 
 TEST_F(ConnectUpdateTest, OpeningWithoutServersSelectsNothing) {
-    const ConnectModal modal = open();
+    const State modal = open();
     EXPECT_TRUE(modal.servers.empty());
     EXPECT_FALSE(modal.selected_server);
     EXPECT_TRUE(modal.profiles.empty());
@@ -32,7 +32,7 @@ TEST_F(ConnectUpdateTest, OpeningSelectsTheFirstServerWithItsSortedProfiles) {
     add_profile("solo", "zed");
     add_profile("solo", "Bob");
     add_profile("solo", "al");
-    const ConnectModal modal = open();
+    const State modal = open();
     ASSERT_EQ(modal.selected_server, "solo");
     EXPECT_FALSE(modal.loading_profiles_for);
     std::vector<std::string> profiles;
@@ -45,39 +45,39 @@ TEST_F(ConnectUpdateTest, OpeningReadsNoFileAndShowsTheListsWhenTheyArrive) {
     using tarvex_toolkit::element::find_by_text;
     add_server("solo");
     add_profile("solo", "hero");
-    ConnectOpening opening = connect_modal_open(services);
-    ConnectModal& modal = opening.modal;
+    Opening opening = connect_dialog_open(services);
+    State& modal = opening.state;
     EXPECT_TRUE(modal.loading_servers);
     EXPECT_TRUE(modal.servers.empty());
     EXPECT_FALSE(modal.selected_server);
     ASSERT_EQ(opening.task.names(),
               (std::vector<std::string>{"task_load_servers", "probe_credential_store"}));
     // Neither the empty list's note nor the invitation to add a first server while it loads.
-    const ConnectElement loading = connect_modal_view(modal);
+    const ConnectElement loading = connect_dialog_view(modal);
     EXPECT_FALSE(find_by_text(loading, "No servers yet."));
     EXPECT_FALSE(find_by_text(loading, "Add your first server"));
 
     auto loaded = opening.task.run_work(0);
     ASSERT_TRUE(loaded);
     ASSERT_TRUE(std::holds_alternative<ServersLoaded>(*loaded));
-    EXPECT_TRUE(connect_modal_update(modal, std::move(*loaded)).task.is_none());
+    EXPECT_TRUE(connect_dialog_update(modal, std::move(*loaded)).task.is_none());
     EXPECT_FALSE(modal.loading_servers);
     EXPECT_EQ(modal.selected_server, "solo");
-    EXPECT_TRUE(find_by_text(connect_modal_view(modal), "hero"));
+    EXPECT_TRUE(find_by_text(connect_dialog_view(modal), "hero"));
 }
 
 TEST_F(ConnectUpdateTest, FailedListingsAreLoggedAndShowAsEmptyLists) {
     using ::testing::ElementsAre;
     (void)testing::take_log_lines();
-    ConnectModal modal;
+    State modal;
     modal.loading_servers = true;
-    (void)connect_modal_update(modal, ServersLoaded{std::unexpected("no home folder"), {}});
+    (void)connect_dialog_update(modal, ServersLoaded{std::unexpected("no home folder"), {}});
     EXPECT_FALSE(modal.loading_servers);
     EXPECT_TRUE(modal.servers.empty());
     EXPECT_FALSE(modal.selected_server);
 
     const ServerEntry solo{.name = "solo", .dir = {}, .config = {}};
-    (void)connect_modal_update(
+    (void)connect_dialog_update(
         modal, ServersLoaded{std::vector<ServerEntry>{solo},
                              Outcome<std::vector<ProfileEntry>>(std::unexpected("denied"))});
     EXPECT_EQ(modal.selected_server, "solo");
@@ -89,31 +89,31 @@ TEST_F(ConnectUpdateTest, FailedListingsAreLoggedAndShowAsEmptyLists) {
                             "for 'solo': denied"));
 
     // A form the user opened while the list was on its way keeps the selection empty.
-    ConnectModal adding;
+    State adding;
     adding.server_action = CrudCreate{};
-    (void)connect_modal_update(adding, ServersLoaded{std::vector<ServerEntry>{solo}, {}});
+    (void)connect_dialog_update(adding, ServersLoaded{std::vector<ServerEntry>{solo}, {}});
     EXPECT_FALSE(adding.selected_server);
     EXPECT_EQ(adding.servers.size(), 1U);
 }
 
 TEST_F(ConnectUpdateTest, SelectingLoadsOnlyServersNotCachedYet) {
-    ConnectModal modal;
+    State modal;
     modal.services = services;
     modal.selected_server = "a";
     modal.profiles["b"] = {};
-    EXPECT_TRUE(connect_modal_update(modal, SelectServer{"a"}).task.is_none());
-    EXPECT_TRUE(connect_modal_update(modal, SelectServer{"b"}).task.is_none());
+    EXPECT_TRUE(connect_dialog_update(modal, SelectServer{"a"}).task.is_none());
+    EXPECT_TRUE(connect_dialog_update(modal, SelectServer{"b"}).task.is_none());
     EXPECT_EQ(modal.selected_server, "b");
     EXPECT_FALSE(modal.loading_profiles_for);
-    const ConnectUpdate update = connect_modal_update(modal, SelectServer{"c"});
+    const Update update = connect_dialog_update(modal, SelectServer{"c"});
     EXPECT_EQ(update.task.names(), std::vector<std::string>{"task_load_server_profiles"});
     EXPECT_EQ(modal.loading_profiles_for, "c");
 }
 
 TEST_F(ConnectUpdateTest, AFailedProfileLoadShowsItsErrorAndCachesNothing) {
-    ConnectModal modal;
+    State modal;
     modal.loading_profiles_for = "x";
-    (void)connect_modal_update(modal, ProfilesLoaded{"x", std::unexpected("denied")});
+    (void)connect_dialog_update(modal, ProfilesLoaded{"x", std::unexpected("denied")});
     EXPECT_EQ(modal.profile_error, "Error loading profiles for 'x': denied");
     EXPECT_FALSE(modal.loading_profiles_for);
     EXPECT_FALSE(modal.profiles.contains("x"));
@@ -141,22 +141,22 @@ TEST_F(ConnectUpdateTest, CreateSubmitChecksPortThenConfigurationThenName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "|" + c.host + "|" + c.port);
-        ConnectModal modal;
+        State modal;
         modal.services = services;
         modal.server_action = CrudCreate{};
         modal.server_form = {.name = c.name, .host = c.host, .port = c.port};
-        const ConnectUpdate update = connect_modal_update(modal, SubmitServerForm{});
+        const Update update = connect_dialog_update(modal, SubmitServerForm{});
         EXPECT_EQ(modal.server_error, c.error);
         EXPECT_EQ(update.task.name(), c.error ? "none" : "task_save_server");
     }
 }
 
 TEST_F(ConnectUpdateTest, SubmitWithoutAFormOrWhileConfirmingIsRefused) {
-    ConnectModal modal;
-    (void)connect_modal_update(modal, SubmitServerForm{});
+    State modal;
+    (void)connect_dialog_update(modal, SubmitServerForm{});
     EXPECT_EQ(modal.server_error, "Unexpected error: No action in progress.");
     modal.server_action = CrudConfirmDelete{"x"};
-    (void)connect_modal_update(modal, SubmitServerForm{});
+    (void)connect_dialog_update(modal, SubmitServerForm{});
     EXPECT_EQ(modal.server_error, "Unexpected error: Cannot submit while confirming delete.");
 }
 
@@ -168,13 +168,13 @@ TEST_F(ConnectUpdateTest, EditKeepsTheNameAndTheLinkTrust) {
                                                             .port = 23,
                                                             .trusted_link_hosts = {"wiki.example"},
                                                             .trust_all_links = true}));
-    ConnectModal modal = open();
-    const ConnectUpdate edit = connect_modal_update(modal, EditServer{"ice"});
+    State modal = open();
+    const Update edit = connect_dialog_update(modal, EditServer{"ice"});
     EXPECT_EQ(edit.task.name(), "focus");
     EXPECT_EQ(modal.server_form.port, "23");
-    (void)connect_modal_update(modal, ServerFieldChanged{ServerField::Name, "renamed"});
-    (void)connect_modal_update(modal, ServerFieldChanged{ServerField::Port, "4000"});
-    settle(modal, connect_modal_update(modal, SubmitServerForm{}));
+    (void)connect_dialog_update(modal, ServerFieldChanged{ServerField::Name, "renamed"});
+    (void)connect_dialog_update(modal, ServerFieldChanged{ServerField::Port, "4000"});
+    settle(modal, connect_dialog_update(modal, SubmitServerForm{}));
     EXPECT_FALSE(modal.server_action);
     ASSERT_EQ(names(modal.servers), std::vector<std::string>{"ice"});
     const auto& saved = modal.servers.front().config;
@@ -186,14 +186,14 @@ TEST_F(ConnectUpdateTest, EditKeepsTheNameAndTheLinkTrust) {
 TEST_F(ConnectUpdateTest, ANewServerIsListedInOrderAndItsProfileFormOpens) {
     add_server("b");
     add_server("d");
-    ConnectModal modal = open();
-    (void)connect_modal_update(modal, AddServer{});
+    State modal = open();
+    (void)connect_dialog_update(modal, AddServer{});
     EXPECT_FALSE(modal.selected_server);
     modal.server_form = {.name = "c", .host = "c.example", .port = "23"};
-    const ConnectUpdate submit = connect_modal_update(modal, SubmitServerForm{});
+    const Update submit = connect_dialog_update(modal, SubmitServerForm{});
     auto created = submit.task.run_work(0);
     ASSERT_TRUE(created);
-    const ConnectUpdate result = connect_modal_update(modal, std::move(*created));
+    const Update result = connect_dialog_update(modal, std::move(*created));
     EXPECT_EQ(result.task.names(),
               (std::vector<std::string>{"task_load_server_profiles", "focus"}));
     std::vector<std::string> sorted = names(modal.servers);
@@ -209,11 +209,11 @@ TEST_F(ConnectUpdateTest, WithoutAHomeFolderNothingIsListedAndSavingFailsSayingS
     // The program found no home folder: the dialog must not look one up behind its back.
     add_server("elsewhere");
     services.home.reset();
-    ConnectModal modal = open();
+    State modal = open();
     EXPECT_TRUE(modal.servers.empty());
-    (void)connect_modal_update(modal, AddServer{});
+    (void)connect_dialog_update(modal, AddServer{});
     modal.server_form = {.name = "c", .host = "c.example", .port = "23"};
-    settle(modal, connect_modal_update(modal, SubmitServerForm{}));
+    settle(modal, connect_dialog_update(modal, SubmitServerForm{}));
     EXPECT_EQ(modal.server_error, "Failed to create server: no home folder");
     EXPECT_TRUE(modal.servers.empty());
 }
@@ -221,60 +221,60 @@ TEST_F(ConnectUpdateTest, WithoutAHomeFolderNothingIsListedAndSavingFailsSayingS
 TEST_F(ConnectUpdateTest, DeletingTheSelectedServerSelectsTheFirstLeft) {
     add_server("a");
     add_server("b");
-    ConnectModal modal = open();
+    State modal = open();
     sort_by_name(modal.servers);
     modal.selected_server = "b";
-    (void)connect_modal_update(modal, DeleteServer{"b"});
-    settle(modal, connect_modal_update(modal, ConfirmDeleteServer{"b"}));
+    (void)connect_dialog_update(modal, DeleteServer{"b"});
+    settle(modal, connect_dialog_update(modal, ConfirmDeleteServer{"b"}));
     EXPECT_EQ(names(modal.servers), std::vector<std::string>{"a"});
     EXPECT_EQ(modal.selected_server, "a");
     EXPECT_TRUE(modal.profiles.contains("a"));
     EXPECT_FALSE(modal.server_action);
 
-    settle(modal, connect_modal_update(modal, ConfirmDeleteServer{"a"}));
+    settle(modal, connect_dialog_update(modal, ConfirmDeleteServer{"a"}));
     EXPECT_TRUE(modal.servers.empty());
     EXPECT_FALSE(modal.selected_server);
     EXPECT_FALSE(modal.loading_profiles_for);
 }
 
 TEST_F(ConnectUpdateTest, TypingOnlyReachesAnOpenForm) {
-    ConnectModal modal;
-    (void)connect_modal_update(modal, ServerFieldChanged{ServerField::Host, "x"});
+    State modal;
+    (void)connect_dialog_update(modal, ServerFieldChanged{ServerField::Host, "x"});
     modal.server_action = CrudConfirmDelete{"a"};
-    (void)connect_modal_update(modal, ServerFieldChanged{ServerField::Host, "x"});
+    (void)connect_dialog_update(modal, ServerFieldChanged{ServerField::Host, "x"});
     EXPECT_EQ(modal.server_form.host, "");
     modal.server_action = CrudCreate{};
-    (void)connect_modal_update(modal, ServerFieldChanged{ServerField::Host, "x"});
+    (void)connect_dialog_update(modal, ServerFieldChanged{ServerField::Host, "x"});
     EXPECT_EQ(modal.server_form.host, "x");
 }
 
 TEST_F(ConnectUpdateTest, OnlyServerResultsKeepTheServerError) {
-    ConnectModal modal;
+    State modal;
     modal.server_action = CrudCreate{};
-    (void)connect_modal_update(modal, ServerCreated{std::unexpected("disk full")});
+    (void)connect_dialog_update(modal, ServerCreated{std::unexpected("disk full")});
     EXPECT_EQ(modal.server_error, "Failed to create server: disk full");
-    (void)connect_modal_update(modal, ServerUpdated{std::unexpected("gone")});
+    (void)connect_dialog_update(modal, ServerUpdated{std::unexpected("gone")});
     EXPECT_EQ(modal.server_error, "Failed to update server: gone");
-    (void)connect_modal_update(modal, ServerFieldChanged{ServerField::Name, "n"});
+    (void)connect_dialog_update(modal, ServerFieldChanged{ServerField::Name, "n"});
     EXPECT_FALSE(modal.server_error);
 
     modal.server_action = CrudConfirmDelete{"a"};
-    (void)connect_modal_update(modal, ServerDeleted{std::unexpected("busy")});
+    (void)connect_dialog_update(modal, ServerDeleted{std::unexpected("busy")});
     EXPECT_EQ(modal.server_error, "Failed to delete server: busy");
     EXPECT_FALSE(modal.server_action);
 }
 
 TEST_F(ConnectUpdateTest, ConnectAndOfflineCloseTheServerFormAndTellTheOwner) {
-    ConnectModal modal;
+    State modal;
     modal.server_action = CrudCreate{};
     modal.server_form.host = "typed";
-    const ConnectUpdate connect = connect_modal_update(modal, Connect{"mud", "hero"});
-    EXPECT_EQ(connect.event, ConnectEvent(Connect{"mud", "hero"}));
+    const Update connect = connect_dialog_update(modal, Connect{"mud", "hero"});
+    EXPECT_EQ(connect.request, Request(Connect{"mud", "hero"}));
     EXPECT_FALSE(modal.server_action);
     EXPECT_EQ(modal.server_form.host, "");
-    EXPECT_EQ(connect_modal_update(modal, OpenOffline{"mud", "hero"}).event,
-              ConnectEvent(OpenOffline{"mud", "hero"}));
-    EXPECT_EQ(connect_modal_update(modal, Close{}).event, ConnectEvent(Close{}));
+    EXPECT_EQ(connect_dialog_update(modal, OpenOffline{"mud", "hero"}).request,
+              Request(OpenOffline{"mud", "hero"}));
+    EXPECT_EQ(connect_dialog_update(modal, Close{}).request, Request(Close{}));
 }
 
 } // namespace

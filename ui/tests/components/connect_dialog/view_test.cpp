@@ -19,8 +19,8 @@ ProfileEntry profile(std::string name, std::string caption = "") {
             .config = {.caption = std::move(caption), .send_on_connect = ""}};
 }
 
-ConnectModal browsing() {
-    ConnectModal modal;
+State browsing() {
+    State modal;
     modal.servers = {server("ice", 4000), server("fire", 23)};
     modal.selected_server = "ice";
     modal.profiles["ice"] = {profile("hero", "Mage"), profile("solo")};
@@ -28,7 +28,7 @@ ConnectModal browsing() {
 }
 
 TEST(ConnectView, WithoutServersBothAddButtonsAddAServer) {
-    const ConnectElement view = connect_modal_view(ConnectModal{});
+    const ConnectElement view = connect_dialog_view(State{});
     EXPECT_TRUE(element::find_by_text(view, "No servers yet."));
     for (const char* label : {"Add your first server", "+ New Server"}) {
         SCOPED_TRACE(label);
@@ -39,14 +39,15 @@ TEST(ConnectView, WithoutServersBothAddButtonsAddAServer) {
 }
 
 TEST(ConnectView, ServersWithoutASelectionAskForOne) {
-    ConnectModal modal = browsing();
+    State modal = browsing();
     modal.selected_server.reset();
-    EXPECT_TRUE(element::find_by_text(connect_modal_view(modal), "Select a server from the list."));
+    EXPECT_TRUE(
+        element::find_by_text(connect_dialog_view(modal), "Select a server from the list."));
 }
 
 TEST(ConnectView, TheSelectedServerShowsItsAddressAndProfileRows) {
-    const ConnectModal modal = browsing();
-    const ConnectElement view = connect_modal_view(modal);
+    const State modal = browsing();
+    const ConnectElement view = connect_dialog_view(modal);
     EXPECT_TRUE(element::find_by_text(view, "mud.example : 4000"));
     EXPECT_TRUE(element::find_by_text(view, "Mage"));
     auto connect = element::find_all(view, [](const element::Node& node) {
@@ -65,25 +66,24 @@ TEST(ConnectView, TheSelectedServerShowsItsAddressAndProfileRows) {
 TEST(ConnectView, ProfileAreaFollowsTheLoadState) {
     struct Case {
         const char* name;
-        void (*prepare)(ConnectModal&);
+        void (*prepare)(State&);
         const char* shown; // text that must be there, or empty
         bool bottom_new_profile;
     };
     const Case cases[] = {
-        {"loading with a cached list", [](ConnectModal& m) { m.loading_profiles_for = "ice"; }, "",
-         true},
-        {"failed load", [](ConnectModal& m) { m.profiles.erase("ice"); },
+        {"loading with a cached list", [](State& m) { m.loading_profiles_for = "ice"; }, "", true},
+        {"failed load", [](State& m) { m.profiles.erase("ice"); },
          "Couldn't load profiles for this server.", false},
-        {"empty list", [](ConnectModal& m) { m.profiles["ice"].clear(); },
-         "Add a profile to connect", false},
-        {"unknown server", [](ConnectModal& m) { m.selected_server = "gone"; },
+        {"empty list", [](State& m) { m.profiles["ice"].clear(); }, "Add a profile to connect",
+         false},
+        {"unknown server", [](State& m) { m.selected_server = "gone"; },
          "Server details not found?", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConnectModal modal = browsing();
+        State modal = browsing();
         c.prepare(modal);
-        const ConnectElement view = connect_modal_view(modal);
+        const ConnectElement view = connect_dialog_view(modal);
         if (*c.shown) {
             EXPECT_TRUE(element::find_by_text(view, c.shown));
         }
@@ -98,9 +98,9 @@ TEST(ConnectView, ProfileAreaFollowsTheLoadState) {
 }
 
 TEST(ConnectView, OpenProfileFormsFreezeTheServerRows) {
-    ConnectModal modal = browsing();
+    State modal = browsing();
     modal.profile_action = CrudConfirmDelete{"hero"};
-    const ConnectElement view = connect_modal_view(modal);
+    const ConnectElement view = connect_dialog_view(modal);
     EXPECT_FALSE(element::find_by_text(view, "fire").message());
     EXPECT_TRUE(element::find_by_text(view, "Are you sure you want to delete profile 'hero'?"));
     EXPECT_EQ(std::get<ConfirmDeleteProfile>(
@@ -110,13 +110,13 @@ TEST(ConnectView, OpenProfileFormsFreezeTheServerRows) {
 
     // The server form wins over a profile form that is also set.
     modal.server_action = CrudCreate{};
-    EXPECT_TRUE(element::find_by_id(connect_modal_view(modal), "connect-server-name"));
+    EXPECT_TRUE(element::find_by_id(connect_dialog_view(modal), "connect-server-name"));
 }
 
 TEST(ConnectView, ProfileFormsNameTheProfileByAction) {
-    ConnectModal modal = browsing();
+    State modal = browsing();
     modal.profile_action = CrudCreate{};
-    ConnectElement view = connect_modal_view(modal);
+    ConnectElement view = connect_dialog_view(modal);
     auto name = element::find_by_id(view, "connect-profile-name");
     ASSERT_TRUE(name);
     EXPECT_EQ(std::get<ProfileFieldChanged>(*name.input("z")).text, "z");
@@ -125,7 +125,7 @@ TEST(ConnectView, ProfileFormsNameTheProfileByAction) {
     EXPECT_FALSE(element::find_by_text(view, "Delete profile"));
 
     modal.profile_action = CrudEdit{"hero"};
-    view = connect_modal_view(modal);
+    view = connect_dialog_view(modal);
     EXPECT_FALSE(element::find_by_id(view, "connect-profile-name"));
     EXPECT_EQ(
         std::get<DeleteProfile>(*element::find_by_text(view, "Delete profile").message()).profile,

@@ -71,7 +71,7 @@ std::optional<PasswordStorage> saved_password_storage(const models::SecretContex
     return std::nullopt;
 }
 
-void clear_password_input(ConnectModal& modal) {
+void clear_password_input(State& modal) {
     modal.password.clear();
     modal.has_saved_password = false;
     modal.editing_password = false;
@@ -86,9 +86,7 @@ PasswordTask task_store_profile_password(ConnectServices services, ProfileRef pr
             return store_profile_password(secret_context(services), profile.server, profile.profile,
                                           password, send_on_connect);
         },
-        [](std::optional<PasswordStorage> storage) -> ConnectMessage {
-            return PasswordStored{storage};
-        },
+        [](std::optional<PasswordStorage> storage) -> Message { return PasswordStored{storage}; },
         task::Pool::Blocking);
 }
 
@@ -99,7 +97,7 @@ PasswordTask task_check_saved_password(ConnectServices services, ProfileRef prof
             return saved_password_storage(secret_context(services), profile.server,
                                           profile.profile);
         },
-        [profile](std::optional<PasswordStorage> storage) -> ConnectMessage {
+        [profile](std::optional<PasswordStorage> storage) -> Message {
             return SavedPasswordChecked{.profile = profile, .storage = storage};
         },
         task::Pool::Blocking);
@@ -112,7 +110,7 @@ PasswordTask task_clear_stored_password(ConnectServices services, ProfileRef pro
             return models::profile_password_delete(secret_context(services), profile.server,
                                                    profile.profile);
         },
-        [](const tarvex_platform::Result<void>& cleared) -> ConnectMessage {
+        [](const tarvex_platform::Result<void>& cleared) -> Message {
             if (cleared) return StoredPasswordCleared{};
             return StoredPasswordCleared{cleared.error().short_text()};
         },
@@ -129,8 +127,7 @@ PasswordTask task_probe_credential_store(ConnectServices services) {
                 models::profile_password_entry(kProbeServer, kProbeProfile));
             return found || models::is_no_entry(found.error());
         },
-        [](bool usable) -> ConnectMessage { return CredentialStoreProbed{usable}; },
-        task::Pool::Blocking);
+        [](bool usable) -> Message { return CredentialStoreProbed{usable}; }, task::Pool::Blocking);
 }
 
 } // namespace tarvex_ui::components::connect_dialog::profile

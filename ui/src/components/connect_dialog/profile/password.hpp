@@ -26,9 +26,9 @@ saved_password_storage(const tarvex_core::models::SecretContext& context, std::s
                        std::string_view profile);
 
 /// Empties the password input and closes it.
-void clear_password_input(ConnectModal& modal);
+void clear_password_input(State& modal);
 
-using PasswordTask = tarvex_toolkit::task::Task<ConnectMessage>;
+using PasswordTask = tarvex_toolkit::task::Task<Message>;
 
 /// `store_profile_password` in the background, answering `PasswordStored`.
 [[nodiscard]] PasswordTask task_store_profile_password(ConnectServices services, ProfileRef profile,

@@ -186,7 +186,7 @@ Task task_delete_profile(ConnectServices services, std::string server, std::stri
          name = std::move(name)]() -> Result<ProfileRef> {
             return delete_profile(secret_context(services), server, name);
         },
-        [](Result<ProfileRef> result) -> ConnectMessage {
+        [](Result<ProfileRef> result) -> Message {
             return ProfileDeleted{to_outcome(std::move(result))};
         },
         tarvex_toolkit::task::Pool::Blocking);

@@ -31,7 +31,7 @@ update_profile(const std::filesystem::path& home, const std::string& server,
 delete_profile(const tarvex_core::models::SecretContext& context, const std::string& server,
                const std::string& name);
 
-using Task = tarvex_toolkit::task::Task<ConnectMessage>;
+using Task = tarvex_toolkit::task::Task<Message>;
 
 /// Background tasks answering with `ProfilesLoaded` (the list as the folder gives it),
 /// `ProfileCreated`, `ProfileUpdated` and `ProfileDeleted`; the text of a failure is its

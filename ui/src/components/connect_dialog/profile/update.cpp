@@ -23,14 +23,14 @@ bool has_placeholder(std::string_view text) {
     return text.find(models::kPasswordPlaceholder) != std::string_view::npos;
 }
 
-void close_form(ConnectModal& modal) {
+void close_form(State& modal) {
     modal.profile_action.reset();
     modal.profile_name.clear();
     modal.profile_description.clear();
     modal.profile_error.reset();
 }
 
-ConnectTask on_edit_profile(ConnectModal& modal, const EditProfile& edit) {
+Task on_edit_profile(State& modal, const EditProfile& edit) {
     if (!modal.selected_server) {
         logging::warn(kLog, "Error: Cannot edit profile, no server selected.");
         return {};
@@ -61,13 +61,13 @@ ConnectTask on_edit_profile(ConnectModal& modal, const EditProfile& edit) {
     // Unknown until the credential store answers, off the GUI thread.
     modal.has_saved_password = false;
     modal.editing_password = false;
-    ConnectTask tasks = task_check_saved_password(
-        modal.services, ProfileRef{.server = server, .profile = found->name});
+    Task tasks = task_check_saved_password(modal.services,
+                                           ProfileRef{.server = server, .profile = found->name});
     tasks.append(task::focus("connect-profile-description"));
     return tasks;
 }
 
-ConnectTask on_saved_password_checked(ConnectModal& modal, const SavedPasswordChecked& checked) {
+Task on_saved_password_checked(State& modal, const SavedPasswordChecked& checked) {
     const auto* edit =
         modal.profile_action ? std::get_if<CrudEdit>(&*modal.profile_action) : nullptr;
     // A late answer for a form that was closed or moved on to another profile.
@@ -82,7 +82,7 @@ ConnectTask on_saved_password_checked(ConnectModal& modal, const SavedPasswordCh
     return {};
 }
 
-ConnectTask on_confirm_delete(ConnectModal& modal, ConfirmDeleteProfile confirm) {
+Task on_confirm_delete(State& modal, ConfirmDeleteProfile confirm) {
     modal.profile_error.reset();
     if (!modal.selected_server) {
         logging::warn(kLog,
@@ -94,8 +94,8 @@ ConnectTask on_confirm_delete(ConnectModal& modal, ConfirmDeleteProfile confirm)
     return task_delete_profile(modal.services, *modal.selected_server, std::move(confirm.profile));
 }
 
-ConnectTask on_clear_stored_password(ConnectModal& modal) {
-    ConnectTask clear;
+Task on_clear_stored_password(State& modal) {
+    Task clear;
     if (modal.selected_server && modal.profile_action) {
         if (const auto* edit = std::get_if<CrudEdit>(&*modal.profile_action)) {
             clear = task_clear_stored_password(
@@ -109,7 +109,7 @@ ConnectTask on_clear_stored_password(ConnectModal& modal) {
     return clear;
 }
 
-ConnectTask on_submit(ConnectModal& modal) {
+Task on_submit(State& modal) {
     modal.profile_error.reset();
     if (!modal.selected_server) {
         logging::warn(kProfileLog, "Error: SubmitProfileForm called without a server selected.");
@@ -133,7 +133,7 @@ ConnectTask on_submit(ConnectModal& modal) {
                          .send_on_connect = std::move(auto_login)};
     return std::visit(
         tarvex_platform::variant::Overloaded{
-            [&](const CrudCreate&) -> ConnectTask {
+            [&](const CrudCreate&) -> Task {
                 std::string name(models::trim_white_space(modal.profile_name));
                 if (name.empty()) {
                     modal.profile_error = "Profile name cannot be empty.";
@@ -142,11 +142,11 @@ ConnectTask on_submit(ConnectModal& modal) {
                 return task_create_profile(modal.services, *modal.selected_server, std::move(name),
                                            std::move(config));
             },
-            [&](const CrudEdit& edit) -> ConnectTask {
+            [&](const CrudEdit& edit) -> Task {
                 return task_update_profile(modal.services, *modal.selected_server, edit.name,
                                            std::move(config));
             },
-            [&](const CrudConfirmDelete&) -> ConnectTask {
+            [&](const CrudConfirmDelete&) -> Task {
                 logging::warn(kProfileLog,
                               "Error: SubmitProfileForm called during ConfirmDelete state.");
                 modal.profile_error = "Unexpected error: Cannot submit while confirming delete.";
@@ -157,8 +157,8 @@ ConnectTask on_submit(ConnectModal& modal) {
 }
 
 /// Hands the typed password to a task, if a server is selected, and empties the input.
-ConnectTask store_password(ConnectModal& modal, const ProfileEntry& saved) {
-    ConnectTask store;
+Task store_password(State& modal, const ProfileEntry& saved) {
+    Task store;
     if (modal.selected_server) {
         store = task_store_profile_password(
             modal.services, ProfileRef{.server = *modal.selected_server, .profile = saved.name},
@@ -168,12 +168,12 @@ ConnectTask store_password(ConnectModal& modal, const ProfileEntry& saved) {
     return store;
 }
 
-ConnectTask on_profile_created(ConnectModal& modal, ProfileCreated created) {
+Task on_profile_created(State& modal, ProfileCreated created) {
     if (!created.profile) {
         modal.profile_error = "Failed to create profile: " + created.profile.error();
         return {};
     }
-    ConnectTask store = store_password(modal, *created.profile);
+    Task store = store_password(modal, *created.profile);
     close_form(modal);
     if (!modal.selected_server) {
         logging::warn(kLog, "Error: No server selected after profile creation finished.");
@@ -191,12 +191,12 @@ ConnectTask on_profile_created(ConnectModal& modal, ProfileCreated created) {
     return store;
 }
 
-ConnectTask on_profile_updated(ConnectModal& modal, ProfileUpdated updated) {
+Task on_profile_updated(State& modal, ProfileUpdated updated) {
     if (!updated.profile) {
         modal.profile_error = "Failed to update profile: " + updated.profile.error();
         return {};
     }
-    ConnectTask store = store_password(modal, *updated.profile);
+    Task store = store_password(modal, *updated.profile);
     close_form(modal);
     if (!modal.selected_server) {
         logging::warn(kLog, "Error: No server selected after profile update finished.");
@@ -221,7 +221,7 @@ ConnectTask on_profile_updated(ConnectModal& modal, ProfileUpdated updated) {
     return store;
 }
 
-ConnectTask on_profile_deleted(ConnectModal& modal, ProfileDeleted deleted) {
+Task on_profile_deleted(State& modal, ProfileDeleted deleted) {
     modal.profile_error.reset();
     if (!deleted.profile) {
         modal.profile_error = "Failed to delete profile: " + deleted.profile.error();
@@ -250,7 +250,7 @@ ConnectTask on_profile_deleted(ConnectModal& modal, ProfileDeleted deleted) {
 
 } // namespace
 
-void open_create_form(ConnectModal& modal) {
+void open_create_form(State& modal) {
     modal.profile_action = CrudCreate{};
     modal.profile_name.clear();
     modal.profile_description.clear();
@@ -261,10 +261,10 @@ void open_create_form(ConnectModal& modal) {
     modal.editing_password = true;
 }
 
-ConnectTask profile_form_update(ConnectModal& modal, ConnectMessage message) {
+Task profile_form_update(State& modal, Message message) {
     return std::visit(
         tarvex_platform::variant::Overloaded{
-            [&](CreateProfile&) -> ConnectTask {
+            [&](CreateProfile&) -> Task {
                 if (!modal.selected_server) {
                     logging::warn(kLog, "Error: Cannot create profile, no server selected.");
                     return {};
@@ -275,7 +275,7 @@ ConnectTask profile_form_update(ConnectModal& modal, ConnectMessage message) {
                 return task::focus("connect-profile-name");
             },
             [&](EditProfile& edit) { return on_edit_profile(modal, edit); },
-            [&](DeleteProfile& remove) -> ConnectTask {
+            [&](DeleteProfile& remove) -> Task {
                 modal.profile_action = CrudConfirmDelete{std::move(remove.profile)};
                 modal.profile_error.reset();
                 return {};
@@ -283,13 +283,13 @@ ConnectTask profile_form_update(ConnectModal& modal, ConnectMessage message) {
             [&](ConfirmDeleteProfile& confirm) {
                 return on_confirm_delete(modal, std::move(confirm));
             },
-            [&](CancelProfileForm&) -> ConnectTask {
+            [&](CancelProfileForm&) -> Task {
                 close_form(modal);
                 modal.auto_login = tarvex_toolkit::editor::Content();
                 clear_password_input(modal);
                 return {};
             },
-            [&](ProfileFieldChanged& changed) -> ConnectTask {
+            [&](ProfileFieldChanged& changed) -> Task {
                 switch (changed.field) {
                 case ProfileField::Name:
                     modal.profile_name = std::move(changed.text);
@@ -301,16 +301,16 @@ ConnectTask profile_form_update(ConnectModal& modal, ConnectMessage message) {
                 modal.profile_error.reset();
                 return {};
             },
-            [&](AutoLoginEdited& edited) -> ConnectTask {
+            [&](AutoLoginEdited& edited) -> Task {
                 modal.auto_login.perform(edited.action);
                 return {};
             },
-            [&](PasswordChanged& changed) -> ConnectTask {
+            [&](PasswordChanged& changed) -> Task {
                 modal.password = std::move(changed.text);
                 modal.profile_error.reset();
                 return {};
             },
-            [&](ChangePassword&) -> ConnectTask {
+            [&](ChangePassword&) -> Task {
                 modal.password.clear();
                 modal.editing_password = true;
                 return task::focus("connect-profile-password");
@@ -320,7 +320,7 @@ ConnectTask profile_form_update(ConnectModal& modal, ConnectMessage message) {
             [&](ProfileCreated& created) { return on_profile_created(modal, std::move(created)); },
             [&](ProfileUpdated& updated) { return on_profile_updated(modal, std::move(updated)); },
             [&](ProfileDeleted& deleted) { return on_profile_deleted(modal, std::move(deleted)); },
-            [&](CredentialStoreProbed& probed) -> ConnectTask {
+            [&](CredentialStoreProbed& probed) -> Task {
                 if (!modal.password_storage) {
                     modal.password_storage = probed.usable ? PasswordStorage::CredentialStore
                                                            : PasswordStorage::FallbackFile;
@@ -330,17 +330,17 @@ ConnectTask profile_form_update(ConnectModal& modal, ConnectMessage message) {
             [&](SavedPasswordChecked& checked) {
                 return on_saved_password_checked(modal, checked);
             },
-            [&](StoredPasswordCleared& cleared) -> ConnectTask {
+            [&](StoredPasswordCleared& cleared) -> Task {
                 if (cleared.error) {
                     modal.profile_error = "Failed to clear stored password: " + *cleared.error;
                 }
                 return {};
             },
-            [&](PasswordStored& stored) -> ConnectTask {
+            [&](PasswordStored& stored) -> Task {
                 if (stored.storage) modal.password_storage = stored.storage;
                 return {};
             },
-            [](auto&) -> ConnectTask { return {}; },
+            [](auto&) -> Task { return {}; },
         },
         message);
 }

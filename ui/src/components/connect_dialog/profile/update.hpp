@@ -17,11 +17,11 @@ inline constexpr bool kIsProfileMessage =
     std::is_same_v<T, CredentialStoreProbed> || std::is_same_v<T, SavedPasswordChecked> ||
     std::is_same_v<T, StoredPasswordCleared> || std::is_same_v<T, PasswordStored>;
 
-/// The profile form's half of `connect_modal_update`: a message for which
+/// The profile form's half of `connect_dialog_update`: a message for which
 /// `kIsProfileMessage` holds. Others change nothing.
-[[nodiscard]] ConnectTask profile_form_update(ConnectModal& modal, ConnectMessage message);
+[[nodiscard]] Task profile_form_update(State& modal, Message message);
 
 /// Opens the form for a new profile of the selected server with the password input open.
-void open_create_form(ConnectModal& modal);
+void open_create_form(State& modal);
 
 } // namespace tarvex_ui::components::connect_dialog::profile

@@ -8,7 +8,7 @@ namespace tarvex_ui::components::connect_dialog::profile {
 namespace {
 
 namespace icons = tarvex_theme::icons;
-using M = ConnectMessage;
+using M = Message;
 
 constexpr double kEditorHeight = 140;
 constexpr double kEditorPadding = 5;
@@ -29,13 +29,13 @@ constexpr std::string_view kFallbackNotice =
     "Auto-login text is stored in plain text; the OS keychain is unavailable, so the $PASSWORD "
     "value is kept in a scrambled file on this device.";
 
-std::string_view notice_text(const ConnectModal& modal, bool has_placeholder) {
+std::string_view notice_text(const State& modal, bool has_placeholder) {
     if (!has_placeholder) return kPlainTextNotice;
     if (modal.password_storage == PasswordStorage::FallbackFile) return kFallbackNotice;
     return kKeychainNotice;
 }
 
-ConnectElement notice(const ConnectModal& modal, bool has_placeholder) {
+ConnectElement notice(const State& modal, bool has_placeholder) {
     return element::container<M>(
                element::row<M>(
                    {element::text(icons::icon_text(icons::kExclamationTriangle))
@@ -52,7 +52,7 @@ ConnectElement notice(const ConnectModal& modal, bool has_placeholder) {
         .style(connect_styles()->card);
 }
 
-ConnectElement small_button(std::string id, std::string label, ConnectMessage message) {
+ConnectElement small_button(std::string id, std::string label, Message message) {
     return element::button<M>(element::text(std::move(label)).size(kSmallTextSize))
         .id(std::move(id))
         .padding(element::Padding::axes(kSmallButtonPaddingVertical, kSmallButtonPaddingHorizontal))
@@ -60,7 +60,7 @@ ConnectElement small_button(std::string id, std::string label, ConnectMessage me
         .on_press(std::move(message));
 }
 
-ConnectElement password_part(const ConnectModal& modal) {
+ConnectElement password_part(const State& modal) {
     if (!modal.has_saved_password || modal.editing_password) {
         return element::column<M>(
                    {form_label_text("Password for $PASSWORD"),
@@ -85,7 +85,7 @@ ConnectElement password_part(const ConnectModal& modal) {
 
 } // namespace
 
-ConnectElement connect_heading_text(std::string title, const ConnectModal& modal) {
+ConnectElement connect_heading_text(std::string title, const State& modal) {
     return element::row<M>({element::text(std::move(title)).size(kHeadingTextSize),
                             element::text(" \u00b7 " + modal.selected_server.value_or(""))
                                 .size(kHeadingTextSize)
@@ -93,7 +93,7 @@ ConnectElement connect_heading_text(std::string title, const ConnectModal& modal
         .align_y(element::Alignment::Center);
 }
 
-ConnectElement profile_description_field(const ConnectModal& modal) {
+ConnectElement profile_description_field(const State& modal) {
     return element::column<M>(
                {form_label_text("Description (optional)"),
                 element::text_input<M>("Magician", modal.profile_description)
@@ -107,7 +107,7 @@ ConnectElement profile_description_field(const ConnectModal& modal) {
         .spacing(kFieldSpacing);
 }
 
-ConnectElement connect_profile_form_view(const ConnectModal& modal) {
+ConnectElement connect_profile_form_view(const State& modal) {
     const bool has_placeholder =
         modal.auto_login.text().find(tarvex_core::models::kPasswordPlaceholder) !=
         std::string::npos;
@@ -128,8 +128,6 @@ ConnectElement connect_profile_form_view(const ConnectModal& modal) {
     return column;
 }
 
-ConnectElement optional_note_text(const ConnectModal& modal) {
-    return error_line(modal.profile_error);
-}
+ConnectElement optional_note_text(const State& modal) { return error_line(modal.profile_error); }
 
 } // namespace tarvex_ui::components::connect_dialog::profile

@@ -106,7 +106,7 @@ Task task_load_servers(ConnectServices services) {
             }
             return loaded;
         },
-        [](ServersLoaded loaded) { return ConnectMessage(std::move(loaded)); },
+        [](ServersLoaded loaded) { return Message(std::move(loaded)); },
         tarvex_toolkit::task::Pool::Blocking);
 }
 

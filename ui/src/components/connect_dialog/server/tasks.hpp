@@ -23,7 +23,7 @@ create_server(const std::filesystem::path& home, const std::string& name, Server
 [[nodiscard]] tarvex_platform::Result<std::string> delete_server(const std::filesystem::path& home,
                                                                  const std::string& name);
 
-using Task = tarvex_toolkit::task::Task<ConnectMessage>;
+using Task = tarvex_toolkit::task::Task<Message>;
 
 /// Lists the servers below the home folder and the first one's profiles in the background,
 /// answering `ServersLoaded`.

@@ -6,7 +6,7 @@
 namespace tarvex_ui::components::connect_dialog::server {
 namespace {
 
-using M = ConnectMessage;
+using M = Message;
 
 constexpr double kPortInputWidth = 120;
 constexpr double kDeleteGap = 10;
@@ -28,7 +28,7 @@ ConnectElement input(std::string id, std::string placeholder, std::string value,
         .on_submit(SubmitServerForm{});
 }
 
-ConnectElement name_block(const ConnectModal& modal, const ServerCrudAction& action) {
+ConnectElement name_block(const State& modal, const ServerCrudAction& action) {
     if (const auto* edit = std::get_if<CrudEdit>(&action)) {
         return field("Name", element::text(edit->name).size(kSubheadingTextSize));
     }
@@ -36,12 +36,12 @@ ConnectElement name_block(const ConnectModal& modal, const ServerCrudAction& act
                                ServerField::Name));
 }
 
-ConnectElement host_block(const ConnectModal& modal) {
+ConnectElement host_block(const State& modal) {
     return field("Host", input("connect-server-host", "e.g. mud.example.org",
                                modal.server_form.host, ServerField::Host));
 }
 
-ConnectElement port_block(const ConnectModal& modal, bool editing) {
+ConnectElement port_block(const State& modal, bool editing) {
     return element::column<M>(
                {form_label_text("Port"),
                 element::text_input<M>(editing ? "4000" : "", modal.server_form.port)
@@ -59,7 +59,7 @@ ConnectElement port_block(const ConnectModal& modal, bool editing) {
         .spacing(kFieldSpacing);
 }
 
-ConnectElement buttons(std::string save_label, ConnectMessage save) {
+ConnectElement buttons(std::string save_label, Message save) {
     return element::row<M>({form_button("connect-server-submit", std::move(save_label),
                                         FormButton::Primary, std::move(save)),
                             form_button("connect-server-cancel", "Cancel", FormButton::Secondary,
@@ -71,14 +71,14 @@ ConnectElement heading(std::string title) {
     return element::text(std::move(title)).size(kHeadingTextSize);
 }
 
-ConnectElement create_shape(const ConnectModal& modal, const ServerCrudAction& action) {
+ConnectElement create_shape(const State& modal, const ServerCrudAction& action) {
     return element::column<M>({heading("Add server"), name_block(modal, action), host_block(modal),
                                port_block(modal, false), server_form_error_text(modal),
                                buttons("Save & add profile", SubmitServerForm{})})
         .spacing(kFormSpacing);
 }
 
-ConnectElement edit_shape(const ConnectModal& modal, const ServerCrudAction& action,
+ConnectElement edit_shape(const State& modal, const ServerCrudAction& action,
                           const std::string& name) {
     return element::column<M>({heading("Edit server"), name_block(modal, action), host_block(modal),
                                port_block(modal, true), server_form_error_text(modal),
@@ -91,7 +91,7 @@ ConnectElement edit_shape(const ConnectModal& modal, const ServerCrudAction& act
         .spacing(kFormSpacing);
 }
 
-ConnectElement confirm_delete_shape(const ConnectModal& modal, const std::string& name) {
+ConnectElement confirm_delete_shape(const State& modal, const std::string& name) {
     return element::column<M>(
                {heading("Delete server"),
                 element::text("Are you sure you want to delete the server '" + name +
@@ -109,7 +109,7 @@ ConnectElement confirm_delete_shape(const ConnectModal& modal, const std::string
 
 } // namespace
 
-ConnectElement server_form_view(const ConnectModal& modal) {
+ConnectElement server_form_view(const State& modal) {
     if (!modal.server_action) return ConnectElement();
     const ServerCrudAction& action = *modal.server_action;
     return std::visit(
@@ -123,8 +123,6 @@ ConnectElement server_form_view(const ConnectModal& modal) {
         action);
 }
 
-ConnectElement server_form_error_text(const ConnectModal& modal) {
-    return error_line(modal.server_error);
-}
+ConnectElement server_form_error_text(const State& modal) { return error_line(modal.server_error); }
 
 } // namespace tarvex_ui::components::connect_dialog::server

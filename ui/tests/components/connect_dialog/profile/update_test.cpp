@@ -12,16 +12,14 @@ namespace models = tarvex_core::models;
 namespace editor = tarvex_toolkit::editor;
 
 struct ProfileUpdateTest : ConnectFixture {
-    ConnectModal modal;
+    State modal;
 
     ProfileUpdateTest() {
         add_server("mud");
         add_profile("mud", "hero", "hero\n$PASSWORD\n");
         modal = open();
     }
-    ConnectUpdate send(ConnectMessage message) {
-        return connect_modal_update(modal, std::move(message));
-    }
+    Update send(Message message) { return connect_dialog_update(modal, std::move(message)); }
     void create_form(std::string name, std::string auto_login, std::string password) {
         (void)send(CreateProfile{});
         modal.profile_name = std::move(name);
@@ -56,7 +54,7 @@ TEST_F(ProfileUpdateTest, SubmitRefusesAPlaceholderWithoutAnyPassword) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.auto_login + std::string("|") + c.password);
         create_form("new", c.auto_login, c.password);
-        const ConnectUpdate update = send(SubmitProfileForm{});
+        const Update update = send(SubmitProfileForm{});
         EXPECT_EQ(modal.profile_error, c.refused ? std::optional(refusal) : std::nullopt);
         EXPECT_EQ(update.task.name(), c.refused ? "none" : "task_create_profile");
     }

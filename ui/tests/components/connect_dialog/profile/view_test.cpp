@@ -9,8 +9,8 @@ namespace {
 
 namespace element = tarvex_toolkit::element;
 
-ConnectModal with_text(std::string auto_login) {
-    ConnectModal modal;
+State with_text(std::string auto_login) {
+    State modal;
     modal.selected_server = "mud";
     modal.auto_login = tarvex_toolkit::editor::Content(auto_login);
     return modal;
@@ -51,7 +51,7 @@ TEST(ProfileForm, TheNoticeAndPasswordPartFollowThePlaceholder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.saved ? " saved" : "") +
                      (c.editing ? " editing" : ""));
-        ConnectModal modal = with_text(c.text);
+        State modal = with_text(c.text);
         modal.has_saved_password = c.saved;
         modal.editing_password = c.editing;
         modal.password_storage = c.storage;
@@ -83,7 +83,7 @@ TEST(ProfileForm, EditorEditsTheAutoLoginText) {
 }
 
 TEST(ProfileForm, HeadingDescriptionAndErrorLine) {
-    ConnectModal modal = with_text("");
+    State modal = with_text("");
     EXPECT_EQ(element::texts(connect_heading_text("Add profile", modal)),
               (std::vector<std::string>{"Add profile", " \u00b7 mud"}));
     modal.selected_server.reset();

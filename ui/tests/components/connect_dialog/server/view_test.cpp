@@ -9,19 +9,19 @@ namespace {
 
 namespace element = tarvex_toolkit::element;
 
-ConnectModal form(ServerCrudAction action) {
-    ConnectModal modal;
+State form(ServerCrudAction action) {
+    State modal;
     modal.server_action = std::move(action);
     modal.server_form = {.name = "typed", .host = "mud.example", .port = "23"};
     return modal;
 }
 
-const element::TextInputProps* input_props(const element::Found<ConnectMessage>& found) {
+const element::TextInputProps* input_props(const element::Found<Message>& found) {
     return found.props<element::TextInputProps>();
 }
 
 TEST(ServerForm, CreateShapeEditsAllThreeFieldsAndSubmitsOnEnter) {
-    const ConnectModal modal = form(CrudCreate{});
+    const State modal = form(CrudCreate{});
     const ConnectElement view = server_form_view(modal);
     struct Case {
         const char* id;
@@ -61,7 +61,7 @@ TEST(ServerForm, EditShapeShowsTheNameAsTextAndDeletesTheEditedServer) {
 }
 
 TEST(ServerForm, ConfirmationQuotesTheNameWholeAndShowsTheError) {
-    ConnectModal modal = form(CrudConfirmDelete{"it's odd"});
+    State modal = form(CrudConfirmDelete{"it's odd"});
     modal.server_error = "Failed to delete server: busy";
     const ConnectElement view = server_form_view(modal);
     EXPECT_TRUE(element::find_by_text(
@@ -73,7 +73,7 @@ TEST(ServerForm, ConfirmationQuotesTheNameWholeAndShowsTheError) {
 }
 
 TEST(ServerForm, WithoutAnErrorTheErrorLineIsAnEmptyLineThatKeepsItsPlace) {
-    const ConnectModal modal = form(CrudCreate{});
+    const State modal = form(CrudCreate{});
     const ConnectElement line = server_form_error_text(modal);
     EXPECT_TRUE(std::holds_alternative<element::SpaceProps>(line.node().props));
     EXPECT_FALSE(line.node().height.is_zero());
