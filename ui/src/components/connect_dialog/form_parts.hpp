@@ -18,6 +18,8 @@ inline constexpr double kSubheadingTextSize = 16;
 inline constexpr double kFieldSpacing = 4;
 inline constexpr double kFormSpacing = 15;
 inline constexpr double kButtonRowSpacing = 10;
+/// The space between a form and the button that deletes its record.
+inline constexpr double kDeleteGap = 10;
 
 /// A label of the dialog's forms: small, in the muted text colour.
 [[nodiscard]] tarvex_toolkit::element::Text form_label_text(std::string text);

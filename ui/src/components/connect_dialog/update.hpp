@@ -1,13 +1,13 @@
 #pragma once
 
 #include "components/connect_dialog/message.hpp"
-#include "task/task.hpp"
+#include "components/connect_dialog/state.hpp"
+#include "components/connect_dialog/tasks.hpp"
 
 #include <optional>
+#include <vector>
 
 namespace tarvex_ui::components::connect_dialog {
-
-using Task = tarvex_toolkit::task::Task<Message>;
 
 /// What one update asks of the dialog's owner: tasks to run, and what to do with the dialog.
 struct Update {

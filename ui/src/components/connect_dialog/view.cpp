@@ -31,7 +31,6 @@ constexpr double kBigButtonPaddingVertical = 8;
 constexpr double kBigButtonPaddingHorizontal = 18;
 constexpr double kIconSize = 13;
 constexpr double kEditLabelSpacing = 6;
-constexpr double kDeleteGap = 10;
 constexpr double kAddressGap = 4;
 
 element::Font icon_font() {
@@ -92,7 +91,7 @@ ConnectElement server_pane(const State& modal) {
         std::optional<Message> select;
         // While a profile form is open, picking another server would leave it editing a
         // profile of a server no longer shown.
-        if (!modal.profile_action) select = SelectServer{server.name};
+        if (!modal.profile.action) select = SelectServer{server.name};
         list.push(wide_button("connect-server-row-" + server.name, element::text(server.name),
                               selected ? styles->list_row_selected : styles->list_row,
                               std::move(select)));
@@ -101,7 +100,7 @@ ConnectElement server_pane(const State& modal) {
     return element::column<M>({muted("Servers").size(kSmallTextSize),
                                scrolling(list.width(element::fill)),
                                wide_button("connect-new-server", element::text("+ New Server"),
-                                           styles->secondary, AddServer{})})
+                                           styles->secondary, server::AddServer{})})
         .width(element::fixed(kServerPaneWidth))
         .height(element::fill)
         .padding(kPanePadding)
@@ -109,10 +108,10 @@ ConnectElement server_pane(const State& modal) {
 }
 
 ConnectElement empty_state() {
-    return element::column<M>(
-               {element::text("Add a server to get started").size(kHeadingTextSize),
-                muted("Add a server, then a profile to log in with."),
-                big_button("connect-add-first-server", "Add your first server", AddServer{})})
+    return element::column<M>({element::text("Add a server to get started").size(kHeadingTextSize),
+                               muted("Add a server, then a profile to log in with."),
+                               big_button("connect-add-first-server", "Add your first server",
+                                          server::AddServer{})})
         .spacing(kFormSpacing);
 }
 
@@ -140,7 +139,7 @@ ConnectElement profile_row(const std::string& server, const ProfileEntry& profil
                                 .id("connect-profile-edit-" + profile.name)
                                 .padding(element::Padding::axes(2, 6))
                                 .style(styles->subtle)
-                                .on_press(EditProfile{profile.name}),
+                                .on_press(profile::EditProfile{profile.name}),
                             action("connect-profile-connect-" + profile.name, "Connect",
                                    styles->primary, Connect{server, profile.name}),
                             action("connect-profile-offline-" + profile.name, "Offline",
@@ -155,9 +154,9 @@ ConnectElement profile_area(const State& modal, const std::string& server) {
     if (found == modal.profiles.end()) return error_text("Couldn't load profiles for this server.");
     if (found->second.empty()) {
         return element::container<M>(
-                   element::column<M>(
-                       {element::text("Add a profile to connect").size(16),
-                        big_button("connect-new-profile", "+ New Profile", CreateProfile{})})
+                   element::column<M>({element::text("Add a profile to connect").size(16),
+                                       big_button("connect-new-profile", "+ New Profile",
+                                                  profile::CreateProfile{})})
                        .spacing(kContentSpacing)
                        .align_x(element::Alignment::Center))
             .width(element::fill)
@@ -187,7 +186,7 @@ ConnectElement selected_server_content(const State& modal, const std::string& se
                     .id("connect-server-edit")
                     .padding(element::Padding::axes(2, 8))
                     .style(styles->subtle)
-                    .on_press(EditServer{server});
+                    .on_press(server::EditServer{server});
     auto column =
         element::column<M>({element::row<M>({element::text(server).size(kServerNameSize),
                                              element::horizontal_space(), edit})
@@ -201,78 +200,14 @@ ConnectElement selected_server_content(const State& modal, const std::string& se
     auto found = modal.profiles.find(server);
     if (found != modal.profiles.end() && !found->second.empty()) {
         column.push(wide_button("connect-new-profile", element::text("+ New Profile"),
-                                styles->secondary, CreateProfile{}));
+                                styles->secondary, profile::CreateProfile{}));
     }
     return column;
-}
-
-ConnectElement profile_name_field(const State& modal) {
-    return element::column<M>(
-               {form_label_text("Profile name"),
-                element::text_input<M>("Gandalf", modal.profile_name)
-                    .id("connect-profile-name")
-                    .padding(5)
-                    .style(connect_styles()->text_input)
-                    .on_input([](std::string text) {
-                        return ProfileFieldChanged{ProfileField::Name, std::move(text)};
-                    })
-                    .on_submit(SubmitProfileForm{})})
-        .spacing(kFieldSpacing);
-}
-
-ConnectElement profile_form(const State& modal, const ProfileCrudAction& action) {
-    const auto* edit = std::get_if<CrudEdit>(&action);
-    ConnectElement name =
-        edit ? ConnectElement(
-                   element::column<M>({form_label_text("Profile name"),
-                                       element::text(edit->name).size(kSubheadingTextSize)})
-                       .spacing(kFieldSpacing))
-             : profile_name_field(modal);
-    auto column =
-        element::column<M>(
-            {profile::connect_heading_text(edit ? "Edit profile" : "Add profile", modal), name,
-             profile::profile_description_field(modal), profile::connect_profile_form_view(modal),
-             profile::optional_note_text(modal),
-             element::row<M>(
-                 {form_button("connect-profile-submit", edit ? "Save" : "Create profile",
-                              FormButton::Primary, SubmitProfileForm{}),
-                  form_button("connect-profile-cancel", "Cancel", FormButton::Secondary,
-                              CancelProfileForm{})})
-                 .spacing(kButtonRowSpacing)})
-            .spacing(kFormSpacing);
-    if (edit) {
-        column.push(element::space(element::shrink, element::fixed(kDeleteGap)));
-        column.push(element::button<M>(element::text("Delete profile"))
-                        .id("connect-profile-delete")
-                        .style(connect_styles()->subtle)
-                        .on_press(DeleteProfile{edit->name}));
-    }
-    return column;
-}
-
-ConnectElement profile_delete_confirmation(const State& modal, const std::string& name) {
-    return element::column<M>(
-               {element::text("Delete profile").size(kHeadingTextSize),
-                element::text("Are you sure you want to delete profile '" + name + "'?")
-                    .size(kSubheadingTextSize),
-                profile::optional_note_text(modal),
-                element::row<M>(
-                    {form_button("connect-profile-delete-confirm", "Yes, delete this profile",
-                                 FormButton::Secondary, ConfirmDeleteProfile{name}),
-                     form_button("connect-profile-cancel", "Cancel", FormButton::Secondary,
-                                 CancelProfileForm{})})
-                    .spacing(kButtonRowSpacing)})
-        .spacing(kFormSpacing);
 }
 
 ConnectElement content_pane(const State& modal) {
-    if (modal.server_action) return server::server_form_view(modal);
-    if (modal.profile_action) {
-        if (const auto* confirm = std::get_if<CrudConfirmDelete>(&*modal.profile_action)) {
-            return profile_delete_confirmation(modal, confirm->name);
-        }
-        return profile_form(modal, *modal.profile_action);
-    }
+    if (modal.server.action) return server::server_form_view(modal);
+    if (modal.profile.action) return profile::profile_pane_view(modal);
     if (!modal.selected_server) {
         if (modal.loading_servers) return element::column<M>();
         if (modal.servers.empty()) return empty_state();

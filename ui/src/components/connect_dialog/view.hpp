@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/connect_dialog/form_parts.hpp"
+#include "components/connect_dialog/state.hpp"
 
 namespace tarvex_ui::components::connect_dialog {
 

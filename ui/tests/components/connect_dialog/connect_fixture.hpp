@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 namespace tarvex_ui::components::connect_dialog {
 
@@ -54,8 +56,33 @@ struct ConnectFixture : ::testing::Test {
     }
 };
 
-template <typename T> const T& as(const std::optional<Message>& message) {
-    return std::get<T>(message.value());
+/// Whether `T` is one of the alternatives of the variant `Variant`.
+template <typename T, typename Variant> inline constexpr bool kIsAlternative = false;
+template <typename T, typename... Alternatives>
+inline constexpr bool
+    kIsAlternative<T, std::variant<Alternatives...>> = (std::is_same_v<T, Alternatives> || ...);
+
+/// The `T` a dialog message holds, looking inside the form halves' own messages; none when it
+/// holds something else.
+template <typename T> const T* message_if(const Message& message) {
+    if constexpr (kIsAlternative<T, server::Message>) {
+        const auto* form = std::get_if<server::Message>(&message);
+        return form ? std::get_if<T>(form) : nullptr;
+    } else if constexpr (kIsAlternative<T, profile::Message>) {
+        const auto* form = std::get_if<profile::Message>(&message);
+        return form ? std::get_if<T>(form) : nullptr;
+    } else {
+        return std::get_if<T>(&message);
+    }
+}
+template <typename T> bool holds(const Message& message) {
+    return message_if<T>(message) != nullptr;
+}
+/// As `message_if`, throwing `std::bad_variant_access` (which fails the test) for another.
+template <typename T> const T& message_as(const Message& message) {
+    const T* held = message_if<T>(message);
+    if (!held) throw std::bad_variant_access();
+    return *held;
 }
 
 } // namespace tarvex_ui::components::connect_dialog

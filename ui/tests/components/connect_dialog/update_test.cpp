@@ -90,7 +90,7 @@ TEST_F(ConnectUpdateTest, FailedListingsAreLoggedAndShowAsEmptyLists) {
 
     // A form the user opened while the list was on its way keeps the selection empty.
     State adding;
-    adding.server_action = CrudCreate{};
+    adding.server.action = CrudCreate{};
     (void)connect_dialog_update(adding, ServersLoaded{std::vector<ServerEntry>{solo}, {}});
     EXPECT_FALSE(adding.selected_server);
     EXPECT_EQ(adding.servers.size(), 1U);
@@ -114,7 +114,7 @@ TEST_F(ConnectUpdateTest, AFailedProfileLoadShowsItsErrorAndCachesNothing) {
     State modal;
     modal.loading_profiles_for = "x";
     (void)connect_dialog_update(modal, ProfilesLoaded{"x", std::unexpected("denied")});
-    EXPECT_EQ(modal.profile_error, "Error loading profiles for 'x': denied");
+    EXPECT_EQ(modal.profile.error, "Error loading profiles for 'x': denied");
     EXPECT_FALSE(modal.loading_profiles_for);
     EXPECT_FALSE(modal.profiles.contains("x"));
 }
@@ -143,21 +143,21 @@ TEST_F(ConnectUpdateTest, CreateSubmitChecksPortThenConfigurationThenName) {
         SCOPED_TRACE(std::string(c.name) + "|" + c.host + "|" + c.port);
         State modal;
         modal.services = services;
-        modal.server_action = CrudCreate{};
-        modal.server_form = {.name = c.name, .host = c.host, .port = c.port};
-        const Update update = connect_dialog_update(modal, SubmitServerForm{});
-        EXPECT_EQ(modal.server_error, c.error);
+        modal.server.action = CrudCreate{};
+        modal.server.form = {.name = c.name, .host = c.host, .port = c.port};
+        const Update update = connect_dialog_update(modal, server::SubmitServerForm{});
+        EXPECT_EQ(modal.server.error, c.error);
         EXPECT_EQ(update.task.name(), c.error ? "none" : "task_save_server");
     }
 }
 
 TEST_F(ConnectUpdateTest, SubmitWithoutAFormOrWhileConfirmingIsRefused) {
     State modal;
-    (void)connect_dialog_update(modal, SubmitServerForm{});
-    EXPECT_EQ(modal.server_error, "Unexpected error: No action in progress.");
-    modal.server_action = CrudConfirmDelete{"x"};
-    (void)connect_dialog_update(modal, SubmitServerForm{});
-    EXPECT_EQ(modal.server_error, "Unexpected error: Cannot submit while confirming delete.");
+    (void)connect_dialog_update(modal, server::SubmitServerForm{});
+    EXPECT_EQ(modal.server.error, "Unexpected error: No action in progress.");
+    modal.server.action = CrudConfirmDelete{"x"};
+    (void)connect_dialog_update(modal, server::SubmitServerForm{});
+    EXPECT_EQ(modal.server.error, "Unexpected error: Cannot submit while confirming delete.");
 }
 
 TEST_F(ConnectUpdateTest, EditKeepsTheNameAndTheLinkTrust) {
@@ -169,13 +169,15 @@ TEST_F(ConnectUpdateTest, EditKeepsTheNameAndTheLinkTrust) {
                                                             .trusted_link_hosts = {"wiki.example"},
                                                             .trust_all_links = true}));
     State modal = open();
-    const Update edit = connect_dialog_update(modal, EditServer{"ice"});
+    const Update edit = connect_dialog_update(modal, server::EditServer{"ice"});
     EXPECT_EQ(edit.task.name(), "focus");
-    EXPECT_EQ(modal.server_form.port, "23");
-    (void)connect_dialog_update(modal, ServerFieldChanged{ServerField::Name, "renamed"});
-    (void)connect_dialog_update(modal, ServerFieldChanged{ServerField::Port, "4000"});
-    settle(modal, connect_dialog_update(modal, SubmitServerForm{}));
-    EXPECT_FALSE(modal.server_action);
+    EXPECT_EQ(modal.server.form.port, "23");
+    (void)connect_dialog_update(modal,
+                                server::ServerFieldChanged{server::ServerField::Name, "renamed"});
+    (void)connect_dialog_update(modal,
+                                server::ServerFieldChanged{server::ServerField::Port, "4000"});
+    settle(modal, connect_dialog_update(modal, server::SubmitServerForm{}));
+    EXPECT_FALSE(modal.server.action);
     ASSERT_EQ(names(modal.servers), std::vector<std::string>{"ice"});
     const auto& saved = modal.servers.front().config;
     EXPECT_EQ(saved.port, 4000);
@@ -187,10 +189,10 @@ TEST_F(ConnectUpdateTest, ANewServerIsListedInOrderAndItsProfileFormOpens) {
     add_server("b");
     add_server("d");
     State modal = open();
-    (void)connect_dialog_update(modal, AddServer{});
+    (void)connect_dialog_update(modal, server::AddServer{});
     EXPECT_FALSE(modal.selected_server);
-    modal.server_form = {.name = "c", .host = "c.example", .port = "23"};
-    const Update submit = connect_dialog_update(modal, SubmitServerForm{});
+    modal.server.form = {.name = "c", .host = "c.example", .port = "23"};
+    const Update submit = connect_dialog_update(modal, server::SubmitServerForm{});
     auto created = submit.task.run_work(0);
     ASSERT_TRUE(created);
     const Update result = connect_dialog_update(modal, std::move(*created));
@@ -200,9 +202,9 @@ TEST_F(ConnectUpdateTest, ANewServerIsListedInOrderAndItsProfileFormOpens) {
     EXPECT_EQ(sorted, (std::vector<std::string>{"b", "c", "d"}));
     EXPECT_EQ(modal.selected_server, "c");
     EXPECT_EQ(modal.loading_profiles_for, "c");
-    EXPECT_EQ(modal.profile_action, ProfileCrudAction{CrudCreate{}});
-    EXPECT_TRUE(modal.editing_password);
-    EXPECT_FALSE(modal.server_action);
+    EXPECT_EQ(modal.profile.action, ProfileCrudAction{CrudCreate{}});
+    EXPECT_TRUE(modal.profile.editing_password);
+    EXPECT_FALSE(modal.server.action);
 }
 
 TEST_F(ConnectUpdateTest, WithoutAHomeFolderNothingIsListedAndSavingFailsSayingSo) {
@@ -211,10 +213,10 @@ TEST_F(ConnectUpdateTest, WithoutAHomeFolderNothingIsListedAndSavingFailsSayingS
     services.home.reset();
     State modal = open();
     EXPECT_TRUE(modal.servers.empty());
-    (void)connect_dialog_update(modal, AddServer{});
-    modal.server_form = {.name = "c", .host = "c.example", .port = "23"};
-    settle(modal, connect_dialog_update(modal, SubmitServerForm{}));
-    EXPECT_EQ(modal.server_error, "Failed to create server: no home folder");
+    (void)connect_dialog_update(modal, server::AddServer{});
+    modal.server.form = {.name = "c", .host = "c.example", .port = "23"};
+    settle(modal, connect_dialog_update(modal, server::SubmitServerForm{}));
+    EXPECT_EQ(modal.server.error, "Failed to create server: no home folder");
     EXPECT_TRUE(modal.servers.empty());
 }
 
@@ -224,14 +226,14 @@ TEST_F(ConnectUpdateTest, DeletingTheSelectedServerSelectsTheFirstLeft) {
     State modal = open();
     sort_by_name(modal.servers);
     modal.selected_server = "b";
-    (void)connect_dialog_update(modal, DeleteServer{"b"});
-    settle(modal, connect_dialog_update(modal, ConfirmDeleteServer{"b"}));
+    (void)connect_dialog_update(modal, server::DeleteServer{"b"});
+    settle(modal, connect_dialog_update(modal, server::ConfirmDeleteServer{"b"}));
     EXPECT_EQ(names(modal.servers), std::vector<std::string>{"a"});
     EXPECT_EQ(modal.selected_server, "a");
     EXPECT_TRUE(modal.profiles.contains("a"));
-    EXPECT_FALSE(modal.server_action);
+    EXPECT_FALSE(modal.server.action);
 
-    settle(modal, connect_dialog_update(modal, ConfirmDeleteServer{"a"}));
+    settle(modal, connect_dialog_update(modal, server::ConfirmDeleteServer{"a"}));
     EXPECT_TRUE(modal.servers.empty());
     EXPECT_FALSE(modal.selected_server);
     EXPECT_FALSE(modal.loading_profiles_for);
@@ -239,39 +241,39 @@ TEST_F(ConnectUpdateTest, DeletingTheSelectedServerSelectsTheFirstLeft) {
 
 TEST_F(ConnectUpdateTest, TypingOnlyReachesAnOpenForm) {
     State modal;
-    (void)connect_dialog_update(modal, ServerFieldChanged{ServerField::Host, "x"});
-    modal.server_action = CrudConfirmDelete{"a"};
-    (void)connect_dialog_update(modal, ServerFieldChanged{ServerField::Host, "x"});
-    EXPECT_EQ(modal.server_form.host, "");
-    modal.server_action = CrudCreate{};
-    (void)connect_dialog_update(modal, ServerFieldChanged{ServerField::Host, "x"});
-    EXPECT_EQ(modal.server_form.host, "x");
+    (void)connect_dialog_update(modal, server::ServerFieldChanged{server::ServerField::Host, "x"});
+    modal.server.action = CrudConfirmDelete{"a"};
+    (void)connect_dialog_update(modal, server::ServerFieldChanged{server::ServerField::Host, "x"});
+    EXPECT_EQ(modal.server.form.host, "");
+    modal.server.action = CrudCreate{};
+    (void)connect_dialog_update(modal, server::ServerFieldChanged{server::ServerField::Host, "x"});
+    EXPECT_EQ(modal.server.form.host, "x");
 }
 
 TEST_F(ConnectUpdateTest, OnlyServerResultsKeepTheServerError) {
     State modal;
-    modal.server_action = CrudCreate{};
-    (void)connect_dialog_update(modal, ServerCreated{std::unexpected("disk full")});
-    EXPECT_EQ(modal.server_error, "Failed to create server: disk full");
-    (void)connect_dialog_update(modal, ServerUpdated{std::unexpected("gone")});
-    EXPECT_EQ(modal.server_error, "Failed to update server: gone");
-    (void)connect_dialog_update(modal, ServerFieldChanged{ServerField::Name, "n"});
-    EXPECT_FALSE(modal.server_error);
+    modal.server.action = CrudCreate{};
+    (void)connect_dialog_update(modal, server::ServerCreated{std::unexpected("disk full")});
+    EXPECT_EQ(modal.server.error, "Failed to create server: disk full");
+    (void)connect_dialog_update(modal, server::ServerUpdated{std::unexpected("gone")});
+    EXPECT_EQ(modal.server.error, "Failed to update server: gone");
+    (void)connect_dialog_update(modal, server::ServerFieldChanged{server::ServerField::Name, "n"});
+    EXPECT_FALSE(modal.server.error);
 
-    modal.server_action = CrudConfirmDelete{"a"};
-    (void)connect_dialog_update(modal, ServerDeleted{std::unexpected("busy")});
-    EXPECT_EQ(modal.server_error, "Failed to delete server: busy");
-    EXPECT_FALSE(modal.server_action);
+    modal.server.action = CrudConfirmDelete{"a"};
+    (void)connect_dialog_update(modal, server::ServerDeleted{std::unexpected("busy")});
+    EXPECT_EQ(modal.server.error, "Failed to delete server: busy");
+    EXPECT_FALSE(modal.server.action);
 }
 
 TEST_F(ConnectUpdateTest, ConnectAndOfflineCloseTheServerFormAndTellTheOwner) {
     State modal;
-    modal.server_action = CrudCreate{};
-    modal.server_form.host = "typed";
+    modal.server.action = CrudCreate{};
+    modal.server.form.host = "typed";
     const Update connect = connect_dialog_update(modal, Connect{"mud", "hero"});
     EXPECT_EQ(connect.request, Request(Connect{"mud", "hero"}));
-    EXPECT_FALSE(modal.server_action);
-    EXPECT_EQ(modal.server_form.host, "");
+    EXPECT_FALSE(modal.server.action);
+    EXPECT_EQ(modal.server.form.host, "");
     EXPECT_EQ(connect_dialog_update(modal, OpenOffline{"mud", "hero"}).request,
               Request(OpenOffline{"mud", "hero"}));
     EXPECT_EQ(connect_dialog_update(modal, Close{}).request, Request(Close{}));

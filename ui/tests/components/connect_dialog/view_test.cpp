@@ -1,5 +1,6 @@
 #include "components/connect_dialog/view.hpp"
 
+#include "components/connect_dialog/connect_fixture.hpp"
 #include "element/inspect.hpp"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ TEST(ConnectView, WithoutServersBothAddButtonsAddAServer) {
         SCOPED_TRACE(label);
         auto button = element::find_by_text(view, label);
         ASSERT_TRUE(button.message());
-        EXPECT_TRUE(std::holds_alternative<AddServer>(*button.message()));
+        EXPECT_TRUE(holds<server::AddServer>(*button.message()));
     }
 }
 
@@ -99,36 +100,37 @@ TEST(ConnectView, ProfileAreaFollowsTheLoadState) {
 
 TEST(ConnectView, OpenProfileFormsFreezeTheServerRows) {
     State modal = browsing();
-    modal.profile_action = CrudConfirmDelete{"hero"};
+    modal.profile.action = CrudConfirmDelete{"hero"};
     const ConnectElement view = connect_dialog_view(modal);
     EXPECT_FALSE(element::find_by_text(view, "fire").message());
     EXPECT_TRUE(element::find_by_text(view, "Are you sure you want to delete profile 'hero'?"));
-    EXPECT_EQ(std::get<ConfirmDeleteProfile>(
+    EXPECT_EQ(message_as<profile::ConfirmDeleteProfile>(
                   *element::find_by_text(view, "Yes, delete this profile").message())
                   .profile,
               "hero");
 
     // The server form wins over a profile form that is also set.
-    modal.server_action = CrudCreate{};
+    modal.server.action = CrudCreate{};
     EXPECT_TRUE(element::find_by_id(connect_dialog_view(modal), "connect-server-name"));
 }
 
 TEST(ConnectView, ProfileFormsNameTheProfileByAction) {
     State modal = browsing();
-    modal.profile_action = CrudCreate{};
+    modal.profile.action = CrudCreate{};
     ConnectElement view = connect_dialog_view(modal);
     auto name = element::find_by_id(view, "connect-profile-name");
     ASSERT_TRUE(name);
-    EXPECT_EQ(std::get<ProfileFieldChanged>(*name.input("z")).text, "z");
-    EXPECT_TRUE(std::holds_alternative<SubmitProfileForm>(*name.submit()));
+    EXPECT_EQ(message_as<profile::ProfileFieldChanged>(*name.input("z")).text, "z");
+    EXPECT_TRUE(holds<profile::SubmitProfileForm>(*name.submit()));
     EXPECT_TRUE(element::find_by_text(view, "Create profile").message());
     EXPECT_FALSE(element::find_by_text(view, "Delete profile"));
 
-    modal.profile_action = CrudEdit{"hero"};
+    modal.profile.action = CrudEdit{"hero"};
     view = connect_dialog_view(modal);
     EXPECT_FALSE(element::find_by_id(view, "connect-profile-name"));
     EXPECT_EQ(
-        std::get<DeleteProfile>(*element::find_by_text(view, "Delete profile").message()).profile,
+        message_as<profile::DeleteProfile>(*element::find_by_text(view, "Delete profile").message())
+            .profile,
         "hero");
 }
 

@@ -13,13 +13,8 @@ namespace {
 
 namespace logging = tarvex_platform::logging;
 namespace models = tarvex_core::models;
-namespace task = tarvex_toolkit::task;
 
 constexpr logging::Target kLog{"tarvex_ui::components::modal::connect"};
-
-/// A name no profile can have (server names cannot hold "/"), so the probe finds nothing.
-constexpr std::string_view kProbeServer = "probe/";
-constexpr std::string_view kProbeProfile = "probe";
 
 void warn_not_updated(std::string_view server, std::string_view profile,
                       const tarvex_platform::Error& error) {
@@ -69,65 +64,6 @@ std::optional<PasswordStorage> saved_password_storage(const models::SecretContex
         return PasswordStorage::FallbackFile;
     }
     return std::nullopt;
-}
-
-void clear_password_input(State& modal) {
-    modal.password.clear();
-    modal.has_saved_password = false;
-    modal.editing_password = false;
-}
-
-PasswordTask task_store_profile_password(ConnectServices services, ProfileRef profile,
-                                         std::string password, std::string send_on_connect) {
-    return task::perform(
-        "store_profile_password",
-        [services = std::move(services), profile = std::move(profile),
-         password = std::move(password), send_on_connect = std::move(send_on_connect)] {
-            return store_profile_password(secret_context(services), profile.server, profile.profile,
-                                          password, send_on_connect);
-        },
-        [](std::optional<PasswordStorage> storage) -> Message { return PasswordStored{storage}; },
-        task::Pool::Blocking);
-}
-
-PasswordTask task_check_saved_password(ConnectServices services, ProfileRef profile) {
-    return task::perform(
-        "check_saved_password",
-        [services = std::move(services), profile]() {
-            return saved_password_storage(secret_context(services), profile.server,
-                                          profile.profile);
-        },
-        [profile](std::optional<PasswordStorage> storage) -> Message {
-            return SavedPasswordChecked{.profile = profile, .storage = storage};
-        },
-        task::Pool::Blocking);
-}
-
-PasswordTask task_clear_stored_password(ConnectServices services, ProfileRef profile) {
-    return task::perform(
-        "clear_stored_password",
-        [services = std::move(services), profile = std::move(profile)]() {
-            return models::profile_password_delete(secret_context(services), profile.server,
-                                                   profile.profile);
-        },
-        [](const tarvex_platform::Result<void>& cleared) -> Message {
-            if (cleared) return StoredPasswordCleared{};
-            return StoredPasswordCleared{cleared.error().short_text()};
-        },
-        task::Pool::Blocking);
-}
-
-PasswordTask task_probe_credential_store(ConnectServices services) {
-    return task::perform(
-        "probe_credential_store",
-        [services = std::move(services)]() {
-            // No store at all is as unusable as one that refuses.
-            if (!services.store) return false;
-            auto found = services.store->get_password(
-                models::profile_password_entry(kProbeServer, kProbeProfile));
-            return found || models::is_no_entry(found.error());
-        },
-        [](bool usable) -> Message { return CredentialStoreProbed{usable}; }, task::Pool::Blocking);
 }
 
 } // namespace tarvex_ui::components::connect_dialog::profile

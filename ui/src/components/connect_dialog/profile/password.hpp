@@ -1,8 +1,7 @@
 #pragma once
 
-#include "components/connect_dialog/message.hpp"
+#include "components/connect_dialog/profile/state.hpp"
 #include "models/credential_entries.hpp"
-#include "task/task.hpp"
 
 #include <optional>
 #include <string_view>
@@ -24,23 +23,5 @@ store_profile_password(const tarvex_core::models::SecretContext& context, std::s
 [[nodiscard]] std::optional<PasswordStorage>
 saved_password_storage(const tarvex_core::models::SecretContext& context, std::string_view server,
                        std::string_view profile);
-
-/// Empties the password input and closes it.
-void clear_password_input(State& modal);
-
-using PasswordTask = tarvex_toolkit::task::Task<Message>;
-
-/// `store_profile_password` in the background, answering `PasswordStored`.
-[[nodiscard]] PasswordTask task_store_profile_password(ConnectServices services, ProfileRef profile,
-                                                       std::string password,
-                                                       std::string send_on_connect);
-/// `saved_password_storage` in the background, answering `SavedPasswordChecked`.
-[[nodiscard]] PasswordTask task_check_saved_password(ConnectServices services, ProfileRef profile);
-/// Deletes the profile's stored password, answering `StoredPasswordCleared` with the failure's
-/// text, if any.
-[[nodiscard]] PasswordTask task_clear_stored_password(ConnectServices services, ProfileRef profile);
-/// Asks the credential store for an entry no one has, answering `CredentialStoreProbed`:
-/// "no entry" means it works.
-[[nodiscard]] PasswordTask task_probe_credential_store(ConnectServices services);
 
 } // namespace tarvex_ui::components::connect_dialog::profile

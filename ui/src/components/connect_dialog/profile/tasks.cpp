@@ -1,6 +1,6 @@
 #include "components/connect_dialog/profile/tasks.hpp"
 
-#include "components/connect_dialog/services.hpp"
+#include "components/connect_dialog/profile/password.hpp"
 #include "files/safe_join.hpp"
 #include "files/write_file_atomic.hpp"
 #include "logging/log.hpp"
@@ -24,6 +24,10 @@ using tarvex_platform::Error;
 using tarvex_platform::Result;
 
 constexpr logging::Target kProfileRecordLog{"tarvex_core::models::profile"};
+
+/// A name no profile can have (server names cannot hold "/"), so the probe finds nothing.
+constexpr std::string_view kProbeServer = "probe/";
+constexpr std::string_view kProbeProfile = "probe";
 
 /// H/server/profiles/name, each name passing the safe join.
 Result<fs::path> profile_dir(const fs::path& home, const std::string& server,
@@ -186,9 +190,65 @@ Task task_delete_profile(ConnectServices services, std::string server, std::stri
          name = std::move(name)]() -> Result<ProfileRef> {
             return delete_profile(secret_context(services), server, name);
         },
-        [](Result<ProfileRef> result) -> Message {
+        [](Result<ProfileRef> result) -> connect_dialog::Message {
             return ProfileDeleted{to_outcome(std::move(result))};
         },
+        tarvex_toolkit::task::Pool::Blocking);
+}
+
+Task task_store_profile_password(ConnectServices services, ProfileRef profile, std::string password,
+                                 std::string send_on_connect) {
+    return tarvex_toolkit::task::perform(
+        "store_profile_password",
+        [services = std::move(services), profile = std::move(profile),
+         password = std::move(password), send_on_connect = std::move(send_on_connect)] {
+            return store_profile_password(secret_context(services), profile.server, profile.profile,
+                                          password, send_on_connect);
+        },
+        [](std::optional<PasswordStorage> storage) -> connect_dialog::Message {
+            return PasswordStored{storage};
+        },
+        tarvex_toolkit::task::Pool::Blocking);
+}
+
+Task task_check_saved_password(ConnectServices services, ProfileRef profile) {
+    return tarvex_toolkit::task::perform(
+        "check_saved_password",
+        [services = std::move(services), profile]() {
+            return saved_password_storage(secret_context(services), profile.server,
+                                          profile.profile);
+        },
+        [profile](std::optional<PasswordStorage> storage) -> connect_dialog::Message {
+            return SavedPasswordChecked{.profile = profile, .storage = storage};
+        },
+        tarvex_toolkit::task::Pool::Blocking);
+}
+
+Task task_clear_stored_password(ConnectServices services, ProfileRef profile) {
+    return tarvex_toolkit::task::perform(
+        "clear_stored_password",
+        [services = std::move(services), profile = std::move(profile)]() {
+            return models::profile_password_delete(secret_context(services), profile.server,
+                                                   profile.profile);
+        },
+        [](const tarvex_platform::Result<void>& cleared) -> connect_dialog::Message {
+            if (cleared) return StoredPasswordCleared{};
+            return StoredPasswordCleared{cleared.error().short_text()};
+        },
+        tarvex_toolkit::task::Pool::Blocking);
+}
+
+Task task_probe_credential_store(ConnectServices services) {
+    return tarvex_toolkit::task::perform(
+        "probe_credential_store",
+        [services = std::move(services)]() {
+            // No store at all is as unusable as one that refuses.
+            if (!services.store) return false;
+            auto found = services.store->get_password(
+                models::profile_password_entry(kProbeServer, kProbeProfile));
+            return found || models::is_no_entry(found.error());
+        },
+        [](bool usable) -> connect_dialog::Message { return CredentialStoreProbed{usable}; },
         tarvex_toolkit::task::Pool::Blocking);
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "components/connect_dialog/message.hpp"
+#include "components/connect_dialog/tasks.hpp"
 #include "error/error.hpp"
 #include "models/credential_entries.hpp"
-#include "task/task.hpp"
 
 #include <filesystem>
 #include <string>
@@ -31,8 +30,6 @@ update_profile(const std::filesystem::path& home, const std::string& server,
 delete_profile(const tarvex_core::models::SecretContext& context, const std::string& server,
                const std::string& name);
 
-using Task = tarvex_toolkit::task::Task<Message>;
-
 /// Background tasks answering with `ProfilesLoaded` (the list as the folder gives it),
 /// `ProfileCreated`, `ProfileUpdated` and `ProfileDeleted`; the text of a failure is its
 /// outermost message.
@@ -43,5 +40,17 @@ using Task = tarvex_toolkit::task::Task<Message>;
                                        std::string name, ProfileConfig config);
 [[nodiscard]] Task task_delete_profile(ConnectServices services, std::string server,
                                        std::string name);
+
+/// `store_profile_password` in the background, answering `PasswordStored`.
+[[nodiscard]] Task task_store_profile_password(ConnectServices services, ProfileRef profile,
+                                               std::string password, std::string send_on_connect);
+/// `saved_password_storage` in the background, answering `SavedPasswordChecked`.
+[[nodiscard]] Task task_check_saved_password(ConnectServices services, ProfileRef profile);
+/// Deletes the profile's stored password, answering `StoredPasswordCleared` with the failure's
+/// text, if any.
+[[nodiscard]] Task task_clear_stored_password(ConnectServices services, ProfileRef profile);
+/// Asks the credential store for an entry no one has, answering `CredentialStoreProbed`:
+/// "no entry" means it works.
+[[nodiscard]] Task task_probe_credential_store(ConnectServices services);
 
 } // namespace tarvex_ui::components::connect_dialog::profile

@@ -1,7 +1,7 @@
 #include "components/connect_dialog/profile/update.hpp"
 
-#include "components/connect_dialog/profile/password.hpp"
 #include "components/connect_dialog/profile/tasks.hpp"
+#include "components/connect_dialog/update.hpp"
 #include "logging/log.hpp"
 #include "models/profile.hpp"
 #include "models/secret_fallback.hpp"
@@ -23,14 +23,21 @@ bool has_placeholder(std::string_view text) {
     return text.find(models::kPasswordPlaceholder) != std::string_view::npos;
 }
 
-void close_form(State& modal) {
-    modal.profile_action.reset();
-    modal.profile_name.clear();
-    modal.profile_description.clear();
-    modal.profile_error.reset();
+void close_form(connect_dialog::State& modal) {
+    modal.profile.action.reset();
+    modal.profile.name.clear();
+    modal.profile.description.clear();
+    modal.profile.error.reset();
 }
 
-Task on_edit_profile(State& modal, const EditProfile& edit) {
+/// Empties the password input and closes it.
+void clear_password_input(connect_dialog::State& modal) {
+    modal.profile.password.clear();
+    modal.profile.has_saved_password = false;
+    modal.profile.editing_password = false;
+}
+
+Task on_edit_profile(connect_dialog::State& modal, const EditProfile& edit) {
     if (!modal.selected_server) {
         logging::warn(kLog, "Error: Cannot edit profile, no server selected.");
         return {};
@@ -50,93 +57,94 @@ Task on_edit_profile(State& modal, const EditProfile& edit) {
                       edit.profile, server);
         return {};
     }
-    modal.profile_action = CrudEdit{found->name};
-    modal.profile_name = found->name;
-    modal.profile_description = found->config.caption;
-    modal.auto_login = tarvex_toolkit::editor::Content(found->config.send_on_connect);
-    modal.profile_error.reset();
-    modal.server_action.reset();
-    modal.server_form = {};
-    modal.password.clear();
+    modal.profile.action = CrudEdit{found->name};
+    modal.profile.name = found->name;
+    modal.profile.description = found->config.caption;
+    modal.profile.auto_login = tarvex_toolkit::editor::Content(found->config.send_on_connect);
+    modal.profile.error.reset();
+    modal.server.action.reset();
+    modal.server.form = {};
+    modal.profile.password.clear();
     // Unknown until the credential store answers, off the GUI thread.
-    modal.has_saved_password = false;
-    modal.editing_password = false;
+    modal.profile.has_saved_password = false;
+    modal.profile.editing_password = false;
     Task tasks = task_check_saved_password(modal.services,
                                            ProfileRef{.server = server, .profile = found->name});
     tasks.append(task::focus("connect-profile-description"));
     return tasks;
 }
 
-Task on_saved_password_checked(State& modal, const SavedPasswordChecked& checked) {
+Task on_saved_password_checked(connect_dialog::State& modal, const SavedPasswordChecked& checked) {
     const auto* edit =
-        modal.profile_action ? std::get_if<CrudEdit>(&*modal.profile_action) : nullptr;
+        modal.profile.action ? std::get_if<CrudEdit>(&*modal.profile.action) : nullptr;
     // A late answer for a form that was closed or moved on to another profile.
     if (!edit || edit->name != checked.profile.profile ||
         modal.selected_server != checked.profile.server) {
         return {};
     }
-    modal.has_saved_password = checked.storage.has_value();
+    modal.profile.has_saved_password = checked.storage.has_value();
     // Typing that started before the answer keeps its input open.
-    modal.editing_password = !modal.has_saved_password || !modal.password.empty();
-    if (checked.storage) modal.password_storage = checked.storage;
+    modal.profile.editing_password =
+        !modal.profile.has_saved_password || !modal.profile.password.empty();
+    if (checked.storage) modal.profile.password_storage = checked.storage;
     return {};
 }
 
-Task on_confirm_delete(State& modal, ConfirmDeleteProfile confirm) {
-    modal.profile_error.reset();
+Task on_confirm_delete(connect_dialog::State& modal, ConfirmDeleteProfile confirm) {
+    modal.profile.error.reset();
     if (!modal.selected_server) {
         logging::warn(kLog,
                       "Error: Cannot delete profile, no server selected during confirmation.");
-        modal.profile_error = "Error: No server selected for deletion confirmation.";
-        modal.profile_action.reset();
+        modal.profile.error = "Error: No server selected for deletion confirmation.";
+        modal.profile.action.reset();
         return {};
     }
     return task_delete_profile(modal.services, *modal.selected_server, std::move(confirm.profile));
 }
 
-Task on_clear_stored_password(State& modal) {
+Task on_clear_stored_password(connect_dialog::State& modal) {
     Task clear;
-    if (modal.selected_server && modal.profile_action) {
-        if (const auto* edit = std::get_if<CrudEdit>(&*modal.profile_action)) {
+    if (modal.selected_server && modal.profile.action) {
+        if (const auto* edit = std::get_if<CrudEdit>(&*modal.profile.action)) {
             clear = task_clear_stored_password(
                 modal.services,
                 ProfileRef{.server = *modal.selected_server, .profile = edit->name});
         }
     }
-    modal.password.clear();
-    modal.has_saved_password = false;
-    modal.editing_password = true;
+    modal.profile.password.clear();
+    modal.profile.has_saved_password = false;
+    modal.profile.editing_password = true;
     return clear;
 }
 
-Task on_submit(State& modal) {
-    modal.profile_error.reset();
+Task on_submit(connect_dialog::State& modal) {
+    modal.profile.error.reset();
     if (!modal.selected_server) {
         logging::warn(kProfileLog, "Error: SubmitProfileForm called without a server selected.");
-        modal.profile_error = "Error: No server selected.";
+        modal.profile.error = "Error: No server selected.";
         return {};
     }
-    std::string auto_login = modal.auto_login.text();
-    if (has_placeholder(auto_login) && models::trim_white_space(modal.password).empty() &&
-        !modal.has_saved_password) {
-        modal.profile_error =
+    std::string auto_login = modal.profile.auto_login.text();
+    if (has_placeholder(auto_login) && models::trim_white_space(modal.profile.password).empty() &&
+        !modal.profile.has_saved_password) {
+        modal.profile.error =
             "Enter a password for $PASSWORD, or remove $PASSWORD from the auto-login text.";
         return {};
     }
-    if (!modal.profile_action) {
+    if (!modal.profile.action) {
         logging::warn(kProfileLog, "Error: SubmitProfileForm called without a profile action set.");
-        modal.profile_error = "Unexpected error: No action in progress.";
+        modal.profile.error = "Unexpected error: No action in progress.";
         return {};
     }
     ProfileConfig config{.caption =
-                             std::string(models::trim_white_space(modal.profile_description)),
+                             std::string(models::trim_white_space(modal.profile.description)),
                          .send_on_connect = std::move(auto_login)};
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [&](const CrudCreate&) -> Task {
-                std::string name(models::trim_white_space(modal.profile_name));
+                std::string name(models::trim_white_space(modal.profile.name));
                 if (name.empty()) {
-                    modal.profile_error = "Profile name cannot be empty.";
+                    modal.profile.error = "Profile name cannot be empty.";
                     return {};
                 }
                 return task_create_profile(modal.services, *modal.selected_server, std::move(name),
@@ -149,28 +157,28 @@ Task on_submit(State& modal) {
             [&](const CrudConfirmDelete&) -> Task {
                 logging::warn(kProfileLog,
                               "Error: SubmitProfileForm called during ConfirmDelete state.");
-                modal.profile_error = "Unexpected error: Cannot submit while confirming delete.";
+                modal.profile.error = "Unexpected error: Cannot submit while confirming delete.";
                 return {};
             },
         },
-        *modal.profile_action);
+        *modal.profile.action);
 }
 
 /// Hands the typed password to a task, if a server is selected, and empties the input.
-Task store_password(State& modal, const ProfileEntry& saved) {
+Task store_password(connect_dialog::State& modal, const ProfileEntry& saved) {
     Task store;
     if (modal.selected_server) {
         store = task_store_profile_password(
             modal.services, ProfileRef{.server = *modal.selected_server, .profile = saved.name},
-            modal.password, saved.config.send_on_connect);
+            modal.profile.password, saved.config.send_on_connect);
     }
     clear_password_input(modal);
     return store;
 }
 
-Task on_profile_created(State& modal, ProfileCreated created) {
+Task on_profile_created(connect_dialog::State& modal, ProfileCreated created) {
     if (!created.profile) {
-        modal.profile_error = "Failed to create profile: " + created.profile.error();
+        modal.profile.error = "Failed to create profile: " + created.profile.error();
         return {};
     }
     Task store = store_password(modal, *created.profile);
@@ -191,9 +199,9 @@ Task on_profile_created(State& modal, ProfileCreated created) {
     return store;
 }
 
-Task on_profile_updated(State& modal, ProfileUpdated updated) {
+Task on_profile_updated(connect_dialog::State& modal, ProfileUpdated updated) {
     if (!updated.profile) {
-        modal.profile_error = "Failed to update profile: " + updated.profile.error();
+        modal.profile.error = "Failed to update profile: " + updated.profile.error();
         return {};
     }
     Task store = store_password(modal, *updated.profile);
@@ -221,19 +229,19 @@ Task on_profile_updated(State& modal, ProfileUpdated updated) {
     return store;
 }
 
-Task on_profile_deleted(State& modal, ProfileDeleted deleted) {
-    modal.profile_error.reset();
+Task on_profile_deleted(connect_dialog::State& modal, ProfileDeleted deleted) {
+    modal.profile.error.reset();
     if (!deleted.profile) {
-        modal.profile_error = "Failed to delete profile: " + deleted.profile.error();
-        logging::warn(kLog, "{}", *modal.profile_error);
-        if (modal.profile_action) {
-            if (auto* confirm = std::get_if<CrudConfirmDelete>(&*modal.profile_action)) {
-                modal.profile_action = CrudEdit{std::move(confirm->name)};
+        modal.profile.error = "Failed to delete profile: " + deleted.profile.error();
+        logging::warn(kLog, "{}", *modal.profile.error);
+        if (modal.profile.action) {
+            if (auto* confirm = std::get_if<CrudConfirmDelete>(&*modal.profile.action)) {
+                modal.profile.action = CrudEdit{std::move(confirm->name)};
             }
         }
         return {};
     }
-    modal.profile_action.reset();
+    modal.profile.action.reset();
     const ProfileRef& gone = *deleted.profile;
     auto list = modal.profiles.find(gone.server);
     if (list == modal.profiles.end()) {
@@ -250,18 +258,23 @@ Task on_profile_deleted(State& modal, ProfileDeleted deleted) {
 
 } // namespace
 
-void open_create_form(State& modal) {
-    modal.profile_action = CrudCreate{};
-    modal.profile_name.clear();
-    modal.profile_description.clear();
-    modal.password.clear();
-    modal.auto_login = tarvex_toolkit::editor::Content();
-    modal.profile_error.reset();
-    modal.has_saved_password = false;
-    modal.editing_password = true;
+Task load_profiles(connect_dialog::State& modal, const std::string& server) {
+    modal.loading_profiles_for = server;
+    return task_load_server_profiles(modal.services, server);
 }
 
-Task profile_form_update(State& modal, Message message) {
+void open_create_form(connect_dialog::State& modal) {
+    modal.profile.action = CrudCreate{};
+    modal.profile.name.clear();
+    modal.profile.description.clear();
+    modal.profile.password.clear();
+    modal.profile.auto_login = tarvex_toolkit::editor::Content();
+    modal.profile.error.reset();
+    modal.profile.has_saved_password = false;
+    modal.profile.editing_password = true;
+}
+
+Task profile_form_update(connect_dialog::State& modal, Message message) {
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [&](CreateProfile&) -> Task {
@@ -270,14 +283,14 @@ Task profile_form_update(State& modal, Message message) {
                     return {};
                 }
                 open_create_form(modal);
-                modal.server_action.reset();
-                modal.server_form = {};
+                modal.server.action.reset();
+                modal.server.form = {};
                 return task::focus("connect-profile-name");
             },
             [&](EditProfile& edit) { return on_edit_profile(modal, edit); },
             [&](DeleteProfile& remove) -> Task {
-                modal.profile_action = CrudConfirmDelete{std::move(remove.profile)};
-                modal.profile_error.reset();
+                modal.profile.action = CrudConfirmDelete{std::move(remove.profile)};
+                modal.profile.error.reset();
                 return {};
             },
             [&](ConfirmDeleteProfile& confirm) {
@@ -285,34 +298,34 @@ Task profile_form_update(State& modal, Message message) {
             },
             [&](CancelProfileForm&) -> Task {
                 close_form(modal);
-                modal.auto_login = tarvex_toolkit::editor::Content();
+                modal.profile.auto_login = tarvex_toolkit::editor::Content();
                 clear_password_input(modal);
                 return {};
             },
             [&](ProfileFieldChanged& changed) -> Task {
                 switch (changed.field) {
                 case ProfileField::Name:
-                    modal.profile_name = std::move(changed.text);
+                    modal.profile.name = std::move(changed.text);
                     break;
                 case ProfileField::Description:
-                    modal.profile_description = std::move(changed.text);
+                    modal.profile.description = std::move(changed.text);
                     break;
                 }
-                modal.profile_error.reset();
+                modal.profile.error.reset();
                 return {};
             },
             [&](AutoLoginEdited& edited) -> Task {
-                modal.auto_login.perform(edited.action);
+                modal.profile.auto_login.perform(edited.action);
                 return {};
             },
             [&](PasswordChanged& changed) -> Task {
-                modal.password = std::move(changed.text);
-                modal.profile_error.reset();
+                modal.profile.password = std::move(changed.text);
+                modal.profile.error.reset();
                 return {};
             },
             [&](ChangePassword&) -> Task {
-                modal.password.clear();
-                modal.editing_password = true;
+                modal.profile.password.clear();
+                modal.profile.editing_password = true;
                 return task::focus("connect-profile-password");
             },
             [&](ClearStoredPassword&) { return on_clear_stored_password(modal); },
@@ -321,9 +334,10 @@ Task profile_form_update(State& modal, Message message) {
             [&](ProfileUpdated& updated) { return on_profile_updated(modal, std::move(updated)); },
             [&](ProfileDeleted& deleted) { return on_profile_deleted(modal, std::move(deleted)); },
             [&](CredentialStoreProbed& probed) -> Task {
-                if (!modal.password_storage) {
-                    modal.password_storage = probed.usable ? PasswordStorage::CredentialStore
-                                                           : PasswordStorage::FallbackFile;
+                if (!modal.profile.password_storage) {
+                    modal.profile.password_storage = probed.usable
+                                                         ? PasswordStorage::CredentialStore
+                                                         : PasswordStorage::FallbackFile;
                 }
                 return {};
             },
@@ -332,15 +346,14 @@ Task profile_form_update(State& modal, Message message) {
             },
             [&](StoredPasswordCleared& cleared) -> Task {
                 if (cleared.error) {
-                    modal.profile_error = "Failed to clear stored password: " + *cleared.error;
+                    modal.profile.error = "Failed to clear stored password: " + *cleared.error;
                 }
                 return {};
             },
             [&](PasswordStored& stored) -> Task {
-                if (stored.storage) modal.password_storage = stored.storage;
+                if (stored.storage) modal.profile.password_storage = stored.storage;
                 return {};
             },
-            [](auto&) -> Task { return {}; },
         },
         message);
 }

@@ -1,8 +1,6 @@
 #include "components/connect_dialog/server/tasks.hpp"
 
-#include "components/connect_dialog/services.hpp"
 #include "files/write_file_atomic.hpp"
-#include "models/profile.hpp"
 #include "models/quoted_text.hpp"
 #include "session/config/server_folder.hpp"
 
@@ -87,27 +85,6 @@ Result<std::string> delete_server(const fs::path& home, const std::string& name)
             tarvex_platform::os_error(error)));
     }
     return name;
-}
-
-Task task_load_servers(ConnectServices services) {
-    return tarvex_toolkit::task::perform(
-        "task_load_servers",
-        [services = std::move(services)] {
-            ServersLoaded loaded{.servers = std::vector<ServerEntry>{}, .first_profiles = {}};
-            auto home = home_dir(services);
-            if (!home) {
-                loaded.servers = std::unexpected(home.error().short_text());
-                return loaded;
-            }
-            loaded.servers = to_outcome(config::list_server_dirs(*home));
-            if (loaded.servers && !loaded.servers->empty()) {
-                loaded.first_profiles = to_outcome(
-                    tarvex_core::models::list_server_profiles(*home, loaded.servers->front().name));
-            }
-            return loaded;
-        },
-        [](ServersLoaded loaded) { return Message(std::move(loaded)); },
-        tarvex_toolkit::task::Pool::Blocking);
 }
 
 Task task_save_server(ConnectServices services, std::string name, ServerConfig server_config) {

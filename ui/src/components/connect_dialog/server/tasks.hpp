@@ -1,8 +1,7 @@
 #pragma once
 
-#include "components/connect_dialog/message.hpp"
+#include "components/connect_dialog/tasks.hpp"
 #include "error/error.hpp"
-#include "task/task.hpp"
 
 #include <filesystem>
 #include <string>
@@ -22,12 +21,6 @@ create_server(const std::filesystem::path& home, const std::string& name, Server
 /// on standard output); a file in its place is.
 [[nodiscard]] tarvex_platform::Result<std::string> delete_server(const std::filesystem::path& home,
                                                                  const std::string& name);
-
-using Task = tarvex_toolkit::task::Task<Message>;
-
-/// Lists the servers below the home folder and the first one's profiles in the background,
-/// answering `ServersLoaded`.
-[[nodiscard]] Task task_load_servers(ConnectServices services);
 
 /// Background tasks answering with `ServerCreated`, `ServerUpdated` and `ServerDeleted`; the
 /// text of a failure is its outermost message.

@@ -6,10 +6,9 @@
 namespace tarvex_ui::components::connect_dialog::server {
 namespace {
 
-using M = Message;
+using M = connect_dialog::Message;
 
 constexpr double kPortInputWidth = 120;
-constexpr double kDeleteGap = 10;
 
 ConnectElement field(std::string label, ConnectElement input) {
     return element::column<M>({form_label_text(std::move(label)), std::move(input)})
@@ -28,23 +27,23 @@ ConnectElement input(std::string id, std::string placeholder, std::string value,
         .on_submit(SubmitServerForm{});
 }
 
-ConnectElement name_block(const State& modal, const ServerCrudAction& action) {
+ConnectElement name_block(const connect_dialog::State& modal, const ServerCrudAction& action) {
     if (const auto* edit = std::get_if<CrudEdit>(&action)) {
         return field("Name", element::text(edit->name).size(kSubheadingTextSize));
     }
-    return field("Name", input("connect-server-name", "e.g. Frostvale", modal.server_form.name,
+    return field("Name", input("connect-server-name", "e.g. Frostvale", modal.server.form.name,
                                ServerField::Name));
 }
 
-ConnectElement host_block(const State& modal) {
+ConnectElement host_block(const connect_dialog::State& modal) {
     return field("Host", input("connect-server-host", "e.g. mud.example.org",
-                               modal.server_form.host, ServerField::Host));
+                               modal.server.form.host, ServerField::Host));
 }
 
-ConnectElement port_block(const State& modal, bool editing) {
+ConnectElement port_block(const connect_dialog::State& modal, bool editing) {
     return element::column<M>(
                {form_label_text("Port"),
-                element::text_input<M>(editing ? "4000" : "", modal.server_form.port)
+                element::text_input<M>(editing ? "4000" : "", modal.server.form.port)
                     .id("connect-server-port")
                     .width(element::fixed(kPortInputWidth))
                     .padding(5)
@@ -59,7 +58,7 @@ ConnectElement port_block(const State& modal, bool editing) {
         .spacing(kFieldSpacing);
 }
 
-ConnectElement buttons(std::string save_label, Message save) {
+ConnectElement buttons(std::string save_label, connect_dialog::Message save) {
     return element::row<M>({form_button("connect-server-submit", std::move(save_label),
                                         FormButton::Primary, std::move(save)),
                             form_button("connect-server-cancel", "Cancel", FormButton::Secondary,
@@ -71,14 +70,14 @@ ConnectElement heading(std::string title) {
     return element::text(std::move(title)).size(kHeadingTextSize);
 }
 
-ConnectElement create_shape(const State& modal, const ServerCrudAction& action) {
+ConnectElement create_shape(const connect_dialog::State& modal, const ServerCrudAction& action) {
     return element::column<M>({heading("Add server"), name_block(modal, action), host_block(modal),
                                port_block(modal, false), server_form_error_text(modal),
                                buttons("Save & add profile", SubmitServerForm{})})
         .spacing(kFormSpacing);
 }
 
-ConnectElement edit_shape(const State& modal, const ServerCrudAction& action,
+ConnectElement edit_shape(const connect_dialog::State& modal, const ServerCrudAction& action,
                           const std::string& name) {
     return element::column<M>({heading("Edit server"), name_block(modal, action), host_block(modal),
                                port_block(modal, true), server_form_error_text(modal),
@@ -91,7 +90,7 @@ ConnectElement edit_shape(const State& modal, const ServerCrudAction& action,
         .spacing(kFormSpacing);
 }
 
-ConnectElement confirm_delete_shape(const State& modal, const std::string& name) {
+ConnectElement confirm_delete_shape(const connect_dialog::State& modal, const std::string& name) {
     return element::column<M>(
                {heading("Delete server"),
                 element::text("Are you sure you want to delete the server '" + name +
@@ -109,9 +108,9 @@ ConnectElement confirm_delete_shape(const State& modal, const std::string& name)
 
 } // namespace
 
-ConnectElement server_form_view(const State& modal) {
-    if (!modal.server_action) return ConnectElement();
-    const ServerCrudAction& action = *modal.server_action;
+ConnectElement server_form_view(const connect_dialog::State& modal) {
+    if (!modal.server.action) return ConnectElement();
+    const ServerCrudAction& action = *modal.server.action;
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [&](const CrudCreate&) { return create_shape(modal, action); },
@@ -123,6 +122,8 @@ ConnectElement server_form_view(const State& modal) {
         action);
 }
 
-ConnectElement server_form_error_text(const State& modal) { return error_line(modal.server_error); }
+ConnectElement server_form_error_text(const connect_dialog::State& modal) {
+    return error_line(modal.server.error);
+}
 
 } // namespace tarvex_ui::components::connect_dialog::server

@@ -1,5 +1,6 @@
 #include "components/connect_dialog/profile/password.hpp"
 
+#include "components/connect_dialog/connect_fixture.hpp"
 #include "models/secret_fallback.hpp"
 #include "testing/fake_credential_store.hpp"
 #include "testing/temp_dir.hpp"
@@ -90,7 +91,7 @@ TEST(CredentialStoreProbe, AMissingStoreIsReportedUnusable) {
     const auto probe = task_probe_credential_store(ConnectServices{});
     const auto probed = probe.run_work(0);
     ASSERT_TRUE(probed.has_value());
-    const auto* answer = std::get_if<CredentialStoreProbed>(&*probed);
+    const auto* answer = message_if<CredentialStoreProbed>(*probed);
     ASSERT_NE(answer, nullptr);
     EXPECT_FALSE(answer->usable);
 }

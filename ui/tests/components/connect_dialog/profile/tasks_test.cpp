@@ -1,5 +1,6 @@
 #include "components/connect_dialog/profile/tasks.hpp"
 
+#include "components/connect_dialog/connect_fixture.hpp"
 #include "components/connect_dialog/server/tasks.hpp"
 #include "models/profile.hpp"
 #include "support/log_lines.hpp"
@@ -78,7 +79,7 @@ TEST_F(ProfileTasks, CreateFailsWithTheStepsText) {
 }
 
 TEST_F(ProfileTasks, UpdateOfAMissingProfileShowsWhereItLooked) {
-    auto updated = std::get<ProfileUpdated>(
+    auto updated = message_as<ProfileUpdated>(
         *task_update_profile(services, "mud", "ghost", kConfig).run_work(0));
     ASSERT_FALSE(updated.profile);
     EXPECT_EQ(updated.profile.error(), "Looked for directory: " + (profiles / "ghost").string());
@@ -93,7 +94,7 @@ TEST_F(ProfileTasks, DeleteRemovesTheFolderAndTheStoredPassword) {
     ASSERT_THAT(create_profile(home.path(), "mud", "hero", kConfig), IsOk());
     ASSERT_THAT(models::profile_password_store(context(), "mud", "hero", "pw"), IsOk());
     auto deleted =
-        std::get<ProfileDeleted>(*task_delete_profile(services, "mud", "hero").run_work(0));
+        message_as<ProfileDeleted>(*task_delete_profile(services, "mud", "hero").run_work(0));
     EXPECT_EQ(deleted.profile, (ProfileRef{"mud", "hero"}));
     EXPECT_FALSE(fs::exists(profiles / "hero"));
     EXPECT_EQ(store->size(), 0U);

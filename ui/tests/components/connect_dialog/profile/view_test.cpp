@@ -1,5 +1,6 @@
 #include "components/connect_dialog/profile/view.hpp"
 
+#include "components/connect_dialog/connect_fixture.hpp"
 #include "element/inspect.hpp"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,10 @@ namespace {
 
 namespace element = tarvex_toolkit::element;
 
-State with_text(std::string auto_login) {
-    State modal;
+connect_dialog::State with_text(std::string auto_login) {
+    connect_dialog::State modal;
     modal.selected_server = "mud";
-    modal.auto_login = tarvex_toolkit::editor::Content(auto_login);
+    modal.profile.auto_login = tarvex_toolkit::editor::Content(auto_login);
     return modal;
 }
 
@@ -51,25 +52,24 @@ TEST(ProfileForm, TheNoticeAndPasswordPartFollowThePlaceholder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.saved ? " saved" : "") +
                      (c.editing ? " editing" : ""));
-        State modal = with_text(c.text);
-        modal.has_saved_password = c.saved;
-        modal.editing_password = c.editing;
-        modal.password_storage = c.storage;
+        connect_dialog::State modal = with_text(c.text);
+        modal.profile.has_saved_password = c.saved;
+        modal.profile.editing_password = c.editing;
+        modal.profile.password_storage = c.storage;
         const ConnectElement view = connect_profile_form_view(modal);
         EXPECT_TRUE(element::find_by_text(view, c.notice));
         auto input = element::find_by_id(view, "connect-profile-password");
         EXPECT_EQ(static_cast<bool>(input), c.input);
         if (input) {
             EXPECT_TRUE(input.props<element::TextInputProps>()->secure);
-            EXPECT_EQ(std::get<PasswordChanged>(*input.input("pw")).text, "pw");
-            EXPECT_TRUE(std::holds_alternative<SubmitProfileForm>(*input.submit()));
+            EXPECT_EQ(message_as<PasswordChanged>(*input.input("pw")).text, "pw");
+            EXPECT_TRUE(holds<SubmitProfileForm>(*input.submit()));
         }
         EXPECT_EQ(static_cast<bool>(element::find_by_text(view, "Password saved")), c.saved_row);
         if (c.saved_row) {
-            EXPECT_TRUE(std::holds_alternative<ChangePassword>(
-                *element::find_by_text(view, "Change").message()));
-            EXPECT_TRUE(std::holds_alternative<ClearStoredPassword>(
-                *element::find_by_text(view, "Clear").message()));
+            EXPECT_TRUE(holds<ChangePassword>(*element::find_by_text(view, "Change").message()));
+            EXPECT_TRUE(
+                holds<ClearStoredPassword>(*element::find_by_text(view, "Clear").message()));
         }
     }
 }
@@ -79,11 +79,11 @@ TEST(ProfileForm, EditorEditsTheAutoLoginText) {
     auto editor = element::find_by_id(view, "connect-profile-send-on-connect");
     auto edited = editor.act(tarvex_toolkit::editor::Insert{"y"});
     ASSERT_TRUE(edited);
-    EXPECT_TRUE(std::holds_alternative<AutoLoginEdited>(*edited));
+    EXPECT_TRUE(holds<AutoLoginEdited>(*edited));
 }
 
 TEST(ProfileForm, HeadingDescriptionAndErrorLine) {
-    State modal = with_text("");
+    connect_dialog::State modal = with_text("");
     EXPECT_EQ(element::texts(connect_heading_text("Add profile", modal)),
               (std::vector<std::string>{"Add profile", " \u00b7 mud"}));
     modal.selected_server.reset();
@@ -92,11 +92,11 @@ TEST(ProfileForm, HeadingDescriptionAndErrorLine) {
 
     const ConnectElement field = profile_description_field(modal);
     auto description = element::find_by_id(field, "connect-profile-description");
-    const auto changed = std::get<ProfileFieldChanged>(*description.input("Cleric"));
+    const auto changed = message_as<ProfileFieldChanged>(*description.input("Cleric"));
     EXPECT_EQ(changed.field, ProfileField::Description);
     EXPECT_EQ(changed.text, "Cleric");
 
-    modal.profile_error = "Failed to clear stored password: locked";
+    modal.profile.error = "Failed to clear stored password: locked";
     EXPECT_EQ(element::texts(optional_note_text(modal)),
               std::vector<std::string>{"Failed to clear stored password: locked"});
 }

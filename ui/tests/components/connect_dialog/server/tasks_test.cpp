@@ -1,5 +1,6 @@
 #include "components/connect_dialog/server/tasks.hpp"
 
+#include "components/connect_dialog/connect_fixture.hpp"
 #include "testing/fake_credential_store.hpp"
 #include "testing/matchers.hpp"
 #include "testing/server_names.hpp"
@@ -86,15 +87,15 @@ TEST_F(ServerTasks, TaskMessagesCarryTheOutermostErrorOnly) {
     EXPECT_EQ(invalid.name(), "task_save_server");
     auto message = invalid.run_work(0);
     ASSERT_TRUE(message);
-    const auto& created = std::get<ServerCreated>(*message);
+    const auto& created = message_as<ServerCreated>(*message);
     ASSERT_FALSE(created.server);
     EXPECT_EQ(created.server.error(), "Invalid configuration for server 'bad'");
 
-    auto saved = std::get<ServerCreated>(*task_save_server(services, "ok", kConfig).run_work(0));
+    auto saved = message_as<ServerCreated>(*task_save_server(services, "ok", kConfig).run_work(0));
     ASSERT_TRUE(saved.server);
     EXPECT_EQ(saved.server->name, "ok");
 
-    auto updated = std::get<ServerUpdated>(
+    auto updated = message_as<ServerUpdated>(
         *task_update_server(services, "ok", ServerConfig{.host = "other", .port = 23}).run_work(0));
     ASSERT_TRUE(updated.server);
     EXPECT_EQ(updated.server->config.host, "other");
@@ -102,7 +103,7 @@ TEST_F(ServerTasks, TaskMessagesCarryTheOutermostErrorOnly) {
 
 TEST_F(ServerTasks, DeleteRemovesTheFolderAndToleratesAMissingOne) {
     ASSERT_THAT(create_server(home.path(), "gone", kConfig), IsOk());
-    auto deleted = std::get<ServerDeleted>(*task_delete_server(services, "gone").run_work(0));
+    auto deleted = message_as<ServerDeleted>(*task_delete_server(services, "gone").run_work(0));
     EXPECT_EQ(deleted.server, "gone");
     EXPECT_FALSE(fs::exists(home.path() / "gone"));
 
