@@ -11,7 +11,7 @@
 #include "models/settings.hpp"
 #include "packages/package_api_client.hpp"
 #include "session/runtime/script_engine/program_engine.hpp"
-#include "session_store/local_map_migration.hpp"
+#include "sessions/local_map_migration.hpp"
 #include "sessions/open_session.hpp"
 #include "window/operations.hpp"
 
@@ -101,7 +101,7 @@ app_boot(BootOptions options,
     for (const auto& [area, pref] : state.area_prefs) {
         if (pref.disabled) state.disabled_areas.insert(area);
     }
-    if (home) session_store::migrate_local_map_store(*home);
+    if (home) sessions::migrate_local_map_store(*home);
 
     // The migration may have changed nothing the settings hold, but boot reads the cloud
     // address afresh in case the file changed while it ran.

@@ -7,11 +7,11 @@
 #include "models/script_settings.hpp"
 #include "prefs/theme_tweaks.hpp"
 #include "session/config/automation_loading.hpp"
-#include "session_store/hotkey_bindings.hpp"
 #include "sessions/link_actions.hpp"
 #include "sessions/pane_widget_layer.hpp"
 #include "task/send.hpp"
 #include "variant/overloaded.hpp"
+#include "widgets/hotkey_input/hotkey_bindings.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -159,16 +159,16 @@ Task on_runtime(lib::SessionRecord& record, runtime::SessionEvent event) {
                 return Task{};
             },
             [&](runtime::event::HotkeysCleared) {
-                session_store::clear_hotkeys(*data.input.hotkeys);
+                widgets::hotkey_input::clear_hotkeys(*data.input.hotkeys);
                 return Task{};
             },
             [&](runtime::event::HotkeyAdded& added) {
-                session_store::register_hotkey(*data.input.hotkeys, added.hotkey_id,
-                                               added.definition);
+                widgets::hotkey_input::register_hotkey(*data.input.hotkeys, added.hotkey_id,
+                                                       added.definition);
                 return Task{};
             },
             [&](runtime::event::HotkeyRemoved removed) {
-                session_store::remove_hotkey(*data.input.hotkeys, removed.hotkey_id);
+                widgets::hotkey_input::remove_hotkey(*data.input.hotkeys, removed.hotkey_id);
                 return Task{};
             },
             [&](runtime::event::LineEdited& edited) {
@@ -387,7 +387,7 @@ Task session_update(lib::SessionRecord& record, SessionMessage message) {
                 return on_runtime(record, std::move(runtime_event.event));
             },
             [&](sm::Reload) -> Task {
-                session_store::clear_hotkeys(*data.input.hotkeys);
+                widgets::hotkey_input::clear_hotkeys(*data.input.hotkeys);
                 if (!record.runtime_tx) return {};
                 // A runtime gone already has nothing left to reload.
                 return task::send_to("send-reload", *record.runtime_tx,

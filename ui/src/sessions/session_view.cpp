@@ -49,7 +49,7 @@ Element<Message> input_line(const SessionData& data, const lib::Appearance& appe
     widgets::hotkey_input::HotkeyMatchingInput<Message> matching(std::move(text),
                                                                  data.input.hotkeys);
     matching
-        .on_hotkey([](session_store::HotkeyId id) {
+        .on_hotkey([](widgets::hotkey_input::HotkeyId id) {
             return input_message(input::input_message::HotkeyPressed{id});
         })
         .bind(Key::named("ArrowUp"), input_message(input::input_message::HistoryPrevious{}))

@@ -3,9 +3,9 @@
 #include "models/settings.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "session/runtime/session_event.hpp"
-#include "session_store/hotkey_bindings.hpp"
 #include "task/task.hpp"
 #include "terminal_buffer/terminal_buffer.hpp"
+#include "widgets/hotkey_input/hotkey_bindings.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +47,8 @@ struct SessionInput {
     std::shared_ptr<terminal_buffer::TerminalBuffer> recent_lines{};
     /// Owned with the input line's text input of the last view, which matches key presses
     /// against it; changed only by the session's updates on the GUI thread.
-    std::shared_ptr<session_store::HotkeyMaps> hotkeys =
-        std::make_shared<session_store::HotkeyMaps>();
+    std::shared_ptr<widgets::hotkey_input::HotkeyMaps> hotkeys =
+        std::make_shared<widgets::hotkey_input::HotkeyMaps>();
     /// The id of the line's text input widget.
     std::string input_id{};
     /// The history entry shown while browsing it.

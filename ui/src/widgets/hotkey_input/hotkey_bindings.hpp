@@ -10,9 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tarvex_ui::session_store {
+namespace tarvex_ui::widgets::hotkey_input {
 
-using widgets::hotkey_input::HotkeyKey;
 using HotkeyId = std::uint64_t;
 
 /// One hotkey bound to a key: the exact modifier set it needs.
@@ -48,4 +47,4 @@ void clear_hotkeys(HotkeyMaps& maps);
                                                    std::string_view physical,
                                                    tarvex_toolkit::keyboard::Modifiers modifiers);
 
-} // namespace tarvex_ui::session_store
+} // namespace tarvex_ui::widgets::hotkey_input

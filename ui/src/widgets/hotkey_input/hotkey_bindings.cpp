@@ -1,11 +1,11 @@
-#include "session_store/hotkey_bindings.hpp"
+#include "widgets/hotkey_input/hotkey_bindings.hpp"
 
 #include "widgets/hotkey_input/key_string.hpp"
 
 #include <algorithm>
 #include <string>
 
-namespace tarvex_ui::session_store {
+namespace tarvex_ui::widgets::hotkey_input {
 namespace {
 
 using tarvex_toolkit::keyboard::Modifiers;
@@ -72,4 +72,4 @@ std::optional<HotkeyId> match_hotkey(const HotkeyMaps& maps,
                          modifiers);
 }
 
-} // namespace tarvex_ui::session_store
+} // namespace tarvex_ui::widgets::hotkey_input

@@ -1,4 +1,4 @@
-#include "session_store/local_map_migration.hpp"
+#include "sessions/local_map_migration.hpp"
 
 #include "backends/local_store.hpp"
 #include "logging/log.hpp"
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-namespace tarvex_ui::session_store {
+namespace tarvex_ui::sessions {
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,4 +123,4 @@ void migrate_local_map_store(const fs::path& home) {
     migrate_local_map_store(home, dirs);
 }
 
-} // namespace tarvex_ui::session_store
+} // namespace tarvex_ui::sessions

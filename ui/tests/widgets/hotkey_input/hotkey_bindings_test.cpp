@@ -1,11 +1,11 @@
-#include "session_store/hotkey_bindings.hpp"
+#include "widgets/hotkey_input/hotkey_bindings.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace tarvex_ui::session_store {
+namespace tarvex_ui::widgets::hotkey_input {
 namespace {
 
 using tarvex_core::models::HotkeyDefinition;
@@ -112,4 +112,4 @@ TEST(HotkeyBindings, ClearForgetsEverything) {
 }
 
 } // namespace
-} // namespace tarvex_ui::session_store
+} // namespace tarvex_ui::widgets::hotkey_input

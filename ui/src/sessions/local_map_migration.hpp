@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <span>
 
-namespace tarvex_ui::session_store {
+namespace tarvex_ui::sessions {
 
 /// Copies the JSON files of the shared local map store (`<home>/local/areas` and
 /// `<home>/local/atlases`) into the own store (`<server dir>/local/...`) of every server found
@@ -17,4 +17,4 @@ void migrate_local_map_store(const std::filesystem::path& home);
 void migrate_local_map_store(const std::filesystem::path& home,
                              std::span<const std::filesystem::path> server_dirs);
 
-} // namespace tarvex_ui::session_store
+} // namespace tarvex_ui::sessions

@@ -1,4 +1,4 @@
-#include "session_store/local_map_migration.hpp"
+#include "sessions/local_map_migration.hpp"
 
 #include "testing/temp_dir.hpp"
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvex_ui::session_store {
+namespace tarvex_ui::sessions {
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,4 +107,4 @@ TEST_F(LocalMapMigrationTest, AFailedCopyKeepsTheSharedStoreForTheNextBoot) {
 }
 
 } // namespace
-} // namespace tarvex_ui::session_store
+} // namespace tarvex_ui::sessions
