@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/config/server_config.hpp"
+#include "server_config/server_config.hpp"
 #include "sessions/session_data.hpp"
 #include "sessions/session_message.hpp"
 #include "task/task.hpp"
@@ -17,7 +17,7 @@ using widgets::terminal_pane::TerminalLinkClick;
 /// What a link click needs of its session.
 struct LinkContext {
     SessionId session = 0;
-    const tarvex_core::session::config::ServerConfig& server_config;
+    const tarvex_records::server_config::ServerConfig& server_config;
     std::optional<LinkConsent>& pending_consent;
     /// None while the runtime is not ready: command and callback links then do nothing.
     const std::optional<RuntimeSender>& runtime;
@@ -46,7 +46,7 @@ struct LinkTrustGrant {
 
 /// Adds the user's grants to `config`: all links, and the host unless an entry equal to it
 /// ignoring ASCII case is already listed.
-void grant_link_trust(tarvex_core::session::config::ServerConfig& config,
+void grant_link_trust(tarvex_records::server_config::ServerConfig& config,
                       const LinkTrustGrant& grant);
 
 /// A task that opens the checked form of `address` in the default browser, its outcome

@@ -1,8 +1,8 @@
 #include "sessions/local_map_migration.hpp"
 
-#include "backends/local_store.hpp"
 #include "logging/log.hpp"
-#include "session/config/server_config.hpp"
+#include "server_config/server_config.hpp"
+#include "storage/local_store.hpp"
 
 #include <array>
 #include <string>
@@ -19,7 +19,7 @@ namespace logging = tarvex_platform::logging;
 constexpr logging::Target kLog{"tarvex_ui::session_store"};
 
 constexpr std::array<std::string_view, 2> kMigratedFolders = {
-    tarvex_cloud::backends::kLocalAreasFolder, tarvex_cloud::backends::kLocalAtlasesFolder};
+    tarvex_maps::storage::kLocalAreasFolder, tarvex_maps::storage::kLocalAtlasesFolder};
 constexpr std::string_view kSeededMarker = ".seeded-from-global";
 // A copy lands under this name first, so an interrupted copy never looks like a finished file.
 constexpr std::string_view kPartialSuffix = ".migrating";
@@ -68,7 +68,7 @@ bool migrate_folder(const fs::path& source, const fs::path& target_folder) {
     for (auto entry = fs::begin(entries); entry != fs::end(entries); entry.increment(error)) {
         if (error) break;
         const fs::path& file = entry->path();
-        if (!tarvex_cloud::backends::has_json_extension(file)) continue;
+        if (!tarvex_maps::storage::has_json_extension(file)) continue;
         const fs::path target = target_folder / file.filename();
         if (path_exists(target)) continue;
         if (const std::error_code copy_error = copy_into_place(file, target)) {
@@ -83,7 +83,7 @@ bool migrate_folder(const fs::path& source, const fs::path& target_folder) {
 } // namespace
 
 void migrate_local_map_store(const fs::path& home, std::span<const fs::path> server_dirs) {
-    const fs::path shared = tarvex_cloud::backends::local_store_dir(home);
+    const fs::path shared = tarvex_maps::storage::local_store_dir(home);
     if (!is_existing_directory(shared)) return;
     // A "local" folder with its own server.json is a server named "local", not the store.
     if (path_exists(shared / "server.json")) return;
@@ -91,7 +91,7 @@ void migrate_local_map_store(const fs::path& home, std::span<const fs::path> ser
 
     bool succeeded = true;
     for (const fs::path& server_dir : server_dirs) {
-        const fs::path store = tarvex_cloud::backends::local_store_dir(server_dir);
+        const fs::path store = tarvex_maps::storage::local_store_dir(server_dir);
         if (store == shared) continue;
         std::error_code ignored;
         fs::remove(store / kSeededMarker, ignored);
@@ -109,7 +109,7 @@ void migrate_local_map_store(const fs::path& home, std::span<const fs::path> ser
 }
 
 void migrate_local_map_store(const fs::path& home) {
-    const auto servers = tarvex_core::session::config::list_server_dirs(home);
+    const auto servers = tarvex_records::server_config::list_server_dirs(home);
     if (!servers) {
         logging::warn(kLog, "local map migration: listing servers failed: {}",
                       servers.error().full_text());

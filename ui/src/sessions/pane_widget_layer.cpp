@@ -1,8 +1,8 @@
 #include "sessions/pane_widget_layer.hpp"
 
+#include "automations/isolate_token.hpp"
 #include "element/element.hpp"
 #include "logging/log.hpp"
-#include "models/isolate_token.hpp"
 #include "render/render_context.hpp"
 #include "sessions/link_actions.hpp"
 #include "sessions/session_update.hpp"
@@ -37,9 +37,9 @@ bool shown_here(const tarvex_widgets::widget::MountedWidget& widget, PaneId pane
 Task call_back(const lib::SessionRecord& record, const std::string& token,
                std::vector<std::string> args, const SharedCallback& callback) {
     if (!callback) return {};
-    const tarvex_core::models::IsolateToken parsed =
-        tarvex_core::models::parse_isolate_token(token).value_or(
-            tarvex_core::models::IsolateToken{});
+    const tarvex_records::automations::IsolateToken parsed =
+        tarvex_records::automations::parse_isolate_token(token).value_or(
+            tarvex_records::automations::IsolateToken{});
     return session_send_runtime_message(
         record, action::CallScriptFunction{
                     .args = std::make_shared<const std::vector<std::string>>(std::move(args)),
@@ -54,7 +54,7 @@ Task call_back(const lib::SessionRecord& record, const std::string& token,
 // it, when it waits for the user's consent like a server's.
 Task default_link_click(WidgetMessage::DefaultLink link) {
     using tarvex_core::session::LinkTarget;
-    using tarvex_core::session::SharedText;
+    using tarvex_records::terminal_text::SharedText;
     const auto clicked = [](LinkTarget target) {
         return tarvex_toolkit::task::done(SessionMessage(
             session_message::LinkClicked{TerminalLinkClick{.link = std::move(target)}}));
@@ -62,7 +62,7 @@ Task default_link_click(WidgetMessage::DefaultLink link) {
     if (link_trust_host(link.url)) return clicked(LinkTarget::Url{SharedText(std::move(link.url))});
     // Sent as the widget's isolate's own, which must be allowed to send, with or without the
     // user's consent; a token that does not parse names no isolate that could be.
-    auto token = tarvex_core::models::parse_isolate_token(link.token);
+    auto token = tarvex_records::automations::parse_isolate_token(link.token);
     if (!token) {
         logging::error(kLog, "Refused a widget link with a malformed isolate token");
         return {};

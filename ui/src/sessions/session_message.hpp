@@ -2,9 +2,9 @@
 
 #include "components/session_input/session_input.hpp"
 #include "extension/widget_message.hpp"
-#include "models/settings.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "session/runtime/session_event.hpp"
+#include "settings/settings.hpp"
 #include "widgets/terminal_pane/terminal_pane.hpp"
 
 #include <cstdint>
@@ -37,7 +37,7 @@ struct PageKeyPressed {
     PageKey key = PageKey::Up;
 };
 struct SettingsChanged {
-    tarvex_core::models::Settings settings;
+    tarvex_records::settings::Settings settings;
 };
 /// A message of a widget the session's scripts mounted over one of its panes.
 struct ScriptWidget {

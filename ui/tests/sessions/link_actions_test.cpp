@@ -1,7 +1,7 @@
 #include "sessions/link_actions.hpp"
 
+#include "automations/isolate_token.hpp"
 #include "channel/unbounded.hpp"
-#include "models/isolate_token.hpp"
 #include "support/log_lines.hpp"
 #include "task/send.hpp"
 
@@ -13,7 +13,7 @@ namespace {
 
 namespace channel = tarvex_platform::channel;
 namespace runtime = tarvex_core::session::runtime;
-using tarvex_core::session::config::ServerConfig;
+using tarvex_records::server_config::ServerConfig;
 using ::testing::ElementsAre;
 
 TEST(LinkTrustHost, IsTheParsedHostWithoutUserPortOrBrackets) {
@@ -73,8 +73,9 @@ std::string command_of(const runtime::RuntimeAction& action) {
 
 TEST(SendLinkAction, ScriptCommandsGoAtOnceAndServerCommandsOnlyWhenTrusted) {
     Clicks clicks;
-    const tarvex_core::models::IsolateId package{tarvex_core::models::IsolateId::Package{
-        SharedText("ann"), SharedText("util"), SharedText("1.0.0")}};
+    const tarvex_records::automations::IsolateId package{
+        tarvex_records::automations::IsolateId::Package{SharedText("ann"), SharedText("util"),
+                                                        SharedText("1.0.0")}};
     clicks.click(LinkTarget::ScriptCommand{SharedText("kill rat"), package});
     clicks.click(LinkTarget::ServerCommand{SharedText("buy sword")});
     auto sent = clicks.sent();
@@ -139,7 +140,7 @@ TEST(SendLinkAction, TrustedWebLinksComeBackAsTheTaskThatOpensThem) {
 TEST(SendLinkAction, CallbacksGoToThisRuntimeWithTheLinksSessionAndModifiers) {
     Clicks clicks;
     const std::string token =
-        tarvex_core::models::isolate_token_text({.instance = 9, .isolate = {}});
+        tarvex_records::automations::isolate_token_text({.instance = 9, .isolate = {}});
     clicks.click(LinkTarget::ScriptCallback{.session_id = 7,
                                             .callback_id = 3,
                                             .isolate_token = SharedText(token)},

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "error/error.hpp"
-#include "models/profile.hpp"
-#include "session/config/server_config.hpp"
+#include "server_config/profile.hpp"
+#include "server_config/server_config.hpp"
 
 #include <expected>
 #include <string>
@@ -11,8 +11,8 @@
 
 namespace tarvex_ui::components::connect_dialog {
 
-using ServerEntry = tarvex_core::session::config::ServerEntry;
-using ProfileEntry = tarvex_core::models::Profile;
+using ServerEntry = tarvex_records::server_config::ServerEntry;
+using ProfileEntry = tarvex_records::server_config::Profile;
 
 /// What a form is doing: creating, editing the named record, or waiting for the user to
 /// confirm that the named record goes.

@@ -2,8 +2,8 @@
 
 #include "credentials/credential_store.hpp"
 #include "error/error.hpp"
-#include "models/credential_entries.hpp"
-#include "models/secret_fallback.hpp"
+#include "record_files/credential_entries.hpp"
+#include "record_files/secret_fallback.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -20,7 +20,7 @@ struct ConnectServices {
     /// may outlive the dialog. Never called on the GUI thread.
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> store;
     /// The key of the scrambled password files, from the application's settings.
-    tarvex_core::models::FallbackKey key;
+    tarvex_records::record_files::FallbackKey key;
 };
 
 /// The folder holding the servers, or the error "no home folder" when the services hold none.
@@ -29,7 +29,8 @@ home_dir(const ConnectServices& services);
 
 /// What the password functions work with. Borrows `services.store`: keep `services` alive
 /// while the context is used.
-[[nodiscard]] tarvex_core::models::SecretContext secret_context(const ConnectServices& services);
+[[nodiscard]] tarvex_records::record_files::SecretContext
+secret_context(const ConnectServices& services);
 
 /// Whether `name` may name a new server or profile: not empty, and only letters and digits in
 /// the Unicode sense, "_" and "-".

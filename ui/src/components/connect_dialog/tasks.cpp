@@ -1,7 +1,7 @@
 #include "components/connect_dialog/tasks.hpp"
 
-#include "models/profile.hpp"
-#include "session/config/server_config.hpp"
+#include "server_config/profile.hpp"
+#include "server_config/server_config.hpp"
 
 #include <utility>
 #include <vector>
@@ -18,10 +18,11 @@ Task task_load_servers(ConnectServices services) {
                 loaded.servers = std::unexpected(home.error().short_text());
                 return loaded;
             }
-            loaded.servers = to_outcome(tarvex_core::session::config::list_server_dirs(*home));
+            loaded.servers = to_outcome(tarvex_records::server_config::list_server_dirs(*home));
             if (loaded.servers && !loaded.servers->empty()) {
-                loaded.first_profiles = to_outcome(
-                    tarvex_core::models::list_server_profiles(*home, loaded.servers->front().name));
+                loaded.first_profiles =
+                    to_outcome(tarvex_records::server_config::list_server_profiles(
+                        *home, loaded.servers->front().name));
             }
             return loaded;
         },

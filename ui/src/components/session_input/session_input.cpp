@@ -2,8 +2,8 @@
 
 #include "components/session_input/completion.hpp"
 #include "logging/log.hpp"
-#include "session/utf8_text.hpp"
 #include "task/send.hpp"
+#include "terminal_text/utf8_text.hpp"
 #include "variant/overloaded.hpp"
 
 #include <iterator>
@@ -16,7 +16,7 @@ namespace {
 namespace logging = tarvex_platform::logging;
 namespace action = tarvex_core::session::runtime::action;
 namespace message = input_message;
-using tarvex_core::models::CommandInputBehavior;
+using tarvex_records::settings::CommandInputBehavior;
 using tarvex_toolkit::task::Command;
 
 constexpr logging::Target kLog{"tarvex_ui::components::session_input"};
@@ -58,7 +58,7 @@ Command show_history_entry(SessionInput& input, std::size_t cursor) {
 
 Command submit(SessionInput& input, const InputContext& context) {
     if (!input.password_mode) history_push(input, input.input_text);
-    tarvex_core::session::SharedText command(input.input_text);
+    tarvex_records::terminal_text::SharedText command(input.input_text);
     Command select;
     // A password left selected in the line would be shown in the clear once the mode ends.
     if (context.behavior == CommandInputBehavior::Clear || input.password_mode) {
@@ -138,7 +138,7 @@ void set_password_mode(SessionInput& input, PasswordMode mode) {
 }
 
 void history_push(SessionInput& input, std::string text) {
-    if (tarvex_core::session::trim_white_space(text).empty()) return;
+    if (tarvex_platform::text::trim_white_space(text).empty()) return;
     std::erase(input.history, text);
     input.history.push_front(std::move(text));
     while (input.history.size() > input.history_limit) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "models/settings.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "session/runtime/session_event.hpp"
+#include "settings/settings.hpp"
 #include "task/task.hpp"
 #include "terminal_buffer/terminal_buffer.hpp"
 #include "widgets/hotkey_input/hotkey_bindings.hpp"
@@ -88,8 +88,8 @@ using InputMessage =
 struct InputContext {
     SessionId session = 0;
     const std::optional<RuntimeSender>& runtime;
-    tarvex_core::models::CommandInputBehavior behavior =
-        tarvex_core::models::CommandInputBehavior::SelectAllClearOnBlur;
+    tarvex_records::settings::CommandInputBehavior behavior =
+        tarvex_records::settings::CommandInputBehavior::SelectAllClearOnBlur;
 };
 
 /// An empty line for a session, its widget named `input_id`.

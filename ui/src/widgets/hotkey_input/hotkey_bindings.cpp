@@ -41,7 +41,7 @@ std::optional<HotkeyId> first_binding(const HotkeyMaps& maps, const HotkeyKey& k
 } // namespace
 
 void register_hotkey(HotkeyMaps& maps, HotkeyId id,
-                     const tarvex_core::models::HotkeyDefinition& definition) {
+                     const tarvex_records::automations::HotkeyDefinition& definition) {
     remove_hotkey(maps, id);
     if (!definition.enabled) return;
     HotkeyKey key = widgets::hotkey_input::parse_key_string(definition.key);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "automations/hotkeys.hpp"
 #include "keyboard/key.hpp"
-#include "models/hotkeys.hpp"
 #include "widgets/hotkey_input/hotkey_key.hpp"
 
 #include <cstdint>
@@ -35,7 +35,7 @@ struct HotkeyMaps {
 /// names are ignored), moving it when it was bound before. A disabled definition only
 /// unbinds `id`: it must never fire.
 void register_hotkey(HotkeyMaps& maps, HotkeyId id,
-                     const tarvex_core::models::HotkeyDefinition& definition);
+                     const tarvex_records::automations::HotkeyDefinition& definition);
 /// Unbinds `id`; an unknown id changes nothing.
 void remove_hotkey(HotkeyMaps& maps, HotkeyId id);
 void clear_hotkeys(HotkeyMaps& maps);

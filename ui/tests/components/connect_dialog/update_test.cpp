@@ -163,11 +163,11 @@ TEST_F(ConnectUpdateTest, SubmitWithoutAFormOrWhileConfirmingIsRefused) {
 TEST_F(ConnectUpdateTest, EditKeepsTheNameAndTheLinkTrust) {
     add_server("ice");
     ASSERT_TRUE(
-        tarvex_core::session::config::update_server_config(home.path(), "ice",
-                                                           {.host = "ice.example",
-                                                            .port = 23,
-                                                            .trusted_link_hosts = {"wiki.example"},
-                                                            .trust_all_links = true}));
+        tarvex_records::server_config::update_server_config(home.path(), "ice",
+                                                            {.host = "ice.example",
+                                                             .port = 23,
+                                                             .trusted_link_hosts = {"wiki.example"},
+                                                             .trust_all_links = true}));
     State modal = open();
     const Update edit = connect_dialog_update(modal, server::EditServer{"ice"});
     EXPECT_EQ(edit.task.name(), "focus");

@@ -15,7 +15,7 @@ namespace {
 
 namespace message = input_message;
 namespace action = tarvex_core::session::runtime::action;
-using tarvex_core::models::CommandInputBehavior;
+using tarvex_records::settings::CommandInputBehavior;
 using tarvex_toolkit::task::Command;
 using ::testing::ElementsAre;
 

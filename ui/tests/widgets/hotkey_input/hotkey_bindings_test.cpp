@@ -8,7 +8,7 @@
 namespace tarvex_ui::widgets::hotkey_input {
 namespace {
 
-using tarvex_core::models::HotkeyDefinition;
+using tarvex_records::automations::HotkeyDefinition;
 using tarvex_toolkit::keyboard::Key;
 using tarvex_toolkit::keyboard::Modifiers;
 

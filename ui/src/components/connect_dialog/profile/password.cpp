@@ -2,8 +2,8 @@
 
 #include "components/connect_dialog/services.hpp"
 #include "logging/log.hpp"
-#include "models/profile.hpp"
-#include "models/secret_fallback.hpp"
+#include "record_files/secret_fallback.hpp"
+#include "server_config/profile.hpp"
 
 #include <filesystem>
 #include <system_error>
@@ -12,7 +12,7 @@ namespace tarvex_ui::components::connect_dialog::profile {
 namespace {
 
 namespace logging = tarvex_platform::logging;
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 
 constexpr logging::Target kLog{"tarvex_ui::components::modal::connect"};
 
@@ -22,29 +22,33 @@ void warn_not_updated(std::string_view server, std::string_view profile,
                   profile, error.short_text());
 }
 
-bool has_fallback_file(const models::SecretContext& context, std::string_view server,
+bool has_fallback_file(const records::record_files::SecretContext& context, std::string_view server,
                        std::string_view profile) {
-    auto file = models::profile_password_file_path(context, server, profile);
+    auto file = records::server_config::profile_password_file_path(context, server, profile);
     std::error_code ignored;
     return file && std::filesystem::exists(*file, ignored);
 }
 
 } // namespace
 
-std::optional<PasswordStorage> store_profile_password(const models::SecretContext& context,
-                                                      std::string_view server,
-                                                      std::string_view profile,
-                                                      std::string_view password,
-                                                      std::string_view send_on_connect) {
-    if (send_on_connect.find(models::kPasswordPlaceholder) == std::string_view::npos) {
-        if (auto deleted = models::profile_password_delete(context, server, profile); !deleted) {
+std::optional<PasswordStorage>
+store_profile_password(const records::record_files::SecretContext& context, std::string_view server,
+                       std::string_view profile, std::string_view password,
+                       std::string_view send_on_connect) {
+    if (send_on_connect.find(records::server_config::kPasswordPlaceholder) ==
+        std::string_view::npos) {
+        if (auto deleted =
+                records::server_config::profile_password_delete(context, server, profile);
+            !deleted) {
             warn_not_updated(server, profile, deleted.error());
         }
         return std::nullopt;
     }
-    if (models::trim_white_space(password).empty()) return std::nullopt;
+    if (tarvex_platform::text::trim_white_space(password).empty()) return std::nullopt;
     // Stored as typed: blanks may be part of a password.
-    if (auto stored = models::profile_password_store(context, server, profile, password); !stored) {
+    if (auto stored =
+            records::server_config::profile_password_store(context, server, profile, password);
+        !stored) {
         warn_not_updated(server, profile, stored.error());
         return std::nullopt;
     }
@@ -54,13 +58,14 @@ std::optional<PasswordStorage> store_profile_password(const models::SecretContex
                                                        : PasswordStorage::CredentialStore;
 }
 
-std::optional<PasswordStorage> saved_password_storage(const models::SecretContext& context,
-                                                      std::string_view server,
-                                                      std::string_view profile) {
-    if (context.store.get_password(models::profile_password_entry(server, profile))) {
+std::optional<PasswordStorage>
+saved_password_storage(const records::record_files::SecretContext& context, std::string_view server,
+                       std::string_view profile) {
+    if (context.store.get_password(
+            records::record_files::profile_password_entry(server, profile))) {
         return PasswordStorage::CredentialStore;
     }
-    if (models::profile_password_exists(context, server, profile)) {
+    if (records::server_config::profile_password_exists(context, server, profile)) {
         return PasswordStorage::FallbackFile;
     }
     return std::nullopt;

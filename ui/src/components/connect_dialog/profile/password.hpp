@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/connect_dialog/profile/state.hpp"
-#include "models/credential_entries.hpp"
+#include "record_files/credential_entries.hpp"
 
 #include <optional>
 #include <string_view>
@@ -15,13 +15,13 @@ namespace tarvex_ui::components::connect_dialog::profile {
 /// are logged, never shown: the profile is saved already. Returns where a password was
 /// written, none when none was. Blocks on the store and the disk: call it from a task.
 [[nodiscard]] std::optional<PasswordStorage>
-store_profile_password(const tarvex_core::models::SecretContext& context, std::string_view server,
-                       std::string_view profile, std::string_view password,
+store_profile_password(const tarvex_records::record_files::SecretContext& context,
+                       std::string_view server, std::string_view profile, std::string_view password,
                        std::string_view send_on_connect);
 
 /// Where the profile's password is kept, none when it has none. Blocks like the above.
 [[nodiscard]] std::optional<PasswordStorage>
-saved_password_storage(const tarvex_core::models::SecretContext& context, std::string_view server,
-                       std::string_view profile);
+saved_password_storage(const tarvex_records::record_files::SecretContext& context,
+                       std::string_view server, std::string_view profile);
 
 } // namespace tarvex_ui::components::connect_dialog::profile

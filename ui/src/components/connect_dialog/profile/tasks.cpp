@@ -4,9 +4,9 @@
 #include "files/safe_join.hpp"
 #include "files/write_file_atomic.hpp"
 #include "logging/log.hpp"
-#include "models/profile.hpp"
-#include "models/quoted_text.hpp"
-#include "session/config/server_folder.hpp"
+#include "record_files/quoted_text.hpp"
+#include "server_config/profile.hpp"
+#include "server_config/server_folder.hpp"
 
 #include <fmt/format.h>
 
@@ -18,12 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace logging = tarvex_platform::logging;
-namespace models = tarvex_core::models;
-using models::quoted_path;
+namespace records = tarvex_records;
+using records::record_files::quoted_path;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
 
-constexpr logging::Target kProfileRecordLog{"tarvex_core::models::profile"};
+constexpr logging::Target kProfileRecordLog{"tarvex_records::server_config::profile"};
 
 /// A name no profile can have (server names cannot hold "/"), so the probe finds nothing.
 constexpr std::string_view kProbeServer = "probe/";
@@ -32,7 +32,7 @@ constexpr std::string_view kProbeProfile = "probe";
 /// H/server/profiles/name, each name passing the safe join.
 Result<fs::path> profile_dir(const fs::path& home, const std::string& server,
                              const std::string& name) {
-    auto dir = tarvex_core::session::config::server_dir(home, server);
+    auto dir = tarvex_records::server_config::server_dir(home, server);
     if (!dir) return std::unexpected(std::move(dir.error()));
     return tarvex_platform::files::safe_join(*dir / "profiles", name);
 }
@@ -49,8 +49,8 @@ fs::file_status status_of(const fs::path& path) {
 
 Result<void> write_profile_json(const fs::path& file, const ProfileConfig& config,
                                 std::string failure) {
-    auto written =
-        tarvex_platform::files::write_file_atomic(file, models::profile_config_to_json(config));
+    auto written = tarvex_platform::files::write_file_atomic(
+        file, records::server_config::profile_config_to_json(config));
     if (!written) return std::unexpected(std::move(written.error()).context(std::move(failure)));
     return {};
 }
@@ -65,7 +65,7 @@ Result<ProfileEntry> create_profile(const fs::path& home, const std::string& ser
         return std::unexpected(Error(fmt::format(
             "Invalid profile name: '{}'. Use only alphanumeric, underscore, or hyphen.", name)));
     }
-    auto server_folder = tarvex_core::session::config::server_dir(home, server);
+    auto server_folder = tarvex_records::server_config::server_dir(home, server);
     if (!server_folder || !is_folder(*server_folder)) {
         return std::unexpected(Error(fmt::format(
             "Server directory not found or not a directory: {}", quoted_path(home / server))));
@@ -125,8 +125,8 @@ Result<ProfileEntry> update_profile(const fs::path& home, const std::string& ser
     return ProfileEntry{.name = name, .path = std::move(*dir), .config = std::move(config)};
 }
 
-Result<ProfileRef> delete_profile(const models::SecretContext& context, const std::string& server,
-                                  const std::string& name) {
+Result<ProfileRef> delete_profile(const records::record_files::SecretContext& context,
+                                  const std::string& server, const std::string& name) {
     if (!context.home) return std::unexpected(context.home.error());
     auto dir = profile_dir(*context.home, server, name);
     if (!dir) return std::unexpected(std::move(dir.error()));
@@ -148,7 +148,8 @@ Result<ProfileRef> delete_profile(const models::SecretContext& context, const st
                 tarvex_platform::os_error(error)));
         }
     }
-    if (auto cleared = models::profile_password_delete(context, server, name); !cleared) {
+    if (auto cleared = records::server_config::profile_password_delete(context, server, name);
+        !cleared) {
         logging::warn(kProfileRecordLog,
                       "Failed to clear stored password for deleted profile '{}/{}': {}", server,
                       name, cleared.error().short_text());
@@ -159,7 +160,9 @@ Result<ProfileRef> delete_profile(const models::SecretContext& context, const st
 Task task_load_server_profiles(ConnectServices services, std::string server) {
     return task_in_home<std::vector<ProfileEntry>>(
         "task_load_server_profiles", std::move(services),
-        [server](const fs::path& home) { return models::list_server_profiles(home, server); },
+        [server](const fs::path& home) {
+            return records::server_config::list_server_profiles(home, server);
+        },
         [server](Outcome<std::vector<ProfileEntry>> profiles) {
             return ProfilesLoaded{.server = server, .profiles = std::move(profiles)};
         });
@@ -228,8 +231,8 @@ Task task_clear_stored_password(ConnectServices services, ProfileRef profile) {
     return tarvex_toolkit::task::perform(
         "clear_stored_password",
         [services = std::move(services), profile = std::move(profile)]() {
-            return models::profile_password_delete(secret_context(services), profile.server,
-                                                   profile.profile);
+            return records::server_config::profile_password_delete(secret_context(services),
+                                                                   profile.server, profile.profile);
         },
         [](const tarvex_platform::Result<void>& cleared) -> connect_dialog::Message {
             if (cleared) return StoredPasswordCleared{};
@@ -245,8 +248,8 @@ Task task_probe_credential_store(ConnectServices services) {
             // No store at all is as unusable as one that refuses.
             if (!services.store) return false;
             auto found = services.store->get_password(
-                models::profile_password_entry(kProbeServer, kProbeProfile));
-            return found || models::is_no_entry(found.error());
+                records::record_files::profile_password_entry(kProbeServer, kProbeProfile));
+            return found || records::record_files::is_no_entry(found.error());
         },
         [](bool usable) -> connect_dialog::Message { return CredentialStoreProbed{usable}; },
         tarvex_toolkit::task::Pool::Blocking);

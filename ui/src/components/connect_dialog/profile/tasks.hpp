@@ -2,14 +2,14 @@
 
 #include "components/connect_dialog/tasks.hpp"
 #include "error/error.hpp"
-#include "models/credential_entries.hpp"
+#include "record_files/credential_entries.hpp"
 
 #include <filesystem>
 #include <string>
 
 namespace tarvex_ui::components::connect_dialog::profile {
 
-using tarvex_core::models::ProfileConfig;
+using tarvex_records::server_config::ProfileConfig;
 
 /// Makes the profile `name` of `server` below `home`: its folder and `profile.json`. The
 /// server's folder and its "profiles" folder must exist, and nothing may be at the profile's
@@ -27,8 +27,8 @@ update_profile(const std::filesystem::path& home, const std::string& server,
 /// missing folder is no failure (a line on standard output); a file in its place is, and then
 /// the password is left alone.
 [[nodiscard]] tarvex_platform::Result<ProfileRef>
-delete_profile(const tarvex_core::models::SecretContext& context, const std::string& server,
-               const std::string& name);
+delete_profile(const tarvex_records::record_files::SecretContext& context,
+               const std::string& server, const std::string& name);
 
 /// Background tasks answering with `ProfilesLoaded` (the list as the folder gives it),
 /// `ProfileCreated`, `ProfileUpdated` and `ProfileDeleted`; the text of a failure is its

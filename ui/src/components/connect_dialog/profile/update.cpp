@@ -3,8 +3,8 @@
 #include "components/connect_dialog/profile/tasks.hpp"
 #include "components/connect_dialog/update.hpp"
 #include "logging/log.hpp"
-#include "models/profile.hpp"
-#include "models/secret_fallback.hpp"
+#include "record_files/secret_fallback.hpp"
+#include "server_config/profile.hpp"
 #include "variant/overloaded.hpp"
 
 #include <algorithm>
@@ -14,13 +14,13 @@ namespace {
 
 namespace logging = tarvex_platform::logging;
 namespace task = tarvex_toolkit::task;
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 
 constexpr logging::Target kLog{"tarvex_ui::components::modal::connect"};
 constexpr logging::Target kProfileLog{"tarvex_ui::components::modal::connect::profile"};
 
 bool has_placeholder(std::string_view text) {
-    return text.find(models::kPasswordPlaceholder) != std::string_view::npos;
+    return text.find(records::server_config::kPasswordPlaceholder) != std::string_view::npos;
 }
 
 void close_form(connect_dialog::State& modal) {
@@ -125,7 +125,8 @@ Task on_submit(connect_dialog::State& modal) {
         return {};
     }
     std::string auto_login = modal.profile.auto_login.text();
-    if (has_placeholder(auto_login) && models::trim_white_space(modal.profile.password).empty() &&
+    if (has_placeholder(auto_login) &&
+        tarvex_platform::text::trim_white_space(modal.profile.password).empty() &&
         !modal.profile.has_saved_password) {
         modal.profile.error =
             "Enter a password for $PASSWORD, or remove $PASSWORD from the auto-login text.";
@@ -136,13 +137,13 @@ Task on_submit(connect_dialog::State& modal) {
         modal.profile.error = "Unexpected error: No action in progress.";
         return {};
     }
-    ProfileConfig config{.caption =
-                             std::string(models::trim_white_space(modal.profile.description)),
-                         .send_on_connect = std::move(auto_login)};
+    ProfileConfig config{
+        .caption = std::string(tarvex_platform::text::trim_white_space(modal.profile.description)),
+        .send_on_connect = std::move(auto_login)};
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [&](const CrudCreate&) -> Task {
-                std::string name(models::trim_white_space(modal.profile.name));
+                std::string name(tarvex_platform::text::trim_white_space(modal.profile.name));
                 if (name.empty()) {
                     modal.profile.error = "Profile name cannot be empty.";
                     return {};

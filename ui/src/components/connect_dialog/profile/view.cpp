@@ -2,7 +2,7 @@
 
 #include "components/connect_dialog/styles.hpp"
 #include "icons/icon_font.hpp"
-#include "models/profile.hpp"
+#include "server_config/profile.hpp"
 
 namespace tarvex_ui::components::connect_dialog::profile {
 namespace {
@@ -168,7 +168,7 @@ ConnectElement profile_description_field(const connect_dialog::State& modal) {
 
 ConnectElement connect_profile_form_view(const connect_dialog::State& modal) {
     const bool has_placeholder =
-        modal.profile.auto_login.text().find(tarvex_core::models::kPasswordPlaceholder) !=
+        modal.profile.auto_login.text().find(tarvex_records::server_config::kPasswordPlaceholder) !=
         std::string::npos;
     auto column = element::column<M>({form_label_text("On connect, send (optional)"),
                                       element::text_editor<M>(modal.profile.auto_login)

@@ -1,8 +1,8 @@
 #include "components/connect_dialog/server/tasks.hpp"
 
 #include "files/write_file_atomic.hpp"
-#include "models/quoted_text.hpp"
-#include "session/config/server_folder.hpp"
+#include "record_files/quoted_text.hpp"
+#include "server_config/server_folder.hpp"
 
 #include <fmt/format.h>
 
@@ -13,10 +13,10 @@ namespace tarvex_ui::components::connect_dialog::server {
 namespace {
 
 namespace fs = std::filesystem;
-namespace config = tarvex_core::session::config;
-using tarvex_core::models::quoted_path;
+namespace config = tarvex_records::server_config;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
+using tarvex_records::record_files::quoted_path;
 
 Error failure(std::string message) { return Error(std::move(message)); }
 

@@ -8,7 +8,7 @@
 
 namespace tarvex_ui::components::connect_dialog::server {
 
-using tarvex_core::session::config::ServerConfig;
+using tarvex_records::server_config::ServerConfig;
 
 /// Makes the server `name` below `home`: its folder, the subfolders and `server.json`. Fails
 /// for a name that is not letters, digits, "_" and "-" (or is one the program keeps for

@@ -4,7 +4,7 @@
 #include "components/connect_dialog/server/tasks.hpp"
 #include "components/connect_dialog/update.hpp"
 #include "logging/log.hpp"
-#include "models/secret_fallback.hpp"
+#include "record_files/secret_fallback.hpp"
 #include "url/port.hpp"
 #include "variant/overloaded.hpp"
 
@@ -18,7 +18,7 @@ namespace {
 
 namespace logging = tarvex_platform::logging;
 namespace task = tarvex_toolkit::task;
-namespace config = tarvex_core::session::config;
+namespace config = tarvex_records::server_config;
 
 constexpr logging::Target kLog{"tarvex_ui::components::modal::connect"};
 constexpr logging::Target kServerLog{"tarvex_ui::components::modal::connect::server"};
@@ -43,9 +43,9 @@ std::string validation_report(const config::ServerConfig& server_config) {
 std::expected<config::ServerConfig, std::string> form_config(const connect_dialog::State& modal,
                                                              config::ServerConfig base) {
     auto port = tarvex_platform::url::parse_port(
-        tarvex_core::models::trim_white_space(modal.server.form.port));
+        tarvex_platform::text::trim_white_space(modal.server.form.port));
     if (!port) return std::unexpected(std::string(kInvalidPort));
-    base.host = std::string(tarvex_core::models::trim_white_space(modal.server.form.host));
+    base.host = std::string(tarvex_platform::text::trim_white_space(modal.server.form.host));
     base.port = *port;
     if (!config::server_config_violations(base).empty()) {
         return std::unexpected("Configuration error: " + validation_report(base));
@@ -84,7 +84,7 @@ Task submit_server_form(connect_dialog::State& modal) {
         modal.server.error = server_config.error();
         return {};
     }
-    const std::string name(tarvex_core::models::trim_white_space(modal.server.form.name));
+    const std::string name(tarvex_platform::text::trim_white_space(modal.server.form.name));
     if (name.empty()) {
         modal.server.error = "Server name cannot be empty.";
         return {};

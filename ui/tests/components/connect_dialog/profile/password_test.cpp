@@ -1,7 +1,7 @@
 #include "components/connect_dialog/profile/password.hpp"
 
 #include "components/connect_dialog/connect_fixture.hpp"
-#include "models/secret_fallback.hpp"
+#include "record_files/secret_fallback.hpp"
 #include "testing/fake_credential_store.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -16,7 +16,7 @@ namespace tarvex_ui::components::connect_dialog::profile {
 namespace {
 
 namespace fs = std::filesystem;
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 using tarvex_testing::FakeCredentialStore;
 
 constexpr std::string_view kAutoLogin = "hero\n$PASSWORD\n";
@@ -24,7 +24,8 @@ constexpr std::string_view kAutoLogin = "hero\n$PASSWORD\n";
 struct PasswordFixture : ::testing::Test {
     tarvex_testing::TempDir home;
     FakeCredentialStore store;
-    models::SecretContext context{store, home.path(), models::FallbackKey{}};
+    records::record_files::SecretContext context{store, home.path(),
+                                                 records::record_files::FallbackKey{}};
     fs::path profile_dir = home.path() / "mud" / "profiles" / "hero";
     fs::path fallback = profile_dir / ".password";
 
@@ -35,10 +36,11 @@ struct PasswordFixture : ::testing::Test {
         return store_profile_password(context, "mud", "hero", password, auto_login);
     }
     std::optional<std::string> in_store() const {
-        return store.stored(models::profile_password_entry("mud", "hero"));
+        return store.stored(records::record_files::profile_password_entry("mud", "hero"));
     }
     void seed(std::string_view password) {
-        ASSERT_TRUE(store.set_password(models::profile_password_entry("mud", "hero"), password));
+        ASSERT_TRUE(store.set_password(records::record_files::profile_password_entry("mud", "hero"),
+                                       password));
         std::ofstream(fallback) << "stale";
     }
 };
@@ -57,7 +59,7 @@ TEST_F(PasswordFixture, UnusableStoreFallsBackToAScrambledFileAndSaysSo) {
     EXPECT_EQ(save(password), PasswordStorage::FallbackFile);
     ASSERT_TRUE(fs::exists(fallback));
     EXPECT_EQ(fs::file_size(fallback), 2 * password.size());
-    EXPECT_EQ(models::profile_password_load(context, "mud", "hero"), password);
+    EXPECT_EQ(records::server_config::profile_password_load(context, "mud", "hero"), password);
     EXPECT_EQ(saved_password_storage(context, "mud", "hero"), PasswordStorage::FallbackFile);
 }
 

@@ -2,7 +2,7 @@
 
 #include "components/connect_dialog/connect_fixture.hpp"
 #include "components/connect_dialog/server/tasks.hpp"
-#include "models/profile.hpp"
+#include "server_config/profile.hpp"
 #include "support/log_lines.hpp"
 #include "testing/fake_credential_store.hpp"
 #include "testing/matchers.hpp"
@@ -19,7 +19,7 @@ namespace tarvex_ui::components::connect_dialog::profile {
 namespace {
 
 namespace fs = std::filesystem;
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 using tarvex_testing::FakeCredentialStore;
 using tarvex_testing::HasError;
 using tarvex_testing::IsOk;
@@ -36,14 +36,15 @@ struct ProfileTasks : ::testing::Test {
         EXPECT_THAT(server::create_server(home.path(), "mud", {.host = "mud.example", .port = 23}),
                     IsOk());
     }
-    models::SecretContext context() { return {*store, home.path(), {}}; }
+    records::record_files::SecretContext context() { return {*store, home.path(), {}}; }
 };
 
 TEST_F(ProfileTasks, CreateWritesProfileJsonUnderTheServer) {
     auto created = create_profile(home.path(), "mud", "Zoë_1", kConfig);
     ASSERT_THAT(created, IsOk());
     EXPECT_EQ(created->path, profiles / "Zoë_1");
-    EXPECT_EQ(models::profile_config_read(profiles / "Zoë_1" / "profile.json"), kConfig);
+    EXPECT_EQ(records::server_config::profile_config_read(profiles / "Zoë_1" / "profile.json"),
+              kConfig);
 
     auto listed = std::get<ProfilesLoaded>(*task_load_server_profiles(services, "mud").run_work(0));
     EXPECT_EQ(listed.server, "mud");
@@ -87,12 +88,14 @@ TEST_F(ProfileTasks, UpdateOfAMissingProfileShowsWhereItLooked) {
     ASSERT_THAT(create_profile(home.path(), "mud", "hero", {}), IsOk());
     auto saved = update_profile(home.path(), "mud", "hero", kConfig);
     ASSERT_THAT(saved, IsOk());
-    EXPECT_EQ(models::profile_config_read(profiles / "hero" / "profile.json"), kConfig);
+    EXPECT_EQ(records::server_config::profile_config_read(profiles / "hero" / "profile.json"),
+              kConfig);
 }
 
 TEST_F(ProfileTasks, DeleteRemovesTheFolderAndTheStoredPassword) {
     ASSERT_THAT(create_profile(home.path(), "mud", "hero", kConfig), IsOk());
-    ASSERT_THAT(models::profile_password_store(context(), "mud", "hero", "pw"), IsOk());
+    ASSERT_THAT(records::server_config::profile_password_store(context(), "mud", "hero", "pw"),
+                IsOk());
     auto deleted =
         message_as<ProfileDeleted>(*task_delete_profile(services, "mud", "hero").run_work(0));
     EXPECT_EQ(deleted.profile, (ProfileRef{"mud", "hero"}));
@@ -101,7 +104,8 @@ TEST_F(ProfileTasks, DeleteRemovesTheFolderAndTheStoredPassword) {
 }
 
 TEST_F(ProfileTasks, DeletingAMissingProfileStillClearsItsPassword) {
-    ASSERT_THAT(models::profile_password_store(context(), "mud", "ghost", "pw"), IsOk());
+    ASSERT_THAT(records::server_config::profile_password_store(context(), "mud", "ghost", "pw"),
+                IsOk());
     ::testing::internal::CaptureStdout();
     EXPECT_THAT(delete_profile(context(), "mud", "ghost"), IsOk());
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -122,7 +126,8 @@ TEST_F(ProfileTasks, DeleteSucceedsWhenThePasswordCannotBeCleared) {
 
 TEST_F(ProfileTasks, DeleteRefusesAFileAndLeavesThePasswordAlone) {
     std::ofstream(profiles / "odd") << "x";
-    ASSERT_THAT(models::profile_password_store(context(), "mud", "odd", "pw"), IsOk());
+    ASSERT_THAT(records::server_config::profile_password_store(context(), "mud", "odd", "pw"),
+                IsOk());
     EXPECT_THAT(delete_profile(context(), "mud", "odd"),
                 HasError("Cannot delete profile 'odd' in server 'mud': Path exists but is not a "
                          "directory: \""));

@@ -1,14 +1,14 @@
 #include "components/connect_dialog/profile/update.hpp"
 
 #include "components/connect_dialog/connect_fixture.hpp"
-#include "models/profile.hpp"
+#include "server_config/profile.hpp"
 
 #include <gtest/gtest.h>
 
 namespace tarvex_ui::components::connect_dialog::profile {
 namespace {
 
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 namespace editor = tarvex_toolkit::editor;
 
 struct ProfileUpdateTest : ConnectFixture {
@@ -29,7 +29,7 @@ struct ProfileUpdateTest : ConnectFixture {
         modal.profile.password = std::move(password);
     }
     std::optional<std::string> stored(const std::string& profile) {
-        return store->stored(models::profile_password_entry("mud", profile));
+        return store->stored(records::record_files::profile_password_entry("mud", profile));
     }
 };
 
@@ -88,13 +88,14 @@ TEST_F(ProfileUpdateTest, WithTheStoreBrokenTheDialogSaysWhereThePasswordWent) {
     create_form("zed", "$PASSWORD", "pw");
     settle(modal, send(SubmitProfileForm{}));
     EXPECT_EQ(modal.profile.password_storage, PasswordStorage::FallbackFile);
-    EXPECT_EQ(
-        models::profile_password_load(models::SecretContext{*store, home.path(), {}}, "mud", "zed"),
-        "pw");
+    EXPECT_EQ(records::server_config::profile_password_load(
+                  records::record_files::SecretContext{*store, home.path(), {}}, "mud", "zed"),
+              "pw");
 }
 
 TEST_F(ProfileUpdateTest, EditingAProfileWithASavedPasswordKeepsItWhenLeftBlank) {
-    ASSERT_TRUE(store->set_password(models::profile_password_entry("mud", "hero"), "old"));
+    ASSERT_TRUE(
+        store->set_password(records::record_files::profile_password_entry("mud", "hero"), "old"));
     settle(modal, send(EditProfile{"hero"}));
     EXPECT_EQ(modal.profile.action, ProfileCrudAction{CrudEdit{"hero"}});
     EXPECT_TRUE(modal.profile.has_saved_password);
@@ -111,7 +112,8 @@ TEST_F(ProfileUpdateTest, EditingAProfileWithASavedPasswordKeepsItWhenLeftBlank)
 }
 
 TEST_F(ProfileUpdateTest, ClearingTheSavedPasswordMakesSubmitAskForOne) {
-    ASSERT_TRUE(store->set_password(models::profile_password_entry("mud", "hero"), "old"));
+    ASSERT_TRUE(
+        store->set_password(records::record_files::profile_password_entry("mud", "hero"), "old"));
     settle(modal, send(EditProfile{"hero"}));
     settle(modal, send(ClearStoredPassword{}));
     EXPECT_FALSE(modal.profile.has_saved_password);

@@ -38,7 +38,7 @@ TEST_F(ServerTasks, CreateMakesTheFolderItsSubfoldersAndServerJson) {
          {"profiles", "aliases", "hotkeys", "triggers", "modules", "maps", "logs"}) {
         EXPECT_TRUE(fs::is_directory(created->dir / sub)) << sub;
     }
-    EXPECT_EQ(tarvex_core::session::config::read_server_config_file(created->dir / "server.json"),
+    EXPECT_EQ(tarvex_records::server_config::read_server_config_file(created->dir / "server.json"),
               kConfig);
 }
 
