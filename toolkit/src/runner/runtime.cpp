@@ -326,6 +326,8 @@ private:
         }
     }
 
+    void perform(task::Send& send, const task::Action&) { send.deliver(send.sending); }
+
     void perform(task::Delay& delay, const task::Action&) {
         QTimer::singleShot(delay.delay, this, [this, message = std::move(delay.message)]() mutable {
             send(std::move(message));

@@ -42,4 +42,13 @@ Action map_action(Action action, const element::MapFunction& map) {
     return action;
 }
 
+void run_sends(const std::vector<Action>& actions) {
+    for (const Action& action : actions) {
+        const auto* send = std::get_if<Send>(&action.operation);
+        if (!send) continue;
+        std::any sending = send->sending;
+        send->deliver(sending);
+    }
+}
+
 } // namespace tarvex_toolkit::task

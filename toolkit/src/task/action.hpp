@@ -4,6 +4,7 @@
 #include "window/settings.hpp"
 #include "window/window_id.hpp"
 
+#include <any>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -34,6 +35,16 @@ struct Perform {
 struct Delay {
     std::chrono::milliseconds delay{0};
     AnyMessage message{};
+};
+
+/// Items handed to a channel on the GUI thread when the runtime reaches the action: after the
+/// task's earlier actions and before the next message, so they go in the order of the updates
+/// that made them, which work on a pool would not keep.
+struct Send {
+    /// A `Sending<Sender, Item>` (see `task/send.hpp`): the channel and what goes into it.
+    std::any sending{};
+    /// Hands over the items of `sending` in order.
+    std::function<void(std::any&)> deliver;
 };
 
 /// Widget operations by explicit id, in the action's window; they run after the next view is
@@ -108,9 +119,9 @@ struct QueryScale {
 /// Ends the application.
 struct Exit {};
 
-using Operation = std::variant<Done, Perform, Delay, Focus, FocusNext, FocusPrevious, SelectAll,
-                               SelectRange, QueryFocused, OpenWindow, CloseWindow, GainFocus,
-                               DragMove, DragResize, Minimize, Maximize, ToggleMaximize,
+using Operation = std::variant<Done, Perform, Delay, Send, Focus, FocusNext, FocusPrevious,
+                               SelectAll, SelectRange, QueryFocused, OpenWindow, CloseWindow,
+                               GainFocus, DragMove, DragResize, Minimize, Maximize, ToggleMaximize,
                                QueryMaximized, QueryPosition, QuerySize, QueryScale, Exit>;
 
 /// One thing a task asks the runtime to do, with a name tests can check.
@@ -123,5 +134,9 @@ struct Action {
 
 /// `action` with every message it can produce passed through `map`.
 Action map_action(Action action, const element::MapFunction& map);
+
+/// Hands over the items of every `send_to` among `actions`, in order, on this thread; for tests,
+/// whose tasks have no runtime to run them. The actions keep their items.
+void run_sends(const std::vector<Action>& actions);
 
 } // namespace tarvex_toolkit::task

@@ -84,11 +84,13 @@ public:
         return std::any_cast<M>(perform->work());
     }
 
-    /// Runs every `perform` on this thread and hands each message to `deliver`: the works'
-    /// results in order, then the messages of `done` actions; for tests and benchmarks.
+    /// Runs every `send_to`, then every `perform` on this thread and hands each message to
+    /// `deliver`: the works' results in order, then the messages of `done` actions; for tests
+    /// and benchmarks. Sends go first, as the runtime makes them before any work is done.
     template <typename F>
     requires std::invocable<F&, M>
     void run_now(F&& deliver) const {
+        run_sends(actions_);
         for (std::size_t index = 0; index < actions_.size(); ++index) {
             if (auto message = run_work(index)) deliver(std::move(*message));
         }
@@ -118,6 +120,14 @@ public:
 
     const std::vector<Action>& actions() const { return actions_; }
     std::string name() const { return Task<int>(actions_).name(); }
+    std::vector<std::string> names() const { return Task<int>(actions_).names(); }
+    /// Adds the actions of `other` after this command's.
+    Command& append(Command other) {
+        for (Action& action : other.actions_) {
+            actions_.push_back(std::move(action));
+        }
+        return *this;
+    }
     Command in_window(WindowId id) && {
         for (Action& action : actions_) {
             if (!action.window) action.window = id;

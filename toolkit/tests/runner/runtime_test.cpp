@@ -4,6 +4,7 @@
 #include "element/element.hpp"
 #include "runner/application.hpp"
 #include "runner/window_host.hpp"
+#include "task/send.hpp"
 #include "window/operations.hpp"
 
 #include <QApplication>
@@ -57,8 +58,12 @@ struct CloseWindow {
     WindowId id;
 };
 struct Quit {};
-using RuntimeMessage = std::variant<Opened, OpenAnother, Clicked, ShowPassword, Computed, Compute,
-                                    Tick, StartTicking, Streamed, Listen, Heard, CloseWindow, Quit>;
+struct SendNumbers {
+    std::vector<int> numbers;
+};
+using RuntimeMessage =
+    std::variant<Opened, OpenAnother, Clicked, ShowPassword, Computed, Compute, Tick, StartTicking,
+                 Streamed, Listen, Heard, CloseWindow, Quit, SendNumbers>;
 
 struct State {
     std::vector<WindowId> windows;
@@ -81,6 +86,8 @@ task::Task<RuntimeMessage> open_window() {
 
 // A stream of numbers from a channel whose sender the test keeps.
 std::optional<tarvex_platform::channel::MpscReceiver<int>> g_stream_receiver;
+// Where `SendNumbers` sends, a channel whose receiver the test keeps.
+std::optional<tarvex_platform::channel::UnboundedSender<int>> g_numbers_sender;
 
 task::Task<RuntimeMessage> update(State& state, RuntimeMessage message) {
     return std::visit(
@@ -115,6 +122,9 @@ task::Task<RuntimeMessage> update(State& state, RuntimeMessage message) {
                 return window::close(m.id);
             } else if constexpr (std::is_same_v<T, Quit>) {
                 return task::exit();
+            } else if constexpr (std::is_same_v<T, SendNumbers>) {
+                return task::send_to("send-numbers", *g_numbers_sender, std::move(m.numbers),
+                                     [] {});
             }
             return {};
         },
@@ -264,6 +274,20 @@ TEST_F(RuntimeTest, WorkOnThePoolComesBackAsAMessage) {
     send(Compute{});
     ASSERT_TRUE(wait_for([&] { return state().computed.size() == 2; }));
     EXPECT_EQ(state().computed, (std::vector<int>{42, 42}));
+}
+
+TEST_F(RuntimeTest, SendsReachTheChannelBeforeTheNextMessageInTheOrderOfTheUpdates) {
+    auto [sender, receiver] = tarvex_platform::channel::make_unbounded<int>();
+    g_numbers_sender.emplace(std::move(sender));
+    runner_.runtime().send(RuntimeMessage(SendNumbers{{1, 2}}));
+    runner_.runtime().send(RuntimeMessage(SendNumbers{{3}}));
+    runner_.runtime().process_now();
+    g_numbers_sender.reset();
+    std::vector<int> received;
+    while (auto number = receiver.try_receive()) {
+        received.push_back(*number);
+    }
+    EXPECT_EQ(received, (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(RuntimeTest, SubscriptionsStartAndStopWithTheState) {

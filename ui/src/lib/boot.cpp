@@ -9,7 +9,7 @@
 #include "record_files/credential_entries.hpp"
 #include "record_files/home_dir.hpp"
 #include "session/runtime/script_engine/program_engine.hpp"
-#include "session_store/local_map_migration.hpp"
+#include "sessions/local_map_migration.hpp"
 #include "sessions/open_session.hpp"
 #include "settings/account.hpp"
 #include "settings/settings.hpp"
@@ -104,7 +104,7 @@ app_boot(BootOptions options,
     for (const auto& [area, pref] : state.area_prefs) {
         if (pref.disabled) state.disabled_areas.insert(area);
     }
-    if (home) session_store::migrate_local_map_store(*home);
+    if (home) sessions::migrate_local_map_store(*home);
 
     // The migration may have changed nothing the settings hold, but boot reads the cloud
     // address afresh in case the file changed while it ran.

@@ -3,6 +3,7 @@
 #include "automations/isolate_token.hpp"
 #include "lib/open_web_link.hpp"
 #include "logging/log.hpp"
+#include "task/send.hpp"
 #include "text/ascii.hpp"
 #include "url/web_link.hpp"
 
@@ -18,10 +19,18 @@ using Task = tarvex_toolkit::task::Task<SessionMessage>;
 
 constexpr logging::Target kLog{"tarvex_ui::session_store"};
 
-void send(const LinkContext& context, runtime::RuntimeAction action) {
-    if (!context.runtime || !context.runtime->send(std::move(action))) {
-        logging::error(kLog, "Failed to send link action to session runtime: {}", "channel closed");
+void log_send_failure() {
+    logging::error(kLog, "Failed to send link action to session runtime: {}", "channel closed");
+}
+
+Task send_to_runtime(const LinkContext& context, runtime::RuntimeAction action) {
+    if (!context.runtime) {
+        log_send_failure();
+        return {};
     }
+    return tarvex_toolkit::task::send_to("send-link-action", *context.runtime,
+                                         std::vector<runtime::RuntimeAction>{std::move(action)},
+                                         log_send_failure);
 }
 
 std::string bare_host(const url::WebLink& link) {
@@ -46,13 +55,15 @@ Task send_link_action(const LinkContext& context, const TerminalLinkClick& click
     using tarvex_core::session::LinkTarget;
     const LinkTarget::Variant& target = click.link.value;
     if (const auto* command = std::get_if<LinkTarget::ScriptCommand>(&target)) {
-        send(context, runtime::action::CommandInput{.text = command->command,
-                                                    .link_isolate = command->isolate});
-    } else if (const auto* command = std::get_if<LinkTarget::ServerCommand>(&target)) {
+        return send_to_runtime(context,
+                               runtime::action::CommandInput{.text = command->command,
+                                                             .link_isolate = command->isolate});
+    }
+    if (const auto* command = std::get_if<LinkTarget::ServerCommand>(&target)) {
         if (context.server_config.trust_all_links) {
-            send(context, runtime::action::CommandInput{.text = command->command,
-                                                        .link_isolate = command->isolate});
-            return {};
+            return send_to_runtime(context,
+                                   runtime::action::CommandInput{.text = command->command,
+                                                                 .link_isolate = command->isolate});
         }
         context.pending_consent = LinkConsent{.prompt_text = command->command.str(),
                                               .host = std::nullopt,
@@ -87,26 +98,27 @@ Task send_link_action(const LinkContext& context, const TerminalLinkClick& click
             logging::error(kLog, "Refused callback link with a malformed isolate token");
             return {};
         }
-        send(context, runtime::action::LinkClicked{.isolate = token->isolate,
-                                                   .token_number = token->instance,
-                                                   .callback_id = callback->callback_id,
-                                                   .session_id = callback->session_id,
-                                                   .shift = click.shift,
-                                                   .ctrl = click.ctrl,
-                                                   .alt = click.alt});
+        return send_to_runtime(context,
+                               runtime::action::LinkClicked{.isolate = token->isolate,
+                                                            .token_number = token->instance,
+                                                            .callback_id = callback->callback_id,
+                                                            .session_id = callback->session_id,
+                                                            .shift = click.shift,
+                                                            .ctrl = click.ctrl,
+                                                            .alt = click.alt});
     }
     return {};
 }
 
-void grant_link_trust(tarvex_records::server_config::ServerConfig& config, bool trust_all,
-                      const std::optional<std::string>& host) {
-    if (trust_all) config.trust_all_links = true;
-    if (!host) return;
+void grant_link_trust(tarvex_records::server_config::ServerConfig& config,
+                      const LinkTrustGrant& grant) {
+    if (grant.all) config.trust_all_links = true;
+    if (!grant.host) return;
     const bool listed =
         std::ranges::any_of(config.trusted_link_hosts, [&](const std::string& entry) {
-            return tarvex_platform::text::equals_ignoring_ascii_case(entry, *host);
+            return tarvex_platform::text::equals_ignoring_ascii_case(entry, *grant.host);
         });
-    if (!listed) config.trusted_link_hosts.push_back(*host);
+    if (!listed) config.trusted_link_hosts.push_back(*grant.host);
 }
 
 Task open_in_browser(std::string_view address) {

@@ -27,7 +27,8 @@ struct LinkContext {
 /// server's command or web link goes ahead only when the server's links are trusted, else
 /// it waits in `pending_consent` (replacing any earlier prompt). A web link that the URL
 /// parser refuses, or that is not http or https, is dropped with an error in the log. The
-/// task opens a trusted web link (see `open_in_browser`); for every other click it is none.
+/// task opens a trusted web link (see `open_in_browser`) or sends what goes to the runtime
+/// (logging a closed channel when it runs); for every other click it is none.
 [[nodiscard]] tarvex_toolkit::task::Task<SessionMessage>
 send_link_action(const LinkContext& context, const TerminalLinkClick& click);
 
@@ -35,10 +36,18 @@ send_link_action(const LinkContext& context, const TerminalLinkClick& click);
 /// brackets; none when the address does not parse as an http or https link.
 [[nodiscard]] std::optional<std::string> link_trust_host(std::string_view address);
 
-/// Adds the user's grants to `config`: all links, and `host` unless an entry equal to it
+/// What the user agreed to trust from a server's links.
+struct LinkTrustGrant {
+    /// Every link of the server.
+    bool all = false;
+    /// Links to this host; none for no host.
+    std::optional<std::string> host;
+};
+
+/// Adds the user's grants to `config`: all links, and the host unless an entry equal to it
 /// ignoring ASCII case is already listed.
-void grant_link_trust(tarvex_records::server_config::ServerConfig& config, bool trust_all,
-                      const std::optional<std::string>& host);
+void grant_link_trust(tarvex_records::server_config::ServerConfig& config,
+                      const LinkTrustGrant& grant);
 
 /// A task that opens the checked form of `address` in the default browser, its outcome
 /// coming back as `LinkOpened`; none, with an error in the log, for a refused address.

@@ -1,6 +1,5 @@
 #include "sessions/open_session.hpp"
 
-#include "storage/local_store.hpp"
 #include "extension/widget_ops.hpp"
 #include "extension/widgets_extension.hpp"
 #include "logging/log.hpp"
@@ -9,6 +8,7 @@
 #include "server_config/profile.hpp"
 #include "sessions/session_maps.hpp"
 #include "sessions/session_stream.hpp"
+#include "storage/local_store.hpp"
 #include "text/ascii.hpp"
 
 #include <cstdlib>
@@ -75,14 +75,14 @@ std::shared_ptr<SessionServices> shared_session_services() {
 }
 
 PreparedSession prepare_session(std::optional<fs::path> home, std::string server,
-                                std::string profile, bool connect) {
+                                std::string profile, SessionStart start) {
     PreparedSession prepared{.server = std::move(server),
                              .profile = std::move(profile),
                              .caption = {},
                              .server_config = {},
                              .map_cache_dir = {},
                              .home = std::move(home),
-                             .connect = connect};
+                             .start = start};
     if (const std::optional<fs::path>& home = prepared.home) {
         if (auto loaded =
                 records::server_config::profile_load(*home, prepared.server, prepared.profile)) {
@@ -184,7 +184,7 @@ OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
     data.widget_root = std::move(widget_root);
     data.input = components::session_input::make_session_input(input_id_of(id), main_buffer);
     data.server_config = std::make_shared<config::ServerConfig>(std::move(prepared.server_config));
-    data.wants_connection = prepared.connect;
+    data.wants_connection = prepared.start == SessionStart::Connect;
 
     std::string focus_id = data.input.input_id;
     // A record left under a reused id is replaced without a close: its runtime is long gone.

@@ -15,6 +15,9 @@
 
 namespace tarvex_ui::sessions {
 
+/// Whether a session connects once its runtime is ready, or opens its server offline.
+enum class SessionStart { Connect, Offline };
+
 /// What opening a session reads from disk, read off the GUI thread before it opens.
 struct PreparedSession {
     std::string server;
@@ -33,8 +36,8 @@ struct PreparedSession {
     std::set<tarvex_records::settings::AreaId> hidden_areas;
     /// The home folder the session works below; none when the program has none.
     std::optional<std::filesystem::path> home;
-    /// The user asked to connect rather than to open the server offline.
-    bool connect = false;
+    /// Whether the user asked to connect or to open the server offline.
+    SessionStart start = SessionStart::Offline;
 };
 
 /// Reads the profile's caption, the server's configuration and the map scopes, and makes the
@@ -43,7 +46,7 @@ struct PreparedSession {
 /// of the old cache layout are removed. Blocking: run it off the GUI thread.
 [[nodiscard]] PreparedSession prepare_session(std::optional<std::filesystem::path> home,
                                               std::string server, std::string profile,
-                                              bool connect);
+                                              SessionStart start);
 
 /// What every main window opens sessions with; one instance shared by all of them.
 struct SessionServices {
@@ -87,7 +90,7 @@ struct OpenedSession {
 /// Adds the session's record: an empty main buffer sized by the scrollback setting, an
 /// empty input line, the session's mapper (its sync with the cloud started) and the
 /// parameters whose subscription starts the session's runtime. Reads no file. The record asks for a
-/// connection when `prepared.connect` is set; it is made once the runtime is ready.
+/// connection when `prepared.start` asks for one; it is made once the runtime is ready.
 [[nodiscard]] OpenedSession open_session(SessionOpening app, PreparedSession prepared);
 
 } // namespace tarvex_ui::sessions

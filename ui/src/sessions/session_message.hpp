@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/session_input/session_input.hpp"
+#include "extension/widget_message.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "session/runtime/session_event.hpp"
 #include "settings/settings.hpp"
@@ -37,6 +38,10 @@ struct PageKeyPressed {
 };
 struct SettingsChanged {
     tarvex_records::settings::Settings settings;
+};
+/// A message of a widget the session's scripts mounted over one of its panes.
+struct ScriptWidget {
+    tarvex_widgets::extension::WidgetMessage message;
 };
 /// A click on a link in one of the session's terminals.
 struct LinkClicked {
@@ -85,6 +90,6 @@ using SessionMessage = std::variant<
     session_message::ConsentAccept, session_message::ConsentCancel, session_message::ExpireNotice,
     session_message::DismissNotice, session_message::AutomationsLoaded,
     session_message::ConnectPrepared, session_message::TrustPersisted, session_message::LinkClicked,
-    session_message::PageKeyPressed, session_message::LinkOpened>;
+    session_message::PageKeyPressed, session_message::LinkOpened, session_message::ScriptWidget>;
 
 } // namespace tarvex_ui::sessions

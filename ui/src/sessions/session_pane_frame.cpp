@@ -70,7 +70,7 @@ Element<SessionMessage> other_pane_body(const lib::SessionRecord& record, PaneId
                                         const lib::Appearance& appearance) {
     Element<SessionMessage> body;
     if (const PaneBuffer* entry = pane_entry(record, pane)) {
-        body = pane_widget_layer(record, pane, false);
+        body = pane_widget_layer(record, pane, LayerPane::Other);
         if (entry->buffer) {
             body = element::stack<SessionMessage>(
                 {session_terminal_view(record, appearance,

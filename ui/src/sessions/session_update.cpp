@@ -6,10 +6,12 @@
 #include "record_files/home_dir.hpp"
 #include "server_config/automation_loading.hpp"
 #include "server_config/profile.hpp"
-#include "session_store/hotkey_bindings.hpp"
 #include "sessions/link_actions.hpp"
+#include "sessions/pane_widget_layer.hpp"
 #include "settings/script_settings.hpp"
+#include "task/send.hpp"
 #include "variant/overloaded.hpp"
+#include "widgets/hotkey_input/hotkey_bindings.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -25,6 +27,7 @@ namespace records = tarvex_records;
 namespace task = tarvex_toolkit::task;
 namespace tb = terminal_buffer;
 namespace sm = session_message;
+using components::session_input::PasswordMode;
 using runtime::BufferUpdateKind;
 using runtime::RuntimeAction;
 using Task = task::Task<SessionMessage>;
@@ -56,9 +59,9 @@ void apply_output(SessionData& data, const std::vector<runtime::BufferUpdate>& b
 Task on_ready(lib::SessionRecord& record, RuntimeSender sender) {
     SessionData& data = record.data;
     logging::info(kLog, "Loading automations for server: {}", record.server_name.view());
-    if (!sender.send(runtime_settings(settings_of(data)))) {
-        logging::error(kLog, "Failed to send settings to runtime: {}", "channel closed");
-    }
+    Task sends = task::send_to(
+        "send-settings", sender, std::vector<RuntimeAction>{runtime_settings(settings_of(data))},
+        [] { logging::error(kLog, "Failed to send settings to runtime: {}", "channel closed"); });
     record.runtime_tx = std::move(sender);
     data.automations_pending = true;
     const std::uint64_t generation = ++data.ready_generation;
@@ -66,9 +69,10 @@ Task on_ready(lib::SessionRecord& record, RuntimeSender sender) {
     if (!home) {
         logging::error(kLog, "Failed to load automations for server {}: {}",
                        record.server_name.view(), home.error().short_text());
-        return task::done(SessionMessage(sm::AutomationsLoaded{generation, {}}));
+        sends.append(task::done(SessionMessage(sm::AutomationsLoaded{generation, {}})));
+        return sends;
     }
-    return task::perform(
+    sends.append(task::perform(
         "load-server-automations",
         [home = *home, server = record.server_name.str()] {
             std::vector<RuntimeAction> actions;
@@ -79,27 +83,30 @@ Task on_ready(lib::SessionRecord& record, RuntimeSender sender) {
         },
         [generation](std::vector<RuntimeAction> actions) {
             return SessionMessage(sm::AutomationsLoaded{generation, std::move(actions)});
-        });
+        }));
+    return sends;
 }
 
 Task on_automations(lib::SessionRecord& record, sm::AutomationsLoaded loaded) {
     SessionData& data = record.data;
     // A reload since the read started: its own read is under way.
     if (loaded.generation != data.ready_generation || !record.runtime_tx) return {};
-    for (RuntimeAction& action : loaded.actions) {
-        if (!record.runtime_tx->send(std::move(action))) {
+    Task sends =
+        task::send_to("send-automations", *record.runtime_tx, std::move(loaded.actions), [] {
             logging::error(kLog, "Failed to send automation to runtime: {}", "channel closed");
-        }
-    }
+        });
     data.automations_pending = false;
-    components::session_input::send_queued_input(data.input, record.id, *record.runtime_tx);
+    sends.append(
+        components::session_input::send_queued_input(data.input, record.id, *record.runtime_tx));
     if (data.wants_connection && !data.connected) {
-        return task::done(SessionMessage(sm::Connect{}));
+        sends.append(task::done(SessionMessage(sm::Connect{})));
+        return sends;
     }
     if (loaded.generation == 1 && !data.wants_connection) {
-        session_send_runtime_message(record, runtime::action::Echo{SharedText(kOfflineEcho)});
+        sends.append(
+            session_send_runtime_message(record, runtime::action::Echo{SharedText(kOfflineEcho)}));
     }
-    return {};
+    return sends;
 }
 
 Task on_pane_opened(SessionData& data, const runtime::PaneEntry& pane) {
@@ -134,16 +141,17 @@ Task on_runtime(lib::SessionRecord& record, runtime::SessionEvent event) {
             [&](runtime::event::Connected) {
                 data.connected = true;
                 data.ever_connected = true;
-                components::session_input::set_password_mode(data.input, false);
+                components::session_input::set_password_mode(data.input, PasswordMode::Off);
                 return Task{};
             },
             [&](runtime::event::Disconnected) {
                 data.connected = false;
-                components::session_input::set_password_mode(data.input, false);
+                components::session_input::set_password_mode(data.input, PasswordMode::Off);
                 return Task{};
             },
             [&](runtime::event::PasswordModeChanged mode) {
-                components::session_input::set_password_mode(data.input, mode.on);
+                components::session_input::set_password_mode(
+                    data.input, mode.on ? PasswordMode::On : PasswordMode::Off);
                 return Task{};
             },
             [&](runtime::event::OutputBatch& batch) {
@@ -151,16 +159,16 @@ Task on_runtime(lib::SessionRecord& record, runtime::SessionEvent event) {
                 return Task{};
             },
             [&](runtime::event::HotkeysCleared) {
-                session_store::clear_hotkeys(*data.input.hotkeys);
+                widgets::hotkey_input::clear_hotkeys(*data.input.hotkeys);
                 return Task{};
             },
             [&](runtime::event::HotkeyAdded& added) {
-                session_store::register_hotkey(*data.input.hotkeys, added.hotkey_id,
-                                               added.definition);
+                widgets::hotkey_input::register_hotkey(*data.input.hotkeys, added.hotkey_id,
+                                                       added.definition);
                 return Task{};
             },
             [&](runtime::event::HotkeyRemoved removed) {
-                session_store::remove_hotkey(*data.input.hotkeys, removed.hotkey_id);
+                widgets::hotkey_input::remove_hotkey(*data.input.hotkeys, removed.hotkey_id);
                 return Task{};
             },
             [&](runtime::event::LineEdited& edited) {
@@ -185,7 +193,10 @@ Task on_runtime(lib::SessionRecord& record, runtime::SessionEvent event) {
                 return Task{};
             },
             // Map events are the application's; a store change only asks for a redraw.
-            [&](auto&) { return Task{}; },
+            [](runtime::event::MapAreaUsed&) { return Task{}; },
+            [](runtime::event::MapRescueOffer&) { return Task{}; },
+            [](runtime::event::MapAreaNotice&) { return Task{}; },
+            [](runtime::event::StoreChanged) { return Task{}; },
         },
         event);
 }
@@ -242,15 +253,16 @@ Task on_focus_input(const lib::SessionRecord& record) {
     return task::focus(record.data.input.input_id);
 }
 
-void on_settings(lib::SessionRecord& record, records::settings::Settings settings) {
+Task on_settings(lib::SessionRecord& record, records::settings::Settings settings) {
     SessionData& data = record.data;
     const std::uint64_t limit = tb::scrollback_row_limit(settings.scrollback_length);
     if (data.main_buffer) tb::set_limit(*data.main_buffer, limit);
     for (auto& [id, pane] : data.panes) {
         if (pane.buffer) tb::set_limit(*pane.buffer, limit);
     }
-    session_send_runtime_message(record, runtime_settings(settings));
+    Task send = session_send_runtime_message(record, runtime_settings(settings));
     data.settings = std::make_shared<const records::settings::Settings>(std::move(settings));
+    return send;
 }
 
 Task on_consent_accept(lib::SessionRecord& record) {
@@ -260,10 +272,11 @@ Task on_consent_accept(lib::SessionRecord& record) {
     data.pending_consent->reset();
     Task persist;
     if (consent.trust_host || consent.trust_all) {
-        const std::optional<std::string> host =
-            consent.trust_host ? consent.host : std::optional<std::string>();
+        const LinkTrustGrant grant{.all = consent.trust_all,
+                                   .host = consent.trust_host ? consent.host
+                                                              : std::optional<std::string>()};
         // The grant holds for the session at once, written or not.
-        grant_link_trust(*data.server_config, consent.trust_all, host);
+        grant_link_trust(*data.server_config, grant);
         if (auto home = home_of(data); !home) {
             logging::error(kLog, "Failed to persist link-trust grants for '{}': {}",
                            record.server_name.view(), home.error().short_text());
@@ -271,11 +284,11 @@ Task on_consent_accept(lib::SessionRecord& record) {
             persist = task::perform(
                 "persist-link-trust",
                 [home = *home, server = record.server_name.str(), fallback = *data.server_config,
-                 trust_all = consent.trust_all, host]() -> std::optional<std::string> {
+                 grant]() -> std::optional<std::string> {
                     // Start from the file, so other changes to it are kept.
                     auto entry = config::load_server_config(home, server);
                     config::ServerConfig updated = entry ? entry->config : fallback;
-                    grant_link_trust(updated, trust_all, host);
+                    grant_link_trust(updated, grant);
                     auto written = config::update_server_config(home, server, updated);
                     if (!written) return written.error().full_text();
                     return std::nullopt;
@@ -289,9 +302,9 @@ Task on_consent_accept(lib::SessionRecord& record) {
         return task::batch<SessionMessage>({std::move(persist), open_in_browser(url->url.view())});
     }
     if (const auto* command = std::get_if<LinkTarget::ServerCommand>(&consent.action.value)) {
-        session_send_runtime_message(
+        persist.append(session_send_runtime_message(
             record, runtime::action::CommandInput{.text = command->command,
-                                                  .link_isolate = command->isolate});
+                                                  .link_isolate = command->isolate}));
     }
     return persist;
 }
@@ -341,16 +354,18 @@ runtime::action::SettingsChanged runtime_settings(const records::settings::Setti
     };
 }
 
-void session_send_runtime_message(const lib::SessionRecord& record, RuntimeAction action) {
+task::Command session_send_runtime_message(const lib::SessionRecord& record, RuntimeAction action) {
     if (!record.runtime_tx) {
         logging::warn(kLog, "Session {}: dropping runtime action: session runtime not ready",
                       record.id);
-        return;
+        return {};
     }
-    if (!record.runtime_tx->send(std::move(action))) {
-        logging::error(kLog, "Session {}: failed to send action to session runtime: {}", record.id,
-                       "channel closed");
-    }
+    return task::send_to(std::string(kSendRuntimeActionTask), *record.runtime_tx,
+                         std::vector<RuntimeAction>{std::move(action)}, [session = record.id] {
+                             logging::error(
+                                 kLog, "Session {}: failed to send action to session runtime: {}",
+                                 session, "channel closed");
+                         });
 }
 
 Task session_update(lib::SessionRecord& record, SessionMessage message) {
@@ -373,22 +388,23 @@ Task session_update(lib::SessionRecord& record, SessionMessage message) {
             [&](sm::Runtime& runtime_event) {
                 return on_runtime(record, std::move(runtime_event.event));
             },
-            [&](sm::Reload) {
-                session_store::clear_hotkeys(*data.input.hotkeys);
-                if (record.runtime_tx) (void)record.runtime_tx->send(runtime::action::Reload{});
-                return Task{};
+            [&](sm::Reload) -> Task {
+                widgets::hotkey_input::clear_hotkeys(*data.input.hotkeys);
+                if (!record.runtime_tx) return {};
+                // A runtime gone already has nothing left to reload.
+                return task::send_to("send-reload", *record.runtime_tx,
+                                     std::vector<RuntimeAction>{runtime::action::Reload{}}, [] {});
             },
             [&](sm::Connect) {
                 // The next connection starts echoing until its server says otherwise.
-                components::session_input::set_password_mode(data.input, false);
+                components::session_input::set_password_mode(data.input, PasswordMode::Off);
                 return on_connect(record);
             },
             [&](sm::Disconnect) {
                 logging::info(kLog, "Disconnecting from server");
                 data.wants_connection = false;
-                components::session_input::set_password_mode(data.input, false);
-                session_send_runtime_message(record, runtime::action::Disconnect{});
-                return Task{};
+                components::session_input::set_password_mode(data.input, PasswordMode::Off);
+                return Task(session_send_runtime_message(record, runtime::action::Disconnect{}));
             },
             [&](sm::FocusInput) { return on_focus_input(record); },
             [&](sm::PageKeyPressed pressed) {
@@ -396,8 +412,7 @@ Task session_update(lib::SessionRecord& record, SessionMessage message) {
                 return Task{};
             },
             [&](sm::SettingsChanged& changed) {
-                on_settings(record, std::move(changed.settings));
-                return Task{};
+                return on_settings(record, std::move(changed.settings));
             },
             [&](sm::ConsentTrustHost choice) {
                 if (data.pending_consent->has_value())
@@ -433,8 +448,7 @@ Task session_update(lib::SessionRecord& record, SessionMessage message) {
                     logging::error(kLog, "Failed to load connection config: {}", prepared.error);
                     return Task{};
                 }
-                session_send_runtime_message(record, std::move(*prepared.connect));
-                return Task{};
+                return Task(session_send_runtime_message(record, std::move(*prepared.connect)));
             },
             [&](sm::LinkClicked& clicked) {
                 return send_link_action(LinkContext{.session = record.id,
@@ -442,6 +456,9 @@ Task session_update(lib::SessionRecord& record, SessionMessage message) {
                                                     .pending_consent = *data.pending_consent,
                                                     .runtime = record.runtime_tx},
                                         clicked.click);
+            },
+            [&](sm::ScriptWidget& widget) {
+                return handle_widget_message(record, std::move(widget.message));
             },
             [&](sm::LinkOpened& opened) {
                 if (opened.error) {

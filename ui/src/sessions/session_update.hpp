@@ -13,14 +13,19 @@ inline constexpr std::string_view kOfflineEcho = "Opened offline. Press Connect 
 /// Applies one message to the session's record and returns the work to run for it, whose
 /// messages are for the same session. Never fails: what goes wrong is logged and the record
 /// stays usable. File, keyring and settings work runs in the returned tasks, off the GUI
-/// thread; settings come from the record's copy of the application's settings.
+/// thread, and what goes to the runtime is sent by them; settings come from the record's copy
+/// of the application's settings.
 [[nodiscard]] tarvex_toolkit::task::Task<SessionMessage> session_update(lib::SessionRecord& record,
                                                                         SessionMessage message);
 
-/// Sends `action` to the session's runtime; dropped with a warning while the runtime is not
-/// ready, with an error once its channel is closed.
-void session_send_runtime_message(const lib::SessionRecord& record,
-                                  tarvex_core::session::runtime::RuntimeAction action);
+/// The name of the tasks that send one action to a session's runtime.
+inline constexpr std::string_view kSendRuntimeActionTask = "send-runtime-action";
+
+/// The task that sends `action` to the session's runtime; none, with a warning, while the
+/// runtime is not ready. A closed channel is logged as an error when the task runs.
+[[nodiscard]] tarvex_toolkit::task::Command
+session_send_runtime_message(const lib::SessionRecord& record,
+                             tarvex_core::session::runtime::RuntimeAction action);
 
 /// The runtime's form of the settings that scripts and the dispatcher read, the script
 /// settings carrying the effective palette (theme plus tweaks) as colour texts.

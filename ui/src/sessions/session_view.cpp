@@ -49,7 +49,7 @@ Element<Message> input_line(const SessionData& data, const lib::Appearance& appe
     widgets::hotkey_input::HotkeyMatchingInput<Message> matching(std::move(text),
                                                                  data.input.hotkeys);
     matching
-        .on_hotkey([](session_store::HotkeyId id) {
+        .on_hotkey([](widgets::hotkey_input::HotkeyId id) {
             return input_message(input::input_message::HotkeyPressed{id});
         })
         .bind(Key::named("ArrowUp"), input_message(input::input_message::HistoryPrevious{}))
@@ -215,7 +215,7 @@ Element<Message> session_content_view(const lib::SessionRecord& record,
             .on_release(sm::FocusInput{});
     Element<Message> main_pane = element::stack<Message>(
         {std::move(body),
-         pane_widget_layer(record, tarvex_core::session::runtime::kMainPaneId, true)});
+         pane_widget_layer(record, tarvex_core::session::runtime::kMainPaneId, LayerPane::Main)});
     Element<Message> content =
         element::column<Message>({std::move(main_pane), input_line(data, appearance)}).spacing(10);
     if (data.notice) {

@@ -358,7 +358,9 @@ TEST(AppUpdate, ARuntimeReadyEventGivesTheSessionItsRuntimeAndReloadsReachIt) {
     add_session(state, 3, "ice");
     auto [sender, receiver] =
         tarvex_platform::channel::make_unbounded<tarvex_core::session::runtime::RuntimeAction>();
-    (void)app_update(state, message::Session{runtime_event::RuntimeReady{sender}, 3});
+    // What the session sends goes out when the runtime runs the update's task.
+    tarvex_toolkit::task::run_sends(
+        app_update(state, message::Session{runtime_event::RuntimeReady{sender}, 3}).actions());
     ASSERT_TRUE(state.sessions.at(3).runtime_tx.has_value());
 
     state.automations_windows.emplace(window_id(5),

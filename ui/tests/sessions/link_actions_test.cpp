@@ -3,6 +3,7 @@
 #include "automations/isolate_token.hpp"
 #include "channel/unbounded.hpp"
 #include "support/log_lines.hpp"
+#include "task/send.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -47,14 +48,16 @@ struct Clicks {
         (void)testing::take_log_lines();
     }
 
-    // The names of the tasks the click returns.
+    // The names of the tasks the click returns; their sends are run, as the runtime would.
     std::vector<std::string> click(LinkTarget target, bool shift = false) {
-        return send_link_action(LinkContext{.session = 2,
-                                            .server_config = config,
-                                            .pending_consent = consent,
-                                            .runtime = runtime},
-                                TerminalLinkClick{.link = std::move(target), .shift = shift})
-            .names();
+        const auto task =
+            send_link_action(LinkContext{.session = 2,
+                                         .server_config = config,
+                                         .pending_consent = consent,
+                                         .runtime = runtime},
+                             TerminalLinkClick{.link = std::move(target), .shift = shift});
+        tarvex_toolkit::task::run_sends(task.actions());
+        return task.names();
     }
     std::vector<runtime::RuntimeAction> sent() {
         std::vector<runtime::RuntimeAction> actions;
@@ -128,9 +131,10 @@ TEST(SendLinkAction, TrustedWebLinksComeBackAsTheTaskThatOpensThem) {
     EXPECT_FALSE(clicks.consent.has_value());
     EXPECT_TRUE(clicks.sent().empty());
 
-    // Untrusted links and commands start nothing from the click itself.
+    // Untrusted links start nothing from the click itself, and commands only their send.
     EXPECT_TRUE(clicks.click(LinkTarget::Url{SharedText("https://other.example/")}).empty());
-    EXPECT_TRUE(clicks.click(LinkTarget::ScriptCommand{SharedText("kill rat")}).empty());
+    EXPECT_THAT(clicks.click(LinkTarget::ScriptCommand{SharedText("kill rat")}),
+                ElementsAre("send-link-action"));
 }
 
 TEST(SendLinkAction, CallbacksGoToThisRuntimeWithTheLinksSessionAndModifiers) {
@@ -151,10 +155,20 @@ TEST(SendLinkAction, CallbacksGoToThisRuntimeWithTheLinksSessionAndModifiers) {
     EXPECT_FALSE(clicked.ctrl);
 }
 
-TEST(SendLinkAction, AClosedRuntimeChannelIsLogged) {
+TEST(SendLinkAction, AClosedRuntimeChannelIsLoggedWhenTheSendRuns) {
     Clicks clicks;
     clicks.received = channel::make_unbounded<runtime::RuntimeAction>().second;
-    clicks.click(LinkTarget::ScriptCommand{SharedText("kill rat")});
+    const auto task = send_link_action(LinkContext{.session = 2,
+                                                   .server_config = clicks.config,
+                                                   .pending_consent = clicks.consent,
+                                                   .runtime = clicks.runtime},
+                                       {.link = LinkTarget::ScriptCommand{SharedText("kill rat")}});
+    const auto sent =
+        tarvex_toolkit::task::sent_items<RuntimeSender, runtime::RuntimeAction>(task.actions());
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(command_of(sent[0]), "kill rat");
+    EXPECT_TRUE(testing::take_log_lines().empty());
+    tarvex_toolkit::task::run_sends(task.actions());
     EXPECT_THAT(testing::take_log_lines(),
                 ElementsAre("ERROR tarvex_ui::session_store: Failed to send link action to "
                             "session runtime: channel closed"));
@@ -163,9 +177,9 @@ TEST(SendLinkAction, AClosedRuntimeChannelIsLogged) {
 TEST(GrantLinkTrust, AddsAHostOnceIgnoringCase) {
     ServerConfig config{
         .host = "h", .port = 1, .trusted_link_hosts = {"Wiki.Example"}, .trust_all_links = false};
-    grant_link_trust(config, false, "wiki.example");
-    grant_link_trust(config, false, "maps.example");
-    grant_link_trust(config, true, std::nullopt);
+    grant_link_trust(config, {.all = false, .host = "wiki.example"});
+    grant_link_trust(config, {.all = false, .host = "maps.example"});
+    grant_link_trust(config, {.all = true, .host = std::nullopt});
     EXPECT_THAT(config.trusted_link_hosts, ElementsAre("Wiki.Example", "maps.example"));
     EXPECT_TRUE(config.trust_all_links);
 }

@@ -102,7 +102,9 @@ protected:
 
     std::size_t mounted() { return record().data.widget_root->snapshot()->widgets.size(); }
 
-    element::Element<SessionMessage> layer() { return pane_widget_layer(record(), 0, true); }
+    element::Element<SessionMessage> layer() {
+        return pane_widget_layer(record(), 0, LayerPane::Main);
+    }
 
     // Presses the button labelled `label` in the main pane's widget layer.
     void press(std::string_view label) {
@@ -132,7 +134,7 @@ protected:
 };
 
 TEST_F(PackageWidgetsTest, AReloadUnmountsOnlyTheWidgetsOfPackagesItNoLongerLoads) {
-    open(true);
+    open(SessionStart::Connect);
     ASSERT_TRUE(run_until([&] { return mounted() == 3 && record().runtime_tx; }))
         << ::testing::PrintToString(main_rows());
     EXPECT_THAT(element::texts(layer()), UnorderedElementsAre("user", "boxed", "gone"));
@@ -196,7 +198,7 @@ TEST_F(PackageWidgetsTest, AReloadKeepsTheWidgetOfAPackageTheScriptsImportOnDema
     local_package(server, "later", R"({"version": "1.0.0"})", mount_once("late", "later", ""));
     write_text(server / "modules" / "later.js",
                "setTimeout(() => { import('tarvex://local/later'); }, 300);\n");
-    open(true);
+    open(SessionStart::Connect);
     ASSERT_TRUE(run_until([&] { return mounted() == 4 && record().runtime_tx; }))
         << ::testing::PrintToString(main_rows());
 

@@ -6,6 +6,7 @@
 #include "element/inspect.hpp"
 #include "extension/element.hpp"
 #include "reconcile/reconciler.hpp"
+#include "sessions/session_update.hpp"
 #include "support/log_lines.hpp"
 
 #include <QCoreApplication>
@@ -69,8 +70,13 @@ struct Session {
 
     tarvex_widgets::widget::WidgetRoot& root() { return *record.data.widget_root; }
 
-    std::vector<std::string> texts(PaneId pane, bool main) {
-        return element::texts(pane_widget_layer(record, pane, main));
+    // Updates the session with `message` and runs its sends, as the runtime would.
+    void apply(SessionMessage message) {
+        tarvex_toolkit::task::run_sends(session_update(record, std::move(message)).actions());
+    }
+
+    std::vector<std::string> texts(PaneId pane, LayerPane layer) {
+        return element::texts(pane_widget_layer(record, pane, layer));
     }
 };
 
@@ -82,14 +88,15 @@ TEST(PaneWidgetLayer, ShowsEnabledWidgetsOfThePaneInRegistryOrder) {
     session.root().upsert(WidgetKey{"a", "off"}, button("a-off"), std::nullopt);
     session.root().set_enabled(WidgetKey{"a", "off"}, false);
 
-    EXPECT_THAT(session.texts(0, true), ElementsAre("a-zeta", "b-hud"));
-    EXPECT_THAT(session.texts(3, false), ElementsAre("a-side"));
-    EXPECT_TRUE(session.texts(5, false).empty());
+    EXPECT_THAT(session.texts(0, LayerPane::Main), ElementsAre("a-zeta", "b-hud"));
+    EXPECT_THAT(session.texts(3, LayerPane::Other), ElementsAre("a-side"));
+    EXPECT_TRUE(session.texts(5, LayerPane::Other).empty());
     session.root().set_enabled(WidgetKey{"a", "off"}, true);
-    EXPECT_THAT(session.texts(0, true), ElementsAre("a-off", "a-zeta", "b-hud"));
+    EXPECT_THAT(session.texts(0, LayerPane::Main), ElementsAre("a-off", "a-zeta", "b-hud"));
 
     // A record without a registry, or a pane without widgets, has an empty column.
-    const element::Element<SessionMessage> empty = pane_widget_layer(lib::SessionRecord{}, 0, true);
+    const element::Element<SessionMessage> empty =
+        pane_widget_layer(lib::SessionRecord{}, 0, LayerPane::Main);
     EXPECT_EQ(empty.shared_node()->kind(), element::Kind::Column);
     EXPECT_TRUE(empty.shared_node()->children.empty());
 }
@@ -107,7 +114,7 @@ TEST(PaneWidgetLayer, EachWidgetGetsThePanesRoomNotTheFirstWidgetsBox) {
     QWidget host;
     host.resize(640, 480);
     tarvex_toolkit::reconcile::Reconciler reconciler(host, [](element::AnyMessage) {});
-    reconciler.reconcile(pane_widget_layer(session.record, 0, true).shared_node());
+    reconciler.reconcile(pane_widget_layer(session.record, 0, LayerPane::Main).shared_node());
     host.show();
     QCoreApplication::processEvents();
     const tarvex_toolkit::controls::TextView* below = nullptr;
@@ -126,19 +133,24 @@ TEST(PaneWidgetLayer, PressesReachTheRuntimeAsCallsIntoTheMintingIsolate) {
     session.root().upsert(WidgetKey{"a", "hud"}, button("go", 9), std::nullopt);
 
     // No runtime yet: the press is dropped with the session store's warning.
-    const auto unready = pane_widget_layer(session.record, 0, true);
+    const auto unready = pane_widget_layer(session.record, 0, LayerPane::Main);
     const auto pressed = press(unready);
     ASSERT_TRUE(pressed);
-    EXPECT_TRUE(std::holds_alternative<session_message::Redraw>(*pressed));
+    EXPECT_TRUE(std::holds_alternative<session_message::ScriptWidget>(*pressed));
+    // The view only names the press; the update carries it out.
+    EXPECT_TRUE(testing::take_log_lines().empty());
+    session.apply(*pressed);
     EXPECT_THAT(testing::take_log_lines(),
                 ElementsAre(HasSubstr("Session 4: dropping runtime action: session runtime "
                                       "not ready")));
     EXPECT_FALSE(session.runtime_rx.try_receive());
 
     session.record.runtime_tx = session.runtime_tx;
-    const auto layer = pane_widget_layer(session.record, 0, true);
+    const auto layer = pane_widget_layer(session.record, 0, LayerPane::Main);
     const auto message = press(layer);
     ASSERT_TRUE(message);
+    EXPECT_FALSE(session.runtime_rx.try_receive());
+    session.apply(*message);
     auto sent = session.runtime_rx.try_receive();
     ASSERT_TRUE(sent);
     const auto* call = runtime::action_if<runtime::action::CallScriptFunction>(*sent);
@@ -157,24 +169,23 @@ TEST(PaneWidgetLayer, EditsChangeTheEditorAndCallOnChangeOnlyForEdits) {
     session.record.runtime_tx = session.runtime_tx;
     auto& editors = *session.record.data.widget_registries.editors;
     editors["k"] = std::make_shared<tarvex_toolkit::editor::Content>("ab");
-    const WidgetMessageRoute route{.session = 4,
-                                   .runtime_tx = session.runtime_tx,
-                                   .registries = session.record.data.widget_registries};
     auto on_change = std::make_shared<const ScriptCallback>(2, nullptr);
     auto edit = [&](tarvex_toolkit::editor::Action action, std::string key = "k") {
-        return handle_widget_message(
-            route, WidgetMessage{WidgetMessage::EditorAction{std::move(key), std::string(kToken),
-                                                             std::move(action), on_change}});
+        tarvex_toolkit::task::run_sends(
+            handle_widget_message(session.record, WidgetMessage{WidgetMessage::EditorAction{
+                                                      std::move(key), std::string(kToken),
+                                                      std::move(action), on_change}})
+                .actions());
     };
-    (void)edit(tarvex_toolkit::editor::Move{tarvex_toolkit::editor::Motion::DocumentEnd});
+    edit(tarvex_toolkit::editor::Move{tarvex_toolkit::editor::Motion::DocumentEnd});
     EXPECT_FALSE(session.runtime_rx.try_receive());
-    (void)edit(tarvex_toolkit::editor::Insert{"c"});
+    edit(tarvex_toolkit::editor::Insert{"c"});
     auto sent = session.runtime_rx.try_receive();
     ASSERT_TRUE(sent);
     const auto* call = runtime::action_if<runtime::action::CallScriptFunction>(*sent);
     ASSERT_NE(call, nullptr);
     EXPECT_THAT(*call->args, ElementsAre("abc"));
-    (void)edit(tarvex_toolkit::editor::Insert{"z"}, "gone");
+    edit(tarvex_toolkit::editor::Insert{"z"}, "gone");
     EXPECT_FALSE(session.runtime_rx.try_receive());
     EXPECT_EQ(editors.at("k")->text(), "abc");
 }
@@ -183,7 +194,17 @@ TEST(PaneWidgetLayer, DefaultMarkdownLinksTakeTheTerminalLinkRoad) {
     using tarvex_core::session::LinkTarget;
     using tarvex_records::automations::IsolateId;
     using tarvex_records::terminal_text::SharedText;
-    const WidgetMessageRoute route{.session = 4};
+    lib::SessionRecord record;
+    record.id = 4;
+    // The link click a widget link comes back as, if any.
+    const auto clicked = [&](WidgetMessage::DefaultLink link) {
+        std::optional<session_message::LinkClicked> click;
+        for (SessionMessage& message :
+             handle_widget_message(record, WidgetMessage{std::move(link)}).ready_messages()) {
+            if (auto* found = std::get_if<session_message::LinkClicked>(&message)) click = *found;
+        }
+        return click;
+    };
     const IsolateId package{
         IsolateId::Package{SharedText("ann"), SharedText("util"), SharedText("1.0.0")}};
     const std::string token = tarvex_records::automations::isolate_token_text({3, package});
@@ -198,23 +219,18 @@ TEST(PaneWidgetLayer, DefaultMarkdownLinksTakeTheTerminalLinkRoad) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.link.url);
-        const SessionMessage message = handle_widget_message(route, WidgetMessage{c.link});
-        const auto* clicked = std::get_if<session_message::LinkClicked>(&message);
-        ASSERT_NE(clicked, nullptr);
-        EXPECT_EQ(clicked->click.link.value.index(), c.kind);
+        const auto click = clicked(c.link);
+        ASSERT_TRUE(click.has_value());
+        EXPECT_EQ(click->click.link.value.index(), c.kind);
         // A command goes as the widget's package's own, checked against its grant when sent.
-        if (const auto* command =
-                std::get_if<LinkTarget::ScriptCommand>(&clicked->click.link.value))
+        if (const auto* command = std::get_if<LinkTarget::ScriptCommand>(&click->click.link.value))
             EXPECT_EQ(command->isolate, package);
         // One whose label hides it waits for the user's consent and then goes as the same.
-        if (const auto* command =
-                std::get_if<LinkTarget::ServerCommand>(&clicked->click.link.value))
+        if (const auto* command = std::get_if<LinkTarget::ServerCommand>(&click->click.link.value))
             EXPECT_EQ(command->isolate, package);
     }
     // A token that names no isolate sends nothing.
-    const SessionMessage forged = handle_widget_message(
-        route, WidgetMessage{WidgetMessage::DefaultLink{"go north", false, "not a token"}});
-    EXPECT_FALSE(std::holds_alternative<session_message::LinkClicked>(forged));
+    EXPECT_FALSE(clicked(WidgetMessage::DefaultLink{"go north", false, "not a token"}));
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "sessions/session_maps.hpp"
 
-#include "storage/area_file.hpp"
-#include "storage/local_store.hpp"
 #include "map_service/map_service.hpp"
 #include "mapper/mapper.hpp"
 #include "session_stream_fixture.hpp"
+#include "storage/area_file.hpp"
+#include "storage/local_store.hpp"
 #include "testing/http_server.hpp"
 
 #include <gmock/gmock.h>
@@ -48,9 +48,9 @@ protected:
         const auto store = maps::storage::local_store_dir(home_.path(), "ice");
         ASSERT_TRUE(store.has_value());
         const auto folder = maps::storage::local_areas_dir(*store);
-        ASSERT_TRUE(
-            maps::storage::write_area_file(area, folder, maps::storage::local_area_file(*store, area.area.id))
-                .has_value());
+        ASSERT_TRUE(maps::storage::write_area_file(
+                        area, folder, maps::storage::local_area_file(*store, area.area.id))
+                        .has_value());
     }
     void use_cloud(std::optional<tarvex_cloud::cloud_api::CloudCredential> credential) {
         api_base_url_ = http_.url("/");
@@ -75,7 +75,7 @@ protected:
 TEST_F(SessionMapsTest, AnAreaInTheServersLocalStoreIsLoadedAndCounted) {
     const map::AreaWithDetails area = area_doc(1, "Midgaard");
     store_locally(area);
-    open(false);
+    open(SessionStart::Offline);
     ASSERT_TRUE(run_until([&] { return main_rows().size() >= 3; }))
         << ::testing::PrintToString(main_rows());
     EXPECT_TRUE(shows("Loading maps...")) << ::testing::PrintToString(main_rows());
@@ -84,7 +84,7 @@ TEST_F(SessionMapsTest, AnAreaInTheServersLocalStoreIsLoadedAndCounted) {
 }
 
 TEST_F(SessionMapsTest, WithoutMapsTheSessionSaysThereAreNone) {
-    open(false);
+    open(SessionStart::Offline);
     ASSERT_TRUE(run_until([&] { return shows("No maps to load."); }))
         << ::testing::PrintToString(main_rows());
     EXPECT_TRUE(shows("Loading maps..."));
@@ -95,7 +95,7 @@ TEST_F(SessionMapsTest, ASignedInSessionSyncsCloudAreasAndClosingEndsTheSync) {
     const map::AreaWithDetails cloud = area_doc(2, "Shared keep");
     service_.put(cloud);
     use_cloud(kSignedIn);
-    open(false);
+    open(SessionStart::Offline);
     ASSERT_TRUE(run_until([&] { return holds(cloud) && service_.count("GET /sync") >= 1; }));
     ASSERT_TRUE(run_until([&] { return record().runtime_tx.has_value(); }))
         << ::testing::PrintToString(main_rows());
@@ -126,7 +126,7 @@ TEST_F(SessionMapsTest, SigningInWakesEverySessionsMapper) {
     const map::AreaWithDetails cloud = area_doc(3, "Tower");
     service_.put(cloud);
     use_cloud(std::nullopt);
-    open(false);
+    open(SessionStart::Offline);
     ASSERT_TRUE(run_until([&] { return shows("No maps to load."); }));
     EXPECT_EQ(service_.count("GET /sync"), 0) << "signed out, nothing is sent";
 

@@ -61,14 +61,14 @@ protected:
         (void)tarvex_core::session::registry::runtime_thread_list_drain_and_join();
     }
 
-    void open(bool connect) {
+    void open(SessionStart start) {
         OpenedSession opened = open_session(SessionOpening{.sessions = sessions_,
                                                            .next_session_id = next_id_,
                                                            .settings = nullptr,
                                                            .credentials = nullptr,
                                                            .api_base_url = api_base_url_,
                                                            .cloud_credential = cloud_credential_},
-                                            prepare_session(home_.path(), "ice", "Ayla", connect));
+                                            prepare_session(home_.path(), "ice", "Ayla", start));
         id_ = opened.id;
         auto recipes = record().stream(id_).recipes();
         auto output = std::find_if(recipes.begin(), recipes.end(), [](const auto& recipe) {

@@ -24,7 +24,7 @@ using testing_support::kWait;
 class SessionStreamTest : public testing_support::SessionStreamFixture {};
 
 TEST_F(SessionStreamTest, ALoadingRowFirstThenServerLinesAndTypedCommandsReachTheServer) {
-    open(true);
+    open(SessionStart::Connect);
     EXPECT_EQ(id_, 41U);
     EXPECT_EQ(next_id_, 42U);
     EXPECT_EQ(record().data.params->profile_caption, "Ayla the Bold");
@@ -55,7 +55,7 @@ TEST_F(SessionStreamTest, ALoadingRowFirstThenServerLinesAndTypedCommandsReachTh
 }
 
 TEST_F(SessionStreamTest, ClosedBeforeItsRuntimeIsReadyTheRuntimeStillEnds) {
-    open(true);
+    open(SessionStart::Connect);
     // Run the stream without applying its events: the record never learns the runtime's sender
     // (and so never asks it to connect).
     ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] {
@@ -72,7 +72,8 @@ TEST_F(SessionStreamTest, ClosedBeforeItsRuntimeIsReadyTheRuntimeStillEnds) {
 TEST(SessionOpening, AServerWithoutAReadableConfigOpensOnPortOneAndSaysWhy) {
     const tarvex_testing::TempDir home;
     (void)testing::take_log_lines();
-    const PreparedSession prepared = prepare_session(home.path(), "nowhere", "Ayla", false);
+    const PreparedSession prepared =
+        prepare_session(home.path(), "nowhere", "Ayla", SessionStart::Offline);
     EXPECT_EQ(prepared.server_config.host, "");
     EXPECT_EQ(prepared.server_config.port, 1);
     EXPECT_THAT(testing::take_log_lines(),
@@ -97,7 +98,7 @@ TEST_F(SessionStreamTest, ThePaneAndTheLogShowEachLineOnceInOrder) {
     for (const std::string_view piece : {"Hel", "lo wor", "ld\r\n"})
         server_.send(piece);
     server_.send("tabs:\tcol1\tcol2\r\n");
-    open(true);
+    open(SessionStart::Connect);
     ASSERT_TRUE(run_until([&] { return events_ >= 1; }));
     for (const std::string_view command : {"look", "m"}) {
         const std::string prompt =
@@ -146,7 +147,7 @@ TEST_F(SessionStreamTest, ThePaneAndTheLogShowEachLineOnceInOrder) {
 }
 
 TEST_F(SessionStreamTest, OpenedOfflineTheSessionSaysSoOnceAndConnectsOnlyWhenAsked) {
-    open(false);
+    open(SessionStart::Offline);
     ASSERT_TRUE(run_until([&] {
         auto rows = main_rows();
         return std::find(rows.begin(), rows.end(), kOfflineEcho) != rows.end();

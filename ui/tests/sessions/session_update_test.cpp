@@ -8,6 +8,7 @@
 #include "sessions/link_actions.hpp"
 #include "sessions/session_view.hpp"
 #include "support/log_lines.hpp"
+#include "task/send.hpp"
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -244,11 +245,86 @@ TEST(SessionUpdateSend, ActionsBeforeReadyAndAfterTheRuntimeEndedAreDroppedWithA
     session.ready();
     session.runtime_rx = channel::make_unbounded<RuntimeAction>().second;
     (void)testing::take_log_lines();
-    session_send_runtime_message(session.record, runtime::action::Disconnect{});
+    tarvex_toolkit::task::run_sends(
+        session_send_runtime_message(session.record, runtime::action::Disconnect{}).actions());
     EXPECT_THAT(testing::take_log_lines(),
                 ElementsAre("ERROR tarvex_ui::session_store: Session 5: failed to send action to "
                             "session runtime: channel closed"));
     EXPECT_TRUE(session.record.runtime_tx.has_value());
+}
+
+// What an update sends to the runtime, in order, read off its task without running it.
+std::vector<RuntimeAction> sent_by(const tarvex_toolkit::task::Task<SessionMessage>& task) {
+    return tarvex_toolkit::task::sent_items<RuntimeSender, RuntimeAction>(task.actions());
+}
+
+TEST(SessionUpdateSend, EachUpdateReturnsTheTaskThatSendsExactlyItsActions) {
+    const auto kind = [](const RuntimeAction& action) { return action.index(); };
+    const auto kinds = [&](const std::vector<RuntimeAction>& actions) {
+        std::vector<std::size_t> found;
+        for (const RuntimeAction& action : actions)
+            found.push_back(kind(action));
+        return found;
+    };
+    const auto of = [](auto action) { return RuntimeAction(std::move(action)).index(); };
+    struct Case {
+        const char* name;
+        SessionMessage message;
+        std::vector<std::size_t> sent;
+    };
+    const Case cases[] = {
+        {"disconnect", sm::Disconnect{}, {of(runtime::action::Disconnect{})}},
+        {"reload", sm::Reload{}, {of(runtime::action::Reload{})}},
+        {"settings", sm::SettingsChanged{}, {of(runtime::action::SettingsChanged{})}},
+        {"connection read",
+         sm::ConnectPrepared{runtime::action::Connect{}, {}},
+         {of(runtime::action::Connect{})}},
+        {"a typed command",
+         sm::Input{components::session_input::input_message::Submit{}},
+         {of(runtime::action::CommandInput{})}},
+        {"automations of the latest ready report",
+         sm::AutomationsLoaded{1, {runtime::action::Reload{}, runtime::action::Disconnect{}}},
+         {of(runtime::action::Reload{}), of(runtime::action::Disconnect{}),
+          of(runtime::action::Echo{})}},
+        {"automations of an older ready report",
+         sm::AutomationsLoaded{0, {runtime::action::Reload{}}},
+         {}},
+        {"a page key", sm::PageKeyPressed{sm::PageKey::Up}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session;
+        session.ready();
+        (void)session.sent();
+        (void)testing::take_log_lines();
+        const auto task = session_update(session.record, c.message);
+        EXPECT_EQ(kinds(sent_by(task)), c.sent);
+        // Nothing reaches the runtime until the task runs.
+        EXPECT_TRUE(session.sent().empty());
+        session.run(task);
+        EXPECT_EQ(kinds(session.sent()), c.sent);
+    }
+}
+
+TEST(SessionUpdateSend, SendsAtReadyToAClosedChannelAreLoggedWhenTheTaskRuns) {
+    Session session;
+    session.apply(sm::Input{components::session_input::input_message::TextChanged{"look"}});
+    session.apply(sm::Input{components::session_input::input_message::Submit{}});
+    session.runtime_rx = channel::make_unbounded<RuntimeAction>().second;
+    (void)testing::take_log_lines();
+    const auto ready = session_update(
+        session.record, sm::Runtime{runtime::event::RuntimeReady{session.runtime_tx}});
+    EXPECT_THAT(testing::take_log_lines(),
+                ElementsAre("INFO tarvex_ui::session_store: Loading automations for server: ice"));
+    session.run(ready);
+    EXPECT_THAT(
+        testing::take_log_lines(),
+        ElementsAre("ERROR tarvex_ui::session_store: Failed to send settings to runtime: channel "
+                    "closed",
+                    "ERROR tarvex_ui::components::session_input: failed to send input to session "
+                    "5: runtime channel closed",
+                    "ERROR tarvex_ui::session_store: Session 5: failed to send action to session "
+                    "runtime: channel closed"));
 }
 
 TEST(SessionUpdateHotkeys, TheRuntimesHotkeysBindTheirIdsForTheInputLine) {

@@ -2,10 +2,13 @@
 
 #include "components/session_input/completion.hpp"
 #include "logging/log.hpp"
+#include "task/send.hpp"
 #include "terminal_text/utf8_text.hpp"
 #include "variant/overloaded.hpp"
 
+#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace tarvex_ui::components::session_input {
 namespace {
@@ -18,25 +21,26 @@ using tarvex_toolkit::task::Command;
 
 constexpr logging::Target kLog{"tarvex_ui::components::session_input"};
 
-void send_now(SessionId session, const RuntimeSender& runtime, RuntimeAction sent) {
-    if (!runtime.send(std::move(sent))) {
-        logging::error(kLog, "failed to send input to session {}: runtime channel closed", session);
-    }
+Command send_input(SessionId session, const RuntimeSender& runtime,
+                   std::vector<RuntimeAction> sent) {
+    return tarvex_toolkit::task::send_to(
+        std::string(kSendInputTask), runtime, std::move(sent), [session] {
+            logging::error(kLog, "failed to send input to session {}: runtime channel closed",
+                           session);
+        });
 }
 
 /// Until the runtime is ready, what the user typed waits instead of being lost.
-void send_or_queue(SessionInput& input, const InputContext& context, RuntimeAction sent) {
-    if (context.runtime) {
-        send_now(context.session, *context.runtime, std::move(sent));
-        return;
-    }
+Command send_or_queue(SessionInput& input, const InputContext& context, RuntimeAction sent) {
+    if (context.runtime) return send_input(context.session, *context.runtime, {std::move(sent)});
     if (input.queued.size() >= kMaxQueuedActions) {
         logging::warn(kLog,
                       "dropping input for session {}: {} actions already wait for the runtime",
                       context.session, input.queued.size());
-        return;
+        return {};
     }
     input.queued.push_back(std::move(sent));
+    return {};
 }
 
 void clear_line(SessionInput& input) {
@@ -55,14 +59,15 @@ Command show_history_entry(SessionInput& input, std::size_t cursor) {
 Command submit(SessionInput& input, const InputContext& context) {
     if (!input.password_mode) history_push(input, input.input_text);
     tarvex_records::terminal_text::SharedText command(input.input_text);
-    Command task;
+    Command select;
     // A password left selected in the line would be shown in the clear once the mode ends.
     if (context.behavior == CommandInputBehavior::Clear || input.password_mode) {
         clear_line(input);
     } else {
-        task = tarvex_toolkit::task::select_all(input.input_id);
+        select = tarvex_toolkit::task::select_all(input.input_id);
     }
-    send_or_queue(input, context, action::CommandInput{std::move(command)});
+    Command task = send_or_queue(input, context, action::CommandInput{std::move(command)});
+    task.append(std::move(select));
     return task;
 }
 
@@ -120,7 +125,8 @@ SessionInput make_session_input(std::string input_id,
     return input;
 }
 
-void set_password_mode(SessionInput& input, bool on) {
+void set_password_mode(SessionInput& input, PasswordMode mode) {
+    const bool on = mode == PasswordMode::On;
     if (input.password_mode == on) return;
     input.password_mode = on;
     if (on) {
@@ -151,10 +157,9 @@ Command session_input_update(SessionInput& input, InputMessage message,
                               return {};
                           },
                           [&](message::Submit&) { return submit(input, context); },
-                          [&](message::HotkeyPressed& pressed) -> Command {
-                              send_or_queue(input, context,
-                                            action::HotkeyPressed{pressed.hotkey_id});
-                              return {};
+                          [&](message::HotkeyPressed& pressed) {
+                              return send_or_queue(input, context,
+                                                   action::HotkeyPressed{pressed.hotkey_id});
                           },
                           [&](message::HistoryPrevious&) { return history_previous(input); },
                           [&](message::HistoryNext&) { return history_next(input); },
@@ -169,11 +174,12 @@ Command session_input_update(SessionInput& input, InputMessage message,
                       message);
 }
 
-void send_queued_input(SessionInput& input, SessionId session, const RuntimeSender& runtime) {
-    while (!input.queued.empty()) {
-        send_now(session, runtime, std::move(input.queued.front()));
-        input.queued.pop_front();
-    }
+Command send_queued_input(SessionInput& input, SessionId session, const RuntimeSender& runtime) {
+    if (input.queued.empty()) return {};
+    std::vector<RuntimeAction> queued(std::make_move_iterator(input.queued.begin()),
+                                      std::make_move_iterator(input.queued.end()));
+    input.queued.clear();
+    return send_input(session, runtime, std::move(queued));
 }
 
 } // namespace tarvex_ui::components::session_input

@@ -2,10 +2,10 @@
 
 #include "session/runtime/runtime_action.hpp"
 #include "session/runtime/session_event.hpp"
-#include "session_store/hotkey_bindings.hpp"
 #include "settings/settings.hpp"
 #include "task/task.hpp"
 #include "terminal_buffer/terminal_buffer.hpp"
+#include "widgets/hotkey_input/hotkey_bindings.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <variant>
 
@@ -46,8 +47,8 @@ struct SessionInput {
     std::shared_ptr<terminal_buffer::TerminalBuffer> recent_lines{};
     /// Owned with the input line's text input of the last view, which matches key presses
     /// against it; changed only by the session's updates on the GUI thread.
-    std::shared_ptr<session_store::HotkeyMaps> hotkeys =
-        std::make_shared<session_store::HotkeyMaps>();
+    std::shared_ptr<widgets::hotkey_input::HotkeyMaps> hotkeys =
+        std::make_shared<widgets::hotkey_input::HotkeyMaps>();
     /// The id of the line's text input widget.
     std::string input_id{};
     /// The history entry shown while browsing it.
@@ -96,8 +97,11 @@ struct InputContext {
 make_session_input(std::string input_id,
                    std::shared_ptr<terminal_buffer::TerminalBuffer> recent_lines);
 
-/// Applies one message. Commands and hotkeys go to the runtime, or wait in `queued` while
-/// it is not ready. The result is none, or a selection on the line's text input.
+/// The name of the tasks that send the line's commands and hotkeys to the runtime.
+inline constexpr std::string_view kSendInputTask = "send-input";
+
+/// Applies one message. Commands and hotkeys go to the runtime in the returned task, or wait
+/// in `queued` while it is not ready; the task also selects on the line's text input.
 [[nodiscard]] tarvex_toolkit::task::Command
 session_input_update(SessionInput& input, InputMessage message, const InputContext& context);
 
@@ -105,11 +109,16 @@ session_input_update(SessionInput& input, InputMessage message, const InputConte
 /// oldest beyond the limit; a blank text is dropped. Ends history browsing.
 void history_push(SessionInput& input, std::string text);
 
+/// Whether the server echoes what is typed (`Off`) or asked for a password (`On`).
+enum class PasswordMode { Off, On };
+
 /// Enters or leaves password mode. Leaving it clears the line, so text typed while masked is
 /// never shown in the clear; entering it ends a completion and history browsing.
-void set_password_mode(SessionInput& input, bool on);
+void set_password_mode(SessionInput& input, PasswordMode mode);
 
-/// Sends the actions queued before the runtime was ready, in order.
-void send_queued_input(SessionInput& input, SessionId session, const RuntimeSender& runtime);
+/// The task that sends the actions queued before the runtime was ready, in order; they leave
+/// `queued`. A closed channel is logged when the task runs.
+[[nodiscard]] tarvex_toolkit::task::Command
+send_queued_input(SessionInput& input, SessionId session, const RuntimeSender& runtime);
 
 } // namespace tarvex_ui::components::session_input

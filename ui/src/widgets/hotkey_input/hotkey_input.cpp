@@ -97,8 +97,8 @@ ChordKey main_key(const canvas::KeyPressed& press, MainKeyForm form) {
 
 } // namespace
 
-std::string chord_text(std::span<const ChordKey> keys, bool listening) {
-    if (keys.empty()) return std::string(listening ? kListeningPrompt : kIdlePrompt);
+std::string chord_text(std::span<const ChordKey> keys, const HotkeyInputState& state) {
+    if (keys.empty()) return std::string(state.listening ? kListeningPrompt : kIdlePrompt);
     std::string text;
     for (const ChordKey& key : keys) {
         if (!text.empty()) text += " + ";

@@ -23,8 +23,8 @@ struct HotkeyInputState {
 };
 
 /// The label: the chord's keys joined by " + " ("Named(Control) + Code(KeyA)"), or a prompt
-/// when there are none.
-[[nodiscard]] std::string chord_text(std::span<const ChordKey> keys, bool listening);
+/// when there are none, which says whether the widget is listening.
+[[nodiscard]] std::string chord_text(std::span<const ChordKey> keys, const HotkeyInputState& state);
 
 /// How a main key is recorded.
 enum class MainKeyForm { Logical, Physical };
@@ -57,9 +57,8 @@ tarvex_toolkit::element::Element<M> hotkey_input(float height, std::vector<Chord
     canvas::Program<M, HotkeyInputState> program;
     program.draw = [keys, text_color](const HotkeyInputState& state, canvas::Frame& frame,
                                       element::Rectangle, std::optional<element::Point>) {
-        frame.fill_text({.content = chord_text(keys, state.listening),
-                         .position = {0, 0},
-                         .color = text_color});
+        frame.fill_text(
+            {.content = chord_text(keys, state), .position = {0, 0}, .color = text_color});
     };
     program.update = [on_change, form](HotkeyInputState& state, const canvas::Event& event,
                                        element::Rectangle bounds,
@@ -78,7 +77,7 @@ tarvex_toolkit::element::Element<M> hotkey_input(float height, std::vector<Chord
     };
     // The invisible label sizes the widget; the canvas on top draws the real one, which
     // depends on the listening state only the widget knows.
-    element::Text sizing = element::text(chord_text(keys, false));
+    element::Text sizing = element::text(chord_text(keys, HotkeyInputState{}));
     sizing.color(element::Color{0, 0, 0, 0}).height(element::fixed(height));
     return element::stack<M>(
         {element::Element<M>(sizing), element::Element<M>(canvas::canvas(std::move(program)))});

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "element/element.hpp"
-#include "session_store/hotkey_bindings.hpp"
+#include "widgets/hotkey_input/hotkey_bindings.hpp"
 
 #include <functional>
 #include <memory>
@@ -20,11 +20,11 @@ namespace tarvex_ui::widgets::hotkey_input {
 template <typename M> class HotkeyMatchingInput {
 public:
     HotkeyMatchingInput(tarvex_toolkit::element::TextInput<M> input,
-                        std::shared_ptr<const session_store::HotkeyMaps> hotkeys)
+                        std::shared_ptr<const HotkeyMaps> hotkeys)
         : input_(std::move(input)), hotkeys_(std::move(hotkeys)) {}
 
     /// The message for a matched hotkey id.
-    HotkeyMatchingInput& on_hotkey(std::function<M(session_store::HotkeyId)> f) {
+    HotkeyMatchingInput& on_hotkey(std::function<M(HotkeyId)> f) {
         on_hotkey_ = std::move(f);
         return *this;
     }
@@ -58,12 +58,11 @@ private:
     using Bindings = std::vector<std::pair<tarvex_toolkit::keyboard::Key, M>>;
 
     static std::optional<M> message_for(const tarvex_toolkit::event::KeyPressed& press,
-                                        const session_store::HotkeyMaps* hotkeys,
-                                        const std::function<M(session_store::HotkeyId)>& on_hotkey,
+                                        const HotkeyMaps* hotkeys,
+                                        const std::function<M(HotkeyId)>& on_hotkey,
                                         const Bindings& bindings) {
         if (hotkeys && on_hotkey) {
-            if (auto id = session_store::match_hotkey(*hotkeys, press.key, press.physical,
-                                                      press.modifiers)) {
+            if (auto id = match_hotkey(*hotkeys, press.key, press.physical, press.modifiers)) {
                 return on_hotkey(*id);
             }
         }
@@ -75,8 +74,8 @@ private:
     }
 
     tarvex_toolkit::element::TextInput<M> input_;
-    std::shared_ptr<const session_store::HotkeyMaps> hotkeys_;
-    std::function<M(session_store::HotkeyId)> on_hotkey_;
+    std::shared_ptr<const HotkeyMaps> hotkeys_;
+    std::function<M(HotkeyId)> on_hotkey_;
     Bindings bindings_;
 };
 

@@ -1,6 +1,6 @@
 #include "windows/tarvex_window/main_window.hpp"
 
-#include "components/modal/connect/update.hpp"
+#include "components/connect_dialog/update.hpp"
 #include "event/event.hpp"
 #include "lib/appearance.hpp"
 #include "logging/log.hpp"
@@ -62,10 +62,9 @@ connect::ConnectServices connect_services(const sessions::SessionServices& servi
                                                : tarvex_records::record_files::FallbackKey{}};
 }
 
-task::Task<Message> map_connect(connect::ConnectTask task) {
-    return std::move(task).map([](connect::ConnectMessage inner) {
-        return Message(ConnectDialogMessage{std::move(inner)});
-    });
+task::Task<Message> map_connect(connect::Task task) {
+    return std::move(task).map(
+        [](connect::Message inner) { return Message(ConnectDialogMessage{std::move(inner)}); });
 }
 
 task::Task<Message> map_session(task::Task<sessions::SessionMessage> task, lib::SessionId session) {
@@ -75,12 +74,13 @@ task::Task<Message> map_session(task::Task<sessions::SessionMessage> task, lib::
 }
 
 // Reading the profile and the server, and making the cache folder, stay off this thread.
-Update open_session(State& state, std::string server, std::string profile, bool connect) {
+Update open_session(State& state, std::string server, std::string profile,
+                    sessions::SessionStart start) {
     return with_task(task::perform(
         "prepare-session",
         [home = state.services->home, server = std::move(server), profile = std::move(profile),
-         connect]() mutable {
-            return sessions::prepare_session(home, std::move(server), std::move(profile), connect);
+         start]() mutable {
+            return sessions::prepare_session(home, std::move(server), std::move(profile), start);
         },
         [](sessions::PreparedSession prepared) {
             return Message(SessionPrepared{std::move(prepared)});
@@ -89,33 +89,34 @@ Update open_session(State& state, std::string server, std::string profile, bool 
 
 Update connect_dialog_done(State& state, ConnectOutcome outcome) {
     if (!outcome) return {};
-    return std::visit(tarvex_platform::variant::Overloaded{
-                          [&](connect::Close) {
-                              state.connect_dialog.reset();
-                              return Update{};
-                          },
-                          [&](connect::Connect& chosen) {
-                              logging::info(kLog, "Connect requested for {} on {}", chosen.profile,
-                                            chosen.server);
-                              return open_session(state, std::move(chosen.server),
-                                                  std::move(chosen.profile), true);
-                          },
-                          [&](connect::OpenOffline& chosen) {
-                              logging::info(kLog, "Open offline requested for {} on {}",
-                                            chosen.profile, chosen.server);
-                              return open_session(state, std::move(chosen.server),
-                                                  std::move(chosen.profile), false);
-                          },
-                      },
-                      *outcome);
+    return std::visit(
+        tarvex_platform::variant::Overloaded{
+            [&](connect::Close) {
+                state.connect_dialog.reset();
+                return Update{};
+            },
+            [&](connect::Connect& chosen) {
+                logging::info(kLog, "Connect requested for {} on {}", chosen.profile,
+                              chosen.server);
+                return open_session(state, std::move(chosen.server), std::move(chosen.profile),
+                                    sessions::SessionStart::Connect);
+            },
+            [&](connect::OpenOffline& chosen) {
+                logging::info(kLog, "Open offline requested for {} on {}", chosen.profile,
+                              chosen.server);
+                return open_session(state, std::move(chosen.server), std::move(chosen.profile),
+                                    sessions::SessionStart::Offline);
+            },
+        },
+        *outcome);
 }
 
-Update connect_dialog_message(State& state, connect::ConnectMessage message) {
+Update connect_dialog_message(State& state, connect::Message message) {
     if (!state.connect_dialog) return {};
-    connect::ConnectUpdate updated =
-        connect::connect_modal_update(*state.connect_dialog, std::move(message));
-    if (!updated.event) return with_task(map_connect(std::move(updated.task)));
-    return connect_dialog_done(state, std::move(updated.event));
+    connect::Update updated =
+        connect::connect_dialog_update(*state.connect_dialog, std::move(message));
+    if (!updated.request) return with_task(map_connect(std::move(updated.task)));
+    return connect_dialog_done(state, std::move(updated.request));
 }
 
 Update session_prepared(State& state, SessionPrepared prepared, lib::SessionStore& sessions) {
@@ -154,9 +155,8 @@ Update title_bar(State& state, TitleBarMessage pressed, const lib::SessionStore&
     };
     switch (pressed) {
     case TitleBarMessage::ConnectPressed: {
-        connect::ConnectOpening opening =
-            connect::connect_modal_open(connect_services(*state.services));
-        state.connect_dialog = std::move(opening.modal);
+        connect::Opening opening = connect::connect_dialog_open(connect_services(*state.services));
+        state.connect_dialog = std::move(opening.state);
         return with_task(map_connect(std::move(opening.task)));
     }
     case TitleBarMessage::SettingsPressed:

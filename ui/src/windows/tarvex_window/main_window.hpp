@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cloud_account/account.hpp"
-#include "components/modal/connect/connect_modal.hpp"
-#include "components/modal/connect/message.hpp"
+#include "components/connect_dialog/message.hpp"
+#include "components/connect_dialog/state.hpp"
 #include "element/element.hpp"
 #include "lib/session_records.hpp"
 #include "pane_grid/events.hpp"
@@ -32,7 +32,7 @@ using tarvex_toolkit::window::WindowId;
 /// The download page the update card and the out-of-date notice point to.
 inline constexpr std::string_view kDownloadPageUrl = "https://tarvex.app/download";
 
-namespace connect = components::modal::connect;
+namespace connect = components::connect_dialog;
 
 /// One main window: its own title bar, the session panes it shows and its connect dialog.
 struct State {
@@ -41,7 +41,7 @@ struct State {
     /// The columns of session panes, what the grid shows of them, the hidden panes, the menu
     /// mode and the active session.
     pane_layout::PaneLayout layout;
-    std::optional<connect::ConnectModal> connect_dialog;
+    std::optional<connect::State> connect_dialog;
     /// The pane grid area at the last layout, written by the view's layout callback (which
     /// may run after the view returned, so it holds the cell, not the state); every update
     /// copies it into the layout.
@@ -67,13 +67,13 @@ enum class TitleBarMessage : std::uint8_t {
 };
 
 /// How the connect dialog finished; none: it stays open.
-using ConnectOutcome = std::optional<connect::ConnectEvent>;
+using ConnectOutcome = std::optional<connect::Request>;
 
 struct TitleBar {
     TitleBarMessage message{};
 };
 struct ConnectDialogMessage {
-    connect::ConnectMessage message;
+    connect::Message message;
 };
 struct ConnectDialogDone {
     ConnectOutcome outcome;

@@ -1,4 +1,4 @@
-#include "components/modal/connect/view.hpp"
+#include "components/connect_dialog/view.hpp"
 #include "icons/icon_font.hpp"
 #include "lib/appearance.hpp"
 #include "lib/main_window_look.hpp"
@@ -173,7 +173,7 @@ Element<Message> overlay(std::string id, Element<Message> card, Message outside,
         .on_press(std::move(outside));
 }
 
-Element<Message> connect_dialog(const connect::ConnectModal& dialog, const Look& look) {
+Element<Message> connect_dialog(const connect::State& dialog, const Look& look) {
     auto header = element::container<Message>(element::text("Connect"))
                       .width(element::fill)
                       .height(Length::fixed(34))
@@ -181,7 +181,7 @@ Element<Message> connect_dialog(const connect::ConnectModal& dialog, const Look&
                       .align_y(Alignment::Center)
                       .style(look.notice);
     auto content = element::container<Message>(
-                       connect::connect_modal_view(dialog).map([](connect::ConnectMessage message) {
+                       connect::connect_dialog_view(dialog).map([](connect::Message message) {
                            return Message(ConnectDialogMessage{std::move(message)});
                        }))
                        .width(element::fill)

@@ -1,7 +1,10 @@
 #include "components/session_input/session_input.hpp"
 
 #include "channel/unbounded.hpp"
+#include "support/log_lines.hpp"
+#include "task/send.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +17,7 @@ namespace message = input_message;
 namespace action = tarvex_core::session::runtime::action;
 using tarvex_records::settings::CommandInputBehavior;
 using tarvex_toolkit::task::Command;
+using ::testing::ElementsAre;
 
 constexpr std::string_view kInputId = "session-3-input";
 
@@ -30,6 +34,25 @@ std::shared_ptr<terminal_buffer::TerminalBuffer> buffer_of(std::vector<std::stri
     return buffer;
 }
 
+/// Commands and hotkey ids, as "cmd:<text>" and "hotkey:<id>".
+std::vector<std::string> described(const std::vector<RuntimeAction>& actions) {
+    std::vector<std::string> seen;
+    for (const RuntimeAction& action : actions) {
+        if (const auto* command = std::get_if<action::CommandInput>(&action)) {
+            seen.push_back("cmd:" + std::string(command->text.view()));
+        } else if (const auto* hotkey = std::get_if<action::HotkeyPressed>(&action)) {
+            seen.push_back("hotkey:" + std::to_string(hotkey->hotkey_id));
+        }
+    }
+    return seen;
+}
+
+/// What `task` sends, as `described` shows it, without sending it.
+std::vector<std::string> sent_by(const Command& task) {
+    return described(
+        tarvex_toolkit::task::sent_items<RuntimeSender, RuntimeAction>(task.actions()));
+}
+
 /// A line, the runtime channel it sends into, and the context of an update.
 struct Line {
     explicit Line(std::vector<std::string> output = {}, bool ready = true)
@@ -37,10 +60,13 @@ struct Line {
         if (ready) runtime = channel.first;
     }
 
+    /// The update's task, its sends already run as the runtime would run them.
     Command send(InputMessage sent,
                  CommandInputBehavior behavior = CommandInputBehavior::SelectAllClearOnBlur) {
-        return session_input_update(input, std::move(sent),
-                                    {.session = 3, .runtime = runtime, .behavior = behavior});
+        Command task = session_input_update(
+            input, std::move(sent), {.session = 3, .runtime = runtime, .behavior = behavior});
+        tarvex_toolkit::task::run_sends(task.actions());
+        return task;
     }
     Command
     type_and_submit(std::string text,
@@ -48,17 +74,13 @@ struct Line {
         (void)send(message::TextChanged{std::move(text)});
         return send(message::Submit{}, behavior);
     }
-    /// The commands and hotkey ids the runtime received, as "cmd:<text>" and "hotkey:<id>".
+    /// The commands and hotkey ids the runtime received, as `described` shows them.
     std::vector<std::string> received() {
-        std::vector<std::string> seen;
+        std::vector<RuntimeAction> actions;
         while (auto next = channel.second.try_receive()) {
-            if (const auto* command = std::get_if<action::CommandInput>(&*next)) {
-                seen.push_back("cmd:" + std::string(command->text.view()));
-            } else if (const auto* hotkey = std::get_if<action::HotkeyPressed>(&*next)) {
-                seen.push_back("hotkey:" + std::to_string(hotkey->hotkey_id));
-            }
+            actions.push_back(std::move(*next));
         }
-        return seen;
+        return described(actions);
     }
 
     std::pair<RuntimeSender, tarvex_platform::channel::MpscReceiver<RuntimeAction>> channel =
@@ -79,27 +101,34 @@ TEST(SessionInputSubmit, SendsTheLineAndAppliesTheBehaviour) {
         std::string text;
         CommandInputBehavior behavior;
         std::string text_after;
-        std::string task;
+        std::vector<std::string> tasks;
         std::vector<std::string> history;
     };
+    const std::vector<std::string> send_and_select{"send-input", "select_all"};
+    const std::vector<std::string> send_only{"send-input"};
     const Case cases[] = {
-        {"select all", "look", CommandInputBehavior::SelectAll, "look", "select_all", {"look"}},
+        {"select all", "look", CommandInputBehavior::SelectAll, "look", send_and_select, {"look"}},
         {"select all, clear on blur",
          "look",
          CommandInputBehavior::SelectAllClearOnBlur,
          "look",
-         "select_all",
+         send_and_select,
          {"look"}},
-        {"clear", "look", CommandInputBehavior::Clear, "", "none", {"look"}},
-        {"empty line", "", CommandInputBehavior::Clear, "", "none", {}},
-        {"blank line", " \t", CommandInputBehavior::SelectAll, " \t", "select_all", {}},
-        {"untrimmed in history", " say hi ", CommandInputBehavior::Clear, "", "none", {" say hi "}},
+        {"clear", "look", CommandInputBehavior::Clear, "", send_only, {"look"}},
+        {"empty line", "", CommandInputBehavior::Clear, "", send_only, {}},
+        {"blank line", " \t", CommandInputBehavior::SelectAll, " \t", send_and_select, {}},
+        {"untrimmed in history",
+         " say hi ",
+         CommandInputBehavior::Clear,
+         "",
+         send_only,
+         {" say hi "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Line line;
         const Command task = line.type_and_submit(c.text, c.behavior);
-        EXPECT_EQ(task.name(), c.task);
+        EXPECT_EQ(task.names(), c.tasks);
         EXPECT_EQ(line.input.input_text, c.text_after);
         EXPECT_EQ(std::vector(line.input.history.begin(), line.input.history.end()), c.history);
         EXPECT_EQ(line.received(), std::vector{"cmd:" + c.text});
@@ -166,7 +195,7 @@ TEST(SessionInputRuntime, CommandsAndHotkeysWaitForTheRuntimeInOrder) {
     EXPECT_EQ(line.input.input_text, "");
     EXPECT_EQ(line.input.history.size(), 2u);
 
-    send_queued_input(line.input, 3, line.channel.first);
+    tarvex_toolkit::task::run_sends(send_queued_input(line.input, 3, line.channel.first).actions());
     line.runtime = line.channel.first;
     (void)line.send(message::HotkeyPressed{13});
     EXPECT_EQ(line.received(),
@@ -174,15 +203,38 @@ TEST(SessionInputRuntime, CommandsAndHotkeysWaitForTheRuntimeInOrder) {
     EXPECT_TRUE(line.input.queued.empty());
 }
 
+TEST(SessionInputRuntime, TheUpdateReturnsWhatItSendsAndAClosedChannelIsLoggedWhenItRuns) {
+    Line line({}, false);
+    (void)line.type_and_submit("north", CommandInputBehavior::Clear);
+    (void)line.send(message::HotkeyPressed{12});
+    const Command queued = send_queued_input(line.input, 3, line.channel.first);
+    EXPECT_TRUE(line.input.queued.empty());
+    const Command typed = session_input_update(line.input, message::HotkeyPressed{13},
+                                               {.session = 3, .runtime = line.channel.first});
+    EXPECT_EQ(sent_by(queued), (std::vector<std::string>{"cmd:north", "hotkey:12"}));
+    EXPECT_EQ(sent_by(typed), std::vector<std::string>{"hotkey:13"});
+    // Nothing went out before the tasks ran.
+    EXPECT_TRUE(line.received().empty());
+
+    line.channel.second = tarvex_platform::channel::make_unbounded<RuntimeAction>().second;
+    (void)testing::take_log_lines();
+    tarvex_toolkit::task::run_sends(queued.actions());
+    EXPECT_THAT(testing::take_log_lines(),
+                ElementsAre("ERROR tarvex_ui::components::session_input: failed to send input to "
+                            "session 3: runtime channel closed",
+                            "ERROR tarvex_ui::components::session_input: failed to send input to "
+                            "session 3: runtime channel closed"));
+}
+
 TEST(SessionInputRuntime, PasswordsStayOutOfHistoryAndCompletionAndLeaveTheLine) {
     Line line({"secret sesame"});
     (void)line.type_and_submit("north", CommandInputBehavior::Clear);
-    set_password_mode(line.input, true);
+    set_password_mode(line.input, PasswordMode::On);
     (void)line.send(message::TextChanged{"sesa"});
     EXPECT_EQ(line.send(message::Complete{}).name(), "none");
     EXPECT_EQ(line.input.input_text, "sesa");
     // Even a select-all behaviour clears a submitted password.
-    EXPECT_EQ(line.send(message::Submit{}, CommandInputBehavior::SelectAll).name(), "none");
+    EXPECT_EQ(line.send(message::Submit{}, CommandInputBehavior::SelectAll).name(), "send-input");
     EXPECT_EQ(line.input.input_text, "");
     EXPECT_EQ(std::vector(line.input.history.begin(), line.input.history.end()),
               std::vector<std::string>{"north"});
@@ -191,9 +243,9 @@ TEST(SessionInputRuntime, PasswordsStayOutOfHistoryAndCompletionAndLeaveTheLine)
 
 TEST(SessionInputRuntime, LeavingPasswordModeClearsWhatWasTypedMasked) {
     Line line({"secret"});
-    set_password_mode(line.input, true);
+    set_password_mode(line.input, PasswordMode::On);
     (void)line.send(message::TextChanged{"sesa"});
-    set_password_mode(line.input, false);
+    set_password_mode(line.input, PasswordMode::Off);
     EXPECT_FALSE(line.input.password_mode);
     EXPECT_EQ(line.input.input_text, "");
 
@@ -201,7 +253,7 @@ TEST(SessionInputRuntime, LeavingPasswordModeClearsWhatWasTypedMasked) {
     (void)line.send(message::TextChanged{"look se"});
     (void)line.send(message::Complete{});
     ASSERT_EQ(line.input.input_text, "look secret");
-    set_password_mode(line.input, true);
+    set_password_mode(line.input, PasswordMode::On);
     EXPECT_EQ(line.input.input_text, "look secret");
     EXPECT_FALSE(line.input.completion.has_value());
 }

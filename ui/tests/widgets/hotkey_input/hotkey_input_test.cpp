@@ -17,13 +17,15 @@ using tarvex_toolkit::keyboard::Modifiers;
 constexpr Rectangle kBounds{0, 0, 120, 34};
 
 TEST(HotkeyInputChordText, NamesEachKeyOrPrompts) {
-    EXPECT_EQ(chord_text({}, false), "click to record");
-    EXPECT_EQ(chord_text({}, true), "listening...");
+    const HotkeyInputState idle{.listening = false};
+    const HotkeyInputState listening{.listening = true};
+    EXPECT_EQ(chord_text({}, idle), "click to record");
+    EXPECT_EQ(chord_text({}, listening), "listening...");
     const std::vector<ChordKey> chord = {
         Key::named("Control"), Key::character("\"a\\\n"),
         PhysicalCode{"KeyA"},  NativeCode{NativeCode::Platform::Xkb, 38},
         NativeCode{},          Key{}};
-    EXPECT_EQ(chord_text(chord, true),
+    EXPECT_EQ(chord_text(chord, listening),
               "Named(Control) + Character(\"\\\"a\\\\\\n\") + Code(KeyA) + "
               "Unidentified(Xkb(38)) + Unidentified(Unidentified) + Unidentified");
 }
@@ -40,7 +42,8 @@ std::vector<std::string> run(HotkeyInputState& state, const std::vector<canvas::
             reports.push_back(outcome.capture ? "- (captured)" : "-");
             continue;
         }
-        std::string report = outcome.chord->empty() ? "[]" : chord_text(*outcome.chord, false);
+        std::string report =
+            outcome.chord->empty() ? "[]" : chord_text(*outcome.chord, HotkeyInputState{});
         reports.push_back(outcome.capture ? report + " (captured)" : report);
     }
     return reports;

@@ -16,7 +16,7 @@ struct Typed {
     std::string text;
 };
 struct Fired {
-    session_store::HotkeyId id = 0;
+    HotkeyId id = 0;
 };
 struct Older {};
 struct Complete {};
@@ -37,16 +37,16 @@ std::string describe(const std::optional<Message>& message) {
 }
 
 TEST(HotkeyMatchingInput, HotkeysComeFirstThenUnmodifiedBindings) {
-    auto hotkeys = std::make_shared<session_store::HotkeyMaps>();
-    session_store::register_hotkey(*hotkeys, 4, {.key = "Tab", .modifiers = {"CTRL"}});
-    session_store::register_hotkey(*hotkeys, 5, {.key = "Code(KeyQ)", .modifiers = {"ALT"}});
-    session_store::register_hotkey(*hotkeys, 6, {.key = "ArrowDown"});
+    auto hotkeys = std::make_shared<HotkeyMaps>();
+    register_hotkey(*hotkeys, 4, {.key = "Tab", .modifiers = {"CTRL"}});
+    register_hotkey(*hotkeys, 5, {.key = "Code(KeyQ)", .modifiers = {"ALT"}});
+    register_hotkey(*hotkeys, 6, {.key = "ArrowDown"});
 
     auto element =
         HotkeyMatchingInput<Message>(tarvex_toolkit::element::text_input<Message>("", "").on_input(
                                          [](std::string text) { return Typed{std::move(text)}; }),
                                      hotkeys)
-            .on_hotkey([](session_store::HotkeyId id) { return Fired{id}; })
+            .on_hotkey([](HotkeyId id) { return Fired{id}; })
             .bind(Key::named("ArrowUp"), Older{})
             .bind(Key::named("Tab"), Older{})
             .bind(Key::named("Tab"), Complete{})
@@ -60,7 +60,7 @@ TEST(HotkeyMatchingInput, HotkeysComeFirstThenUnmodifiedBindings) {
     EXPECT_TRUE(std::holds_alternative<Blurred>(std::any_cast<Message>(*props.on_blur)));
 
     // Registered after the view was built: still matched.
-    session_store::register_hotkey(*hotkeys, 7, {.key = "F9"});
+    register_hotkey(*hotkeys, 7, {.key = "F9"});
 
     struct Case {
         std::string name;

@@ -1,0 +1,201 @@
+#include "components/connect_dialog/profile/view.hpp"
+
+#include "components/connect_dialog/styles.hpp"
+#include "icons/icon_font.hpp"
+#include "server_config/profile.hpp"
+
+namespace tarvex_ui::components::connect_dialog::profile {
+namespace {
+
+namespace icons = tarvex_theme::icons;
+using M = connect_dialog::Message;
+
+constexpr double kEditorHeight = 140;
+constexpr double kEditorPadding = 5;
+constexpr double kSectionSpacing = 8;
+constexpr double kNoticePaddingVertical = 6;
+constexpr double kNoticePaddingHorizontal = 10;
+constexpr double kSmallButtonPaddingVertical = 2;
+constexpr double kSmallButtonPaddingHorizontal = 8;
+
+constexpr std::string_view kPlainTextNotice =
+    "Auto-login text is stored in plain text on this device. Use $PASSWORD to insert a password "
+    "securely.";
+constexpr std::string_view kKeychainNotice =
+    "Auto-login text is stored in plain text; the $PASSWORD value is kept in your OS keychain.";
+// Said instead of the keychain notice once the credential store is known to be unusable, so
+// the dialog never claims a protection the password does not get.
+constexpr std::string_view kFallbackNotice =
+    "Auto-login text is stored in plain text; the OS keychain is unavailable, so the $PASSWORD "
+    "value is kept in a scrambled file on this device.";
+
+std::string_view notice_text(const connect_dialog::State& modal, bool has_placeholder) {
+    if (!has_placeholder) return kPlainTextNotice;
+    if (modal.profile.password_storage == PasswordStorage::FallbackFile) return kFallbackNotice;
+    return kKeychainNotice;
+}
+
+ConnectElement notice(const connect_dialog::State& modal, bool has_placeholder) {
+    return element::container<M>(
+               element::row<M>(
+                   {element::text(icons::icon_text(icons::kExclamationTriangle))
+                        .font(element::Font::with_family(std::string(icons::kIconFontFamily)))
+                        .size(kSmallTextSize),
+                    // The rest of the row, so a long notice wraps instead of running out of
+                    // the card.
+                    element::text(std::string(notice_text(modal, has_placeholder)))
+                        .size(kSmallTextSize)
+                        .width(element::Length::fill())})
+                   .spacing(kSectionSpacing)
+                   .align_y(element::Alignment::Center))
+        .padding(element::Padding::axes(kNoticePaddingVertical, kNoticePaddingHorizontal))
+        .style(connect_styles()->card);
+}
+
+ConnectElement small_button(std::string id, std::string label, connect_dialog::Message message) {
+    return element::button<M>(element::text(std::move(label)).size(kSmallTextSize))
+        .id(std::move(id))
+        .padding(element::Padding::axes(kSmallButtonPaddingVertical, kSmallButtonPaddingHorizontal))
+        .style(connect_styles()->secondary)
+        .on_press(std::move(message));
+}
+
+ConnectElement password_part(const connect_dialog::State& modal) {
+    if (!modal.profile.has_saved_password || modal.profile.editing_password) {
+        return element::column<M>(
+                   {form_label_text("Password for $PASSWORD"),
+                    element::text_input<M>("Password", modal.profile.password)
+                        .id("connect-profile-password")
+                        .secure()
+                        .padding(5)
+                        .style(connect_styles()->text_input)
+                        .on_input([](std::string text) { return PasswordChanged{std::move(text)}; })
+                        .on_submit(SubmitProfileForm{})})
+            .spacing(kFieldSpacing);
+    }
+    return element::row<M>({element::text("Password saved")
+                                .size(kSmallTextSize)
+                                .color(connect_styles()->muted_text),
+                            element::horizontal_space(),
+                            small_button("connect-password-change", "Change", ChangePassword{}),
+                            small_button("connect-password-clear", "Clear", ClearStoredPassword{})})
+        .spacing(kSectionSpacing)
+        .align_y(element::Alignment::Center);
+}
+
+ConnectElement profile_name_field(const connect_dialog::State& modal) {
+    return element::column<M>(
+               {form_label_text("Profile name"),
+                element::text_input<M>("Gandalf", modal.profile.name)
+                    .id("connect-profile-name")
+                    .padding(5)
+                    .style(connect_styles()->text_input)
+                    .on_input([](std::string text) {
+                        return ProfileFieldChanged{ProfileField::Name, std::move(text)};
+                    })
+                    .on_submit(SubmitProfileForm{})})
+        .spacing(kFieldSpacing);
+}
+
+ConnectElement profile_form(const connect_dialog::State& modal, const ProfileCrudAction& action) {
+    const auto* edit = std::get_if<CrudEdit>(&action);
+    ConnectElement name =
+        edit ? ConnectElement(
+                   element::column<M>({form_label_text("Profile name"),
+                                       element::text(edit->name).size(kSubheadingTextSize)})
+                       .spacing(kFieldSpacing))
+             : profile_name_field(modal);
+    auto column = element::column<M>(
+                      {connect_heading_text(edit ? "Edit profile" : "Add profile", modal), name,
+                       profile_description_field(modal), connect_profile_form_view(modal),
+                       optional_note_text(modal),
+                       element::row<M>(
+                           {form_button("connect-profile-submit", edit ? "Save" : "Create profile",
+                                        FormButton::Primary, SubmitProfileForm{}),
+                            form_button("connect-profile-cancel", "Cancel", FormButton::Secondary,
+                                        CancelProfileForm{})})
+                           .spacing(kButtonRowSpacing)})
+                      .spacing(kFormSpacing);
+    if (edit) {
+        column.push(element::space(element::shrink, element::fixed(kDeleteGap)));
+        column.push(element::button<M>(element::text("Delete profile"))
+                        .id("connect-profile-delete")
+                        .style(connect_styles()->subtle)
+                        .on_press(DeleteProfile{edit->name}));
+    }
+    return column;
+}
+
+ConnectElement profile_delete_confirmation(const connect_dialog::State& modal,
+                                           const std::string& name) {
+    return element::column<M>(
+               {element::text("Delete profile").size(kHeadingTextSize),
+                element::text("Are you sure you want to delete profile '" + name + "'?")
+                    .size(kSubheadingTextSize),
+                optional_note_text(modal),
+                element::row<M>(
+                    {form_button("connect-profile-delete-confirm", "Yes, delete this profile",
+                                 FormButton::Secondary, ConfirmDeleteProfile{name}),
+                     form_button("connect-profile-cancel", "Cancel", FormButton::Secondary,
+                                 CancelProfileForm{})})
+                    .spacing(kButtonRowSpacing)})
+        .spacing(kFormSpacing);
+}
+
+} // namespace
+
+ConnectElement connect_heading_text(std::string title, const connect_dialog::State& modal) {
+    return element::row<M>({element::text(std::move(title)).size(kHeadingTextSize),
+                            element::text(" \u00b7 " + modal.selected_server.value_or(""))
+                                .size(kHeadingTextSize)
+                                .color(connect_styles()->muted_text)})
+        .align_y(element::Alignment::Center);
+}
+
+ConnectElement profile_description_field(const connect_dialog::State& modal) {
+    return element::column<M>(
+               {form_label_text("Description (optional)"),
+                element::text_input<M>("Magician", modal.profile.description)
+                    .id("connect-profile-description")
+                    .padding(5)
+                    .style(connect_styles()->text_input)
+                    .on_input([](std::string text) {
+                        return ProfileFieldChanged{ProfileField::Description, std::move(text)};
+                    })
+                    .on_submit(SubmitProfileForm{})})
+        .spacing(kFieldSpacing);
+}
+
+ConnectElement connect_profile_form_view(const connect_dialog::State& modal) {
+    const bool has_placeholder =
+        modal.profile.auto_login.text().find(tarvex_records::server_config::kPasswordPlaceholder) !=
+        std::string::npos;
+    auto column = element::column<M>({form_label_text("On connect, send (optional)"),
+                                      element::text_editor<M>(modal.profile.auto_login)
+                                          .id("connect-profile-send-on-connect")
+                                          .placeholder("Gandalf\n$PASSWORD")
+                                          .font(element::Font::with_family("Geist Mono"))
+                                          .height(element::fixed(kEditorHeight))
+                                          .padding(kEditorPadding)
+                                          .style(connect_styles()->text_editor)
+                                          .on_action([](tarvex_toolkit::editor::Action action) {
+                                              return AutoLoginEdited{std::move(action)};
+                                          }),
+                                      notice(modal, has_placeholder)})
+                      .spacing(kSectionSpacing);
+    if (has_placeholder) column.push(password_part(modal));
+    return column;
+}
+
+ConnectElement optional_note_text(const connect_dialog::State& modal) {
+    return error_line(modal.profile.error);
+}
+
+ConnectElement profile_pane_view(const connect_dialog::State& modal) {
+    if (const auto* confirm = std::get_if<CrudConfirmDelete>(&*modal.profile.action)) {
+        return profile_delete_confirmation(modal, confirm->name);
+    }
+    return profile_form(modal, *modal.profile.action);
+}
+
+} // namespace tarvex_ui::components::connect_dialog::profile

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "components/connect_dialog/profile/state.hpp"
+#include "components/connect_dialog/records.hpp"
+#include "components/connect_dialog/server/state.hpp"
+#include "components/connect_dialog/services.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvex_ui::components::connect_dialog {
+
+/// The connect dialog: the server list, the selected server's profiles and the two forms.
+struct State {
+    std::vector<ServerEntry> servers;
+    std::optional<std::string> selected_server;
+    /// The server list is being read off the GUI thread; until it arrives the dialog shows
+    /// no list and no invitation to add a first server.
+    bool loading_servers = false;
+    std::optional<std::string> loading_profiles_for;
+    /// Per server, its profiles sorted by name; no entry: not loaded (or the load failed).
+    std::map<std::string, std::vector<ProfileEntry>> profiles;
+    // Spelled in full: a bare `server::` here would change meaning once the member exists.
+    connect_dialog::server::State server;
+    connect_dialog::profile::State profile;
+    ConnectServices services;
+};
+
+} // namespace tarvex_ui::components::connect_dialog

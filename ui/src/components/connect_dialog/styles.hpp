@@ -1,0 +1,37 @@
+#pragma once
+
+#include "element/color.hpp"
+#include "element/shared.hpp"
+#include "element/style.hpp"
+
+#include <memory>
+
+namespace tarvex_ui::components::connect_dialog {
+
+namespace element = tarvex_toolkit::element;
+
+/// The looks the dialog's views use, from the main window's theme for the published palette.
+struct ConnectStyles {
+    element::Color muted_text{};
+    element::Color error_text{};
+    element::Shared<element::ButtonStyle> primary{};
+    element::Shared<element::ButtonStyle> secondary{};
+    /// Borderless, a faint wash only while hovered.
+    element::Shared<element::ButtonStyle> subtle{};
+    /// A faint wash with a thin white border.
+    element::Shared<element::ButtonStyle> outline{};
+    element::Shared<element::ButtonStyle> list_row{};
+    element::Shared<element::ButtonStyle> list_row_selected{};
+    element::Shared<element::ContainerStyle> plain{};
+    /// Framed cards and notices.
+    element::Shared<element::ContainerStyle> card{};
+    element::Shared<element::TextInputStyle> text_input{};
+    element::Shared<element::TextInputStyle> text_editor{};
+    element::Shared<element::ScrollableStyle> scrollable{};
+};
+
+/// The styles for the current appearance; rebuilt only when its theme changes, so a view can
+/// ask on every rebuild. GUI thread only.
+[[nodiscard]] std::shared_ptr<const ConnectStyles> connect_styles();
+
+} // namespace tarvex_ui::components::connect_dialog
