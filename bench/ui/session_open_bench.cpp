@@ -136,12 +136,12 @@ void bm_session_open(benchmark::State& state, OpenUntil until) {
         write_server(home.path(), server->port());
         state.ResumeTiming();
 
-        const sessions::OpenedSession opened =
-            sessions::open_session({.sessions = store,
-                                    .next_session_id = next_id,
-                                    .settings = nullptr,
-                                    .credentials = nullptr},
-                                   sessions::prepare_session(home.path(), "ice", "Ayla", true));
+        const sessions::OpenedSession opened = sessions::open_session(
+            {.sessions = store,
+             .next_session_id = next_id,
+             .settings = nullptr,
+             .credentials = nullptr},
+            sessions::prepare_session(home.path(), "ice", "Ayla", sessions::SessionStart::Connect));
         OpenSession session(store, opened.id);
         const bool done = session.start_stream() && session.run_until([&] {
             server_io->poll();

@@ -134,7 +134,9 @@ void bm_widget_frame(benchmark::State& state) {
     host.show();
     tarvex_toolkit::reconcile::Reconciler reconciler(host,
                                                      [](tarvex_toolkit::element::AnyMessage) {});
-    reconciler.reconcile(tarvex_ui::sessions::pane_widget_layer(hud.record, 0, true).shared_node());
+    reconciler.reconcile(
+        tarvex_ui::sessions::pane_widget_layer(hud.record, 0, tarvex_ui::sessions::LayerPane::Main)
+            .shared_node());
     QCoreApplication::processEvents();
     auto& runtime = hud.session.state();
     int frame = 0;
@@ -149,8 +151,9 @@ void bm_widget_frame(benchmark::State& state) {
                 runtime.gmcp, runtime.store, runtime.catalogue, "Char.Vitals", data);
         }
         (void)tarvex_core::session::runtime::store::store_deliver_watches(runtime.store);
-        reconciler.reconcile(
-            tarvex_ui::sessions::pane_widget_layer(hud.record, 0, true).shared_node());
+        reconciler.reconcile(tarvex_ui::sessions::pane_widget_layer(
+                                 hud.record, 0, tarvex_ui::sessions::LayerPane::Main)
+                                 .shared_node());
         QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations());
