@@ -9,13 +9,13 @@ namespace {
 
 std::unexpected<CloudError> unavailable() {
     return std::unexpected(
-        CloudError{CloudErrorKind::Unavailable, "the cloud service cannot be reached"});
+        CloudError{CloudError::Unavailable{"the cloud service cannot be reached"}});
 }
 
 std::unexpected<CloudError> refused_token_transport(const std::string& base_url) {
-    return std::unexpected(CloudError{
-        CloudErrorKind::Refused,
-        "the session token is sent only over https (or http to this machine), not to " + base_url});
+    return std::unexpected(CloudError{CloudError::RequestWithheld{
+        "the session token is sent only over https (or http to this machine), not to " +
+        base_url}});
 }
 
 } // namespace
@@ -28,13 +28,6 @@ std::shared_ptr<const CloudAccountSnapshot> AccountCell::load() const { return c
 
 void AccountCell::publish(CloudAccountSnapshot snapshot) const {
     cell_->store(std::make_shared<const CloudAccountSnapshot>(std::move(snapshot)));
-}
-
-std::string cloud_error_text(const CloudError& error) {
-    if (error.kind == CloudErrorKind::EmailNotVerified) {
-        return "Verify your email to use this feature.";
-    }
-    return error.message;
 }
 
 CloudResult<RefreshedSession> CloudService::refresh_session(const CloudCredential&) {
@@ -100,7 +93,7 @@ CloudResult<std::shared_ptr<const CloudCredential>> CloudApiClient::credential()
     if (!may_carry_token(*base_url_)) return refused_token_transport(*base_url_);
     auto credential = slot_.credential();
     if (!credential) {
-        return std::unexpected(CloudError{CloudErrorKind::NotSignedIn, "not signed in"});
+        return std::unexpected(CloudError{CloudError::SignInRequired{"not signed in"}});
     }
     return credential;
 }

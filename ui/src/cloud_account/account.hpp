@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/cloud_error.hpp"
 #include "backends/credential_slot.hpp"
 #include "cloud_account/records.hpp"
 #include "cloud_account/token_store.hpp"
@@ -24,7 +25,10 @@ using tarvex_core::models::MapAreaPref;
 /// The cloud service's address when the settings name none.
 inline constexpr std::string_view kDefaultApiBaseUrl = "https://api.tarvex.app";
 
+using tarvex_cloud::backends::cloud_error_text;
 using tarvex_cloud::backends::CloudCredential;
+using tarvex_cloud::backends::CloudError;
+using tarvex_cloud::backends::CloudResult;
 using tarvex_cloud::backends::CredentialSlot;
 using tarvex_cloud::backends::UpgradeNoticeCell;
 
@@ -56,28 +60,6 @@ private:
     std::shared_ptr<std::atomic<std::shared_ptr<const CloudAccountSnapshot>>> cell_;
 };
 
-/// Why a cloud call gave no answer.
-enum class CloudErrorKind {
-    Unavailable,      ///< no client to reach the service with
-    Refused,          ///< this program would not send the request (e.g. a token over http)
-    Unauthorized,     ///< the credential was rejected
-    NotSignedIn,      ///< the call needs a signed-in session, and there is none
-    NotFound,         ///< the resource does not exist
-    EmailNotVerified, ///< the call needs an account whose e-mail address is verified
-    ClientOutOfDate,  ///< the service no longer serves this version
-    Network,          ///< the service could not be reached in time
-    Service,          ///< the service answered with an error
-};
-
-struct CloudError {
-    CloudErrorKind kind = CloudErrorKind::Unavailable;
-    std::string message;
-
-    bool operator==(const CloudError&) const = default;
-};
-
-template <typename T> using CloudResult = std::expected<T, CloudError>;
-
 enum class SignOutScope { ThisSession, Everywhere };
 
 /// The answer of the session refresh.
@@ -85,14 +67,11 @@ struct RefreshedSession {
     std::string session_token;
 };
 
-/// The text a person is shown for `error`.
-[[nodiscard]] std::string cloud_error_text(const CloudError& error);
-
 using tarvex_platform::uuid::Uuid;
 
 /// The cloud service's endpoints, one blocking call each; called on worker threads only.
-/// Every call answers `Unavailable` unless overridden, so the shell runs, and is tested,
-/// without the HTTP implementation. Each service keeps the upgrade notice of its answers.
+/// Every call answers `CloudError::Unavailable` unless overridden, so the shell runs, and is
+/// tested, without the HTTP implementation. Each service keeps the upgrade notice of its answers.
 class CloudService {
 public:
     virtual ~CloudService() = default;
@@ -127,15 +106,15 @@ private:
     UpgradeNoticeCell upgrade_notice_;
 };
 
-/// A service that answers every call with `Unavailable`.
+/// A service that answers every call with `CloudError::Unavailable`.
 std::shared_ptr<CloudService> offline_cloud_service();
 
 /// Whether a session token may be sent to `base_url`: https, or http to a loopback host.
 [[nodiscard]] bool may_carry_token(std::string_view base_url);
 
 /// The cloud client: the service's address and endpoints with the shared credential. Calls
-/// that carry the token fail with `Refused` unless `may_carry_token(base_url)`, and with
-/// `Unauthorized` when no credential is held.
+/// that carry the token fail with `CloudError::RequestWithheld` unless
+/// `may_carry_token(base_url)`, and with `CloudError::SignInRequired` when no credential is held.
 class CloudApiClient {
 public:
     CloudApiClient(std::string base_url, CredentialSlot slot,

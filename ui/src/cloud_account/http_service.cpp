@@ -70,34 +70,33 @@ constexpr auto json_fields(json::Tag<SignOutBody>) {
 CloudError error_of(const http::Response& response) {
     auto body = json::from_text<ErrorBody>(response.body);
     if (body && body->code == kEmailNotVerifiedCode) {
-        return {CloudErrorKind::EmailNotVerified, body->error.value_or("Email not verified")};
+        return {CloudError::VerifiedEmailRequired{body->error.value_or("Email not verified")}};
     }
     switch (response.status) {
     case kStatusUnauthorized:
-        return {CloudErrorKind::Unauthorized, "Your session has expired; please sign in again"};
+        return {CloudError::CredentialRejected{"Your session has expired; please sign in again"}};
     case kStatusForbidden:
-        return {CloudErrorKind::NotSignedIn, "This needs a signed-in session"};
+        return {CloudError::SignInRequired{"This needs a signed-in session"}};
     case kStatusNotFound:
-        return {CloudErrorKind::NotFound, "Not found or no access"};
+        return {CloudError::NotFoundOrNoAccess{}};
     case kStatusUpgradeRequired:
-        return {CloudErrorKind::ClientOutOfDate,
-                "This version of tarvex is out of date; please update"};
+        return {CloudError::ClientTooOld{}};
     default:
         break;
     }
     if (body && body->error && !body->error->empty()) {
-        return {CloudErrorKind::Service, *body->error};
+        return {CloudError::ServiceFailure{*body->error}};
     }
-    return {CloudErrorKind::Service,
-            "The cloud service answered " + std::to_string(response.status)};
+    return {CloudError::ServiceFailure{"The cloud service answered " +
+                                       std::to_string(response.status)}};
 }
 
 template <typename T> CloudResult<T> decode(const std::string& text) {
     auto value = json::from_text<T>(text);
     if (!value) {
-        return std::unexpected(CloudError{
-            CloudErrorKind::Service, "The cloud service sent an answer this version cannot read: " +
-                                         value.error().short_text()});
+        return std::unexpected(CloudError{CloudError::ServiceFailure{
+            "The cloud service sent an answer this version cannot read: " +
+            value.error().short_text()}});
     }
     return std::move(*value);
 }
@@ -210,9 +209,8 @@ private:
         }
         auto response = client_.send(request);
         if (!response) {
-            return std::unexpected(
-                CloudError{CloudErrorKind::Network,
-                           "Could not reach the cloud service: " + response.error().short_text()});
+            return std::unexpected(CloudError{CloudError::ServiceUnreachable{
+                "Could not reach the cloud service: " + response.error().short_text()}});
         }
         record_upgrade_notice(*response);
         if (!response->is_success()) return std::unexpected(error_of(*response));

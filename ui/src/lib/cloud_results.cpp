@@ -14,13 +14,13 @@ namespace tarvex_ui::lib {
 namespace {
 
 namespace logging = tarvex_platform::logging;
-using cloud_account::CloudErrorKind;
 using AppTask = tarvex_toolkit::task::Task<AppMessage>;
 
 constexpr logging::Target kLog{"tarvex_ui::cloud_account"};
 
 bool is_rejected_session(const cloud_account::CloudError& error) {
-    return error.kind == CloudErrorKind::Unauthorized || error.kind == CloudErrorKind::NotSignedIn;
+    using E = cloud_account::CloudError;
+    return error.is<E::CredentialRejected>() || error.is<E::SignInRequired>();
 }
 
 bool is_newer_than_this_program(const std::string& version) {
@@ -43,7 +43,7 @@ void client_out_of_date(const AppState& state) {
 std::optional<AppTask> handle_rejection(AppState& state, const cloud_account::CloudError& error,
                                         std::string_view sign_out_reason) {
     if (is_rejected_session(error)) return sign_out_locally(state, sign_out_reason);
-    if (error.kind != CloudErrorKind::ClientOutOfDate) return std::nullopt;
+    if (!error.is<cloud_account::CloudError::ClientTooOld>()) return std::nullopt;
     client_out_of_date(state);
     return AppTask();
 }
@@ -89,7 +89,7 @@ AppTask handle_update_check(AppState& state, cloud_account::UpdateChecked checke
         refresh_upgrade_prompt(state);
         return {};
     }
-    if (checked.result.error().kind == CloudErrorKind::ClientOutOfDate) {
+    if (checked.result.error().is<cloud_account::CloudError::ClientTooOld>()) {
         client_out_of_date(state);
         return {};
     }

@@ -597,7 +597,7 @@ AppTask handle(AppState& state, message::AreaPrefPushed pushed) {
         state.area_prefs.insert_or_assign(pushed.area, *pushed.result);
         return persist_map_area_prefs(state);
     }
-    if (pushed.result.error().kind == cloud_account::CloudErrorKind::NotFound) {
+    if (pushed.result.error().is<cloud_account::CloudError::NotFoundOrNoAccess>()) {
         state.missing_areas.insert(pushed.area);
         return none();
     }

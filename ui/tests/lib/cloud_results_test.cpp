@@ -16,15 +16,13 @@ namespace tarvex_ui::lib {
 namespace {
 
 using cloud_account::CloudError;
-using cloud_account::CloudErrorKind;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const CloudError kRejected{CloudErrorKind::Unauthorized, "Your session has expired"};
-const CloudError kNotSignedIn{CloudErrorKind::NotSignedIn, "This needs a signed-in session"};
-const CloudError kTooOld{CloudErrorKind::ClientOutOfDate,
-                         "This version of tarvex is out of date; please update"};
-const CloudError kDown{CloudErrorKind::Service, "The cloud service answered 503"};
+const CloudError kRejected{CloudError::CredentialRejected{"Your session has expired"}};
+const CloudError kNotSignedIn{CloudError::SignInRequired{"This needs a signed-in session"}};
+const CloudError kTooOld{CloudError::ClientTooOld{}};
+const CloudError kDown{CloudError::ServiceFailure{"The cloud service answered 503"}};
 
 std::uint64_t generation(const AppState& state) { return state.cloud.handle.slot().generation(); }
 

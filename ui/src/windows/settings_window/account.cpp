@@ -112,7 +112,7 @@ Update verify(State& state) {
 Update verified(State& state, Verified answer) {
     state.busy.reset();
     if (!answer.result) {
-        state.error = answer.result.error().kind == cloud::CloudErrorKind::NotFound
+        state.error = answer.result.error().is<cloud::CloudError::NotFoundOrNoAccess>()
                           ? "That code is invalid or expired — request a new one."
                           : cloud::cloud_error_text(answer.result.error());
         return just();
@@ -184,7 +184,7 @@ Update api_key_created(State& state, ApiKeyCreated answer) {
         state.created_key = std::move(*answer.result);
         return just(reload_security(state));
     }
-    state.security_error = answer.result.error().kind == cloud::CloudErrorKind::NotSignedIn
+    state.security_error = answer.result.error().is<cloud::CloudError::SignInRequired>()
                                ? "Creating API keys requires being logged in (not just an API key)."
                                : cloud::cloud_error_text(answer.result.error());
     return just();

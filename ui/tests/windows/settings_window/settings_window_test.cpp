@@ -247,7 +247,8 @@ TEST(SettingsWindow, VerifyAnswersSignInOrExplainTheFailure) {
     State state = window_state();
     state.busy = "Verifying…";
     const Update invalid = settings_window_update(
-        state, Verified{std::unexpected(cloud::CloudError{cloud::CloudErrorKind::NotFound, "x"})});
+        state,
+        Verified{std::unexpected(cloud::CloudError{cloud::CloudError::NotFoundOrNoAccess{}})});
     EXPECT_EQ(state.error,
               std::optional<std::string>("That code is invalid or expired — request a new one."));
     EXPECT_FALSE(state.busy.has_value());
@@ -269,14 +270,14 @@ TEST(SettingsWindow, SecurityAnswersShowErrorsAndRevocationsReloadTheLists) {
     State state = window_state(/*signed_in=*/true);
     (void)settings_window_update(
         state,
-        ApiKeyCreated{std::unexpected(cloud::CloudError{cloud::CloudErrorKind::NotSignedIn, "x"})});
+        ApiKeyCreated{std::unexpected(cloud::CloudError{cloud::CloudError::SignInRequired{"x"}})});
     EXPECT_EQ(state.security_error,
               std::optional<std::string>(
                   "Creating API keys requires being logged in (not just an API key)."));
 
     const Update revoked = settings_window_update(
-        state, ApiKeyRevoked{std::unexpected(
-                   cloud::CloudError{cloud::CloudErrorKind::NotFound, "Not found or no access"})});
+        state,
+        ApiKeyRevoked{std::unexpected(cloud::CloudError{cloud::CloudError::NotFoundOrNoAccess{}})});
     EXPECT_EQ(state.security_error, std::optional<std::string>("Not found or no access"));
     EXPECT_THAT(revoked.task.names(), ElementsAre("list_api_keys", "list_sessions"));
 
