@@ -20,16 +20,6 @@ std::unexpected<CloudError> refused_token_transport(const std::string& base_url)
 
 } // namespace
 
-AccountCell::AccountCell(CloudAccountSnapshot snapshot)
-    : cell_(std::make_shared<std::atomic<std::shared_ptr<const CloudAccountSnapshot>>>(
-          std::make_shared<const CloudAccountSnapshot>(std::move(snapshot)))) {}
-
-std::shared_ptr<const CloudAccountSnapshot> AccountCell::load() const { return cell_->load(); }
-
-void AccountCell::publish(CloudAccountSnapshot snapshot) const {
-    cell_->store(std::make_shared<const CloudAccountSnapshot>(std::move(snapshot)));
-}
-
 CloudResult<RefreshedSession> CloudService::refresh_session(const CloudCredential&) {
     return unavailable();
 }
@@ -185,23 +175,6 @@ CloudResult<void> CloudApiClient::sign_out(const CloudCredential& credential,
                                            SignOutScope scope) const {
     if (!may_carry_token(*base_url_)) return refused_token_transport(*base_url_);
     return service_->sign_out(credential, scope);
-}
-
-std::optional<std::string> cloud_account_nickname(const CloudAccountSnapshot& snapshot) {
-    if (!snapshot.account) return std::nullopt;
-    return snapshot.account->nickname;
-}
-
-CloudAccountSnapshot initial_snapshot(bool token_restored,
-                                      const std::optional<AccountInfo>& stored) {
-    CloudAccountSnapshot snapshot;
-    snapshot.signed_in = token_restored;
-    snapshot.refreshing = token_restored;
-    if (stored) {
-        snapshot.email_verified = stored->email_verified;
-        snapshot.needs_nickname = stored->needs_nickname;
-    }
-    return snapshot;
 }
 
 } // namespace tarvex_ui::cloud_account

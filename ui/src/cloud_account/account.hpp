@@ -2,12 +2,11 @@
 
 #include "backends/cloud_error.hpp"
 #include "backends/credential_slot.hpp"
+#include "cloud_account/account_snapshot.hpp"
 #include "cloud_account/records.hpp"
-#include "cloud_account/token_store.hpp"
 #include "models/account.hpp"
 #include "models/settings.hpp"
 
-#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -31,34 +30,6 @@ using tarvex_cloud::backends::CloudError;
 using tarvex_cloud::backends::CloudResult;
 using tarvex_cloud::backends::CredentialSlot;
 using tarvex_cloud::backends::UpgradeNoticeCell;
-
-/// What the views and tasks know of the cloud account; replaced as a whole, never in place.
-struct CloudAccountSnapshot {
-    std::optional<AccountInfo> account;
-    std::optional<std::string> dismissed_upgrade_version;
-    std::optional<std::string> offered_upgrade_version;
-    bool signed_in = false;
-    bool refreshing = false;
-    bool email_verified = false;
-    bool needs_nickname = false;
-    bool out_of_date = false;
-    std::optional<std::string> status;
-
-    bool operator==(const CloudAccountSnapshot&) const = default;
-};
-
-/// The shared, atomically swapped account snapshot; copies share the cell.
-class AccountCell {
-public:
-    AccountCell() : AccountCell(CloudAccountSnapshot{}) {}
-    explicit AccountCell(CloudAccountSnapshot snapshot);
-
-    std::shared_ptr<const CloudAccountSnapshot> load() const;
-    void publish(CloudAccountSnapshot snapshot) const;
-
-private:
-    std::shared_ptr<std::atomic<std::shared_ptr<const CloudAccountSnapshot>>> cell_;
-};
 
 enum class SignOutScope { ThisSession, Everywhere };
 
@@ -168,26 +139,5 @@ struct CloudAccountHandle {
     const CredentialSlot& slot() const { return client->slot(); }
     const UpgradeNoticeCell& upgrade_notice() const { return client->upgrade_notice(); }
 };
-
-/// The application's cloud account state: the shared handle and the upgrade-prompt inputs.
-struct CloudAccountState {
-    CloudAccountHandle handle;
-    std::optional<std::string> dismissed_upgrade_version;
-    /// Set when the user closed the upgrade banner; holds for the rest of the run.
-    bool upgrade_banner_closed = false;
-    /// The automatic update check setting, which also allows the upgrade prompt.
-    bool upgrade_prompt_allowed = true;
-    /// Where sign-ins keep their token and sign-outs remove it.
-    TokenStore tokens;
-};
-
-/// The account's nickname, when there is an account and it has one.
-[[nodiscard]] std::optional<std::string>
-cloud_account_nickname(const CloudAccountSnapshot& snapshot);
-
-/// The snapshot boot starts from: signed in (and refreshing) exactly when a token was
-/// restored; the two account flags from the stored account record.
-[[nodiscard]] CloudAccountSnapshot initial_snapshot(bool token_restored,
-                                                    const std::optional<AccountInfo>& stored);
 
 } // namespace tarvex_ui::cloud_account

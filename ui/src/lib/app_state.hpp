@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cloud_account/account.hpp"
+#include "cloud_account/account_state.hpp"
 #include "element/geometry.hpp"
 #include "lib/session_records.hpp"
 #include "models/map_scopes.hpp"
