@@ -104,7 +104,7 @@ Update verify(State& state) {
         [address, code](const cloud::CloudApiClient& client) {
             return client.verify_email(address, code);
         },
-        [](cloud::CloudResult<cloud::AuthSession> result) {
+        [](cloud::CloudResult<cloud_records::AuthSession> result) {
             return Message(Verified{std::move(result)});
         }));
 }
@@ -155,7 +155,7 @@ Update save_nickname(State& state) {
     return just(call_cloud(
         state, "save_nickname",
         [nickname](const cloud::CloudApiClient& client) { return client.save_nickname(nickname); },
-        [](cloud::CloudResult<cloud::UserProfile> result) {
+        [](cloud::CloudResult<cloud_records::UserProfile> result) {
             return Message(NicknameSaved{std::move(result)});
         }));
 }
@@ -219,13 +219,13 @@ Task reload_security(const State& state) {
         {call_cloud(
              state, "list_api_keys",
              [](const cloud::CloudApiClient& client) { return client.list_api_keys(); },
-             [](cloud::CloudResult<std::vector<cloud::ApiKeyInfo>> result) {
+             [](cloud::CloudResult<std::vector<cloud_records::ApiKeyInfo>> result) {
                  return Message(ApiKeysLoaded{std::move(result)});
              }),
          call_cloud(
              state, "list_sessions",
              [](const cloud::CloudApiClient& client) { return client.list_sessions(); },
-             [](cloud::CloudResult<std::vector<cloud::SessionInfo>> result) {
+             [](cloud::CloudResult<std::vector<cloud_records::SessionInfo>> result) {
                  return Message(SessionsLoaded{std::move(result)});
              })});
 }
@@ -316,7 +316,7 @@ Update update_account(State& state, Message message) {
                 return just(call_cloud(
                     state, "create_api_key",
                     [](const cloud::CloudApiClient& client) { return client.create_api_key(); },
-                    [](cloud::CloudResult<cloud::CreatedApiKey> result) {
+                    [](cloud::CloudResult<cloud_records::CreatedApiKey> result) {
                         return Message(ApiKeyCreated{std::move(result)});
                     }));
             },

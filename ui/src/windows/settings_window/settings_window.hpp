@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cloud_account/account.hpp"
+#include "account/client/cloud_api_client.hpp"
 #include "element/element.hpp"
 #include "markdown/document.hpp"
 #include "models/settings.hpp"
@@ -22,7 +22,8 @@ namespace tarvex_ui::windows::settings_window {
 
 using tarvex_core::models::Settings;
 using tarvex_toolkit::window::WindowId;
-namespace cloud = tarvex_ui::cloud_account;
+namespace cloud = tarvex_cloud::account::client;
+namespace cloud_records = tarvex_cloud::account::records;
 
 enum class Section { Account, Preferences, Security, Friends, Licenses };
 
@@ -55,9 +56,9 @@ struct State {
     std::optional<std::string> pending_address;
     std::optional<std::string> error;
     std::optional<std::string> info;
-    std::optional<std::vector<cloud::ApiKeyInfo>> api_keys;
-    std::optional<std::vector<cloud::SessionInfo>> sessions;
-    std::optional<cloud::CreatedApiKey> created_key;
+    std::optional<std::vector<cloud_records::ApiKeyInfo>> api_keys;
+    std::optional<std::vector<cloud_records::SessionInfo>> sessions;
+    std::optional<cloud_records::CreatedApiKey> created_key;
     std::optional<std::string> security_error;
     std::optional<std::vector<std::string>> system_fonts;
     /// The licence notices, parsed the first time the Licenses section opens.
@@ -90,7 +91,7 @@ struct CodeInput {
 };
 struct VerifyRequested {};
 struct Verified {
-    cloud::CloudResult<cloud::AuthSession> result;
+    cloud::CloudResult<cloud_records::AuthSession> result;
 };
 struct ResendRequested {};
 struct CodeResent {
@@ -101,7 +102,7 @@ struct NicknameInput {
 };
 struct SaveNicknameRequested {};
 struct NicknameSaved {
-    cloud::CloudResult<cloud::UserProfile> result;
+    cloud::CloudResult<cloud_records::UserProfile> result;
 };
 struct EditNickname {
     bool on = false;
@@ -113,14 +114,14 @@ struct SignOutEverywhereToggled {
 };
 struct ReloadSecurity {};
 struct ApiKeysLoaded {
-    cloud::CloudResult<std::vector<cloud::ApiKeyInfo>> result;
+    cloud::CloudResult<std::vector<cloud_records::ApiKeyInfo>> result;
 };
 struct SessionsLoaded {
-    cloud::CloudResult<std::vector<cloud::SessionInfo>> result;
+    cloud::CloudResult<std::vector<cloud_records::SessionInfo>> result;
 };
 struct CreateApiKey {};
 struct ApiKeyCreated {
-    cloud::CloudResult<cloud::CreatedApiKey> result;
+    cloud::CloudResult<cloud_records::CreatedApiKey> result;
 };
 struct CreatedKeyDismissed {};
 struct RevokeApiKey {
@@ -232,13 +233,13 @@ using SettingsEdit = std::function<void(Settings&)>;
 /// What a message asks of the application besides the window's own task.
 namespace outcome {
 struct SignedIn {
-    cloud::AuthSession session;
+    cloud_records::AuthSession session;
 };
 struct SignedOut {
     cloud::SignOutScope scope = cloud::SignOutScope::ThisSession;
 };
 struct AccountInfoChanged {
-    cloud::UserProfile profile;
+    cloud_records::UserProfile profile;
 };
 struct RefreshProfile {};
 struct SettingsChanged {

@@ -39,7 +39,7 @@ task::Task<Message> social_panel_reload(State& state) {
     state.loading = true;
     return task::perform(
         "list_friends", [client = state.cloud.client] { return client->list_friends(); },
-        [](cloud::CloudResult<std::vector<cloud::FriendInfo>> result) {
+        [](cloud::CloudResult<std::vector<cloud_records::FriendInfo>> result) {
             return Message(FriendsLoaded{std::move(result)});
         });
 }
@@ -70,7 +70,7 @@ element::Element<Message> social_panel_view(const State& state) {
         return panel;
     }
     if (state.friends->empty()) panel.push(element::text("No friends yet."));
-    for (const cloud::FriendInfo& friend_info : *state.friends) {
+    for (const cloud_records::FriendInfo& friend_info : *state.friends) {
         panel.push(
             element::text(friend_info.nickname.value_or(
                               tarvex_platform::uuid::format_uuid(friend_info.user_id)))

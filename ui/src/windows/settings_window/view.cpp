@@ -83,7 +83,7 @@ Element signed_out_form(const State& state) {
     return form;
 }
 
-Element signed_in_form(const State& state, const cloud::CloudAccountSnapshot& snapshot) {
+Element signed_in_form(const State& state, const cloud_records::CloudAccountSnapshot& snapshot) {
     auto form = element::column<Message>().spacing(kSpacing);
     const std::string email = snapshot.account ? snapshot.account->email : std::string();
     form.push(element::text("Signed in as " + email).id("settings-signed-in"));
@@ -256,7 +256,7 @@ Element preferences_page(const State& state) {
         .spacing(kSpacing);
 }
 
-std::string key_label(const cloud::ApiKeyInfo& key) {
+std::string key_label(const cloud_records::ApiKeyInfo& key) {
     return key.name.value_or("API key") + (key.prefix ? " (" + *key.prefix + "…)" : "");
 }
 
@@ -274,7 +274,8 @@ Element security_page(const State& state) {
                   {element::text("API keys").size(16),
                    action("Create key", "settings-create-key", Message(CreateApiKey{}))})
                   .spacing(kSpacing));
-    for (const cloud::ApiKeyInfo& key : state.api_keys.value_or(std::vector<cloud::ApiKeyInfo>{})) {
+    for (const cloud_records::ApiKeyInfo& key :
+         state.api_keys.value_or(std::vector<cloud_records::ApiKeyInfo>{})) {
         const std::string id = tarvex_platform::uuid::format_uuid(key.id);
         page.push(element::row<Message>({element::text(key_label(key)).width(element::fill),
                                          action("Revoke", "settings-revoke-key-" + id,
@@ -282,8 +283,8 @@ Element security_page(const State& state) {
                       .spacing(kSpacing));
     }
     page.push(element::text("Signed-in sessions").size(16));
-    for (const cloud::SessionInfo& session :
-         state.sessions.value_or(std::vector<cloud::SessionInfo>{})) {
+    for (const cloud_records::SessionInfo& session :
+         state.sessions.value_or(std::vector<cloud_records::SessionInfo>{})) {
         const std::string id = tarvex_platform::uuid::format_uuid(session.id);
         std::string label = session.user_agent.value_or("Unknown device");
         if (session.current) label += " (this one)";

@@ -1,6 +1,6 @@
 #include "windows/settings_window/settings_window.hpp"
 
-#include "cloud_account/http_service.hpp"
+#include "account/client/http_service.hpp"
 #include "element/inspect.hpp"
 #include "support/app_fixture.hpp"
 #include "testing/http_server.hpp"
@@ -257,8 +257,8 @@ TEST(SettingsWindow, VerifyAnswersSignInOrExplainTheFailure) {
     state.pending_address = "a@b.c";
     state.api_keys.emplace();
     const Update ok = settings_window_update(
-        state,
-        Verified{cloud::AuthSession{.session_token = "t", .user = {}, .needs_nickname = true}});
+        state, Verified{cloud_records::AuthSession{
+                   .session_token = "t", .user = {}, .needs_nickname = true}});
     EXPECT_EQ(state.info,
               std::optional<std::string>("Signed in! Choose a nickname to claim your handle."));
     EXPECT_FALSE(state.pending_address.has_value());
@@ -292,7 +292,7 @@ TEST(SettingsWindow, SecurityAnswersShowErrorsAndRevocationsReloadTheLists) {
 TEST(SettingsWindow, CreatedKeyIsShownOnceReadOnlyAndSelectable) {
     State state = window_state(/*signed_in=*/true);
     state.section = Section::Security;
-    state.created_key = cloud::CreatedApiKey{{}, "tvx_secret"};
+    state.created_key = cloud_records::CreatedApiKey{{}, "tvx_secret"};
     const auto view = settings_window_view(state);
     const auto key = tarvex_toolkit::element::find_by_id(view, "settings-created-key");
     ASSERT_TRUE(key);
@@ -312,19 +312,20 @@ protected:
         auto service = cloud::http_cloud_service(server_.url(""), "1.0.0");
         auto client =
             std::make_shared<const cloud::CloudApiClient>(server_.url(""), slot, *service);
-        cloud::CloudAccountSnapshot snapshot;
+        cloud_records::CloudAccountSnapshot snapshot;
         if (email) {
             snapshot.signed_in = true;
             snapshot.email_verified = true;
-            snapshot.account = cloud::UserProfile{.user_id = std::nullopt,
-                                                  .email = std::move(*email),
-                                                  .nickname = std::nullopt,
-                                                  .email_verified = true,
-                                                  .needs_nickname = false};
+            snapshot.account = cloud_records::UserProfile{.user_id = std::nullopt,
+                                                          .email = std::move(*email),
+                                                          .nickname = std::nullopt,
+                                                          .email_verified = true,
+                                                          .needs_nickname = false};
         }
-        return make_state(testing::window_id(5),
-                          {.client = std::move(client), .account = cloud::AccountCell(snapshot)},
-                          Settings{});
+        return make_state(
+            testing::window_id(5),
+            {.client = std::move(client), .account = cloud_records::AccountCell(snapshot)},
+            Settings{});
     }
     tarvex_testing::HttpServer server_;
 };

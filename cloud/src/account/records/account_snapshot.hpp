@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace tarvex_ui::cloud_account {
+namespace tarvex_cloud::account::records {
 
 using tarvex_core::models::AccountInfo;
 
@@ -48,4 +48,4 @@ cloud_account_nickname(const CloudAccountSnapshot& snapshot);
 [[nodiscard]] CloudAccountSnapshot initial_snapshot(bool token_restored,
                                                     const std::optional<AccountInfo>& stored);
 
-} // namespace tarvex_ui::cloud_account
+} // namespace tarvex_cloud::account::records

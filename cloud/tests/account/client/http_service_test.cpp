@@ -1,4 +1,4 @@
-#include "cloud_account/http_service.hpp"
+#include "account/client/http_service.hpp"
 
 #include "testing/http_server.hpp"
 #include "testing/ports.hpp"
@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace tarvex_ui::cloud_account {
+namespace tarvex_cloud::account::client {
 namespace {
 
 using tarvex_testing::HttpReply;
@@ -238,4 +238,4 @@ TEST_F(HttpCloudServiceTest, ServiceOutOfReachIsANetworkError) {
 }
 
 } // namespace
-} // namespace tarvex_ui::cloud_account
+} // namespace tarvex_cloud::account::client

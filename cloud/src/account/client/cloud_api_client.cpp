@@ -1,10 +1,10 @@
-#include "cloud_account/account.hpp"
+#include "account/client/cloud_api_client.hpp"
 
 #include "url/url.hpp"
 
 #include <utility>
 
-namespace tarvex_ui::cloud_account {
+namespace tarvex_cloud::account::client {
 namespace {
 
 std::unexpected<CloudError> unavailable() {
@@ -32,29 +32,31 @@ CloudResult<MapAreaPref> CloudService::push_area_pref(const CloudCredential&, co
     return unavailable();
 }
 CloudResult<void> CloudService::email_login_code(const std::string&) { return unavailable(); }
-CloudResult<AuthSession> CloudService::verify_email(const std::string&, const std::string&) {
+CloudResult<records::AuthSession> CloudService::verify_email(const std::string&,
+                                                             const std::string&) {
     return unavailable();
 }
 CloudResult<void> CloudService::resend_login_code(const std::string&) { return unavailable(); }
-CloudResult<UserProfile> CloudService::save_nickname(const CloudCredential&, const std::string&) {
+CloudResult<records::UserProfile> CloudService::save_nickname(const CloudCredential&,
+                                                              const std::string&) {
     return unavailable();
 }
-CloudResult<std::vector<ApiKeyInfo>> CloudService::list_api_keys(const CloudCredential&) {
+CloudResult<std::vector<records::ApiKeyInfo>> CloudService::list_api_keys(const CloudCredential&) {
     return unavailable();
 }
-CloudResult<CreatedApiKey> CloudService::create_api_key(const CloudCredential&) {
+CloudResult<records::CreatedApiKey> CloudService::create_api_key(const CloudCredential&) {
     return unavailable();
 }
 CloudResult<void> CloudService::revoke_api_key(const CloudCredential&, const Uuid&) {
     return unavailable();
 }
-CloudResult<std::vector<SessionInfo>> CloudService::list_sessions(const CloudCredential&) {
+CloudResult<std::vector<records::SessionInfo>> CloudService::list_sessions(const CloudCredential&) {
     return unavailable();
 }
 CloudResult<void> CloudService::revoke_session(const CloudCredential&, const Uuid&) {
     return unavailable();
 }
-CloudResult<std::vector<FriendInfo>> CloudService::list_friends(const CloudCredential&) {
+CloudResult<std::vector<records::FriendInfo>> CloudService::list_friends(const CloudCredential&) {
     return unavailable();
 }
 CloudResult<void> CloudService::sign_out(const CloudCredential&, SignOutScope) {
@@ -118,8 +120,8 @@ CloudResult<void> CloudApiClient::email_login_code(const std::string& address) c
     return service_->email_login_code(address);
 }
 
-CloudResult<AuthSession> CloudApiClient::verify_email(const std::string& address,
-                                                      const std::string& code) const {
+CloudResult<records::AuthSession> CloudApiClient::verify_email(const std::string& address,
+                                                               const std::string& code) const {
     // The answer carries a token, so it is asked for only where one may travel.
     if (!may_carry_token(*base_url_)) return refused_token_transport(*base_url_);
     return service_->verify_email(address, code);
@@ -129,19 +131,19 @@ CloudResult<void> CloudApiClient::resend_login_code(const std::string& address) 
     return service_->resend_login_code(address);
 }
 
-CloudResult<UserProfile> CloudApiClient::save_nickname(const std::string& nickname) const {
+CloudResult<records::UserProfile> CloudApiClient::save_nickname(const std::string& nickname) const {
     return with_credential([&](CloudService& service, const CloudCredential& credential) {
         return service.save_nickname(credential, nickname);
     });
 }
 
-CloudResult<std::vector<ApiKeyInfo>> CloudApiClient::list_api_keys() const {
+CloudResult<std::vector<records::ApiKeyInfo>> CloudApiClient::list_api_keys() const {
     return with_credential([](CloudService& service, const CloudCredential& credential) {
         return service.list_api_keys(credential);
     });
 }
 
-CloudResult<CreatedApiKey> CloudApiClient::create_api_key() const {
+CloudResult<records::CreatedApiKey> CloudApiClient::create_api_key() const {
     return with_credential([](CloudService& service, const CloudCredential& credential) {
         return service.create_api_key(credential);
     });
@@ -153,7 +155,7 @@ CloudResult<void> CloudApiClient::revoke_api_key(const Uuid& id) const {
     });
 }
 
-CloudResult<std::vector<SessionInfo>> CloudApiClient::list_sessions() const {
+CloudResult<std::vector<records::SessionInfo>> CloudApiClient::list_sessions() const {
     return with_credential([](CloudService& service, const CloudCredential& credential) {
         return service.list_sessions(credential);
     });
@@ -165,7 +167,7 @@ CloudResult<void> CloudApiClient::revoke_session(const Uuid& id) const {
     });
 }
 
-CloudResult<std::vector<FriendInfo>> CloudApiClient::list_friends() const {
+CloudResult<std::vector<records::FriendInfo>> CloudApiClient::list_friends() const {
     return with_credential([](CloudService& service, const CloudCredential& credential) {
         return service.list_friends(credential);
     });
@@ -177,4 +179,4 @@ CloudResult<void> CloudApiClient::sign_out(const CloudCredential& credential,
     return service_->sign_out(credential, scope);
 }
 
-} // namespace tarvex_ui::cloud_account
+} // namespace tarvex_cloud::account::client

@@ -1,8 +1,8 @@
-#include "cloud_account/account.hpp"
+#include "account/client/cloud_api_client.hpp"
 
 #include <gtest/gtest.h>
 
-namespace tarvex_ui::cloud_account {
+namespace tarvex_cloud::account::client {
 namespace {
 
 TEST(CloudAccount, TheTokenGoesOnlyOverHttpsOrToThisMachine) {
@@ -69,4 +69,4 @@ TEST(CloudAccount, TheClientWithholdsTheTokenFromAPlainHttpServiceAndWithoutASig
 }
 
 } // namespace
-} // namespace tarvex_ui::cloud_account
+} // namespace tarvex_cloud::account::client

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "cloud_account/account.hpp"
+#include "account/client/cloud_api_client.hpp"
 #include "error/error.hpp"
 
 #include <memory>
 #include <string>
 #include <string_view>
 
-namespace tarvex_ui::cloud_account {
+namespace tarvex_cloud::account::client {
 
 /// The header that tells the service which client version calls it.
 inline constexpr std::string_view kClientVersionHeader = "X-Tarvex-Client-Version";
@@ -24,4 +24,4 @@ inline constexpr std::string_view kUpgradeAvailableHeader = "X-Tarvex-Upgrade-Av
 [[nodiscard]] tarvex_platform::Result<std::shared_ptr<CloudService>>
 http_cloud_service(std::string base_url, std::string_view client_version);
 
-} // namespace tarvex_ui::cloud_account
+} // namespace tarvex_cloud::account::client

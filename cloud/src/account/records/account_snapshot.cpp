@@ -1,8 +1,8 @@
-#include "cloud_account/account_snapshot.hpp"
+#include "account/records/account_snapshot.hpp"
 
 #include <utility>
 
-namespace tarvex_ui::cloud_account {
+namespace tarvex_cloud::account::records {
 
 AccountCell::AccountCell(CloudAccountSnapshot snapshot)
     : cell_(std::make_shared<std::atomic<std::shared_ptr<const CloudAccountSnapshot>>>(
@@ -31,4 +31,4 @@ CloudAccountSnapshot initial_snapshot(bool token_restored,
     return snapshot;
 }
 
-} // namespace tarvex_ui::cloud_account
+} // namespace tarvex_cloud::account::records

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "account/records/account_snapshot.hpp"
+#include "account/records/records.hpp"
 #include "backends/cloud_error.hpp"
 #include "backends/credential_slot.hpp"
-#include "cloud_account/account_snapshot.hpp"
-#include "cloud_account/records.hpp"
 #include "models/account.hpp"
 #include "models/settings.hpp"
 
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvex_ui::cloud_account {
+namespace tarvex_cloud::account::client {
 
 using tarvex_core::models::AccountInfo;
 using tarvex_core::models::AreaId;
@@ -59,17 +59,20 @@ public:
 
     /// Asks the service to e-mail a sign-in code to `address`.
     virtual CloudResult<void> email_login_code(const std::string& address);
-    virtual CloudResult<AuthSession> verify_email(const std::string& address,
-                                                  const std::string& code);
+    virtual CloudResult<records::AuthSession> verify_email(const std::string& address,
+                                                           const std::string& code);
     virtual CloudResult<void> resend_login_code(const std::string& address);
-    virtual CloudResult<UserProfile> save_nickname(const CloudCredential& credential,
-                                                   const std::string& nickname);
-    virtual CloudResult<std::vector<ApiKeyInfo>> list_api_keys(const CloudCredential& credential);
-    virtual CloudResult<CreatedApiKey> create_api_key(const CloudCredential& credential);
+    virtual CloudResult<records::UserProfile> save_nickname(const CloudCredential& credential,
+                                                            const std::string& nickname);
+    virtual CloudResult<std::vector<records::ApiKeyInfo>>
+    list_api_keys(const CloudCredential& credential);
+    virtual CloudResult<records::CreatedApiKey> create_api_key(const CloudCredential& credential);
     virtual CloudResult<void> revoke_api_key(const CloudCredential& credential, const Uuid& id);
-    virtual CloudResult<std::vector<SessionInfo>> list_sessions(const CloudCredential& credential);
+    virtual CloudResult<std::vector<records::SessionInfo>>
+    list_sessions(const CloudCredential& credential);
     virtual CloudResult<void> revoke_session(const CloudCredential& credential, const Uuid& id);
-    virtual CloudResult<std::vector<FriendInfo>> list_friends(const CloudCredential& credential);
+    virtual CloudResult<std::vector<records::FriendInfo>>
+    list_friends(const CloudCredential& credential);
     /// Ends the credential's session at the service, or every session of the account.
     virtual CloudResult<void> sign_out(const CloudCredential& credential, SignOutScope scope);
 
@@ -102,16 +105,16 @@ public:
     CloudResult<std::vector<MapAreaPref>> fetch_area_prefs() const;
     CloudResult<MapAreaPref> push_area_pref(const MapAreaPref& pref) const;
     CloudResult<void> email_login_code(const std::string& address) const;
-    CloudResult<AuthSession> verify_email(const std::string& address,
-                                          const std::string& code) const;
+    CloudResult<records::AuthSession> verify_email(const std::string& address,
+                                                   const std::string& code) const;
     CloudResult<void> resend_login_code(const std::string& address) const;
-    CloudResult<UserProfile> save_nickname(const std::string& nickname) const;
-    CloudResult<std::vector<ApiKeyInfo>> list_api_keys() const;
-    CloudResult<CreatedApiKey> create_api_key() const;
+    CloudResult<records::UserProfile> save_nickname(const std::string& nickname) const;
+    CloudResult<std::vector<records::ApiKeyInfo>> list_api_keys() const;
+    CloudResult<records::CreatedApiKey> create_api_key() const;
     CloudResult<void> revoke_api_key(const Uuid& id) const;
-    CloudResult<std::vector<SessionInfo>> list_sessions() const;
+    CloudResult<std::vector<records::SessionInfo>> list_sessions() const;
     CloudResult<void> revoke_session(const Uuid& id) const;
-    CloudResult<std::vector<FriendInfo>> list_friends() const;
+    CloudResult<std::vector<records::FriendInfo>> list_friends() const;
     CloudResult<void> sign_out(const CloudCredential& credential, SignOutScope scope) const;
 
 private:
@@ -134,10 +137,10 @@ private:
 /// the credential, the upgrade notice and the account snapshot.
 struct CloudAccountHandle {
     std::shared_ptr<const CloudApiClient> client;
-    AccountCell account;
+    records::AccountCell account;
 
     const CredentialSlot& slot() const { return client->slot(); }
     const UpgradeNoticeCell& upgrade_notice() const { return client->upgrade_notice(); }
 };
 
-} // namespace tarvex_ui::cloud_account
+} // namespace tarvex_cloud::account::client
