@@ -158,7 +158,7 @@ template <typename T> using CloudResult = std::expected<T, CloudError>;
 template <>
 struct fmt::formatter<tarvex_cloud::backends::CloudError> : fmt::formatter<std::string> {
     auto format(const tarvex_cloud::backends::CloudError& error, format_context& context) const {
-        return fmt::formatter<std::string>::format(tarvex_cloud::backends::cloud_error_text(error),
+        return fmt::formatter<std::string>::format(tarvex_cloud::cloud_api::cloud_error_text(error),
                                                    context);
     }
 };

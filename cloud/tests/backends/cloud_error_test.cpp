@@ -1,4 +1,4 @@
-#include "backends/cloud_error.hpp"
+#include "cloud_api/cloud_error.hpp"
 
 #include <gtest/gtest.h>
 

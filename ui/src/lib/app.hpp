@@ -83,7 +83,7 @@ application(BootOptions options,
 /// Marks areas entering `disabled` as disabled and those leaving it as enabled, stamped
 /// `now`; the changes, as (area, disabled) pairs.
 std::vector<std::pair<AreaId, bool>>
-update_area_prefs(std::map<AreaId, tarvex_core::models::MapAreaPref>& prefs,
+update_area_prefs(std::map<AreaId, tarvex_records::settings::MapAreaPref>& prefs,
                   const std::set<AreaId>& disabled, tarvex_platform::date_time::UtcTime now);
 
 } // namespace tarvex_ui::lib

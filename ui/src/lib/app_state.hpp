@@ -3,8 +3,8 @@
 #include "element/geometry.hpp"
 #include "lib/cloud_account_state.hpp"
 #include "lib/session_records.hpp"
-#include "models/map_scopes.hpp"
-#include "models/settings.hpp"
+#include "map_keys/map_scopes.hpp"
+#include "settings/settings.hpp"
 #include "window/window_id.hpp"
 #include "windows/automations/automations_window.hpp"
 #include "windows/map_editor/map_editor_window.hpp"
@@ -63,12 +63,12 @@ struct AppState {
     std::unordered_map<WindowId, WindowGeometry> window_geometry;
     PaneDrag pane_drag;
     std::set<AreaId> disabled_areas;
-    std::map<AreaId, tarvex_core::models::MapAreaPref> area_prefs;
+    std::map<AreaId, tarvex_records::settings::MapAreaPref> area_prefs;
     std::set<AreaId> missing_areas;
-    tarvex_core::models::MapScopes map_scopes;
+    tarvex_records::map_keys::MapScopes map_scopes;
     /// The user's settings as last applied; the one in-memory copy, which every change goes
     /// through before it is saved in the background.
-    tarvex_core::models::Settings settings;
+    tarvex_records::settings::Settings settings;
     /// Main windows the pane layout synchronisation keeps for itself.
     std::set<WindowId> layout_windows;
     std::map<WindowId, windows::tarvex_window::State> main_windows;

@@ -26,7 +26,7 @@ namespace map_editor = windows::map_editor;
 namespace settings_window = windows::settings_window;
 namespace store_message = lib::store_message;
 namespace runtime_event = tarvex_core::session::runtime::event;
-using tarvex_core::models::MapAreaPref;
+using tarvex_records::settings::MapAreaPref;
 
 constexpr logging::Target kLog{"tarvex_ui"};
 
@@ -191,12 +191,12 @@ AppTask map_editor_request(AppState& state, map_editor::MapEditorRequest request
             },
             [&](request_kind::ChangeMapScopes changes) {
                 for (const auto& change : changes.changes) {
-                    tarvex_core::models::map_scopes_apply_change(state.map_scopes, change);
+                    tarvex_records::map_keys::map_scopes_apply_change(state.map_scopes, change);
                 }
                 return write_map_scopes(state);
             },
             [&](request_kind::DismissSigninBanner) {
-                tarvex_core::models::dismiss_signin_banner(state.settings);
+                tarvex_records::settings::dismiss_signin_banner(state.settings);
                 return save_settings(state);
             },
         },
@@ -311,7 +311,7 @@ AppTask handle(AppState&, message::OpenAutomationsWindow open) {
 
 // The configuration the session connects with. A session whose `server.json` could not be
 // read holds the empty record; one that was read always names a host.
-std::optional<tarvex_core::session::config::ServerConfig>
+std::optional<tarvex_records::server_config::ServerConfig>
 session_server_config(const AppState& state, SessionId session) {
     const auto found = state.sessions.find(session);
     if (found == state.sessions.end() || !found->second.data.server_config) return std::nullopt;

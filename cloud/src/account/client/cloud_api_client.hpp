@@ -2,10 +2,10 @@
 
 #include "account/records/account_snapshot.hpp"
 #include "account/records/records.hpp"
-#include "backends/cloud_error.hpp"
-#include "backends/credential_slot.hpp"
-#include "models/account.hpp"
-#include "models/settings.hpp"
+#include "cloud_api/cloud_error.hpp"
+#include "cloud_api/credential_slot.hpp"
+#include "settings/account.hpp"
+#include "settings/settings.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -17,19 +17,19 @@
 
 namespace tarvex_cloud::account::client {
 
-using tarvex_core::models::AccountInfo;
-using tarvex_core::models::AreaId;
-using tarvex_core::models::MapAreaPref;
+using tarvex_records::settings::AccountInfo;
+using tarvex_records::settings::AreaId;
+using tarvex_records::settings::MapAreaPref;
 
 /// The cloud service's address when the settings name none.
 inline constexpr std::string_view kDefaultApiBaseUrl = "https://api.tarvex.app";
 
-using tarvex_cloud::backends::cloud_error_text;
-using tarvex_cloud::backends::CloudCredential;
 using tarvex_cloud::backends::CloudError;
 using tarvex_cloud::backends::CloudResult;
-using tarvex_cloud::backends::CredentialSlot;
-using tarvex_cloud::backends::UpgradeNoticeCell;
+using tarvex_cloud::cloud_api::cloud_error_text;
+using tarvex_cloud::cloud_api::CloudCredential;
+using tarvex_cloud::cloud_api::CredentialSlot;
+using tarvex_cloud::cloud_api::UpgradeNoticeCell;
 
 enum class SignOutScope { ThisSession, Everywhere };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "credentials/credential_store.hpp"
-#include "models/secret_fallback.hpp"
+#include "record_files/secret_fallback.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -18,7 +18,7 @@ struct TokenStore {
     /// None: no store answers, so only the fallback file is used.
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> store;
     std::optional<std::filesystem::path> home;
-    tarvex_core::models::FallbackKey key;
+    tarvex_records::record_files::FallbackKey key;
 
     /// Stores the token of a new sign-in. A failure is logged here, as a warning: the running
     /// program goes on with the token it holds, so only the next start finds the user signed

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/account.hpp"
+#include "settings/account.hpp"
 
 #include <atomic>
 #include <memory>
@@ -9,7 +9,7 @@
 
 namespace tarvex_cloud::account::records {
 
-using tarvex_core::models::AccountInfo;
+using tarvex_records::settings::AccountInfo;
 
 /// What the views and tasks know of the cloud account; replaced as a whole, never in place.
 struct CloudAccountSnapshot {

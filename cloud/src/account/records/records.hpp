@@ -2,7 +2,7 @@
 
 #include "date_time/utc_time.hpp"
 #include "json/record.hpp"
-#include "models/account.hpp"
+#include "settings/account.hpp"
 #include "uuid/uuid.hpp"
 
 #include <optional>
@@ -11,7 +11,7 @@
 namespace tarvex_cloud::account::records {
 
 /// The signed-in user as the service describes it.
-using UserProfile = tarvex_core::models::AccountInfo;
+using UserProfile = tarvex_records::settings::AccountInfo;
 
 /// The answer of a verified sign-in code: the new session and who it belongs to.
 struct AuthSession {

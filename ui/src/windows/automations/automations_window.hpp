@@ -3,7 +3,7 @@
 #include "account/client/cloud_api_client.hpp"
 #include "element/element.hpp"
 #include "lib/session_records.hpp"
-#include "session/config/server_config.hpp"
+#include "server_config/server_config.hpp"
 #include "subscription/subscription.hpp"
 #include "window/window_id.hpp"
 #include "windows/window_update.hpp"
@@ -24,7 +24,7 @@ struct State {
     lib::SessionId session = 0;
     tarvex_cloud::account::client::CloudAccountHandle cloud;
     /// None when the session's `server.json` could not be read, or the session is gone.
-    std::optional<tarvex_core::session::config::ServerConfig> config;
+    std::optional<tarvex_records::server_config::ServerConfig> config;
     bool advanced_scripting_features = false;
     bool loaded = false;
 };

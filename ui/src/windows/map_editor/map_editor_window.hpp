@@ -2,8 +2,8 @@
 
 #include "account/client/cloud_api_client.hpp"
 #include "element/element.hpp"
-#include "models/map_scopes.hpp"
-#include "models/room_key.hpp"
+#include "map_keys/map_scopes.hpp"
+#include "map_keys/room_key.hpp"
 #include "pane_grid/state.hpp"
 #include "subscription/subscription.hpp"
 #include "window/window_id.hpp"
@@ -40,7 +40,7 @@ struct State {
     SharedMapper mapper;
     tarvex_cloud::account::client::CloudAccountHandle cloud;
     std::string server_name;
-    tarvex_core::models::MapScopes map_scopes;
+    tarvex_records::map_keys::MapScopes map_scopes;
     tarvex_toolkit::pane_grid::State<PaneKind> panes;
     bool signin_banner_dismissed = false;
     /// Set while the "copying not allowed" notice shows.
@@ -51,7 +51,7 @@ struct State {
     std::optional<std::int32_t> room_number;
     std::optional<AreaId> area;
     /// The room under the cursor on the canvas.
-    std::optional<tarvex_core::models::RoomKey> hovered_room;
+    std::optional<tarvex_records::map_keys::RoomKey> hovered_room;
     /// What the canvas shows and what is selected on it; shared with the canvas's program.
     /// None: the map pane shows no canvas.
     std::shared_ptr<EditorView> view;
@@ -91,7 +91,7 @@ struct SetDisabledAreas {
     std::set<AreaId> areas;
 };
 struct ChangeMapScopes {
-    std::vector<tarvex_core::models::MapScopeChange> changes;
+    std::vector<tarvex_records::map_keys::MapScopeChange> changes;
 };
 /// The user closed the sign-in banner; the settings remember it.
 struct DismissSigninBanner {};

@@ -3,7 +3,7 @@
 #include "account/client/cloud_api_client.hpp"
 #include "element/element.hpp"
 #include "markdown/document.hpp"
-#include "models/settings.hpp"
+#include "settings/settings.hpp"
 #include "task/task.hpp"
 #include "widgets/color_picker/color_picker.hpp"
 #include "window/window_id.hpp"
@@ -20,7 +20,7 @@
 
 namespace tarvex_ui::windows::settings_window {
 
-using tarvex_core::models::Settings;
+using tarvex_records::settings::Settings;
 using tarvex_toolkit::window::WindowId;
 namespace cloud = tarvex_cloud::account::client;
 namespace cloud_records = tarvex_cloud::account::records;
@@ -163,7 +163,7 @@ struct PrefixInput {
 };
 struct PrefixCommit {};
 struct InputBehaviorSelected {
-    tarvex_core::models::CommandInputBehavior behavior{};
+    tarvex_records::settings::CommandInputBehavior behavior{};
 };
 struct HidePaneHeadersToggled {
     bool on = false;

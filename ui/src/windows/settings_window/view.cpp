@@ -167,9 +167,9 @@ Element swatch(std::string_view slot, const tarvex_toolkit::element::Color& colo
 Element theme_editor(const State& state) {
     const auto tweaks_found = state.working.theme_tweaks.find(
         std::string(tarvex_theme::palette::theme_find(state.working.theme).name));
-    const tarvex_core::models::ThemeTweaks tweaks = tweaks_found == state.working.theme_tweaks.end()
-                                                        ? tarvex_core::models::ThemeTweaks{}
-                                                        : tweaks_found->second;
+    const tarvex_records::settings::ThemeTweaks tweaks =
+        tweaks_found == state.working.theme_tweaks.end() ? tarvex_records::settings::ThemeTweaks{}
+                                                         : tweaks_found->second;
     const prefs::TerminalPalette palette = prefs::effective_palette(state.working);
     auto card =
         element::column<Message>({tweak_slider("Brightness", Tweak::Brightness, tweaks.brightness),

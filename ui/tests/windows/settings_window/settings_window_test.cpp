@@ -12,7 +12,7 @@
 namespace tarvex_ui::windows::settings_window {
 namespace {
 
-using tarvex_core::models::Settings;
+using tarvex_records::settings::Settings;
 using ::testing::ElementsAre;
 
 State window_state(bool signed_in = false) {
