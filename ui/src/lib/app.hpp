@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cloud_account/account.hpp"
+#include "account/client/cloud_api_client.hpp"
 #include "credentials/credential_store.hpp"
 #include "element/element.hpp"
 #include "lib/app_message.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cloud_account/tasks.hpp"
 #include "element/geometry.hpp"
+#include "lib/cloud_account_tasks.hpp"
 #include "lib/session_records.hpp"
 #include "window/window_id.hpp"
 #include "windows/automations/automations_window.hpp"
@@ -57,7 +57,7 @@ struct WindowClosed {
     WindowId id;
 };
 struct CloudAccount {
-    cloud_account::CloudAccountEvent event;
+    CloudAccountEvent event;
 };
 struct RefreshSessionTick {};
 struct HealthCheckTick {};

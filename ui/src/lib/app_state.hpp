@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cloud_account/account.hpp"
 #include "element/geometry.hpp"
+#include "lib/cloud_account_state.hpp"
 #include "lib/session_records.hpp"
 #include "map_keys/map_scopes.hpp"
 #include "settings/settings.hpp"
@@ -56,7 +56,7 @@ struct AppServices {
 
 /// Everything the application keeps between messages.
 struct AppState {
-    cloud_account::CloudAccountState cloud;
+    CloudAccountState cloud;
     SessionStore sessions;
     /// Window ids, the most recently focused first.
     std::vector<WindowId> window_order;

@@ -1,5 +1,5 @@
+#include "account/client/http_service.hpp"
 #include "build/build_info.hpp"
-#include "cloud_account/http_service.hpp"
 #include "lib/app.hpp"
 #include "lib/appearance.hpp"
 #include "logging/log.hpp"
@@ -63,8 +63,8 @@ std::shared_ptr<cloud_account::CloudService> cloud_service_at(const std::string&
     return cloud_account::offline_cloud_service();
 }
 
-AppTask cloud_event(cloud_account::Task<cloud_account::CloudAccountEvent> task) {
-    return std::move(task).map([](cloud_account::CloudAccountEvent event) {
+AppTask cloud_event(Task<CloudAccountEvent> task) {
+    return std::move(task).map([](CloudAccountEvent event) {
         return AppMessage(message::CloudAccount{std::move(event)});
     });
 }
@@ -131,10 +131,10 @@ app_boot(BootOptions options,
     }
     const std::optional<records::settings::AccountInfo> stored =
         home ? records::settings::account_info_load(*home) : std::nullopt;
-    state.cloud = cloud_account::CloudAccountState{
+    state.cloud = CloudAccountState{
         .handle = {.client = std::move(client),
-                   .account = cloud_account::AccountCell(
-                       cloud_account::initial_snapshot(token.has_value(), stored))},
+                   .account = cloud_records::AccountCell(
+                       cloud_records::initial_snapshot(token.has_value(), stored))},
         .dismissed_upgrade_version = settings.dismissed_upgrade_version,
         .upgrade_banner_closed = false,
         .upgrade_prompt_allowed = settings.auto_check_for_updates,
@@ -156,15 +156,15 @@ app_boot(BootOptions options,
     std::vector<AppTask> tasks;
     tasks.push_back(std::move(open_first));
     if (token) {
-        tasks.push_back(cloud_event(cloud_account::start_session_refresh_task(state.cloud.handle)));
-        tasks.push_back(cloud_event(cloud_account::start_fetch_me_task(state.cloud.handle)));
+        tasks.push_back(cloud_event(start_session_refresh_task(state.cloud.handle)));
+        tasks.push_back(cloud_event(start_fetch_me_task(state.cloud.handle)));
     }
-    tasks.push_back(cloud_account::start_area_prefs_fetch(state.cloud.handle)
+    tasks.push_back(start_area_prefs_fetch(state.cloud.handle)
                         .map([](cloud_account::CloudResult<std::vector<MapAreaPref>> result) {
                             return AppMessage(message::AreaPrefsFetched{std::move(result)});
                         }));
     if (settings.auto_check_for_updates) {
-        tasks.push_back(cloud_event(cloud_account::start_health_check_task(state.cloud.handle)));
+        tasks.push_back(cloud_event(start_health_check_task(state.cloud.handle)));
     }
     return {std::move(state), task::batch(std::move(tasks))};
 }

@@ -14,13 +14,13 @@ namespace tarvex_ui::lib {
 namespace {
 
 namespace logging = tarvex_platform::logging;
-using cloud_account::CloudErrorKind;
 using AppTask = tarvex_toolkit::task::Task<AppMessage>;
 
 constexpr logging::Target kLog{"tarvex_ui::cloud_account"};
 
 bool is_rejected_session(const cloud_account::CloudError& error) {
-    return error.kind == CloudErrorKind::Unauthorized || error.kind == CloudErrorKind::NotSignedIn;
+    using E = cloud_account::CloudError;
+    return error.is<E::CredentialRejected>() || error.is<E::SignInRequired>();
 }
 
 bool is_newer_than_this_program(const std::string& version) {
@@ -43,12 +43,12 @@ void client_out_of_date(const AppState& state) {
 std::optional<AppTask> handle_rejection(AppState& state, const cloud_account::CloudError& error,
                                         std::string_view sign_out_reason) {
     if (is_rejected_session(error)) return sign_out_locally(state, sign_out_reason);
-    if (error.kind != CloudErrorKind::ClientOutOfDate) return std::nullopt;
+    if (!error.is<cloud_account::CloudError::ClientTooOld>()) return std::nullopt;
     client_out_of_date(state);
     return AppTask();
 }
 
-AppTask handle_probe(AppState& state, cloud_account::ProfileProbed probed) {
+AppTask handle_probe(AppState& state, ProfileProbed probed) {
     if (probed.generation != state.cloud.handle.slot().generation()) return {};
     if (probed.result) {
         AppTask persisted = persist_account_info(state, *probed.result);
@@ -69,7 +69,7 @@ AppTask handle_probe(AppState& state, cloud_account::ProfileProbed probed) {
     return {};
 }
 
-AppTask handle_refresh(AppState& state, cloud_account::SessionRefreshed refreshed) {
+AppTask handle_refresh(AppState& state, SessionRefreshed refreshed) {
     if (refreshed.generation != state.cloud.handle.slot().generation()) return {};
     if (refreshed.result) {
         refresh_upgrade_prompt(state);
@@ -84,12 +84,12 @@ AppTask handle_refresh(AppState& state, cloud_account::SessionRefreshed refreshe
     return {};
 }
 
-AppTask handle_update_check(AppState& state, cloud_account::UpdateChecked checked) {
+AppTask handle_update_check(AppState& state, UpdateChecked checked) {
     if (checked.result) {
         refresh_upgrade_prompt(state);
         return {};
     }
-    if (checked.result.error().kind == CloudErrorKind::ClientOutOfDate) {
+    if (checked.result.error().is<cloud_account::CloudError::ClientTooOld>()) {
         client_out_of_date(state);
         return {};
     }
@@ -100,23 +100,20 @@ AppTask handle_update_check(AppState& state, cloud_account::UpdateChecked checke
 
 } // namespace
 
-AppTask handle_cloud_account_event(AppState& state, cloud_account::CloudAccountEvent event) {
-    return std::visit(tarvex_platform::variant::Overloaded{
-                          [&](cloud_account::ProfileProbed& probed) {
-                              return handle_probe(state, std::move(probed));
-                          },
-                          [&](cloud_account::SessionRefreshed& refreshed) {
-                              return handle_refresh(state, std::move(refreshed));
-                          },
-                          [&](cloud_account::UpdateChecked& checked) {
-                              return handle_update_check(state, std::move(checked));
-                          },
-                      },
-                      event);
+AppTask handle_cloud_account_event(AppState& state, CloudAccountEvent event) {
+    return std::visit(
+        tarvex_platform::variant::Overloaded{
+            [&](ProfileProbed& probed) { return handle_probe(state, std::move(probed)); },
+            [&](SessionRefreshed& refreshed) {
+                return handle_refresh(state, std::move(refreshed));
+            },
+            [&](UpdateChecked& checked) { return handle_update_check(state, std::move(checked)); },
+        },
+        event);
 }
 
 void refresh_upgrade_prompt(AppState& state) {
-    const cloud_account::CloudAccountState& cloud = state.cloud;
+    const CloudAccountState& cloud = state.cloud;
     // An empty notice names no version: there is nothing to offer.
     std::optional<std::string> notice = cloud.handle.upgrade_notice().load();
     std::optional<std::string> offered;
@@ -132,7 +129,7 @@ void refresh_upgrade_prompt(AppState& state) {
     cloud.handle.account.publish(std::move(snapshot));
 }
 
-AppTask persist_account_info(AppState& state, const cloud_account::UserProfile& profile) {
+AppTask persist_account_info(AppState& state, const cloud_records::UserProfile& profile) {
     auto snapshot = *state.cloud.handle.account.load();
     snapshot.account = profile;
     snapshot.email_verified = profile.email_verified;
@@ -151,7 +148,7 @@ AppTask sign_out_locally(AppState& state, std::string_view reason) {
     state.cloud.handle.slot().publish(std::nullopt);
     // Nothing of the old account may linger; what the service said of this program stays.
     const auto before = state.cloud.handle.account.load();
-    cloud_account::CloudAccountSnapshot reset;
+    cloud_records::CloudAccountSnapshot reset;
     reset.dismissed_upgrade_version = state.cloud.dismissed_upgrade_version;
     reset.offered_upgrade_version = before->offered_upgrade_version;
     reset.out_of_date = before->out_of_date;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cloud_account/tasks.hpp"
 #include "lib/app_message.hpp"
 #include "lib/app_state.hpp"
+#include "lib/cloud_account_tasks.hpp"
 #include "task/task.hpp"
 
 #include <string_view>
@@ -14,7 +14,7 @@ namespace tarvex_ui::lib {
 /// surface the upgrade prompt when it rejects this client. Results of an older sign-in
 /// generation are dropped.
 [[nodiscard]] tarvex_toolkit::task::Task<AppMessage>
-handle_cloud_account_event(AppState& state, cloud_account::CloudAccountEvent event);
+handle_cloud_account_event(AppState& state, CloudAccountEvent event);
 
 /// Publishes the offered upgrade: the version the cloud client's upgrade notice last announced,
 /// when it is newer than this program, the prompt is allowed, the banner was not closed this
@@ -23,7 +23,7 @@ void refresh_upgrade_prompt(AppState& state);
 
 /// Publishes `profile` as the account and writes `account.json` in the background.
 [[nodiscard]] tarvex_toolkit::task::Task<AppMessage>
-persist_account_info(AppState& state, const cloud_account::UserProfile& profile);
+persist_account_info(AppState& state, const cloud_records::UserProfile& profile);
 
 /// Forgets the credential without asking the service: logs `reason`, clears the slot (a new
 /// generation) and the account (keeping the out-of-date flag and the offered upgrade, which

@@ -65,10 +65,9 @@ AppTask refresh_account_profile(AppState& state) {
     auto snapshot = *handle.account.load();
     snapshot.refreshing = true;
     handle.account.publish(std::move(snapshot));
-    return cloud_account::start_fetch_me_task(handle).map(
-        [](cloud_account::CloudAccountEvent event) {
-            return AppMessage(message::CloudAccount{std::move(event)});
-        });
+    return start_fetch_me_task(handle).map([](CloudAccountEvent event) {
+        return AppMessage(message::CloudAccount{std::move(event)});
+    });
 }
 
 AppTask settings_changed(AppState& state, outcome::SettingsChanged changed) {

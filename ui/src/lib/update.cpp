@@ -537,21 +537,19 @@ AppTask handle(AppState& state, message::CloudAccount result) {
 }
 
 AppTask handle(AppState& state, message::RefreshSessionTick) {
-    return cloud_account::start_session_refresh_task(state.cloud.handle)
-        .map([](cloud_account::CloudAccountEvent event) {
-            return AppMessage(message::CloudAccount{std::move(event)});
-        });
+    return start_session_refresh_task(state.cloud.handle).map([](CloudAccountEvent event) {
+        return AppMessage(message::CloudAccount{std::move(event)});
+    });
 }
 
 AppTask handle(AppState& state, message::HealthCheckTick) {
-    return cloud_account::start_health_check_task(state.cloud.handle)
-        .map([](cloud_account::CloudAccountEvent event) {
-            return AppMessage(message::CloudAccount{std::move(event)});
-        });
+    return start_health_check_task(state.cloud.handle).map([](CloudAccountEvent event) {
+        return AppMessage(message::CloudAccount{std::move(event)});
+    });
 }
 
 AppTask handle(AppState& state, message::FetchAreaPrefs) {
-    return cloud_account::start_area_prefs_fetch(state.cloud.handle)
+    return start_area_prefs_fetch(state.cloud.handle)
         .map([](cloud_account::CloudResult<std::vector<MapAreaPref>> result) {
             return AppMessage(message::AreaPrefsFetched{std::move(result)});
         });
@@ -598,7 +596,7 @@ AppTask handle(AppState& state, message::AreaPrefPushed pushed) {
         state.area_prefs.insert_or_assign(pushed.area, *pushed.result);
         return persist_map_area_prefs(state);
     }
-    if (pushed.result.error().kind == cloud_account::CloudErrorKind::NotFound) {
+    if (pushed.result.error().is<cloud_account::CloudError::NotFoundOrNoAccess>()) {
         state.missing_areas.insert(pushed.area);
         return none();
     }

@@ -72,8 +72,9 @@ TEST_F(AppBootTest, ARestoredTokenSignsInAndStartsTheSessionsCloudCalls) {
     const auto refreshed = tasks.run_work(1);
     ASSERT_TRUE(refreshed.has_value());
     const auto& event = std::get<message::CloudAccount>(*refreshed).event;
-    EXPECT_EQ(std::get<cloud_account::SessionRefreshed>(event).result.error().kind,
-              cloud_account::CloudErrorKind::Unavailable);
+    EXPECT_TRUE(std::get<SessionRefreshed>(event)
+                    .result.error()
+                    .is<cloud_account::CloudError::Unavailable>());
 }
 
 TEST_F(AppBootTest, AFallbackFileWithALineEndStillGivesTheToken) {

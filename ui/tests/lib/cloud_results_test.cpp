@@ -1,6 +1,6 @@
 #include "lib/cloud_results.hpp"
 
-#include "cloud_account/http_service.hpp"
+#include "account/client/http_service.hpp"
 #include "lib/app.hpp"
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
@@ -16,70 +16,68 @@ namespace tarvex_ui::lib {
 namespace {
 
 using cloud_account::CloudError;
-using cloud_account::CloudErrorKind;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const CloudError kRejected{CloudErrorKind::Unauthorized, "Your session has expired"};
-const CloudError kNotSignedIn{CloudErrorKind::NotSignedIn, "This needs a signed-in session"};
-const CloudError kTooOld{CloudErrorKind::ClientOutOfDate,
-                         "This version of tarvex is out of date; please update"};
-const CloudError kDown{CloudErrorKind::Service, "The cloud service answered 503"};
+const CloudError kRejected{CloudError::CredentialRejected{"Your session has expired"}};
+const CloudError kNotSignedIn{CloudError::SignInRequired{"This needs a signed-in session"}};
+const CloudError kTooOld{CloudError::ClientTooOld{}};
+const CloudError kDown{CloudError::ServiceFailure{"The cloud service answered 503"}};
 
 std::uint64_t generation(const AppState& state) { return state.cloud.handle.slot().generation(); }
 
-cloud_account::CloudAccountSnapshot snapshot(const AppState& state) {
+cloud_records::CloudAccountSnapshot snapshot(const AppState& state) {
     return *state.cloud.handle.account.load();
 }
 
-AppTask deliver(AppState& state, cloud_account::CloudAccountEvent event) {
+AppTask deliver(AppState& state, CloudAccountEvent event) {
     return app_update(state, message::CloudAccount{std::move(event)});
 }
 
 TEST(CloudResults, EachCheckReactsToItsErrorKind) {
     struct Case {
         std::string name;
-        cloud_account::CloudAccountEvent event;
+        CloudAccountEvent event;
         bool signed_in_after;
         bool out_of_date;
         std::vector<std::string> log;
     };
     const Case cases[] = {
         {"rejected probe",
-         cloud_account::ProfileProbed{std::unexpected(kRejected), 0},
+         ProfileProbed{std::unexpected(kRejected), 0},
          false,
          false,
          {"INFO tarvex_ui::cloud_account: stored session rejected; signing out locally"}},
         {"refresh without session",
-         cloud_account::SessionRefreshed{std::unexpected(kNotSignedIn), 0},
+         SessionRefreshed{std::unexpected(kNotSignedIn), 0},
          false,
          false,
          {"INFO tarvex_ui::cloud_account: session refresh rejected; signing out locally"}},
         {"rejected update check",
-         cloud_account::UpdateChecked{std::unexpected(kRejected)},
+         UpdateChecked{std::unexpected(kRejected)},
          true,
          false,
          {"WARN tarvex_ui::cloud_account: cloud update check failed: Your session has expired"}},
         {"failed refresh",
-         cloud_account::SessionRefreshed{std::unexpected(kDown), 0},
+         SessionRefreshed{std::unexpected(kDown), 0},
          true,
          false,
          {"WARN tarvex_ui::cloud_account: cloud session refresh failed: The cloud service "
           "answered 503"}},
         {"old client probe",
-         cloud_account::ProfileProbed{std::unexpected(kTooOld), 0},
+         ProfileProbed{std::unexpected(kTooOld), 0},
          true,
          true,
          {"WARN tarvex_ui::cloud_account: cloud rejected this client as out of date; surfacing "
           "upgrade prompt"}},
         {"old client refresh",
-         cloud_account::SessionRefreshed{std::unexpected(kTooOld), 0},
+         SessionRefreshed{std::unexpected(kTooOld), 0},
          true,
          true,
          {"WARN tarvex_ui::cloud_account: cloud rejected this client as out of date; surfacing "
           "upgrade prompt"}},
         {"old client check",
-         cloud_account::UpdateChecked{std::unexpected(kTooOld)},
+         UpdateChecked{std::unexpected(kTooOld)},
          true,
          true,
          {"WARN tarvex_ui::cloud_account: cloud rejected this client as out of date; surfacing "
@@ -105,7 +103,7 @@ TEST(CloudResults, ALocalSignOutForgetsTheWholeAccountAndItsFile) {
     AppState state = testing::app_state(/*signed_in=*/true);
     state.services.home = home.path();
     state.cloud.dismissed_upgrade_version = "2.0.0";
-    cloud_account::UserProfile profile;
+    cloud_records::UserProfile profile;
     profile.email = "me@example.com";
     profile.email_verified = true;
     (void)persist_account_info(state, profile);
@@ -118,7 +116,7 @@ TEST(CloudResults, ALocalSignOutForgetsTheWholeAccountAndItsFile) {
     const AppTask task = sign_out_locally(state, "signed out by the user");
 
     // What the service said of this program outlives the account.
-    cloud_account::CloudAccountSnapshot expected;
+    cloud_records::CloudAccountSnapshot expected;
     expected.dismissed_upgrade_version = "2.0.0";
     expected.out_of_date = true;
     expected.offered_upgrade_version = "3.0.0";
@@ -135,16 +133,16 @@ TEST(CloudResults, ALocalSignOutForgetsTheWholeAccountAndItsFile) {
 
 TEST(CloudResults, ResultsOfAnEarlierSignInChangeNothing) {
     AppState state = testing::app_state(/*signed_in=*/true);
-    (void)deliver(state, cloud_account::ProfileProbed{std::unexpected(kRejected), 0});
+    (void)deliver(state, ProfileProbed{std::unexpected(kRejected), 0});
     ASSERT_EQ(generation(state), 1U);
     state.cloud.handle.slot().publish(cloud_account::CloudCredential{"new sign-in"});
     const auto before = snapshot(state);
     (void)testing::take_log_lines();
 
-    cloud_account::UserProfile old_profile;
+    cloud_records::UserProfile old_profile;
     old_profile.email = "old";
-    (void)deliver(state, cloud_account::SessionRefreshed{std::unexpected(kRejected), 0});
-    (void)deliver(state, cloud_account::ProfileProbed{old_profile, 1});
+    (void)deliver(state, SessionRefreshed{std::unexpected(kRejected), 0});
+    (void)deliver(state, ProfileProbed{old_profile, 1});
     EXPECT_THAT(testing::take_log_lines(), IsEmpty());
     EXPECT_EQ(snapshot(state), before);
     EXPECT_EQ(state.cloud.handle.slot().credential()->token, "new sign-in");
@@ -152,16 +150,16 @@ TEST(CloudResults, ResultsOfAnEarlierSignInChangeNothing) {
 
 TEST(CloudResults, AFailedProbeShowsItsTextAndAReceivedProfileReplacesIt) {
     AppState state = testing::app_state(/*signed_in=*/true);
-    (void)deliver(state, cloud_account::ProfileProbed{std::unexpected(kDown), 0});
+    (void)deliver(state, ProfileProbed{std::unexpected(kDown), 0});
     EXPECT_EQ(snapshot(state).status, std::optional<std::string>("The cloud service answered 503"));
     EXPECT_FALSE(snapshot(state).refreshing);
 
-    const cloud_account::UserProfile profile{.user_id = std::nullopt,
+    const cloud_records::UserProfile profile{.user_id = std::nullopt,
                                              .email = "a@b.c",
                                              .nickname = "rook",
                                              .email_verified = true,
                                              .needs_nickname = false};
-    (void)deliver(state, cloud_account::ProfileProbed{profile, 0});
+    (void)deliver(state, ProfileProbed{profile, 0});
     EXPECT_EQ(snapshot(state).account, std::optional(profile));
     EXPECT_TRUE(snapshot(state).email_verified);
     EXPECT_FALSE(snapshot(state).status.has_value());
@@ -192,7 +190,7 @@ TEST(CloudResults, TheUpgradeIsOfferedOnlyWhenNewerAllowedAndNotSetAside) {
         state.cloud.upgrade_banner_closed = c.banner_closed;
         state.cloud.dismissed_upgrade_version = c.dismissed;
         state.cloud.handle.upgrade_notice().publish(c.latest);
-        (void)deliver(state, cloud_account::UpdateChecked{});
+        (void)deliver(state, UpdateChecked{});
         EXPECT_EQ(snapshot(state).offered_upgrade_version,
                   c.offered ? std::optional(c.latest) : std::nullopt);
     }

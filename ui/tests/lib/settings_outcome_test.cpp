@@ -105,7 +105,7 @@ TEST(SettingsOutcome, SigningInStoresTheCredentialAndFetchesAreaPrefs) {
     state.missing_areas.insert(AreaId{});
     const AppTask task =
         send(state,
-             settings_window::Account{settings_window::account::Verified{cloud_account::AuthSession{
+             settings_window::Account{settings_window::account::Verified{cloud_records::AuthSession{
                  .session_token = "fresh", .user = {}, .needs_nickname = true}}});
     EXPECT_EQ(state.cloud.handle.slot().credential()->token, "fresh");
     EXPECT_EQ(state.cloud.handle.slot().generation(), 1U);
@@ -121,7 +121,7 @@ TEST(SettingsOutcome, ATokenThatCannotBeSavedIsAWarningOfTheCloudAccount) {
     AppState state = with_settings_window(false);
     const AppTask task =
         send(state, settings_window::Account{settings_window::account::Verified{
-                        cloud_account::AuthSession{.session_token = "fresh", .user = {}}}});
+                        cloud_records::AuthSession{.session_token = "fresh", .user = {}}}});
     ASSERT_EQ(task.names().front(), "persist session token");
     (void)testing::take_log_lines();
     auto persisted = task.run_work(0);
@@ -144,7 +144,7 @@ TEST(SettingsOutcome, TheOutOfDateFlagOutlivesSigningInAndOut) {
     state.cloud.handle.account.publish(rejected);
 
     (void)send(state, settings_window::Account{
-                          settings_window::account::Verified{cloud_account::AuthSession{
+                          settings_window::account::Verified{cloud_records::AuthSession{
                               .session_token = "fresh", .user = {}, .needs_nickname = false}}});
     ASSERT_TRUE(state.cloud.handle.account.load()->signed_in);
     EXPECT_TRUE(state.cloud.handle.account.load()->out_of_date);

@@ -497,14 +497,11 @@ TEST(AppUpdate, PushAnswersStoreTheCloudsRecordOrRememberMissingAreas) {
                                                        tarvex_platform::date_time::UtcTime{}};
     (void)testing::take_log_lines();
     (void)app_update(state, message::AreaPrefPushed{stored, area(1)});
-    (void)app_update(state, message::AreaPrefPushed{std::unexpected(cloud_account::CloudError{
-                                                        cloud_account::CloudErrorKind::NotFound,
-                                                        "Not found or no access"}),
-                                                    area(2)});
-    (void)app_update(
-        state, message::AreaPrefPushed{std::unexpected(cloud_account::CloudError{
-                                           cloud_account::CloudErrorKind::Network, "no route"}),
-                                       area(3)});
+    using E = cloud_account::CloudError;
+    (void)app_update(state,
+                     message::AreaPrefPushed{std::unexpected(E{E::NotFoundOrNoAccess{}}), area(2)});
+    (void)app_update(state, message::AreaPrefPushed{
+                                std::unexpected(E{E::ServiceUnreachable{"no route"}}), area(3)});
     EXPECT_EQ(state.area_prefs.at(area(1)), stored);
     EXPECT_EQ(state.missing_areas, std::set<AreaId>{area(2)});
     EXPECT_THAT(testing::take_log_lines(),

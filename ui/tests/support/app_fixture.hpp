@@ -7,16 +7,19 @@
 
 namespace tarvex_ui::testing {
 
+namespace cloud_account = tarvex_cloud::account::client;
+namespace cloud_records = tarvex_cloud::account::records;
+
 /// A cloud account handle on the offline service, signed in or not.
 inline cloud_account::CloudAccountHandle cloud_handle(bool signed_in = false) {
     cloud_account::CredentialSlot slot(
         signed_in ? std::optional(cloud_account::CloudCredential{"token"}) : std::nullopt);
     auto client = std::make_shared<const cloud_account::CloudApiClient>(
         "https://cloud.example", slot, cloud_account::offline_cloud_service());
-    cloud_account::CloudAccountSnapshot snapshot;
+    cloud_records::CloudAccountSnapshot snapshot;
     snapshot.signed_in = signed_in;
     return cloud_account::CloudAccountHandle{.client = std::move(client),
-                                             .account = cloud_account::AccountCell(snapshot)};
+                                             .account = cloud_records::AccountCell(snapshot)};
 }
 
 /// An application state as after boot, with no home folder: nothing is read or written.

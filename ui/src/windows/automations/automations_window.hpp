@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cloud_account/account.hpp"
+#include "account/client/cloud_api_client.hpp"
 #include "element/element.hpp"
 #include "lib/session_records.hpp"
 #include "server_config/server_config.hpp"
@@ -22,7 +22,7 @@ struct State {
     WindowId id{};
     std::string server_name;
     lib::SessionId session = 0;
-    cloud_account::CloudAccountHandle cloud;
+    tarvex_cloud::account::client::CloudAccountHandle cloud;
     /// None when the session's `server.json` could not be read, or the session is gone.
     std::optional<tarvex_records::server_config::ServerConfig> config;
     bool advanced_scripting_features = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cloud_account/account.hpp"
+#include "account/client/cloud_api_client.hpp"
 #include "element/element.hpp"
 #include "map_keys/map_scopes.hpp"
 #include "map_keys/room_key.hpp"
@@ -38,7 +38,7 @@ using EditorView = tarvex_mapview::view::MapEditorViewState;
 struct State {
     WindowId id{};
     SharedMapper mapper;
-    cloud_account::CloudAccountHandle cloud;
+    tarvex_cloud::account::client::CloudAccountHandle cloud;
     std::string server_name;
     tarvex_records::map_keys::MapScopes map_scopes;
     tarvex_toolkit::pane_grid::State<PaneKind> panes;

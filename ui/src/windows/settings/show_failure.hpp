@@ -1,6 +1,7 @@
 #pragma once
 
-#include "cloud_account/account.hpp"
+#include "account/client/cloud_api_client.hpp"
+#include "account/records/records.hpp"
 
 #include <optional>
 #include <string>

@@ -298,7 +298,8 @@ std::optional<Message> dialog_key(const event::Event& happened, event::Status st
 
 } // namespace
 
-State make_state(WindowId id, cloud_account::CloudAccountHandle cloud, bool show_hidden) {
+State make_state(WindowId id, tarvex_cloud::account::client::CloudAccountHandle cloud,
+                 bool show_hidden) {
     State state{};
     state.id = id;
     state.cloud = std::move(cloud);

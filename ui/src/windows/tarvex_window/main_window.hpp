@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cloud_account/account.hpp"
+#include "account/client/cloud_api_client.hpp"
 #include "components/connect_dialog/message.hpp"
 #include "components/connect_dialog/state.hpp"
 #include "element/element.hpp"
@@ -37,7 +37,7 @@ namespace connect = components::connect_dialog;
 /// One main window: its own title bar, the session panes it shows and its connect dialog.
 struct State {
     WindowId id{};
-    cloud_account::CloudAccountHandle cloud;
+    tarvex_cloud::account::client::CloudAccountHandle cloud;
     /// The columns of session panes, what the grid shows of them, the hidden panes, the menu
     /// mode and the active session.
     pane_layout::PaneLayout layout;
@@ -197,7 +197,7 @@ using Update = WindowUpdate<Message, MainWindowAction>;
 
 /// A new main window with no panes. A window the application opens starts in menu mode
 /// (`show_hidden`); one made by detaching a pane does not.
-[[nodiscard]] State make_state(WindowId id, cloud_account::CloudAccountHandle cloud,
+[[nodiscard]] State make_state(WindowId id, tarvex_cloud::account::client::CloudAccountHandle cloud,
                                bool show_hidden = true);
 
 [[nodiscard]] Update main_window_update(State& state, Message message, lib::SessionStore& sessions);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "cloud_account/account.hpp"
-#include "cloud_account/http_service.hpp"
+#include "account/client/cloud_api_client.hpp"
+#include "account/records/records.hpp"
+#include "account/client/http_service.hpp"
 #include "testing/http_server.hpp"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,17 @@ protected:
         auto service = cloud_account::http_cloud_service(server_.url(""), "1.0.0");
         auto client =
             std::make_shared<const cloud_account::CloudApiClient>(server_.url(""), slot, *service);
-        cloud_account::CloudAccountSnapshot snapshot;
+        cloud_records::CloudAccountSnapshot snapshot;
         if (email) {
             snapshot.signed_in = true;
             snapshot.email_verified = true;
-            snapshot.account = cloud_account::UserProfile{.user_id = std::nullopt,
+            snapshot.account = cloud_records::UserProfile{.user_id = std::nullopt,
                                                           .email = std::move(*email),
                                                           .nickname = std::nullopt,
                                                           .email_verified = true,
                                                           .needs_nickname = false};
         }
-        return {.client = std::move(client), .account = cloud_account::AccountCell(snapshot)};
+        return {.client = std::move(client), .account = cloud_records::AccountCell(snapshot)};
     }
     tarvex_testing::HttpServer server_;
 };

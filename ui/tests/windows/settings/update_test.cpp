@@ -13,7 +13,7 @@ using ::testing::ElementsAreArray;
 // Signed in with a verified address, so every section has something to load.
 cloud_account::CloudAccountHandle verified_account() {
     cloud_account::CloudAccountHandle handle = tarvex_ui::testing::cloud_handle(true);
-    cloud_account::CloudAccountSnapshot snapshot = *handle.account.load();
+    cloud_records::CloudAccountSnapshot snapshot = *handle.account.load();
     snapshot.email_verified = true;
     handle.account.publish(std::move(snapshot));
     return handle;
@@ -58,7 +58,7 @@ TEST(SettingsWindow, SigningInOrOutForgetsTheKeysSessionsAndFriendsOfTheAccountB
     EXPECT_FALSE(forgotten());
 
     const Update signed_in = settings_window_update(
-        state, Account{account::Verified{cloud_account::AuthSession{
+        state, Account{account::Verified{cloud_records::AuthSession{
                    .session_token = "t", .user = {}, .needs_nickname = false}}});
     EXPECT_TRUE(forgotten());
     ASSERT_TRUE(signed_in.request.has_value());

@@ -42,9 +42,9 @@ template <typename M> std::vector<std::string> control_ids(const element::Elemen
 
 cloud_account::CloudAccountHandle signed_in_account() {
     cloud_account::CloudAccountHandle handle = tarvex_ui::testing::cloud_handle(true);
-    cloud_account::CloudAccountSnapshot snapshot = *handle.account.load();
+    cloud_records::CloudAccountSnapshot snapshot = *handle.account.load();
     snapshot.email_verified = true;
-    snapshot.account = cloud_account::UserProfile{.user_id = std::nullopt,
+    snapshot.account = cloud_records::UserProfile{.user_id = std::nullopt,
                                                   .email = "me@example.com",
                                                   .nickname = "rook",
                                                   .email_verified = true,
@@ -69,12 +69,12 @@ TEST(SettingsWindow, EveryControlIsFoundByAnIdOfItsSection) {
     (void)preferences::preferences_update(preferences, preferences::ColorSlotClicked{"warn"});
 
     security::State security = security::make_state(signed_in_account());
-    security.created_key = cloud_account::CreatedApiKey{{}, "tvx_secret"};
-    security.api_keys = {cloud_account::ApiKeyInfo{}};
-    security.sessions = {cloud_account::SessionInfo{}};
+    security.created_key = cloud_records::CreatedApiKey{{}, "tvx_secret"};
+    security.api_keys = {cloud_records::ApiKeyInfo{}};
+    security.sessions = {cloud_records::SessionInfo{}};
 
     social::State social = social::make_state(signed_in_account());
-    social.friends = {cloud_account::FriendInfo{}};
+    social.friends = {cloud_records::FriendInfo{}};
 
     struct Case {
         std::string_view section;

@@ -24,7 +24,7 @@ struct Account {
 
 State window_state(const Account& account = {}) {
     State state = make_state(testing::window_id(7), testing::cloud_handle());
-    cloud_account::CloudAccountSnapshot snapshot;
+    tarvex_cloud::account::records::CloudAccountSnapshot snapshot;
     snapshot.signed_in = account.signed_in;
     snapshot.email_verified = account.email_verified;
     snapshot.out_of_date = account.out_of_date;

@@ -23,7 +23,7 @@ struct CodeInput {
 };
 struct VerifyRequested {};
 struct Verified {
-    cloud::CloudResult<cloud::AuthSession> result;
+    cloud::CloudResult<cloud_records::AuthSession> result;
 };
 struct ResendRequested {};
 struct CodeResent {
@@ -34,7 +34,7 @@ struct NicknameInput {
 };
 struct SaveNicknameRequested {};
 struct NicknameSaved {
-    cloud::CloudResult<cloud::UserProfile> result;
+    cloud::CloudResult<cloud_records::UserProfile> result;
 };
 struct EditNickname {
     bool on = false;
@@ -57,13 +57,13 @@ using Message = std::variant<SetPendingAddress, EmailInput, EmailCodeRequested, 
 /// What the section asks of the application: the account is the application's to keep.
 namespace request {
 struct SignedIn {
-    cloud::AuthSession session;
+    cloud_records::AuthSession session;
 };
 struct SignedOut {
     cloud::SignOutScope scope = cloud::SignOutScope::ThisSession;
 };
 struct AccountInfoChanged {
-    cloud::UserProfile profile;
+    cloud_records::UserProfile profile;
 };
 struct RefreshProfile {};
 } // namespace request

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "cloud_account/account.hpp"
+#include "account/client/cloud_api_client.hpp"
+#include "account/records/records.hpp"
 
 #include <optional>
 #include <string>
@@ -9,7 +10,8 @@
 /// The Account section: signing in with an e-mailed code, the nickname and signing out.
 namespace tarvex_ui::windows::settings::account {
 
-namespace cloud = tarvex_ui::cloud_account;
+namespace cloud = tarvex_cloud::account::client;
+namespace cloud_records = tarvex_cloud::account::records;
 
 struct State {
     cloud::CloudAccountHandle cloud;

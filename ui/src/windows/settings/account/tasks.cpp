@@ -17,7 +17,7 @@ Task verify_email(const cloud::CloudAccountHandle& cloud, std::string address, s
         [address, code](const cloud::CloudApiClient& client) {
             return client.verify_email(address, code);
         },
-        [](cloud::CloudResult<cloud::AuthSession> result) {
+        [](cloud::CloudResult<cloud_records::AuthSession> result) {
             return Message(Verified{std::move(result)});
         });
 }
@@ -35,7 +35,7 @@ Task save_nickname(const cloud::CloudAccountHandle& cloud, std::string nickname)
     return call_cloud<Message>(
         cloud, "save_nickname",
         [nickname](const cloud::CloudApiClient& client) { return client.save_nickname(nickname); },
-        [](cloud::CloudResult<cloud::UserProfile> result) {
+        [](cloud::CloudResult<cloud_records::UserProfile> result) {
             return Message(NicknameSaved{std::move(result)});
         });
 }

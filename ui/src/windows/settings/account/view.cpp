@@ -50,7 +50,7 @@ Element signed_out_form(const State& state) {
 
 // Where the nickname is typed while it is edited or the account has none; else the nickname.
 void push_nickname(element::Column<Message>& form, const State& state,
-                   const cloud::CloudAccountSnapshot& snapshot) {
+                   const cloud_records::CloudAccountSnapshot& snapshot) {
     if (state.editing_nickname || snapshot.needs_nickname) {
         form.push(
             element::text_input<Message>("nickname", state.nickname)
@@ -71,7 +71,7 @@ void push_nickname(element::Column<Message>& form, const State& state,
             .spacing(look::kControlSpacing));
 }
 
-Element signed_in_form(const State& state, const cloud::CloudAccountSnapshot& snapshot) {
+Element signed_in_form(const State& state, const cloud_records::CloudAccountSnapshot& snapshot) {
     auto form = element::column<Message>().spacing(look::kControlSpacing);
     const std::string email = snapshot.account ? snapshot.account->email : std::string();
     form.push(element::text("Signed in as " + email).id("settings-account-signed-in"));

@@ -9,14 +9,14 @@ namespace tarvex_ui::windows::settings::security {
 
 struct ReloadSecurity {};
 struct ApiKeysLoaded {
-    cloud::CloudResult<std::vector<cloud::ApiKeyInfo>> result;
+    cloud::CloudResult<std::vector<cloud_records::ApiKeyInfo>> result;
 };
 struct SessionsLoaded {
-    cloud::CloudResult<std::vector<cloud::SessionInfo>> result;
+    cloud::CloudResult<std::vector<cloud_records::SessionInfo>> result;
 };
 struct CreateApiKey {};
 struct ApiKeyCreated {
-    cloud::CloudResult<cloud::CreatedApiKey> result;
+    cloud::CloudResult<cloud_records::CreatedApiKey> result;
 };
 struct CreatedKeyDismissed {};
 struct RevokeApiKey {

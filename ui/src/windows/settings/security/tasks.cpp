@@ -9,13 +9,13 @@ Task reload_security(const cloud::CloudAccountHandle& cloud) {
         {call_cloud<Message>(
              cloud, "list_api_keys",
              [](const cloud::CloudApiClient& client) { return client.list_api_keys(); },
-             [](cloud::CloudResult<std::vector<cloud::ApiKeyInfo>> result) {
+             [](cloud::CloudResult<std::vector<cloud_records::ApiKeyInfo>> result) {
                  return Message(ApiKeysLoaded{std::move(result)});
              }),
          call_cloud<Message>(
              cloud, "list_sessions",
              [](const cloud::CloudApiClient& client) { return client.list_sessions(); },
-             [](cloud::CloudResult<std::vector<cloud::SessionInfo>> result) {
+             [](cloud::CloudResult<std::vector<cloud_records::SessionInfo>> result) {
                  return Message(SessionsLoaded{std::move(result)});
              })});
 }
@@ -24,7 +24,7 @@ Task create_api_key(const cloud::CloudAccountHandle& cloud) {
     return call_cloud<Message>(
         cloud, "create_api_key",
         [](const cloud::CloudApiClient& client) { return client.create_api_key(); },
-        [](cloud::CloudResult<cloud::CreatedApiKey> result) {
+        [](cloud::CloudResult<cloud_records::CreatedApiKey> result) {
             return Message(ApiKeyCreated{std::move(result)});
         });
 }

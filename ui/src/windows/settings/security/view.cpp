@@ -14,11 +14,11 @@ namespace element = tarvex_toolkit::element;
 namespace look = tarvex_theme::look;
 using Element = element::Element<Message>;
 
-std::string key_label(const cloud::ApiKeyInfo& key) {
+std::string key_label(const cloud_records::ApiKeyInfo& key) {
     return key.name.value_or("API key") + (key.prefix ? " (" + *key.prefix + "…)" : "");
 }
 
-std::string session_label(const cloud::SessionInfo& session) {
+std::string session_label(const cloud_records::SessionInfo& session) {
     std::string label = session.user_agent.value_or("Unknown device");
     if (session.current) label += " (this one)";
     return label;
@@ -47,15 +47,15 @@ Element security_view(const State& state) {
                                blocks::text_button<Message>(
                                    "Create key", "settings-security-create-key", CreateApiKey{})})
             .spacing(look::kControlSpacing));
-    for (const cloud::ApiKeyInfo& key : state.api_keys.value_or(std::vector<cloud::ApiKeyInfo>{})) {
+    for (const cloud_records::ApiKeyInfo& key : state.api_keys.value_or(std::vector<cloud_records::ApiKeyInfo>{})) {
         page.push(blocks::list_row<Message>(
             key_label(key), revoke_button("settings-security-revoke-key-" +
                                               tarvex_platform::uuid::format_uuid(key.id),
                                           RevokeApiKey{key.id})));
     }
     page.push(blocks::section_heading("Signed-in sessions"));
-    for (const cloud::SessionInfo& session :
-         state.sessions.value_or(std::vector<cloud::SessionInfo>{})) {
+    for (const cloud_records::SessionInfo& session :
+         state.sessions.value_or(std::vector<cloud_records::SessionInfo>{})) {
         page.push(blocks::list_row<Message>(
             session_label(session),
             revoke_button("settings-security-revoke-session-" +

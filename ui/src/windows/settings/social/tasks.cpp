@@ -8,7 +8,7 @@ Task list_friends(const cloud::CloudAccountHandle& cloud) {
     return call_cloud<Message>(
         cloud, "list_friends",
         [](const cloud::CloudApiClient& client) { return client.list_friends(); },
-        [](cloud::CloudResult<std::vector<cloud::FriendInfo>> result) {
+        [](cloud::CloudResult<std::vector<cloud_records::FriendInfo>> result) {
             return Message(FriendsLoaded{std::move(result)});
         });
 }

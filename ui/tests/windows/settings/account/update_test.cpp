@@ -63,7 +63,7 @@ TEST(SettingsWindow, VerifyAnswersSignInOrExplainTheFailure) {
     state.pending_address = "a@b.c";
     const Update ok = account_update(
         state,
-        Verified{cloud::AuthSession{.session_token = "t", .user = {}, .needs_nickname = true}});
+        Verified{cloud_records::AuthSession{.session_token = "t", .user = {}, .needs_nickname = true}});
     EXPECT_EQ(state.info,
               std::optional<std::string>("Signed in! Choose a nickname to claim your handle."));
     EXPECT_FALSE(state.pending_address.has_value());

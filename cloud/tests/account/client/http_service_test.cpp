@@ -1,4 +1,4 @@
-#include "cloud_account/http_service.hpp"
+#include "account/client/http_service.hpp"
 
 #include "testing/http_server.hpp"
 #include "testing/ports.hpp"
@@ -7,13 +7,23 @@
 
 #include <functional>
 
-namespace tarvex_ui::cloud_account {
+namespace tarvex_cloud::account::client {
 namespace {
 
 using tarvex_testing::HttpReply;
 using tarvex_testing::json_reply;
 
 constexpr std::string_view kArea = "0b9c6f1e-2d3a-4c5b-8e7f-101112131415";
+
+// The text the error carries: the service's or the client's own, else the kind's fixed line.
+std::string held_text(const CloudError& error) {
+    return std::visit(
+        [&](const auto& kind) -> std::string {
+            if constexpr (requires { kind.text; }) return kind.text;
+            return cloud_error_text(error);
+        },
+        error.kind);
+}
 
 class HttpCloudServiceTest : public ::testing::Test {
 protected:
@@ -33,7 +43,7 @@ TEST_F(HttpCloudServiceTest, ProfileCallCarriesTheBearerTokenAndClientVersion) {
                   json_reply(200, R"({"email":"a@b.c","nickname":"rook","email_verified":true,)"
                                   R"("needs_nickname":false,"plan":"free"})"));
     auto me = service()->fetch_me(credential_);
-    ASSERT_TRUE(me.has_value()) << me.error().message;
+    ASSERT_TRUE(me.has_value()) << cloud_error_text(me.error());
     EXPECT_EQ(me->email, "a@b.c");
     EXPECT_EQ(me->nickname, std::optional<std::string>("rook"));
     EXPECT_TRUE(me->email_verified);
@@ -137,24 +147,24 @@ TEST_F(HttpCloudServiceTest, EveryCallRecordsTheUpgradeNotice) {
 }
 
 TEST_F(HttpCloudServiceTest, StatusesBecomeTheErrorKindsTheAccountActsOn) {
+    using E = CloudError;
     struct Case {
         std::uint16_t status;
         std::string body;
-        CloudErrorKind kind;
+        E::Kind kind;
         std::string_view text;
     };
     const Case cases[] = {
-        {401, "", CloudErrorKind::Unauthorized, "Your session has expired; please sign in again"},
-        {403, "", CloudErrorKind::NotSignedIn, "This needs a signed-in session"},
-        {404, "", CloudErrorKind::NotFound, "Not found or no access"},
-        {403, R"({"error":"Verify first","code":"email_not_verified"})",
-         CloudErrorKind::EmailNotVerified, "Verify first"},
-        {426, "", CloudErrorKind::ClientOutOfDate,
-         "This version of tarvex is out of date; please update"},
-        {429, R"({"error":"Too many codes; wait a minute"})", CloudErrorKind::Service,
+        {401, "", E::CredentialRejected{}, "Your session has expired; please sign in again"},
+        {403, "", E::SignInRequired{}, "This needs a signed-in session"},
+        {404, "", E::NotFoundOrNoAccess{}, "Not found or no access"},
+        {403, R"({"error":"Verify first","code":"email_not_verified"})", E::VerifiedEmailRequired{},
+         "Verify first"},
+        {426, "", E::ClientTooOld{}, "This version of tarvex is out of date; please update"},
+        {429, R"({"error":"Too many codes; wait a minute"})", E::ServiceFailure{},
          "Too many codes; wait a minute"},
-        {500, "<html>oops</html>", CloudErrorKind::Service, "The cloud service answered 500"},
-        {200, R"({"session_token":1})", CloudErrorKind::Service,
+        {500, "<html>oops</html>", E::ServiceFailure{}, "The cloud service answered 500"},
+        {200, R"({"session_token":1})", E::ServiceFailure{},
          "The cloud service sent an answer this version cannot read"},
     };
     for (const Case& c : cases) {
@@ -162,8 +172,8 @@ TEST_F(HttpCloudServiceTest, StatusesBecomeTheErrorKindsTheAccountActsOn) {
         server_.route("POST", "/auth/email/verify", json_reply(c.status, c.body));
         auto verified = service()->verify_email("a@b.c", "123456");
         ASSERT_FALSE(verified.has_value());
-        EXPECT_EQ(verified.error().kind, c.kind);
-        EXPECT_TRUE(verified.error().message.starts_with(c.text)) << verified.error().message;
+        EXPECT_EQ(verified.error().kind.index(), c.kind.index());
+        EXPECT_TRUE(held_text(verified.error()).starts_with(c.text)) << held_text(verified.error());
     }
 }
 
@@ -176,7 +186,7 @@ TEST_F(HttpCloudServiceTest, SignInAndAccountCallsSendTheirBodies) {
     auto cloud = service();
 
     auto session = cloud->verify_email("a@b.c", "123456");
-    ASSERT_TRUE(session.has_value()) << session.error().message;
+    ASSERT_TRUE(session.has_value()) << cloud_error_text(session.error());
     EXPECT_EQ(session->session_token, "new");
     EXPECT_TRUE(session->needs_nickname);
     EXPECT_EQ(cloud->save_nickname(credential_, "n_1")->nickname,
@@ -200,7 +210,7 @@ TEST_F(HttpCloudServiceTest, AreaPreferencePushPutsToTheAreasAddress) {
     pref.area_id = tarvex_platform::uuid::parse_uuid(kArea).value();
     pref.disabled = true;
     auto stored = service()->push_area_pref(credential_, pref);
-    ASSERT_TRUE(stored.has_value()) << stored.error().message;
+    ASSERT_TRUE(stored.has_value()) << cloud_error_text(stored.error());
     EXPECT_TRUE(stored->disabled);
     EXPECT_EQ(tarvex_platform::date_time::format_rfc3339(stored->updated_at).substr(0, 19),
               "2026-01-02T03:04:05");
@@ -213,7 +223,7 @@ TEST_F(HttpCloudServiceTest, FriendsListCarriesTheTokenAndReadsNicknames) {
                                       R"(","nickname":"rook"},{"user_id":")" + std::string(kArea) +
                                       R"("}])"));
     auto friends = service()->list_friends(credential_);
-    ASSERT_TRUE(friends.has_value()) << friends.error().message;
+    ASSERT_TRUE(friends.has_value()) << cloud_error_text(friends.error());
     ASSERT_EQ(friends->size(), 2U);
     EXPECT_EQ(friends->at(0).nickname, std::optional<std::string>("rook"));
     EXPECT_FALSE(friends->at(1).nickname);
@@ -224,8 +234,8 @@ TEST_F(HttpCloudServiceTest, ServiceOutOfReachIsANetworkError) {
     auto cloud = service("http://127.0.0.1:" + std::to_string(tarvex_testing::closed_port()));
     auto health = cloud->check_health();
     ASSERT_FALSE(health.has_value());
-    EXPECT_EQ(health.error().kind, CloudErrorKind::Network);
+    EXPECT_TRUE(health.error().is<CloudError::ServiceUnreachable>());
 }
 
 } // namespace
-} // namespace tarvex_ui::cloud_account
+} // namespace tarvex_cloud::account::client

@@ -1,41 +1,24 @@
-#include "cloud_account/account.hpp"
+#include "account/client/cloud_api_client.hpp"
 
 #include "url/url.hpp"
 
 #include <utility>
 
-namespace tarvex_ui::cloud_account {
+namespace tarvex_cloud::account::client {
 namespace {
 
 std::unexpected<CloudError> unavailable() {
     return std::unexpected(
-        CloudError{CloudErrorKind::Unavailable, "the cloud service cannot be reached"});
+        CloudError{CloudError::Unavailable{"the cloud service cannot be reached"}});
 }
 
 std::unexpected<CloudError> refused_token_transport(const std::string& base_url) {
-    return std::unexpected(CloudError{
-        CloudErrorKind::Refused,
-        "the session token is sent only over https (or http to this machine), not to " + base_url});
+    return std::unexpected(CloudError{CloudError::RequestWithheld{
+        "the session token is sent only over https (or http to this machine), not to " +
+        base_url}});
 }
 
 } // namespace
-
-AccountCell::AccountCell(CloudAccountSnapshot snapshot)
-    : cell_(std::make_shared<std::atomic<std::shared_ptr<const CloudAccountSnapshot>>>(
-          std::make_shared<const CloudAccountSnapshot>(std::move(snapshot)))) {}
-
-std::shared_ptr<const CloudAccountSnapshot> AccountCell::load() const { return cell_->load(); }
-
-void AccountCell::publish(CloudAccountSnapshot snapshot) const {
-    cell_->store(std::make_shared<const CloudAccountSnapshot>(std::move(snapshot)));
-}
-
-std::string cloud_error_text(const CloudError& error) {
-    if (error.kind == CloudErrorKind::EmailNotVerified) {
-        return "Verify your email to use this feature.";
-    }
-    return error.message;
-}
 
 CloudResult<RefreshedSession> CloudService::refresh_session(const CloudCredential&) {
     return unavailable();
@@ -49,29 +32,31 @@ CloudResult<MapAreaPref> CloudService::push_area_pref(const CloudCredential&, co
     return unavailable();
 }
 CloudResult<void> CloudService::email_login_code(const std::string&) { return unavailable(); }
-CloudResult<AuthSession> CloudService::verify_email(const std::string&, const std::string&) {
+CloudResult<records::AuthSession> CloudService::verify_email(const std::string&,
+                                                             const std::string&) {
     return unavailable();
 }
 CloudResult<void> CloudService::resend_login_code(const std::string&) { return unavailable(); }
-CloudResult<UserProfile> CloudService::save_nickname(const CloudCredential&, const std::string&) {
+CloudResult<records::UserProfile> CloudService::save_nickname(const CloudCredential&,
+                                                              const std::string&) {
     return unavailable();
 }
-CloudResult<std::vector<ApiKeyInfo>> CloudService::list_api_keys(const CloudCredential&) {
+CloudResult<std::vector<records::ApiKeyInfo>> CloudService::list_api_keys(const CloudCredential&) {
     return unavailable();
 }
-CloudResult<CreatedApiKey> CloudService::create_api_key(const CloudCredential&) {
+CloudResult<records::CreatedApiKey> CloudService::create_api_key(const CloudCredential&) {
     return unavailable();
 }
 CloudResult<void> CloudService::revoke_api_key(const CloudCredential&, const Uuid&) {
     return unavailable();
 }
-CloudResult<std::vector<SessionInfo>> CloudService::list_sessions(const CloudCredential&) {
+CloudResult<std::vector<records::SessionInfo>> CloudService::list_sessions(const CloudCredential&) {
     return unavailable();
 }
 CloudResult<void> CloudService::revoke_session(const CloudCredential&, const Uuid&) {
     return unavailable();
 }
-CloudResult<std::vector<FriendInfo>> CloudService::list_friends(const CloudCredential&) {
+CloudResult<std::vector<records::FriendInfo>> CloudService::list_friends(const CloudCredential&) {
     return unavailable();
 }
 CloudResult<void> CloudService::sign_out(const CloudCredential&, SignOutScope) {
@@ -100,7 +85,7 @@ CloudResult<std::shared_ptr<const CloudCredential>> CloudApiClient::credential()
     if (!may_carry_token(*base_url_)) return refused_token_transport(*base_url_);
     auto credential = slot_.credential();
     if (!credential) {
-        return std::unexpected(CloudError{CloudErrorKind::NotSignedIn, "not signed in"});
+        return std::unexpected(CloudError{CloudError::SignInRequired{"not signed in"}});
     }
     return credential;
 }
@@ -135,8 +120,8 @@ CloudResult<void> CloudApiClient::email_login_code(const std::string& address) c
     return service_->email_login_code(address);
 }
 
-CloudResult<AuthSession> CloudApiClient::verify_email(const std::string& address,
-                                                      const std::string& code) const {
+CloudResult<records::AuthSession> CloudApiClient::verify_email(const std::string& address,
+                                                               const std::string& code) const {
     // The answer carries a token, so it is asked for only where one may travel.
     if (!may_carry_token(*base_url_)) return refused_token_transport(*base_url_);
     return service_->verify_email(address, code);
@@ -146,19 +131,19 @@ CloudResult<void> CloudApiClient::resend_login_code(const std::string& address) 
     return service_->resend_login_code(address);
 }
 
-CloudResult<UserProfile> CloudApiClient::save_nickname(const std::string& nickname) const {
+CloudResult<records::UserProfile> CloudApiClient::save_nickname(const std::string& nickname) const {
     return with_credential([&](CloudService& service, const CloudCredential& credential) {
         return service.save_nickname(credential, nickname);
     });
 }
 
-CloudResult<std::vector<ApiKeyInfo>> CloudApiClient::list_api_keys() const {
+CloudResult<std::vector<records::ApiKeyInfo>> CloudApiClient::list_api_keys() const {
     return with_credential([](CloudService& service, const CloudCredential& credential) {
         return service.list_api_keys(credential);
     });
 }
 
-CloudResult<CreatedApiKey> CloudApiClient::create_api_key() const {
+CloudResult<records::CreatedApiKey> CloudApiClient::create_api_key() const {
     return with_credential([](CloudService& service, const CloudCredential& credential) {
         return service.create_api_key(credential);
     });
@@ -170,7 +155,7 @@ CloudResult<void> CloudApiClient::revoke_api_key(const Uuid& id) const {
     });
 }
 
-CloudResult<std::vector<SessionInfo>> CloudApiClient::list_sessions() const {
+CloudResult<std::vector<records::SessionInfo>> CloudApiClient::list_sessions() const {
     return with_credential([](CloudService& service, const CloudCredential& credential) {
         return service.list_sessions(credential);
     });
@@ -182,7 +167,7 @@ CloudResult<void> CloudApiClient::revoke_session(const Uuid& id) const {
     });
 }
 
-CloudResult<std::vector<FriendInfo>> CloudApiClient::list_friends() const {
+CloudResult<std::vector<records::FriendInfo>> CloudApiClient::list_friends() const {
     return with_credential([](CloudService& service, const CloudCredential& credential) {
         return service.list_friends(credential);
     });
@@ -194,21 +179,4 @@ CloudResult<void> CloudApiClient::sign_out(const CloudCredential& credential,
     return service_->sign_out(credential, scope);
 }
 
-std::optional<std::string> cloud_account_nickname(const CloudAccountSnapshot& snapshot) {
-    if (!snapshot.account) return std::nullopt;
-    return snapshot.account->nickname;
-}
-
-CloudAccountSnapshot initial_snapshot(bool token_restored,
-                                      const std::optional<AccountInfo>& stored) {
-    CloudAccountSnapshot snapshot;
-    snapshot.signed_in = token_restored;
-    snapshot.refreshing = token_restored;
-    if (stored) {
-        snapshot.email_verified = stored->email_verified;
-        snapshot.needs_nickname = stored->needs_nickname;
-    }
-    return snapshot;
-}
-
-} // namespace tarvex_ui::cloud_account
+} // namespace tarvex_cloud::account::client

@@ -1,10 +1,10 @@
-#include "cloud_account/token_store.hpp"
+#include "account/client/token_store.hpp"
 
 #include "logging/log.hpp"
 #include "record_files/home_dir.hpp"
 #include "settings/account.hpp"
 
-namespace tarvex_ui::cloud_account {
+namespace tarvex_cloud::account::client {
 namespace {
 
 namespace credentials = tarvex_platform::credentials;
@@ -47,4 +47,4 @@ tarvex_platform::Result<void> TokenStore::remove() const {
     });
 }
 
-} // namespace tarvex_ui::cloud_account
+} // namespace tarvex_cloud::account::client

@@ -1,8 +1,8 @@
-#include "cloud_account/account.hpp"
+#include "account/client/cloud_api_client.hpp"
 
 #include <gtest/gtest.h>
 
-namespace tarvex_ui::cloud_account {
+namespace tarvex_cloud::account::client {
 namespace {
 
 TEST(CloudAccount, TheTokenGoesOnlyOverHttpsOrToThisMachine) {
@@ -56,17 +56,17 @@ TEST(CloudAccount, TheClientWithholdsTheTokenFromAPlainHttpServiceAndWithoutASig
     const CloudApiClient plain("http://cloud.example//", CredentialSlot(CloudCredential{"t"}),
                                service);
     EXPECT_EQ(plain.base_url(), "http://cloud.example");
-    EXPECT_EQ(plain.refresh_session().error().kind, CloudErrorKind::Refused);
+    EXPECT_TRUE(plain.refresh_session().error().is<CloudError::RequestWithheld>());
     EXPECT_TRUE(plain.check_health().has_value());
     EXPECT_EQ(service->calls, 1);
 
     const CredentialSlot slot;
     const CloudApiClient secure("https://cloud.example", slot, service);
-    EXPECT_EQ(secure.refresh_session().error().kind, CloudErrorKind::NotSignedIn);
+    EXPECT_TRUE(secure.refresh_session().error().is<CloudError::SignInRequired>());
     slot.publish(CloudCredential{"abc"});
     EXPECT_EQ(slot.generation(), 1U);
     EXPECT_EQ(secure.refresh_session()->session_token, "abc-new");
 }
 
 } // namespace
-} // namespace tarvex_ui::cloud_account
+} // namespace tarvex_cloud::account::client

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvex_ui::cloud_account {
+namespace tarvex_cloud::account::client {
 
 /// Where the session token is kept between runs: the credential store, else a scrambled
 /// fallback file in the home folder. Copies share the store. Every call blocks on the store:
@@ -29,4 +29,4 @@ struct TokenStore {
     [[nodiscard]] tarvex_platform::Result<void> remove() const;
 };
 
-} // namespace tarvex_ui::cloud_account
+} // namespace tarvex_cloud::account::client

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace tarvex_ui::cloud_account {
+namespace tarvex_cloud::account::records {
 
 /// The signed-in user as the service describes it.
 using UserProfile = tarvex_records::settings::AccountInfo;
@@ -95,4 +95,4 @@ constexpr auto json_fields(tarvex_platform::json::Tag<SessionInfo>) {
                         json::field("current", &SessionInfo::current).or_default());
 }
 
-} // namespace tarvex_ui::cloud_account
+} // namespace tarvex_cloud::account::records

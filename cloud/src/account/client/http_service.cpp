@@ -1,4 +1,4 @@
-#include "cloud_account/http_service.hpp"
+#include "account/client/http_service.hpp"
 
 #include "http/client.hpp"
 #include "json/record.hpp"
@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-namespace tarvex_ui::cloud_account {
+namespace tarvex_cloud::account::client {
 namespace {
 
 namespace http = tarvex_platform::http;
@@ -70,34 +70,33 @@ constexpr auto json_fields(json::Tag<SignOutBody>) {
 CloudError error_of(const http::Response& response) {
     auto body = json::from_text<ErrorBody>(response.body);
     if (body && body->code == kEmailNotVerifiedCode) {
-        return {CloudErrorKind::EmailNotVerified, body->error.value_or("Email not verified")};
+        return {CloudError::VerifiedEmailRequired{body->error.value_or("Email not verified")}};
     }
     switch (response.status) {
     case kStatusUnauthorized:
-        return {CloudErrorKind::Unauthorized, "Your session has expired; please sign in again"};
+        return {CloudError::CredentialRejected{"Your session has expired; please sign in again"}};
     case kStatusForbidden:
-        return {CloudErrorKind::NotSignedIn, "This needs a signed-in session"};
+        return {CloudError::SignInRequired{"This needs a signed-in session"}};
     case kStatusNotFound:
-        return {CloudErrorKind::NotFound, "Not found or no access"};
+        return {CloudError::NotFoundOrNoAccess{}};
     case kStatusUpgradeRequired:
-        return {CloudErrorKind::ClientOutOfDate,
-                "This version of tarvex is out of date; please update"};
+        return {CloudError::ClientTooOld{}};
     default:
         break;
     }
     if (body && body->error && !body->error->empty()) {
-        return {CloudErrorKind::Service, *body->error};
+        return {CloudError::ServiceFailure{*body->error}};
     }
-    return {CloudErrorKind::Service,
-            "The cloud service answered " + std::to_string(response.status)};
+    return {CloudError::ServiceFailure{"The cloud service answered " +
+                                       std::to_string(response.status)}};
 }
 
 template <typename T> CloudResult<T> decode(const std::string& text) {
     auto value = json::from_text<T>(text);
     if (!value) {
-        return std::unexpected(CloudError{
-            CloudErrorKind::Service, "The cloud service sent an answer this version cannot read: " +
-                                         value.error().short_text()});
+        return std::unexpected(CloudError{CloudError::ServiceFailure{
+            "The cloud service sent an answer this version cannot read: " +
+            value.error().short_text()}});
     }
     return std::move(*value);
 }
@@ -144,10 +143,10 @@ public:
         return call(http::Method::Post, "/auth/email/code", encode(AddressBody{address}), nullptr);
     }
 
-    CloudResult<AuthSession> verify_email(const std::string& address,
-                                          const std::string& code) override {
-        return call_for<AuthSession>(http::Method::Post, "/auth/email/verify",
-                                     encode(VerifyBody{address, code}), nullptr);
+    CloudResult<records::AuthSession> verify_email(const std::string& address,
+                                                   const std::string& code) override {
+        return call_for<records::AuthSession>(http::Method::Post, "/auth/email/verify",
+                                              encode(VerifyBody{address, code}), nullptr);
     }
 
     CloudResult<void> resend_login_code(const std::string& address) override {
@@ -155,20 +154,21 @@ public:
                     nullptr);
     }
 
-    CloudResult<UserProfile> save_nickname(const CloudCredential& credential,
-                                           const std::string& nickname) override {
-        return call_for<UserProfile>(http::Method::Put, "/me/nickname",
-                                     encode(NicknameBody{nickname}), &credential);
+    CloudResult<records::UserProfile> save_nickname(const CloudCredential& credential,
+                                                    const std::string& nickname) override {
+        return call_for<records::UserProfile>(http::Method::Put, "/me/nickname",
+                                              encode(NicknameBody{nickname}), &credential);
     }
 
-    CloudResult<std::vector<ApiKeyInfo>> list_api_keys(const CloudCredential& credential) override {
-        return call_for<std::vector<ApiKeyInfo>>(http::Method::Get, "/me/api-keys", std::nullopt,
-                                                 &credential);
+    CloudResult<std::vector<records::ApiKeyInfo>>
+    list_api_keys(const CloudCredential& credential) override {
+        return call_for<std::vector<records::ApiKeyInfo>>(http::Method::Get, "/me/api-keys",
+                                                          std::nullopt, &credential);
     }
 
-    CloudResult<CreatedApiKey> create_api_key(const CloudCredential& credential) override {
-        return call_for<CreatedApiKey>(http::Method::Post, "/me/api-keys", std::nullopt,
-                                       &credential);
+    CloudResult<records::CreatedApiKey> create_api_key(const CloudCredential& credential) override {
+        return call_for<records::CreatedApiKey>(http::Method::Post, "/me/api-keys", std::nullopt,
+                                                &credential);
     }
 
     CloudResult<void> revoke_api_key(const CloudCredential& credential, const Uuid& id) override {
@@ -176,10 +176,10 @@ public:
                     std::nullopt, &credential);
     }
 
-    CloudResult<std::vector<SessionInfo>>
+    CloudResult<std::vector<records::SessionInfo>>
     list_sessions(const CloudCredential& credential) override {
-        return call_for<std::vector<SessionInfo>>(http::Method::Get, "/me/sessions", std::nullopt,
-                                                  &credential);
+        return call_for<std::vector<records::SessionInfo>>(http::Method::Get, "/me/sessions",
+                                                           std::nullopt, &credential);
     }
 
     CloudResult<void> revoke_session(const CloudCredential& credential, const Uuid& id) override {
@@ -187,9 +187,10 @@ public:
                     std::nullopt, &credential);
     }
 
-    CloudResult<std::vector<FriendInfo>> list_friends(const CloudCredential& credential) override {
-        return call_for<std::vector<FriendInfo>>(http::Method::Get, "/me/friends", std::nullopt,
-                                                 &credential);
+    CloudResult<std::vector<records::FriendInfo>>
+    list_friends(const CloudCredential& credential) override {
+        return call_for<std::vector<records::FriendInfo>>(http::Method::Get, "/me/friends",
+                                                          std::nullopt, &credential);
     }
 
     CloudResult<void> sign_out(const CloudCredential& credential, SignOutScope scope) override {
@@ -210,9 +211,8 @@ private:
         }
         auto response = client_.send(request);
         if (!response) {
-            return std::unexpected(
-                CloudError{CloudErrorKind::Network,
-                           "Could not reach the cloud service: " + response.error().short_text()});
+            return std::unexpected(CloudError{CloudError::ServiceUnreachable{
+                "Could not reach the cloud service: " + response.error().short_text()}});
         }
         record_upgrade_notice(*response);
         if (!response->is_success()) return std::unexpected(error_of(*response));
@@ -264,4 +264,4 @@ http_cloud_service(std::string base_url, std::string_view client_version) {
     return std::make_shared<HttpCloudService>(std::move(*client), std::move(base_url));
 }
 
-} // namespace tarvex_ui::cloud_account
+} // namespace tarvex_cloud::account::client
