@@ -26,7 +26,7 @@ const CloudError kDown{CloudError::ServiceFailure{"The cloud service answered 50
 
 std::uint64_t generation(const AppState& state) { return state.cloud.handle.slot().generation(); }
 
-cloud_records::CloudAccountSnapshot snapshot(const AppState& state) {
+tarvex_cloud::account::records::CloudAccountSnapshot snapshot(const AppState& state) {
     return *state.cloud.handle.account.load();
 }
 
@@ -103,7 +103,7 @@ TEST(CloudResults, ALocalSignOutForgetsTheWholeAccountAndItsFile) {
     AppState state = testing::app_state(/*signed_in=*/true);
     state.services.home = home.path();
     state.cloud.dismissed_upgrade_version = "2.0.0";
-    cloud_records::UserProfile profile;
+    tarvex_cloud::account::records::UserProfile profile;
     profile.email = "me@example.com";
     profile.email_verified = true;
     (void)persist_account_info(state, profile);
@@ -116,7 +116,7 @@ TEST(CloudResults, ALocalSignOutForgetsTheWholeAccountAndItsFile) {
     const AppTask task = sign_out_locally(state, "signed out by the user");
 
     // What the service said of this program outlives the account.
-    cloud_records::CloudAccountSnapshot expected;
+    tarvex_cloud::account::records::CloudAccountSnapshot expected;
     expected.dismissed_upgrade_version = "2.0.0";
     expected.out_of_date = true;
     expected.offered_upgrade_version = "3.0.0";
@@ -139,7 +139,7 @@ TEST(CloudResults, ResultsOfAnEarlierSignInChangeNothing) {
     const auto before = snapshot(state);
     (void)testing::take_log_lines();
 
-    cloud_records::UserProfile old_profile;
+    tarvex_cloud::account::records::UserProfile old_profile;
     old_profile.email = "old";
     (void)deliver(state, SessionRefreshed{std::unexpected(kRejected), 0});
     (void)deliver(state, ProfileProbed{old_profile, 1});
@@ -154,11 +154,11 @@ TEST(CloudResults, AFailedProbeShowsItsTextAndAReceivedProfileReplacesIt) {
     EXPECT_EQ(snapshot(state).status, std::optional<std::string>("The cloud service answered 503"));
     EXPECT_FALSE(snapshot(state).refreshing);
 
-    const cloud_records::UserProfile profile{.user_id = std::nullopt,
-                                             .email = "a@b.c",
-                                             .nickname = "rook",
-                                             .email_verified = true,
-                                             .needs_nickname = false};
+    const tarvex_cloud::account::records::UserProfile profile{.user_id = std::nullopt,
+                                                              .email = "a@b.c",
+                                                              .nickname = "rook",
+                                                              .email_verified = true,
+                                                              .needs_nickname = false};
     (void)deliver(state, ProfileProbed{profile, 0});
     EXPECT_EQ(snapshot(state).account, std::optional(profile));
     EXPECT_TRUE(snapshot(state).email_verified);

@@ -104,9 +104,9 @@ TEST(SettingsOutcome, SigningInStoresTheCredentialAndFetchesAreaPrefs) {
     const auto mapper = add_watching_map_editor(state);
     state.missing_areas.insert(AreaId{});
     const AppTask task =
-        send(state,
-             settings_window::Account{settings_window::account::Verified{cloud_records::AuthSession{
-                 .session_token = "fresh", .user = {}, .needs_nickname = true}}});
+        send(state, settings_window::Account{settings_window::account::Verified{
+                        tarvex_cloud::account::records::AuthSession{
+                            .session_token = "fresh", .user = {}, .needs_nickname = true}}});
     EXPECT_EQ(state.cloud.handle.slot().credential()->token, "fresh");
     EXPECT_EQ(state.cloud.handle.slot().generation(), 1U);
     EXPECT_TRUE(state.cloud.handle.account.load()->signed_in);
@@ -119,9 +119,10 @@ TEST(SettingsOutcome, SigningInStoresTheCredentialAndFetchesAreaPrefs) {
 TEST(SettingsOutcome, ATokenThatCannotBeSavedIsAWarningOfTheCloudAccount) {
     // No credential store and no home folder: the token has nowhere to go.
     AppState state = with_settings_window(false);
-    const AppTask task =
-        send(state, settings_window::Account{settings_window::account::Verified{
-                        cloud_records::AuthSession{.session_token = "fresh", .user = {}}}});
+    const AppTask task = send(
+        state,
+        settings_window::Account{settings_window::account::Verified{
+            tarvex_cloud::account::records::AuthSession{.session_token = "fresh", .user = {}}}});
     ASSERT_EQ(task.names().front(), "persist session token");
     (void)testing::take_log_lines();
     auto persisted = task.run_work(0);
@@ -143,8 +144,8 @@ TEST(SettingsOutcome, TheOutOfDateFlagOutlivesSigningInAndOut) {
     rejected.out_of_date = true;
     state.cloud.handle.account.publish(rejected);
 
-    (void)send(state, settings_window::Account{
-                          settings_window::account::Verified{cloud_records::AuthSession{
+    (void)send(state, settings_window::Account{settings_window::account::Verified{
+                          tarvex_cloud::account::records::AuthSession{
                               .session_token = "fresh", .user = {}, .needs_nickname = false}}});
     ASSERT_TRUE(state.cloud.handle.account.load()->signed_in);
     EXPECT_TRUE(state.cloud.handle.account.load()->out_of_date);

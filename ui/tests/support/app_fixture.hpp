@@ -16,10 +16,11 @@ inline cloud_account::CloudAccountHandle cloud_handle(bool signed_in = false) {
         signed_in ? std::optional(cloud_account::CloudCredential{"token"}) : std::nullopt);
     auto client = std::make_shared<const cloud_account::CloudApiClient>(
         "https://cloud.example", slot, cloud_account::offline_cloud_service());
-    cloud_records::CloudAccountSnapshot snapshot;
+    tarvex_cloud::account::records::CloudAccountSnapshot snapshot;
     snapshot.signed_in = signed_in;
-    return cloud_account::CloudAccountHandle{.client = std::move(client),
-                                             .account = cloud_records::AccountCell(snapshot)};
+    return cloud_account::CloudAccountHandle{
+        .client = std::move(client),
+        .account = tarvex_cloud::account::records::AccountCell(snapshot)};
 }
 
 /// An application state as after boot, with no home folder: nothing is read or written.

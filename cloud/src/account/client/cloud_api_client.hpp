@@ -24,10 +24,10 @@ using tarvex_records::settings::MapAreaPref;
 /// The cloud service's address when the settings name none.
 inline constexpr std::string_view kDefaultApiBaseUrl = "https://api.tarvex.app";
 
-using tarvex_cloud::backends::CloudError;
-using tarvex_cloud::backends::CloudResult;
 using tarvex_cloud::cloud_api::cloud_error_text;
 using tarvex_cloud::cloud_api::CloudCredential;
+using tarvex_cloud::cloud_api::CloudError;
+using tarvex_cloud::cloud_api::CloudResult;
 using tarvex_cloud::cloud_api::CredentialSlot;
 using tarvex_cloud::cloud_api::UpgradeNoticeCell;
 

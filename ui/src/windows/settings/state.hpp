@@ -36,7 +36,7 @@ struct State {
 
 /// The window's first state: the settings' values in the inputs, the nickname from the
 /// account, the Account section.
-[[nodiscard]] State make_state(WindowId id, cloud_account::CloudAccountHandle cloud,
+[[nodiscard]] State make_state(WindowId id, tarvex_cloud::account::client::CloudAccountHandle cloud,
                                Settings settings);
 
 } // namespace tarvex_ui::windows::settings

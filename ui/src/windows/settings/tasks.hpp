@@ -14,8 +14,8 @@ namespace tarvex_ui::windows::settings {
 /// `name` is what tests check.
 template <typename Message, typename Call, typename ToMessage>
 [[nodiscard]] tarvex_toolkit::task::Task<Message>
-call_cloud(const cloud_account::CloudAccountHandle& cloud, std::string name, Call call,
-           ToMessage to_message) {
+call_cloud(const tarvex_cloud::account::client::CloudAccountHandle& cloud, std::string name,
+           Call call, ToMessage to_message) {
     return tarvex_toolkit::task::perform(
         std::move(name), [client = cloud.client, call] { return call(*client); },
         std::move(to_message));

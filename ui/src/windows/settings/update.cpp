@@ -69,7 +69,8 @@ Update select_section(State& state, Section section) {
 
 } // namespace
 
-State make_state(WindowId id, cloud_account::CloudAccountHandle cloud, Settings settings) {
+State make_state(WindowId id, tarvex_cloud::account::client::CloudAccountHandle cloud,
+                 Settings settings) {
     State state;
     state.id = id;
     state.account = account::make_state(cloud);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "account/client/cloud_api_client.hpp"
-#include "account/records/records.hpp"
 #include "account/client/http_service.hpp"
+#include "account/records/records.hpp"
 #include "testing/http_server.hpp"
 
 #include <gtest/gtest.h>
@@ -16,22 +16,26 @@ namespace tarvex_ui::windows::settings {
 class SettingsWindowCloudTest : public ::testing::Test {
 protected:
     /// Signed in with `email` when given, else signed out.
-    cloud_account::CloudAccountHandle handle_with_account(std::optional<std::string> email) {
-        cloud_account::CredentialSlot slot(cloud_account::CloudCredential{"token"});
-        auto service = cloud_account::http_cloud_service(server_.url(""), "1.0.0");
-        auto client =
-            std::make_shared<const cloud_account::CloudApiClient>(server_.url(""), slot, *service);
-        cloud_records::CloudAccountSnapshot snapshot;
+    tarvex_cloud::account::client::CloudAccountHandle
+    handle_with_account(std::optional<std::string> email) {
+        tarvex_cloud::account::client::CredentialSlot slot(
+            tarvex_cloud::account::client::CloudCredential{"token"});
+        auto service = tarvex_cloud::account::client::http_cloud_service(server_.url(""), "1.0.0");
+        auto client = std::make_shared<const tarvex_cloud::account::client::CloudApiClient>(
+            server_.url(""), slot, *service);
+        tarvex_cloud::account::records::CloudAccountSnapshot snapshot;
         if (email) {
             snapshot.signed_in = true;
             snapshot.email_verified = true;
-            snapshot.account = cloud_records::UserProfile{.user_id = std::nullopt,
-                                                          .email = std::move(*email),
-                                                          .nickname = std::nullopt,
-                                                          .email_verified = true,
-                                                          .needs_nickname = false};
+            snapshot.account =
+                tarvex_cloud::account::records::UserProfile{.user_id = std::nullopt,
+                                                            .email = std::move(*email),
+                                                            .nickname = std::nullopt,
+                                                            .email_verified = true,
+                                                            .needs_nickname = false};
         }
-        return {.client = std::move(client), .account = cloud_records::AccountCell(snapshot)};
+        return {.client = std::move(client),
+                .account = tarvex_cloud::account::records::AccountCell(snapshot)};
     }
     tarvex_testing::HttpServer server_;
 };

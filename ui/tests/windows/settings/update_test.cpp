@@ -11,9 +11,10 @@ namespace {
 using ::testing::ElementsAreArray;
 
 // Signed in with a verified address, so every section has something to load.
-cloud_account::CloudAccountHandle verified_account() {
-    cloud_account::CloudAccountHandle handle = tarvex_ui::testing::cloud_handle(true);
-    cloud_records::CloudAccountSnapshot snapshot = *handle.account.load();
+tarvex_cloud::account::client::CloudAccountHandle verified_account() {
+    tarvex_cloud::account::client::CloudAccountHandle handle =
+        tarvex_ui::testing::cloud_handle(true);
+    tarvex_cloud::account::records::CloudAccountSnapshot snapshot = *handle.account.load();
     snapshot.email_verified = true;
     handle.account.publish(std::move(snapshot));
     return handle;
@@ -58,7 +59,7 @@ TEST(SettingsWindow, SigningInOrOutForgetsTheKeysSessionsAndFriendsOfTheAccountB
     EXPECT_FALSE(forgotten());
 
     const Update signed_in = settings_window_update(
-        state, Account{account::Verified{cloud_records::AuthSession{
+        state, Account{account::Verified{tarvex_cloud::account::records::AuthSession{
                    .session_token = "t", .user = {}, .needs_nickname = false}}});
     EXPECT_TRUE(forgotten());
     ASSERT_TRUE(signed_in.request.has_value());

@@ -40,15 +40,16 @@ template <typename M> std::vector<std::string> control_ids(const element::Elemen
     return ids;
 }
 
-cloud_account::CloudAccountHandle signed_in_account() {
-    cloud_account::CloudAccountHandle handle = tarvex_ui::testing::cloud_handle(true);
-    cloud_records::CloudAccountSnapshot snapshot = *handle.account.load();
+tarvex_cloud::account::client::CloudAccountHandle signed_in_account() {
+    tarvex_cloud::account::client::CloudAccountHandle handle =
+        tarvex_ui::testing::cloud_handle(true);
+    tarvex_cloud::account::records::CloudAccountSnapshot snapshot = *handle.account.load();
     snapshot.email_verified = true;
-    snapshot.account = cloud_records::UserProfile{.user_id = std::nullopt,
-                                                  .email = "me@example.com",
-                                                  .nickname = "rook",
-                                                  .email_verified = true,
-                                                  .needs_nickname = false};
+    snapshot.account = tarvex_cloud::account::records::UserProfile{.user_id = std::nullopt,
+                                                                   .email = "me@example.com",
+                                                                   .nickname = "rook",
+                                                                   .email_verified = true,
+                                                                   .needs_nickname = false};
     handle.account.publish(std::move(snapshot));
     return handle;
 }
@@ -69,12 +70,12 @@ TEST(SettingsWindow, EveryControlIsFoundByAnIdOfItsSection) {
     (void)preferences::preferences_update(preferences, preferences::ColorSlotClicked{"warn"});
 
     security::State security = security::make_state(signed_in_account());
-    security.created_key = cloud_records::CreatedApiKey{{}, "tvx_secret"};
-    security.api_keys = {cloud_records::ApiKeyInfo{}};
-    security.sessions = {cloud_records::SessionInfo{}};
+    security.created_key = tarvex_cloud::account::records::CreatedApiKey{{}, "tvx_secret"};
+    security.api_keys = {tarvex_cloud::account::records::ApiKeyInfo{}};
+    security.sessions = {tarvex_cloud::account::records::SessionInfo{}};
 
     social::State social = social::make_state(signed_in_account());
-    social.friends = {cloud_records::FriendInfo{}};
+    social.friends = {tarvex_cloud::account::records::FriendInfo{}};
 
     struct Case {
         std::string_view section;

@@ -92,7 +92,7 @@ Update verify(State& state) {
 Update verified(State& state, Verified answer) {
     state.busy.reset();
     if (!answer.result) {
-        state.error = answer.result.error().kind == cloud::CloudErrorKind::NotFound
+        state.error = answer.result.error().is<cloud::CloudError::NotFoundOrNoAccess>()
                           ? "That code is invalid or expired — request a new one."
                           : cloud::cloud_error_text(answer.result.error());
         return just();

@@ -12,7 +12,7 @@ Task api_key_created(State& state, ApiKeyCreated answer) {
         state.created_key = std::move(*answer.result);
         return reload_security(state.cloud);
     }
-    state.error = answer.result.error().kind == cloud::CloudErrorKind::NotSignedIn
+    state.error = answer.result.error().is<cloud::CloudError::SignInRequired>()
                       ? "Creating API keys requires being logged in (not just an API key)."
                       : cloud::cloud_error_text(answer.result.error());
     return {};

@@ -20,7 +20,7 @@ void on_loaded(State& state, FriendsLoaded loaded) {
         return;
     }
     // The section shows its own prompt for this one, so no error line as well.
-    if (loaded.result.error().kind == cloud::CloudErrorKind::EmailNotVerified) {
+    if (loaded.result.error().is<cloud::CloudError::VerifiedEmailRequired>()) {
         state.email_verification_needed = true;
         return;
     }

@@ -54,16 +54,17 @@ TEST(SettingsWindow, VerifyAnswersSignInOrExplainTheFailure) {
     State state = signed_out_account();
     state.busy = "Verifying…";
     const Update invalid = account_update(
-        state, Verified{std::unexpected(cloud::CloudError{cloud::CloudErrorKind::NotFound, "x"})});
+        state,
+        Verified{std::unexpected(cloud::CloudError{cloud::CloudError::NotFoundOrNoAccess{}})});
     EXPECT_EQ(state.error,
               std::optional<std::string>("That code is invalid or expired — request a new one."));
     EXPECT_FALSE(state.busy.has_value());
     EXPECT_FALSE(invalid.request.has_value());
 
     state.pending_address = "a@b.c";
-    const Update ok = account_update(
-        state,
-        Verified{cloud_records::AuthSession{.session_token = "t", .user = {}, .needs_nickname = true}});
+    const Update ok =
+        account_update(state, Verified{tarvex_cloud::account::records::AuthSession{
+                                  .session_token = "t", .user = {}, .needs_nickname = true}});
     EXPECT_EQ(state.info,
               std::optional<std::string>("Signed in! Choose a nickname to claim your handle."));
     EXPECT_FALSE(state.pending_address.has_value());

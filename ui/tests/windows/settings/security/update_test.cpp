@@ -13,14 +13,14 @@ using ::testing::ElementsAre;
 TEST(SettingsWindow, SecurityAnswersShowErrorsAndRevocationsReloadTheLists) {
     State state = make_state(tarvex_ui::testing::cloud_handle(/*signed_in=*/true));
     (void)security_update(state, ApiKeyCreated{std::unexpected(
-                                     cloud::CloudError{cloud::CloudErrorKind::NotSignedIn, "x"})});
+                                     cloud::CloudError{cloud::CloudError::SignInRequired{"x"}})});
     EXPECT_EQ(state.error,
               std::optional<std::string>(
                   "Creating API keys requires being logged in (not just an API key)."));
 
-    const auto revoked =
-        security_update(state, ApiKeyRevoked{std::unexpected(cloud::CloudError{
-                                   cloud::CloudErrorKind::NotFound, "Not found or no access"})});
+    const auto revoked = security_update(
+        state,
+        ApiKeyRevoked{std::unexpected(cloud::CloudError{cloud::CloudError::NotFoundOrNoAccess{}})});
     EXPECT_EQ(state.error, std::optional<std::string>("Not found or no access"));
     EXPECT_THAT(revoked.names(), ElementsAre("list_api_keys", "list_sessions"));
 
