@@ -1,10 +1,10 @@
 #include "sessions/session_view.hpp"
 
+#include "components/session_input/view.hpp"
 #include "keyboard/key.hpp"
 #include "look/theme.hpp"
 #include "prefs/theme_tweaks.hpp"
 #include "sessions/pane_widget_layer.hpp"
-#include "widgets/hotkey_input/hotkey_matching_input.hpp"
 #include "widgets/split_terminal_pane/split_terminal_pane.hpp"
 #include "widgets/terminal_pane/visible_text.hpp"
 
@@ -35,30 +35,14 @@ filled(Color background, Color border = Color::transparent(), float radius = 0) 
 }
 
 Element<Message> input_line(const SessionData& data, const lib::Appearance& appearance) {
-    auto text = element::text_input<Message>("", data.input.input_text)
-                    .id(data.input.input_id)
-                    .on_input([](std::string typed) {
-                        return input_message(input::input_message::TextChanged{std::move(typed)});
-                    })
-                    .on_submit(input_message(input::input_message::Submit{}))
-                    .secure(data.input.password_mode)
-                    .size(appearance.terminal_font_size)
-                    .font(element::Font::with_family(appearance.terminal_font_family))
-                    .padding(5);
     using tarvex_toolkit::keyboard::Key;
-    widgets::hotkey_input::HotkeyMatchingInput<Message> matching(std::move(text),
-                                                                 data.input.hotkeys);
-    matching
-        .on_hotkey([](widgets::hotkey_input::HotkeyId id) {
-            return input_message(input::input_message::HotkeyPressed{id});
-        })
-        .bind(Key::named("ArrowUp"), input_message(input::input_message::HistoryPrevious{}))
-        .bind(Key::named("ArrowDown"), input_message(input::input_message::HistoryNext{}))
-        .bind(Key::named("Tab"), input_message(input::input_message::Complete{}))
-        .bind(Key::named("PageUp"), sm::PageKeyPressed{sm::PageKey::Up})
-        .bind(Key::named("PageDown"), sm::PageKeyPressed{sm::PageKey::Down})
-        .on_blur(input_message(input::input_message::FocusLost{}));
-    return matching.into();
+    return input::session_input_view<Message>(
+        data.input,
+        {.font_family = appearance.terminal_font_family,
+         .font_size = appearance.terminal_font_size},
+        {.wrap = input_message,
+         .keys = {{Key::named("PageUp"), sm::PageKeyPressed{sm::PageKey::Up}},
+                  {Key::named("PageDown"), sm::PageKeyPressed{sm::PageKey::Down}}}});
 }
 
 Element<Message> notice_bar(const Notice& notice) {
