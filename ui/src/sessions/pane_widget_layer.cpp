@@ -116,7 +116,7 @@ SessionMessage handle_widget_message(const WidgetMessageRoute& route, WidgetMess
     return session_message::Redraw{};
 }
 
-element::Element<SessionMessage> pane_widget_layer(const lib::SessionRecord& record, PaneId pane,
+element::Element<SessionMessage> pane_widget_layer(const app::SessionRecord& record, PaneId pane,
                                                    bool main_pane) {
     const SessionData& data = record.data;
     if (!data.widget_root) return element::column<SessionMessage>();

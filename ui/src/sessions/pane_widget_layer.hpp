@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/session_records.hpp"
 #include "element/element.hpp"
 #include "extension/widget_message.hpp"
-#include "lib/session_records.hpp"
 #include "render/render_context.hpp"
 #include "sessions/session_message.hpp"
 
@@ -17,7 +17,7 @@ using tarvex_core::session::runtime::PaneId;
 /// ones are left out. An empty column when there are none. Their messages are turned into
 /// runtime actions as they are emitted (`handle_widget_message`).
 [[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
-pane_widget_layer(const lib::SessionRecord& record, PaneId pane, bool main_pane);
+pane_widget_layer(const app::SessionRecord& record, PaneId pane, bool main_pane);
 
 /// Where a widget message of a session goes: the session's id, its runtime channel (none while
 /// the runtime is not ready) and its editor and map view registries.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/session_records.hpp"
+#include "app/session_records.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "sessions/session_message.hpp"
 #include "task/task.hpp"
@@ -14,12 +14,12 @@ inline constexpr std::string_view kOfflineEcho = "Opened offline. Press Connect 
 /// messages are for the same session. Never fails: what goes wrong is logged and the record
 /// stays usable. File, keyring and settings work runs in the returned tasks, off the GUI
 /// thread; settings come from the record's copy of the application's settings.
-[[nodiscard]] tarvex_toolkit::task::Task<SessionMessage> session_update(lib::SessionRecord& record,
+[[nodiscard]] tarvex_toolkit::task::Task<SessionMessage> session_update(app::SessionRecord& record,
                                                                         SessionMessage message);
 
 /// Sends `action` to the session's runtime; dropped with a warning while the runtime is not
 /// ready, with an error once its channel is closed.
-void session_send_runtime_message(const lib::SessionRecord& record,
+void session_send_runtime_message(const app::SessionRecord& record,
                                   tarvex_core::session::runtime::RuntimeAction action);
 
 /// The runtime's form of the settings that scripts and the dispatcher read, the script

@@ -52,7 +52,7 @@ std::optional<SessionMessage> press(const element::Element<SessionMessage>& laye
 }
 
 struct Session {
-    lib::SessionRecord record;
+    app::SessionRecord record;
     channel::UnboundedSender<runtime::RuntimeAction> runtime_tx;
     channel::MpscReceiver<runtime::RuntimeAction> runtime_rx;
 
@@ -89,7 +89,7 @@ TEST(PaneWidgetLayer, ShowsEnabledWidgetsOfThePaneInRegistryOrder) {
     EXPECT_THAT(session.texts(0, true), ElementsAre("a-off", "a-zeta", "b-hud"));
 
     // A record without a registry, or a pane without widgets, has an empty column.
-    const element::Element<SessionMessage> empty = pane_widget_layer(lib::SessionRecord{}, 0, true);
+    const element::Element<SessionMessage> empty = pane_widget_layer(app::SessionRecord{}, 0, true);
     EXPECT_EQ(empty.shared_node()->kind(), element::Kind::Column);
     EXPECT_TRUE(empty.shared_node()->children.empty());
 }

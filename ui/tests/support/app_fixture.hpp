@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/app.hpp"
+#include "app/app.hpp"
 
 #include <optional>
 #include <string>
@@ -20,8 +20,8 @@ inline cloud_account::CloudAccountHandle cloud_handle(bool signed_in = false) {
 }
 
 /// An application state as after boot, with no home folder: nothing is read or written.
-inline lib::AppState app_state(bool signed_in = false) {
-    lib::AppState state;
+inline app::AppState app_state(bool signed_in = false) {
+    app::AppState state;
     state.cloud.handle = cloud_handle(signed_in);
     state.cloud.upgrade_prompt_allowed = true;
     return state;
@@ -32,10 +32,10 @@ inline tarvex_toolkit::window::WindowId window_id(std::uint64_t value) {
 }
 
 /// Adds a main window showing `panes`, one column each.
-inline void add_main_window(lib::AppState& state, std::uint64_t id,
-                            std::vector<lib::SessionPaneId> panes = {}) {
+inline void add_main_window(app::AppState& state, std::uint64_t id,
+                            std::vector<app::SessionPaneId> panes = {}) {
     auto window = windows::tarvex_window::make_state(window_id(id), state.cloud.handle);
-    for (const lib::SessionPaneId& pane : panes) {
+    for (const app::SessionPaneId& pane : panes) {
         window.layout.columns.push_back(pane_layout::PaneColumn{pane_layout::PaneNode(pane), 1});
     }
     pane_layout::rebuild_pane_grid(window.layout);
@@ -43,13 +43,13 @@ inline void add_main_window(lib::AppState& state, std::uint64_t id,
 }
 
 /// Every pane the main window's layout holds, column by column.
-inline std::vector<lib::SessionPaneId> leaves(const lib::AppState& state, std::uint64_t id) {
+inline std::vector<app::SessionPaneId> leaves(const app::AppState& state, std::uint64_t id) {
     return windows::tarvex_window::collect_leaves(state.main_windows.at(window_id(id)));
 }
 
-inline void add_session(lib::AppState& state, lib::SessionId id, std::string server) {
-    state.sessions.emplace(id, lib::SessionRecord{.id = id,
-                                                  .server_name = lib::SharedText(std::move(server)),
+inline void add_session(app::AppState& state, app::SessionId id, std::string server) {
+    state.sessions.emplace(id, app::SessionRecord{.id = id,
+                                                  .server_name = app::SharedText(std::move(server)),
                                                   .runtime_tx = std::nullopt,
                                                   .stream = {}});
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/session_records.hpp"
 #include "cloud_account/account.hpp"
 #include "element/element.hpp"
-#include "lib/session_records.hpp"
 #include "session/config/server_config.hpp"
 #include "subscription/subscription.hpp"
 #include "window/window_id.hpp"
@@ -21,7 +21,7 @@ using tarvex_toolkit::window::WindowId;
 struct State {
     WindowId id{};
     std::string server_name;
-    lib::SessionId session = 0;
+    app::SessionId session = 0;
     cloud_account::CloudAccountHandle cloud;
     /// None when the session's `server.json` could not be read, or the session is gone.
     std::optional<tarvex_core::session::config::ServerConfig> config;

@@ -1,8 +1,8 @@
 #include "windows/tarvex_window/main_window.hpp"
 
+#include "app/appearance.hpp"
 #include "components/modal/connect/update.hpp"
 #include "event/event.hpp"
-#include "lib/appearance.hpp"
 #include "logging/log.hpp"
 #include "sessions/session_update.hpp"
 #include "variant/overloaded.hpp"
@@ -43,13 +43,13 @@ task::Task<Message> ask_maximized(WindowId id) {
 }
 
 // Makes `session` the active one; focuses its input line when its main pane is shown here.
-task::Task<Message> activate_session(State& state, lib::SessionId session,
-                                     const lib::SessionStore& sessions) {
+task::Task<Message> activate_session(State& state, app::SessionId session,
+                                     const app::SessionStore& sessions) {
     PaneLayout& layout = state.layout;
     if (layout.active_session != session) layout.previous_session = layout.active_session;
     layout.active_session = session;
     auto found = sessions.find(session);
-    const lib::SessionPaneId main_pane{session, tarvex_core::session::runtime::kMainPaneId};
+    const app::SessionPaneId main_pane{session, tarvex_core::session::runtime::kMainPaneId};
     if (!pane_layout::holds_leaf(layout.columns, main_pane) || found == sessions.end()) return {};
     return task::Task<Message>(task::focus(found->second.data.input.input_id));
 }
@@ -68,7 +68,7 @@ task::Task<Message> map_connect(connect::ConnectTask task) {
     });
 }
 
-task::Task<Message> map_session(task::Task<sessions::SessionMessage> task, lib::SessionId session) {
+task::Task<Message> map_session(task::Task<sessions::SessionMessage> task, app::SessionId session) {
     return std::move(task).map([session](sessions::SessionMessage inner) {
         return Message(Session{session, std::move(inner)});
     });
@@ -118,7 +118,7 @@ Update connect_dialog_message(State& state, connect::ConnectMessage message) {
     return connect_dialog_done(state, std::move(updated.event));
 }
 
-Update session_prepared(State& state, SessionPrepared prepared, lib::SessionStore& sessions) {
+Update session_prepared(State& state, SessionPrepared prepared, app::SessionStore& sessions) {
     sessions::SessionServices& services = *state.services;
     sessions::OpenedSession opened = sessions::open_session(
         sessions::SessionOpening{.sessions = sessions,
@@ -131,7 +131,7 @@ Update session_prepared(State& state, SessionPrepared prepared, lib::SessionStor
         std::move(prepared.prepared));
     PaneLayout& layout = state.layout;
     const float weight = pane_layout::mean_column_weight(layout.columns);
-    layout.columns.push_back(PaneColumn{PaneNode(lib::SessionPaneId{opened.id, 0}), weight});
+    layout.columns.push_back(PaneColumn{PaneNode(app::SessionPaneId{opened.id, 0}), weight});
     pane_layout::rebuild_pane_grid(layout);
     task::Task<Message> focus = activate_session(state, opened.id, sessions);
     if (layout.show_hidden) {
@@ -142,10 +142,10 @@ Update session_prepared(State& state, SessionPrepared prepared, lib::SessionStor
     return with_task(std::move(focus));
 }
 
-Update title_bar(State& state, TitleBarMessage pressed, const lib::SessionStore& sessions) {
+Update title_bar(State& state, TitleBarMessage pressed, const app::SessionStore& sessions) {
     const WindowId id = state.id;
     PaneLayout& layout = state.layout;
-    const auto active_record = [&]() -> const lib::SessionRecord* {
+    const auto active_record = [&]() -> const app::SessionRecord* {
         auto found = sessions.find(*layout.active_session);
         if (found != sessions.end()) return &found->second;
         logging::warn(kLog, "Active session ID {} not found in the session store",
@@ -166,16 +166,16 @@ Update title_bar(State& state, TitleBarMessage pressed, const lib::SessionStore&
             logging::info(kLog, "AutomationsPressed ignored - no active session");
             return {};
         }
-        const lib::SessionRecord* record = active_record();
+        const app::SessionRecord* record = active_record();
         if (!record) return {};
         return with_action(action::OpenAutomations{record->server_name, record->id});
     }
     case TitleBarMessage::MapEditorPressed: {
         if (!layout.active_session) return {};
-        const lib::SessionRecord* record = active_record();
+        const app::SessionRecord* record = active_record();
         if (!record) return {};
         map_editor::SharedMapper mapper =
-            map_editor::session_editor_mapper(lib::session_mapper(*record));
+            map_editor::session_editor_mapper(app::session_mapper(*record));
         if (!mapper) return {};
         return with_action(action::OpenMapEditor{std::move(mapper), record->server_name});
     }
@@ -195,7 +195,7 @@ Update title_bar(State& state, TitleBarMessage pressed, const lib::SessionStore&
     return {};
 }
 
-Update session_message(Session routed, lib::SessionStore& sessions) {
+Update session_message(Session routed, app::SessionStore& sessions) {
     if (std::holds_alternative<sessions::session_message::Close>(routed.message)) {
         return with_action(action::CloseSession{routed.session});
     }
@@ -210,13 +210,13 @@ Update session_message(Session routed, lib::SessionStore& sessions) {
                                  routed.session));
 }
 
-Update pane_clicked(State& state, pane_grid::PaneId pane, const lib::SessionStore& sessions) {
+Update pane_clicked(State& state, pane_grid::PaneId pane, const app::SessionStore& sessions) {
     PaneLayout& layout = state.layout;
     if (!layout.grid) return {};
-    const lib::SessionPaneId* clicked = layout.grid->get(pane);
+    const app::SessionPaneId* clicked = layout.grid->get(pane);
     if (!clicked) return {};
-    const lib::SessionId session = clicked->session;
-    if (!lib::current_appearance()->hide_pane_headers && layout.show_hidden) {
+    const app::SessionId session = clicked->session;
+    if (!app::current_appearance()->hide_pane_headers && layout.show_hidden) {
         layout.show_hidden = false;
         if (!layout.hidden_panes.empty()) pane_layout::rebuild_pane_grid(layout);
     }
@@ -229,7 +229,7 @@ Update pane_dragged(State& state, pane_grid::DragEvent dragged) {
     return std::visit(tarvex_platform::variant::Overloaded{
                           [&](const pane_grid::Picked& picked) {
                               if (!layout.grid) return Update{};
-                              const lib::SessionPaneId* pane = layout.grid->get(picked.pane);
+                              const app::SessionPaneId* pane = layout.grid->get(picked.pane);
                               if (!pane) return Update{};
                               return with_action(action::PaneDragStarted{picked.pane, *pane});
                           },
@@ -306,7 +306,7 @@ State make_state(WindowId id, cloud_account::CloudAccountHandle cloud, bool show
     return state;
 }
 
-Update main_window_update(State& state, Message message, lib::SessionStore& sessions) {
+Update main_window_update(State& state, Message message, app::SessionStore& sessions) {
     const WindowId id = state.id;
     state.layout.grid_width = state.grid_size->width;
     state.layout.grid_height = state.grid_size->height;
@@ -386,7 +386,7 @@ subscription::Subscription<Message> main_window_subscription(const State& state)
     return all;
 }
 
-std::vector<lib::SessionPaneId> collect_leaves(const State& state) {
+std::vector<app::SessionPaneId> collect_leaves(const State& state) {
     return pane_layout::collect_leaves(state.layout.columns);
 }
 

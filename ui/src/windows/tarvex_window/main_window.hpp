@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/session_records.hpp"
 #include "cloud_account/account.hpp"
 #include "components/modal/connect/connect_modal.hpp"
 #include "components/modal/connect/message.hpp"
 #include "element/element.hpp"
-#include "lib/session_records.hpp"
 #include "pane_grid/events.hpp"
 #include "pane_layout/pane_layout.hpp"
 #include "sessions/open_session.hpp"
@@ -103,11 +103,11 @@ struct MaximizedChanged {
 };
 /// Make the session the window's active one, focusing its input line when it is shown here.
 struct FocusSession {
-    lib::SessionId session = 0;
+    app::SessionId session = 0;
 };
 /// A message of one of the window's sessions, from its pane or its own tasks.
 struct Session {
-    lib::SessionId session = 0;
+    app::SessionId session = 0;
     sessions::SessionMessage message;
 };
 struct PaneClicked {
@@ -124,7 +124,7 @@ struct PaneReceived {
     tarvex_toolkit::pane_grid::Received received;
 };
 struct TogglePaneHidden {
-    lib::SessionPaneId pane;
+    app::SessionPaneId pane;
 };
 struct OpenSettings {};
 struct OpenDownloadPage {};
@@ -146,29 +146,29 @@ using Message =
 /// on the application state as a whole.
 namespace action {
 struct OpenAutomations {
-    lib::SharedText server_name;
-    lib::SessionId session = 0;
+    app::SharedText server_name;
+    app::SessionId session = 0;
 };
 struct OpenMapEditor {
     std::shared_ptr<map_editor::Mapper> mapper;
-    lib::SharedText server_name;
+    app::SharedText server_name;
 };
 /// A session's location, passed on to every open map editor.
 struct MapLocation {
     std::optional<std::int32_t> room_number;
-    lib::AreaId area;
+    app::AreaId area;
 };
 struct CloseSession {
-    lib::SessionId session = 0;
+    app::SessionId session = 0;
 };
 /// The user pressed the button of a session's map notice: the application acts on it and
 /// clears the notice.
 struct DismissNotice {
-    lib::SessionId session = 0;
+    app::SessionId session = 0;
 };
 struct PaneDragStarted {
     tarvex_toolkit::pane_grid::PaneId grid_pane{};
-    lib::SessionPaneId pane;
+    app::SessionPaneId pane;
 };
 struct PaneDropped {};
 struct PaneDragCanceled {
@@ -200,10 +200,10 @@ using Update = WindowUpdate<Message, MainWindowAction>;
 [[nodiscard]] State make_state(WindowId id, cloud_account::CloudAccountHandle cloud,
                                bool show_hidden = true);
 
-[[nodiscard]] Update main_window_update(State& state, Message message, lib::SessionStore& sessions);
+[[nodiscard]] Update main_window_update(State& state, Message message, app::SessionStore& sessions);
 
 [[nodiscard]] tarvex_toolkit::element::Element<Message>
-main_window_view(const State& state, const lib::SessionStore& sessions);
+main_window_view(const State& state, const app::SessionStore& sessions);
 
 /// The pane grid at one layout of its area: records `size` in `grid_size` and returns `grid`.
 [[nodiscard]] tarvex_toolkit::element::Element<Message>
@@ -217,6 +217,6 @@ main_window_pane_grid_view(const std::shared_ptr<tarvex_toolkit::element::Size>&
 main_window_subscription(const State& state);
 
 /// Every (session, pane) the window's layout holds, column by column.
-[[nodiscard]] std::vector<lib::SessionPaneId> collect_leaves(const State& state);
+[[nodiscard]] std::vector<app::SessionPaneId> collect_leaves(const State& state);
 
 } // namespace tarvex_ui::windows::tarvex_window

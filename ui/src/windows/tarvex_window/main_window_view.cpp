@@ -1,7 +1,7 @@
+#include "app/appearance.hpp"
+#include "app/main_window_look.hpp"
 #include "components/modal/connect/view.hpp"
 #include "icons/icon_font.hpp"
-#include "lib/appearance.hpp"
-#include "lib/main_window_look.hpp"
 #include "pane_grid/view.hpp"
 #include "sessions/session_pane_frame.hpp"
 #include "widgets/icons/icon_set.hpp"
@@ -24,7 +24,7 @@ using element::Length;
 using element::Padding;
 using tarvex_toolkit::window::ResizeDirection;
 using widgets::icons::Icon;
-using Look = lib::MainWindowLook;
+using Look = app::MainWindowLook;
 using TitleElement = Element<TitleBarMessage>;
 
 constexpr double kTitleBarHeight = 42;
@@ -85,7 +85,7 @@ TitleElement window_control_buttons(bool maximized, const Look& look) {
         .spacing(2);
 }
 
-Element<Message> title_bar(const State& state, const lib::SessionStore& sessions,
+Element<Message> title_bar(const State& state, const app::SessionStore& sessions,
                            const Look& look) {
     std::vector<TitleElement> items{title_bar_menu_button(look)};
     const bool menu_mode = state.layout.show_hidden;
@@ -286,17 +286,17 @@ Message from_pane_frame(sessions::PaneFrameMessage message) {
 }
 
 // The grid is built with the view, so the layout callback keeps no reference to the state.
-Element<Message> pane_grid_element(const State& state, const lib::SessionStore& sessions,
+Element<Message> pane_grid_element(const State& state, const app::SessionStore& sessions,
                                    bool hide_pane_headers) {
-    const auto appearance = lib::current_appearance();
-    const auto look = lib::main_window_look(*appearance);
+    const auto appearance = app::current_appearance();
+    const auto look = app::main_window_look(*appearance);
     const sessions::PaneFrameWindow window{.active_session = state.layout.active_session,
                                            .hidden_panes = state.layout.hidden_panes,
                                            .show_hidden = state.layout.show_hidden,
                                            .hide_pane_headers = hide_pane_headers};
     return pane_grid::PaneGrid<Message>(
                *state.layout.grid,
-               [&](pane_grid::PaneId, const lib::SessionPaneId& pane, bool) {
+               [&](pane_grid::PaneId, const app::SessionPaneId& pane, bool) {
                    auto content = sessions::session_pane_view(pane, sessions, window, *appearance);
                    return pane_grid::Content<Message>{
                        .body = content.body.map(from_pane_frame),
@@ -328,9 +328,9 @@ Element<Message> main_window_pane_grid_view(const std::shared_ptr<element::Size>
     return grid;
 }
 
-Element<Message> main_window_view(const State& state, const lib::SessionStore& sessions) {
-    const auto appearance = lib::current_appearance();
-    const auto look = lib::main_window_look(*appearance);
+Element<Message> main_window_view(const State& state, const app::SessionStore& sessions) {
+    const auto appearance = app::current_appearance();
+    const auto look = app::main_window_look(*appearance);
     const auto account = state.cloud.account.load();
     std::vector<Element<Message>> main{title_bar(state, sessions, *look)};
     if (account->signed_in && !account->email_verified) {

@@ -1,8 +1,8 @@
 #include "windows/tarvex_window/main_window.hpp"
 
+#include "app/appearance.hpp"
 #include "element/inspect.hpp"
 #include "event/event.hpp"
-#include "lib/appearance.hpp"
 #include "mapper/mapper.hpp"
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
@@ -23,7 +23,7 @@ using ::testing::HasSubstr;
 // A main window with its own session services below a temporary home.
 struct Window {
     tarvex_testing::TempDir home;
-    lib::SessionStore sessions;
+    app::SessionStore sessions;
     State state = make_state(testing::window_id(7), testing::cloud_handle());
 
     Window() {
@@ -34,7 +34,7 @@ struct Window {
     }
     Update send(Message message) { return main_window_update(state, std::move(message), sessions); }
     // Opens a session the way the connect dialog asks for one, running the file work here.
-    lib::SessionId open(std::string server, std::string profile, bool connect) {
+    app::SessionId open(std::string server, std::string profile, bool connect) {
         ConnectOutcome chosen;
         if (connect) {
             chosen = connect::Connect{std::move(server), std::move(profile)};
@@ -53,12 +53,12 @@ struct Window {
 
 TEST(MainWindowSessions, OpeningASessionShowsItsMainPaneAndMakesItActive) {
     Window window;
-    const lib::SessionId first = window.open("ice", "Ayla", true);
+    const app::SessionId first = window.open("ice", "Ayla", true);
     EXPECT_THAT(testing::take_log_lines(),
                 ElementsAre("INFO tarvex_ui::windows::tarvex_window: Connect requested for Ayla "
                             "on ice",
                             HasSubstr("Failed to load server config for 'ice'")));
-    const lib::SessionId second = window.open("fire", "Bo", false);
+    const app::SessionId second = window.open("fire", "Bo", false);
     EXPECT_THAT(testing::take_log_lines(),
                 ElementsAre("INFO tarvex_ui::windows::tarvex_window: Open offline requested for "
                             "Bo on fire",
@@ -67,7 +67,7 @@ TEST(MainWindowSessions, OpeningASessionShowsItsMainPaneAndMakesItActive) {
     EXPECT_EQ(second, 13U);
     EXPECT_EQ(window.state.layout.previous_session, first);
     EXPECT_THAT(collect_leaves(window.state),
-                ElementsAre(lib::SessionPaneId{12, 0}, lib::SessionPaneId{13, 0}));
+                ElementsAre(app::SessionPaneId{12, 0}, app::SessionPaneId{13, 0}));
     EXPECT_TRUE(window.sessions.at(12).data.wants_connection);
     EXPECT_FALSE(window.sessions.at(13).data.wants_connection);
     EXPECT_TRUE(window.sessions.at(12).stream);
@@ -75,7 +75,7 @@ TEST(MainWindowSessions, OpeningASessionShowsItsMainPaneAndMakesItActive) {
 
 TEST(MainWindowSessions, SessionMessagesReachTheirRecordAndCloseBecomesARequest) {
     Window window;
-    const lib::SessionId id = window.open("ice", "Ayla", false);
+    const app::SessionId id = window.open("ice", "Ayla", false);
     (void)testing::take_log_lines();
 
     window.sessions.at(id).data.notice = sessions::Notice{"Map hidden", std::nullopt};
@@ -103,7 +103,7 @@ TEST(MainWindowSessions, SessionMessagesReachTheirRecordAndCloseBecomesARequest)
 TEST(MainWindowSessions, TheMapEditorButtonOpensAnEditorOnTheActiveSessionsMapper) {
     Window window;
     EXPECT_FALSE(window.send(TitleBar{TitleBarMessage::MapEditorPressed}).request.has_value());
-    const lib::SessionId id = window.open("ice", "Ayla", false);
+    const app::SessionId id = window.open("ice", "Ayla", false);
 
     const Update pressed = window.send(TitleBar{TitleBarMessage::MapEditorPressed});
     ASSERT_TRUE(pressed.request.has_value());
@@ -112,7 +112,7 @@ TEST(MainWindowSessions, TheMapEditorButtonOpensAnEditorOnTheActiveSessionsMappe
     EXPECT_EQ(open->server_name, "ice");
     ASSERT_NE(open->mapper, nullptr);
     // What the editor is told reaches the session's own mapper.
-    const auto mapper = lib::session_mapper(window.sessions.at(id));
+    const auto mapper = app::session_mapper(window.sessions.at(id));
     ASSERT_NE(mapper, nullptr);
     map_editor::AreaId area;
     area.bytes[15] = 7;
@@ -130,7 +130,7 @@ TEST(MainWindowSessions, TheMapEditorButtonOpensAnEditorOnTheActiveSessionsMappe
 
 TEST(MainWindowSessions, FocusingASessionShownElsewhereActivatesItWithoutFocusingAnything) {
     Window window;
-    const lib::SessionId id = window.open("ice", "Ayla", false);
+    const app::SessionId id = window.open("ice", "Ayla", false);
     auto& layout = window.state.layout;
     const auto columns = std::exchange(layout.columns, {});
     layout.active_session.reset();
@@ -209,14 +209,14 @@ TEST(MainWindowPanes, ResizingADividerSharesTheWeightOrSetsTheSplitsRatio) {
         pane_layout::PaneLayout& layout = window.state.layout;
         layout.show_hidden = false;
         layout.columns = {
-            PaneColumn{PaneNode(lib::SessionPaneId{1, 0}), 1},
-            PaneColumn{PaneNode(lib::SessionPaneId{2, 0}), 1},
+            PaneColumn{PaneNode(app::SessionPaneId{1, 0}), 1},
+            PaneColumn{PaneNode(app::SessionPaneId{2, 0}), 1},
             PaneColumn{PaneNode(tarvex_toolkit::pane_grid::SplitAxis::Horizontal, fixed,
-                                PaneNode(lib::SessionPaneId{3, 0}),
-                                PaneNode(lib::SessionPaneId{3, 1})),
+                                PaneNode(app::SessionPaneId{3, 0}),
+                                PaneNode(app::SessionPaneId{3, 1})),
                        1},
         };
-        if (c.hide_middle) layout.hidden_panes.insert(lib::SessionPaneId{2, 0});
+        if (c.hide_middle) layout.hidden_panes.insert(app::SessionPaneId{2, 0});
         pane_layout::rebuild_pane_grid(layout);
         for (std::size_t i = 0; i < c.weights.size(); ++i) {
             layout.columns[i].weight = c.weights[i];
@@ -255,18 +255,18 @@ TEST(MainWindowPanes, ClickingAPaneLeavesMenuModeOnlyWhilePaneHeadersAreShown) {
         pane_layout::PaneLayout& layout = window.state.layout;
         layout.active_session = c.click_active ? 12 : 13;
         layout.show_hidden = true;
-        layout.hidden_panes.insert(lib::SessionPaneId{13, 0});
+        layout.hidden_panes.insert(app::SessionPaneId{13, 0});
         pane_layout::rebuild_pane_grid(layout);
         tarvex_core::models::Settings settings;
         settings.hide_pane_headers = c.hide_pane_headers;
-        lib::publish_appearance_prefs(settings);
+        app::publish_appearance_prefs(settings);
         tarvex_toolkit::pane_grid::PaneId clicked{};
         for (const auto& [pane, leaf] : layout.grid->panes()) {
             if (leaf->session == 12) clicked = pane;
         }
 
         const Update update = window.send(PaneClicked{clicked});
-        lib::publish_appearance_prefs(tarvex_core::models::Settings{});
+        app::publish_appearance_prefs(tarvex_core::models::Settings{});
         EXPECT_EQ(update.task.name(), c.want_task);
         EXPECT_EQ(layout.show_hidden, c.want_show_hidden);
         EXPECT_EQ(layout.grid->panes().size(), c.want_grid_panes);

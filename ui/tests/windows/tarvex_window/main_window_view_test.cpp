@@ -33,16 +33,16 @@ State window_state(const Account& account = {}) {
     return state;
 }
 
-lib::SessionStore one_session(lib::SessionId id) {
-    lib::SessionRecord record;
+app::SessionStore one_session(app::SessionId id) {
+    app::SessionRecord record;
     record.id = id;
-    record.server_name = lib::SharedText("ice");
-    lib::SessionStore store;
+    record.server_name = app::SharedText("ice");
+    app::SessionStore store;
     store.emplace(id, std::move(record));
     return store;
 }
 
-void show_main_pane(State& state, lib::SessionId session) {
+void show_main_pane(State& state, app::SessionId session) {
     state.layout.columns.push_back(pane_layout::PaneColumn{pane_layout::PaneNode({session, 0}), 1});
     pane_layout::rebuild_pane_grid(state.layout);
     state.layout.active_session = session;
@@ -72,7 +72,7 @@ TEST(MainWindowView, TheTitleBarShowsTheToolbarOnlyInMenuMode) {
     struct Case {
         const char* name;
         bool menu_mode;
-        std::optional<lib::SessionId> active;
+        std::optional<app::SessionId> active;
         bool record;
         std::vector<std::string> buttons;
         bool title;
@@ -86,24 +86,24 @@ TEST(MainWindowView, TheTitleBarShowsTheToolbarOnlyInMenuMode) {
          false},
         {"menu mode, active session",
          true,
-         lib::SessionId{3},
+         app::SessionId{3},
          true,
          {"toolbar-connect", "toolbar-automations", "toolbar-map-editor", "toolbar-settings"},
          false},
         {"menu mode, active session without record",
          true,
-         lib::SessionId{3},
+         app::SessionId{3},
          false,
          {"toolbar-connect", "toolbar-settings"},
          false},
-        {"menu closed", false, lib::SessionId{3}, true, {}, true},
+        {"menu closed", false, app::SessionId{3}, true, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         State state = window_state();
         state.layout.show_hidden = c.menu_mode;
         state.layout.active_session = c.active;
-        const auto sessions = c.record ? one_session(3) : lib::SessionStore{};
+        const auto sessions = c.record ? one_session(3) : app::SessionStore{};
         const auto tree = main_window_view(state, sessions);
         EXPECT_EQ(ids_in_order(tree, toolbar), c.buttons);
         const auto title = element::find_by_text(tree, "tarvex");

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "app/session_records.hpp"
+#include "cloud_account/tasks.hpp"
+#include "element/geometry.hpp"
+#include "window/window_id.hpp"
+#include "windows/automations/automations_window.hpp"
+#include "windows/map_editor/map_editor_window.hpp"
+#include "windows/settings_window/settings_window.hpp"
+#include "windows/tarvex_window/main_window.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tarvex_ui::app {
+
+using tarvex_toolkit::element::Point;
+using tarvex_toolkit::element::Size;
+using tarvex_toolkit::window::WindowId;
+using windows::map_editor::SharedMapper;
+
+/// What the toolkit observed of one window, or what a window query answered.
+namespace window_event {
+struct Position {
+    std::optional<Point> position;
+};
+struct Opened {
+    std::optional<Point> position;
+    Size size;
+};
+struct Moved {
+    Point position;
+};
+struct Resized {
+    Size size;
+};
+struct Rescaled {
+    float scale_factor = 1;
+};
+struct Focused {};
+struct CursorMoved {
+    Point position;
+};
+} // namespace window_event
+
+using WindowEventKind =
+    std::variant<window_event::Position, window_event::Opened, window_event::Moved,
+                 window_event::Resized, window_event::Rescaled, window_event::Focused,
+                 window_event::CursorMoved>;
+
+/// The application's messages.
+namespace message {
+struct WindowClosed {
+    WindowId id;
+};
+struct CloudAccount {
+    cloud_account::CloudAccountEvent event;
+};
+struct RefreshSessionTick {};
+struct HealthCheckTick {};
+struct MainWindow {
+    windows::tarvex_window::Message message;
+    WindowId id;
+};
+struct Session {
+    SessionEvent event;
+    SessionId session = 0;
+};
+struct SessionStore {
+    SessionStoreMessage message;
+    SessionId session = 0;
+};
+struct MainWindowOpened {
+    WindowId id;
+};
+/// A main window exists on the desktop; its process-exit hook can be attached.
+struct WindowHandleReady {
+    WindowId id;
+};
+struct OpenMainWindow {};
+struct Automations {
+    WindowId id;
+    windows::automations::Message message;
+};
+struct AutomationsWindowOpened {
+    SharedText server_name;
+    WindowId id;
+    SessionId session = 0;
+};
+struct OpenAutomationsWindow {
+    SharedText server_name;
+    SessionId session = 0;
+};
+struct MapEditor {
+    windows::map_editor::Message message;
+    WindowId id;
+};
+struct MapEditorWindowOpened {
+    SharedMapper mapper;
+    SharedText server_name;
+    WindowId id;
+};
+struct OpenMapEditorWindow {
+    SharedMapper mapper;
+    SharedText server_name;
+};
+struct SettingsWindow {
+    windows::settings_window::Message message;
+    WindowId id;
+};
+struct SettingsWindowOpened {
+    WindowId id;
+};
+struct OpenSettingsWindow {};
+struct CurrentLocation {
+    std::optional<std::int32_t> room_number;
+    AreaId area;
+};
+struct FetchAreaPrefs {};
+struct AreaPrefsFetched {
+    cloud_account::CloudResult<std::vector<tarvex_core::models::MapAreaPref>> result;
+};
+struct AreaPrefPushed {
+    cloud_account::CloudResult<tarvex_core::models::MapAreaPref> result;
+    AreaId area;
+};
+struct WindowEvent {
+    WindowId id;
+    WindowEventKind kind;
+};
+/// A file the update had written in the background; `error` when the write failed.
+struct Persisted {
+    std::string what;
+    std::optional<std::string> error;
+};
+/// The browser was asked for the download page; `error` when it could not be started.
+struct DownloadPageOpened {
+    std::optional<std::string> error;
+};
+} // namespace message
+
+using AppMessage = std::variant<
+    message::WindowClosed, message::CloudAccount, message::RefreshSessionTick,
+    message::HealthCheckTick, message::MainWindow, message::Session, message::SessionStore,
+    message::MainWindowOpened, message::WindowHandleReady, message::OpenMainWindow,
+    message::Automations, message::AutomationsWindowOpened, message::OpenAutomationsWindow,
+    message::MapEditor, message::MapEditorWindowOpened, message::OpenMapEditorWindow,
+    message::SettingsWindow, message::SettingsWindowOpened, message::OpenSettingsWindow,
+    message::CurrentLocation, message::FetchAreaPrefs, message::AreaPrefsFetched,
+    message::AreaPrefPushed, message::WindowEvent, message::Persisted, message::DownloadPageOpened>;
+
+} // namespace tarvex_ui::app

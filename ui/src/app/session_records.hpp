@@ -1,0 +1,104 @@
+#pragma once
+
+#include "models/settings.hpp"
+#include "session/runtime/pane_registry.hpp"
+#include "session/runtime/session_event.hpp"
+#include "session/shared_text.hpp"
+#include "sessions/session_data.hpp"
+#include "sessions/session_message.hpp"
+#include "subscription/subscription.hpp"
+#include "task/task.hpp"
+
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <variant>
+
+namespace tarvex_ui::app {
+
+using tarvex_core::models::AreaId;
+using tarvex_core::session::SharedText;
+using tarvex_core::session::runtime::PaneId;
+using tarvex_core::session::runtime::RuntimeSender;
+using tarvex_core::session::runtime::SessionEvent;
+using tarvex_core::session::runtime::SessionId;
+
+/// One pane of one session, as window layouts hold it.
+struct SessionPaneId {
+    SessionId session = 0;
+    PaneId pane = tarvex_core::session::runtime::kMainPaneId;
+    auto operator<=>(const SessionPaneId&) const = default;
+};
+
+/// The runtime's events of one session, as the application subscribes to them.
+using SessionStream =
+    std::function<tarvex_toolkit::subscription::Subscription<SessionEvent>(SessionId)>;
+
+/// The GUI's record of one open session.
+struct SessionRecord {
+    SessionId id = 0;
+    SharedText server_name;
+    /// The way to the session's runtime; none until the runtime reports it is ready.
+    std::optional<RuntimeSender> runtime_tx;
+    /// The session's event stream; empty while the session has none.
+    SessionStream stream;
+    /// Buffers, input line, connection state and prompts of an opened session.
+    sessions::SessionData data{};
+};
+
+/// Every open session, by id.
+using SessionStore = std::map<SessionId, SessionRecord>;
+
+namespace store_message {
+/// Close this session.
+struct Close {};
+/// An event of the session's runtime.
+struct Runtime {
+    SessionEvent event;
+};
+/// The session's current map location.
+struct Location {
+    std::optional<std::int32_t> room_number;
+    AreaId area;
+};
+/// Reload the session's scripts and automations.
+struct Reload {};
+/// The user's answer to the session's pending map-scope question.
+struct MapScopeAnswer {
+    bool accepted = false;
+};
+/// Something the session shows changed; the views are rebuilt.
+struct Redraw {};
+/// A message of the session's own views and tasks.
+struct Session {
+    sessions::SessionMessage message;
+};
+} // namespace store_message
+
+/// A message of one session in the GUI.
+using SessionStoreMessage =
+    std::variant<store_message::Close, store_message::Runtime, store_message::Location,
+                 store_message::Reload, store_message::MapScopeAnswer, store_message::Redraw,
+                 store_message::Session>;
+
+/// Applies one message to the session's record; the task's messages are for the same session.
+/// A ready runtime gives the record its sender; a reload is sent to the runtime (dropped with
+/// a warning while the runtime is not ready).
+[[nodiscard]] tarvex_toolkit::task::Task<SessionStoreMessage>
+session_store_update(SessionRecord& record, SessionStoreMessage message);
+
+/// Removes the session's record and tells its runtime to close, ready or not. Whether a record
+/// existed.
+bool session_store_remove(SessionStore& store, SessionId id);
+
+/// The session's mapper; none for a session without maps.
+[[nodiscard]] tarvex_core::session::runtime::SharedMapper
+session_mapper(const SessionRecord& record);
+
+/// Wakes the map sync of every session that has a mapper, in id order: the user signed in or
+/// out, so cloud maps are to be listed again under the new credential.
+void wake_session_mappers(const SessionStore& store);
+
+} // namespace tarvex_ui::app
