@@ -75,7 +75,7 @@ application(BootOptions options,
 
 /// What the application does with a main window's request; the request's task.
 [[nodiscard]] AppTask handle_main_window_request(AppState& state, WindowId source,
-                                                 windows::tarvex_window::MainWindowAction request);
+                                                 windows::main_window::MainWindowAction request);
 /// What the application does with a map editor's request; the request's task.
 [[nodiscard]] AppTask handle_map_editor_request(AppState& state,
                                                 windows::map_editor::MapEditorRequest request);

@@ -4,10 +4,10 @@
 #include "cloud_account/tasks.hpp"
 #include "element/geometry.hpp"
 #include "window/window_id.hpp"
-#include "windows/automations/automations_window.hpp"
-#include "windows/map_editor/map_editor_window.hpp"
+#include "windows/automations/message.hpp"
+#include "windows/main_window/message.hpp"
+#include "windows/map_editor/message.hpp"
 #include "windows/settings_window/settings_window.hpp"
-#include "windows/tarvex_window/main_window.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -62,7 +62,7 @@ struct CloudAccount {
 struct RefreshSessionTick {};
 struct HealthCheckTick {};
 struct MainWindow {
-    windows::tarvex_window::Message message;
+    windows::main_window::Message message;
     WindowId id;
 };
 struct Session {

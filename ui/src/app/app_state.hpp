@@ -6,10 +6,10 @@
 #include "models/map_scopes.hpp"
 #include "models/settings.hpp"
 #include "window/window_id.hpp"
-#include "windows/automations/automations_window.hpp"
-#include "windows/map_editor/map_editor_window.hpp"
+#include "windows/automations/message.hpp"
+#include "windows/main_window/message.hpp"
+#include "windows/map_editor/message.hpp"
 #include "windows/settings_window/settings_window.hpp"
-#include "windows/tarvex_window/main_window.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -71,7 +71,7 @@ struct AppState {
     tarvex_core::models::Settings settings;
     /// Main windows the pane layout synchronisation keeps for itself.
     std::set<WindowId> layout_windows;
-    std::map<WindowId, windows::tarvex_window::State> main_windows;
+    std::map<WindowId, windows::main_window::State> main_windows;
     std::map<WindowId, windows::automations::State> automations_windows;
     std::map<WindowId, windows::map_editor::State> map_editor_windows;
     std::map<WindowId, windows::settings_window::State> settings_windows;

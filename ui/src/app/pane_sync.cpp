@@ -13,7 +13,7 @@ namespace logging = tarvex_platform::logging;
 namespace pane_grid = tarvex_toolkit::pane_grid;
 namespace task = tarvex_toolkit::task;
 namespace window = tarvex_toolkit::window;
-namespace tarvex_window = windows::tarvex_window;
+namespace main_window = windows::main_window;
 using pane_layout::PaneColumn;
 using pane_layout::PaneLayout;
 using pane_layout::PaneNode;
@@ -46,7 +46,7 @@ AppTask refresh_active(AppState& state, WindowId id, PaneLayout& layout) {
 }
 
 AppTask focus_session(WindowId id, SessionId session) {
-    return task::done(AppMessage(message::MainWindow{tarvex_window::FocusSession{session}, id}));
+    return task::done(AppMessage(message::MainWindow{main_window::FocusSession{session}, id}));
 }
 
 bool split_off(std::vector<PaneColumn>& columns, SessionPaneId target, SplitAxis axis,
@@ -188,7 +188,7 @@ void show_session_pane(AppState& state, SessionId session, PaneId pane, PaneId r
                        SplitDirection direction, std::optional<float> size) {
     const SessionPaneId beside{session, reference};
     const SessionPaneId main_pane{session, kMainPaneId};
-    tarvex_window::State* target = nullptr;
+    main_window::State* target = nullptr;
     for (const SessionPaneId wanted : {beside, main_pane}) {
         for (auto& [id, main] : state.main_windows) {
             if (pane_layout::holds_leaf(main.layout.columns, wanted)) {
@@ -396,7 +396,7 @@ AppTask detach_pane_to_new_window(AppState& state, const PaneDrag& drag,
     if (screen) settings.position = Point{screen->x / scale - 40, screen->y / scale - 12};
     auto opening = window::open(
         std::move(settings), [](WindowId id) { return AppMessage(message::MainWindowOpened{id}); });
-    auto detached = tarvex_window::make_state(opening.id, state.cloud.handle, false);
+    auto detached = main_window::make_state(opening.id, state.cloud.handle, false);
     detached.layout.columns.push_back(PaneColumn{PaneNode(drag.pane), 1.0f});
     pane_layout::rebuild_pane_grid(detached.layout);
     state.main_windows.insert_or_assign(opening.id, std::move(detached));

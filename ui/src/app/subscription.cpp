@@ -77,9 +77,9 @@ Subscription<AppMessage> app_subscription(const AppState& state) {
         }));
     }
     for (const auto& [id, main] : state.main_windows) {
-        all.push_back(windows::tarvex_window::main_window_subscription(main)
+        all.push_back(windows::main_window::main_window_subscription(main)
                           .tagged(window_tag(id))
-                          .map([id](windows::tarvex_window::Message inner) {
+                          .map([id](windows::main_window::Message inner) {
                               return AppMessage(message::MainWindow{std::move(inner), id});
                           }));
     }

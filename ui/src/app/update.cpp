@@ -20,7 +20,7 @@ namespace {
 namespace logging = tarvex_platform::logging;
 namespace task = tarvex_toolkit::task;
 namespace window = tarvex_toolkit::window;
-namespace tarvex_window = windows::tarvex_window;
+namespace main_window = windows::main_window;
 namespace automations = windows::automations;
 namespace map_editor = windows::map_editor;
 namespace settings_window = windows::settings_window;
@@ -30,7 +30,7 @@ using tarvex_core::models::MapAreaPref;
 
 constexpr logging::Target kLog{"tarvex_ui"};
 
-constexpr std::string_view kDownloadPage = windows::tarvex_window::kDownloadPageUrl;
+constexpr std::string_view kDownloadPage = windows::main_window::kDownloadPageUrl;
 
 AppTask none() { return {}; }
 
@@ -103,8 +103,8 @@ template <typename Map> const typename Map::mapped_type* first_window(const Map&
 // Requests from windows.
 
 AppTask main_window_request(AppState& state, WindowId source,
-                            tarvex_window::MainWindowAction request) {
-    namespace action = tarvex_window::action;
+                            main_window::MainWindowAction request) {
+    namespace action = main_window::action;
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [](action::OpenAutomations open) {
@@ -212,9 +212,9 @@ AppTask route(AppState& state, message::MainWindow routed) {
         return none();
     }
     const WindowId id = routed.id;
-    tarvex_window::Update result =
-        tarvex_window::main_window_update(found->second, std::move(routed.message), state.sessions);
-    AppTask own = std::move(result.task).map([id](tarvex_window::Message message) {
+    main_window::Update result =
+        main_window::main_window_update(found->second, std::move(routed.message), state.sessions);
+    AppTask own = std::move(result.task).map([id](main_window::Message message) {
         return AppMessage(message::MainWindow{std::move(message), id});
     });
     if (!result.request) return own;
@@ -280,7 +280,7 @@ AppTask open_main_window() {
 AppTask handle(AppState& state, message::MainWindowOpened opened) {
     const WindowId id = opened.id;
     if (!state.main_windows.contains(id)) {
-        state.main_windows.emplace(id, tarvex_window::make_state(id, state.cloud.handle));
+        state.main_windows.emplace(id, main_window::make_state(id, state.cloud.handle));
     }
     return batch({
         send(message::WindowHandleReady{id}),
@@ -385,7 +385,7 @@ AppTask handle(AppState& state, message::WindowClosed closed) {
     }
     auto main = state.main_windows.extract(id);
     if (!main.empty()) {
-        const std::vector<SessionPaneId> leaves = tarvex_window::collect_leaves(main.mapped());
+        const std::vector<SessionPaneId> leaves = main_window::collect_leaves(main.mapped());
         std::vector<SessionId> to_close;
         for (const SessionPaneId& leaf : leaves) {
             if (leaf.pane == tarvex_core::session::runtime::kMainPaneId) {
@@ -642,7 +642,7 @@ AppTask handle(AppState& state, message::SettingsWindow routed) {
 } // namespace
 
 AppTask handle_main_window_request(AppState& state, WindowId source,
-                                   tarvex_window::MainWindowAction request) {
+                                   main_window::MainWindowAction request) {
     return main_window_request(state, source, std::move(request));
 }
 

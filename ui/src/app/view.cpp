@@ -94,8 +94,8 @@ template <typename M, typename F> Element<AppMessage> framed(const Element<M>& c
 
 Element<AppMessage> app_view(const AppState& state, WindowId id) {
     if (auto main = state.main_windows.find(id); main != state.main_windows.end()) {
-        return framed(windows::tarvex_window::main_window_view(main->second, state.sessions),
-                      [id](windows::tarvex_window::Message message) {
+        return framed(windows::main_window::main_window_view(main->second, state.sessions),
+                      [id](windows::main_window::Message message) {
                           return AppMessage(message::MainWindow{std::move(message), id});
                       });
     }

@@ -42,7 +42,7 @@ TEST(Application, OpensTheFirstMainWindowAndEndsWhenItCloses) {
         EXPECT_TRUE(host->isVisible());
 
         runner.runtime().send(AppMessage(message::MainWindow{
-            windows::tarvex_window::TitleBar{windows::tarvex_window::TitleBarMessage::CloseWindow},
+            windows::main_window::TitleBar{windows::main_window::TitleBarMessage::CloseWindow},
             windows[0]}));
         runner.runtime().process_now();
         EXPECT_TRUE(runner.runtime().has_exited());

@@ -23,7 +23,7 @@ namespace backends = tarvex_cloud::backends;
 namespace map = tarvex_cloud::map;
 namespace models = tarvex_core::models;
 namespace runtime_event = tarvex_core::session::runtime::event;
-namespace tarvex_window = windows::tarvex_window;
+namespace main_window = windows::main_window;
 using models::ScopeStatus;
 using Kind = ScopeTarget::Kind;
 using tarvex_core::session::runtime::SessionEvent;
@@ -76,7 +76,7 @@ protected:
     AppTask located(std::uint8_t n) { return report(runtime_event::MapRoom{1, id_of(n)}); }
     void press_notice_button() {
         (void)handle_main_window_request(state_, testing::window_id(1),
-                                         tarvex_window::action::DismissNotice{kSession});
+                                         main_window::action::DismissNotice{kSession});
     }
 
     sessions::SessionData& data() { return state_.sessions.at(kSession).data; }

@@ -24,7 +24,7 @@ using ::testing::IsEmpty;
 using testing::leaves;
 using testing::window_id;
 namespace task = tarvex_toolkit::task;
-namespace tarvex_window = windows::tarvex_window;
+namespace main_window = windows::main_window;
 
 SessionPaneId leaf(SessionId session, PaneId pane = 0) { return {session, pane}; }
 
@@ -66,7 +66,7 @@ std::vector<std::string> focused_sessions(const AppTask& task) {
     for (const AppMessage& sent : task.ready_messages()) {
         const auto* routed = std::get_if<message::MainWindow>(&sent);
         if (!routed) continue;
-        if (const auto* focus = std::get_if<tarvex_window::FocusSession>(&routed->message)) {
+        if (const auto* focus = std::get_if<main_window::FocusSession>(&routed->message)) {
             focused.push_back(std::to_string(routed->id.value) + ":" +
                               std::to_string(focus->session));
         }

@@ -18,7 +18,7 @@ using testing::app_state;
 using ::testing::ElementsAre;
 using testing::leaves;
 using testing::window_id;
-namespace tarvex_window = windows::tarvex_window;
+namespace main_window = windows::main_window;
 namespace automations = windows::automations;
 namespace map_editor = windows::map_editor;
 namespace settings_window = windows::settings_window;
@@ -53,9 +53,9 @@ TEST(AppUpdate, DropsWindowMessagesForWindowsItsKindDoesNotHave) {
     add_map_editor(state, 2);
     (void)testing::take_log_lines();
     const AppMessage messages[] = {
-        message::MainWindow{tarvex_window::TitleBar{tarvex_window::TitleBarMessage::CloseWindow},
+        message::MainWindow{main_window::TitleBar{main_window::TitleBarMessage::CloseWindow},
                             window_id(9)},
-        message::MainWindow{tarvex_window::TitleBar{tarvex_window::TitleBarMessage::CloseWindow},
+        message::MainWindow{main_window::TitleBar{main_window::TitleBarMessage::CloseWindow},
                             window_id(2)},
         message::MapEditor{map_editor::SignInPressed{}, window_id(1)},
         message::Automations{window_id(1), automations::ReloadSessionsPressed{}},
@@ -82,23 +82,23 @@ TEST(AppUpdate, AWindowsTaskComesBackToTheSameWindowAndItsRequestFollows) {
 
     const AppTask maximize = app_update(
         state,
-        message::MainWindow{tarvex_window::TitleBar{tarvex_window::TitleBarMessage::ToggleMaximize},
+        message::MainWindow{main_window::TitleBar{main_window::TitleBarMessage::ToggleMaximize},
                             window_id(4)});
     EXPECT_THAT(maximize.names(), ElementsAre("toggle_maximize"));
     for (const auto& action : maximize.actions()) {
         EXPECT_EQ(action.window, window_id(4));
     }
 
-    const AppTask settings =
-        app_update(state, message::MainWindow{tarvex_window::TitleBar{
-                                                  tarvex_window::TitleBarMessage::SettingsPressed},
-                                              window_id(5)});
+    const AppTask settings = app_update(
+        state,
+        message::MainWindow{main_window::TitleBar{main_window::TitleBarMessage::SettingsPressed},
+                            window_id(5)});
     const auto ready = settings.ready_messages();
     ASSERT_EQ(ready.size(), 1U);
     EXPECT_NE(as<message::OpenSettingsWindow>(ready[0]), nullptr);
 
     EXPECT_TRUE(
-        app_update(state, message::MainWindow{tarvex_window::MaximizedChanged{true}, window_id(5)})
+        app_update(state, message::MainWindow{main_window::MaximizedChanged{true}, window_id(5)})
             .is_none());
     EXPECT_TRUE(state.main_windows.at(window_id(5)).maximized);
     EXPECT_FALSE(state.main_windows.at(window_id(4)).maximized);
@@ -229,7 +229,7 @@ TEST(AppUpdate, TheDownloadPageOpensFromATaskWhoseFailureIsLogged) {
 
     // Not run: it would start the desktop's browser.
     const AppTask opening =
-        handle_main_window_request(state, window_id(1), tarvex_window::action::OpenDownloadPage{});
+        handle_main_window_request(state, window_id(1), main_window::action::OpenDownloadPage{});
     EXPECT_THAT(opening.names(), ElementsAre("open_web_link"));
     EXPECT_TRUE(app_update(state, message::DownloadPageOpened{std::nullopt}).is_none());
     EXPECT_TRUE(app_update(state, message::DownloadPageOpened{"no browser"}).is_none());
@@ -559,7 +559,7 @@ TEST(AppUpdate, StartingAPaneDragAsksEveryMainWindowForItsPosition) {
         add_main_window(state, id);
     }
     const AppTask queries = handle_main_window_request(
-        state, window_id(2), tarvex_window::action::PaneDragStarted{{77}, {4, 1}});
+        state, window_id(2), main_window::action::PaneDragStarted{{77}, {4, 1}});
     EXPECT_THAT(queries.names(),
                 ElementsAre("window_position", "window_position", "window_position"));
     std::vector<std::uint64_t> asked;
@@ -571,9 +571,9 @@ TEST(AppUpdate, StartingAPaneDragAsksEveryMainWindowForItsPosition) {
     EXPECT_EQ(state.pane_drag.source_window, window_id(2));
 
     // Only the source window's own drop ends the drag.
-    (void)handle_main_window_request(state, window_id(1), tarvex_window::action::PaneDropped{});
+    (void)handle_main_window_request(state, window_id(1), main_window::action::PaneDropped{});
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::AwaitingCursor);
-    (void)handle_main_window_request(state, window_id(2), tarvex_window::action::PaneDropped{});
+    (void)handle_main_window_request(state, window_id(2), main_window::action::PaneDropped{});
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::None);
 }
 

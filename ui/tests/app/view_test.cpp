@@ -10,7 +10,7 @@ namespace {
 namespace element = tarvex_toolkit::element;
 namespace map_editor = windows::map_editor;
 namespace settings_window = windows::settings_window;
-namespace tarvex_window = windows::tarvex_window;
+namespace main_window = windows::main_window;
 using testing::add_main_window;
 using testing::app_state;
 using testing::window_id;
@@ -39,15 +39,15 @@ TEST(AppView, MainWindowControlsSendTheirMessagesToTheirWindow) {
     const auto* close = as<message::MainWindow>(close_message);
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->id, window_id(4));
-    const auto* pressed = std::get_if<tarvex_window::TitleBar>(&close->message);
+    const auto* pressed = std::get_if<main_window::TitleBar>(&close->message);
     ASSERT_NE(pressed, nullptr);
-    EXPECT_EQ(pressed->message, tarvex_window::TitleBarMessage::CloseWindow);
+    EXPECT_EQ(pressed->message, main_window::TitleBarMessage::CloseWindow);
     const auto drag_message = element::find_by_id(tree, "title-drag-area").message();
     const auto* drag = as<message::MainWindow>(drag_message);
     ASSERT_NE(drag, nullptr);
-    const auto* dragged = std::get_if<tarvex_window::TitleBar>(&drag->message);
+    const auto* dragged = std::get_if<main_window::TitleBar>(&drag->message);
     ASSERT_NE(dragged, nullptr);
-    EXPECT_EQ(dragged->message, tarvex_window::TitleBarMessage::MoveWindow);
+    EXPECT_EQ(dragged->message, main_window::TitleBarMessage::MoveWindow);
 }
 
 TEST(AppView, TheSigninBannerShowsOnlyToSignedOutUsersWhoKeptIt) {

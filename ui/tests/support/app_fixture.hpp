@@ -34,7 +34,7 @@ inline tarvex_toolkit::window::WindowId window_id(std::uint64_t value) {
 /// Adds a main window showing `panes`, one column each.
 inline void add_main_window(app::AppState& state, std::uint64_t id,
                             std::vector<app::SessionPaneId> panes = {}) {
-    auto window = windows::tarvex_window::make_state(window_id(id), state.cloud.handle);
+    auto window = windows::main_window::make_state(window_id(id), state.cloud.handle);
     for (const app::SessionPaneId& pane : panes) {
         window.layout.columns.push_back(pane_layout::PaneColumn{pane_layout::PaneNode(pane), 1});
     }
@@ -44,7 +44,7 @@ inline void add_main_window(app::AppState& state, std::uint64_t id,
 
 /// Every pane the main window's layout holds, column by column.
 inline std::vector<app::SessionPaneId> leaves(const app::AppState& state, std::uint64_t id) {
-    return windows::tarvex_window::collect_leaves(state.main_windows.at(window_id(id)));
+    return windows::main_window::collect_leaves(state.main_windows.at(window_id(id)));
 }
 
 inline void add_session(app::AppState& state, app::SessionId id, std::string server) {

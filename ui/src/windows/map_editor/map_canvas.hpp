@@ -1,7 +1,7 @@
 #pragma once
 
 #include "view/editor_state.hpp"
-#include "windows/map_editor/map_editor_window.hpp"
+#include "windows/map_editor/message.hpp"
 
 namespace tarvex_ui::windows::map_editor {
 

@@ -6,7 +6,7 @@
 #include "sessions/session_maps.hpp"
 #include "support/log_lines.hpp"
 #include "testing/temp_dir.hpp"
-#include "windows/map_editor/session_mapper.hpp"
+#include "windows/map_editor/session_mapper_handle.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>

@@ -1,4 +1,4 @@
-#include "windows/tarvex_window/inspector_launch.hpp"
+#include "windows/main_window/inspector_launch.hpp"
 
 #include "logging/log.hpp"
 #include "process/own_executable.hpp"
@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace tarvex_ui::windows::tarvex_window {
+namespace tarvex_ui::windows::main_window {
 namespace {
 
 namespace logging = tarvex_platform::logging;
@@ -45,4 +45,4 @@ void launch_inspector(const boost::asio::ip::tcp::endpoint& address) {
     launch_inspector_program(*program, address);
 }
 
-} // namespace tarvex_ui::windows::tarvex_window
+} // namespace tarvex_ui::windows::main_window

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/session_records.hpp"
+#include "app/window_update.hpp"
 #include "cloud_account/account.hpp"
 #include "components/modal/connect/connect_modal.hpp"
 #include "components/modal/connect/message.hpp"
@@ -12,7 +13,6 @@
 #include "subscription/subscription.hpp"
 #include "window/settings.hpp"
 #include "window/window_id.hpp"
-#include "windows/window_update.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -25,7 +25,7 @@ namespace tarvex_ui::windows::map_editor {
 class Mapper;
 }
 
-namespace tarvex_ui::windows::tarvex_window {
+namespace tarvex_ui::windows::main_window {
 
 using tarvex_toolkit::window::WindowId;
 
@@ -193,7 +193,7 @@ using MainWindowAction =
                  action::OpenSettings, action::OpenDownloadPage, action::RemindUpgradeLater,
                  action::SkipUpgradeVersion>;
 
-using Update = WindowUpdate<Message, MainWindowAction>;
+using Update = app::WindowUpdate<Message, MainWindowAction>;
 
 /// A new main window with no panes. A window the application opens starts in menu mode
 /// (`show_hidden`); one made by detaching a pane does not.
@@ -219,4 +219,4 @@ main_window_subscription(const State& state);
 /// Every (session, pane) the window's layout holds, column by column.
 [[nodiscard]] std::vector<app::SessionPaneId> collect_leaves(const State& state);
 
-} // namespace tarvex_ui::windows::tarvex_window
+} // namespace tarvex_ui::windows::main_window

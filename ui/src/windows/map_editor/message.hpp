@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/window_update.hpp"
 #include "cloud_account/account.hpp"
 #include "element/element.hpp"
 #include "models/map_scopes.hpp"
@@ -7,8 +8,7 @@
 #include "pane_grid/state.hpp"
 #include "subscription/subscription.hpp"
 #include "window/window_id.hpp"
-#include "windows/map_editor/mapper.hpp"
-#include "windows/window_update.hpp"
+#include "windows/map_editor/mapper_handle.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -100,7 +100,7 @@ struct DismissSigninBanner {};
 using MapEditorRequest = std::variant<request::OpenAccountSettings, request::SetDisabledAreas,
                                       request::ChangeMapScopes, request::DismissSigninBanner>;
 
-using Update = WindowUpdate<Message, MapEditorRequest>;
+using Update = app::WindowUpdate<Message, MapEditorRequest>;
 
 /// The canvas's state for an editor on `mapper`'s maps, showing no area yet.
 [[nodiscard]] std::shared_ptr<EditorView> editor_view_for(const SharedMapper& mapper);

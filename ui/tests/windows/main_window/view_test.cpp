@@ -1,7 +1,7 @@
 #include "element/inspect.hpp"
 #include "support/app_fixture.hpp"
 #include "widgets/icons/icon_set.hpp"
-#include "windows/tarvex_window/main_window.hpp"
+#include "windows/main_window/message.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvex_ui::windows::tarvex_window {
+namespace tarvex_ui::windows::main_window {
 namespace {
 
 namespace element = tarvex_toolkit::element;
@@ -274,4 +274,4 @@ TEST(MainWindowView, ThePaneGridRecordsItsSizeAtEachLayout) {
 }
 
 } // namespace
-} // namespace tarvex_ui::windows::tarvex_window
+} // namespace tarvex_ui::windows::main_window

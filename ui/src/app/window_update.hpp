@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace tarvex_ui::windows {
+namespace tarvex_ui::app {
 
 /// What a window's update returns: its own task, and what it asks of the application.
 template <typename Message, typename Request> struct WindowUpdate {
@@ -12,4 +12,4 @@ template <typename Message, typename Request> struct WindowUpdate {
     std::optional<Request> request{};
 };
 
-} // namespace tarvex_ui::windows
+} // namespace tarvex_ui::app

@@ -1,5 +1,3 @@
-#include "windows/tarvex_window/main_window.hpp"
-
 #include "app/appearance.hpp"
 #include "element/inspect.hpp"
 #include "event/event.hpp"
@@ -8,11 +6,12 @@
 #include "support/log_lines.hpp"
 #include "testing/temp_dir.hpp"
 #include "variant/overloaded.hpp"
+#include "windows/main_window/message.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace tarvex_ui::windows::tarvex_window {
+namespace tarvex_ui::windows::main_window {
 namespace {
 
 namespace element = tarvex_toolkit::element;
@@ -355,4 +354,4 @@ TEST(MainWindowSubscription, DialogKeysActOnlyInTheWindowTheyWerePressedIn) {
 }
 
 } // namespace
-} // namespace tarvex_ui::windows::tarvex_window
+} // namespace tarvex_ui::windows::main_window

@@ -1,4 +1,4 @@
-#include "windows/automations/automations_window.hpp"
+#include "windows/automations/message.hpp"
 
 namespace tarvex_ui::windows::automations {
 namespace {

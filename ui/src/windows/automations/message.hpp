@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/session_records.hpp"
+#include "app/window_update.hpp"
 #include "cloud_account/account.hpp"
 #include "element/element.hpp"
 #include "session/config/server_config.hpp"
 #include "subscription/subscription.hpp"
 #include "window/window_id.hpp"
-#include "windows/window_update.hpp"
 
 #include <optional>
 #include <string>
@@ -46,7 +46,7 @@ using Message = std::variant<Loaded, ReadInstalledPackages, ListScriptModules, L
 /// The name of a server whose sessions must reload their automations.
 using AutomationsRequest = std::string;
 
-using Update = WindowUpdate<Message, AutomationsRequest>;
+using Update = app::WindowUpdate<Message, AutomationsRequest>;
 
 /// The window's first message, after reading the server's automations.
 [[nodiscard]] Message automations_window_load(const State& state);

@@ -1,7 +1,6 @@
-#include "windows/map_editor/map_editor_window.hpp"
-
 #include "variant/overloaded.hpp"
 #include "windows/map_editor/map_canvas.hpp"
+#include "windows/map_editor/message.hpp"
 
 namespace tarvex_ui::windows::map_editor {
 namespace {

@@ -1,4 +1,4 @@
-#include "windows/map_editor/session_mapper.hpp"
+#include "windows/map_editor/session_mapper_handle.hpp"
 
 #include "logging/log.hpp"
 #include "mapper/mapper.hpp"

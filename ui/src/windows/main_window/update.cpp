@@ -1,19 +1,19 @@
-#include "windows/tarvex_window/main_window.hpp"
+#include "components/modal/connect/update.hpp"
 
 #include "app/appearance.hpp"
-#include "components/modal/connect/update.hpp"
 #include "event/event.hpp"
 #include "logging/log.hpp"
 #include "sessions/session_update.hpp"
 #include "variant/overloaded.hpp"
 #include "window/operations.hpp"
-#include "windows/map_editor/session_mapper.hpp"
+#include "windows/main_window/message.hpp"
+#include "windows/map_editor/session_mapper_handle.hpp"
 
 #include <algorithm>
 #include <numeric>
 #include <string>
 
-namespace tarvex_ui::windows::tarvex_window {
+namespace tarvex_ui::windows::main_window {
 namespace {
 
 namespace event = tarvex_toolkit::event;
@@ -390,4 +390,4 @@ std::vector<app::SessionPaneId> collect_leaves(const State& state) {
     return pane_layout::collect_leaves(state.layout.columns);
 }
 
-} // namespace tarvex_ui::windows::tarvex_window
+} // namespace tarvex_ui::windows::main_window

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/runtime/mapper.hpp"
-#include "windows/map_editor/mapper.hpp"
+#include "windows/map_editor/mapper_handle.hpp"
 
 namespace tarvex_ui::windows::map_editor {
 

@@ -1,17 +1,18 @@
+#include "components/modal/connect/view.hpp"
+
 #include "app/appearance.hpp"
 #include "app/main_window_look.hpp"
-#include "components/modal/connect/view.hpp"
 #include "icons/icon_font.hpp"
 #include "pane_grid/view.hpp"
 #include "sessions/session_pane_frame.hpp"
 #include "widgets/icons/icon_set.hpp"
-#include "windows/tarvex_window/main_window.hpp"
+#include "windows/main_window/message.hpp"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace tarvex_ui::windows::tarvex_window {
+namespace tarvex_ui::windows::main_window {
 namespace {
 
 namespace element = tarvex_toolkit::element;
@@ -371,4 +372,4 @@ Element<Message> main_window_view(const State& state, const app::SessionStore& s
     return window;
 }
 
-} // namespace tarvex_ui::windows::tarvex_window
+} // namespace tarvex_ui::windows::main_window
