@@ -37,7 +37,7 @@ constexpr auto kWait = 10s;
 // stream on an io_context, the session store update and the tasks it returns at once.
 class OpenSession {
 public:
-    OpenSession(app::SessionStore& sessions, app::SessionId id) : sessions_(sessions), id_(id) {}
+    OpenSession(app::SessionRecords& sessions, app::SessionId id) : sessions_(sessions), id_(id) {}
     OpenSession(const OpenSession&) = delete;
     OpenSession& operator=(const OpenSession&) = delete;
 
@@ -64,7 +64,7 @@ public:
                 auto event = std::any_cast<sessions::SessionEvent>(
                     recipe_.deliver(std::move(arrived_.front())));
                 arrived_.pop_front();
-                apply(app::store_message::Runtime{std::move(event)});
+                apply(app::record_message::Runtime{std::move(event)});
             }
             return done();
         });
@@ -82,7 +82,7 @@ public:
 
     // Closes the session as the main window does and joins its runtime thread.
     bool close() {
-        (void)app::session_store_remove(sessions_, id_);
+        (void)app::remove_session_record(sessions_, id_);
         if (!tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; })) return false;
         return tarvex_core::session::registry::runtime_thread_list_drain_and_join().has_value();
     }
@@ -90,15 +90,15 @@ public:
 private:
     app::SessionRecord& record() { return sessions_.at(id_); }
 
-    void apply(app::SessionStoreMessage message) {
+    void apply(app::SessionRecordMessage message) {
         if (!sessions_.contains(id_)) return;
-        run(app::session_store_update(record(), std::move(message)));
+        run(app::session_record_update(record(), std::move(message)));
     }
-    void run(const task::Task<app::SessionStoreMessage>& work) {
-        work.run_now([this](app::SessionStoreMessage message) { apply(std::move(message)); });
+    void run(const task::Task<app::SessionRecordMessage>& work) {
+        work.run_now([this](app::SessionRecordMessage message) { apply(std::move(message)); });
     }
 
-    app::SessionStore& sessions_;
+    app::SessionRecords& sessions_;
     app::SessionId id_;
     boost::asio::io_context io_;
     subscription::Recipe recipe_;
@@ -127,7 +127,7 @@ enum class OpenUntil { Ready, Connected };
 // record added, the runtime thread started and its ready report handled.
 void bm_session_open(benchmark::State& state, OpenUntil until) {
     tarvex_testing::TempDir home;
-    app::SessionStore store;
+    app::SessionRecords store;
     app::SessionId next_id = 1;
     for (auto _ : state) {
         state.PauseTiming();

@@ -69,8 +69,8 @@ struct Session {
     SessionEvent event;
     SessionId session = 0;
 };
-struct SessionStore {
-    SessionStoreMessage message;
+struct SessionRecordUpdate {
+    SessionRecordMessage message;
     SessionId session = 0;
 };
 struct MainWindowOpened {
@@ -144,7 +144,7 @@ struct DownloadPageOpened {
 
 using AppMessage = std::variant<
     message::WindowClosed, message::CloudAccount, message::RefreshSessionTick,
-    message::HealthCheckTick, message::MainWindow, message::Session, message::SessionStore,
+    message::HealthCheckTick, message::MainWindow, message::Session, message::SessionRecordUpdate,
     message::MainWindowOpened, message::WindowHandleReady, message::OpenMainWindow,
     message::Automations, message::AutomationsWindowOpened, message::OpenAutomationsWindow,
     message::MapEditor, message::MapEditorWindowOpened, message::OpenMapEditorWindow,

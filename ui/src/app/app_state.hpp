@@ -57,7 +57,7 @@ struct AppServices {
 /// Everything the application keeps between messages.
 struct AppState {
     cloud_account::CloudAccountState cloud;
-    SessionStore sessions;
+    SessionRecords sessions;
     /// Window ids, the most recently focused first.
     std::vector<WindowId> window_order;
     std::unordered_map<WindowId, WindowGeometry> window_geometry;

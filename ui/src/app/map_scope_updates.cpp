@@ -46,8 +46,8 @@ MapScopeTask show_session_notice(SessionRecord& record, std::string text, std::s
     data.notice_action = action;
     const std::uint64_t generation = ++data.notice_generation;
     return task::after(std::chrono::duration_cast<std::chrono::milliseconds>(kNoticeLifetime),
-                       AppMessage(message::SessionStore{
-                           store_message::Session{sm::ExpireNotice{generation}}, record.id}));
+                       AppMessage(message::SessionRecordUpdate{
+                           record_message::Session{sm::ExpireNotice{generation}}, record.id}));
 }
 
 MapScopeTask auto_associate_map(AppState& state, SessionId session, const ScopeTarget& target) {

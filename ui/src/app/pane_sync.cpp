@@ -148,7 +148,7 @@ bool place_at(PaneLayout& target, SessionPaneId pane, Point at, float window_hei
 } // namespace
 
 AppTask close_session(AppState& state, SessionId session) {
-    if (!session_store_remove(state.sessions, session)) return {};
+    if (!remove_session_record(state.sessions, session)) return {};
     logging::info(kLog, "Closed session {}", session);
     const SessionId closed[] = {session};
     return sync_pane_layouts(state, closed);

@@ -27,29 +27,29 @@ void send_to_runtime(const SessionRecord& record, RuntimeAction action) {
 
 } // namespace
 
-tarvex_toolkit::task::Task<SessionStoreMessage> session_store_update(SessionRecord& record,
-                                                                     SessionStoreMessage message) {
+tarvex_toolkit::task::Task<SessionRecordMessage>
+session_record_update(SessionRecord& record, SessionRecordMessage message) {
     // The session's own messages and its runtime's events are the session update's.
     std::optional<sessions::SessionMessage> own;
-    if (auto* runtime = std::get_if<store_message::Runtime>(&message)) {
+    if (auto* runtime = std::get_if<record_message::Runtime>(&message)) {
         own = sessions::session_message::Runtime{std::move(runtime->event)};
-    } else if (auto* session = std::get_if<store_message::Session>(&message)) {
+    } else if (auto* session = std::get_if<record_message::Session>(&message)) {
         own = std::move(session->message);
     }
     if (own) {
         return sessions::session_update(record, std::move(*own))
             .map([](sessions::SessionMessage next) {
-                return SessionStoreMessage(store_message::Session{std::move(next)});
+                return SessionRecordMessage(record_message::Session{std::move(next)});
             });
     }
-    if (std::holds_alternative<store_message::Reload>(message)) {
+    if (std::holds_alternative<record_message::Reload>(message)) {
         send_to_runtime(record, action::Reload{});
     }
     return {};
 }
 
-bool session_store_remove(SessionStore& store, SessionId id) {
-    auto node = store.extract(id);
+bool remove_session_record(SessionRecords& sessions, SessionId id) {
+    auto node = sessions.extract(id);
     if (node.empty()) return false;
     // The runtime may already be gone; then there is nothing left to close. One that has not
     // reported ready yet is reached through its registry entry, or it would run on, connected,
@@ -66,8 +66,8 @@ tarvex_core::session::runtime::SharedMapper session_mapper(const SessionRecord& 
     return record.data.params ? record.data.params->mapper : nullptr;
 }
 
-void wake_session_mappers(const SessionStore& store) {
-    for (const auto& [id, record] : store) {
+void wake_session_mappers(const SessionRecords& sessions) {
+    for (const auto& [id, record] : sessions) {
         if (const auto mapper = session_mapper(record)) mapper->wake_sync();
     }
 }

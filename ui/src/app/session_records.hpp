@@ -49,9 +49,9 @@ struct SessionRecord {
 };
 
 /// Every open session, by id.
-using SessionStore = std::map<SessionId, SessionRecord>;
+using SessionRecords = std::map<SessionId, SessionRecord>;
 
-namespace store_message {
+namespace record_message {
 /// Close this session.
 struct Close {};
 /// An event of the session's runtime.
@@ -75,23 +75,23 @@ struct Redraw {};
 struct Session {
     sessions::SessionMessage message;
 };
-} // namespace store_message
+} // namespace record_message
 
 /// A message of one session in the GUI.
-using SessionStoreMessage =
-    std::variant<store_message::Close, store_message::Runtime, store_message::Location,
-                 store_message::Reload, store_message::MapScopeAnswer, store_message::Redraw,
-                 store_message::Session>;
+using SessionRecordMessage =
+    std::variant<record_message::Close, record_message::Runtime, record_message::Location,
+                 record_message::Reload, record_message::MapScopeAnswer, record_message::Redraw,
+                 record_message::Session>;
 
 /// Applies one message to the session's record; the task's messages are for the same session.
 /// A ready runtime gives the record its sender; a reload is sent to the runtime (dropped with
 /// a warning while the runtime is not ready).
-[[nodiscard]] tarvex_toolkit::task::Task<SessionStoreMessage>
-session_store_update(SessionRecord& record, SessionStoreMessage message);
+[[nodiscard]] tarvex_toolkit::task::Task<SessionRecordMessage>
+session_record_update(SessionRecord& record, SessionRecordMessage message);
 
 /// Removes the session's record and tells its runtime to close, ready or not. Whether a record
 /// existed.
-bool session_store_remove(SessionStore& store, SessionId id);
+bool remove_session_record(SessionRecords& sessions, SessionId id);
 
 /// The session's mapper; none for a session without maps.
 [[nodiscard]] tarvex_core::session::runtime::SharedMapper
@@ -99,6 +99,6 @@ session_mapper(const SessionRecord& record);
 
 /// Wakes the map sync of every session that has a mapper, in id order: the user signed in or
 /// out, so cloud maps are to be listed again under the new credential.
-void wake_session_mappers(const SessionStore& store);
+void wake_session_mappers(const SessionRecords& sessions);
 
 } // namespace tarvex_ui::app

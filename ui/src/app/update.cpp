@@ -24,7 +24,7 @@ namespace main_window = windows::main_window;
 namespace automations = windows::automations;
 namespace map_editor = windows::map_editor;
 namespace settings_window = windows::settings_window;
-namespace store_message = app::store_message;
+namespace record_message = app::record_message;
 namespace runtime_event = tarvex_core::session::runtime::event;
 using tarvex_core::models::MapAreaPref;
 
@@ -58,9 +58,9 @@ void warn_unknown_window(WindowId id) {
     logging::warn(kLog, "Received message for unknown window index: {}", id.value);
 }
 
-AppTask to_session(task::Task<SessionStoreMessage> task, SessionId session) {
-    return std::move(task).map([session](SessionStoreMessage message) {
-        return AppMessage(message::SessionStore{std::move(message), session});
+AppTask to_session(task::Task<SessionRecordMessage> task, SessionId session) {
+    return std::move(task).map([session](SessionRecordMessage message) {
+        return AppMessage(message::SessionRecordUpdate{std::move(message), session});
     });
 }
 
@@ -156,7 +156,7 @@ AppTask handle_automations_request(AppState& state, const automations::Automatio
     std::vector<AppTask> reloads;
     for (const auto& [id, record] : state.sessions) {
         if (record.server_name.view() != server) continue;
-        reloads.push_back(send(message::SessionStore{store_message::Reload{}, id}));
+        reloads.push_back(send(message::SessionRecordUpdate{record_message::Reload{}, id}));
     }
     return batch(std::move(reloads));
 }
@@ -395,7 +395,7 @@ AppTask handle(AppState& state, message::WindowClosed closed) {
         std::sort(to_close.begin(), to_close.end());
         to_close.erase(std::unique(to_close.begin(), to_close.end()), to_close.end());
         for (SessionId session : to_close) {
-            (void)session_store_remove(state.sessions, session);
+            (void)remove_session_record(state.sessions, session);
         }
         AppTask layouts = sync_pane_layouts(state, to_close);
         for (const SessionPaneId& leaf : leaves) {
@@ -466,10 +466,10 @@ AppTask handle(AppState& state, message::SettingsWindowOpened opened) {
 
 // Session traffic.
 
-AppTask forward_to_session(AppState& state, SessionId session, SessionStoreMessage message) {
+AppTask forward_to_session(AppState& state, SessionId session, SessionRecordMessage message) {
     auto found = state.sessions.find(session);
     if (found == state.sessions.end()) return none();
-    return to_session(session_store_update(found->second, std::move(message)), session);
+    return to_session(session_record_update(found->second, std::move(message)), session);
 }
 
 AppTask handle(AppState& state, message::Session traffic) {
@@ -486,7 +486,7 @@ AppTask handle(AppState& state, message::Session traffic) {
     AppTask scopes = map_scope_event(state, session, traffic.event);
     AppTask forwarded = batch(
         {std::move(scopes),
-         forward_to_session(state, session, store_message::Runtime{std::move(traffic.event)})});
+         forward_to_session(state, session, record_message::Runtime{std::move(traffic.event)})});
     if (removed)
         return batch({std::move(forwarded), remove_session_pane(state, session, *removed)});
     if (opened) {
@@ -502,17 +502,17 @@ AppTask handle(AppState& state, message::Session traffic) {
     return forwarded;
 }
 
-AppTask handle(AppState& state, message::SessionStore traffic) {
+AppTask handle(AppState& state, message::SessionRecordUpdate traffic) {
     const SessionId session = traffic.session;
-    if (std::holds_alternative<store_message::Close>(traffic.message)) {
+    if (std::holds_alternative<record_message::Close>(traffic.message)) {
         return close_session(state, session);
     }
-    if (std::holds_alternative<store_message::MapScopeAnswer>(traffic.message)) {
+    if (std::holds_alternative<record_message::MapScopeAnswer>(traffic.message)) {
         // The pending question and its answer live with the map scopes of the session.
         return none();
     }
     AppTask location;
-    if (const auto* at = std::get_if<store_message::Location>(&traffic.message)) {
+    if (const auto* at = std::get_if<record_message::Location>(&traffic.message)) {
         location = send(message::CurrentLocation{at->room_number, at->area});
     }
     if (!state.sessions.contains(session)) return none();

@@ -66,7 +66,7 @@ struct SessionServices {
 
 /// The application's part in opening a session.
 struct SessionOpening {
-    app::SessionStore& sessions;
+    app::SessionRecords& sessions;
     /// The next id to hand out; advanced, wrapping.
     app::SessionId& next_session_id;
     /// The application's settings as they are now.

@@ -170,7 +170,7 @@ TitleBar other_pane_title_bar(const app::SessionRecord& record, app::SessionPane
 } // namespace
 
 pane_grid::Content<FrameMessage> session_pane_view(app::SessionPaneId pane,
-                                                   const app::SessionStore& sessions,
+                                                   const app::SessionRecords& sessions,
                                                    const PaneFrameWindow& window,
                                                    const app::Appearance& appearance) {
     auto found = sessions.find(pane.session);

@@ -44,7 +44,7 @@ struct PaneFrameWindow {
 /// session is gone is an empty element without title bar. Pure; the body borrows the pane's
 /// buffers until the toolkit drops the elements.
 [[nodiscard]] tarvex_toolkit::pane_grid::Content<PaneFrameMessage>
-session_pane_view(app::SessionPaneId pane, const app::SessionStore& sessions,
+session_pane_view(app::SessionPaneId pane, const app::SessionRecords& sessions,
                   const PaneFrameWindow& window, const app::Appearance& appearance);
 
 } // namespace tarvex_ui::sessions

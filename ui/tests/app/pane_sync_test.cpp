@@ -168,7 +168,7 @@ TEST(PaneSync, RemovingASessionMovesTheFocusAndForgetsItsPanesAndDrag) {
                                .phase = PaneDragPhase::AwaitingCursor,
                                .cursor = {}};
 
-    ASSERT_TRUE(session_store_remove(state.sessions, 5));
+    ASSERT_TRUE(remove_session_record(state.sessions, 5));
     const SessionId gone[] = {5};
     const AppTask removed = sync_pane_layouts(state, gone);
     EXPECT_THAT(leaves(state, 1), ElementsAre(leaf(4), leaf(4, 2)));
@@ -176,7 +176,7 @@ TEST(PaneSync, RemovingASessionMovesTheFocusAndForgetsItsPanesAndDrag) {
     EXPECT_THAT(focus_moves(removed), ElementsAre("1:input-4"));
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::AwaitingCursor); // another session's pane
 
-    ASSERT_TRUE(session_store_remove(state.sessions, 4));
+    ASSERT_TRUE(remove_session_record(state.sessions, 4));
     const SessionId also_gone[] = {4};
     (void)sync_pane_layouts(state, also_gone);
     EXPECT_THAT(leaves(state, 1), IsEmpty());
@@ -304,7 +304,7 @@ TEST_F(PaneDragTest, ADragThatEndsNearItsStartInsideItsWindowOrForAnotherPaneCha
          [](AppState& state, GridPaneId&) { state.window_geometry.erase(window_id(1)); },
          Point{1400, 300}},
         {"its session closed",
-         [](AppState& state, GridPaneId&) { (void)session_store_remove(state.sessions, 2); },
+         [](AppState& state, GridPaneId&) { (void)remove_session_record(state.sessions, 2); },
          Point{1400, 300}},
     };
     for (const auto& c : cases) {

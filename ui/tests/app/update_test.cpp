@@ -326,7 +326,8 @@ TEST(AppUpdate, SessionTrafficReachesOnlySessionsWithARecord) {
     // Without a record nothing happens and nothing is logged.
     EXPECT_TRUE(app_update(state, message::Session{runtime_event::PaneRemoved{3}, 9}).is_none());
     EXPECT_EQ(leaves(state, 2).size(), 2U);
-    EXPECT_TRUE(app_update(state, message::SessionStore{store_message::Close{}, 9}).is_none());
+    EXPECT_TRUE(
+        app_update(state, message::SessionRecordUpdate{record_message::Close{}, 9}).is_none());
     EXPECT_TRUE(testing::take_log_lines().empty());
 
     runtime_event::PaneOpened opened;
@@ -337,14 +338,14 @@ TEST(AppUpdate, SessionTrafficReachesOnlySessionsWithARecord) {
     EXPECT_THAT(leaves(state, 1), ElementsAre(SessionPaneId{4, 0}));
 
     const AppTask located =
-        app_update(state, message::SessionStore{store_message::Location{12, area(1)}, 4});
+        app_update(state, message::SessionRecordUpdate{record_message::Location{12, area(1)}, 4});
     const auto messages = located.ready_messages();
     ASSERT_EQ(messages.size(), 1U);
     ASSERT_NE(as<message::CurrentLocation>(messages[0]), nullptr);
     EXPECT_EQ(as<message::CurrentLocation>(messages[0])->room_number, 12);
 
     // The window left without panes closes; the other main window stays.
-    EXPECT_THAT(app_update(state, message::SessionStore{store_message::Close{}, 4}).names(),
+    EXPECT_THAT(app_update(state, message::SessionRecordUpdate{record_message::Close{}, 4}).names(),
                 ElementsAre("close_window"));
     EXPECT_TRUE(state.sessions.empty());
     EXPECT_TRUE(leaves(state, 1).empty());
@@ -367,9 +368,9 @@ TEST(AppUpdate, ARuntimeReadyEventGivesTheSessionItsRuntimeAndReloadsReachIt) {
         app_update(state, message::Automations{window_id(5), automations::ReloadSessionsPressed{}});
     std::vector<SessionId> reloaded;
     for (const AppMessage& sent : reload.ready_messages()) {
-        const auto* store = as<message::SessionStore>(sent);
+        const auto* store = as<message::SessionRecordUpdate>(sent);
         ASSERT_NE(store, nullptr);
-        EXPECT_TRUE(std::holds_alternative<store_message::Reload>(store->message));
+        EXPECT_TRUE(std::holds_alternative<record_message::Reload>(store->message));
         reloaded.push_back(store->session);
         (void)app_update(state, sent);
     }

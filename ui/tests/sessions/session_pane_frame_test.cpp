@@ -38,7 +38,7 @@ PaneBuffer pane_entry(PaneId id, std::string name, SharedBuffer buffer, TitleBar
     return entry;
 }
 
-app::SessionStore one_session() {
+app::SessionRecords one_session() {
     app::SessionRecord record;
     record.id = kSession;
     record.server_name = app::SharedText("ice");
@@ -47,7 +47,7 @@ app::SessionStore one_session() {
     record.data.input.input_id = "session-input-4";
     record.data.panes.emplace(2, pane_entry(2, "Map", new_buffer(), TitleBarSpec::Normal));
     record.data.panes.emplace(3, pane_entry(3, "Gauges", nullptr, TitleBarSpec::AlwaysShow));
-    app::SessionStore store;
+    app::SessionRecords store;
     store.emplace(kSession, std::move(record));
     return store;
 }
@@ -59,7 +59,7 @@ struct Window {
     bool hide_pane_headers = false;
 };
 
-tarvex_toolkit::pane_grid::Content<Message> frame(const app::SessionStore& store,
+tarvex_toolkit::pane_grid::Content<Message> frame(const app::SessionRecords& store,
                                                   app::SessionPaneId pane, const Window& w) {
     const PaneFrameWindow window{.active_session = w.active_session,
                                  .hidden_panes = w.hidden,
@@ -244,7 +244,7 @@ TEST(SessionPaneFrame, OtherPanesShowTheirTerminalOrWidgetsAndNeverFocusTheInput
 }
 
 TEST(SessionPaneFrame, APaneOfAClosedSessionIsEmptyWithoutTitleBar) {
-    const auto content = frame(app::SessionStore{}, kMain, {.show_hidden = true});
+    const auto content = frame(app::SessionRecords{}, kMain, {.show_hidden = true});
     EXPECT_FALSE(content.title.has_value());
     EXPECT_EQ(content.body.node().kind(), element::Kind::Space);
 }

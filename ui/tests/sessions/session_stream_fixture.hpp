@@ -55,7 +55,7 @@ protected:
     }
 
     ~SessionStreamFixture() override {
-        (void)app::session_store_remove(sessions_, id_);
+        (void)app::remove_session_record(sessions_, id_);
         tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; });
         (void)tarvex_core::session::registry::runtime_thread_list_drain_and_join();
     }
@@ -84,17 +84,17 @@ protected:
 
     app::SessionRecord& record() { return sessions_.at(id_); }
 
-    void apply(app::SessionStoreMessage message) {
+    void apply(app::SessionRecordMessage message) {
         if (!sessions_.contains(id_)) return;
-        run(app::session_store_update(record(), std::move(message)));
+        run(app::session_record_update(record(), std::move(message)));
     }
-    void run(const task::Task<app::SessionStoreMessage>& work) {
-        work.run_now([this](app::SessionStoreMessage message) { apply(std::move(message)); });
+    void run(const task::Task<app::SessionRecordMessage>& work) {
+        work.run_now([this](app::SessionRecordMessage message) { apply(std::move(message)); });
     }
     void type(std::string text) {
-        apply(app::store_message::Session{
+        apply(app::record_message::Session{
             session_message::Input{input::input_message::TextChanged{std::move(text)}}});
-        apply(app::store_message::Session{session_message::Input{input::input_message::Submit{}}});
+        apply(app::record_message::Session{session_message::Input{input::input_message::Submit{}}});
     }
 
     bool run_until(const std::function<bool()>& done) {
@@ -104,7 +104,7 @@ protected:
                     std::any_cast<SessionEvent>(recipe_.deliver(std::move(arrived_.front())));
                 arrived_.pop_front();
                 ++events_;
-                apply(app::store_message::Runtime{std::move(event)});
+                apply(app::record_message::Runtime{std::move(event)});
             }
             return done();
         });
@@ -120,7 +120,7 @@ protected:
     tarvex_testing::TempDir home_;
     boost::asio::io_context io_;
     tarvex_testing::MudServer server_{io_};
-    app::SessionStore sessions_;
+    app::SessionRecords sessions_;
     app::SessionId next_id_ = 41;
     app::SessionId id_ = 0;
     subscription::Recipe recipe_;

@@ -110,8 +110,8 @@ AppTask forward_settings_to_sessions(const AppState& state,
     std::vector<AppTask> tasks;
     tasks.reserve(state.sessions.size());
     for (const auto& [id, record] : state.sessions) {
-        tasks.push_back(task::done(AppMessage(message::SessionStore{
-            store_message::Session{sessions::session_message::SettingsChanged{settings}}, id})));
+        tasks.push_back(task::done(AppMessage(message::SessionRecordUpdate{
+            record_message::Session{sessions::session_message::SettingsChanged{settings}}, id})));
     }
     return task::batch<AppMessage>(std::move(tasks));
 }

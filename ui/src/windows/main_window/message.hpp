@@ -200,10 +200,11 @@ using Update = app::WindowUpdate<Message, MainWindowAction>;
 [[nodiscard]] State make_state(WindowId id, cloud_account::CloudAccountHandle cloud,
                                bool show_hidden = true);
 
-[[nodiscard]] Update main_window_update(State& state, Message message, app::SessionStore& sessions);
+[[nodiscard]] Update main_window_update(State& state, Message message,
+                                        app::SessionRecords& sessions);
 
 [[nodiscard]] tarvex_toolkit::element::Element<Message>
-main_window_view(const State& state, const app::SessionStore& sessions);
+main_window_view(const State& state, const app::SessionRecords& sessions);
 
 /// The pane grid at one layout of its area: records `size` in `grid_size` and returns `grid`.
 [[nodiscard]] tarvex_toolkit::element::Element<Message>

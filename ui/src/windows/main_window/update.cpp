@@ -44,7 +44,7 @@ task::Task<Message> ask_maximized(WindowId id) {
 
 // Makes `session` the active one; focuses its input line when its main pane is shown here.
 task::Task<Message> activate_session(State& state, app::SessionId session,
-                                     const app::SessionStore& sessions) {
+                                     const app::SessionRecords& sessions) {
     PaneLayout& layout = state.layout;
     if (layout.active_session != session) layout.previous_session = layout.active_session;
     layout.active_session = session;
@@ -118,7 +118,7 @@ Update connect_dialog_message(State& state, connect::ConnectMessage message) {
     return connect_dialog_done(state, std::move(updated.event));
 }
 
-Update session_prepared(State& state, SessionPrepared prepared, app::SessionStore& sessions) {
+Update session_prepared(State& state, SessionPrepared prepared, app::SessionRecords& sessions) {
     sessions::SessionServices& services = *state.services;
     sessions::OpenedSession opened = sessions::open_session(
         sessions::SessionOpening{.sessions = sessions,
@@ -142,7 +142,7 @@ Update session_prepared(State& state, SessionPrepared prepared, app::SessionStor
     return with_task(std::move(focus));
 }
 
-Update title_bar(State& state, TitleBarMessage pressed, const app::SessionStore& sessions) {
+Update title_bar(State& state, TitleBarMessage pressed, const app::SessionRecords& sessions) {
     const WindowId id = state.id;
     PaneLayout& layout = state.layout;
     const auto active_record = [&]() -> const app::SessionRecord* {
@@ -195,7 +195,7 @@ Update title_bar(State& state, TitleBarMessage pressed, const app::SessionStore&
     return {};
 }
 
-Update session_message(Session routed, app::SessionStore& sessions) {
+Update session_message(Session routed, app::SessionRecords& sessions) {
     if (std::holds_alternative<sessions::session_message::Close>(routed.message)) {
         return with_action(action::CloseSession{routed.session});
     }
@@ -210,7 +210,7 @@ Update session_message(Session routed, app::SessionStore& sessions) {
                                  routed.session));
 }
 
-Update pane_clicked(State& state, pane_grid::PaneId pane, const app::SessionStore& sessions) {
+Update pane_clicked(State& state, pane_grid::PaneId pane, const app::SessionRecords& sessions) {
     PaneLayout& layout = state.layout;
     if (!layout.grid) return {};
     const app::SessionPaneId* clicked = layout.grid->get(pane);
@@ -306,7 +306,7 @@ State make_state(WindowId id, cloud_account::CloudAccountHandle cloud, bool show
     return state;
 }
 
-Update main_window_update(State& state, Message message, app::SessionStore& sessions) {
+Update main_window_update(State& state, Message message, app::SessionRecords& sessions) {
     const WindowId id = state.id;
     state.layout.grid_width = state.grid_size->width;
     state.layout.grid_height = state.grid_size->height;

@@ -86,7 +86,7 @@ TitleElement window_control_buttons(bool maximized, const Look& look) {
         .spacing(2);
 }
 
-Element<Message> title_bar(const State& state, const app::SessionStore& sessions,
+Element<Message> title_bar(const State& state, const app::SessionRecords& sessions,
                            const Look& look) {
     std::vector<TitleElement> items{title_bar_menu_button(look)};
     const bool menu_mode = state.layout.show_hidden;
@@ -287,7 +287,7 @@ Message from_pane_frame(sessions::PaneFrameMessage message) {
 }
 
 // The grid is built with the view, so the layout callback keeps no reference to the state.
-Element<Message> pane_grid_element(const State& state, const app::SessionStore& sessions,
+Element<Message> pane_grid_element(const State& state, const app::SessionRecords& sessions,
                                    bool hide_pane_headers) {
     const auto appearance = app::current_appearance();
     const auto look = app::main_window_look(*appearance);
@@ -329,7 +329,7 @@ Element<Message> main_window_pane_grid_view(const std::shared_ptr<element::Size>
     return grid;
 }
 
-Element<Message> main_window_view(const State& state, const app::SessionStore& sessions) {
+Element<Message> main_window_view(const State& state, const app::SessionRecords& sessions) {
     const auto appearance = app::current_appearance();
     const auto look = app::main_window_look(*appearance);
     const auto account = state.cloud.account.load();

@@ -80,8 +80,8 @@ TEST(SettingsOutcome, AnEditReachesEveryOpenSessionInIdOrder) {
 
     std::vector<SessionId> reached;
     for (const AppMessage& sent : task.ready_messages()) {
-        const auto& store = std::get<message::SessionStore>(sent);
-        const auto& session = std::get<store_message::Session>(store.message);
+        const auto& store = std::get<message::SessionRecordUpdate>(sent);
+        const auto& session = std::get<record_message::Session>(store.message);
         const auto& changed = std::get<sessions::session_message::SettingsChanged>(session.message);
         EXPECT_TRUE(changed.settings.hide_pane_headers);
         EXPECT_EQ(changed.settings.theme, "Nord");

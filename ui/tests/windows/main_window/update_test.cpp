@@ -22,7 +22,7 @@ using ::testing::HasSubstr;
 // A main window with its own session services below a temporary home.
 struct Window {
     tarvex_testing::TempDir home;
-    app::SessionStore sessions;
+    app::SessionRecords sessions;
     State state = make_state(testing::window_id(7), testing::cloud_handle());
 
     Window() {

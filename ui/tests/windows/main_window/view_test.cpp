@@ -33,11 +33,11 @@ State window_state(const Account& account = {}) {
     return state;
 }
 
-app::SessionStore one_session(app::SessionId id) {
+app::SessionRecords one_session(app::SessionId id) {
     app::SessionRecord record;
     record.id = id;
     record.server_name = app::SharedText("ice");
-    app::SessionStore store;
+    app::SessionRecords store;
     store.emplace(id, std::move(record));
     return store;
 }
@@ -103,7 +103,7 @@ TEST(MainWindowView, TheTitleBarShowsTheToolbarOnlyInMenuMode) {
         State state = window_state();
         state.layout.show_hidden = c.menu_mode;
         state.layout.active_session = c.active;
-        const auto sessions = c.record ? one_session(3) : app::SessionStore{};
+        const auto sessions = c.record ? one_session(3) : app::SessionRecords{};
         const auto tree = main_window_view(state, sessions);
         EXPECT_EQ(ids_in_order(tree, toolbar), c.buttons);
         const auto title = element::find_by_text(tree, "tarvex");
