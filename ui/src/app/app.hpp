@@ -75,10 +75,10 @@ application(BootOptions options,
 
 /// What the application does with a main window's request; the request's task.
 [[nodiscard]] AppTask handle_main_window_request(AppState& state, WindowId source,
-                                                 windows::main_window::MainWindowAction request);
+                                                 windows::main_window::Request request);
 /// What the application does with a map editor's request; the request's task.
 [[nodiscard]] AppTask handle_map_editor_request(AppState& state,
-                                                windows::map_editor::MapEditorRequest request);
+                                                windows::map_editor::Request request);
 
 /// Marks areas entering `disabled` as disabled and those leaving it as enabled, stamped
 /// `now`; the changes, as (area, disabled) pairs.

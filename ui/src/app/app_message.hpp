@@ -20,7 +20,7 @@ namespace tarvex_ui::app {
 using tarvex_toolkit::element::Point;
 using tarvex_toolkit::element::Size;
 using tarvex_toolkit::window::WindowId;
-using windows::map_editor::SharedMapper;
+using windows::map_editor::SharedMapperHandle;
 
 /// What the toolkit observed of one window, or what a window query answered.
 namespace window_event {
@@ -99,12 +99,12 @@ struct MapEditor {
     WindowId id;
 };
 struct MapEditorWindowOpened {
-    SharedMapper mapper;
+    SharedMapperHandle mapper;
     SharedText server_name;
     WindowId id;
 };
 struct OpenMapEditorWindow {
-    SharedMapper mapper;
+    SharedMapperHandle mapper;
     SharedText server_name;
 };
 struct SettingsWindow {

@@ -109,8 +109,8 @@ MapScopeTask write_map_scopes(AppState& state) {
                                  });
 }
 
-void hand_editor_map_scopes(windows::map_editor::Mapper& mapper, const models::MapScopes& scopes,
-                            const std::string& server) {
+void hand_editor_map_scopes(windows::map_editor::MapperHandle& mapper,
+                            const models::MapScopes& scopes, const std::string& server) {
     mapper.set_hidden_maps(models::hidden_area_ids(scopes, server),
                            models::hidden_atlas_ids(scopes, server));
 }

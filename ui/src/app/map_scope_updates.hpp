@@ -30,7 +30,7 @@ map_scope_target(const tarvex_cloud::mapper::Mapper& mapper, const AreaId& area)
 /// `map-scopes.json` in the background.
 [[nodiscard]] MapScopeTask write_map_scopes(AppState& state);
 /// Gives a map editor's mapper the areas and atlases scoped to `server`.
-void hand_editor_map_scopes(windows::map_editor::Mapper& mapper,
+void hand_editor_map_scopes(windows::map_editor::MapperHandle& mapper,
                             const tarvex_core::models::MapScopes& scopes,
                             const std::string& server);
 

@@ -102,45 +102,44 @@ template <typename Map> const typename Map::mapped_type* first_window(const Map&
 
 // Requests from windows.
 
-AppTask main_window_request(AppState& state, WindowId source,
-                            main_window::MainWindowAction request) {
-    namespace action = main_window::action;
+AppTask main_window_request(AppState& state, WindowId source, main_window::Request asked) {
+    namespace request = main_window::request;
     return std::visit(
         tarvex_platform::variant::Overloaded{
-            [](action::OpenAutomations open) {
+            [](request::OpenAutomations open) {
                 return send(
                     message::OpenAutomationsWindow{std::move(open.server_name), open.session});
             },
-            [](action::OpenMapEditor open) {
+            [](request::OpenMapEditor open) {
                 return send(message::OpenMapEditorWindow{std::move(open.mapper),
                                                          std::move(open.server_name)});
             },
-            [](action::MapLocation location) {
+            [](request::MapLocation location) {
                 return send(message::CurrentLocation{location.room_number, location.area});
             },
-            [&](action::CloseSession close) { return close_session(state, close.session); },
-            [&](action::DismissNotice dismiss) {
+            [&](request::CloseSession close) { return close_session(state, close.session); },
+            [&](request::DismissNotice dismiss) {
                 return apply_map_notice_action(state, dismiss.session);
             },
-            [&](action::PaneDragStarted drag) {
+            [&](request::PaneDragStarted drag) {
                 return pane_drag_started(state, source, drag.grid_pane, drag.pane);
             },
-            [&](action::PaneDropped) { return pane_dropped(state, source); },
-            [&](action::PaneDragCanceled canceled) {
+            [&](request::PaneDropped) { return pane_dropped(state, source); },
+            [&](request::PaneDragCanceled canceled) {
                 return pane_drag_canceled(state, source, canceled.grid_pane,
                                           canceled.screen_position);
             },
-            [&](action::PaneReceived received) {
+            [&](request::PaneReceived received) {
                 return pane_received(state, source, received.received);
             },
-            [](action::OpenSettings) { return send(message::OpenSettingsWindow{}); },
-            [](action::OpenDownloadPage) { return open_download_page(); },
-            [&](action::RemindUpgradeLater) {
+            [](request::OpenSettings) { return send(message::OpenSettingsWindow{}); },
+            [](request::OpenDownloadPage) { return open_download_page(); },
+            [&](request::RemindUpgradeLater) {
                 state.cloud.upgrade_banner_closed = true;
                 refresh_upgrade_prompt(state);
                 return none();
             },
-            [&](action::SkipUpgradeVersion) {
+            [&](request::SkipUpgradeVersion) {
                 const auto offered = state.cloud.handle.account.load()->offered_upgrade_version;
                 if (!offered) return none();
                 state.cloud.dismissed_upgrade_version = offered;
@@ -149,19 +148,26 @@ AppTask main_window_request(AppState& state, WindowId source,
                 return requests::save_settings(state);
             },
         },
-        std::move(request));
+        std::move(asked));
 }
 
-AppTask handle_automations_request(AppState& state, const automations::AutomationsRequest& server) {
-    std::vector<AppTask> reloads;
-    for (const auto& [id, record] : state.sessions) {
-        if (record.server_name.view() != server) continue;
-        reloads.push_back(send(message::SessionRecordUpdate{record_message::Reload{}, id}));
-    }
-    return batch(std::move(reloads));
+AppTask automations_request(AppState& state, automations::Request asked) {
+    return std::visit(
+        tarvex_platform::variant::Overloaded{
+            [&](const automations::request::ReloadSessions& reload) {
+                std::vector<AppTask> reloads;
+                for (const auto& [id, record] : state.sessions) {
+                    if (record.server_name.view() != reload.server_name) continue;
+                    reloads.push_back(
+                        send(message::SessionRecordUpdate{record_message::Reload{}, id}));
+                }
+                return batch(std::move(reloads));
+            },
+        },
+        asked);
 }
 
-AppTask map_editor_request(AppState& state, map_editor::MapEditorRequest request) {
+AppTask map_editor_request(AppState& state, map_editor::Request request) {
     namespace request_kind = map_editor::request;
     return std::visit(
         tarvex_platform::variant::Overloaded{
@@ -234,7 +240,7 @@ AppTask route(AppState& state, message::Automations routed) {
         return AppMessage(message::Automations{id, std::move(message)});
     });
     if (!result.request) return own;
-    return batch({std::move(own), handle_automations_request(state, *result.request)});
+    return batch({std::move(own), automations_request(state, std::move(*result.request))});
 }
 
 AppTask route(AppState& state, message::MapEditor routed) {
@@ -641,12 +647,11 @@ AppTask handle(AppState& state, message::SettingsWindow routed) {
 
 } // namespace
 
-AppTask handle_main_window_request(AppState& state, WindowId source,
-                                   main_window::MainWindowAction request) {
+AppTask handle_main_window_request(AppState& state, WindowId source, main_window::Request request) {
     return main_window_request(state, source, std::move(request));
 }
 
-AppTask handle_map_editor_request(AppState& state, map_editor::MapEditorRequest request) {
+AppTask handle_map_editor_request(AppState& state, map_editor::Request request) {
     return map_editor_request(state, std::move(request));
 }
 

@@ -76,7 +76,7 @@ protected:
     AppTask located(std::uint8_t n) { return report(runtime_event::MapRoom{1, id_of(n)}); }
     void press_notice_button() {
         (void)handle_main_window_request(state_, testing::window_id(1),
-                                         main_window::action::DismissNotice{kSession});
+                                         main_window::request::DismissNotice{kSession});
     }
 
     sessions::SessionData& data() { return state_.sessions.at(kSession).data; }

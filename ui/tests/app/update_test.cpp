@@ -26,7 +26,7 @@ namespace runtime_event = tarvex_core::session::runtime::event;
 
 template <typename T> const T* as(const AppMessage& message) { return std::get_if<T>(&message); }
 
-class RecordingMapper : public map_editor::Mapper {
+class RecordingMapper : public map_editor::MapperHandle {
 public:
     void set_disabled_areas(std::set<AreaId> areas) override { disabled.push_back(areas); }
     void set_hidden_maps(std::set<AreaId> areas, std::set<map_editor::AtlasId>) override {
@@ -42,7 +42,7 @@ AreaId area(std::uint8_t last) {
     return id;
 }
 
-void add_map_editor(AppState& state, std::uint64_t id, map_editor::SharedMapper mapper = {}) {
+void add_map_editor(AppState& state, std::uint64_t id, map_editor::SharedMapperHandle mapper = {}) {
     (void)app_update(
         state, message::MapEditorWindowOpened{std::move(mapper), SharedText("ice"), window_id(id)});
 }
@@ -229,7 +229,7 @@ TEST(AppUpdate, TheDownloadPageOpensFromATaskWhoseFailureIsLogged) {
 
     // Not run: it would start the desktop's browser.
     const AppTask opening =
-        handle_main_window_request(state, window_id(1), main_window::action::OpenDownloadPage{});
+        handle_main_window_request(state, window_id(1), main_window::request::OpenDownloadPage{});
     EXPECT_THAT(opening.names(), ElementsAre("open_web_link"));
     EXPECT_TRUE(app_update(state, message::DownloadPageOpened{std::nullopt}).is_none());
     EXPECT_TRUE(app_update(state, message::DownloadPageOpened{"no browser"}).is_none());
@@ -560,7 +560,7 @@ TEST(AppUpdate, StartingAPaneDragAsksEveryMainWindowForItsPosition) {
         add_main_window(state, id);
     }
     const AppTask queries = handle_main_window_request(
-        state, window_id(2), main_window::action::PaneDragStarted{{77}, {4, 1}});
+        state, window_id(2), main_window::request::PaneDragStarted{{77}, {4, 1}});
     EXPECT_THAT(queries.names(),
                 ElementsAre("window_position", "window_position", "window_position"));
     std::vector<std::uint64_t> asked;
@@ -572,9 +572,9 @@ TEST(AppUpdate, StartingAPaneDragAsksEveryMainWindowForItsPosition) {
     EXPECT_EQ(state.pane_drag.source_window, window_id(2));
 
     // Only the source window's own drop ends the drag.
-    (void)handle_main_window_request(state, window_id(1), main_window::action::PaneDropped{});
+    (void)handle_main_window_request(state, window_id(1), main_window::request::PaneDropped{});
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::AwaitingCursor);
-    (void)handle_main_window_request(state, window_id(2), main_window::action::PaneDropped{});
+    (void)handle_main_window_request(state, window_id(2), main_window::request::PaneDropped{});
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::None);
 }
 

@@ -43,10 +43,17 @@ struct ReloadSessionsPressed {};
 using Message = std::variant<Loaded, ReadInstalledPackages, ListScriptModules, ListLocalPackages,
                              RefreshAccount, QueryPackageService, ReloadSessionsPressed>;
 
-/// The name of a server whose sessions must reload their automations.
-using AutomationsRequest = std::string;
+/// What an automations window asks of the application.
+namespace request {
+/// Every session of the server reloads its automations.
+struct ReloadSessions {
+    std::string server_name;
+};
+} // namespace request
 
-using Update = app::WindowUpdate<Message, AutomationsRequest>;
+using Request = std::variant<request::ReloadSessions>;
+
+using Update = app::WindowUpdate<Message, Request>;
 
 /// The window's first message, after reading the server's automations.
 [[nodiscard]] Message automations_window_load(const State& state);

@@ -17,7 +17,7 @@ std::vector<Message> startup_messages() {
 Update automations_window_update(State& state, Message message) {
     if (std::holds_alternative<Loaded>(message)) state.loaded = true;
     if (std::holds_alternative<ReloadSessionsPressed>(message)) {
-        return Update{.task = {}, .request = state.server_name};
+        return Update{.task = {}, .request = Request(request::ReloadSessions{state.server_name})};
     }
     return {};
 }

@@ -22,7 +22,7 @@
 #include <vector>
 
 namespace tarvex_ui::windows::map_editor {
-class Mapper;
+class MapperHandle;
 }
 
 namespace tarvex_ui::windows::main_window {
@@ -144,13 +144,13 @@ using Message =
 
 /// What a main window asks of the application, which alone can act on other windows and
 /// on the application state as a whole.
-namespace action {
+namespace request {
 struct OpenAutomations {
     app::SharedText server_name;
     app::SessionId session = 0;
 };
 struct OpenMapEditor {
-    std::shared_ptr<map_editor::Mapper> mapper;
+    std::shared_ptr<map_editor::MapperHandle> mapper;
     app::SharedText server_name;
 };
 /// A session's location, passed on to every open map editor.
@@ -184,16 +184,16 @@ struct OpenSettings {};
 struct OpenDownloadPage {};
 struct RemindUpgradeLater {};
 struct SkipUpgradeVersion {};
-} // namespace action
+} // namespace request
 
-using MainWindowAction =
-    std::variant<action::OpenAutomations, action::OpenMapEditor, action::MapLocation,
-                 action::CloseSession, action::DismissNotice, action::PaneDragStarted,
-                 action::PaneDropped, action::PaneDragCanceled, action::PaneReceived,
-                 action::OpenSettings, action::OpenDownloadPage, action::RemindUpgradeLater,
-                 action::SkipUpgradeVersion>;
+using Request =
+    std::variant<request::OpenAutomations, request::OpenMapEditor, request::MapLocation,
+                 request::CloseSession, request::DismissNotice, request::PaneDragStarted,
+                 request::PaneDropped, request::PaneDragCanceled, request::PaneReceived,
+                 request::OpenSettings, request::OpenDownloadPage, request::RemindUpgradeLater,
+                 request::SkipUpgradeVersion>;
 
-using Update = app::WindowUpdate<Message, MainWindowAction>;
+using Update = app::WindowUpdate<Message, Request>;
 
 /// A new main window with no panes. A window the application opens starts in menu mode
 /// (`show_hidden`); one made by detaching a pane does not.

@@ -33,9 +33,7 @@ constexpr logging::Target kLog{"tarvex_ui::windows::tarvex_window"};
 Update with_task(task::Task<Message> task) {
     return Update{.task = std::move(task), .request = {}};
 }
-Update with_action(MainWindowAction action) {
-    return Update{.task = {}, .request = std::move(action)};
-}
+Update with_request(Request request) { return Update{.task = {}, .request = std::move(request)}; }
 
 task::Task<Message> ask_maximized(WindowId id) {
     return window::is_maximized(
@@ -160,7 +158,7 @@ Update title_bar(State& state, TitleBarMessage pressed, const app::SessionRecord
         return with_task(map_connect(std::move(opening.task)));
     }
     case TitleBarMessage::SettingsPressed:
-        return with_action(action::OpenSettings{});
+        return with_request(request::OpenSettings{});
     case TitleBarMessage::AutomationsPressed: {
         if (!layout.active_session) {
             logging::info(kLog, "AutomationsPressed ignored - no active session");
@@ -168,16 +166,16 @@ Update title_bar(State& state, TitleBarMessage pressed, const app::SessionRecord
         }
         const app::SessionRecord* record = active_record();
         if (!record) return {};
-        return with_action(action::OpenAutomations{record->server_name, record->id});
+        return with_request(request::OpenAutomations{record->server_name, record->id});
     }
     case TitleBarMessage::MapEditorPressed: {
         if (!layout.active_session) return {};
         const app::SessionRecord* record = active_record();
         if (!record) return {};
-        map_editor::SharedMapper mapper =
-            map_editor::session_editor_mapper(app::session_mapper(*record));
+        map_editor::SharedMapperHandle mapper =
+            map_editor::session_mapper_handle(app::session_mapper(*record));
         if (!mapper) return {};
-        return with_action(action::OpenMapEditor{std::move(mapper), record->server_name});
+        return with_request(request::OpenMapEditor{std::move(mapper), record->server_name});
     }
     case TitleBarMessage::MenuPressed:
         layout.show_hidden = !layout.show_hidden;
@@ -197,14 +195,14 @@ Update title_bar(State& state, TitleBarMessage pressed, const app::SessionRecord
 
 Update session_message(Session routed, app::SessionRecords& sessions) {
     if (std::holds_alternative<sessions::session_message::Close>(routed.message)) {
-        return with_action(action::CloseSession{routed.session});
+        return with_request(request::CloseSession{routed.session});
     }
     auto found = sessions.find(routed.session);
     if (found == sessions.end()) return {};
     // A map notice's button changes the map scopes, which the application keeps.
     if (std::holds_alternative<sessions::session_message::DismissNotice>(routed.message) &&
         found->second.data.notice_action) {
-        return with_action(action::DismissNotice{routed.session});
+        return with_request(request::DismissNotice{routed.session});
     }
     return with_task(map_session(sessions::session_update(found->second, std::move(routed.message)),
                                  routed.session));
@@ -231,14 +229,14 @@ Update pane_dragged(State& state, pane_grid::DragEvent dragged) {
                               if (!layout.grid) return Update{};
                               const app::SessionPaneId* pane = layout.grid->get(picked.pane);
                               if (!pane) return Update{};
-                              return with_action(action::PaneDragStarted{picked.pane, *pane});
+                              return with_request(request::PaneDragStarted{picked.pane, *pane});
                           },
                           [&](const pane_grid::Dropped& dropped) {
                               pane_layout::apply_pane_drop(layout, dropped.pane, dropped.target);
-                              return with_action(action::PaneDropped{});
+                              return with_request(request::PaneDropped{});
                           },
                           [&](const pane_grid::Canceled& canceled) {
-                              return with_action(action::PaneDragCanceled{
+                              return with_request(request::PaneDragCanceled{
                                   canceled.pane, canceled.screen_position});
                           },
                       },
@@ -363,12 +361,12 @@ Update main_window_update(State& state, Message message, app::SessionRecords& se
                 return Update{};
             },
             [](PaneReceived& received) {
-                return with_action(action::PaneReceived{std::move(received.received)});
+                return with_request(request::PaneReceived{std::move(received.received)});
             },
-            [](OpenSettings) { return with_action(action::OpenSettings{}); },
-            [](OpenDownloadPage) { return with_action(action::OpenDownloadPage{}); },
-            [](RemindUpgradeLater) { return with_action(action::RemindUpgradeLater{}); },
-            [](SkipUpgradeVersion) { return with_action(action::SkipUpgradeVersion{}); },
+            [](OpenSettings) { return with_request(request::OpenSettings{}); },
+            [](OpenDownloadPage) { return with_request(request::OpenDownloadPage{}); },
+            [](RemindUpgradeLater) { return with_request(request::RemindUpgradeLater{}); },
+            [](SkipUpgradeVersion) { return with_request(request::SkipUpgradeVersion{}); },
             [&](SessionPrepared& prepared) {
                 return session_prepared(state, std::move(prepared), sessions);
             },

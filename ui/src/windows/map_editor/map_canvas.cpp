@@ -48,8 +48,8 @@ backends::RoomUpdate new_room_at(element::Point at, std::int32_t level) {
     return room;
 }
 
-void move_selection(Mapper& editor, const mapper::AreaIndex& area, const view::Selection& selection,
-                    element::Vector delta) {
+void move_selection(MapperHandle& editor, const mapper::AreaIndex& area,
+                    const view::Selection& selection, element::Vector delta) {
     std::vector<std::pair<RoomNumber, backends::RoomUpdate>> rooms;
     std::vector<const map::Label*> labels;
     std::vector<const map::Shape*> shapes;
@@ -100,7 +100,7 @@ template <typename Record> Record with_box(const element::Rectangle& box) {
     return record;
 }
 
-void resize_item(Mapper& editor, const mapper::AreaIndex& area, const MapItem& item,
+void resize_item(MapperHandle& editor, const mapper::AreaIndex& area, const MapItem& item,
                  const element::Rectangle& box) {
     if (item.kind == MapItem::Kind::Label && view::find_by_id(area.labels, item.id)) {
         editor.update_label(area.id, item.id, with_box<backends::LabelUpdate>(box));
@@ -208,7 +208,7 @@ Update mutate(State& state, const view::MapEditorEvent& edit) {
         logging::info(kLog, "map editor: ignoring mutation request — the active area is view-only");
         return {};
     }
-    Mapper& editor = *state.mapper;
+    MapperHandle& editor = *state.mapper;
     return std::visit(
         Overloaded{
             [&](const event::MoveSelected& moved) {

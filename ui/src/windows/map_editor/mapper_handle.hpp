@@ -22,13 +22,13 @@ using RoomNumber = std::int32_t;
 using MapObjectId = tarvex_platform::uuid::Uuid;
 namespace backends = tarvex_cloud::backends;
 
-/// What the shell and the editor tell a session's mapper: the user's map choices and the
-/// edits made on the canvas. The mapper service implements it; calls come from the GUI thread
-/// and must not block, except the creations (see below). A mapper that keeps no maps shows
+/// The GUI's handle on a session's mapper: what the application and the map editor tell it,
+/// the user's map choices and the edits made on the canvas. The mapper service implements it;
+/// calls must not block, except the creations (see below). A mapper that keeps no maps shows
 /// nothing and has nothing to edit: its edits do nothing.
-class Mapper {
+class MapperHandle {
 public:
-    virtual ~Mapper() = default;
+    virtual ~MapperHandle() = default;
     virtual void set_disabled_areas(std::set<AreaId> areas) = 0;
     /// The areas and atlases the map scopes tie to other servers only: hidden from this
     /// server's sessions.
@@ -66,6 +66,6 @@ public:
     }
 };
 
-using SharedMapper = std::shared_ptr<Mapper>;
+using SharedMapperHandle = std::shared_ptr<MapperHandle>;
 
 } // namespace tarvex_ui::windows::map_editor

@@ -37,7 +37,7 @@ using EditorView = tarvex_mapview::view::MapEditorViewState;
 /// overlay) is the shell's.
 struct State {
     WindowId id{};
-    SharedMapper mapper;
+    SharedMapperHandle mapper;
     cloud_account::CloudAccountHandle cloud;
     std::string server_name;
     tarvex_core::models::MapScopes map_scopes;
@@ -97,13 +97,13 @@ struct ChangeMapScopes {
 struct DismissSigninBanner {};
 } // namespace request
 
-using MapEditorRequest = std::variant<request::OpenAccountSettings, request::SetDisabledAreas,
-                                      request::ChangeMapScopes, request::DismissSigninBanner>;
+using Request = std::variant<request::OpenAccountSettings, request::SetDisabledAreas,
+                             request::ChangeMapScopes, request::DismissSigninBanner>;
 
-using Update = app::WindowUpdate<Message, MapEditorRequest>;
+using Update = app::WindowUpdate<Message, Request>;
 
 /// The canvas's state for an editor on `mapper`'s maps, showing no area yet.
-[[nodiscard]] std::shared_ptr<EditorView> editor_view_for(const SharedMapper& mapper);
+[[nodiscard]] std::shared_ptr<EditorView> editor_view_for(const SharedMapperHandle& mapper);
 
 /// The pane grid a new editor starts with: area list, map and inspector side by side.
 [[nodiscard]] tarvex_toolkit::pane_grid::State<PaneKind> initial_panes();

@@ -36,9 +36,9 @@ std::optional<MapObjectId> created_id(boost::asio::awaitable<mapper::CloudResult
     return std::nullopt;
 }
 
-class SessionEditorMapper final : public Mapper {
+class SessionMapperHandle final : public MapperHandle {
 public:
-    explicit SessionEditorMapper(tarvex_core::session::runtime::SharedMapper mapper)
+    explicit SessionMapperHandle(tarvex_core::session::runtime::SharedMapper mapper)
         : mapper_(std::move(mapper)) {}
 
     void set_disabled_areas(std::set<AreaId> areas) override {
@@ -94,9 +94,9 @@ private:
 
 } // namespace
 
-SharedMapper session_editor_mapper(tarvex_core::session::runtime::SharedMapper mapper) {
+SharedMapperHandle session_mapper_handle(tarvex_core::session::runtime::SharedMapper mapper) {
     if (!mapper) return nullptr;
-    return std::make_shared<SessionEditorMapper>(std::move(mapper));
+    return std::make_shared<SessionMapperHandle>(std::move(mapper));
 }
 
 } // namespace tarvex_ui::windows::map_editor

@@ -7,7 +7,7 @@ namespace tarvex_ui::windows::map_editor {
 
 /// The editor's view of a session's own mapper: the user's choices go to that mapper, so the
 /// editor and the session see the same maps.
-[[nodiscard]] SharedMapper
-session_editor_mapper(tarvex_core::session::runtime::SharedMapper mapper);
+[[nodiscard]] SharedMapperHandle
+session_mapper_handle(tarvex_core::session::runtime::SharedMapper mapper);
 
 } // namespace tarvex_ui::windows::map_editor

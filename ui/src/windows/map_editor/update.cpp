@@ -25,7 +25,7 @@ Element<Message> placeholder(std::string title, std::string detail) {
 
 } // namespace
 
-std::shared_ptr<EditorView> editor_view_for(const SharedMapper& mapper) {
+std::shared_ptr<EditorView> editor_view_for(const SharedMapperHandle& mapper) {
     auto view = std::make_shared<EditorView>();
     if (mapper) view->mapper = mapper->maps();
     return view;
@@ -44,13 +44,11 @@ Update map_editor_update(State& state, Message message) {
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [](SignInPressed) {
-                return Update{.task = {},
-                              .request = MapEditorRequest(request::OpenAccountSettings{})};
+                return Update{.task = {}, .request = Request(request::OpenAccountSettings{})};
             },
             [&](DismissSigninBanner) {
                 state.signin_banner_dismissed = true;
-                return Update{.task = {},
-                              .request = MapEditorRequest(request::DismissSigninBanner{})};
+                return Update{.task = {}, .request = Request(request::DismissSigninBanner{})};
             },
             [&](CloseDialog) {
                 state.dialog.reset();

@@ -22,7 +22,7 @@ AppState with_settings_window(bool signed_in) {
 }
 
 /// Counts the account changes it is told of.
-class AccountWatchingMapper : public windows::map_editor::Mapper {
+class AccountWatchingMapper : public windows::map_editor::MapperHandle {
 public:
     void set_disabled_areas(std::set<AreaId>) override {}
     void set_hidden_maps(std::set<AreaId>, std::set<tarvex_core::models::AtlasId>) override {}

@@ -85,7 +85,7 @@ TEST(MainWindowSessions, SessionMessagesReachTheirRecordAndCloseBecomesARequest)
     window.sessions.at(id).data.notice_action = sessions::MapNoticeAction{};
     const Update pressed = window.send(Session{id, sm::DismissNotice{}});
     ASSERT_TRUE(pressed.request.has_value());
-    const auto* dismiss = std::get_if<action::DismissNotice>(&*pressed.request);
+    const auto* dismiss = std::get_if<request::DismissNotice>(&*pressed.request);
     ASSERT_NE(dismiss, nullptr);
     EXPECT_EQ(dismiss->session, id);
     // A session without a record: dropped.
@@ -93,7 +93,7 @@ TEST(MainWindowSessions, SessionMessagesReachTheirRecordAndCloseBecomesARequest)
 
     const Update closed = window.send(Session{id, sm::Close{}});
     ASSERT_TRUE(closed.request.has_value());
-    const auto* close = std::get_if<action::CloseSession>(&*closed.request);
+    const auto* close = std::get_if<request::CloseSession>(&*closed.request);
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->session, id);
     EXPECT_TRUE(window.sessions.contains(id));
@@ -106,7 +106,7 @@ TEST(MainWindowSessions, TheMapEditorButtonOpensAnEditorOnTheActiveSessionsMappe
 
     const Update pressed = window.send(TitleBar{TitleBarMessage::MapEditorPressed});
     ASSERT_TRUE(pressed.request.has_value());
-    const auto* open = std::get_if<action::OpenMapEditor>(&*pressed.request);
+    const auto* open = std::get_if<request::OpenMapEditor>(&*pressed.request);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->server_name, "ice");
     ASSERT_NE(open->mapper, nullptr);

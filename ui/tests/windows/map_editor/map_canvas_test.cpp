@@ -25,7 +25,7 @@ namespace vm = tarvex_mapview::view::editor_message;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-State window_state(SharedMapper mapper) {
+State window_state(SharedMapperHandle mapper) {
     auto view = editor_view_for(mapper);
     return State{.id = {},
                  .mapper = std::move(mapper),
@@ -47,7 +47,7 @@ struct Editor {
     tarvex_testing::TempDir home;
     sessions::SharedMapper maps = sessions::open_session_mapper(
         {.local_store_dir = home.path() / "maps", .cache_dir = home.path() / "cache"});
-    State state = window_state(session_editor_mapper(maps));
+    State state = window_state(session_mapper_handle(maps));
     AreaId area;
 
     Editor() {
