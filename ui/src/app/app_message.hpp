@@ -5,7 +5,7 @@
 #include "element/geometry.hpp"
 #include "window/window_id.hpp"
 #include "windows/automations/message.hpp"
-#include "windows/main_window/message.hpp"
+#include "windows/main_window/window.hpp"
 #include "windows/map_editor/message.hpp"
 #include "windows/settings_window/settings_window.hpp"
 

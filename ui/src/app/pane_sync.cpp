@@ -396,7 +396,8 @@ AppTask detach_pane_to_new_window(AppState& state, const PaneDrag& drag,
     if (screen) settings.position = Point{screen->x / scale - 40, screen->y / scale - 12};
     auto opening = window::open(
         std::move(settings), [](WindowId id) { return AppMessage(message::MainWindowOpened{id}); });
-    auto detached = main_window::make_state(opening.id, state.cloud.handle, false);
+    auto detached =
+        main_window::make_state(opening.id, state.cloud.handle, main_window::MenuMode::Off);
     detached.layout.columns.push_back(PaneColumn{PaneNode(drag.pane), 1.0f});
     pane_layout::rebuild_pane_grid(detached.layout);
     state.main_windows.insert_or_assign(opening.id, std::move(detached));

@@ -1,16 +1,11 @@
 #pragma once
 
 #include "app/session_records.hpp"
-#include "app/window_update.hpp"
-#include "cloud_account/account.hpp"
-#include "components/modal/connect/connect_modal.hpp"
 #include "components/modal/connect/message.hpp"
-#include "element/element.hpp"
+#include "element/geometry.hpp"
 #include "pane_grid/events.hpp"
-#include "pane_layout/pane_layout.hpp"
 #include "sessions/open_session.hpp"
 #include "sessions/session_message.hpp"
-#include "subscription/subscription.hpp"
 #include "window/settings.hpp"
 #include "window/window_id.hpp"
 
@@ -19,7 +14,6 @@
 #include <optional>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 namespace tarvex_ui::windows::map_editor {
 class MapperHandle;
@@ -29,29 +23,10 @@ namespace tarvex_ui::windows::main_window {
 
 using tarvex_toolkit::window::WindowId;
 
-/// The download page the update card and the out-of-date notice point to.
-inline constexpr std::string_view kDownloadPageUrl = "https://tarvex.app/download";
-
 namespace connect = components::modal::connect;
 
-/// One main window: its own title bar, the session panes it shows and its connect dialog.
-struct State {
-    WindowId id{};
-    cloud_account::CloudAccountHandle cloud;
-    /// The columns of session panes, what the grid shows of them, the hidden panes, the menu
-    /// mode and the active session.
-    pane_layout::PaneLayout layout;
-    std::optional<connect::ConnectModal> connect_dialog;
-    /// The pane grid area at the last layout, written by the view's layout callback (which
-    /// may run after the view returned, so it holds the cell, not the state); every update
-    /// copies it into the layout.
-    std::shared_ptr<tarvex_toolkit::element::Size> grid_size =
-        std::make_shared<tarvex_toolkit::element::Size>(0, 0);
-    /// How sessions are opened: the id counter, settings and credential store all windows
-    /// share.
-    std::shared_ptr<sessions::SessionServices> services = sessions::shared_session_services();
-    bool maximized = false;
-};
+/// The download page the update card and the out-of-date notice point to.
+inline constexpr std::string_view kDownloadPageUrl = "https://tarvex.app/download";
 
 /// The buttons and drag area of the title bar.
 enum class TitleBarMessage : std::uint8_t {
@@ -192,32 +167,5 @@ using Request =
                  request::PaneDropped, request::PaneDragCanceled, request::PaneReceived,
                  request::OpenSettings, request::OpenDownloadPage, request::RemindUpgradeLater,
                  request::SkipUpgradeVersion>;
-
-using Update = app::WindowUpdate<Message, Request>;
-
-/// A new main window with no panes. A window the application opens starts in menu mode
-/// (`show_hidden`); one made by detaching a pane does not.
-[[nodiscard]] State make_state(WindowId id, cloud_account::CloudAccountHandle cloud,
-                               bool show_hidden = true);
-
-[[nodiscard]] Update main_window_update(State& state, Message message,
-                                        app::SessionRecords& sessions);
-
-[[nodiscard]] tarvex_toolkit::element::Element<Message>
-main_window_view(const State& state, const app::SessionRecords& sessions);
-
-/// The pane grid at one layout of its area: records `size` in `grid_size` and returns `grid`.
-[[nodiscard]] tarvex_toolkit::element::Element<Message>
-main_window_pane_grid_view(const std::shared_ptr<tarvex_toolkit::element::Size>& grid_size,
-                           const tarvex_toolkit::element::Element<Message>& grid,
-                           tarvex_toolkit::element::Size size);
-
-/// The window's background sources: its resize events and, while its dialog is open, the
-/// Escape, Tab and Shift+Tab keys that no widget used.
-[[nodiscard]] tarvex_toolkit::subscription::Subscription<Message>
-main_window_subscription(const State& state);
-
-/// Every (session, pane) the window's layout holds, column by column.
-[[nodiscard]] std::vector<app::SessionPaneId> collect_leaves(const State& state);
 
 } // namespace tarvex_ui::windows::main_window

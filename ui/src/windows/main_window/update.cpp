@@ -1,12 +1,12 @@
 #include "components/modal/connect/update.hpp"
 
 #include "app/appearance.hpp"
-#include "event/event.hpp"
 #include "logging/log.hpp"
 #include "sessions/session_update.hpp"
 #include "variant/overloaded.hpp"
 #include "window/operations.hpp"
-#include "windows/main_window/message.hpp"
+#include "windows/main_window/tasks.hpp"
+#include "windows/main_window/update.hpp"
 #include "windows/map_editor/session_mapper_handle.hpp"
 
 #include <algorithm>
@@ -16,9 +16,7 @@
 namespace tarvex_ui::windows::main_window {
 namespace {
 
-namespace event = tarvex_toolkit::event;
 namespace pane_grid = tarvex_toolkit::pane_grid;
-namespace subscription = tarvex_toolkit::subscription;
 namespace task = tarvex_toolkit::task;
 namespace window = tarvex_toolkit::window;
 namespace logging = tarvex_platform::logging;
@@ -72,17 +70,9 @@ task::Task<Message> map_session(task::Task<sessions::SessionMessage> task, app::
     });
 }
 
-// Reading the profile and the server, and making the cache folder, stay off this thread.
-Update open_session(State& state, std::string server, std::string profile, bool connect) {
-    return with_task(task::perform(
-        "prepare-session",
-        [home = state.services->home, server = std::move(server), profile = std::move(profile),
-         connect]() mutable {
-            return sessions::prepare_session(home, std::move(server), std::move(profile), connect);
-        },
-        [](sessions::PreparedSession prepared) {
-            return Message(SessionPrepared{std::move(prepared)});
-        }));
+Update open_session(State& state, std::string server, std::string profile, OpenAs open_as) {
+    return with_task(
+        prepare_session(state.services->home, std::move(server), std::move(profile), open_as));
 }
 
 Update connect_dialog_done(State& state, ConnectOutcome outcome) {
@@ -96,13 +86,13 @@ Update connect_dialog_done(State& state, ConnectOutcome outcome) {
                               logging::info(kLog, "Connect requested for {} on {}", chosen.profile,
                                             chosen.server);
                               return open_session(state, std::move(chosen.server),
-                                                  std::move(chosen.profile), true);
+                                                  std::move(chosen.profile), OpenAs::Connected);
                           },
                           [&](connect::OpenOffline& chosen) {
                               logging::info(kLog, "Open offline requested for {} on {}",
                                             chosen.profile, chosen.server);
                               return open_session(state, std::move(chosen.server),
-                                                  std::move(chosen.profile), false);
+                                                  std::move(chosen.profile), OpenAs::Offline);
                           },
                       },
                       *outcome);
@@ -282,27 +272,7 @@ void pane_resized(PaneLayout& layout, const pane_grid::ResizeEvent& resized) {
                target->second.kind);
 }
 
-// A key no widget used while a dialog is open: Escape closes it, Tab and Shift+Tab move the
-// focus. The window it was pressed in comes along, since every window's listener hears it.
-std::optional<Message> dialog_key(const event::Event& happened, event::Status status,
-                                  WindowId window) {
-    const auto* pressed = std::get_if<event::KeyPressed>(&happened);
-    if (!pressed || status == event::Status::Captured) return std::nullopt;
-    if (pressed->key.is_named("Escape")) return Message(CancelDialog{window});
-    if (!pressed->key.is_named("Tab")) return std::nullopt;
-    if (pressed->modifiers.shift) return Message(FocusPrevious{window});
-    return Message(FocusNext{window});
-}
-
 } // namespace
-
-State make_state(WindowId id, cloud_account::CloudAccountHandle cloud, bool show_hidden) {
-    State state{};
-    state.id = id;
-    state.cloud = std::move(cloud);
-    state.layout.show_hidden = show_hidden;
-    return state;
-}
 
 Update main_window_update(State& state, Message message, app::SessionRecords& sessions) {
     const WindowId id = state.id;
@@ -372,20 +342,6 @@ Update main_window_update(State& state, Message message, app::SessionRecords& se
             },
         },
         message);
-}
-
-subscription::Subscription<Message> main_window_subscription(const State& state) {
-    auto all = subscription::listen(
-        [](const event::Event& happened, event::Status, WindowId window) -> std::optional<Message> {
-            if (!std::holds_alternative<event::WindowResized>(happened)) return std::nullopt;
-            return Message(WindowResized{window});
-        });
-    if (state.connect_dialog) all.append(subscription::listen(dialog_key));
-    return all;
-}
-
-std::vector<app::SessionPaneId> collect_leaves(const State& state) {
-    return pane_layout::collect_leaves(state.layout.columns);
 }
 
 } // namespace tarvex_ui::windows::main_window

@@ -6,7 +6,7 @@
 #include "pane_grid/view.hpp"
 #include "sessions/session_pane_frame.hpp"
 #include "widgets/icons/icon_set.hpp"
-#include "windows/main_window/message.hpp"
+#include "windows/main_window/view.hpp"
 
 #include <string>
 #include <utility>

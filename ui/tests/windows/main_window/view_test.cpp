@@ -1,7 +1,8 @@
+#include "windows/main_window/view.hpp"
+
 #include "element/inspect.hpp"
 #include "support/app_fixture.hpp"
 #include "widgets/icons/icon_set.hpp"
-#include "windows/main_window/message.hpp"
 
 #include <gtest/gtest.h>
 
