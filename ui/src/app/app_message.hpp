@@ -4,9 +4,9 @@
 #include "cloud_account/tasks.hpp"
 #include "element/geometry.hpp"
 #include "window/window_id.hpp"
-#include "windows/automations/message.hpp"
+#include "windows/automations/window.hpp"
 #include "windows/main_window/window.hpp"
-#include "windows/map_editor/message.hpp"
+#include "windows/map_editor/window.hpp"
 #include "windows/settings_window/settings_window.hpp"
 
 #include <cstdint>

@@ -6,9 +6,9 @@
 #include "models/map_scopes.hpp"
 #include "models/settings.hpp"
 #include "window/window_id.hpp"
-#include "windows/automations/message.hpp"
+#include "windows/automations/window.hpp"
 #include "windows/main_window/window.hpp"
-#include "windows/map_editor/message.hpp"
+#include "windows/map_editor/window.hpp"
 #include "windows/settings_window/settings_window.hpp"
 
 #include <chrono>

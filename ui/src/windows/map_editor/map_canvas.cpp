@@ -5,8 +5,8 @@
 #include "logging/log.hpp"
 #include "look/theme.hpp"
 #include "mapper/mapper.hpp"
-#include "task/task.hpp"
 #include "variant/overloaded.hpp"
+#include "windows/map_editor/tasks.hpp"
 
 #include <utility>
 #include <vector>
@@ -120,7 +120,7 @@ backends::NewExit exit_to(map::Direction from, const AreaId& area, RoomNumber to
     return exit;
 }
 
-Update create_exits(State& state, const mapper::AreaIndex& area, const event::CreateExit& drawn) {
+Update exits_drawn(State& state, const mapper::AreaIndex& area, const event::CreateExit& drawn) {
     RoomNumber target = 0;
     if (const auto* room = std::get_if<RoomNumber>(&drawn.target)) {
         target = *room;
@@ -134,33 +134,15 @@ Update create_exits(State& state, const mapper::AreaIndex& area, const event::Cr
     backends::NewExit forward = exit_to(drawn.direction, area.id, target, drawn.reverse);
     std::optional<backends::NewExit> back;
     if (!drawn.one_way) back = exit_to(drawn.reverse, area.id, drawn.source, drawn.direction);
-    auto work = [editor = state.mapper, area_id = area.id, source = drawn.source, target,
-                 forward = std::move(forward), back = std::move(back)]() {
-        (void)editor->create_exit(area_id, source, forward);
-        if (back) (void)editor->create_exit(area_id, target, *back);
-        return area_id;
-    };
-    return {.task = tarvex_toolkit::task::perform(
-                "map editor: create exits", std::move(work),
-                [](AreaId made_in) {
-                    return Message(ItemCreated{made_in, std::nullopt, false});
-                }),
+    return {.task = create_exits(state.mapper, {.area = area.id,
+                                                .source = drawn.source,
+                                                .target = target,
+                                                .forward = std::move(forward),
+                                                .back = std::move(back)}),
             .request = {}};
 }
 
-/// Runs `create` on a worker; the item of the id it gives joins the selection later.
-template <typename Create>
-Update creation_task(std::string name, const AreaId& area, Create create, bool shape) {
-    auto work = [area, create = std::move(create)]() mutable { return std::pair{area, create()}; };
-    return {.task = tarvex_toolkit::task::perform(
-                std::move(name), std::move(work),
-                [shape](const std::pair<AreaId, std::optional<MapObjectId>>& made) {
-                    return Message(ItemCreated{made.first, made.second, shape});
-                }),
-            .request = {}};
-}
-
-Update create_label(State& state, const mapper::AreaIndex& area, const element::Rectangle& box) {
+Update label_drawn(State& state, const mapper::AreaIndex& area, const element::Rectangle& box) {
     auto label = with_box<backends::NewLabel>(box);
     label.level = state.view->level;
     label.horizontal_alignment = map::LabelHorizontalAlign::Center;
@@ -172,15 +154,10 @@ Update create_label(State& state, const mapper::AreaIndex& area, const element::
     label.font_weight = kLabelFontWeight;
     // The new label is selected alone once it has its id.
     view::map_view_clear_selection(*state.view);
-    return creation_task(
-        "map editor: create label", area.id,
-        [editor = state.mapper, area_id = area.id, label = std::move(label)] {
-            return editor->create_label(area_id, label);
-        },
-        false);
+    return {.task = create_label(state.mapper, area.id, std::move(label)), .request = {}};
 }
 
-Update create_shape(State& state, const mapper::AreaIndex& area, const element::Rectangle& box) {
+Update shape_drawn(State& state, const mapper::AreaIndex& area, const element::Rectangle& box) {
     auto shape = with_box<backends::NewShape>(box);
     shape.level = state.view->level;
     shape.background_color = kShapeBackground;
@@ -189,12 +166,7 @@ Update create_shape(State& state, const mapper::AreaIndex& area, const element::
     shape.border_radius = 0;
     shape.stroke_width = 0.0F;
     view::map_view_clear_selection(*state.view);
-    return creation_task(
-        "map editor: create shape", area.id,
-        [editor = state.mapper, area_id = area.id, shape = std::move(shape)] {
-            return editor->create_shape(area_id, shape);
-        },
-        true);
+    return {.task = create_shape(state.mapper, area.id, std::move(shape)), .request = {}};
 }
 
 /// Turns an edit the canvas reports into the mapper's edits.
@@ -226,9 +198,9 @@ Update mutate(State& state, const view::MapEditorEvent& edit) {
                 }
                 return Update{};
             },
-            [&](const event::CreateExit& drawn) { return create_exits(state, *area, drawn); },
-            [&](const event::CreateLabel& made) { return create_label(state, *area, made.box); },
-            [&](const event::CreateShape& made) { return create_shape(state, *area, made.box); },
+            [&](const event::CreateExit& drawn) { return exits_drawn(state, *area, drawn); },
+            [&](const event::CreateLabel& made) { return label_drawn(state, *area, made.box); },
+            [&](const event::CreateShape& made) { return shape_drawn(state, *area, made.box); },
             [](const auto&) { return Update{}; },
         },
         edit);

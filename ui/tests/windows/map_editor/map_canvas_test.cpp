@@ -7,6 +7,7 @@
 #include "support/log_lines.hpp"
 #include "testing/temp_dir.hpp"
 #include "windows/map_editor/session_mapper_handle.hpp"
+#include "windows/map_editor/view.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
