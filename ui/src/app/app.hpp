@@ -33,12 +33,6 @@ struct BootOptions {
     std::optional<std::filesystem::path> home;
 };
 
-/// The window settings of each kind of window.
-[[nodiscard]] tarvex_toolkit::window::Settings main_window_settings();
-[[nodiscard]] tarvex_toolkit::window::Settings automations_window_settings();
-[[nodiscard]] tarvex_toolkit::window::Settings map_editor_window_settings();
-[[nodiscard]] tarvex_toolkit::window::Settings settings_window_settings();
-
 /// The first state: reads settings, map preferences and scopes, migrates the shared local map
 /// store, restores the cloud session, and returns the tasks that open the first main window
 /// and start the cloud calls the restored session allows. Runs on the GUI thread before any
@@ -72,18 +66,5 @@ app_subscription(const AppState& state);
 [[nodiscard]] tarvex_toolkit::runner::Application<AppState, AppMessage>
 application(BootOptions options,
             std::shared_ptr<tarvex_platform::credentials::CredentialStore> secrets = nullptr);
-
-/// What the application does with a main window's request; the request's task.
-[[nodiscard]] AppTask handle_main_window_request(AppState& state, WindowId source,
-                                                 windows::main_window::Request request);
-/// What the application does with a map editor's request; the request's task.
-[[nodiscard]] AppTask handle_map_editor_request(AppState& state,
-                                                windows::map_editor::Request request);
-
-/// Marks areas entering `disabled` as disabled and those leaving it as enabled, stamped
-/// `now`; the changes, as (area, disabled) pairs.
-std::vector<std::pair<AreaId, bool>>
-update_area_prefs(std::map<AreaId, tarvex_core::models::MapAreaPref>& prefs,
-                  const std::set<AreaId>& disabled, tarvex_platform::date_time::UtcTime now);
 
 } // namespace tarvex_ui::app

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "app/session_records.hpp"
+#include "app/window_table.hpp"
 #include "cloud_account/tasks.hpp"
 #include "element/geometry.hpp"
 #include "window/window_id.hpp"
-#include "windows/automations/window.hpp"
-#include "windows/main_window/window.hpp"
-#include "windows/map_editor/window.hpp"
-#include "windows/settings_window/settings_window.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -60,11 +57,12 @@ struct CloudAccount {
     cloud_account::CloudAccountEvent event;
 };
 struct RefreshSessionTick {};
-struct HealthCheckTick {};
-struct MainWindow {
-    windows::main_window::Message message;
+/// A message of the window `id`, of the window's own kind.
+struct Window {
     WindowId id;
+    WindowMessage message;
 };
+struct HealthCheckTick {};
 struct Session {
     SessionEvent event;
     SessionId session = 0;
@@ -81,10 +79,6 @@ struct WindowHandleReady {
     WindowId id;
 };
 struct OpenMainWindow {};
-struct Automations {
-    WindowId id;
-    windows::automations::Message message;
-};
 struct AutomationsWindowOpened {
     SharedText server_name;
     WindowId id;
@@ -94,10 +88,6 @@ struct OpenAutomationsWindow {
     SharedText server_name;
     SessionId session = 0;
 };
-struct MapEditor {
-    windows::map_editor::Message message;
-    WindowId id;
-};
 struct MapEditorWindowOpened {
     SharedMapperHandle mapper;
     SharedText server_name;
@@ -106,10 +96,6 @@ struct MapEditorWindowOpened {
 struct OpenMapEditorWindow {
     SharedMapperHandle mapper;
     SharedText server_name;
-};
-struct SettingsWindow {
-    windows::settings_window::Message message;
-    WindowId id;
 };
 struct SettingsWindowOpened {
     WindowId id;
@@ -144,12 +130,17 @@ struct DownloadPageOpened {
 
 using AppMessage = std::variant<
     message::WindowClosed, message::CloudAccount, message::RefreshSessionTick,
-    message::HealthCheckTick, message::MainWindow, message::Session, message::SessionRecordUpdate,
+    message::HealthCheckTick, message::Window, message::Session, message::SessionRecordUpdate,
     message::MainWindowOpened, message::WindowHandleReady, message::OpenMainWindow,
-    message::Automations, message::AutomationsWindowOpened, message::OpenAutomationsWindow,
-    message::MapEditor, message::MapEditorWindowOpened, message::OpenMapEditorWindow,
-    message::SettingsWindow, message::SettingsWindowOpened, message::OpenSettingsWindow,
-    message::CurrentLocation, message::FetchAreaPrefs, message::AreaPrefsFetched,
-    message::AreaPrefPushed, message::WindowEvent, message::Persisted, message::DownloadPageOpened>;
+    message::AutomationsWindowOpened, message::OpenAutomationsWindow,
+    message::MapEditorWindowOpened, message::OpenMapEditorWindow, message::SettingsWindowOpened,
+    message::OpenSettingsWindow, message::CurrentLocation, message::FetchAreaPrefs,
+    message::AreaPrefsFetched, message::AreaPrefPushed, message::WindowEvent, message::Persisted,
+    message::DownloadPageOpened>;
+
+/// Window `id`'s message as the application's.
+[[nodiscard]] inline AppMessage window_message(WindowId id, WindowMessage message) {
+    return AppMessage(message::Window{id, std::move(message)});
+}
 
 } // namespace tarvex_ui::app

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "app/session_records.hpp"
+#include "app/window_table.hpp"
 #include "cloud_account/account.hpp"
 #include "element/geometry.hpp"
 #include "models/map_scopes.hpp"
 #include "models/settings.hpp"
 #include "window/window_id.hpp"
-#include "windows/automations/window.hpp"
-#include "windows/main_window/window.hpp"
-#include "windows/map_editor/window.hpp"
-#include "windows/settings_window/settings_window.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ranges>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -71,11 +69,37 @@ struct AppState {
     tarvex_core::models::Settings settings;
     /// Main windows the pane layout synchronisation keeps for itself.
     std::set<WindowId> layout_windows;
-    std::map<WindowId, windows::main_window::State> main_windows;
-    std::map<WindowId, windows::automations::State> automations_windows;
-    std::map<WindowId, windows::map_editor::State> map_editor_windows;
-    std::map<WindowId, windows::settings_window::State> settings_windows;
+    /// Every open window, of every kind in the window table.
+    AppWindows::Windows windows;
     AppServices services;
 };
+
+/// The state of window `id` when it is a window of kind `S`; none otherwise.
+template <typename S> [[nodiscard]] S* window_state(AppState& state, WindowId id) {
+    const auto found = state.windows.find(id);
+    return found == state.windows.end() ? nullptr : std::get_if<S>(&found->second);
+}
+template <typename S> [[nodiscard]] const S* window_state(const AppState& state, WindowId id) {
+    const auto found = state.windows.find(id);
+    return found == state.windows.end() ? nullptr : std::get_if<S>(&found->second);
+}
+
+/// The windows of kind `S` in id order, as (id, state) pairs; a view into `state.windows`.
+template <typename S> [[nodiscard]] auto windows_of(AppState& state) {
+    return state.windows | std::views::filter([](const auto& entry) {
+               return std::holds_alternative<S>(entry.second);
+           }) |
+           std::views::transform([](auto& entry) {
+               return std::pair<WindowId, S&>(entry.first, std::get<S>(entry.second));
+           });
+}
+template <typename S> [[nodiscard]] auto windows_of(const AppState& state) {
+    return state.windows | std::views::filter([](const auto& entry) {
+               return std::holds_alternative<S>(entry.second);
+           }) |
+           std::views::transform([](const auto& entry) {
+               return std::pair<WindowId, const S&>(entry.first, std::get<S>(entry.second));
+           });
+}
 
 } // namespace tarvex_ui::app

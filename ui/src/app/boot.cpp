@@ -72,7 +72,7 @@ AppTask cloud_event(cloud_account::Task<cloud_account::CloudAccountEvent> task) 
 std::pair<AppState, AppTask>
 app_boot(BootOptions options,
          std::shared_ptr<tarvex_platform::credentials::CredentialStore> secrets) {
-    AppTask open_first = window::open(main_window_settings(), [](WindowId id) {
+    AppTask open_first = window::open(window_rows::Main::settings(), [](WindowId id) {
                              return AppMessage(message::MainWindowOpened{id});
                          }).task;
 
@@ -93,10 +93,7 @@ app_boot(BootOptions options,
         .map_scopes = home ? models::map_scopes_load(*home) : models::MapScopes{},
         .settings = settings,
         .layout_windows = {},
-        .main_windows = {},
-        .automations_windows = {},
-        .map_editor_windows = {},
-        .settings_windows = {},
+        .windows = {},
         .services = {.home = home, .now = [] { return std::chrono::system_clock::now(); }}};
     for (const auto& [area, pref] : state.area_prefs) {
         if (pref.disabled) state.disabled_areas.insert(area);

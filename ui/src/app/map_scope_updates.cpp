@@ -97,7 +97,7 @@ MapScopeTask write_map_scopes(AppState& state) {
         }
     }
     // Every map editor sees the changed scopes at once, whether or not the file write succeeds.
-    for (auto& [id, editor] : state.map_editor_windows) {
+    for (const auto& [id, editor] : windows_of<windows::map_editor::State>(state)) {
         editor.map_scopes = state.map_scopes;
         if (editor.mapper)
             hand_editor_map_scopes(*editor.mapper, state.map_scopes, editor.server_name);

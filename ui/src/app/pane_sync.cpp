@@ -46,7 +46,7 @@ AppTask refresh_active(AppState& state, WindowId id, PaneLayout& layout) {
 }
 
 AppTask focus_session(WindowId id, SessionId session) {
-    return task::done(AppMessage(message::MainWindow{main_window::FocusSession{session}, id}));
+    return task::done(window_message(id, main_window::FocusSession{session}));
 }
 
 bool split_off(std::vector<PaneColumn>& columns, SessionPaneId target, SplitAxis axis,
@@ -85,9 +85,9 @@ PaneDrag take_drag(AppState& state) {
 // The drag's pane is still what `grid_pane` shows in its window.
 bool still_shown(const AppState& state, const PaneDrag& drag, GridPaneId grid_pane) {
     if (!state.sessions.contains(drag.pane.session)) return false;
-    auto source = state.main_windows.find(drag.source_window);
-    if (source == state.main_windows.end() || !source->second.layout.grid) return false;
-    const SessionPaneId* shown = source->second.layout.grid->get(grid_pane);
+    const auto* source = window_state<main_window::State>(state, drag.source_window);
+    if (!source || !source->layout.grid) return false;
+    const SessionPaneId* shown = source->layout.grid->get(grid_pane);
     return shown && *shown == drag.pane;
 }
 
@@ -161,7 +161,7 @@ AppTask sync_pane_layouts(AppState& state, std::span<const SessionId> sessions) 
     }
     std::vector<AppTask> tasks;
     std::vector<WindowId> emptied;
-    for (auto& [id, main] : state.main_windows) {
+    for (const auto& [id, main] : windows_of<main_window::State>(state)) {
         PaneLayout& layout = main.layout;
         for (const SessionId session : sessions) {
             std::vector<SessionPaneId> leaves = pane_layout::collect_leaves(layout.columns);
@@ -190,7 +190,7 @@ void show_session_pane(AppState& state, SessionId session, PaneId pane, PaneId r
     const SessionPaneId main_pane{session, kMainPaneId};
     main_window::State* target = nullptr;
     for (const SessionPaneId wanted : {beside, main_pane}) {
-        for (auto& [id, main] : state.main_windows) {
+        for (const auto& [id, main] : windows_of<main_window::State>(state)) {
             if (pane_layout::holds_leaf(main.layout.columns, wanted)) {
                 target = &main;
                 break;
@@ -198,7 +198,9 @@ void show_session_pane(AppState& state, SessionId session, PaneId pane, PaneId r
         }
         if (target) break;
     }
-    if (!target && !state.main_windows.empty()) target = &state.main_windows.begin()->second;
+    if (auto mains = windows_of<main_window::State>(state); !target && !mains.empty()) {
+        target = &(*mains.begin()).second;
+    }
     if (!target) {
         logging::warn(kLog, "No window available to place {} for session {}", pane, session);
         return;
@@ -228,16 +230,17 @@ AppTask remove_session_pane(AppState& state, SessionId session, PaneId pane) {
         state.pane_drag.phase = PaneDragPhase::None;
     }
     std::vector<WindowId> emptied;
-    for (auto& [id, main] : state.main_windows) {
+    for (const auto& [id, main] : windows_of<main_window::State>(state)) {
         if (pane_layout::remove_pane_from_layout(main.layout, leaf)) emptied.push_back(id);
     }
     return close_empty_windows(state, emptied);
 }
 
 AppTask close_empty_windows(AppState& state, std::span<const WindowId> windows) {
-    auto open = std::ranges::count_if(state.main_windows, [&](const auto& entry) {
-        return !state.layout_windows.contains(entry.first);
-    });
+    auto open =
+        std::ranges::count_if(windows_of<main_window::State>(state), [&](const auto& entry) {
+            return !state.layout_windows.contains(entry.first);
+        });
     std::vector<AppTask> closes;
     for (const WindowId id : windows) {
         if (state.layout_windows.contains(id) || open < 2) continue;
@@ -257,7 +260,7 @@ AppTask pane_drag_started(AppState& state, WindowId source, GridPaneId grid_pane
                                .cursor = {0, 0}};
     // Where each window is, for finding the one the pane is let go over.
     std::vector<AppTask> queries;
-    for (const auto& [id, main] : state.main_windows) {
+    for (const auto& [id, main] : windows_of<main_window::State>(state)) {
         queries.push_back(window::position(id, [id](std::optional<Point> at) {
             return AppMessage(message::WindowEvent{id, window_event::Position{at}});
         }));
@@ -301,7 +304,7 @@ AppTask pane_drag_canceled(AppState& state, WindowId source, GridPaneId grid_pan
     const Point screen{(geometry.position->x + cursor->x) * geometry.scale_factor,
                        (geometry.position->y + cursor->y) * geometry.scale_factor};
     for (const WindowId id : drop_candidates(state)) {
-        if (id == source || !state.main_windows.contains(id)) continue;
+        if (id == source || !window_state<main_window::State>(state, id)) continue;
         auto other = state.window_geometry.find(id);
         if (other == state.window_geometry.end()) continue;
         if (auto at = window_hit_test(other->second, screen)) {
@@ -318,11 +321,10 @@ AppTask pane_received(AppState& state, WindowId target,
     }
     const PaneDrag drag = take_drag(state);
     if (drag.source_window == target || !still_shown(state, drag, received.pane)) return {};
-    auto found = state.main_windows.find(target);
-    if (found == state.main_windows.end()) return {};
+    const auto* found = window_state<main_window::State>(state, target);
+    if (!found) return {};
     // The point is in the grid's own pixels: nothing of the window lies above it.
-    return transplant_pane(state, drag, target, received.position,
-                           found->second.layout.grid_height);
+    return transplant_pane(state, drag, target, received.position, found->layout.grid_height);
 }
 
 std::optional<Point> window_hit_test(const WindowGeometry& window, Point screen) {
@@ -338,14 +340,11 @@ std::optional<Point> window_hit_test(const WindowGeometry& window, Point screen)
 
 AppTask transplant_pane(AppState& state, const PaneDrag& drag, WindowId target, Point at,
                         float window_height) {
-    auto receiving = state.main_windows.find(target);
-    auto giving = state.main_windows.find(drag.source_window);
-    if (receiving == state.main_windows.end() || giving == state.main_windows.end() ||
-        receiving == giving) {
-        return {};
-    }
-    PaneLayout& source = giving->second.layout;
-    PaneLayout& destination = receiving->second.layout;
+    auto* receiving = window_state<main_window::State>(state, target);
+    auto* giving = window_state<main_window::State>(state, drag.source_window);
+    if (!receiving || !giving || receiving == giving) return {};
+    PaneLayout& source = giving->layout;
+    PaneLayout& destination = receiving->layout;
     PaneLayout before = source;
     const bool emptied = pane_layout::remove_pane_from_layout(source, drag.pane);
     AppTask source_focus = refresh_active(state, drag.source_window, source);
@@ -369,12 +368,12 @@ AppTask transplant_pane(AppState& state, const PaneDrag& drag, WindowId target, 
 
 AppTask detach_pane_to_new_window(AppState& state, const PaneDrag& drag,
                                   std::optional<Point> screen) {
-    auto giving = state.main_windows.find(drag.source_window);
-    if (giving == state.main_windows.end()) return {};
+    auto* giving = window_state<main_window::State>(state, drag.source_window);
+    if (!giving) return {};
     auto geometry = state.window_geometry.find(drag.source_window);
     const float scale =
         geometry == state.window_geometry.end() ? 1.0f : geometry->second.scale_factor;
-    PaneLayout& source = giving->second.layout;
+    PaneLayout& source = giving->layout;
 
     Size size{1024, 768};
     if (source.grid && source.grid_width > 0 && source.grid_height > 0) {
@@ -391,7 +390,7 @@ AppTask detach_pane_to_new_window(AppState& state, const PaneDrag& drag,
     const bool emptied = pane_layout::remove_pane_from_layout(source, drag.pane);
     AppTask source_focus = refresh_active(state, drag.source_window, source);
 
-    window::Settings settings = main_window_settings();
+    window::Settings settings = window_rows::Main::settings();
     settings.size = size;
     if (screen) settings.position = Point{screen->x / scale - 40, screen->y / scale - 12};
     auto opening = window::open(
@@ -400,7 +399,7 @@ AppTask detach_pane_to_new_window(AppState& state, const PaneDrag& drag,
         main_window::make_state(opening.id, state.cloud.handle, main_window::MenuMode::Off);
     detached.layout.columns.push_back(PaneColumn{PaneNode(drag.pane), 1.0f});
     pane_layout::rebuild_pane_grid(detached.layout);
-    state.main_windows.insert_or_assign(opening.id, std::move(detached));
+    state.windows.insert_or_assign(opening.id, std::move(detached));
 
     std::vector<AppTask> tasks;
     tasks.push_back(std::move(source_focus));

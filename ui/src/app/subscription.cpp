@@ -15,8 +15,6 @@ constexpr std::chrono::milliseconds kAreaPrefsPeriod = std::chrono::seconds(90);
 constexpr std::chrono::milliseconds kSessionRefreshPeriod = std::chrono::hours(24);
 constexpr std::chrono::milliseconds kHealthCheckPeriod = std::chrono::hours(6);
 
-std::string window_tag(WindowId id) { return "window:" + std::to_string(id.value); }
-
 // Window events the application tracks; moves and pointer motion only while a pane drag
 // needs them.
 std::optional<WindowEventKind> window_event_of(const event::Event& happened, bool dragging) {
@@ -76,26 +74,9 @@ Subscription<AppMessage> app_subscription(const AppState& state) {
             return AppMessage(message::Session{std::move(happened), id});
         }));
     }
-    for (const auto& [id, main] : state.main_windows) {
-        all.push_back(windows::main_window::main_window_subscription(main)
-                          .tagged(window_tag(id))
-                          .map([id](windows::main_window::Message inner) {
-                              return AppMessage(message::MainWindow{std::move(inner), id});
-                          }));
-    }
-    for (const auto& [id, editor] : state.map_editor_windows) {
-        all.push_back(windows::map_editor::map_editor_subscription(editor)
-                          .tagged(window_tag(id))
-                          .map([id](windows::map_editor::Message inner) {
-                              return AppMessage(message::MapEditor{std::move(inner), id});
-                          }));
-    }
-    for (const auto& [id, window] : state.automations_windows) {
-        all.push_back(windows::automations::automations_window_subscription(window)
-                          .tagged(window_tag(id))
-                          .map([id](windows::automations::Message inner) {
-                              return AppMessage(message::Automations{id, std::move(inner)});
-                          }));
+    for (Subscription<AppMessage>& window :
+         AppWindows::subscriptions(state.windows, window_message)) {
+        all.push_back(std::move(window));
     }
     all.push_back(window_closes());
     all.push_back(window_events(state.pane_drag.phase != PaneDragPhase::None));

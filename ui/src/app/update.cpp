@@ -1,9 +1,12 @@
 #include "app/app.hpp"
+#include "app/area_prefs.hpp"
 #include "app/cloud_results.hpp"
+#include "app/download_page.hpp"
 #include "app/map_scope_updates.hpp"
 #include "app/open_web_link.hpp"
 #include "app/pane_sync.hpp"
 #include "app/persist.hpp"
+#include "app/requests/requests.hpp"
 #include "app/requests/settings_window.hpp"
 #include "logging/log.hpp"
 #include "sessions/session_maps.hpp"
@@ -30,25 +33,7 @@ using tarvex_core::models::MapAreaPref;
 
 constexpr logging::Target kLog{"tarvex_ui"};
 
-constexpr std::string_view kDownloadPage = windows::main_window::kDownloadPageUrl;
-
 AppTask none() { return {}; }
-
-void log_download_page_failure(std::string_view error) {
-    logging::error(kLog, "failed to open the download page ({}): {}", kDownloadPage, error);
-}
-
-AppTask open_download_page() {
-    logging::info(kLog, "opening the download page ({})", kDownloadPage);
-    auto link = tarvex_platform::url::check_web_link(kDownloadPage);
-    if (!link) {
-        log_download_page_failure(link.error().full_text());
-        return none();
-    }
-    return app::open_web_link(std::move(*link)).map([](std::optional<std::string> error) {
-        return AppMessage(message::DownloadPageOpened{std::move(error)});
-    });
-}
 
 AppTask batch(std::vector<AppTask> tasks) { return task::batch(std::move(tasks)); }
 
@@ -64,229 +49,32 @@ AppTask to_session(task::Task<SessionRecordMessage> task, SessionId session) {
     });
 }
 
-// The area preferences live in the settings file.
-AppTask persist_map_area_prefs(AppState& state) { return requests::save_settings(state); }
-
-void apply_disabled_areas(const AppState& state) {
-    for (const auto& [id, record] : state.sessions) {
-        if (const auto mapper = session_mapper(record)) {
-            sessions::set_session_disabled_areas(*mapper, state.disabled_areas);
-        }
-    }
-    for (const auto& [id, editor] : state.map_editor_windows) {
-        if (editor.mapper) editor.mapper->set_disabled_areas(state.disabled_areas);
-    }
-}
-
-AppTask push_area_prefs(const AppState& state,
-                        const std::vector<std::pair<AreaId, bool>>& changes) {
-    std::vector<AppTask> pushes;
-    for (const auto& change : changes) {
-        const auto found = state.area_prefs.find(change.first);
-        if (found == state.area_prefs.end()) continue;
-        pushes.push_back(task::perform(
-            "push_area_pref",
-            [client = state.cloud.handle.client, pref = found->second] {
-                return client->push_area_pref(pref);
-            },
-            [area = change.first](cloud_account::CloudResult<MapAreaPref> result) {
-                return AppMessage(message::AreaPrefPushed{std::move(result), area});
-            }));
-    }
-    return batch(std::move(pushes));
-}
-
-template <typename Map> const typename Map::mapped_type* first_window(const Map& windows) {
-    return windows.empty() ? nullptr : &windows.begin()->second;
-}
-
-// Requests from windows.
-
-AppTask main_window_request(AppState& state, WindowId source, main_window::Request asked) {
-    namespace request = main_window::request;
-    return std::visit(
-        tarvex_platform::variant::Overloaded{
-            [](request::OpenAutomations open) {
-                return send(
-                    message::OpenAutomationsWindow{std::move(open.server_name), open.session});
-            },
-            [](request::OpenMapEditor open) {
-                return send(message::OpenMapEditorWindow{std::move(open.mapper),
-                                                         std::move(open.server_name)});
-            },
-            [](request::MapLocation location) {
-                return send(message::CurrentLocation{location.room_number, location.area});
-            },
-            [&](request::CloseSession close) { return close_session(state, close.session); },
-            [&](request::DismissNotice dismiss) {
-                return apply_map_notice_action(state, dismiss.session);
-            },
-            [&](request::PaneDragStarted drag) {
-                return pane_drag_started(state, source, drag.grid_pane, drag.pane);
-            },
-            [&](request::PaneDropped) { return pane_dropped(state, source); },
-            [&](request::PaneDragCanceled canceled) {
-                return pane_drag_canceled(state, source, canceled.grid_pane,
-                                          canceled.screen_position);
-            },
-            [&](request::PaneReceived received) {
-                return pane_received(state, source, received.received);
-            },
-            [](request::OpenSettings) { return send(message::OpenSettingsWindow{}); },
-            [](request::OpenDownloadPage) { return open_download_page(); },
-            [&](request::RemindUpgradeLater) {
-                state.cloud.upgrade_banner_closed = true;
-                refresh_upgrade_prompt(state);
-                return none();
-            },
-            [&](request::SkipUpgradeVersion) {
-                const auto offered = state.cloud.handle.account.load()->offered_upgrade_version;
-                if (!offered) return none();
-                state.cloud.dismissed_upgrade_version = offered;
-                refresh_upgrade_prompt(state);
-                state.settings.dismissed_upgrade_version = offered;
-                return requests::save_settings(state);
-            },
-        },
-        std::move(asked));
-}
-
-AppTask automations_request(AppState& state, automations::Request asked) {
-    return std::visit(
-        tarvex_platform::variant::Overloaded{
-            [&](const automations::request::ReloadSessions& reload) {
-                std::vector<AppTask> reloads;
-                for (const auto& [id, record] : state.sessions) {
-                    if (record.server_name.view() != reload.server_name) continue;
-                    reloads.push_back(
-                        send(message::SessionRecordUpdate{record_message::Reload{}, id}));
-                }
-                return batch(std::move(reloads));
-            },
-        },
-        asked);
-}
-
-AppTask map_editor_request(AppState& state, map_editor::Request request) {
-    namespace request_kind = map_editor::request;
-    return std::visit(
-        tarvex_platform::variant::Overloaded{
-            [&](request_kind::OpenAccountSettings) {
-                std::vector<AppTask> tasks;
-                if (!state.settings_windows.empty()) {
-                    const WindowId settings = state.settings_windows.begin()->first;
-                    tasks.push_back(send(message::SettingsWindow{
-                        settings_window::SelectSection{settings_window::Section::Account},
-                        settings}));
-                }
-                tasks.push_back(send(message::OpenSettingsWindow{}));
-                return batch(std::move(tasks));
-            },
-            [&](request_kind::SetDisabledAreas areas) {
-                const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(
-                    state.services.now ? state.services.now() : std::chrono::system_clock::now());
-                const auto changes = update_area_prefs(state.area_prefs, areas.areas, now);
-                for (const auto& change : changes) {
-                    state.missing_areas.erase(change.first);
-                }
-                state.disabled_areas = std::move(areas.areas);
-                AppTask persist = persist_map_area_prefs(state);
-                apply_disabled_areas(state);
-                if (!state.cloud.handle.account.load()->signed_in) return persist;
-                return batch({std::move(persist), push_area_prefs(state, changes)});
-            },
-            [&](request_kind::ChangeMapScopes changes) {
-                for (const auto& change : changes.changes) {
-                    tarvex_core::models::map_scopes_apply_change(state.map_scopes, change);
-                }
-                return write_map_scopes(state);
-            },
-            [&](request_kind::DismissSigninBanner) {
-                tarvex_core::models::dismiss_signin_banner(state.settings);
-                return requests::save_settings(state);
-            },
-        },
-        std::move(request));
-}
-
 // Window messages.
 
-AppTask route(AppState& state, message::MainWindow routed) {
-    auto found = state.main_windows.find(routed.id);
-    if (found == state.main_windows.end()) {
-        warn_unknown_window(routed.id);
-        return none();
-    }
+AppTask handle(AppState& state, message::Window routed) {
     const WindowId id = routed.id;
-    main_window::Update result =
-        main_window::main_window_update(found->second, std::move(routed.message), state.sessions);
-    AppTask own = std::move(result.task).map([id](main_window::Message message) {
-        return AppMessage(message::MainWindow{std::move(message), id});
-    });
-    if (!result.request) return own;
-    return batch({std::move(own), main_window_request(state, id, std::move(*result.request))});
-}
-
-AppTask route(AppState& state, message::Automations routed) {
-    auto found = state.automations_windows.find(routed.id);
-    if (found == state.automations_windows.end()) {
-        warn_unknown_window(routed.id);
-        return none();
-    }
-    const WindowId id = routed.id;
-    automations::Update result =
-        automations::automations_window_update(found->second, std::move(routed.message));
-    AppTask own = std::move(result.task).map([id](automations::Message message) {
-        return AppMessage(message::Automations{id, std::move(message)});
-    });
-    if (!result.request) return own;
-    return batch({std::move(own), automations_request(state, std::move(*result.request))});
-}
-
-AppTask route(AppState& state, message::MapEditor routed) {
-    auto found = state.map_editor_windows.find(routed.id);
-    if (found == state.map_editor_windows.end()) {
-        warn_unknown_window(routed.id);
-        return none();
-    }
-    const WindowId id = routed.id;
-    map_editor::Update result =
-        map_editor::map_editor_update(found->second, std::move(routed.message));
-    AppTask own = std::move(result.task).map([id](map_editor::Message message) {
-        return AppMessage(message::MapEditor{std::move(message), id});
-    });
-    if (!result.request) return own;
-    return batch({std::move(own), map_editor_request(state, std::move(*result.request))});
-}
-
-AppTask route(AppState& state, message::SettingsWindow routed) {
-    auto found = state.settings_windows.find(routed.id);
-    if (found == state.settings_windows.end()) {
-        warn_unknown_window(routed.id);
-        return none();
-    }
-    const WindowId id = routed.id;
-    settings_window::Update result =
-        settings_window::settings_window_update(found->second, std::move(routed.message));
-    AppTask own = std::move(result.task).map([id](settings_window::Message message) {
-        return AppMessage(message::SettingsWindow{std::move(message), id});
-    });
-    return batch(
-        {std::move(own), requests::act_on_settings_outcome(state, id, std::move(result.outcome))});
+    auto ask = [&state](WindowId source, auto request) {
+        return requests::handle_request(state, source, std::move(request));
+    };
+    std::optional<AppTask> updated = AppWindows::update(
+        state.windows, id, std::move(routed.message), state.sessions, window_message, ask);
+    if (updated) return std::move(*updated);
+    warn_unknown_window(id);
+    return none();
 }
 
 // Window lifecycle.
 
 AppTask open_main_window() {
-    return window::open(main_window_settings(),
+    return window::open(window_rows::Main::settings(),
                         [](WindowId id) { return AppMessage(message::MainWindowOpened{id}); })
         .task;
 }
 
 AppTask handle(AppState& state, message::MainWindowOpened opened) {
     const WindowId id = opened.id;
-    if (!state.main_windows.contains(id)) {
-        state.main_windows.emplace(id, main_window::make_state(id, state.cloud.handle));
+    if (!state.windows.contains(id)) {
+        state.windows.emplace(id, main_window::make_state(id, state.cloud.handle));
     }
     return batch({
         send(message::WindowHandleReady{id}),
@@ -309,7 +97,7 @@ AppTask handle(AppState& state, message::MainWindowOpened opened) {
 
 AppTask handle(AppState&, message::OpenAutomationsWindow open) {
     return window::open(
-               automations_window_settings(),
+               window_rows::Automations::settings(),
                [server = std::move(open.server_name), session = open.session](WindowId id) {
                    return AppMessage(message::AutomationsWindowOpened{server, id, session});
                })
@@ -338,17 +126,17 @@ AppTask handle(AppState& state, message::AutomationsWindowOpened opened) {
                                   state.settings.advanced_scripting_features,
                               .loaded = false};
     automations::Message first = automations::automations_window_load(window);
-    state.automations_windows.insert_or_assign(id, std::move(window));
+    state.windows.insert_or_assign(id, std::move(window));
     std::vector<AppTask> messages;
-    messages.push_back(send(message::Automations{id, std::move(first)}));
+    messages.push_back(send(message::Window{id, std::move(first)}));
     for (automations::Message& startup : automations::startup_messages()) {
-        messages.push_back(send(message::Automations{id, std::move(startup)}));
+        messages.push_back(send(message::Window{id, std::move(startup)}));
     }
     return batch(std::move(messages));
 }
 
 AppTask handle(AppState&, message::OpenMapEditorWindow open) {
-    return window::open(map_editor_window_settings(),
+    return window::open(window_rows::MapEditor::settings(),
                         [mapper = std::move(open.mapper),
                          server = std::move(open.server_name)](WindowId id) {
                             return AppMessage(message::MapEditorWindowOpened{mapper, server, id});
@@ -364,7 +152,7 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
     }
     const std::optional<std::string>& dismissed = state.settings.dismissed_signin_banner_version;
     auto view = map_editor::editor_view_for(opened.mapper);
-    state.map_editor_windows.insert_or_assign(
+    state.windows.insert_or_assign(
         opened.id, map_editor::State{.id = opened.id,
                                      .mapper = std::move(opened.mapper),
                                      .cloud = state.cloud.handle,
@@ -389,9 +177,10 @@ AppTask handle(AppState& state, message::WindowClosed closed) {
     if (state.pane_drag.phase != PaneDragPhase::None && state.pane_drag.source_window == id) {
         state.pane_drag.phase = PaneDragPhase::None;
     }
-    auto main = state.main_windows.extract(id);
-    if (!main.empty()) {
-        const std::vector<SessionPaneId> leaves = main_window::collect_leaves(main.mapped());
+    const auto closing = state.windows.extract(id);
+    if (closing.empty()) return none();
+    if (const auto* main = std::get_if<main_window::State>(&closing.mapped())) {
+        const std::vector<SessionPaneId> leaves = main_window::collect_leaves(*main);
         std::vector<SessionId> to_close;
         for (const SessionPaneId& leaf : leaves) {
             if (leaf.pane == tarvex_core::session::runtime::kMainPaneId) {
@@ -410,13 +199,10 @@ AppTask handle(AppState& state, message::WindowClosed closed) {
             show_session_pane(state, leaf.session, leaf.pane,
                               tarvex_core::session::runtime::kMainPaneId);
         }
-        if (!state.main_windows.empty()) return layouts;
+        if (!windows_of<main_window::State>(state).empty()) return layouts;
         logging::info(kLog, "last main window closed; ending the application");
         return batch({std::move(layouts), AppTask(task::exit())});
     }
-    if (state.automations_windows.erase(id) > 0) return none();
-    if (state.settings_windows.erase(id) > 0) return none();
-    state.map_editor_windows.erase(id);
     return none();
 }
 
@@ -456,16 +242,16 @@ AppTask handle(AppState& state, message::WindowEvent happened) {
 }
 
 AppTask handle(AppState& state, message::OpenSettingsWindow) {
-    if (!state.settings_windows.empty()) {
-        return window::gain_focus(state.settings_windows.begin()->first);
+    if (auto settings = windows_of<settings_window::State>(state); !settings.empty()) {
+        return window::gain_focus((*settings.begin()).first);
     }
-    return window::open(settings_window_settings(),
+    return window::open(window_rows::Settings::settings(),
                         [](WindowId id) { return AppMessage(message::SettingsWindowOpened{id}); })
         .task;
 }
 
 AppTask handle(AppState& state, message::SettingsWindowOpened opened) {
-    state.settings_windows.insert_or_assign(
+    state.windows.insert_or_assign(
         opened.id, settings_window::make_state(opened.id, state.cloud.handle, state.settings));
     return none();
 }
@@ -527,11 +313,15 @@ AppTask handle(AppState& state, message::SessionRecordUpdate traffic) {
 }
 
 AppTask handle(AppState& state, message::CurrentLocation location) {
+    std::vector<WindowId> editors;
+    for (const auto& [id, editor] : windows_of<map_editor::State>(state)) {
+        editors.push_back(id);
+    }
     std::vector<AppTask> tasks;
-    for (const auto& [id, editor] : state.map_editor_windows) {
-        tasks.push_back(route(
-            state, message::MapEditor{
-                       map_editor::CurrentLocation{location.room_number, location.area}, id}));
+    for (const WindowId id : editors) {
+        tasks.push_back(handle(
+            state,
+            message::Window{id, map_editor::CurrentLocation{location.room_number, location.area}}));
     }
     return batch(std::move(tasks));
 }
@@ -632,51 +422,10 @@ AppTask handle(AppState&, message::WindowHandleReady) {
 
 AppTask handle(AppState&, message::OpenMainWindow) { return open_main_window(); }
 
-AppTask handle(AppState& state, message::MainWindow routed) {
-    return route(state, std::move(routed));
-}
-AppTask handle(AppState& state, message::Automations routed) {
-    return route(state, std::move(routed));
-}
-AppTask handle(AppState& state, message::MapEditor routed) {
-    return route(state, std::move(routed));
-}
-AppTask handle(AppState& state, message::SettingsWindow routed) {
-    return route(state, std::move(routed));
-}
-
 } // namespace
-
-AppTask handle_main_window_request(AppState& state, WindowId source, main_window::Request request) {
-    return main_window_request(state, source, std::move(request));
-}
-
-AppTask handle_map_editor_request(AppState& state, map_editor::Request request) {
-    return map_editor_request(state, std::move(request));
-}
 
 AppTask app_update(AppState& state, AppMessage message) {
     return std::visit([&](auto& inner) { return handle(state, std::move(inner)); }, message);
-}
-
-std::vector<std::pair<AreaId, bool>> update_area_prefs(std::map<AreaId, MapAreaPref>& prefs,
-                                                       const std::set<AreaId>& disabled,
-                                                       tarvex_platform::date_time::UtcTime now) {
-    std::vector<std::pair<AreaId, bool>> changes;
-    for (const AreaId& area : disabled) {
-        auto [pref, added] = prefs.try_emplace(area, MapAreaPref{area, false, now});
-        if (pref->second.disabled) continue;
-        pref->second.disabled = true;
-        pref->second.updated_at = now;
-        changes.emplace_back(area, true);
-    }
-    for (auto& [area, pref] : prefs) {
-        if (!pref.disabled || disabled.contains(area)) continue;
-        pref.disabled = false;
-        pref.updated_at = now;
-        changes.emplace_back(area, false);
-    }
-    return changes;
 }
 
 } // namespace tarvex_ui::app

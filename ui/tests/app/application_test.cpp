@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "runner/window_host.hpp"
+#include "support/app_fixture.hpp"
 #include "testing/fake_credential_store.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -36,18 +37,18 @@ TEST(Application, OpensTheFirstMainWindowAndEndsWhenItCloses) {
 
         const auto windows = runner.runtime().windows();
         ASSERT_EQ(windows.size(), 1U);
-        ASSERT_TRUE(runner.state().main_windows.contains(windows[0]));
+        ASSERT_TRUE(testing::has_window<windows::main_window::State>(runner.state(), windows[0]));
         auto* host = runner.runtime().window(windows[0]);
         ASSERT_NE(host, nullptr);
         EXPECT_TRUE(host->isVisible());
 
-        runner.runtime().send(AppMessage(message::MainWindow{
-            windows::main_window::TitleBar{windows::main_window::TitleBarMessage::CloseWindow},
-            windows[0]}));
+        runner.runtime().send(AppMessage(message::Window{
+            windows[0],
+            windows::main_window::TitleBar{windows::main_window::TitleBarMessage::CloseWindow}}));
         runner.runtime().process_now();
         EXPECT_TRUE(runner.runtime().has_exited());
         EXPECT_TRUE(runner.runtime().windows().empty());
-        EXPECT_TRUE(runner.state().main_windows.empty());
+        EXPECT_EQ(testing::window_count<windows::main_window::State>(runner.state()), 0U);
     }
     EXPECT_EQ(thread_count(), threads_before);
 }

@@ -2,6 +2,7 @@
 #include "app/appearance.hpp"
 #include "models/credential_entries.hpp"
 #include "models/secret_fallback.hpp"
+#include "support/app_fixture.hpp"
 #include "testing/fake_credential_store.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -40,11 +41,11 @@ TEST_F(AppBootTest, WithNothingStoredOpensTheWindowAndChecksForUpdates) {
     auto [state, tasks] = boot();
     EXPECT_THAT(tasks.names(), ElementsAre("open_window", "check_health"));
     const auto& open = std::get<tarvex_toolkit::task::OpenWindow>(tasks.actions()[0].operation);
-    EXPECT_EQ(open.settings, main_window_settings());
+    EXPECT_EQ(open.settings, windows::main_window::main_window_settings());
     EXPECT_EQ(open.settings.decorations, tarvex_toolkit::window::Decorations::None);
     EXPECT_FALSE(state.cloud.handle.account.load()->signed_in);
     EXPECT_EQ(state.cloud.handle.client->base_url(), cloud_account::kDefaultApiBaseUrl);
-    EXPECT_TRUE(state.main_windows.empty());
+    EXPECT_EQ(testing::window_count<windows::main_window::State>(state), 0U);
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::None);
 }
 

@@ -1,6 +1,7 @@
 #include "app/map_scope_updates.hpp"
 
 #include "app/app.hpp"
+#include "app/requests/requests.hpp"
 #include "backends/area_file.hpp"
 #include "backends/local_store.hpp"
 #include "mapper/mapper.hpp"
@@ -75,8 +76,8 @@ protected:
     }
     AppTask located(std::uint8_t n) { return report(runtime_event::MapRoom{1, id_of(n)}); }
     void press_notice_button() {
-        (void)handle_main_window_request(state_, testing::window_id(1),
-                                         main_window::request::DismissNotice{kSession});
+        (void)requests::handle_request(state_, testing::window_id(1),
+                                       main_window::request::DismissNotice{kSession});
     }
 
     sessions::SessionData& data() { return state_.sessions.at(kSession).data; }

@@ -35,7 +35,7 @@ void add_session(AppState& state, SessionId id) {
 }
 
 PaneLayout& layout_of(AppState& state, std::uint64_t id) {
-    return state.main_windows.at(window_id(id)).layout;
+    return testing::window_at<main_window::State>(state, window_id(id)).layout;
 }
 
 std::vector<std::uint64_t> closed_windows(const AppTask& task) {
@@ -64,9 +64,11 @@ std::vector<std::string> focus_moves(const AppTask& task) {
 std::vector<std::string> focused_sessions(const AppTask& task) {
     std::vector<std::string> focused;
     for (const AppMessage& sent : task.ready_messages()) {
-        const auto* routed = std::get_if<message::MainWindow>(&sent);
+        const auto* routed = std::get_if<message::Window>(&sent);
         if (!routed) continue;
-        if (const auto* focus = std::get_if<main_window::FocusSession>(&routed->message)) {
+        const auto* main = std::get_if<main_window::Message>(&routed->message);
+        if (!main) continue;
+        if (const auto* focus = std::get_if<main_window::FocusSession>(main)) {
             focused.push_back(std::to_string(routed->id.value) + ":" +
                               std::to_string(focus->session));
         }
@@ -355,7 +357,7 @@ TEST_F(PaneDragTest, LetGoOverAnotherWindowThePaneSplitsOffThePaneUnderThePoint)
     };
     for (const auto& c : cases) {
         reset();
-        state_.main_windows.erase(window_id(2));
+        state_.windows.erase(window_id(2));
         add_window(2, {1000, 0}, c.target_panes, c.target_grid);
         const AppTask moved = pane_drag_canceled(state_, window_id(1), pick(), c.screen);
         EXPECT_THAT(leaves(state_, 2), ::testing::ElementsAreArray(c.expected)) << c.name;
@@ -368,7 +370,7 @@ TEST_F(PaneDragTest, LetGoOverAnotherWindowThePaneSplitsOffThePaneUnderThePoint)
 }
 
 TEST_F(PaneDragTest, ThePaneReceivedByAnotherWindowsGridMovesThereAndItsEmptiedWindowCloses) {
-    state_.main_windows.erase(window_id(1));
+    state_.windows.erase(window_id(1));
     add_window(1, {0, 0}, {leaf(2)});
     const GridPaneId picked = pick();
     const tarvex_toolkit::pane_grid::Received received{
@@ -415,7 +417,7 @@ TEST_F(PaneDragTest, LetGoOverNoWindowThePaneOpensANewWindowSizedAfterIt) {
     };
     for (const auto& c : cases) {
         reset();
-        state_.main_windows.erase(window_id(1));
+        state_.windows.erase(window_id(1));
         add_window(1, {0, 0}, {leaf(1), leaf(2)}, c.source_grid);
         state_.window_geometry[window_id(1)].scale_factor = c.scale;
         const GridPaneId picked = pick();
@@ -428,7 +430,8 @@ TEST_F(PaneDragTest, LetGoOverNoWindowThePaneOpensANewWindowSizedAfterIt) {
         EXPECT_EQ(request.settings.position, std::optional(c.position)) << c.name;
         EXPECT_EQ(request.settings.min_size, std::optional(Size{640, 400})) << c.name;
         EXPECT_THAT(leaves(state_, request.id.value), ElementsAre(leaf(2))) << c.name;
-        EXPECT_FALSE(state_.main_windows.at(request.id).layout.show_hidden) << c.name;
+        EXPECT_FALSE(testing::window_at<main_window::State>(state_, request.id).layout.show_hidden)
+            << c.name;
         EXPECT_THAT(focused_sessions(detached),
                     ElementsAre(std::to_string(request.id.value) + ":2"))
             << c.name;

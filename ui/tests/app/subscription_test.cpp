@@ -86,8 +86,9 @@ TEST(AppSubscription, EachMainWindowGetsItsOwnResizeSource) {
     EXPECT_EQ(std::unique(identities.begin(), identities.end()), identities.end());
     std::vector<std::uint64_t> resized;
     for (const AppMessage& message : heard(set, event::WindowResized{{10, 10}})) {
-        if (const auto* main = std::get_if<message::MainWindow>(&message)) {
-            resized.push_back(main->id.value);
+        const auto* routed = std::get_if<message::Window>(&message);
+        if (routed && std::holds_alternative<windows::main_window::Message>(routed->message)) {
+            resized.push_back(routed->id.value);
         }
     }
     std::sort(resized.begin(), resized.end());

@@ -1,4 +1,6 @@
 #include "app/app.hpp"
+#include "app/area_prefs.hpp"
+#include "app/requests/requests.hpp"
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
 #include "testing/temp_dir.hpp"
@@ -53,13 +55,13 @@ TEST(AppUpdate, DropsWindowMessagesForWindowsItsKindDoesNotHave) {
     add_map_editor(state, 2);
     (void)testing::take_log_lines();
     const AppMessage messages[] = {
-        message::MainWindow{main_window::TitleBar{main_window::TitleBarMessage::CloseWindow},
-                            window_id(9)},
-        message::MainWindow{main_window::TitleBar{main_window::TitleBarMessage::CloseWindow},
-                            window_id(2)},
-        message::MapEditor{map_editor::SignInPressed{}, window_id(1)},
-        message::Automations{window_id(1), automations::ReloadSessionsPressed{}},
-        message::SettingsWindow{settings_window::SelectSection{}, window_id(1)},
+        message::Window{window_id(9),
+                        main_window::TitleBar{main_window::TitleBarMessage::CloseWindow}},
+        message::Window{window_id(2),
+                        main_window::TitleBar{main_window::TitleBarMessage::CloseWindow}},
+        message::Window{window_id(1), map_editor::SignInPressed{}},
+        message::Window{window_id(1), automations::ReloadSessionsPressed{}},
+        message::Window{window_id(1), settings_window::SelectSection{}},
     };
     for (const AppMessage& routed : messages) {
         SCOPED_TRACE(routed.index());
@@ -71,8 +73,8 @@ TEST(AppUpdate, DropsWindowMessagesForWindowsItsKindDoesNotHave) {
                             "WARN tarvex_ui: Received message for unknown window index: 1",
                             "WARN tarvex_ui: Received message for unknown window index: 1",
                             "WARN tarvex_ui: Received message for unknown window index: 1"));
-    EXPECT_EQ(state.main_windows.size(), 1U);
-    EXPECT_EQ(state.map_editor_windows.size(), 1U);
+    EXPECT_EQ(testing::window_count<main_window::State>(state), 1U);
+    EXPECT_EQ(testing::window_count<map_editor::State>(state), 1U);
 }
 
 TEST(AppUpdate, AWindowsTaskComesBackToTheSameWindowAndItsRequestFollows) {
@@ -81,27 +83,25 @@ TEST(AppUpdate, AWindowsTaskComesBackToTheSameWindowAndItsRequestFollows) {
     add_main_window(state, 5);
 
     const AppTask maximize = app_update(
-        state,
-        message::MainWindow{main_window::TitleBar{main_window::TitleBarMessage::ToggleMaximize},
-                            window_id(4)});
+        state, message::Window{window_id(4), main_window::TitleBar{
+                                                 main_window::TitleBarMessage::ToggleMaximize}});
     EXPECT_THAT(maximize.names(), ElementsAre("toggle_maximize"));
     for (const auto& action : maximize.actions()) {
         EXPECT_EQ(action.window, window_id(4));
     }
 
     const AppTask settings = app_update(
-        state,
-        message::MainWindow{main_window::TitleBar{main_window::TitleBarMessage::SettingsPressed},
-                            window_id(5)});
+        state, message::Window{window_id(5), main_window::TitleBar{
+                                                 main_window::TitleBarMessage::SettingsPressed}});
     const auto ready = settings.ready_messages();
     ASSERT_EQ(ready.size(), 1U);
     EXPECT_NE(as<message::OpenSettingsWindow>(ready[0]), nullptr);
 
     EXPECT_TRUE(
-        app_update(state, message::MainWindow{main_window::MaximizedChanged{true}, window_id(5)})
+        app_update(state, message::Window{window_id(5), main_window::MaximizedChanged{true}})
             .is_none());
-    EXPECT_TRUE(state.main_windows.at(window_id(5)).maximized);
-    EXPECT_FALSE(state.main_windows.at(window_id(4)).maximized);
+    EXPECT_TRUE(testing::window_at<main_window::State>(state, window_id(5)).maximized);
+    EXPECT_FALSE(testing::window_at<main_window::State>(state, window_id(4)).maximized);
 }
 
 TEST(AppUpdate, AnOpenedMainWindowGetsAStateOnceAndIsAskedForItsGeometry) {
@@ -109,13 +109,13 @@ TEST(AppUpdate, AnOpenedMainWindowGetsAStateOnceAndIsAskedForItsGeometry) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         if (round == 1) {
-            auto& layout = state.main_windows.at(window_id(3)).layout;
+            auto& layout = testing::window_at<main_window::State>(state, window_id(3)).layout;
             layout.columns.push_back(pane_layout::PaneColumn{pane_layout::PaneNode({1, 0}), 1});
         }
         const AppTask task = app_update(state, message::MainWindowOpened{window_id(3)});
         EXPECT_THAT(task.names(),
                     ElementsAre("done", "window_position", "window_size", "window_scale_factor"));
-        ASSERT_EQ(state.main_windows.size(), 1U);
+        ASSERT_EQ(testing::window_count<main_window::State>(state), 1U);
     }
     EXPECT_EQ(leaves(state, 3).size(), 1U);
 }
@@ -138,7 +138,7 @@ TEST(AppUpdate, ClosingAMainWindowClosesTheSessionsWhoseMainPaneItShowed) {
     const AppTask closed = app_update(state, message::WindowClosed{window_id(1)});
 
     EXPECT_THAT(closed.names(), ElementsAre("focus"));
-    EXPECT_FALSE(state.main_windows.contains(window_id(1)));
+    EXPECT_FALSE(testing::has_window<main_window::State>(state, window_id(1)));
     EXPECT_THAT(state.window_order, ElementsAre(window_id(2)));
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::None);
     std::vector<SessionId> open;
@@ -154,8 +154,8 @@ TEST(AppUpdate, ClosingTheLastMainWindowEndsTheApplicationWhateverElseIsOpen) {
     AppState state = app_state();
     add_main_window(state, 1);
     add_map_editor(state, 2);
-    state.settings_windows.emplace(
-        window_id(3), settings_window::make_state(window_id(3), state.cloud.handle, {}));
+    state.windows.emplace(window_id(3),
+                          settings_window::make_state(window_id(3), state.cloud.handle, {}));
 
     EXPECT_TRUE(app_update(state, message::WindowClosed{window_id(2)}).is_none());
     EXPECT_TRUE(app_update(state, message::WindowClosed{window_id(3)}).is_none());
@@ -185,18 +185,20 @@ TEST(AppUpdate, AnOpenedAutomationsWindowIsBuiltAndSentItsSixStartUpMessages) {
     ASSERT_EQ(messages.size(), 6U);
     std::vector<std::size_t> kinds;
     for (const AppMessage& sent : messages) {
-        const auto* routed = as<message::Automations>(sent);
+        const auto* routed = as<message::Window>(sent);
         ASSERT_NE(routed, nullptr);
         EXPECT_EQ(routed->id, window_id(8));
-        kinds.push_back(routed->message.index());
+        const auto* inner = std::get_if<automations::Message>(&routed->message);
+        ASSERT_NE(inner, nullptr);
+        kinds.push_back(inner->index());
     }
     EXPECT_THAT(kinds, ElementsAre(0, 1, 2, 3, 4, 5));
-    EXPECT_EQ(state.automations_windows.at(window_id(8)).server_name, "ice");
-    EXPECT_FALSE(state.automations_windows.at(window_id(8)).config.has_value());
+    EXPECT_EQ(testing::window_at<automations::State>(state, window_id(8)).server_name, "ice");
+    EXPECT_FALSE(testing::window_at<automations::State>(state, window_id(8)).config.has_value());
 
     (void)app_update(state, message::AutomationsWindowOpened{SharedText("fire"), window_id(8), 5});
-    EXPECT_EQ(state.automations_windows.size(), 1U);
-    EXPECT_EQ(state.automations_windows.at(window_id(8)).server_name, "fire");
+    EXPECT_EQ(testing::window_count<automations::State>(state), 1U);
+    EXPECT_EQ(testing::window_at<automations::State>(state, window_id(8)).server_name, "fire");
 }
 
 TEST(AppUpdate, AnAutomationsWindowTakesItsSessionsServerAndTheApplicationsSettings) {
@@ -214,12 +216,12 @@ TEST(AppUpdate, AnAutomationsWindowTakesItsSessionsServerAndTheApplicationsSetti
     (void)app_update(state, message::AutomationsWindowOpened{SharedText("ice"), window_id(8), 4});
     (void)app_update(state, message::AutomationsWindowOpened{SharedText("fire"), window_id(9), 5});
 
-    const automations::State& ice = state.automations_windows.at(window_id(8));
+    const automations::State& ice = testing::window_at<automations::State>(state, window_id(8));
     ASSERT_TRUE(ice.config.has_value());
     EXPECT_EQ(ice.config->host, "ice.example");
     EXPECT_EQ(ice.config->port, 4000);
     EXPECT_TRUE(ice.advanced_scripting_features);
-    EXPECT_FALSE(state.automations_windows.at(window_id(9)).config.has_value());
+    EXPECT_FALSE(testing::window_at<automations::State>(state, window_id(9)).config.has_value());
 }
 
 TEST(AppUpdate, TheDownloadPageOpensFromATaskWhoseFailureIsLogged) {
@@ -229,7 +231,7 @@ TEST(AppUpdate, TheDownloadPageOpensFromATaskWhoseFailureIsLogged) {
 
     // Not run: it would start the desktop's browser.
     const AppTask opening =
-        handle_main_window_request(state, window_id(1), main_window::request::OpenDownloadPage{});
+        requests::handle_request(state, window_id(1), main_window::request::OpenDownloadPage{});
     EXPECT_THAT(opening.names(), ElementsAre("open_web_link"));
     EXPECT_TRUE(app_update(state, message::DownloadPageOpened{std::nullopt}).is_none());
     EXPECT_TRUE(app_update(state, message::DownloadPageOpened{"no browser"}).is_none());
@@ -246,7 +248,7 @@ TEST(AppUpdate, OpeningAWindowCarriesItsValuesToTheOpenedMessage) {
     const AppTask open = app_update(state, message::OpenMapEditorWindow{mapper, SharedText("ice")});
     ASSERT_EQ(open.names(), std::vector<std::string>{"open_window"});
     const auto& request = std::get<tarvex_toolkit::task::OpenWindow>(open.actions()[0].operation);
-    EXPECT_EQ(request.settings, map_editor_window_settings());
+    EXPECT_EQ(request.settings, map_editor::map_editor_settings());
     const auto opened = std::any_cast<AppMessage>(request.on_opened(request.id));
     const auto* editor = as<message::MapEditorWindowOpened>(opened);
     ASSERT_NE(editor, nullptr);
@@ -266,7 +268,8 @@ TEST(AppUpdate, AnOpenedMapEditorHandsTheMapperTheUsersChoices) {
     EXPECT_EQ(mapper->disabled[0], std::set<AreaId>{area(1)});
     // Tied to "fire" only, area 3 is hidden on "ice"; area 2 is "ice"'s own.
     EXPECT_EQ(mapper->hidden_areas, std::set<AreaId>{area(3)});
-    EXPECT_FALSE(state.map_editor_windows.at(window_id(6)).signin_banner_dismissed);
+    EXPECT_FALSE(
+        testing::window_at<map_editor::State>(state, window_id(6)).signin_banner_dismissed);
 }
 
 TEST(AppUpdate, WindowEventsKeepGeometryFocusOrderAndTheDragsCursor) {
@@ -308,7 +311,7 @@ TEST(AppUpdate, TheSettingsWindowOpensOnceAndIsFocusedAfterwards) {
     const auto& request = std::get<tarvex_toolkit::task::OpenWindow>(open.actions()[0].operation);
     EXPECT_EQ(request.settings.min_size, (Size{640, 480}));
     (void)app_update(state, std::any_cast<AppMessage>(request.on_opened(request.id)));
-    ASSERT_TRUE(state.settings_windows.contains(request.id));
+    ASSERT_TRUE(testing::has_window<settings_window::State>(state, request.id));
 
     const AppTask again = app_update(state, message::OpenSettingsWindow{});
     ASSERT_THAT(again.names(), ElementsAre("gain_focus"));
@@ -362,10 +365,10 @@ TEST(AppUpdate, ARuntimeReadyEventGivesTheSessionItsRuntimeAndReloadsReachIt) {
     (void)app_update(state, message::Session{runtime_event::RuntimeReady{sender}, 3});
     ASSERT_TRUE(state.sessions.at(3).runtime_tx.has_value());
 
-    state.automations_windows.emplace(window_id(5),
-                                      automations::State{.id = window_id(5), .server_name = "ice"});
+    state.windows.emplace(window_id(5),
+                          automations::State{.id = window_id(5), .server_name = "ice"});
     const AppTask reload =
-        app_update(state, message::Automations{window_id(5), automations::ReloadSessionsPressed{}});
+        app_update(state, message::Window{window_id(5), automations::ReloadSessionsPressed{}});
     std::vector<SessionId> reloaded;
     for (const AppMessage& sent : reload.ready_messages()) {
         const auto* store = as<message::SessionRecordUpdate>(sent);
@@ -389,7 +392,7 @@ TEST(AppUpdate, AMapEditorAsksForTheAccountSection) {
     AppState state = app_state();
     add_map_editor(state, 2);
     const auto sign_in = [&] {
-        return app_update(state, message::MapEditor{map_editor::SignInPressed{}, window_id(2)})
+        return app_update(state, message::Window{window_id(2), map_editor::SignInPressed{}})
             .ready_messages();
     };
     auto messages = sign_in();
@@ -398,13 +401,14 @@ TEST(AppUpdate, AMapEditorAsksForTheAccountSection) {
 
     auto settings = settings_window::make_state(window_id(7), state.cloud.handle, {});
     settings.section = settings_window::Section::Security;
-    state.settings_windows.emplace(window_id(7), settings);
+    state.windows.emplace(window_id(7), settings);
     messages = sign_in();
     ASSERT_EQ(messages.size(), 2U);
-    ASSERT_NE(as<message::SettingsWindow>(messages[0]), nullptr);
+    ASSERT_NE(testing::window_message_of<settings_window::Message>(messages[0]), nullptr);
     EXPECT_NE(as<message::OpenSettingsWindow>(messages[1]), nullptr);
     (void)app_update(state, messages[0]);
-    EXPECT_EQ(state.settings_windows.at(window_id(7)).section, settings_window::Section::Account);
+    EXPECT_EQ(testing::window_at<settings_window::State>(state, window_id(7)).section,
+              settings_window::Section::Account);
 }
 
 TEST(AreaPrefs, ChangesAreStampedAndReported) {
@@ -433,8 +437,8 @@ TEST(AppUpdate, SetDisabledAreasAppliesToEditorsAndPushesOnlyWhenSignedIn) {
         add_map_editor(state, 2, mapper);
         state.missing_areas = {area(1), area(9)};
 
-        const AppTask task = handle_map_editor_request(
-            state, map_editor::request::SetDisabledAreas{{area(1), area(2)}});
+        const AppTask task = requests::handle_request(
+            state, window_id(2), map_editor::request::SetDisabledAreas{{area(1), area(2)}});
 
         EXPECT_EQ(state.disabled_areas, (std::set<AreaId>{area(1), area(2)}));
         EXPECT_EQ(state.missing_areas, std::set<AreaId>{area(9)});
@@ -444,8 +448,8 @@ TEST(AppUpdate, SetDisabledAreasAppliesToEditorsAndPushesOnlyWhenSignedIn) {
         EXPECT_EQ(task.names(), expected);
 
         // The same set again changes nothing, so nothing is pushed.
-        const AppTask again = handle_map_editor_request(
-            state, map_editor::request::SetDisabledAreas{{area(1), area(2)}});
+        const AppTask again = requests::handle_request(
+            state, window_id(2), map_editor::request::SetDisabledAreas{{area(1), area(2)}});
         EXPECT_THAT(again.names(), ElementsAre("persist settings"));
     }
 }
@@ -519,14 +523,16 @@ TEST(AppUpdate, ScopeChangesReachEveryEditorAndTheScopesFile) {
     add_map_editor(state, 2, mapper);
     add_map_editor(state, 3);
 
-    const AppTask task = handle_map_editor_request(
-        state, map_editor::request::ChangeMapScopes{
-                   {tarvex_core::models::SetAreaServer{area(1), "ice", true},
-                    tarvex_core::models::SetAreaServer{area(2), "fire", true}}});
+    const AppTask task =
+        requests::handle_request(state, window_id(2),
+                                 map_editor::request::ChangeMapScopes{
+                                     {tarvex_core::models::SetAreaServer{area(1), "ice", true},
+                                      tarvex_core::models::SetAreaServer{area(2), "fire", true}}});
 
     // The editor is on "ice": area 2, now tied to "fire" only, is hidden there.
     EXPECT_EQ(mapper->hidden_areas, std::set<AreaId>{area(2)});
-    EXPECT_EQ(state.map_editor_windows.at(window_id(3)).map_scopes, state.map_scopes);
+    EXPECT_EQ(testing::window_at<map_editor::State>(state, window_id(3)).map_scopes,
+              state.map_scopes);
     ASSERT_THAT(task.names(), ElementsAre("persist map-scopes.json"));
     ASSERT_TRUE(task.run_work(0).has_value());
     EXPECT_EQ(tarvex_core::models::map_scopes_load(home.path()), state.map_scopes);
@@ -539,9 +545,9 @@ TEST(AppUpdate, ADismissedSigninBannerIsRememberedInTheSettingsAndSaved) {
     add_map_editor(state, 2);
 
     const AppTask task =
-        app_update(state, message::MapEditor{map_editor::DismissSigninBanner{}, window_id(2)});
+        app_update(state, message::Window{window_id(2), map_editor::DismissSigninBanner{}});
 
-    EXPECT_TRUE(state.map_editor_windows.at(window_id(2)).signin_banner_dismissed);
+    EXPECT_TRUE(testing::window_at<map_editor::State>(state, window_id(2)).signin_banner_dismissed);
     EXPECT_EQ(state.settings.dismissed_signin_banner_version, "0.4.1");
     ASSERT_THAT(task.names(), ElementsAre("persist settings"));
     ASSERT_TRUE(task.run_work(0).has_value());
@@ -551,7 +557,7 @@ TEST(AppUpdate, ADismissedSigninBannerIsRememberedInTheSettingsAndSaved) {
     // An editor opened later reads the application's settings, not the file.
     std::filesystem::remove(home.path() / "settings.json");
     add_map_editor(state, 3);
-    EXPECT_TRUE(state.map_editor_windows.at(window_id(3)).signin_banner_dismissed);
+    EXPECT_TRUE(testing::window_at<map_editor::State>(state, window_id(3)).signin_banner_dismissed);
 }
 
 TEST(AppUpdate, StartingAPaneDragAsksEveryMainWindowForItsPosition) {
@@ -559,7 +565,7 @@ TEST(AppUpdate, StartingAPaneDragAsksEveryMainWindowForItsPosition) {
     for (std::uint64_t id : {3, 1, 2}) {
         add_main_window(state, id);
     }
-    const AppTask queries = handle_main_window_request(
+    const AppTask queries = requests::handle_request(
         state, window_id(2), main_window::request::PaneDragStarted{{77}, {4, 1}});
     EXPECT_THAT(queries.names(),
                 ElementsAre("window_position", "window_position", "window_position"));
@@ -572,9 +578,9 @@ TEST(AppUpdate, StartingAPaneDragAsksEveryMainWindowForItsPosition) {
     EXPECT_EQ(state.pane_drag.source_window, window_id(2));
 
     // Only the source window's own drop ends the drag.
-    (void)handle_main_window_request(state, window_id(1), main_window::request::PaneDropped{});
+    (void)requests::handle_request(state, window_id(1), main_window::request::PaneDropped{});
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::AwaitingCursor);
-    (void)handle_main_window_request(state, window_id(2), main_window::request::PaneDropped{});
+    (void)requests::handle_request(state, window_id(2), main_window::request::PaneDropped{});
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::None);
 }
 

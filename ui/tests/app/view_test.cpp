@@ -36,16 +36,20 @@ TEST(AppView, MainWindowControlsSendTheirMessagesToTheirWindow) {
     add_main_window(state, 4);
     const auto tree = app_view(state, window_id(4));
     const auto close_message = element::find_by_id(tree, "window-close").message();
-    const auto* close = as<message::MainWindow>(close_message);
+    const auto* close = as<message::Window>(close_message);
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->id, window_id(4));
-    const auto* pressed = std::get_if<main_window::TitleBar>(&close->message);
+    const auto* closing = std::get_if<main_window::Message>(&close->message);
+    ASSERT_NE(closing, nullptr);
+    const auto* pressed = std::get_if<main_window::TitleBar>(closing);
     ASSERT_NE(pressed, nullptr);
     EXPECT_EQ(pressed->message, main_window::TitleBarMessage::CloseWindow);
     const auto drag_message = element::find_by_id(tree, "title-drag-area").message();
-    const auto* drag = as<message::MainWindow>(drag_message);
+    const auto* drag = as<message::Window>(drag_message);
     ASSERT_NE(drag, nullptr);
-    const auto* dragged = std::get_if<main_window::TitleBar>(&drag->message);
+    const auto* dragging = std::get_if<main_window::Message>(&drag->message);
+    ASSERT_NE(dragging, nullptr);
+    const auto* dragged = std::get_if<main_window::TitleBar>(dragging);
     ASSERT_NE(dragged, nullptr);
     EXPECT_EQ(dragged->message, main_window::TitleBarMessage::MoveWindow);
 }
@@ -62,22 +66,24 @@ TEST(AppView, TheSigninBannerShowsOnlyToSignedOutUsersWhoKeptIt) {
         SCOPED_TRACE(::testing::Message() << c.signed_in << c.dismissed);
         AppState state = app_state(c.signed_in);
         open_map_editor_window(state, 5);
-        state.map_editor_windows.at(window_id(5)).signin_banner_dismissed = c.dismissed;
+        testing::window_at<map_editor::State>(state, window_id(5)).signin_banner_dismissed =
+            c.dismissed;
         const auto tree = app_view(state, window_id(5));
         const auto sign_in = element::find_by_id(tree, "signin-banner-sign-in");
         EXPECT_EQ(static_cast<bool>(sign_in), c.banner);
         if (!c.banner) continue;
         const auto pressed_message = sign_in.message();
-        const auto* pressed = as<message::MapEditor>(pressed_message);
+        ASSERT_TRUE(pressed_message.has_value());
+        const auto* pressed = testing::window_message_of<map_editor::Message>(*pressed_message);
         ASSERT_NE(pressed, nullptr);
-        EXPECT_TRUE(std::holds_alternative<map_editor::SignInPressed>(pressed->message));
+        EXPECT_TRUE(std::holds_alternative<map_editor::SignInPressed>(*pressed));
     }
 }
 
 TEST(AppView, TheCopyNoticeSitsAboveTheBannerAndADialogCoversTheEditor) {
     AppState state = app_state();
     open_map_editor_window(state, 5);
-    auto& editor = state.map_editor_windows.at(window_id(5));
+    auto& editor = testing::window_at<map_editor::State>(state, window_id(5));
     editor.copy_denied = true;
     const auto texts = element::texts(app_view(state, window_id(5)));
     const auto notice =
@@ -93,21 +99,24 @@ TEST(AppView, TheCopyNoticeSitsAboveTheBannerAndADialogCoversTheEditor) {
     editor.dialog = "Share map";
     const auto tree = app_view(state, window_id(5));
     const auto closed_message = element::find_by_id(tree, "dialog-backdrop").message();
-    const auto* closed = as<message::MapEditor>(closed_message);
+    ASSERT_TRUE(closed_message.has_value());
+    const auto* closed = testing::window_message_of<map_editor::Message>(*closed_message);
     ASSERT_NE(closed, nullptr);
-    EXPECT_TRUE(std::holds_alternative<map_editor::CloseDialog>(closed->message));
+    EXPECT_TRUE(std::holds_alternative<map_editor::CloseDialog>(*closed));
 }
 
 TEST(AppView, SettingsSectionsSendTheirSelection) {
     AppState state = app_state();
-    state.settings_windows.emplace(
-        window_id(9), settings_window::make_state(window_id(9), state.cloud.handle, {}));
+    state.windows.emplace(window_id(9),
+                          settings_window::make_state(window_id(9), state.cloud.handle, {}));
     const auto tree = app_view(state, window_id(9));
     const auto picked_message = element::find_by_id(tree, "section-Security").message();
-    const auto* picked = as<message::SettingsWindow>(picked_message);
+    const auto* picked = as<message::Window>(picked_message);
     ASSERT_NE(picked, nullptr);
     EXPECT_EQ(picked->id, window_id(9));
-    EXPECT_EQ(std::get<settings_window::SelectSection>(picked->message).section,
+    EXPECT_EQ(std::get<settings_window::SelectSection>(
+                  std::get<settings_window::Message>(picked->message))
+                  .section,
               settings_window::Section::Security);
 }
 

@@ -2,7 +2,9 @@
 
 #include "app/app.hpp"
 
+#include <cstddef>
 #include <optional>
+#include <ranges>
 #include <string>
 
 namespace tarvex_ui::testing {
@@ -39,12 +41,39 @@ inline void add_main_window(app::AppState& state, std::uint64_t id,
         window.layout.columns.push_back(pane_layout::PaneColumn{pane_layout::PaneNode(pane), 1});
     }
     pane_layout::rebuild_pane_grid(window.layout);
-    state.main_windows.emplace(window_id(id), std::move(window));
+    state.windows.emplace(window_id(id), std::move(window));
 }
 
 /// Every pane the main window's layout holds, column by column.
 inline std::vector<app::SessionPaneId> leaves(const app::AppState& state, std::uint64_t id) {
-    return windows::main_window::collect_leaves(state.main_windows.at(window_id(id)));
+    return windows::main_window::collect_leaves(
+        std::get<windows::main_window::State>(state.windows.at(window_id(id))));
+}
+
+/// Window `id`, of kind `S`; throws, failing the test, when there is no such window.
+template <typename S> S& window_at(app::AppState& state, tarvex_toolkit::window::WindowId id) {
+    return std::get<S>(state.windows.at(id));
+}
+template <typename S>
+const S& window_at(const app::AppState& state, tarvex_toolkit::window::WindowId id) {
+    return std::get<S>(state.windows.at(id));
+}
+
+/// Whether window `id` is open and of kind `S`.
+template <typename S>
+bool has_window(const app::AppState& state, tarvex_toolkit::window::WindowId id) {
+    return app::window_state<S>(state, id) != nullptr;
+}
+
+/// How many windows of kind `S` are open.
+template <typename S> std::size_t window_count(const app::AppState& state) {
+    return static_cast<std::size_t>(std::ranges::distance(app::windows_of<S>(state)));
+}
+
+/// The message of kind `M` that `message` carries to a window; none for any other message.
+template <typename M> const M* window_message_of(const app::AppMessage& message) {
+    const auto* routed = std::get_if<app::message::Window>(&message);
+    return routed ? std::get_if<M>(&routed->message) : nullptr;
 }
 
 inline void add_session(app::AppState& state, app::SessionId id, std::string server) {

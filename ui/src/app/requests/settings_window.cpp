@@ -4,6 +4,8 @@
 #include "app/appearance.hpp"
 #include "app/cloud_results.hpp"
 #include "app/persist.hpp"
+#include "app/requests/requests.hpp"
+#include "app/requests/settings_window_kind.hpp"
 #include "models/settings.hpp"
 #include "variant/overloaded.hpp"
 
@@ -14,6 +16,8 @@ namespace task = tarvex_toolkit::task;
 namespace settings_window = windows::settings_window;
 namespace outcome = settings_window::outcome;
 using AppTask = task::Task<AppMessage>;
+
+constexpr tarvex_toolkit::element::Size kSettingsWindowMinSize{640, 480};
 
 AppTask signed_in(AppState& state, outcome::SignedIn in) {
     const cloud_account::CloudAccountHandle& handle = state.cloud.handle;
@@ -50,8 +54,8 @@ AppTask signed_out(AppState& state, WindowId window, outcome::SignedOut out) {
             return client->sign_out(*credential, scope);
         },
         [window](cloud_account::CloudResult<void> result) {
-            return AppMessage(message::SettingsWindow{
-                settings_window::SignOutFinished{std::move(result)}, window});
+            return AppMessage(
+                message::Window{window, settings_window::SignOutFinished{std::move(result)}});
         });
     return task::batch<AppMessage>({std::move(remote), std::move(local)});
 }
@@ -89,7 +93,29 @@ AppTask settings_changed(AppState& state, outcome::SettingsChanged changed) {
 
 } // namespace
 
-AppTask act_on_settings_outcome(AppState& state, WindowId window, settings_window::Outcome result) {
+tarvex_toolkit::window::Settings settings_window_settings() {
+    return {.min_size = kSettingsWindowMinSize};
+}
+
+std::string settings_window_title(const settings_window::State&) { return "tarvex settings"; }
+
+tarvex_toolkit::subscription::Subscription<settings_window::Message>
+settings_window_subscription(const settings_window::State&) {
+    return {};
+}
+
+SettingsWindowUpdate settings_window_update(settings_window::State& state,
+                                            settings_window::Message message) {
+    settings_window::Update updated =
+        settings_window::settings_window_update(state, std::move(message));
+    SettingsWindowUpdate result{.task = std::move(updated.task), .request = {}};
+    if (!std::holds_alternative<std::monostate>(updated.outcome)) {
+        result.request = std::move(updated.outcome);
+    }
+    return result;
+}
+
+AppTask handle_request(AppState& state, WindowId window, settings_window::Outcome result) {
     return std::visit(tarvex_platform::variant::Overloaded{
                           [](std::monostate&) { return AppTask(); },
                           [&](outcome::SignedIn& in) { return signed_in(state, std::move(in)); },
@@ -118,7 +144,7 @@ AppTask forward_settings_to_sessions(const AppState& state,
 
 void notify_mappers_account_changed(const AppState& state) {
     wake_session_mappers(state.sessions);
-    for (const auto& [id, editor] : state.map_editor_windows) {
+    for (const auto& [id, editor] : windows_of<windows::map_editor::State>(state)) {
         if (editor.mapper) editor.mapper->account_changed();
     }
 }

@@ -6,14 +6,6 @@
 
 namespace tarvex_ui::app::requests {
 
-/// What the application does with the settings window's outcome: stores a new sign-in, signs
-/// out, keeps a changed profile, refreshes it, or applies a settings edit to the current
-/// settings and saves them. `window` is the settings window, which hears how a sign-out at
-/// the service went.
-[[nodiscard]] tarvex_toolkit::task::Task<AppMessage>
-act_on_settings_outcome(AppState& state, WindowId window,
-                        windows::settings_window::Outcome outcome);
-
 /// Per open session, in ascending id order, a task that hands the session `settings`; the
 /// session keeps them and passes its runtime the part the runtime uses.
 [[nodiscard]] tarvex_toolkit::task::Task<AppMessage>

@@ -3,11 +3,13 @@
 namespace tarvex_ui::windows::automations {
 namespace {
 
-constexpr tarvex_toolkit::element::Size kMinSize{900, 560};
+constexpr tarvex_toolkit::element::Size kAutomationsWindowMinSize{900, 560};
 
 } // namespace
 
-tarvex_toolkit::window::Settings automations_window_settings() { return {.min_size = kMinSize}; }
+tarvex_toolkit::window::Settings automations_window_settings() {
+    return {.min_size = kAutomationsWindowMinSize};
+}
 
 std::string automations_window_title(const State& state) {
     return "tarvex automations - " + state.server_name;

@@ -11,7 +11,7 @@ namespace {
 namespace event = tarvex_toolkit::event;
 namespace subscription = tarvex_toolkit::subscription;
 
-constexpr tarvex_toolkit::element::Size kMinSize{640, 400};
+constexpr tarvex_toolkit::element::Size kMainWindowMinSize{640, 400};
 
 // A key no widget used while a dialog is open: Escape closes it, Tab and Shift+Tab move the
 // focus. The window it was pressed in comes along, since every window's listener hears it.
@@ -28,7 +28,8 @@ std::optional<Message> dialog_key(const event::Event& happened, event::Status st
 } // namespace
 
 tarvex_toolkit::window::Settings main_window_settings() {
-    return {.min_size = kMinSize, .decorations = tarvex_toolkit::window::Decorations::None};
+    return {.min_size = kMainWindowMinSize,
+            .decorations = tarvex_toolkit::window::Decorations::None};
 }
 
 std::string main_window_title(const State&) { return "tarvex"; }

@@ -43,12 +43,12 @@ std::shared_ptr<AccountWatchingMapper> add_watching_map_editor(AppState& state) 
                                       .dialog = std::nullopt,
                                       .room_number = std::nullopt,
                                       .area = std::nullopt};
-    state.map_editor_windows.emplace(editor.id, std::move(editor));
+    state.windows.emplace(editor.id, std::move(editor));
     return mapper;
 }
 
 AppTask send(AppState& state, settings_window::Message message) {
-    return app_update(state, message::SettingsWindow{std::move(message), window_id(4)});
+    return app_update(state, message::Window{window_id(4), std::move(message)});
 }
 
 TEST(SettingsOutcome, AnEditChangesOnlyItsFieldOfTheCurrentSettingsAndSavesThem) {
@@ -169,8 +169,9 @@ TEST(SettingsOutcome, SigningOutForgetsTheCredentialHereAndReportsAFailedRevocat
     auto answer = task.run_work(0);
     ASSERT_TRUE(answer.has_value());
     (void)app_update(state, std::move(*answer));
-    EXPECT_THAT(state.settings_windows.at(window_id(4)).error.value_or(""),
-                ::testing::StartsWith("Signed out on this computer, but the service could not"));
+    EXPECT_THAT(
+        testing::window_at<windows::settings_window::State>(state, window_id(4)).error.value_or(""),
+        ::testing::StartsWith("Signed out on this computer, but the service could not"));
 }
 
 } // namespace
