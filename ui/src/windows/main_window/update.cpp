@@ -174,7 +174,7 @@ Update title_bar(State& state, TitleBarMessage pressed, const app::SessionRecord
     case TitleBarMessage::MoveWindow:
         return with_task(window::drag_move(id));
     case TitleBarMessage::Minimize:
-        return with_task(window::minimize(id, true));
+        return with_task(window::minimize(id));
     case TitleBarMessage::ToggleMaximize:
         return with_task(window::toggle_maximize(id));
     case TitleBarMessage::CloseWindow:
