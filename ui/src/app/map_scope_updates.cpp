@@ -3,6 +3,7 @@
 #include "app/persist.hpp"
 #include "mapper/mapper.hpp"
 #include "sessions/session_maps.hpp"
+#include "variant/ignored.hpp"
 #include "variant/overloaded.hpp"
 
 #include <chrono>
@@ -220,7 +221,14 @@ MapScopeTask map_scope_event(AppState& state, SessionId session,
                 if (offer.name) name = std::string(offer.name->view());
                 return notify_map_match_elsewhere(state, session, target, std::move(name));
             },
-            [](const auto&) { return MapScopeTask(); },
+            // Nothing else a session reports concerns the scopes of its maps.
+            tarvex_platform::variant::Ignored<
+                MapScopeTask, runtime_event::RuntimeReady, runtime_event::Connected,
+                runtime_event::Disconnected, runtime_event::OutputBatch,
+                runtime_event::HotkeysCleared, runtime_event::HotkeyAdded,
+                runtime_event::HotkeyRemoved, runtime_event::LineEdited, runtime_event::PaneOpened,
+                runtime_event::PaneRemoved, runtime_event::PaneUpdated, runtime_event::StoreChanged,
+                runtime_event::PasswordModeChanged>{},
         },
         static_cast<const tarvex_core::session::runtime::SessionEventKinds&>(event));
 }

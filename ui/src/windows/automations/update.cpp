@@ -1,5 +1,8 @@
 #include "windows/automations/update.hpp"
 
+#include "variant/ignored.hpp"
+#include "variant/overloaded.hpp"
+
 namespace tarvex_ui::windows::automations {
 Message automations_window_load(const State&) { return Loaded{}; }
 
@@ -9,11 +12,22 @@ std::vector<Message> startup_messages() {
 }
 
 Update automations_window_update(State& state, Message message) {
-    if (std::holds_alternative<Loaded>(message)) state.loaded = true;
-    if (std::holds_alternative<ReloadSessionsPressed>(message)) {
-        return Update{.task = {}, .request = Request(request::ReloadSessions{state.server_name})};
-    }
-    return {};
+    return std::visit(
+        tarvex_platform::variant::Overloaded{
+            [&](Loaded) {
+                state.loaded = true;
+                return Update{};
+            },
+            [&](ReloadSessionsPressed) {
+                return Update{.task = {},
+                              .request = Request(request::ReloadSessions{state.server_name})};
+            },
+            // The pages these start-up steps fill come later.
+            tarvex_platform::variant::Ignored<Update, ReadInstalledPackages, ListScriptModules,
+                                              ListLocalPackages, RefreshAccount,
+                                              QueryPackageService>{},
+        },
+        message);
 }
 
 } // namespace tarvex_ui::windows::automations

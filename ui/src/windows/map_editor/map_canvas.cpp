@@ -5,6 +5,7 @@
 #include "logging/log.hpp"
 #include "look/theme.hpp"
 #include "mapper/mapper.hpp"
+#include "variant/ignored.hpp"
 #include "variant/overloaded.hpp"
 #include "windows/map_editor/tasks.hpp"
 
@@ -201,7 +202,9 @@ Update mutate(State& state, const view::MapEditorEvent& edit) {
             [&](const event::CreateExit& drawn) { return exits_drawn(state, *area, drawn); },
             [&](const event::CreateLabel& made) { return label_drawn(state, *area, made.box); },
             [&](const event::CreateShape& made) { return shape_drawn(state, *area, made.box); },
-            [](const auto&) { return Update{}; },
+            // The hover was taken before; selections stay in the view.
+            tarvex_platform::variant::Ignored<Update, event::SelectionChanged, event::HoverChanged,
+                                              event::Nothing>{},
         },
         edit);
 }
