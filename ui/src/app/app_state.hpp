@@ -48,7 +48,8 @@ struct PaneDrag {
 struct AppServices {
     /// The home folder for files the update writes; none when it could not be found.
     std::optional<std::filesystem::path> home;
-    /// The UTC clock, for the change times of map preferences.
+    /// The UTC clock, for the change times of map preferences; boot gives the real one, tests
+    /// their own. Never empty once the application runs.
     std::function<std::chrono::system_clock::time_point()> now;
 };
 

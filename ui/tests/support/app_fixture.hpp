@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <ranges>
@@ -21,9 +22,14 @@ inline cloud_account::CloudAccountHandle cloud_handle(bool signed_in = false) {
                                              .account = cloud_account::AccountCell(snapshot)};
 }
 
-/// An application state as after boot, with no home folder: nothing is read or written.
+/// The time the test clock shows.
+inline constexpr std::chrono::system_clock::time_point kTestNow{std::chrono::hours(480'000)};
+
+/// An application state as after boot, with no home folder: nothing is read or written, and
+/// the clock shows `kTestNow`.
 inline app::AppState app_state(bool signed_in = false) {
     app::AppState state;
+    state.services.now = [] { return kTestNow; };
     state.cloud.handle = cloud_handle(signed_in);
     state.cloud.upgrade_prompt_allowed = true;
     return state;

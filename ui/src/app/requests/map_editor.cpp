@@ -4,6 +4,7 @@
 #include "app/requests/settings_window.hpp"
 #include "variant/overloaded.hpp"
 
+#include <cassert>
 #include <chrono>
 
 namespace tarvex_ui::app::requests {
@@ -31,8 +32,9 @@ AppTask handle_request(AppState& state, WindowId, map_editor::Request request) {
                 return task::batch(std::move(tasks));
             },
             [&](request_kind::SetDisabledAreas areas) {
-                const auto now = std::chrono::time_point_cast<std::chrono::nanoseconds>(
-                    state.services.now ? state.services.now() : std::chrono::system_clock::now());
+                assert(state.services.now && "the application is given its clock");
+                const auto now =
+                    std::chrono::time_point_cast<std::chrono::nanoseconds>(state.services.now());
                 const auto changes = update_area_prefs(state.area_prefs, areas.areas, now);
                 for (const auto& change : changes) {
                     state.missing_areas.erase(change.first);
