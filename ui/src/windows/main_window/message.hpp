@@ -85,8 +85,11 @@ struct Session {
     app::SessionId session = 0;
     sessions::SessionMessage message;
 };
+/// Whether the panes of the window show their title bars, as the view drew them.
+enum class PaneHeaders { Shown, Hidden };
 struct PaneClicked {
     tarvex_toolkit::pane_grid::PaneId pane{};
+    PaneHeaders headers = PaneHeaders::Shown;
 };
 struct PaneDragged {
     tarvex_toolkit::pane_grid::DragEvent event;

@@ -1,6 +1,5 @@
 #include "components/modal/connect/update.hpp"
 
-#include "app/appearance.hpp"
 #include "logging/log.hpp"
 #include "sessions/session_update.hpp"
 #include "variant/overloaded.hpp"
@@ -198,13 +197,13 @@ Update session_message(Session routed, app::SessionRecords& sessions) {
                                  routed.session));
 }
 
-Update pane_clicked(State& state, pane_grid::PaneId pane, const app::SessionRecords& sessions) {
+Update pane_clicked(State& state, PaneClicked pressed, const app::SessionRecords& sessions) {
     PaneLayout& layout = state.layout;
     if (!layout.grid) return {};
-    const app::SessionPaneId* clicked = layout.grid->get(pane);
+    const app::SessionPaneId* clicked = layout.grid->get(pressed.pane);
     if (!clicked) return {};
     const app::SessionId session = clicked->session;
-    if (!app::current_appearance()->hide_pane_headers && layout.show_hidden) {
+    if (pressed.headers == PaneHeaders::Shown && layout.show_hidden) {
         layout.show_hidden = false;
         if (!layout.hidden_panes.empty()) pane_layout::rebuild_pane_grid(layout);
     }
@@ -318,7 +317,7 @@ Update main_window_update(State& state, Message message, app::SessionRecords& se
                 return with_task(activate_session(state, focus.session, sessions));
             },
             [&](Session& routed) { return session_message(std::move(routed), sessions); },
-            [&](PaneClicked clicked) { return pane_clicked(state, clicked.pane, sessions); },
+            [&](PaneClicked clicked) { return pane_clicked(state, clicked, sessions); },
             [&](PaneDragged& dragged) { return pane_dragged(state, std::move(dragged.event)); },
             [&](PaneResized resized) {
                 pane_resized(state.layout, resized.event);

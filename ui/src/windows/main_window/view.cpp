@@ -315,7 +315,10 @@ Element<Message> pane_grid_element(const State& state, const app::SessionRecords
         .min_size(50)
         .leeway(8)
         .style(look->styles.pane_grid)
-        .on_click([](pane_grid::PaneId pane) { return Message(PaneClicked{pane}); })
+        .on_click([headers = hide_pane_headers ? PaneHeaders::Hidden
+                                               : PaneHeaders::Shown](pane_grid::PaneId pane) {
+            return Message(PaneClicked{pane, headers});
+        })
         .on_drag([](pane_grid::DragEvent dragged) { return Message(PaneDragged{dragged}); })
         .on_resize([](pane_grid::ResizeEvent resized) { return Message(PaneResized{resized}); })
         .on_receive([](pane_grid::Received received) { return Message(PaneReceived{received}); });

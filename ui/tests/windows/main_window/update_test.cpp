@@ -1,6 +1,5 @@
 #include "windows/main_window/update.hpp"
 
-#include "app/appearance.hpp"
 #include "element/inspect.hpp"
 #include "mapper/mapper.hpp"
 #include "support/app_fixture.hpp"
@@ -255,16 +254,13 @@ TEST(MainWindowPanes, ClickingAPaneLeavesMenuModeOnlyWhilePaneHeadersAreShown) {
         layout.show_hidden = true;
         layout.hidden_panes.insert(app::SessionPaneId{13, 0});
         pane_layout::rebuild_pane_grid(layout);
-        tarvex_core::models::Settings settings;
-        settings.hide_pane_headers = c.hide_pane_headers;
-        app::publish_appearance_prefs(settings);
         tarvex_toolkit::pane_grid::PaneId clicked{};
         for (const auto& [pane, leaf] : layout.grid->panes()) {
             if (leaf->session == 12) clicked = pane;
         }
 
-        const Update update = window.send(PaneClicked{clicked});
-        app::publish_appearance_prefs(tarvex_core::models::Settings{});
+        const Update update = window.send(
+            PaneClicked{clicked, c.hide_pane_headers ? PaneHeaders::Hidden : PaneHeaders::Shown});
         EXPECT_EQ(update.task.name(), c.want_task);
         EXPECT_EQ(layout.show_hidden, c.want_show_hidden);
         EXPECT_EQ(layout.grid->panes().size(), c.want_grid_panes);

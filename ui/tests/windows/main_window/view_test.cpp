@@ -1,5 +1,6 @@
 #include "windows/main_window/view.hpp"
 
+#include "app/appearance.hpp"
 #include "element/inspect.hpp"
 #include "support/app_fixture.hpp"
 #include "widgets/icons/icon_set.hpp"
@@ -271,6 +272,30 @@ TEST(MainWindowView, ThePaneGridRecordsItsSizeAtEachLayout) {
         EXPECT_EQ(state.grid_size->height, size.height);
         ASSERT_EQ(grid->kind(), element::Kind::PaneGrid);
         EXPECT_EQ(std::get<element::PaneGridProps>(grid->props).panes.size(), 1U);
+    }
+}
+
+TEST(MainWindowView, APaneClickSaysWhetherThePaneHeadersAreHidden) {
+    State state = window_state();
+    const auto sessions = one_session(3);
+    show_main_pane(state, 3);
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        tarvex_core::models::Settings settings;
+        settings.hide_pane_headers = hidden;
+        app::publish_appearance_prefs(settings);
+        const auto tree = main_window_view(state, sessions);
+        app::publish_appearance_prefs(tarvex_core::models::Settings{});
+        const auto* responsive =
+            element::find_by_id(tree, "pane-grid-area").props<element::ResponsiveProps>();
+        ASSERT_NE(responsive, nullptr);
+        const auto grid = responsive->build(element::Size{800, 560});
+        const auto& props = std::get<element::PaneGridProps>(grid->props);
+        ASSERT_EQ(props.panes.size(), 1U);
+        const auto clicked =
+            std::get<PaneClicked>(std::any_cast<Message>(props.on_click(props.panes[0].id)));
+        EXPECT_EQ(clicked.pane, props.panes[0].id);
+        EXPECT_EQ(clicked.headers, hidden ? PaneHeaders::Hidden : PaneHeaders::Shown);
     }
 }
 
