@@ -4,6 +4,7 @@
 #include "app/pane_sync.hpp"
 #include "app/requests/requests.hpp"
 #include "app/requests/settings_window.hpp"
+#include "sessions/open_session.hpp"
 #include "variant/overloaded.hpp"
 
 namespace tarvex_ui::app::requests {
@@ -11,6 +12,23 @@ namespace {
 
 namespace task = tarvex_toolkit::task;
 namespace main_window = windows::main_window;
+
+// Opens the session with the window's session services and shows it in that window.
+AppTask open_session(AppState& state, WindowId source, main_window::request::OpenSession open) {
+    auto* window = window_state<main_window::State>(state, source);
+    if (!window) return {};
+    sessions::SessionServices& services = *window->services;
+    const sessions::OpenedSession opened = sessions::open_session(
+        sessions::SessionOpening{.sessions = state.sessions,
+                                 .next_session_id = services.next_session_id,
+                                 .settings = services.settings,
+                                 .credentials = services.credentials,
+                                 .api_base_url = services.api_base_url,
+                                 .cloud_credential = services.cloud_credential,
+                                 .upgrade_notice = services.upgrade_notice},
+        std::move(open.prepared));
+    return app_update(state, message::Window{source, main_window::SessionOpened{opened.id}});
+}
 
 } // namespace
 
@@ -54,6 +72,7 @@ AppTask handle_request(AppState& state, WindowId source, main_window::Request as
                 refresh_upgrade_prompt(state);
                 return AppTask();
             },
+            [&](request::OpenSession open) { return open_session(state, source, std::move(open)); },
             [&](request::SkipUpgradeVersion) {
                 const auto offered = state.cloud.handle.account.load()->offered_upgrade_version;
                 if (!offered) return AppTask();

@@ -112,13 +112,17 @@ struct SkipUpgradeVersion {};
 struct SessionPrepared {
     sessions::PreparedSession prepared;
 };
+/// The application opened the session this window asked for.
+struct SessionOpened {
+    app::SessionId session = 0;
+};
 
 using Message =
     std::variant<TitleBar, ConnectDialogMessage, ConnectDialogDone, CloseConnectDialog,
                  CancelDialog, FocusNext, FocusPrevious, ResizeWindow, WindowResized,
                  MaximizedChanged, FocusSession, Session, PaneClicked, PaneDragged, PaneResized,
                  TogglePaneHidden, PaneReceived, OpenSettings, OpenDownloadPage, RemindUpgradeLater,
-                 SkipUpgradeVersion, SessionPrepared>;
+                 SkipUpgradeVersion, SessionPrepared, SessionOpened>;
 
 /// What a main window asks of the application, which alone can act on other windows and
 /// on the application state as a whole.
@@ -162,6 +166,11 @@ struct OpenSettings {};
 struct OpenDownloadPage {};
 struct RemindUpgradeLater {};
 struct SkipUpgradeVersion {};
+/// Open the session whose files were read, with this window's session services; the window
+/// hears `SessionOpened`.
+struct OpenSession {
+    sessions::PreparedSession prepared;
+};
 } // namespace request
 
 using Request =
@@ -169,6 +178,6 @@ using Request =
                  request::CloseSession, request::DismissNotice, request::PaneDragStarted,
                  request::PaneDropped, request::PaneDragCanceled, request::PaneReceived,
                  request::OpenSettings, request::OpenDownloadPage, request::RemindUpgradeLater,
-                 request::SkipUpgradeVersion>;
+                 request::SkipUpgradeVersion, request::OpenSession>;
 
 } // namespace tarvex_ui::windows::main_window

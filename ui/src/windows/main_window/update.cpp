@@ -105,22 +105,13 @@ Update connect_dialog_message(State& state, connect::ConnectMessage message) {
     return connect_dialog_done(state, std::move(updated.event));
 }
 
-Update session_prepared(State& state, SessionPrepared prepared, app::SessionRecords& sessions) {
-    sessions::SessionServices& services = *state.services;
-    sessions::OpenedSession opened = sessions::open_session(
-        sessions::SessionOpening{.sessions = sessions,
-                                 .next_session_id = services.next_session_id,
-                                 .settings = services.settings,
-                                 .credentials = services.credentials,
-                                 .api_base_url = services.api_base_url,
-                                 .cloud_credential = services.cloud_credential,
-                                 .upgrade_notice = services.upgrade_notice},
-        std::move(prepared.prepared));
+// The new session's main pane joins the window as its last column and becomes active.
+Update session_opened(State& state, SessionOpened opened, const app::SessionRecords& sessions) {
     PaneLayout& layout = state.layout;
     const float weight = pane_layout::mean_column_weight(layout.columns);
-    layout.columns.push_back(PaneColumn{PaneNode(app::SessionPaneId{opened.id, 0}), weight});
+    layout.columns.push_back(PaneColumn{PaneNode(app::SessionPaneId{opened.session, 0}), weight});
     pane_layout::rebuild_pane_grid(layout);
-    task::Task<Message> focus = activate_session(state, opened.id, sessions);
+    task::Task<Message> focus = activate_session(state, opened.session, sessions);
     if (layout.show_hidden) {
         layout.show_hidden = false;
         if (!layout.hidden_panes.empty()) pane_layout::rebuild_pane_grid(layout);
@@ -336,9 +327,11 @@ Update main_window_update(State& state, Message message, app::SessionRecords& se
             [](OpenDownloadPage) { return with_request(request::OpenDownloadPage{}); },
             [](RemindUpgradeLater) { return with_request(request::RemindUpgradeLater{}); },
             [](SkipUpgradeVersion) { return with_request(request::SkipUpgradeVersion{}); },
-            [&](SessionPrepared& prepared) {
-                return session_prepared(state, std::move(prepared), sessions);
+            // The application keeps the sessions: it opens this one and tells the window.
+            [](SessionPrepared& prepared) {
+                return with_request(request::OpenSession{std::move(prepared.prepared)});
             },
+            [&](SessionOpened opened) { return session_opened(state, opened, sessions); },
         },
         message);
 }

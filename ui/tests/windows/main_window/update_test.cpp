@@ -1,5 +1,6 @@
 #include "windows/main_window/update.hpp"
 
+#include "app/requests/requests.hpp"
 #include "element/inspect.hpp"
 #include "mapper/mapper.hpp"
 #include "support/app_fixture.hpp"
@@ -17,11 +18,20 @@ namespace sm = sessions::session_message;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// A main window with its own session services below a temporary home.
+// The state of a main window 7 added to `app`.
+State& add_window(app::AppState& app) {
+    const WindowId id = testing::window_id(7);
+    const auto added = app.windows.emplace(id, make_state(id, testing::cloud_handle())).first;
+    return std::get<State>(added->second);
+}
+
+// A main window of an application, with its own session services below a temporary home. The
+// application opens the sessions the window asks for.
 struct Window {
     tarvex_testing::TempDir home;
-    app::SessionRecords sessions;
-    State state = make_state(testing::window_id(7), testing::cloud_handle());
+    app::AppState app = testing::app_state();
+    app::SessionRecords& sessions = app.sessions;
+    State& state = add_window(app);
 
     Window() {
         state.services = std::make_shared<sessions::SessionServices>();
@@ -42,8 +52,15 @@ struct Window {
         EXPECT_EQ(asked.task.name(), "prepare-session");
         auto prepared = asked.task.run_work(0);
         EXPECT_TRUE(prepared.has_value());
-        Update opened = send(std::move(*prepared));
-        EXPECT_EQ(opened.task.name(), "focus");
+        Update open = send(std::move(*prepared));
+        EXPECT_TRUE(open.task.is_none());
+        if (!open.request || !std::holds_alternative<request::OpenSession>(*open.request)) {
+            ADD_FAILURE() << "the window did not ask the application to open the session";
+            return 0;
+        }
+        const app::AppTask opened =
+            app::requests::handle_request(app, state.id, std::move(*open.request));
+        EXPECT_EQ(opened.name(), "focus");
         return state.layout.active_session.value_or(0);
     }
 };
