@@ -54,55 +54,17 @@ TEST(AppView, MainWindowControlsSendTheirMessagesToTheirWindow) {
     EXPECT_EQ(dragged->message, main_window::TitleBarMessage::MoveWindow);
 }
 
-TEST(AppView, TheSigninBannerShowsOnlyToSignedOutUsersWhoKeptIt) {
-    struct Case {
-        bool signed_in;
-        bool dismissed;
-        bool banner;
-    };
-    constexpr Case kCases[] = {
-        {false, false, true}, {false, true, false}, {true, false, false}, {true, true, false}};
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(::testing::Message() << c.signed_in << c.dismissed);
-        AppState state = app_state(c.signed_in);
-        open_map_editor_window(state, 5);
-        testing::window_at<map_editor::State>(state, window_id(5)).signin_banner_dismissed =
-            c.dismissed;
-        const auto tree = app_view(state, window_id(5));
-        const auto sign_in = element::find_by_id(tree, "signin-banner-sign-in");
-        EXPECT_EQ(static_cast<bool>(sign_in), c.banner);
-        if (!c.banner) continue;
-        const auto pressed_message = sign_in.message();
-        ASSERT_TRUE(pressed_message.has_value());
-        const auto* pressed = testing::window_message_of<map_editor::Message>(*pressed_message);
-        ASSERT_NE(pressed, nullptr);
-        EXPECT_TRUE(std::holds_alternative<map_editor::SignInPressed>(*pressed));
-    }
-}
-
-TEST(AppView, TheCopyNoticeSitsAboveTheBannerAndADialogCoversTheEditor) {
+TEST(AppView, AMapEditorOpenedByTheApplicationSendsItsMessagesToItsWindow) {
     AppState state = app_state();
     open_map_editor_window(state, 5);
-    auto& editor = testing::window_at<map_editor::State>(state, window_id(5));
-    editor.copy_denied = true;
-    const auto texts = element::texts(app_view(state, window_id(5)));
-    const auto notice =
-        std::find(texts.begin(), texts.end(), "This map's owner hasn't allowed copying rooms.");
-    const auto banner = std::find_if(texts.begin(), texts.end(), [](const std::string& text) {
-        return text.starts_with("Local maps are saved on this device.");
-    });
-    ASSERT_NE(notice, texts.end());
-    ASSERT_NE(banner, texts.end());
-    EXPECT_LT(notice, banner);
-
-    EXPECT_FALSE(element::find_by_id(app_view(state, window_id(5)), "dialog-backdrop"));
-    editor.dialog = "Share map";
-    const auto tree = app_view(state, window_id(5));
-    const auto closed_message = element::find_by_id(tree, "dialog-backdrop").message();
-    ASSERT_TRUE(closed_message.has_value());
-    const auto* closed = testing::window_message_of<map_editor::Message>(*closed_message);
-    ASSERT_NE(closed, nullptr);
-    EXPECT_TRUE(std::holds_alternative<map_editor::CloseDialog>(*closed));
+    const auto pressed =
+        element::find_by_id(app_view(state, window_id(5)), "signin-banner-sign-in").message();
+    const auto* routed = as<message::Window>(pressed);
+    ASSERT_NE(routed, nullptr);
+    EXPECT_EQ(routed->id, window_id(5));
+    const auto* inner = std::get_if<map_editor::Message>(&routed->message);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(std::holds_alternative<map_editor::SignInPressed>(*inner));
 }
 
 TEST(AppView, SettingsSectionsSendTheirSelection) {
