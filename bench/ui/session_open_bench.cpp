@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 constexpr auto kWait = 10s;
 
 // The application's part of one open session, run on this thread: the subscription's output
-// stream on an io_context, the session store update and the tasks it returns at once.
+// stream on an io_context, the session record update and the tasks it returns at once.
 class OpenSession {
 public:
     OpenSession(app::SessionRecords& sessions, app::SessionId id) : sessions_(sessions), id_(id) {}
