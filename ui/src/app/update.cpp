@@ -151,21 +151,14 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
         hand_editor_map_scopes(*opened.mapper, state.map_scopes, server);
     }
     const std::optional<std::string>& dismissed = state.settings.dismissed_signin_banner_version;
-    auto view = map_editor::editor_view_for(opened.mapper);
     state.windows.insert_or_assign(
-        opened.id, map_editor::State{.id = opened.id,
-                                     .mapper = std::move(opened.mapper),
-                                     .cloud = state.cloud.handle,
-                                     .server_name = server,
-                                     .map_scopes = state.map_scopes,
-                                     .panes = map_editor::initial_panes(),
-                                     .signin_banner_dismissed = dismissed == kProgramVersion,
-                                     .copy_denied = false,
-                                     .dialog = std::nullopt,
-                                     .room_number = std::nullopt,
-                                     .area = std::nullopt,
-                                     .hovered_room = std::nullopt,
-                                     .view = std::move(view)});
+        opened.id,
+        map_editor::make_state({.id = opened.id,
+                                .mapper = std::move(opened.mapper),
+                                .cloud = state.cloud.handle,
+                                .server_name = server,
+                                .map_scopes = state.map_scopes,
+                                .signin_banner_dismissed = dismissed == kProgramVersion}));
     return none();
 }
 

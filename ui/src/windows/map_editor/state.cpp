@@ -13,6 +13,23 @@ constexpr float kMapRatio = 0.72F;
 
 } // namespace
 
+State make_state(Opening opening) {
+    auto view = editor_view_for(opening.mapper);
+    return State{.id = opening.id,
+                 .mapper = std::move(opening.mapper),
+                 .cloud = std::move(opening.cloud),
+                 .server_name = std::move(opening.server_name),
+                 .map_scopes = std::move(opening.map_scopes),
+                 .panes = initial_panes(),
+                 .signin_banner_dismissed = opening.signin_banner_dismissed,
+                 .copy_denied = false,
+                 .dialog = std::nullopt,
+                 .room_number = std::nullopt,
+                 .area = std::nullopt,
+                 .hovered_room = std::nullopt,
+                 .view = std::move(view)};
+}
+
 std::shared_ptr<EditorView> editor_view_for(const SharedMapperHandle& mapper) {
     auto view = std::make_shared<EditorView>();
     if (mapper) view->mapper = mapper->maps();

@@ -51,6 +51,21 @@ struct State {
     std::shared_ptr<EditorView> view;
 };
 
+/// What a map editor opens with.
+struct Opening {
+    WindowId id{};
+    SharedMapperHandle mapper;
+    cloud_account::CloudAccountHandle cloud;
+    std::string server_name;
+    tarvex_core::models::MapScopes map_scopes;
+    /// The user closed the sign-in banner of this version of the program.
+    bool signin_banner_dismissed = false;
+};
+
+/// A new editor with the starting panes and a canvas on the mapper's maps, showing no area,
+/// notice or dialog.
+[[nodiscard]] State make_state(Opening opening);
+
 /// The canvas's state for an editor on `mapper`'s maps, showing no area yet.
 [[nodiscard]] std::shared_ptr<EditorView> editor_view_for(const SharedMapperHandle& mapper);
 

@@ -1,5 +1,6 @@
 #include "windows/map_editor/tasks.hpp"
 
+#include <type_traits>
 #include <utility>
 
 namespace tarvex_ui::windows::map_editor {
@@ -7,16 +8,21 @@ namespace {
 
 namespace task = tarvex_toolkit::task;
 
-enum class ItemKind { Label, Shape };
-
-/// Runs `create` on a worker; the item of the id it gives joins the selection later.
-template <typename Create>
-task::Task<Message> creation(std::string name, const AreaId& area, Create create, ItemKind kind) {
-    auto work = [area, create = std::move(create)]() mutable { return std::pair{area, create()}; };
-    return task::perform(std::move(name), std::move(work),
-                         [shape = kind == ItemKind::Shape](
-                             const std::pair<AreaId, std::optional<MapObjectId>>& made) {
-                             return Message(ItemCreated{made.first, made.second, shape});
+// A label or a shape, made on a worker; the item of the id it gets joins the selection later.
+template <typename Record>
+task::Task<Message> creation(SharedMapperHandle mapper, AreaId area, Record record) {
+    constexpr bool kShape = std::is_same_v<Record, backends::NewShape>;
+    auto work = [mapper = std::move(mapper), area, record = std::move(record)] {
+        if constexpr (kShape) {
+            return std::pair{area, mapper->create_shape(area, record)};
+        } else {
+            return std::pair{area, mapper->create_label(area, record)};
+        }
+    };
+    return task::perform(kShape ? "map editor: create shape" : "map editor: create label",
+                         std::move(work),
+                         [](const std::pair<AreaId, std::optional<MapObjectId>>& made) {
+                             return Message(ItemCreated{made.first, made.second, kShape});
                          });
 }
 
@@ -34,21 +40,11 @@ task::Task<Message> create_exits(SharedMapperHandle mapper, ExitsToCreate exits)
 }
 
 task::Task<Message> create_label(SharedMapperHandle mapper, AreaId area, backends::NewLabel label) {
-    return creation(
-        "map editor: create label", area,
-        [mapper = std::move(mapper), area, label = std::move(label)] {
-            return mapper->create_label(area, label);
-        },
-        ItemKind::Label);
+    return creation(std::move(mapper), area, std::move(label));
 }
 
 task::Task<Message> create_shape(SharedMapperHandle mapper, AreaId area, backends::NewShape shape) {
-    return creation(
-        "map editor: create shape", area,
-        [mapper = std::move(mapper), area, shape = std::move(shape)] {
-            return mapper->create_shape(area, shape);
-        },
-        ItemKind::Shape);
+    return creation(std::move(mapper), area, std::move(shape));
 }
 
 } // namespace tarvex_ui::windows::map_editor

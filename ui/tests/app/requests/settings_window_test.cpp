@@ -32,18 +32,11 @@ public:
 
 std::shared_ptr<AccountWatchingMapper> add_watching_map_editor(AppState& state) {
     auto mapper = std::make_shared<AccountWatchingMapper>();
-    windows::map_editor::State editor{.id = window_id(9),
-                                      .mapper = mapper,
-                                      .cloud = state.cloud.handle,
-                                      .server_name = "ice",
-                                      .map_scopes = {},
-                                      .panes = windows::map_editor::initial_panes(),
-                                      .signin_banner_dismissed = false,
-                                      .copy_denied = false,
-                                      .dialog = std::nullopt,
-                                      .room_number = std::nullopt,
-                                      .area = std::nullopt};
-    state.windows.emplace(editor.id, std::move(editor));
+    state.windows.emplace(window_id(9),
+                          windows::map_editor::make_state({.id = window_id(9),
+                                                           .mapper = mapper,
+                                                           .cloud = state.cloud.handle,
+                                                           .server_name = "ice"}));
     return mapper;
 }
 

@@ -27,20 +27,7 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 
 State window_state(SharedMapperHandle mapper) {
-    auto view = editor_view_for(mapper);
-    return State{.id = {},
-                 .mapper = std::move(mapper),
-                 .cloud = {},
-                 .server_name = "ice",
-                 .map_scopes = {},
-                 .panes = initial_panes(),
-                 .signin_banner_dismissed = false,
-                 .copy_denied = false,
-                 .dialog = std::nullopt,
-                 .room_number = std::nullopt,
-                 .area = std::nullopt,
-                 .hovered_room = std::nullopt,
-                 .view = std::move(view)};
+    return make_state({.mapper = std::move(mapper), .server_name = "ice"});
 }
 
 // An editor window on a real session mapper, showing a session map made for the test.

@@ -14,19 +14,10 @@ namespace {
 namespace element = tarvex_toolkit::element;
 
 State editor_state(bool signed_in) {
-    return State{.id = testing::window_id(5),
-                 .mapper = nullptr,
-                 .cloud = testing::cloud_handle(signed_in),
-                 .server_name = "ice",
-                 .map_scopes = {},
-                 .panes = initial_panes(),
-                 .signin_banner_dismissed = false,
-                 .copy_denied = false,
-                 .dialog = std::nullopt,
-                 .room_number = std::nullopt,
-                 .area = std::nullopt,
-                 .hovered_room = std::nullopt,
-                 .view = editor_view_for(nullptr)};
+    return make_state({.id = testing::window_id(5),
+                       .mapper = nullptr,
+                       .cloud = testing::cloud_handle(signed_in),
+                       .server_name = "ice"});
 }
 
 TEST(MapEditorView, TheSigninBannerShowsOnlyToSignedOutUsersWhoKeptIt) {
