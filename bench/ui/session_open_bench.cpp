@@ -1,6 +1,6 @@
 #include "app/session_records.hpp"
-#include "models/profile.hpp"
-#include "session/config/server_config.hpp"
+#include "server_config/profile.hpp"
+#include "server_config/server_config.hpp"
 #include "session/registry/runtime_thread_list.hpp"
 #include "sessions/open_session.hpp"
 #include "sessions/session_stream.hpp"
@@ -110,13 +110,13 @@ private:
 // A game server "ice" with a profile "Ayla" below a temporary home, its address that of a
 // fresh loopback server (which takes one client).
 void write_server(const std::filesystem::path& home, std::uint16_t port) {
-    namespace config = tarvex_core::session::config;
+    namespace config = tarvex_records::server_config;
     std::filesystem::create_directories(home / "ice" / "profiles" / "Ayla");
     (void)config::update_server_config(
         home, "ice",
         {.host = "127.0.0.1", .port = port, .trusted_link_hosts = {}, .trust_all_links = false});
     std::ofstream(home / "ice" / "profiles" / "Ayla" / "profile.json")
-        << tarvex_core::models::profile_config_to_json(
+        << tarvex_records::server_config::profile_config_to_json(
                {.caption = "Ayla the Bold", .send_on_connect = ""});
 }
 

@@ -4,7 +4,7 @@
 #include "credentials/system_credential_store.hpp"
 #include "entry/session_end.hpp"
 #include "logging/log.hpp"
-#include "models/home_dir.hpp"
+#include "record_files/home_dir.hpp"
 #include "runner/application.hpp"
 #include "runner/gui_application.hpp"
 #include "session/registry/runtime_thread_list.hpp"
@@ -106,7 +106,7 @@ tarvex_platform::Result<void> run_gui() {
     // The one look-up of the home folder: everything after works below the folder found here. A
     // failure was reported when logging was set up; the program then runs without one.
     std::optional<std::filesystem::path> home;
-    if (auto found = tarvex_core::models::tarvex_home_dir()) home = std::move(*found);
+    if (auto found = tarvex_records::record_files::tarvex_home_dir()) home = std::move(*found);
     tarvex_ui::app::BootOptions options{
         .credential_store = store.get(), .cloud_service = nullptr, .home = std::move(home)};
     tarvex_toolkit::runner::Runner runner(

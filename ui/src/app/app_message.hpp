@@ -107,10 +107,10 @@ struct CurrentLocation {
 };
 struct FetchAreaPrefs {};
 struct AreaPrefsFetched {
-    cloud_account::CloudResult<std::vector<tarvex_core::models::MapAreaPref>> result;
+    cloud_account::CloudResult<std::vector<tarvex_records::settings::MapAreaPref>> result;
 };
 struct AreaPrefPushed {
-    cloud_account::CloudResult<tarvex_core::models::MapAreaPref> result;
+    cloud_account::CloudResult<tarvex_records::settings::MapAreaPref> result;
     AreaId area;
 };
 struct WindowEvent {

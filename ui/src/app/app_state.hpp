@@ -4,8 +4,8 @@
 #include "app/window_table.hpp"
 #include "cloud_account/account.hpp"
 #include "element/geometry.hpp"
-#include "models/map_scopes.hpp"
-#include "models/settings.hpp"
+#include "map_keys/map_scopes.hpp"
+#include "settings/settings.hpp"
 #include "window/window_id.hpp"
 
 #include <chrono>
@@ -62,12 +62,12 @@ struct AppState {
     std::unordered_map<WindowId, WindowGeometry> window_geometry;
     PaneDrag pane_drag;
     std::set<AreaId> disabled_areas;
-    std::map<AreaId, tarvex_core::models::MapAreaPref> area_prefs;
+    std::map<AreaId, tarvex_records::settings::MapAreaPref> area_prefs;
     std::set<AreaId> missing_areas;
-    tarvex_core::models::MapScopes map_scopes;
+    tarvex_records::map_keys::MapScopes map_scopes;
     /// The user's settings as last applied; the one in-memory copy, which every change goes
     /// through before it is saved in the background.
-    tarvex_core::models::Settings settings;
+    tarvex_records::settings::Settings settings;
     /// Main windows the pane layout synchronisation keeps for itself.
     std::set<WindowId> layout_windows;
     /// Every open window, of every kind in the window table.

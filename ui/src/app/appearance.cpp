@@ -5,7 +5,7 @@
 #include "prefs/theme_tweaks.hpp"
 #include "render/markdown_palette.hpp"
 #include "render/widget_look.hpp"
-#include "session/utf8_text.hpp"
+#include "terminal_text/utf8_text.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +14,7 @@
 namespace tarvex_ui::app {
 namespace {
 
-using tarvex_core::models::Settings;
+using tarvex_records::settings::Settings;
 
 constexpr float kMinFontSize = 8.0F;
 constexpr float kMaxFontSize = 40.0F;
@@ -34,7 +34,7 @@ std::atomic<std::shared_ptr<const Appearance>>& cell() {
 Appearance appearance_prefs_from_settings(const Settings& settings, std::uint64_t generation) {
     Appearance appearance;
     const std::string_view family =
-        tarvex_core::session::trim_white_space(settings.terminal_font_family);
+        tarvex_platform::text::trim_white_space(settings.terminal_font_family);
     appearance.terminal_font_family = family.empty() ? kDefaultFamily : family;
     // NaN is no size at all; it gets the smallest rather than poisoning every layout.
     const float size =

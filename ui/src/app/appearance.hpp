@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/settings.hpp"
 #include "prefs/terminal_themes.hpp"
+#include "settings/settings.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -26,7 +26,7 @@ struct Appearance {
     std::shared_ptr<const prefs::TerminalPalette> palette =
         std::make_shared<const prefs::TerminalPalette>(prefs::theme_find("Tarvex"));
     bool hide_pane_headers = false;
-    tarvex_core::models::CommandInputBehavior command_input_behavior{};
+    tarvex_records::settings::CommandInputBehavior command_input_behavior{};
     /// Moves on exactly when something drawn changes, so readers that cache resolved colours
     /// or measured fonts compare generations instead of contents.
     std::uint64_t generation = 0;
@@ -34,7 +34,7 @@ struct Appearance {
 
 /// The appearance the settings ask for, with `generation`.
 [[nodiscard]] Appearance
-appearance_prefs_from_settings(const tarvex_core::models::Settings& settings,
+appearance_prefs_from_settings(const tarvex_records::settings::Settings& settings,
                                std::uint64_t generation);
 
 /// Whether the two appearances draw differently: font, sizes, line length or palette. The
@@ -44,7 +44,7 @@ appearance_prefs_from_settings(const tarvex_core::models::Settings& settings,
 /// Publishes the settings' appearance and the widget colours derived from its palette, both
 /// in process-wide cells that views read lock-free. The widget colours go first, so a reader
 /// that sees the new appearance finds the matching widget colours.
-void publish_appearance_prefs(const tarvex_core::models::Settings& settings);
+void publish_appearance_prefs(const tarvex_records::settings::Settings& settings);
 
 /// The published appearance (that of the default settings before the first publish).
 [[nodiscard]] std::shared_ptr<const Appearance> current_appearance();

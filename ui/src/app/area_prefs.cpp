@@ -7,7 +7,7 @@ namespace tarvex_ui::app {
 namespace {
 
 namespace task = tarvex_toolkit::task;
-using tarvex_core::models::MapAreaPref;
+using tarvex_records::settings::MapAreaPref;
 
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include "app/app.hpp"
 #include "date_time/utc_time.hpp"
-#include "models/settings.hpp"
+#include "settings/settings.hpp"
 
 #include <map>
 #include <set>
@@ -14,7 +14,7 @@ namespace tarvex_ui::app {
 /// Marks areas entering `disabled` as disabled and those leaving it as enabled, stamped
 /// `now`; the changes, as (area, disabled) pairs.
 std::vector<std::pair<AreaId, bool>>
-update_area_prefs(std::map<AreaId, tarvex_core::models::MapAreaPref>& prefs,
+update_area_prefs(std::map<AreaId, tarvex_records::settings::MapAreaPref>& prefs,
                   const std::set<AreaId>& disabled, tarvex_platform::date_time::UtcTime now);
 
 /// Hands the switched-off areas to every session's mapper and every map editor's.

@@ -4,29 +4,29 @@
 #include "cloud_account/http_service.hpp"
 #include "logging/log.hpp"
 #include "map/map_view_surface.hpp"
-#include "models/account.hpp"
-#include "models/credential_entries.hpp"
-#include "models/home_dir.hpp"
-#include "models/map_scopes.hpp"
-#include "models/settings.hpp"
+#include "map_keys/map_scopes.hpp"
 #include "packages/package_api_client.hpp"
+#include "record_files/credential_entries.hpp"
+#include "record_files/home_dir.hpp"
 #include "session/runtime/script_engine/program_engine.hpp"
 #include "session_store/local_map_migration.hpp"
 #include "sessions/open_session.hpp"
+#include "settings/account.hpp"
+#include "settings/settings.hpp"
 #include "window/operations.hpp"
 
 namespace tarvex_ui::app {
 namespace {
 
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 namespace logging = tarvex_platform::logging;
 
 constexpr logging::Target kLog{"tarvex_ui"};
 namespace task = tarvex_toolkit::task;
 namespace window = tarvex_toolkit::window;
-using models::MapAreaPref;
+using records::settings::MapAreaPref;
 
-std::map<AreaId, MapAreaPref> area_prefs_of(const models::Settings& settings) {
+std::map<AreaId, MapAreaPref> area_prefs_of(const records::settings::Settings& settings) {
     std::map<AreaId, MapAreaPref> prefs;
     if (!settings.map_area_prefs.empty()) {
         for (const MapAreaPref& pref : settings.map_area_prefs) {
@@ -45,13 +45,15 @@ std::map<AreaId, MapAreaPref> area_prefs_of(const models::Settings& settings) {
 std::optional<std::string> restore_token(const BootOptions& options,
                                          tarvex_platform::credentials::CredentialStore* secrets,
                                          const std::optional<std::filesystem::path>& home,
-                                         const models::Settings& settings) {
+                                         const records::settings::Settings& settings) {
     tarvex_platform::credentials::CredentialStore* store =
         secrets ? secrets : options.credential_store;
     if (!store) return std::nullopt;
-    const models::SecretContext context{
-        .store = *store, .home = models::held_home(home), .key = settings.secret_fallback_key};
-    return models::cloud_session_token_read(context);
+    const records::record_files::SecretContext context{.store = *store,
+                                                       .home =
+                                                           records::record_files::held_home(home),
+                                                       .key = settings.secret_fallback_key};
+    return records::settings::cloud_session_token_read(context);
 }
 
 std::shared_ptr<cloud_account::CloudService> cloud_service_at(const std::string& base_url) {
@@ -77,8 +79,8 @@ app_boot(BootOptions options,
                          }).task;
 
     const std::optional<std::filesystem::path> home = options.home;
-    const models::Settings settings =
-        home ? models::settings_load(*home) : models::settings_default();
+    const records::settings::Settings settings =
+        home ? records::settings::settings_load(*home) : records::settings::settings_default();
     publish_appearance_prefs(settings);
 
     AppState state{
@@ -90,7 +92,8 @@ app_boot(BootOptions options,
         .disabled_areas = {},
         .area_prefs = area_prefs_of(settings),
         .missing_areas = {},
-        .map_scopes = home ? models::map_scopes_load(*home) : models::MapScopes{},
+        .map_scopes =
+            home ? records::map_keys::map_scopes_load(*home) : records::map_keys::MapScopes{},
         .settings = settings,
         .layout_windows = {},
         .windows = {},
@@ -102,7 +105,8 @@ app_boot(BootOptions options,
 
     // The migration may have changed nothing the settings hold, but boot reads the cloud
     // address afresh in case the file changed while it ran.
-    const models::Settings current = home ? models::settings_load(*home) : settings;
+    const records::settings::Settings current =
+        home ? records::settings::settings_load(*home) : settings;
     state.settings = current;
     const std::string base_url =
         current.api_base_url.value_or(std::string(cloud_account::kDefaultApiBaseUrl));
@@ -115,15 +119,15 @@ app_boot(BootOptions options,
     // Sessions resolve their packages with the account's credential, and a registry answer
     // announcing a newer program reaches the same upgrade banner.
     if (auto packages = tarvex_cloud::packages::make_package_api_client(
-            base_url, tarvex_core::build::version(), slot, client->upgrade_notice())) {
+            base_url, tarvex_records::build::version(), slot, client->upgrade_notice())) {
         tarvex_core::session::runtime::script_engine::set_program_package_client(
             std::make_shared<const tarvex_cloud::packages::PackageApiClient>(std::move(*packages)));
     } else {
         logging::warn(kLog, "Sessions get no package registry: {}",
-                      tarvex_cloud::backends::cloud_error_text(packages.error()));
+                      tarvex_cloud::cloud_api::cloud_error_text(packages.error()));
     }
-    const std::optional<models::AccountInfo> stored =
-        home ? models::account_info_load(*home) : std::nullopt;
+    const std::optional<records::settings::AccountInfo> stored =
+        home ? records::settings::account_info_load(*home) : std::nullopt;
     state.cloud = cloud_account::CloudAccountState{
         .handle = {.client = std::move(client),
                    .account = cloud_account::AccountCell(

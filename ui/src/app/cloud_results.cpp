@@ -4,8 +4,8 @@
 #include "app/persist.hpp"
 #include "app/requests/settings_window.hpp"
 #include "logging/log.hpp"
-#include "models/account.hpp"
 #include "semver/version.hpp"
+#include "settings/account.hpp"
 #include "variant/overloaded.hpp"
 
 #include <filesystem>
@@ -142,7 +142,7 @@ AppTask persist_account_info(AppState& state, const cloud_account::UserProfile& 
     state.cloud.handle.account.publish(std::move(snapshot));
     if (!state.services.home) return {};
     return persist_in_background("account info", [home = *state.services.home, profile] {
-        return tarvex_core::models::account_info_save(home, profile);
+        return tarvex_records::settings::account_info_save(home, profile);
     });
 }
 

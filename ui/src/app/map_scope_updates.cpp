@@ -12,10 +12,10 @@
 namespace tarvex_ui::app {
 namespace {
 
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 namespace task = tarvex_toolkit::task;
 namespace sm = sessions::session_message;
-using models::ScopeStatus;
+using records::map_keys::ScopeStatus;
 using sessions::MapNoticeAction;
 
 constexpr std::chrono::seconds kNoticeLifetime{8};
@@ -56,7 +56,7 @@ MapScopeTask auto_associate_map(AppState& state, SessionId session, const ScopeT
     if (!mapped) return {};
     const std::string name = map_display_name(*mapped->mapper, target);
     const std::string server = server_of(mapped->record);
-    models::set_scope_server(state.map_scopes, target, server, true);
+    records::map_keys::set_scope_server(state.map_scopes, target, server, true);
     MapScopeTask written = write_map_scopes(state);
     MapScopeTask notice =
         show_session_notice(mapped->record, "'" + name + "' now shows on " + server, "Undo",
@@ -66,9 +66,9 @@ MapScopeTask auto_associate_map(AppState& state, SessionId session, const ScopeT
 
 } // namespace
 
-std::optional<ScopeTarget> map_scope_target(const tarvex_cloud::mapper::Mapper& mapper,
+std::optional<ScopeTarget> map_scope_target(const tarvex_maps::mapper::Mapper& mapper,
                                             const AreaId& area) {
-    if (tarvex_cloud::mapper::mapper_is_area_ephemeral(mapper, area)) return std::nullopt;
+    if (tarvex_maps::mapper::mapper_is_area_ephemeral(mapper, area)) return std::nullopt;
     if (mapper.backend()->cloud_area_ids().contains(area)) return std::nullopt;
     const auto snapshot = mapper.snapshot();
     const auto found = snapshot->areas.find(area);
@@ -78,8 +78,7 @@ std::optional<ScopeTarget> map_scope_target(const tarvex_cloud::mapper::Mapper& 
     return ScopeTarget{.kind = ScopeTarget::Kind::Area, .id = area};
 }
 
-std::string map_display_name(const tarvex_cloud::mapper::Mapper& mapper,
-                             const ScopeTarget& target) {
+std::string map_display_name(const tarvex_maps::mapper::Mapper& mapper, const ScopeTarget& target) {
     const auto snapshot = mapper.snapshot();
     if (target.kind == ScopeTarget::Kind::Area) {
         const auto found = snapshot->areas.find(target.id);
@@ -106,14 +105,14 @@ MapScopeTask write_map_scopes(AppState& state) {
     if (!state.services.home) return {};
     return persist_in_background("map-scopes.json",
                                  [home = *state.services.home, scopes = state.map_scopes] {
-                                     return models::write_map_scopes(home, scopes);
+                                     return records::map_keys::write_map_scopes(home, scopes);
                                  });
 }
 
 void hand_editor_map_scopes(windows::map_editor::MapperHandle& mapper,
-                            const models::MapScopes& scopes, const std::string& server) {
-    mapper.set_hidden_maps(models::hidden_area_ids(scopes, server),
-                           models::hidden_atlas_ids(scopes, server));
+                            const records::map_keys::MapScopes& scopes, const std::string& server) {
+    mapper.set_hidden_maps(records::map_keys::hidden_area_ids(scopes, server),
+                           records::map_keys::hidden_atlas_ids(scopes, server));
 }
 
 MapScopeTask associate_used_map(AppState& state, SessionId session, const AreaId& area) {
@@ -121,7 +120,7 @@ MapScopeTask associate_used_map(AppState& state, SessionId session, const AreaId
     if (!mapped) return {};
     const std::optional<ScopeTarget> target = map_scope_target(*mapped->mapper, area);
     if (!target) return {};
-    if (models::scope_status(state.map_scopes, *target, server_of(mapped->record)) !=
+    if (records::map_keys::scope_status(state.map_scopes, *target, server_of(mapped->record)) !=
         ScopeStatus::Unscoped) {
         return {};
     }
@@ -137,7 +136,7 @@ MapScopeTask track_current_map(AppState& state, SessionId session, const AreaId&
     const std::optional<ScopeTarget> target =
         mapper ? map_scope_target(*mapper, area) : std::nullopt;
     if (!target ||
-        models::scope_status(state.map_scopes, *target, server_of(found->second)) !=
+        records::map_keys::scope_status(state.map_scopes, *target, server_of(found->second)) !=
             ScopeStatus::Unscoped ||
         prompt.suppressed.contains(*target)) {
         prompt.candidate.reset();
@@ -160,10 +159,11 @@ MapScopeTask associate_created_map(AppState& state, SessionId session, const Are
     const std::optional<ScopeTarget> target = map_scope_target(*mapped->mapper, area);
     if (!target) return {};
     const std::string server = server_of(mapped->record);
-    if (models::scope_status(state.map_scopes, *target, server) == ScopeStatus::AssociatedHere) {
+    if (records::map_keys::scope_status(state.map_scopes, *target, server) ==
+        ScopeStatus::AssociatedHere) {
         return {};
     }
-    models::set_scope_server(state.map_scopes, *target, server, true);
+    records::map_keys::set_scope_server(state.map_scopes, *target, server, true);
     return write_map_scopes(state);
 }
 
@@ -173,7 +173,7 @@ MapScopeTask notify_map_match_elsewhere(AppState& state, SessionId session,
     const auto found = state.sessions.find(session);
     if (found == state.sessions.end()) return {};
     SessionRecord& record = found->second;
-    if (models::scope_status(state.map_scopes, target, server_of(record)) !=
+    if (records::map_keys::scope_status(state.map_scopes, target, server_of(record)) !=
         ScopeStatus::OtherServersOnly) {
         return {};
     }
@@ -186,7 +186,7 @@ MapScopeTask notify_map_match_elsewhere(AppState& state, SessionId session,
         map_name = "another map";
     }
     std::string servers;
-    for (const std::string& server : models::scope_servers(state.map_scopes, target)) {
+    for (const std::string& server : records::map_keys::scope_servers(state.map_scopes, target)) {
         if (!servers.empty()) servers += ", ";
         servers += server;
     }
@@ -243,12 +243,12 @@ MapScopeTask apply_map_notice_action(AppState& state, SessionId session) {
     if (!had_notice || !action) return {};
     const std::string server = server_of(found->second);
     if (action->kind == MapNoticeAction::Kind::ShowHere) {
-        models::set_scope_server(state.map_scopes, action->target, server, true);
+        records::map_keys::set_scope_server(state.map_scopes, action->target, server, true);
     } else {
         data.map_scope_prompt.suppressed.insert(action->target);
         if (data.map_scope_prompt.candidate == action->target)
             data.map_scope_prompt.candidate.reset();
-        models::set_scope_server(state.map_scopes, action->target, server, false);
+        records::map_keys::set_scope_server(state.map_scopes, action->target, server, false);
     }
     return write_map_scopes(state);
 }

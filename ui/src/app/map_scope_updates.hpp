@@ -9,7 +9,7 @@
 
 namespace tarvex_ui::app {
 
-using tarvex_core::models::ScopeTarget;
+using tarvex_records::map_keys::ScopeTarget;
 using MapScopeTask = tarvex_toolkit::task::Task<AppMessage>;
 
 // Map scopes that follow what a session does with its maps: a map its scripts use, or that
@@ -20,10 +20,10 @@ using MapScopeTask = tarvex_toolkit::task::Task<AppMessage>;
 
 /// What a scope of the area would apply to: its atlas when the mapper knows it has one, else
 /// the area itself; none for a session map or a cloud map.
-[[nodiscard]] std::optional<ScopeTarget>
-map_scope_target(const tarvex_cloud::mapper::Mapper& mapper, const AreaId& area);
+[[nodiscard]] std::optional<ScopeTarget> map_scope_target(const tarvex_maps::mapper::Mapper& mapper,
+                                                          const AreaId& area);
 /// The target's name as the mapper knows it; "This map" when it does not.
-[[nodiscard]] std::string map_display_name(const tarvex_cloud::mapper::Mapper& mapper,
+[[nodiscard]] std::string map_display_name(const tarvex_maps::mapper::Mapper& mapper,
                                            const ScopeTarget& target);
 
 /// Hands the changed scopes to every session's mapper and every map editor, then writes
@@ -31,7 +31,7 @@ map_scope_target(const tarvex_cloud::mapper::Mapper& mapper, const AreaId& area)
 [[nodiscard]] MapScopeTask write_map_scopes(AppState& state);
 /// Gives a map editor's mapper the areas and atlases scoped to `server`.
 void hand_editor_map_scopes(windows::map_editor::MapperHandle& mapper,
-                            const tarvex_core::models::MapScopes& scopes,
+                            const tarvex_records::map_keys::MapScopes& scopes,
                             const std::string& server);
 
 /// A script found a path or a room in `area`.

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "models/settings.hpp"
 #include "session/runtime/pane_registry.hpp"
 #include "session/runtime/session_event.hpp"
-#include "session/shared_text.hpp"
 #include "sessions/session_data.hpp"
 #include "sessions/session_message.hpp"
+#include "settings/settings.hpp"
 #include "subscription/subscription.hpp"
 #include "task/task.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <compare>
 #include <cstdint>
@@ -18,12 +18,12 @@
 
 namespace tarvex_ui::app {
 
-using tarvex_core::models::AreaId;
-using tarvex_core::session::SharedText;
 using tarvex_core::session::runtime::PaneId;
 using tarvex_core::session::runtime::RuntimeSender;
 using tarvex_core::session::runtime::SessionEvent;
 using tarvex_core::session::runtime::SessionId;
+using tarvex_records::settings::AreaId;
+using tarvex_records::terminal_text::SharedText;
 
 /// One pane of one session, as window layouts hold it.
 struct SessionPaneId {

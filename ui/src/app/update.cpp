@@ -29,7 +29,7 @@ namespace map_editor = windows::map_editor;
 namespace settings_window = windows::settings_window;
 namespace record_message = app::record_message;
 namespace runtime_event = tarvex_core::session::runtime::event;
-using tarvex_core::models::MapAreaPref;
+using tarvex_records::settings::MapAreaPref;
 
 constexpr logging::Target kLog{"tarvex_ui"};
 
@@ -106,7 +106,7 @@ AppTask handle(AppState&, message::OpenAutomationsWindow open) {
 
 // The configuration the session connects with. A session whose `server.json` could not be
 // read holds the empty record; one that was read always names a host.
-std::optional<tarvex_core::session::config::ServerConfig>
+std::optional<tarvex_records::server_config::ServerConfig>
 session_server_config(const AppState& state, SessionId session) {
     const auto found = state.sessions.find(session);
     if (found == state.sessions.end() || !found->second.data.server_config) return std::nullopt;

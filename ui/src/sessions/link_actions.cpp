@@ -1,8 +1,8 @@
 #include "sessions/link_actions.hpp"
 
 #include "app/open_web_link.hpp"
+#include "automations/isolate_token.hpp"
 #include "logging/log.hpp"
-#include "models/isolate_token.hpp"
 #include "text/ascii.hpp"
 #include "url/web_link.hpp"
 
@@ -69,19 +69,20 @@ Task send_link_action(const LinkContext& context, const TerminalLinkClick& click
         const std::string host = bare_host(*link);
         const std::optional<std::string_view> checked =
             host.empty() ? std::nullopt : std::optional<std::string_view>(host);
-        if (tarvex_core::session::config::server_config_trusts_link_host(context.server_config,
-                                                                         checked)) {
+        if (tarvex_records::server_config::server_config_trusts_link_host(context.server_config,
+                                                                          checked)) {
             return open_in_browser(link->text());
         }
         // The prompt shows, and acceptance opens, the normalised form that was checked.
-        context.pending_consent =
-            LinkConsent{.prompt_text = link->text(),
-                        .host = host.empty() ? std::nullopt : std::optional<std::string>(host),
-                        .action = LinkTarget::Url{tarvex_core::session::SharedText(link->text())},
-                        .trust_host = false,
-                        .trust_all = false};
+        context.pending_consent = LinkConsent{
+            .prompt_text = link->text(),
+            .host = host.empty() ? std::nullopt : std::optional<std::string>(host),
+            .action = LinkTarget::Url{tarvex_records::terminal_text::SharedText(link->text())},
+            .trust_host = false,
+            .trust_all = false};
     } else if (const auto* callback = std::get_if<LinkTarget::ScriptCallback>(&target)) {
-        auto token = tarvex_core::models::parse_isolate_token(callback->isolate_token.view());
+        auto token =
+            tarvex_records::automations::parse_isolate_token(callback->isolate_token.view());
         if (!token) {
             logging::error(kLog, "Refused callback link with a malformed isolate token");
             return {};
@@ -97,7 +98,7 @@ Task send_link_action(const LinkContext& context, const TerminalLinkClick& click
     return {};
 }
 
-void grant_link_trust(tarvex_core::session::config::ServerConfig& config, bool trust_all,
+void grant_link_trust(tarvex_records::server_config::ServerConfig& config, bool trust_all,
                       const std::optional<std::string>& host) {
     if (trust_all) config.trust_all_links = true;
     if (!host) return;

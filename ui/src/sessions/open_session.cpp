@@ -1,14 +1,14 @@
 #include "sessions/open_session.hpp"
 
-#include "backends/local_store.hpp"
 #include "extension/widget_ops.hpp"
 #include "extension/widgets_extension.hpp"
 #include "logging/log.hpp"
-#include "models/home_folders.hpp"
-#include "models/map_scopes.hpp"
-#include "models/profile.hpp"
+#include "map_keys/map_scopes.hpp"
+#include "record_files/home_folders.hpp"
+#include "server_config/profile.hpp"
 #include "sessions/session_maps.hpp"
 #include "sessions/session_stream.hpp"
+#include "storage/local_store.hpp"
 #include "text/ascii.hpp"
 
 #include <cstdlib>
@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace logging = tarvex_platform::logging;
-namespace models = tarvex_core::models;
-namespace config = tarvex_core::session::config;
+namespace records = tarvex_records;
+namespace config = tarvex_records::server_config;
 namespace tb = terminal_buffer;
 
 // A new folder only this user can enter, so no one else can plant or read cache files.
@@ -47,7 +47,7 @@ void remove_legacy_cache_files(const fs::path& folder) {
         std::error_code removed;
         fs::remove(entry.path(), removed);
         if (removed) {
-            logging::warn(logging::Target{"tarvex_cloud::backends::cached"},
+            logging::warn(logging::Target{"tarvex_maps::storage::cached"},
                           "Failed to remove legacy cache file {}: {}", entry.path().string(),
                           removed.message());
         }
@@ -57,11 +57,11 @@ void remove_legacy_cache_files(const fs::path& folder) {
 // The server's map store below `root`; a server name that would lead out of it gets a
 // private folder instead, so nothing is written outside.
 fs::path local_store_below(const fs::path& root, const std::string& server) {
-    auto store = tarvex_cloud::backends::local_store_dir(root, server);
+    auto store = tarvex_maps::storage::local_store_dir(root, server);
     if (store) return std::move(*store);
     logging::warn(logging::Target{"tarvex_ui::session_store"},
                   "No local map store for server '{}': {}", server, store.error().full_text());
-    if (auto temp = private_temp_folder()) return *temp / tarvex_cloud::backends::kLocalStoreFolder;
+    if (auto temp = private_temp_folder()) return *temp / tarvex_maps::storage::kLocalStoreFolder;
     return {};
 }
 
@@ -84,7 +84,8 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
                              .home = std::move(home),
                              .connect = connect};
     if (const std::optional<fs::path>& home = prepared.home) {
-        if (auto loaded = models::profile_load(*home, prepared.server, prepared.profile)) {
+        if (auto loaded =
+                records::server_config::profile_load(*home, prepared.server, prepared.profile)) {
             prepared.caption = loaded->config.caption;
         }
         if (auto entry = config::load_server_config(*home, prepared.server)) {
@@ -96,15 +97,15 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
                           entry.error().full_text());
             prepared.server_config.port = 1;
         }
-        const models::MapScopes scopes = models::map_scopes_load(*home);
-        prepared.hidden_atlases = models::hidden_atlas_ids(scopes, prepared.server);
-        prepared.hidden_areas = models::hidden_area_ids(scopes, prepared.server);
+        const records::map_keys::MapScopes scopes = records::map_keys::map_scopes_load(*home);
+        prepared.hidden_atlases = records::map_keys::hidden_atlas_ids(scopes, prepared.server);
+        prepared.hidden_areas = records::map_keys::hidden_area_ids(scopes, prepared.server);
         prepared.local_store_dir = local_store_below(*home, prepared.server);
-        prepared.map_cache_dir = *home / models::kMapCacheFolder;
+        prepared.map_cache_dir = *home / records::record_files::kMapCacheFolder;
         std::error_code error;
         fs::create_directories(prepared.map_cache_dir, error);
         if (error) {
-            logging::warn(logging::Target{"tarvex_cloud::mapper"},
+            logging::warn(logging::Target{"tarvex_maps::mapper"},
                           "Failed to create mapper cache directory {}: {}",
                           prepared.map_cache_dir.string(), error.message());
         }
@@ -112,7 +113,7 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
         prepared.map_cache_dir = *temp;
         prepared.local_store_dir = local_store_below(*temp, prepared.server);
     } else {
-        logging::warn(logging::Target{"tarvex_cloud::mapper"},
+        logging::warn(logging::Target{"tarvex_maps::mapper"},
                       "Failed to create a private mapper cache directory");
     }
     if (!prepared.map_cache_dir.empty()) remove_legacy_cache_files(prepared.map_cache_dir);
@@ -122,8 +123,8 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
 OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
     const app::SessionId id = app.next_session_id;
     app.next_session_id = id + 1;
-    const models::Settings defaults{};
-    const models::Settings& settings = app.settings ? *app.settings : defaults;
+    const records::settings::Settings defaults{};
+    const records::settings::Settings& settings = app.settings ? *app.settings : defaults;
 
     SharedMapper mapper = open_session_mapper(SessionMapsOptions{
         .local_store_dir = prepared.local_store_dir,
@@ -175,7 +176,8 @@ OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
     SessionData& data = record.data;
     data.profile_name = params->profile_name;
     data.params = params;
-    data.settings = app.settings ? app.settings : std::make_shared<const models::Settings>();
+    data.settings =
+        app.settings ? app.settings : std::make_shared<const records::settings::Settings>();
     data.credentials = std::move(app.credentials);
     data.main_buffer = main_buffer;
     data.widget_version = std::move(widget_version);

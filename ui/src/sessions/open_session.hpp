@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/session_records.hpp"
-#include "backends/credential_slot.hpp"
+#include "cloud_api/credential_slot.hpp"
 #include "credentials/credential_store.hpp"
-#include "models/settings.hpp"
-#include "session/config/server_config.hpp"
+#include "server_config/server_config.hpp"
+#include "settings/settings.hpp"
 #include "task/task.hpp"
 
 #include <filesystem>
@@ -22,15 +22,15 @@ struct PreparedSession {
     /// The profile's caption; empty when the profile could not be read.
     std::string caption;
     /// The server's configuration; the defaults when it could not be read.
-    tarvex_core::session::config::ServerConfig server_config;
+    tarvex_records::server_config::ServerConfig server_config;
     /// The folder the session's map cache lives in, made already.
     std::filesystem::path map_cache_dir;
     /// The server's local map store: "local" in the server's folder, or in the private
     /// temporary folder without a home folder.
     std::filesystem::path local_store_dir;
     /// The atlases and areas that `map-scopes.json` ties to other servers only.
-    std::set<tarvex_core::models::AtlasId> hidden_atlases;
-    std::set<tarvex_core::models::AreaId> hidden_areas;
+    std::set<tarvex_records::map_keys::AtlasId> hidden_atlases;
+    std::set<tarvex_records::settings::AreaId> hidden_areas;
     /// The home folder the session works below; none when the program has none.
     std::optional<std::filesystem::path> home;
     /// The user asked to connect rather than to open the server offline.
@@ -49,7 +49,7 @@ struct PreparedSession {
 struct SessionServices {
     app::SessionId next_session_id = 1;
     /// The application's settings as they are now; none for the defaults.
-    std::shared_ptr<const tarvex_core::models::Settings> settings;
+    std::shared_ptr<const tarvex_records::settings::Settings> settings;
     /// Where profile passwords are read from; none: auto-login without "$PASSWORD" only.
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
     /// The home folder sessions work below, set at start; none when the program has none.
@@ -57,8 +57,8 @@ struct SessionServices {
     /// The cloud service's address and the application's credential for the sessions' cloud
     /// maps, set at start; without a credential sessions never sign in.
     std::string api_base_url;
-    std::optional<tarvex_cloud::backends::CredentialSlot> cloud_credential;
-    std::optional<tarvex_cloud::backends::UpgradeNoticeCell> upgrade_notice;
+    std::optional<tarvex_cloud::cloud_api::CredentialSlot> cloud_credential;
+    std::optional<tarvex_cloud::cloud_api::UpgradeNoticeCell> upgrade_notice;
 };
 
 /// The process's one `SessionServices`.
@@ -70,12 +70,12 @@ struct SessionOpening {
     /// The next id to hand out; advanced, wrapping.
     app::SessionId& next_session_id;
     /// The application's settings as they are now.
-    std::shared_ptr<const tarvex_core::models::Settings> settings;
+    std::shared_ptr<const tarvex_records::settings::Settings> settings;
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
     /// As `SessionServices`: where the session's cloud maps come from.
     std::string api_base_url{};
-    std::optional<tarvex_cloud::backends::CredentialSlot> cloud_credential{};
-    std::optional<tarvex_cloud::backends::UpgradeNoticeCell> upgrade_notice{};
+    std::optional<tarvex_cloud::cloud_api::CredentialSlot> cloud_credential{};
+    std::optional<tarvex_cloud::cloud_api::UpgradeNoticeCell> upgrade_notice{};
 };
 
 /// A session just opened: its id and the task focusing its input line.

@@ -1,8 +1,8 @@
 #include "sessions/pane_widget_layer.hpp"
 
+#include "automations/isolate_token.hpp"
 #include "element/element.hpp"
 #include "logging/log.hpp"
-#include "models/isolate_token.hpp"
 #include "render/render_context.hpp"
 #include "sessions/link_actions.hpp"
 #include "variant/overloaded.hpp"
@@ -48,9 +48,9 @@ void send_to_runtime(const WidgetMessageRoute& route, RuntimeAction runtime_acti
 void call_back(const WidgetMessageRoute& route, const std::string& token,
                std::vector<std::string> args, const SharedCallback& callback) {
     if (!callback) return;
-    const tarvex_core::models::IsolateToken parsed =
-        tarvex_core::models::parse_isolate_token(token).value_or(
-            tarvex_core::models::IsolateToken{});
+    const tarvex_records::automations::IsolateToken parsed =
+        tarvex_records::automations::parse_isolate_token(token).value_or(
+            tarvex_records::automations::IsolateToken{});
     send_to_runtime(route,
                     action::CallScriptFunction{
                         .args = std::make_shared<const std::vector<std::string>>(std::move(args)),
@@ -65,14 +65,14 @@ void call_back(const WidgetMessageRoute& route, const std::string& token,
 // it, when it waits for the user's consent like a server's.
 SessionMessage default_link_click(WidgetMessage::DefaultLink link) {
     using tarvex_core::session::LinkTarget;
-    using tarvex_core::session::SharedText;
+    using tarvex_records::terminal_text::SharedText;
     if (link_trust_host(link.url)) {
         return session_message::LinkClicked{
             TerminalLinkClick{.link = LinkTarget::Url{SharedText(std::move(link.url))}}};
     }
     // Sent as the widget's isolate's own, which must be allowed to send, with or without the
     // user's consent; a token that does not parse names no isolate that could be.
-    auto token = tarvex_core::models::parse_isolate_token(link.token);
+    auto token = tarvex_records::automations::parse_isolate_token(link.token);
     if (!token) {
         logging::error(kLog, "Refused a widget link with a malformed isolate token");
         return session_message::Redraw{};

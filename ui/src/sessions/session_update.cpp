@@ -1,14 +1,14 @@
 #include "sessions/session_update.hpp"
 
 #include "logging/log.hpp"
-#include "models/credential_entries.hpp"
-#include "models/home_dir.hpp"
-#include "models/profile.hpp"
-#include "models/script_settings.hpp"
 #include "prefs/theme_tweaks.hpp"
-#include "session/config/automation_loading.hpp"
+#include "record_files/credential_entries.hpp"
+#include "record_files/home_dir.hpp"
+#include "server_config/automation_loading.hpp"
+#include "server_config/profile.hpp"
 #include "session_store/hotkey_bindings.hpp"
 #include "sessions/link_actions.hpp"
+#include "settings/script_settings.hpp"
 #include "variant/overloaded.hpp"
 
 #include <algorithm>
@@ -20,8 +20,8 @@ namespace {
 
 namespace logging = tarvex_platform::logging;
 namespace runtime = tarvex_core::session::runtime;
-namespace config = tarvex_core::session::config;
-namespace models = tarvex_core::models;
+namespace config = tarvex_records::server_config;
+namespace records = tarvex_records;
 namespace task = tarvex_toolkit::task;
 namespace tb = terminal_buffer;
 namespace sm = session_message;
@@ -31,14 +31,14 @@ using Task = task::Task<SessionMessage>;
 
 constexpr logging::Target kLog{"tarvex_ui::session_store"};
 
-const models::Settings& settings_of(const SessionData& data) {
-    static const models::Settings kDefaults{};
+const records::settings::Settings& settings_of(const SessionData& data) {
+    static const records::settings::Settings kDefaults{};
     return data.settings ? *data.settings : kDefaults;
 }
 
 // The home folder the session was opened with.
 tarvex_platform::Result<std::filesystem::path> home_of(const SessionData& data) {
-    return models::held_home(data.params ? data.params->home : std::nullopt);
+    return records::record_files::held_home(data.params ? data.params->home : std::nullopt);
 }
 
 std::string_view profile_of(const app::SessionRecord& record) {
@@ -106,7 +106,7 @@ Task on_pane_opened(SessionData& data, const runtime::PaneEntry& pane) {
     if (data.panes.contains(pane.id)) return {};
     PaneBuffer entry{
         .buffer = nullptr, .selection = std::make_shared<TerminalSelection>(), .record = pane};
-    if (pane.kind != models::PaneKind::Widgets) {
+    if (pane.kind != records::settings::PaneKind::Widgets) {
         entry.buffer = std::make_shared<TerminalBuffer>(
             tb::terminal_buffer_new(tb::scrollback_row_limit(settings_of(data).scrollback_length),
                                     data.main_buffer ? data.main_buffer->stamp : 0));
@@ -204,7 +204,7 @@ Task on_connect(app::SessionRecord& record) {
         [home = *home, server = record.server_name.str(), profile = std::string(profile_of(record)),
          credentials = data.credentials,
          key = settings_of(data).secret_fallback_key]() -> sm::ConnectPrepared {
-            auto loaded = models::profile_load(home, server, profile);
+            auto loaded = records::server_config::profile_load(home, server, profile);
             if (!loaded) return {std::nullopt, "Failed to load profile config"};
             auto entry = config::load_server_config(home, server);
             if (!entry) return {std::nullopt, "Failed to load server config"};
@@ -212,15 +212,15 @@ Task on_connect(app::SessionRecord& record) {
                                              .masks = std::make_shared<std::vector<std::string>>(),
                                              .on_connect = std::nullopt,
                                              .port = entry->config.port};
-            std::optional<models::AutoLogin> login;
+            std::optional<records::server_config::AutoLogin> login;
             if (credentials) {
-                const models::SecretContext secrets{
+                const records::record_files::SecretContext secrets{
                     .store = *credentials, .home = home, .key = key};
-                login = models::auto_login_text(secrets, server, profile,
-                                                loaded->config.send_on_connect);
+                login = records::server_config::auto_login_text(secrets, server, profile,
+                                                                loaded->config.send_on_connect);
             } else if (!loaded->config.send_on_connect.empty() &&
                        loaded->config.send_on_connect.find("$PASSWORD") == std::string::npos) {
-                login = models::AutoLogin{loaded->config.send_on_connect, {}};
+                login = records::server_config::AutoLogin{loaded->config.send_on_connect, {}};
             }
             if (login) {
                 connect.on_connect = SharedText(std::move(login->text));
@@ -242,7 +242,7 @@ Task on_focus_input(const app::SessionRecord& record) {
     return task::focus(record.data.input.input_id);
 }
 
-void on_settings(app::SessionRecord& record, models::Settings settings) {
+void on_settings(app::SessionRecord& record, records::settings::Settings settings) {
     SessionData& data = record.data;
     const std::uint64_t limit = tb::scrollback_row_limit(settings.scrollback_length);
     if (data.main_buffer) tb::set_limit(*data.main_buffer, limit);
@@ -250,7 +250,7 @@ void on_settings(app::SessionRecord& record, models::Settings settings) {
         if (pane.buffer) tb::set_limit(*pane.buffer, limit);
     }
     session_send_runtime_message(record, runtime_settings(settings));
-    data.settings = std::make_shared<const models::Settings>(std::move(settings));
+    data.settings = std::make_shared<const records::settings::Settings>(std::move(settings));
 }
 
 Task on_consent_accept(app::SessionRecord& record) {
@@ -328,13 +328,15 @@ void apply_output(SessionData& data, const std::vector<runtime::BufferUpdate>& b
 
 } // namespace
 
-runtime::action::SettingsChanged runtime_settings(const models::Settings& settings) {
-    models::ScriptSettings script = models::script_settings_from_settings(settings);
+runtime::action::SettingsChanged runtime_settings(const records::settings::Settings& settings) {
+    records::settings::ScriptSettings script =
+        records::settings::script_settings_from_settings(settings);
     script.palette = prefs::theme_palette_hex_list(settings);
     return runtime::action::SettingsChanged{
         .command_separator = SharedText(settings.command_separator),
         .raw_line_prefix = SharedText(settings.raw_line_prefix),
-        .script_settings = std::make_shared<const models::ScriptSettings>(std::move(script)),
+        .script_settings =
+            std::make_shared<const records::settings::ScriptSettings>(std::move(script)),
         .logging_enabled = settings.logging.enabled,
     };
 }

@@ -25,6 +25,6 @@ void session_send_runtime_message(const app::SessionRecord& record,
 /// The runtime's form of the settings that scripts and the dispatcher read, the script
 /// settings carrying the effective palette (theme plus tweaks) as colour texts.
 [[nodiscard]] tarvex_core::session::runtime::action::SettingsChanged
-runtime_settings(const tarvex_core::models::Settings& settings);
+runtime_settings(const tarvex_records::settings::Settings& settings);
 
 } // namespace tarvex_ui::sessions

@@ -178,7 +178,8 @@ widgets::terminal_pane::TerminalLook terminal_look_of(const app::Appearance& app
             .scrollback_divider;
     // The palette is shared, not copied: span lists built later still read the palette of the
     // generation they are stamped with.
-    look.resolve = [palette = appearance.palette](const tarvex_core::session::Color& color) {
+    look.resolve = [palette =
+                        appearance.palette](const tarvex_records::terminal_text::Color& color) {
         return prefs::theme_resolve_color(*palette, color);
     };
     return look;

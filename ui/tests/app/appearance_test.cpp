@@ -13,7 +13,7 @@
 namespace tarvex_ui::app {
 namespace {
 
-using tarvex_core::models::Settings;
+using tarvex_records::settings::Settings;
 using widgets::color_picker::rgb_to_hex;
 
 TEST(Appearance, SizesAndLineLengthAreClampedAndTheLineHeightFollowsTheSize) {

@@ -1,7 +1,7 @@
 #include "app/app.hpp"
 #include "app/appearance.hpp"
-#include "models/credential_entries.hpp"
-#include "models/secret_fallback.hpp"
+#include "record_files/credential_entries.hpp"
+#include "record_files/secret_fallback.hpp"
 #include "support/app_fixture.hpp"
 #include "testing/fake_credential_store.hpp"
 #include "testing/temp_dir.hpp"
@@ -50,8 +50,9 @@ TEST_F(AppBootTest, WithNothingStoredOpensTheWindowAndChecksForUpdates) {
 }
 
 TEST_F(AppBootTest, ARestoredTokenSignsInAndStartsTheSessionsCloudCalls) {
-    ASSERT_TRUE(store_.set_password(tarvex_core::models::cloud_session_entry(), "secret-token")
-                    .has_value());
+    ASSERT_TRUE(
+        store_.set_password(tarvex_records::record_files::cloud_session_entry(), "secret-token")
+            .has_value());
     write("settings.json",
           R"({"auto_check_for_updates": false, "api_base_url": "https://cloud.example/api/",
               "theme": "Nord", "terminal_font_size": 18})");
@@ -78,8 +79,8 @@ TEST_F(AppBootTest, ARestoredTokenSignsInAndStartsTheSessionsCloudCalls) {
 
 TEST_F(AppBootTest, AFallbackFileWithALineEndStillGivesTheToken) {
     store_.break_operation(tarvex_testing::FakeCredentialStore::Operation::Get);
-    write(".cloud-session", tarvex_core::models::fallback_text_encode(
-                                "from-file", tarvex_core::models::FallbackKey()) +
+    write(".cloud-session", tarvex_records::record_files::fallback_text_encode(
+                                "from-file", tarvex_records::record_files::FallbackKey()) +
                                 "\n");
     auto [state, tasks] = boot();
     EXPECT_TRUE(state.cloud.handle.account.load()->signed_in);

@@ -113,7 +113,7 @@ TEST(CloudResults, ALocalSignOutForgetsTheWholeAccountAndItsFile) {
     with_flags.out_of_date = true;
     with_flags.offered_upgrade_version = "3.0.0";
     state.cloud.handle.account.publish(with_flags);
-    ASSERT_TRUE(tarvex_core::models::account_info_save(home.path(), profile).has_value());
+    ASSERT_TRUE(tarvex_records::settings::account_info_save(home.path(), profile).has_value());
 
     const AppTask task = sign_out_locally(state, "signed out by the user");
 

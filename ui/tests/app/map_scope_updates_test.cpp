@@ -2,10 +2,10 @@
 
 #include "app/app.hpp"
 #include "app/requests/requests.hpp"
-#include "backends/area_file.hpp"
-#include "backends/local_store.hpp"
 #include "mapper/mapper.hpp"
 #include "sessions/session_maps.hpp"
+#include "storage/area_file.hpp"
+#include "storage/local_store.hpp"
 #include "support/app_fixture.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -20,12 +20,12 @@
 namespace tarvex_ui::app {
 namespace {
 
-namespace backends = tarvex_cloud::backends;
+namespace maps = tarvex_maps;
 namespace map = tarvex_cloud::map;
-namespace models = tarvex_core::models;
+namespace records = tarvex_records;
 namespace runtime_event = tarvex_core::session::runtime::event;
 namespace main_window = windows::main_window;
-using models::ScopeStatus;
+using records::map_keys::ScopeStatus;
 using Kind = ScopeTarget::Kind;
 using tarvex_core::session::runtime::SessionEvent;
 
@@ -56,14 +56,15 @@ protected:
         state_ = testing::app_state(signed_in);
         const std::filesystem::path store = home_.path() / "ice" / "local";
         for (const map::AreaWithDetails& area : areas) {
-            ASSERT_TRUE(backends::write_area_file(area, backends::local_areas_dir(store),
-                                                  backends::local_area_file(store, area.area.id))
-                            .has_value());
+            ASSERT_TRUE(
+                maps::storage::write_area_file(area, maps::storage::local_areas_dir(store),
+                                               maps::storage::local_area_file(store, area.area.id))
+                    .has_value());
         }
         mapper_ = sessions::open_session_mapper(
             {.local_store_dir = store, .cache_dir = home_.path() / "maps"});
         boost::asio::io_context io;
-        boost::asio::co_spawn(io, tarvex_cloud::mapper::mapper_load_areas(mapper_),
+        boost::asio::co_spawn(io, tarvex_maps::mapper::mapper_load_areas(mapper_),
                               boost::asio::detached);
         io.run();
         testing::add_session(state_, kSession, "ice");
@@ -85,7 +86,7 @@ protected:
         return data().notice ? std::optional(data().notice->text) : std::nullopt;
     }
     ScopeStatus status(Kind kind, const AreaId& id) {
-        return models::scope_status(state_.map_scopes, {kind, id}, "ice");
+        return records::map_keys::scope_status(state_.map_scopes, {kind, id}, "ice");
     }
 
     tarvex_testing::TempDir home_;
@@ -162,8 +163,8 @@ TEST_F(MapScopeUpdatesTest, AMapAScriptUsesIsTiedAtOnceButNeverASessionMap) {
     std::optional<AreaId> session_map;
     boost::asio::co_spawn(
         io,
-        tarvex_cloud::mapper::mapper_create_area(
-            mapper_, {.name = "Scratch", .lifetime = backends::AreaLifetime::Session}),
+        tarvex_maps::mapper::mapper_create_area(
+            mapper_, {.name = "Scratch", .lifetime = tarvex_cloud::map::AreaLifetime::Session}),
         [&](const std::exception_ptr&, backends::CloudResult<AreaId> created) {
             if (created) session_map = *created;
         });
@@ -178,8 +179,8 @@ TEST_F(MapScopeUpdatesTest, AMapAScriptUsesIsTiedAtOnceButNeverASessionMap) {
 
 TEST_F(MapScopeUpdatesTest, AMatchInAMapOfOtherServersOffersItOnceAndShowHereAddsThisServer) {
     open({local_area(1, "Midgaard")});
-    models::set_scope_server(state_.map_scopes, {Kind::Area, id_of(1)}, "fire", true);
-    models::set_scope_server(state_.map_scopes, {Kind::Area, id_of(1)}, "earth", true);
+    records::map_keys::set_scope_server(state_.map_scopes, {Kind::Area, id_of(1)}, "fire", true);
+    records::map_keys::set_scope_server(state_.map_scopes, {Kind::Area, id_of(1)}, "earth", true);
     (void)report(runtime_event::MapRescueOffer{
         .name = std::nullopt, .area = id_of(1), .linked_area = std::nullopt});
     EXPECT_EQ(notice(), "Rooms here match 'Midgaard' (shown on earth, fire)");
@@ -190,7 +191,7 @@ TEST_F(MapScopeUpdatesTest, AMatchInAMapOfOtherServersOffersItOnceAndShowHereAdd
     EXPECT_FALSE(mapper_->snapshot()->scoped_out_areas->contains(id_of(1)))
         << "the session's mapper shows it again";
 
-    models::set_scope_server(state_.map_scopes, {Kind::Area, id_of(1)}, "ice", false);
+    records::map_keys::set_scope_server(state_.map_scopes, {Kind::Area, id_of(1)}, "ice", false);
     (void)report(runtime_event::MapRescueOffer{
         .name = SharedText("Old town"), .area = id_of(1), .linked_area = std::nullopt});
     EXPECT_FALSE(notice().has_value()) << "offered once per map and session";

@@ -202,7 +202,7 @@ TEST(AppUpdate, AnOpenedAutomationsWindowIsBuiltAndSentItsSixStartUpMessages) {
 }
 
 TEST(AppUpdate, AnAutomationsWindowTakesItsSessionsServerAndTheApplicationsSettings) {
-    using tarvex_core::session::config::ServerConfig;
+    using tarvex_records::server_config::ServerConfig;
     AppState state = app_state();
     // Nothing is read from a home folder: there is none to read.
     state.services.home = std::filesystem::path("/nonexistent-home");
@@ -414,7 +414,7 @@ TEST(AppUpdate, AMapEditorAsksForTheAccountSection) {
 TEST(AreaPrefs, ChangesAreStampedAndReported) {
     const auto then = tarvex_platform::date_time::UtcTime{} + std::chrono::hours(1);
     const auto now = then + std::chrono::hours(1);
-    std::map<AreaId, tarvex_core::models::MapAreaPref> prefs = {
+    std::map<AreaId, tarvex_records::settings::MapAreaPref> prefs = {
         {area(1), {area(1), true, then}},
         {area(2), {area(2), false, then}},
         {area(3), {area(3), true, then}},
@@ -455,7 +455,7 @@ TEST(AppUpdate, SetDisabledAreasAppliesToEditorsAndPushesOnlyWhenSignedIn) {
 }
 
 TEST(AppUpdate, FetchedAreaPrefsMergeByChangeTimeAndPushWhatTheCloudLacks) {
-    using tarvex_core::models::MapAreaPref;
+    using tarvex_records::settings::MapAreaPref;
     const auto t = [](int hours) {
         return tarvex_platform::date_time::UtcTime{} + std::chrono::hours(hours);
     };
@@ -496,8 +496,8 @@ TEST(AppUpdate, FetchedAreaPrefsMergeByChangeTimeAndPushWhatTheCloudLacks) {
 
 TEST(AppUpdate, PushAnswersStoreTheCloudsRecordOrRememberMissingAreas) {
     AppState state = app_state(/*signed_in=*/true);
-    const tarvex_core::models::MapAreaPref stored{area(1), true,
-                                                  tarvex_platform::date_time::UtcTime{}};
+    const tarvex_records::settings::MapAreaPref stored{area(1), true,
+                                                       tarvex_platform::date_time::UtcTime{}};
     (void)testing::take_log_lines();
     (void)app_update(state, message::AreaPrefPushed{stored, area(1)});
     (void)app_update(state, message::AreaPrefPushed{std::unexpected(cloud_account::CloudError{
@@ -523,11 +523,11 @@ TEST(AppUpdate, ScopeChangesReachEveryEditorAndTheScopesFile) {
     add_map_editor(state, 2, mapper);
     add_map_editor(state, 3);
 
-    const AppTask task =
-        requests::handle_request(state, window_id(2),
-                                 map_editor::request::ChangeMapScopes{
-                                     {tarvex_core::models::SetAreaServer{area(1), "ice", true},
-                                      tarvex_core::models::SetAreaServer{area(2), "fire", true}}});
+    const AppTask task = requests::handle_request(
+        state, window_id(2),
+        map_editor::request::ChangeMapScopes{
+            {tarvex_records::map_keys::SetAreaServer{area(1), "ice", true},
+             tarvex_records::map_keys::SetAreaServer{area(2), "fire", true}}});
 
     // The editor is on "ice": area 2, now tied to "fire" only, is hidden there.
     EXPECT_EQ(mapper->hidden_areas, std::set<AreaId>{area(2)});
@@ -535,7 +535,7 @@ TEST(AppUpdate, ScopeChangesReachEveryEditorAndTheScopesFile) {
               state.map_scopes);
     ASSERT_THAT(task.names(), ElementsAre("persist map-scopes.json"));
     ASSERT_TRUE(task.run_work(0).has_value());
-    EXPECT_EQ(tarvex_core::models::map_scopes_load(home.path()), state.map_scopes);
+    EXPECT_EQ(tarvex_records::map_keys::map_scopes_load(home.path()), state.map_scopes);
 }
 
 TEST(AppUpdate, ADismissedSigninBannerIsRememberedInTheSettingsAndSaved) {
@@ -551,7 +551,7 @@ TEST(AppUpdate, ADismissedSigninBannerIsRememberedInTheSettingsAndSaved) {
     EXPECT_EQ(state.settings.dismissed_signin_banner_version, "0.4.1");
     ASSERT_THAT(task.names(), ElementsAre("persist settings"));
     ASSERT_TRUE(task.run_work(0).has_value());
-    EXPECT_EQ(tarvex_core::models::settings_load(home.path()).dismissed_signin_banner_version,
+    EXPECT_EQ(tarvex_records::settings::settings_load(home.path()).dismissed_signin_banner_version,
               "0.4.1");
 
     // An editor opened later reads the application's settings, not the file.

@@ -59,8 +59,8 @@ protected:
         EXPECT_TRUE(tooling.has_value());
         if (tooling) script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
         auto client = tarvex_cloud::packages::make_package_api_client(
-            kClosedRegistry, "1.0.0", tarvex_cloud::backends::CredentialSlot(),
-            tarvex_cloud::backends::UpgradeNoticeCell());
+            kClosedRegistry, "1.0.0", tarvex_cloud::cloud_api::CredentialSlot(),
+            tarvex_cloud::cloud_api::UpgradeNoticeCell());
         EXPECT_TRUE(client.has_value());
         if (client) {
             script_engine::set_program_package_client(

@@ -1,10 +1,10 @@
 #include "sessions/pane_widget_layer.hpp"
 
+#include "automations/isolate_token.hpp"
 #include "channel/unbounded.hpp"
 #include "controls/text_view.hpp"
 #include "element/inspect.hpp"
 #include "extension/element.hpp"
-#include "models/isolate_token.hpp"
 #include "reconcile/reconciler.hpp"
 #include "support/log_lines.hpp"
 
@@ -146,7 +146,7 @@ TEST(PaneWidgetLayer, PressesReachTheRuntimeAsCallsIntoTheMintingIsolate) {
     EXPECT_EQ(call->function.id, 9U);
     EXPECT_EQ(call->token_number, 7U);
     const auto* package =
-        std::get_if<tarvex_core::models::IsolateId::Package>(&call->isolate.value);
+        std::get_if<tarvex_records::automations::IsolateId::Package>(&call->isolate.value);
     ASSERT_NE(package, nullptr);
     EXPECT_EQ(package->name.str(), "hud");
     EXPECT_TRUE(call->args && call->args->empty());
@@ -180,13 +180,13 @@ TEST(PaneWidgetLayer, EditsChangeTheEditorAndCallOnChangeOnlyForEdits) {
 }
 
 TEST(PaneWidgetLayer, DefaultMarkdownLinksTakeTheTerminalLinkRoad) {
-    using tarvex_core::models::IsolateId;
     using tarvex_core::session::LinkTarget;
-    using tarvex_core::session::SharedText;
+    using tarvex_records::automations::IsolateId;
+    using tarvex_records::terminal_text::SharedText;
     const WidgetMessageRoute route{.session = 4};
     const IsolateId package{
         IsolateId::Package{SharedText("ann"), SharedText("util"), SharedText("1.0.0")}};
-    const std::string token = tarvex_core::models::isolate_token_text({3, package});
+    const std::string token = tarvex_records::automations::isolate_token_text({3, package});
     struct Case {
         WidgetMessage::DefaultLink link;
         std::size_t kind;

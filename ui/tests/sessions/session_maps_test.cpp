@@ -1,10 +1,10 @@
 #include "sessions/session_maps.hpp"
 
-#include "backends/area_file.hpp"
-#include "backends/local_store.hpp"
 #include "map_service/map_service.hpp"
 #include "mapper/mapper.hpp"
 #include "session_stream_fixture.hpp"
+#include "storage/area_file.hpp"
+#include "storage/local_store.hpp"
 #include "testing/http_server.hpp"
 
 #include <gmock/gmock.h>
@@ -17,13 +17,13 @@
 namespace tarvex_ui::sessions {
 namespace {
 
-namespace backends = tarvex_cloud::backends;
+namespace maps = tarvex_maps;
 namespace map = tarvex_cloud::map;
 using namespace std::chrono_literals;
 using ::testing::Contains;
 using ::testing::ContainsRegex;
 
-const backends::CloudCredential kSignedIn{.token = "token-7"};
+const tarvex_cloud::cloud_api::CloudCredential kSignedIn{.token = "token-7"};
 
 map::AreaWithDetails area_doc(std::uint8_t n, std::string name) {
     map::AreaWithDetails area;
@@ -45,14 +45,14 @@ map::AreaWithDetails area_doc(std::uint8_t n, std::string name) {
 class SessionMapsTest : public testing_support::SessionStreamFixture {
 protected:
     void store_locally(const map::AreaWithDetails& area) {
-        const auto store = backends::local_store_dir(home_.path(), "ice");
+        const auto store = maps::storage::local_store_dir(home_.path(), "ice");
         ASSERT_TRUE(store.has_value());
-        const auto folder = backends::local_areas_dir(*store);
-        ASSERT_TRUE(
-            backends::write_area_file(area, folder, backends::local_area_file(*store, area.area.id))
-                .has_value());
+        const auto folder = maps::storage::local_areas_dir(*store);
+        ASSERT_TRUE(maps::storage::write_area_file(
+                        area, folder, maps::storage::local_area_file(*store, area.area.id))
+                        .has_value());
     }
-    void use_cloud(std::optional<backends::CloudCredential> credential) {
+    void use_cloud(std::optional<tarvex_cloud::cloud_api::CloudCredential> credential) {
         api_base_url_ = http_.url("/");
         slot_.publish(std::move(credential));
         cloud_credential_ = slot_;
@@ -69,7 +69,7 @@ protected:
 
     tarvex_testing::HttpServer http_;
     tarvex_testing::maps::MapService service_{http_, kSignedIn.token};
-    backends::CredentialSlot slot_;
+    tarvex_cloud::cloud_api::CredentialSlot slot_;
 };
 
 TEST_F(SessionMapsTest, AnAreaInTheServersLocalStoreIsLoadedAndCounted) {
@@ -100,7 +100,7 @@ TEST_F(SessionMapsTest, ASignedInSessionSyncsCloudAreasAndClosingEndsTheSync) {
     ASSERT_TRUE(run_until([&] { return record().runtime_tx.has_value(); }))
         << ::testing::PrintToString(main_rows());
     ASSERT_TRUE(run_until([&] {
-        return mapper()->sync_status()->state == tarvex_cloud::mapper::SyncState::Idle &&
+        return mapper()->sync_status()->state == tarvex_maps::mapper::SyncState::Idle &&
                mapper()->sync_status()->last_success.has_value();
     }));
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/session_records.hpp"
-#include "models/profile.hpp"
-#include "session/config/server_config.hpp"
+#include "server_config/profile.hpp"
+#include "server_config/server_config.hpp"
 #include "session/registry/runtime_thread_list.hpp"
 #include "sessions/open_session.hpp"
 #include "sessions/session_stream.hpp"
@@ -43,14 +43,15 @@ class SessionStreamFixture : public ::testing::Test {
 protected:
     SessionStreamFixture() {
         std::filesystem::create_directories(home_.path() / "ice" / "profiles" / "Ayla");
-        tarvex_core::session::config::ServerConfig config{.host = "127.0.0.1",
-                                                          .port = server_.port(),
-                                                          .trusted_link_hosts = {},
-                                                          .trust_all_links = false};
-        EXPECT_THAT(tarvex_core::session::config::update_server_config(home_.path(), "ice", config),
-                    tarvex_testing::IsOk());
+        tarvex_records::server_config::ServerConfig config{.host = "127.0.0.1",
+                                                           .port = server_.port(),
+                                                           .trusted_link_hosts = {},
+                                                           .trust_all_links = false};
+        EXPECT_THAT(
+            tarvex_records::server_config::update_server_config(home_.path(), "ice", config),
+            tarvex_testing::IsOk());
         std::ofstream(home_.path() / "ice" / "profiles" / "Ayla" / "profile.json")
-            << tarvex_core::models::profile_config_to_json(
+            << tarvex_records::server_config::profile_config_to_json(
                    {.caption = "Ayla the Bold", .send_on_connect = ""});
     }
 
@@ -129,7 +130,7 @@ protected:
     bool stream_done_ = false;
     /// Where sessions opened here find their cloud maps; none by default.
     std::string api_base_url_;
-    std::optional<tarvex_cloud::backends::CredentialSlot> cloud_credential_;
+    std::optional<tarvex_cloud::cloud_api::CredentialSlot> cloud_credential_;
 };
 
 } // namespace tarvex_ui::sessions::testing_support

@@ -3,7 +3,7 @@
 #include "channel/unbounded.hpp"
 #include "element/inspect.hpp"
 #include "map/map_view_surface.hpp"
-#include "session/config/server_config.hpp"
+#include "server_config/server_config.hpp"
 #include "session/styled_line.hpp"
 #include "sessions/link_actions.hpp"
 #include "sessions/session_view.hpp"
@@ -36,7 +36,7 @@ BufferUpdate fragment(std::string text, BufferUpdateKind kind = BufferUpdateKind
                         .pane_id = pane,
                         .line = std::make_shared<const tarvex_core::session::StyledLine>(
                             tarvex_core::session::styled_line_from_text(
-                                text, tarvex_core::session::Color::DefaultForeground{}))};
+                                text, tarvex_records::terminal_text::Color::DefaultForeground{}))};
 }
 runtime::event::PaneOpened pane_opened(const runtime::PaneEntry& pane) {
     runtime::event::PaneOpened opened;
@@ -160,7 +160,7 @@ TEST(SessionUpdateOutput, PanesAreAddedOnceRemovedAndFedWholeLines) {
     session.apply(sm::Runtime{pane_opened(pane)});
     session.output({fragment("[chat] hi", BufferUpdateKind::AppendTo, 3)});
     auto second = pane;
-    second.kind = tarvex_core::models::PaneKind::Widgets;
+    second.kind = tarvex_records::settings::PaneKind::Widgets;
     session.apply(sm::Runtime{pane_opened(second)});
     ASSERT_TRUE(session.record.data.panes.contains(3));
     ASSERT_NE(session.record.data.panes.at(3).buffer, nullptr);
@@ -214,11 +214,11 @@ TEST(SessionUpdateConnect, AFailedConnectIsRetriedAtTheNextReadyReport) {
     std::filesystem::create_directories(session.home.path() / "ice" / "profiles" / "Ayla");
     std::ofstream(session.home.path() / "ice" / "profiles" / "Ayla" / "profile.json")
         << R"({"caption": "", "send_on_connect": "connect Ayla"})";
-    ASSERT_THAT(tarvex_core::session::config::update_server_config(session.home.path(), "ice",
-                                                                   {.host = "mud.example",
-                                                                    .port = 4000,
-                                                                    .trusted_link_hosts = {},
-                                                                    .trust_all_links = false}),
+    ASSERT_THAT(tarvex_records::server_config::update_server_config(session.home.path(), "ice",
+                                                                    {.host = "mud.example",
+                                                                     .port = 4000,
+                                                                     .trusted_link_hosts = {},
+                                                                     .trust_all_links = false}),
                 tarvex_testing::IsOk());
     session.apply(sm::Reload{});
     session.ready();
@@ -253,12 +253,12 @@ TEST(SessionUpdateSend, ActionsBeforeReadyAndAfterTheRuntimeEndedAreDroppedWithA
 
 TEST(SessionUpdateHotkeys, TheRuntimesHotkeysBindTheirIdsForTheInputLine) {
     Session session;
-    tarvex_core::models::HotkeyDefinition f1{.key = "F1",
-                                             .modifiers = {"SHIFT"},
-                                             .script = "flee",
-                                             .package = {},
-                                             .language = {},
-                                             .enabled = true};
+    tarvex_records::automations::HotkeyDefinition f1{.key = "F1",
+                                                     .modifiers = {"SHIFT"},
+                                                     .script = "flee",
+                                                     .package = {},
+                                                     .language = {},
+                                                     .enabled = true};
     session.apply(sm::Runtime{runtime::event::HotkeyAdded{f1, 17}});
     session.apply(sm::Runtime{runtime::event::HotkeyAdded{f1, 18}});
     EXPECT_THAT(session.record.data.input.hotkeys->hotkey_keys, ::testing::SizeIs(2));
@@ -278,7 +278,7 @@ TEST(SessionUpdateMapViews, ThePlayersRoomReachesEveryMapViewOfTheSession) {
     tarvex_widgets::render::WidgetRegistries& registries = session.record.data.widget_registries;
     for (std::uint64_t id : {3, 4})
         registries.map_views->emplace(id, surface->make_state(nullptr));
-    tarvex_core::models::AreaId area;
+    tarvex_records::settings::AreaId area;
     area.bytes[15] = 9;
 
     session.apply(sm::Runtime{runtime::event::MapRoom{.room_number = 12, .area = area}});
@@ -414,7 +414,7 @@ TEST(SessionUpdateSettings, AScrollbackOfZeroKeepsTheDefaultAndTheRuntimeHearsOf
     runtime::PaneEntry pane{};
     pane.id = 2;
     session.apply(sm::Runtime{pane_opened(pane)});
-    tarvex_core::models::Settings settings;
+    tarvex_records::settings::Settings settings;
     settings.scrollback_length = 0;
     settings.command_separator = "|";
     session.apply(sm::SettingsChanged{settings});
@@ -427,7 +427,7 @@ TEST(SessionUpdateSettings, AScrollbackOfZeroKeepsTheDefaultAndTheRuntimeHearsOf
 
 TEST(SessionUpdateSettings, ScriptsGetTheTweakedPaletteAtReadyAndOnEveryChange) {
     Session session;
-    auto settings = std::make_shared<tarvex_core::models::Settings>();
+    auto settings = std::make_shared<tarvex_records::settings::Settings>();
     settings->theme_tweaks["Tarvex"].overrides["ansi2"] = "#00ff00";
     session.record.data.settings = settings;
     const auto palette_sent = [&session] {
@@ -443,7 +443,7 @@ TEST(SessionUpdateSettings, ScriptsGetTheTweakedPaletteAtReadyAndOnEveryChange) 
     ASSERT_TRUE(at_ready.has_value());
     EXPECT_EQ(at_ready->ansi[2], "#00ff00");
 
-    tarvex_core::models::Settings changed;
+    tarvex_records::settings::Settings changed;
     changed.theme = "dracula";
     changed.theme_tweaks["Dracula"].overrides["warn"] = "#abcdef";
     session.apply(sm::SettingsChanged{changed});
@@ -456,11 +456,11 @@ TEST(SessionUpdateSettings, ScriptsGetTheTweakedPaletteAtReadyAndOnEveryChange) 
 TEST(SessionUpdateConsent, AcceptingSendsTheCommandAndKeepsTheGrantOnceInAnyCase) {
     Session session;
     ASSERT_THAT(
-        tarvex_core::session::config::update_server_config(session.home.path(), "ice",
-                                                           {.host = "mud.example",
-                                                            .port = 4000,
-                                                            .trusted_link_hosts = {"Wiki.Example"},
-                                                            .trust_all_links = false}),
+        tarvex_records::server_config::update_server_config(session.home.path(), "ice",
+                                                            {.host = "mud.example",
+                                                             .port = 4000,
+                                                             .trusted_link_hosts = {"Wiki.Example"},
+                                                             .trust_all_links = false}),
         tarvex_testing::IsOk());
     *session.record.data.server_config = {.host = "mud.example",
                                           .port = 4000,
@@ -481,14 +481,15 @@ TEST(SessionUpdateConsent, AcceptingSendsTheCommandAndKeepsTheGrantOnceInAnyCase
     ASSERT_EQ(actions.size(), 1U);
     EXPECT_EQ(std::get<runtime::action::CommandInput>(actions[0]).text, "buy sword");
     EXPECT_THAT(session.record.data.server_config->trusted_link_hosts, ElementsAre("Wiki.Example"));
-    auto stored = tarvex_core::session::config::load_server_config(session.home.path(), "ice");
+    auto stored = tarvex_records::server_config::load_server_config(session.home.path(), "ice");
     ASSERT_THAT(stored, tarvex_testing::IsOk());
     EXPECT_THAT(stored->config.trusted_link_hosts, ElementsAre("Wiki.Example"));
     EXPECT_FALSE(std::get<runtime::action::CommandInput>(actions[0]).link_isolate.has_value());
 
     // A script's link that hid its command goes, once agreed to, as its package's own.
-    const tarvex_core::models::IsolateId package{tarvex_core::models::IsolateId::Package{
-        SharedText("ann"), SharedText("util"), SharedText("1.0.0")}};
+    const tarvex_records::automations::IsolateId package{
+        tarvex_records::automations::IsolateId::Package{SharedText("ann"), SharedText("util"),
+                                                        SharedText("1.0.0")}};
     *session.record.data.pending_consent =
         LinkConsent{.prompt_text = "buy sword",
                     .host = std::nullopt,

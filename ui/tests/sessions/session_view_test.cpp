@@ -47,7 +47,7 @@ TEST(ConsentPieces, ShowEveryPieceThatWillBeSentWithControlsVisible) {
 }
 
 TEST(TerminalLookOf, DrawsWithTheSettingsFontMetricsAndTweakedPalette) {
-    tarvex_core::models::Settings settings;
+    tarvex_records::settings::Settings settings;
     settings.terminal_font_family = "Fira Code";
     settings.terminal_font_size = 20;
     settings.terminal_line_length = 80;
@@ -68,7 +68,7 @@ TEST(TerminalLookOf, DrawsWithTheSettingsFontMetricsAndTweakedPalette) {
         "#727884");
 
     // The tweaked slot reaches the spans the panes draw; bold red is the bright slot, untouched.
-    using SpanColor = tarvex_core::session::Color;
+    using SpanColor = tarvex_records::terminal_text::Color;
     tarvex_core::session::StyledLine line{.text = "redbright"};
     line.spans = {
         {.style = {.fg = SpanColor::Ansi{.index = 1}}, .start = 0, .end = 3},

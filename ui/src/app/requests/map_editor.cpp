@@ -48,12 +48,12 @@ AppTask handle_request(AppState& state, WindowId, map_editor::Request request) {
             },
             [&](request_kind::ChangeMapScopes changes) {
                 for (const auto& change : changes.changes) {
-                    tarvex_core::models::map_scopes_apply_change(state.map_scopes, change);
+                    tarvex_records::map_keys::map_scopes_apply_change(state.map_scopes, change);
                 }
                 return write_map_scopes(state);
             },
             [&](request_kind::DismissSigninBanner) {
-                tarvex_core::models::dismiss_signin_banner(state.settings);
+                tarvex_records::settings::dismiss_signin_banner(state.settings);
                 return save_settings(state);
             },
         },

@@ -6,7 +6,7 @@
 #include "app/persist.hpp"
 #include "app/requests/requests.hpp"
 #include "app/requests/settings_window_kind.hpp"
-#include "models/settings.hpp"
+#include "settings/settings.hpp"
 #include "variant/overloaded.hpp"
 
 namespace tarvex_ui::app::requests {
@@ -83,7 +83,7 @@ AppTask settings_changed(AppState& state, outcome::SettingsChanged changed) {
     if (changed.delete_update_check_seed && state.services.home) {
         tasks.push_back(
             persist_in_background("update check seed removal", [home = *state.services.home] {
-                tarvex_core::models::delete_update_check_seed(home);
+                tarvex_records::settings::delete_update_check_seed(home);
                 return tarvex_platform::Result<void>();
             }));
     }
@@ -132,7 +132,7 @@ AppTask handle_request(AppState& state, WindowId window, settings_window::Outcom
 }
 
 AppTask forward_settings_to_sessions(const AppState& state,
-                                     const tarvex_core::models::Settings& settings) {
+                                     const tarvex_records::settings::Settings& settings) {
     std::vector<AppTask> tasks;
     tasks.reserve(state.sessions.size());
     for (const auto& [id, record] : state.sessions) {
@@ -150,7 +150,7 @@ void notify_mappers_account_changed(const AppState& state) {
 }
 
 AppTask save_settings(AppState& state) {
-    tarvex_core::models::Settings& settings = state.settings;
+    tarvex_records::settings::Settings& settings = state.settings;
     settings.map_area_prefs.clear();
     settings.disabled_map_areas.clear();
     for (const auto& [area, pref] : state.area_prefs) {
@@ -159,7 +159,7 @@ AppTask save_settings(AppState& state) {
     }
     if (!state.services.home) return {};
     return persist_in_background("settings", [home = *state.services.home, settings] {
-        return tarvex_core::models::settings_save(home, settings);
+        return tarvex_records::settings::settings_save(home, settings);
     });
 }
 

@@ -9,7 +9,8 @@ namespace tarvex_ui::app::requests {
 /// Per open session, in ascending id order, a task that hands the session `settings`; the
 /// session keeps them and passes its runtime the part the runtime uses.
 [[nodiscard]] tarvex_toolkit::task::Task<AppMessage>
-forward_settings_to_sessions(const AppState& state, const tarvex_core::models::Settings& settings);
+forward_settings_to_sessions(const AppState& state,
+                             const tarvex_records::settings::Settings& settings);
 
 /// Tells every session's mapper and the mapper of every map editor window that the user
 /// signed in or out.

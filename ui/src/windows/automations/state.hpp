@@ -2,7 +2,7 @@
 
 #include "app/session_records.hpp"
 #include "cloud_account/account.hpp"
-#include "session/config/server_config.hpp"
+#include "server_config/server_config.hpp"
 #include "window/window_id.hpp"
 
 #include <optional>
@@ -20,7 +20,7 @@ struct State {
     app::SessionId session = 0;
     cloud_account::CloudAccountHandle cloud;
     /// None when the session's `server.json` could not be read, or the session is gone.
-    std::optional<tarvex_core::session::config::ServerConfig> config;
+    std::optional<tarvex_records::server_config::ServerConfig> config;
     bool advanced_scripting_features = false;
     bool loaded = false;
 };

@@ -54,7 +54,7 @@ connect::ConnectServices connect_services(const sessions::SessionServices& servi
                                     .store = services.credentials,
                                     .key = services.settings
                                                ? services.settings->secret_fallback_key
-                                               : tarvex_core::models::FallbackKey{}};
+                                               : tarvex_records::record_files::FallbackKey{}};
 }
 
 task::Task<Message> map_connect(connect::ConnectTask task) {

@@ -16,7 +16,7 @@ namespace tarvex_ui::windows::map_editor {
 namespace {
 
 namespace element = tarvex_toolkit::element;
-namespace mapper = tarvex_cloud::mapper;
+namespace maps = tarvex_maps;
 namespace map = tarvex_cloud::map;
 namespace logging = tarvex_platform::logging;
 namespace view = tarvex_mapview::view;
@@ -35,12 +35,12 @@ constexpr const char* kShapeBackground = "#32323c";
 
 /// The shown area may be edited: it has no access record (a local map) or one that lets the
 /// user edit. False when no area is shown or the snapshot lacks it.
-bool shown_area_editable(const mapper::AreaIndex* area) {
+bool shown_area_editable(const maps::model::AreaIndex* area) {
     return area != nullptr && (!area->access || area->access->can_edit);
 }
 
-backends::RoomUpdate new_room_at(element::Point at, std::int32_t level) {
-    backends::RoomUpdate room;
+tarvex_cloud::map::RoomUpdate new_room_at(element::Point at, std::int32_t level) {
+    tarvex_cloud::map::RoomUpdate room;
     room.title = std::string();
     room.description = std::string();
     room.level = level;
@@ -49,16 +49,17 @@ backends::RoomUpdate new_room_at(element::Point at, std::int32_t level) {
     return room;
 }
 
-void move_selection(MapperHandle& editor, const mapper::AreaIndex& area,
+void move_selection(MapperHandle& editor, const maps::model::AreaIndex& area,
                     const view::Selection& selection, element::Vector delta) {
-    std::vector<std::pair<RoomNumber, backends::RoomUpdate>> rooms;
+    std::vector<std::pair<RoomNumber, tarvex_cloud::map::RoomUpdate>> rooms;
     std::vector<const map::Label*> labels;
     std::vector<const map::Shape*> shapes;
     for (const MapItem& item : selection) {
         switch (item.kind) {
         case MapItem::Kind::Room:
-            if (const mapper::SharedRoom room = mapper::area_find_room(area, item.room_number)) {
-                backends::RoomUpdate patch;
+            if (const maps::model::SharedRoom room =
+                    maps::model::area_find_room(area, item.room_number)) {
+                tarvex_cloud::map::RoomUpdate patch;
                 patch.x = room->x + delta.x;
                 patch.y = room->y + delta.y;
                 rooms.emplace_back(room->room_number, std::move(patch));
@@ -78,13 +79,13 @@ void move_selection(MapperHandle& editor, const mapper::AreaIndex& area,
     }
     if (!rooms.empty()) editor.update_rooms(area.id, std::move(rooms));
     for (const map::Label* label : labels) {
-        backends::LabelUpdate patch;
+        tarvex_cloud::map::LabelUpdate patch;
         patch.x = label->x + delta.x;
         patch.y = label->y + delta.y;
         editor.update_label(area.id, label->id, std::move(patch));
     }
     for (const map::Shape* shape : shapes) {
-        backends::ShapeUpdate patch;
+        tarvex_cloud::map::ShapeUpdate patch;
         patch.x = shape->x + delta.x;
         patch.y = shape->y + delta.y;
         editor.update_shape(area.id, shape->id, std::move(patch));
@@ -101,19 +102,19 @@ template <typename Record> Record with_box(const element::Rectangle& box) {
     return record;
 }
 
-void resize_item(MapperHandle& editor, const mapper::AreaIndex& area, const MapItem& item,
+void resize_item(MapperHandle& editor, const maps::model::AreaIndex& area, const MapItem& item,
                  const element::Rectangle& box) {
     if (item.kind == MapItem::Kind::Label && view::find_by_id(area.labels, item.id)) {
-        editor.update_label(area.id, item.id, with_box<backends::LabelUpdate>(box));
+        editor.update_label(area.id, item.id, with_box<tarvex_cloud::map::LabelUpdate>(box));
     } else if (item.kind == MapItem::Kind::Shape && view::find_by_id(area.shapes, item.id)) {
-        editor.update_shape(area.id, item.id, with_box<backends::ShapeUpdate>(box));
+        editor.update_shape(area.id, item.id, with_box<tarvex_cloud::map::ShapeUpdate>(box));
     }
 }
 
 /// An exit of weight 1 leaving in `from` for room `to` of `area`, arriving in `arriving`.
-backends::NewExit exit_to(map::Direction from, const AreaId& area, RoomNumber to,
-                          map::Direction arriving) {
-    backends::NewExit exit;
+tarvex_cloud::map::NewExit exit_to(map::Direction from, const AreaId& area, RoomNumber to,
+                                   map::Direction arriving) {
+    tarvex_cloud::map::NewExit exit;
     exit.from_direction = from;
     exit.to_area_id = area;
     exit.to_room_number = to;
@@ -121,7 +122,8 @@ backends::NewExit exit_to(map::Direction from, const AreaId& area, RoomNumber to
     return exit;
 }
 
-Update exits_drawn(State& state, const mapper::AreaIndex& area, const event::CreateExit& drawn) {
+Update exits_drawn(State& state, const maps::model::AreaIndex& area,
+                   const event::CreateExit& drawn) {
     RoomNumber target = 0;
     if (const auto* room = std::get_if<RoomNumber>(&drawn.target)) {
         target = *room;
@@ -132,8 +134,8 @@ Update exits_drawn(State& state, const mapper::AreaIndex& area, const event::Cre
         target = *made;
         view::map_view_select_only(*state.view, MapItem::room(target));
     }
-    backends::NewExit forward = exit_to(drawn.direction, area.id, target, drawn.reverse);
-    std::optional<backends::NewExit> back;
+    tarvex_cloud::map::NewExit forward = exit_to(drawn.direction, area.id, target, drawn.reverse);
+    std::optional<tarvex_cloud::map::NewExit> back;
     if (!drawn.one_way) back = exit_to(drawn.reverse, area.id, drawn.source, drawn.direction);
     return {.task = create_exits(state.mapper, {.area = area.id,
                                                 .source = drawn.source,
@@ -143,8 +145,9 @@ Update exits_drawn(State& state, const mapper::AreaIndex& area, const event::Cre
             .request = {}};
 }
 
-Update label_drawn(State& state, const mapper::AreaIndex& area, const element::Rectangle& box) {
-    auto label = with_box<backends::NewLabel>(box);
+Update label_drawn(State& state, const maps::model::AreaIndex& area,
+                   const element::Rectangle& box) {
+    auto label = with_box<tarvex_cloud::map::NewLabel>(box);
     label.level = state.view->level;
     label.horizontal_alignment = map::LabelHorizontalAlign::Center;
     label.vertical_alignment = map::LabelVerticalAlign::Center;
@@ -158,8 +161,9 @@ Update label_drawn(State& state, const mapper::AreaIndex& area, const element::R
     return {.task = create_label(state.mapper, area.id, std::move(label)), .request = {}};
 }
 
-Update shape_drawn(State& state, const mapper::AreaIndex& area, const element::Rectangle& box) {
-    auto shape = with_box<backends::NewShape>(box);
+Update shape_drawn(State& state, const maps::model::AreaIndex& area,
+                   const element::Rectangle& box) {
+    auto shape = with_box<tarvex_cloud::map::NewShape>(box);
     shape.level = state.view->level;
     shape.background_color = kShapeBackground;
     shape.stroke_color = std::string();
@@ -174,8 +178,8 @@ Update shape_drawn(State& state, const mapper::AreaIndex& area, const element::R
 Update mutate(State& state, const view::MapEditorEvent& edit) {
     using tarvex_platform::variant::Overloaded;
     if (!state.view || !state.view->area || !state.mapper) return {};
-    const mapper::SharedSnapshot snapshot = view::view_snapshot(state.view->mapper);
-    const mapper::AreaIndex* area = view::loaded_area(snapshot, state.view->area);
+    const maps::model::SharedSnapshot snapshot = view::view_snapshot(state.view->mapper);
+    const maps::model::AreaIndex* area = view::loaded_area(snapshot, state.view->area);
     if (area == nullptr) return {};
     if (!shown_area_editable(area)) {
         logging::info(kLog, "map editor: ignoring mutation request — the active area is view-only");

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backends/map_changes.hpp"
-#include "models/map_scopes.hpp"
+#include "map/map_changes.hpp"
+#include "map_keys/map_scopes.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -10,17 +10,17 @@
 #include <utility>
 #include <vector>
 
-namespace tarvex_cloud::mapper {
+namespace tarvex_maps::mapper {
 class Mapper;
-} // namespace tarvex_cloud::mapper
+} // namespace tarvex_maps::mapper
 
 namespace tarvex_ui::windows::map_editor {
 
-using tarvex_core::models::AreaId;
-using tarvex_core::models::AtlasId;
+using tarvex_records::map_keys::AtlasId;
+using tarvex_records::settings::AreaId;
 using RoomNumber = std::int32_t;
 using MapObjectId = tarvex_platform::uuid::Uuid;
-namespace backends = tarvex_cloud::backends;
+namespace maps = tarvex_maps;
 
 /// The GUI's handle on a session's mapper: what the application and the map editor tell it,
 /// the user's map choices and the edits made on the canvas. The mapper service implements it;
@@ -38,30 +38,31 @@ public:
     virtual void account_changed() {}
 
     /// The maps the editor's canvas draws: their snapshot is read at every draw.
-    [[nodiscard]] virtual std::shared_ptr<tarvex_cloud::mapper::Mapper> maps() const {
+    [[nodiscard]] virtual std::shared_ptr<tarvex_maps::mapper::Mapper> maps() const {
         return nullptr;
     }
 
     // Edits of one area's rooms, labels and shapes: the next snapshot shows them and storage
     // follows.
     virtual void update_rooms(const AreaId&,
-                              std::vector<std::pair<RoomNumber, backends::RoomUpdate>>) {}
+                              std::vector<std::pair<RoomNumber, tarvex_cloud::map::RoomUpdate>>) {}
     /// A room numbered one above the area's highest; none when no room was made.
-    virtual std::optional<RoomNumber> create_room(const AreaId&, backends::RoomUpdate) {
+    virtual std::optional<RoomNumber> create_room(const AreaId&, tarvex_cloud::map::RoomUpdate) {
         return std::nullopt;
     }
-    virtual void update_label(const AreaId&, const MapObjectId&, backends::LabelUpdate) {}
-    virtual void update_shape(const AreaId&, const MapObjectId&, backends::ShapeUpdate) {}
+    virtual void update_label(const AreaId&, const MapObjectId&, tarvex_cloud::map::LabelUpdate) {}
+    virtual void update_shape(const AreaId&, const MapObjectId&, tarvex_cloud::map::ShapeUpdate) {}
 
     // Creations take their id from storage: they block until it answers, so they run on a
     // worker, never on the GUI thread. None when storage refused (logged).
-    virtual std::optional<MapObjectId> create_exit(const AreaId&, RoomNumber, backends::NewExit) {
+    virtual std::optional<MapObjectId> create_exit(const AreaId&, RoomNumber,
+                                                   tarvex_cloud::map::NewExit) {
         return std::nullopt;
     }
-    virtual std::optional<MapObjectId> create_label(const AreaId&, backends::NewLabel) {
+    virtual std::optional<MapObjectId> create_label(const AreaId&, tarvex_cloud::map::NewLabel) {
         return std::nullopt;
     }
-    virtual std::optional<MapObjectId> create_shape(const AreaId&, backends::NewShape) {
+    virtual std::optional<MapObjectId> create_shape(const AreaId&, tarvex_cloud::map::NewShape) {
         return std::nullopt;
     }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/map_scopes.hpp"
+#include "map_keys/map_scopes.hpp"
 #include "pane_grid/state.hpp"
 #include "windows/map_editor/mapper_handle.hpp"
 
@@ -47,7 +47,7 @@ struct SetDisabledAreas {
     std::set<AreaId> areas;
 };
 struct ChangeMapScopes {
-    std::vector<tarvex_core::models::MapScopeChange> changes;
+    std::vector<tarvex_records::map_keys::MapScopeChange> changes;
 };
 /// The user closed the sign-in banner; the settings remember it.
 struct DismissSigninBanner {};

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cloud_account/account.hpp"
-#include "models/map_scopes.hpp"
-#include "models/room_key.hpp"
+#include "map_keys/map_scopes.hpp"
+#include "map_keys/room_key.hpp"
 #include "pane_grid/state.hpp"
 #include "window/window_id.hpp"
 #include "windows/map_editor/mapper_handle.hpp"
@@ -34,7 +34,7 @@ struct State {
     SharedMapperHandle mapper;
     cloud_account::CloudAccountHandle cloud;
     std::string server_name;
-    tarvex_core::models::MapScopes map_scopes;
+    tarvex_records::map_keys::MapScopes map_scopes;
     tarvex_toolkit::pane_grid::State<PaneKind> panes;
     bool signin_banner_dismissed = false;
     /// Set while the "copying not allowed" notice shows.
@@ -45,7 +45,7 @@ struct State {
     std::optional<std::int32_t> room_number;
     std::optional<AreaId> area;
     /// The room under the cursor on the canvas.
-    std::optional<tarvex_core::models::RoomKey> hovered_room;
+    std::optional<tarvex_records::map_keys::RoomKey> hovered_room;
     /// What the canvas shows and what is selected on it; shared with the canvas's program.
     /// None: the map pane shows no canvas.
     std::shared_ptr<EditorView> view;
@@ -57,7 +57,7 @@ struct Opening {
     SharedMapperHandle mapper;
     cloud_account::CloudAccountHandle cloud;
     std::string server_name;
-    tarvex_core::models::MapScopes map_scopes;
+    tarvex_records::map_keys::MapScopes map_scopes;
     /// The user closed the sign-in banner of this version of the program.
     bool signin_banner_dismissed = false;
 };

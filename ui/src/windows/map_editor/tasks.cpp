@@ -11,7 +11,7 @@ namespace task = tarvex_toolkit::task;
 // A label or a shape, made on a worker; the item of the id it gets joins the selection later.
 template <typename Record>
 task::Task<Message> creation(SharedMapperHandle mapper, AreaId area, Record record) {
-    constexpr bool kShape = std::is_same_v<Record, backends::NewShape>;
+    constexpr bool kShape = std::is_same_v<Record, tarvex_cloud::map::NewShape>;
     auto work = [mapper = std::move(mapper), area, record = std::move(record)] {
         if constexpr (kShape) {
             return std::pair{area, mapper->create_shape(area, record)};
@@ -39,11 +39,13 @@ task::Task<Message> create_exits(SharedMapperHandle mapper, ExitsToCreate exits)
     });
 }
 
-task::Task<Message> create_label(SharedMapperHandle mapper, AreaId area, backends::NewLabel label) {
+task::Task<Message> create_label(SharedMapperHandle mapper, AreaId area,
+                                 tarvex_cloud::map::NewLabel label) {
     return creation(std::move(mapper), area, std::move(label));
 }
 
-task::Task<Message> create_shape(SharedMapperHandle mapper, AreaId area, backends::NewShape shape) {
+task::Task<Message> create_shape(SharedMapperHandle mapper, AreaId area,
+                                 tarvex_cloud::map::NewShape shape) {
     return creation(std::move(mapper), area, std::move(shape));
 }
 

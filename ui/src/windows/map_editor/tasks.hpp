@@ -14,8 +14,8 @@ struct ExitsToCreate {
     AreaId area;
     RoomNumber source = 0;
     RoomNumber target = 0;
-    backends::NewExit forward;
-    std::optional<backends::NewExit> back;
+    tarvex_cloud::map::NewExit forward;
+    std::optional<tarvex_cloud::map::NewExit> back;
 };
 
 // The creations take their id from storage and wait for it, so they run on a worker.
@@ -25,9 +25,9 @@ struct ExitsToCreate {
                                                                ExitsToCreate exits);
 /// Makes the label in `area`; answers `ItemCreated` with its id, none when storage refused it.
 [[nodiscard]] tarvex_toolkit::task::Task<Message>
-create_label(SharedMapperHandle mapper, AreaId area, backends::NewLabel label);
+create_label(SharedMapperHandle mapper, AreaId area, tarvex_cloud::map::NewLabel label);
 /// Makes the shape in `area`; answers as `create_label` does.
 [[nodiscard]] tarvex_toolkit::task::Task<Message>
-create_shape(SharedMapperHandle mapper, AreaId area, backends::NewShape shape);
+create_shape(SharedMapperHandle mapper, AreaId area, tarvex_cloud::map::NewShape shape);
 
 } // namespace tarvex_ui::windows::map_editor

@@ -25,7 +25,7 @@ AppState with_settings_window(bool signed_in) {
 class AccountWatchingMapper : public windows::map_editor::MapperHandle {
 public:
     void set_disabled_areas(std::set<AreaId>) override {}
-    void set_hidden_maps(std::set<AreaId>, std::set<tarvex_core::models::AtlasId>) override {}
+    void set_hidden_maps(std::set<AreaId>, std::set<tarvex_records::map_keys::AtlasId>) override {}
     void account_changed() override { ++changes; }
     int changes = 0;
 };
@@ -58,7 +58,7 @@ TEST(SettingsOutcome, AnEditChangesOnlyItsFieldOfTheCurrentSettingsAndSavesThem)
     EXPECT_EQ(state.settings.theme, "Nord");
     ASSERT_THAT(task.names(), ElementsAre("persist settings"));
     ASSERT_TRUE(task.run_work(0).has_value());
-    const auto saved = tarvex_core::models::settings_load(home.path());
+    const auto saved = tarvex_records::settings::settings_load(home.path());
     EXPECT_EQ(saved.scrollback_length, 2000U);
     EXPECT_EQ(saved.theme, "Nord");
 }
@@ -112,7 +112,7 @@ TEST(SettingsOutcome, ATokenThatCannotBeSavedIsAWarningOfTheCloudAccount) {
     ASSERT_TRUE(persisted.has_value());
     (void)app_update(state, std::move(*persisted));
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre(::testing::StartsWith("WARN tarvex_core::models::auth: OS keyring "
+                ElementsAre(::testing::StartsWith("WARN tarvex_records::settings::auth: OS keyring "
                                                   "unavailable"),
                             "WARN tarvex_ui::cloud_account: failed to persist session token: "
                             "no home folder"));

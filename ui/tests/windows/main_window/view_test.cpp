@@ -281,11 +281,11 @@ TEST(MainWindowView, APaneClickSaysWhetherThePaneHeadersAreHidden) {
     show_main_pane(state, 3);
     for (const bool hidden : {false, true}) {
         SCOPED_TRACE(hidden);
-        tarvex_core::models::Settings settings;
+        tarvex_records::settings::Settings settings;
         settings.hide_pane_headers = hidden;
         app::publish_appearance_prefs(settings);
         const auto tree = main_window_view(state, sessions);
-        app::publish_appearance_prefs(tarvex_core::models::Settings{});
+        app::publish_appearance_prefs(tarvex_records::settings::Settings{});
         const auto* responsive =
             element::find_by_id(tree, "pane-grid-area").props<element::ResponsiveProps>();
         ASSERT_NE(responsive, nullptr);

@@ -19,7 +19,7 @@ namespace {
 
 namespace element = tarvex_toolkit::element;
 namespace canvas = tarvex_toolkit::canvas;
-namespace mapper = tarvex_cloud::mapper;
+namespace maps = tarvex_maps;
 namespace map = tarvex_cloud::map;
 namespace view = tarvex_mapview::view;
 namespace vm = tarvex_mapview::view::editor_message;
@@ -39,17 +39,18 @@ struct Editor {
     AreaId area;
 
     Editor() {
-        auto created = boost::asio::co_spawn(
-                           mapper::mapper_strand(),
-                           mapper::mapper_create_area(
-                               maps, {.name = "Test", .lifetime = backends::AreaLifetime::Session}),
-                           boost::asio::use_future)
-                           .get();
+        auto created =
+            boost::asio::co_spawn(
+                maps::mapper::mapper_strand(),
+                maps::mapper::mapper_create_area(
+                    maps, {.name = "Test", .lifetime = tarvex_cloud::map::AreaLifetime::Session}),
+                boost::asio::use_future)
+                .get();
         area = created.value();
         (void)map_editor_update(state, CurrentLocation{std::nullopt, area});
     }
     ~Editor() {
-        boost::asio::co_spawn(mapper::mapper_strand(), mapper::mapper_close(maps),
+        boost::asio::co_spawn(maps::mapper::mapper_strand(), maps::mapper::mapper_close(maps),
                               boost::asio::use_future)
             .get();
     }
@@ -62,9 +63,9 @@ struct Editor {
         update.task.run_now(
             [this](Message message) { (void)map_editor_update(state, std::move(message)); });
     }
-    const mapper::AreaIndex& shown() { return *maps->snapshot()->areas.at(area); }
-    const mapper::IndexedRoom& room(RoomNumber number) {
-        const auto found = mapper::area_find_room(shown(), number);
+    const maps::model::AreaIndex& shown() { return *maps->snapshot()->areas.at(area); }
+    const maps::model::IndexedRoom& room(RoomNumber number) {
+        const auto found = maps::model::area_find_room(shown(), number);
         EXPECT_NE(found, nullptr) << number;
         return *found;
     }
@@ -136,12 +137,12 @@ TEST(MapEditorCanvas, AViewOnlyAreaIsNotEdited) {
     Editor editor;
     (void)editor.canvas(vm::PlaceRoom{{1, 1}, false});
     // The area as shared with the user to look at.
-    auto index = std::make_shared<mapper::AreaIndex>(editor.shown());
+    auto index = std::make_shared<maps::model::AreaIndex>(editor.shown());
     index->access = map::AreaAccess{.is_owner = false, .can_edit = false};
-    mapper::SharedSnapshot current = editor.maps->snapshot();
-    ASSERT_TRUE(
-        editor.maps->publish(current, std::make_shared<const mapper::MapperSnapshot>(
-                                          mapper::mapper_commit(*current, editor.area, index))));
+    maps::model::SharedSnapshot current = editor.maps->snapshot();
+    ASSERT_TRUE(editor.maps->publish(
+        current, std::make_shared<const maps::model::MapperSnapshot>(
+                     maps::model::mapper_commit(*current, editor.area, index))));
     (void)tarvex_ui::testing::take_log_lines();
     view::map_view_select_only(*editor.state.view, view::MapItem::room(1));
     (void)editor.canvas(vm::MoveSelection{{4, 4}});

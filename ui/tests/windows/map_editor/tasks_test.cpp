@@ -24,11 +24,11 @@ public:
     void set_disabled_areas(std::set<AreaId>) override {}
     void set_hidden_maps(std::set<AreaId>, std::set<AtlasId>) override {}
     std::optional<MapObjectId> create_exit(const AreaId&, RoomNumber room,
-                                           backends::NewExit exit) override {
+                                           tarvex_cloud::map::NewExit exit) override {
         exits.emplace_back(room, exit.to_room_number.value_or(-1));
         return MapObjectId{};
     }
-    std::optional<MapObjectId> create_shape(const AreaId&, backends::NewShape) override {
+    std::optional<MapObjectId> create_shape(const AreaId&, tarvex_cloud::map::NewShape) override {
         MapObjectId id;
         id.bytes[0] = 9;
         return id;
@@ -36,8 +36,8 @@ public:
     std::vector<std::pair<RoomNumber, std::int32_t>> exits;
 };
 
-backends::NewExit exit_to(RoomNumber room) {
-    backends::NewExit exit;
+tarvex_cloud::map::NewExit exit_to(RoomNumber room) {
+    tarvex_cloud::map::NewExit exit;
     exit.to_room_number = room;
     return exit;
 }
@@ -69,14 +69,14 @@ TEST(MapEditorTasks, ExitsAreMadeForwardFirstAndAnswerForTheirArea) {
 
 TEST(MapEditorTasks, ALabelOrShapeAnswersWithItsIdOrNoneWhenStorageRefusedIt) {
     const auto handle = std::make_shared<RecordingHandle>();
-    const auto label = create_label(handle, area(2), backends::NewLabel{});
+    const auto label = create_label(handle, area(2), tarvex_cloud::map::NewLabel{});
     ASSERT_EQ(label.name(), "map editor: create label");
     const auto refused = std::get<ItemCreated>(*label.run_work(0));
     EXPECT_EQ(refused.area, area(2));
     EXPECT_FALSE(refused.id.has_value());
     EXPECT_FALSE(refused.shape);
 
-    const auto shape = create_shape(handle, area(3), backends::NewShape{});
+    const auto shape = create_shape(handle, area(3), tarvex_cloud::map::NewShape{});
     ASSERT_EQ(shape.name(), "map editor: create shape");
     const auto made = std::get<ItemCreated>(*shape.run_work(0));
     EXPECT_EQ(made.area, area(3));
