@@ -1,7 +1,7 @@
 #include "sessions/link_actions.hpp"
 
 #include "automations/isolate_token.hpp"
-#include "lib/open_web_link.hpp"
+#include "app/open_web_link.hpp"
 #include "logging/log.hpp"
 #include "task/send.hpp"
 #include "text/ascii.hpp"
@@ -129,7 +129,7 @@ Task open_in_browser(std::string_view address) {
         return {};
     }
     std::string opened = link->text();
-    return lib::open_web_link(std::move(*link))
+    return app::open_web_link(std::move(*link))
         .map([address = std::move(opened)](std::optional<std::string> error) {
             return SessionMessage(
                 session_message::LinkOpened{.address = address, .error = std::move(error)});

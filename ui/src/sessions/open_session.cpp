@@ -65,7 +65,7 @@ fs::path local_store_below(const fs::path& root, const std::string& server) {
     return {};
 }
 
-std::string input_id_of(lib::SessionId id) { return "session-input-" + std::to_string(id); }
+std::string input_id_of(app::SessionId id) { return "session-input-" + std::to_string(id); }
 
 } // namespace
 
@@ -121,7 +121,7 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
 }
 
 OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
-    const lib::SessionId id = app.next_session_id;
+    const app::SessionId id = app.next_session_id;
     app.next_session_id = id + 1;
     const records::settings::Settings defaults{};
     const records::settings::Settings& settings = app.settings ? *app.settings : defaults;
@@ -157,16 +157,16 @@ OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
     auto main_buffer = std::make_shared<TerminalBuffer>(
         tb::terminal_buffer_new(tb::scrollback_row_limit(settings.scrollback_length), 0));
 
-    lib::SessionRecord record{
+    app::SessionRecord record{
         .id = id,
         .server_name = params->server_name,
         .runtime_tx = std::nullopt,
         // The runtime's events, and a redraw whenever the scripts' widgets change.
         .stream =
-            [params, widget_version](lib::SessionId session) {
+            [params, widget_version](app::SessionId session) {
                 auto events = session_subscription(params);
                 events.append(
-                    script_widget_subscription(session, widget_version).map([](lib::SessionId) {
+                    script_widget_subscription(session, widget_version).map([](app::SessionId) {
                         return SessionEvent(tarvex_core::session::runtime::event::StoreChanged{});
                     }));
                 return events;

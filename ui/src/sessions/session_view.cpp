@@ -34,7 +34,7 @@ filled(Color background, Color border = Color::transparent(), float radius = 0) 
     return style;
 }
 
-Element<Message> input_line(const SessionData& data, const lib::Appearance& appearance) {
+Element<Message> input_line(const SessionData& data, const app::Appearance& appearance) {
     using tarvex_toolkit::keyboard::Key;
     return input::session_input_view<Message>(
         data.input,
@@ -149,7 +149,7 @@ std::vector<std::string> consent_pieces(std::string_view command, std::string_vi
     return pieces;
 }
 
-widgets::terminal_pane::TerminalLook terminal_look_of(const lib::Appearance& appearance) {
+widgets::terminal_pane::TerminalLook terminal_look_of(const app::Appearance& appearance) {
     widgets::terminal_pane::TerminalLook look;
     look.font = element::Font::with_family(appearance.terminal_font_family);
     look.font_size = appearance.terminal_font_size;
@@ -169,8 +169,8 @@ widgets::terminal_pane::TerminalLook terminal_look_of(const lib::Appearance& app
     return look;
 }
 
-Element<Message> session_terminal_view(const lib::SessionRecord& record,
-                                       const lib::Appearance& appearance,
+Element<Message> session_terminal_view(const app::SessionRecord& record,
+                                       const app::Appearance& appearance,
                                        SessionTerminal terminal) {
     widgets::split_terminal_pane::SplitTerminalPane<Message> pane{
         .buffer = std::move(terminal.buffer),
@@ -187,8 +187,8 @@ Element<Message> session_terminal_view(const lib::SessionRecord& record,
     return widgets::split_terminal_pane::split_terminal_pane<Message>(std::move(pane));
 }
 
-Element<Message> session_content_view(const lib::SessionRecord& record,
-                                      const lib::Appearance& appearance) {
+Element<Message> session_content_view(const app::SessionRecord& record,
+                                      const app::Appearance& appearance) {
     const SessionData& data = record.data;
     auto body =
         element::mouse_area<Message>(session_terminal_view(record, appearance,

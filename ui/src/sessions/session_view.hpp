@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/appearance.hpp"
+#include "app/session_records.hpp"
 #include "element/element.hpp"
-#include "lib/appearance.hpp"
-#include "lib/session_records.hpp"
 #include "sessions/session_message.hpp"
 #include "widgets/terminal_pane/terminal_look.hpp"
 
@@ -22,7 +22,7 @@ namespace tarvex_ui::sessions {
 /// How the session's terminals look with `appearance`: its font and metrics, and colours
 /// resolved in its effective palette (theme plus tweaks), keyed by its generation.
 [[nodiscard]] widgets::terminal_pane::TerminalLook
-terminal_look_of(const lib::Appearance& appearance);
+terminal_look_of(const app::Appearance& appearance);
 
 /// One terminal of a session, as its views show it.
 struct SessionTerminal {
@@ -35,13 +35,13 @@ struct SessionTerminal {
 /// A terminal of the session; its links are clickable once the runtime is ready to carry
 /// them out.
 [[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
-session_terminal_view(const lib::SessionRecord& record, const lib::Appearance& appearance,
+session_terminal_view(const app::SessionRecord& record, const app::Appearance& appearance,
                       SessionTerminal terminal);
 
 /// The main pane's body: the terminal (links clickable once the runtime is ready), the input
 /// line with its hotkeys, history keys and the page keys that scroll the terminal, the notice
 /// bar and the consent prompt. Pure.
 [[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
-session_content_view(const lib::SessionRecord& record, const lib::Appearance& appearance);
+session_content_view(const app::SessionRecord& record, const app::Appearance& appearance);
 
 } // namespace tarvex_ui::sessions

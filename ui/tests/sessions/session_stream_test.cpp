@@ -47,7 +47,7 @@ TEST_F(SessionStreamTest, ALoadingRowFirstThenServerLinesAndTypedCommandsReachTh
     }));
     EXPECT_THAT(record().data.input.history, ::testing::ElementsAre("look"));
 
-    ASSERT_TRUE(lib::session_store_remove(sessions_, id_));
+    ASSERT_TRUE(app::remove_session_record(sessions_, id_));
     ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; }));
     EXPECT_FALSE(tarvex_core::session::registry::session_registry_get(id_).has_value());
     EXPECT_THAT(tarvex_core::session::registry::runtime_thread_list_drain_and_join(),
@@ -63,7 +63,7 @@ TEST_F(SessionStreamTest, ClosedBeforeItsRuntimeIsReadyTheRuntimeStillEnds) {
     }));
     ASSERT_FALSE(record().runtime_tx.has_value());
 
-    ASSERT_TRUE(lib::session_store_remove(sessions_, id_));
+    ASSERT_TRUE(app::remove_session_record(sessions_, id_));
     EXPECT_TRUE(tarvex_testing::run_until(io_, kWait, [&] {
         return !tarvex_core::session::registry::session_registry_get(id_).has_value();
     }));
@@ -131,7 +131,7 @@ TEST_F(SessionStreamTest, ThePaneAndTheLogShowEachLineOnceInOrder) {
     ASSERT_TRUE(run_until([&] { return main_rows() == rows; }))
         << ::testing::PrintToString(main_rows());
 
-    ASSERT_TRUE(lib::session_store_remove(sessions_, id_));
+    ASSERT_TRUE(app::remove_session_record(sessions_, id_));
     ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; }));
     EXPECT_THAT(tarvex_core::session::registry::runtime_thread_list_drain_and_join(),
                 tarvex_testing::IsOk());
@@ -154,11 +154,11 @@ TEST_F(SessionStreamTest, OpenedOfflineTheSessionSaysSoOnceAndConnectsOnlyWhenAs
     }));
     EXPECT_FALSE(server_.has_client());
 
-    apply(lib::store_message::Session{session_message::Connect{}});
+    apply(app::record_message::Session{session_message::Connect{}});
     ASSERT_TRUE(run_until([&] { return record().data.connected && server_.has_client(); }));
     EXPECT_TRUE(record().data.ever_connected);
 
-    apply(lib::store_message::Session{session_message::Disconnect{}});
+    apply(app::record_message::Session{session_message::Disconnect{}});
     ASSERT_TRUE(run_until([&] { return !record().data.connected; }));
     EXPECT_FALSE(record().data.wants_connection);
     auto rows = main_rows();

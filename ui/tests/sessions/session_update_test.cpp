@@ -52,7 +52,7 @@ BufferUpdate marker(BufferUpdateKind kind, runtime::PaneId pane = 0) {
 // test reads from.
 struct Session {
     tarvex_testing::TempDir home;
-    lib::SessionRecord record;
+    app::SessionRecord record;
     channel::UnboundedSender<RuntimeAction> runtime_tx;
     channel::MpscReceiver<RuntimeAction> runtime_rx;
 
@@ -396,7 +396,7 @@ TEST(SessionUpdatePasswordMode, TheServersEchoMasksTheLineUntilItStopsOrTheConne
         session.apply(c.after_typing);
         EXPECT_EQ(session.record.data.input.password_mode, c.masked);
         EXPECT_EQ(session.record.data.input.input_text, c.text);
-        const auto tree = session_content_view(session.record, lib::Appearance{});
+        const auto tree = session_content_view(session.record, app::Appearance{});
         const auto* input = tarvex_toolkit::element::find_by_id(tree, "session-input-5")
                                 .props<tarvex_toolkit::element::TextInputProps>();
         ASSERT_NE(input, nullptr);
@@ -440,7 +440,7 @@ TEST(SessionUpdatePageKeys, PageKeysInTheInputLineCountPagesForTheMainTerminal) 
                                                            .enabled = true},
                                                           17}});
     const auto press = [&](KeyPressed key) -> std::optional<SessionMessage> {
-        const auto tree = session_content_view(session.record, lib::Appearance{});
+        const auto tree = session_content_view(session.record, app::Appearance{});
         const auto* input = tarvex_toolkit::element::find_by_id(tree, "session-input-5")
                                 .props<tarvex_toolkit::element::TextInputProps>();
         if (input == nullptr || !input->on_key_press) return std::nullopt;
