@@ -1,6 +1,6 @@
 // Importing an npm package with 50 dependencies from a loopback registry: cold (empty npm
 // cache, at 0 and 50 ms a request), and warm (a new runtime over the filled cache).
-#include "app/script_runtime.hpp"
+#include "lib/script_runtime.hpp"
 #include "modules/specifier.hpp"
 #include "runtime/drive.hpp"
 #include "testing/npm_registry.hpp"

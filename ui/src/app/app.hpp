@@ -1,8 +1,8 @@
 #pragma once
 
+#include "account/client/cloud_api_client.hpp"
 #include "app/app_message.hpp"
 #include "app/app_state.hpp"
-#include "account/client/cloud_api_client.hpp"
 #include "credentials/credential_store.hpp"
 #include "element/element.hpp"
 #include "runner/application.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/cloud_account_tasks.hpp"
 #include "app/session_records.hpp"
 #include "app/window_table.hpp"
-#include "app/cloud_account_tasks.hpp"
 #include "element/geometry.hpp"
 #include "window/window_id.hpp"
 

@@ -1,7 +1,7 @@
+#include "account/client/http_service.hpp"
 #include "app/app.hpp"
 #include "app/appearance.hpp"
 #include "build/build_info.hpp"
-#include "account/client/http_service.hpp"
 #include "logging/log.hpp"
 #include "map/map_view_surface.hpp"
 #include "map_keys/map_scopes.hpp"
@@ -21,7 +21,7 @@ namespace {
 namespace records = tarvex_records;
 namespace logging = tarvex_platform::logging;
 
-constexpr logging::Target kLog{"tarvex_ui"};
+constexpr logging::Target kLog{"tarvex_ui::app"};
 namespace task = tarvex_toolkit::task;
 namespace window = tarvex_toolkit::window;
 using records::settings::MapAreaPref;

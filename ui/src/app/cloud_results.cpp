@@ -16,7 +16,7 @@ namespace {
 namespace logging = tarvex_platform::logging;
 using AppTask = tarvex_toolkit::task::Task<AppMessage>;
 
-constexpr logging::Target kLog{"tarvex_ui::cloud_account"};
+constexpr logging::Target kLog{"tarvex_ui::app"};
 
 bool is_rejected_session(const cloud_account::CloudError& error) {
     using E = cloud_account::CloudError;

@@ -9,7 +9,7 @@ namespace {
 
 namespace logging = tarvex_platform::logging;
 
-constexpr logging::Target kLog{"tarvex_ui"};
+constexpr logging::Target kLog{"tarvex_ui::app"};
 
 constexpr std::string_view kDownloadPage = windows::main_window::kDownloadPageUrl;
 

@@ -22,8 +22,7 @@ using pane_layout::SplitOrder;
 using pane_layout::SplitSize;
 using tarvex_core::session::runtime::kMainPaneId;
 
-constexpr logging::Target kLog{"tarvex_ui"};
-constexpr logging::Target kWindowLog{"tarvex_ui::windows::tarvex_window"};
+constexpr logging::Target kLog{"tarvex_ui::app"};
 
 // The pane grid's look in main windows, which the drop geometry must match.
 constexpr float kGridSpacing = 4;
@@ -125,19 +124,18 @@ bool place_at(PaneLayout& target, SessionPaneId pane, Point at, float window_hei
     const auto hit = target.grid->layout().nearest_pane_at(at, {0, 0, width, height}, kGridSpacing,
                                                            kGridMinPaneSize);
     if (!hit) {
-        logging::warn(kWindowLog, "No drop region for a transplanted pane; grid unchanged");
+        logging::warn(kLog, "No drop region for a transplanted pane; grid unchanged");
         return false;
     }
     const SessionPaneId* onto = target.grid->get(hit->target.pane);
     if (!onto) {
-        logging::warn(kWindowLog, "No layout leaf for the drop target of {} {}", pane.session,
-                      pane.pane);
+        logging::warn(kLog, "No layout leaf for the drop target of {} {}", pane.session, pane.pane);
         return false;
     }
     const Placement placement = placement_of(*hit);
     if (!split_off(target.columns, *onto, placement.axis, placement.order,
                    SplitSize{SplitSize::Ratio{0.5f}}, pane)) {
-        logging::warn(kWindowLog, "Failed to split a layout leaf for transplanted pane {} {}",
+        logging::warn(kLog, "Failed to split a layout leaf for transplanted pane {} {}",
                       pane.session, pane.pane);
         return false;
     }

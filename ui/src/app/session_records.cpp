@@ -12,7 +12,7 @@ namespace logging = tarvex_platform::logging;
 namespace action = tarvex_core::session::runtime::action;
 using tarvex_core::session::runtime::RuntimeAction;
 
-constexpr logging::Target kLog{"tarvex_ui::session_store"};
+constexpr logging::Target kLog{"tarvex_ui::app"};
 
 void send_to_runtime(const SessionRecord& record, RuntimeAction action) {
     if (!record.runtime_tx) {

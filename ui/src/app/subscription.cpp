@@ -78,13 +78,6 @@ Subscription<AppMessage> app_subscription(const AppState& state) {
          AppWindows::subscriptions(state.windows, window_message)) {
         all.push_back(std::move(window));
     }
-    for (const auto& [id, window] : state.settings_windows) {
-        all.push_back(windows::settings::settings_window_subscription(window)
-                          .tagged(window_tag(id))
-                          .map([id](windows::settings::Message inner) {
-                              return AppMessage(message::SettingsWindow{std::move(inner), id});
-                          }));
-    }
     all.push_back(window_closes());
     all.push_back(window_events(state.pane_drag.phase != PaneDragPhase::None));
     if (state.cloud.handle.account.load()->signed_in) {

@@ -31,7 +31,7 @@ namespace record_message = app::record_message;
 namespace runtime_event = tarvex_core::session::runtime::event;
 using tarvex_records::settings::MapAreaPref;
 
-constexpr logging::Target kLog{"tarvex_ui"};
+constexpr logging::Target kLog{"tarvex_ui::app"};
 
 AppTask none() { return {}; }
 
@@ -326,17 +326,15 @@ AppTask handle(AppState& state, message::CloudAccount result) {
 }
 
 AppTask handle(AppState& state, message::RefreshSessionTick) {
-    return start_session_refresh_task(state.cloud.handle)
-        .map([](CloudAccountEvent event) {
-            return AppMessage(message::CloudAccount{std::move(event)});
-        });
+    return start_session_refresh_task(state.cloud.handle).map([](CloudAccountEvent event) {
+        return AppMessage(message::CloudAccount{std::move(event)});
+    });
 }
 
 AppTask handle(AppState& state, message::HealthCheckTick) {
-    return start_health_check_task(state.cloud.handle)
-        .map([](CloudAccountEvent event) {
-            return AppMessage(message::CloudAccount{std::move(event)});
-        });
+    return start_health_check_task(state.cloud.handle).map([](CloudAccountEvent event) {
+        return AppMessage(message::CloudAccount{std::move(event)});
+    });
 }
 
 AppTask handle(AppState& state, message::FetchAreaPrefs) {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/session_records.hpp"
-#include "windows/window_update.hpp"
 #include "element/element.hpp"
 #include "subscription/subscription.hpp"
 #include "task/task.hpp"
 #include "window/settings.hpp"
 #include "window/window_id.hpp"
+#include "windows/window_update.hpp"
 
 #include <array>
 #include <cstddef>

@@ -35,8 +35,8 @@
 #include "app/window_kind.hpp"
 #include "windows/automations/window.hpp"
 #include "windows/main_window/window.hpp"
-#include "windows/settings/window.hpp"
 #include "windows/map_editor/window.hpp"
+#include "windows/settings/window.hpp"
 
 namespace tarvex_ui::app {
 

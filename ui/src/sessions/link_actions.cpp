@@ -1,7 +1,7 @@
 #include "sessions/link_actions.hpp"
 
-#include "automations/isolate_token.hpp"
 #include "app/open_web_link.hpp"
+#include "automations/isolate_token.hpp"
 #include "logging/log.hpp"
 #include "task/send.hpp"
 #include "text/ascii.hpp"
@@ -17,7 +17,7 @@ namespace runtime = tarvex_core::session::runtime;
 namespace url = tarvex_platform::url;
 using Task = tarvex_toolkit::task::Task<SessionMessage>;
 
-constexpr logging::Target kLog{"tarvex_ui::session_store"};
+constexpr logging::Target kLog{"tarvex_ui::sessions"};
 
 void log_send_failure() {
     logging::error(kLog, "Failed to send link action to session runtime: {}", "channel closed");

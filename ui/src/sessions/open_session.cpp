@@ -59,8 +59,8 @@ void remove_legacy_cache_files(const fs::path& folder) {
 fs::path local_store_below(const fs::path& root, const std::string& server) {
     auto store = tarvex_maps::storage::local_store_dir(root, server);
     if (store) return std::move(*store);
-    logging::warn(logging::Target{"tarvex_ui::session_store"},
-                  "No local map store for server '{}': {}", server, store.error().full_text());
+    logging::warn(logging::Target{"tarvex_ui::sessions"}, "No local map store for server '{}': {}",
+                  server, store.error().full_text());
     if (auto temp = private_temp_folder()) return *temp / tarvex_maps::storage::kLocalStoreFolder;
     return {};
 }
@@ -92,7 +92,7 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
             prepared.server_config = entry->config;
         } else {
             // The session still opens; connecting to port 1 of no host then fails visibly.
-            logging::warn(logging::Target{"tarvex_ui::session_store"},
+            logging::warn(logging::Target{"tarvex_ui::sessions"},
                           "Failed to load server config for '{}': {}", prepared.server,
                           entry.error().full_text());
             prepared.server_config.port = 1;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/session_records.hpp"
 #include "cloud_api/credential_slot.hpp"
 #include "credentials/credential_store.hpp"
-#include "app/session_records.hpp"
 #include "server_config/server_config.hpp"
 #include "settings/settings.hpp"
 #include "task/task.hpp"

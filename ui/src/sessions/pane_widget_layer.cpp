@@ -23,7 +23,7 @@ using Task = tarvex_toolkit::task::Task<SessionMessage>;
 using tarvex_widgets::extension::SharedCallback;
 using tarvex_widgets::extension::WidgetMessage;
 
-constexpr logging::Target kLog{"tarvex_ui::session_store"};
+constexpr logging::Target kLog{"tarvex_ui::sessions"};
 
 bool shown_here(const tarvex_widgets::widget::MountedWidget& widget, PaneId pane, LayerPane layer) {
     if (!widget.enabled) return false;

@@ -3,7 +3,6 @@
 #include "app/session_records.hpp"
 #include "element/element.hpp"
 #include "extension/widget_message.hpp"
-#include "app/session_records.hpp"
 #include "sessions/session_message.hpp"
 #include "task/task.hpp"
 

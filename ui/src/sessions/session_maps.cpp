@@ -1,13 +1,13 @@
 #include "sessions/session_maps.hpp"
 
+#include "logging/log.hpp"
 #include "map/client/cloud_backend.hpp"
+#include "mapper/mapper.hpp"
+#include "mapper/mapper_pool.hpp"
 #include "storage/cloud_tier.hpp"
 #include "storage/composite_backend.hpp"
 #include "storage/ephemeral_backend.hpp"
 #include "storage/local_backend.hpp"
-#include "logging/log.hpp"
-#include "mapper/mapper.hpp"
-#include "mapper/mapper_pool.hpp"
 #include "sync/sync_engine.hpp"
 
 #include <memory>
@@ -33,7 +33,7 @@ std::shared_ptr<maps::storage::MapBackend> cloud_tier(const SessionMapsOptions& 
         .upgrade_notice = options.upgrade_notice,
     });
     if (client) return std::make_shared<maps::storage::CloudTier>(std::move(*client));
-    logging::error(logging::Target{"tarvex_ui::session_store"},
+    logging::error(logging::Target{"tarvex_ui::sessions"},
                    "Cloud maps unavailable in this session: {}", client.error());
     return std::make_shared<maps::storage::EphemeralBackend>();
 }
@@ -43,14 +43,15 @@ std::shared_ptr<maps::storage::MapBackend> cloud_tier(const SessionMapsOptions& 
 SharedMapper open_session_mapper(SessionMapsOptions options) {
     auto composite = std::make_shared<maps::storage::CompositeBackend>(
         std::make_shared<maps::storage::EphemeralBackend>(),
-        std::make_shared<maps::storage::LocalBackend>(options.local_store_dir), cloud_tier(options));
+        std::make_shared<maps::storage::LocalBackend>(options.local_store_dir),
+        cloud_tier(options));
     const boost::asio::any_io_executor strand = maps::mapper::mapper_strand();
     SharedMapper opened = maps::mapper::mapper_new(std::move(composite), options.cache_dir, strand);
     (void)maps::sync::sync_engine_start(opened, strand);
     if (!options.disabled_areas.empty())
         set_session_disabled_areas(*opened, options.disabled_areas);
     maps::mapper::mapper_set_map_scopes(*opened, area_set(options.hidden_atlases),
-                                  area_set(options.hidden_areas));
+                                        area_set(options.hidden_areas));
     return opened;
 }
 

@@ -32,7 +32,7 @@ using runtime::BufferUpdateKind;
 using runtime::RuntimeAction;
 using Task = task::Task<SessionMessage>;
 
-constexpr logging::Target kLog{"tarvex_ui::session_store"};
+constexpr logging::Target kLog{"tarvex_ui::sessions"};
 
 const records::settings::Settings& settings_of(const SessionData& data) {
     static const records::settings::Settings kDefaults{};

@@ -1,7 +1,7 @@
 #include "app/cloud_results.hpp"
 
-#include "app/app.hpp"
 #include "account/client/http_service.hpp"
+#include "app/app.hpp"
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
 #include "testing/http_server.hpp"
@@ -47,40 +47,40 @@ TEST(CloudResults, EachCheckReactsToItsErrorKind) {
          ProfileProbed{std::unexpected(kRejected), 0},
          false,
          false,
-         {"INFO tarvex_ui::cloud_account: stored session rejected; signing out locally"}},
+         {"INFO tarvex_ui::app: stored session rejected; signing out locally"}},
         {"refresh without session",
          SessionRefreshed{std::unexpected(kNotSignedIn), 0},
          false,
          false,
-         {"INFO tarvex_ui::cloud_account: session refresh rejected; signing out locally"}},
+         {"INFO tarvex_ui::app: session refresh rejected; signing out locally"}},
         {"rejected update check",
          UpdateChecked{std::unexpected(kRejected)},
          true,
          false,
-         {"WARN tarvex_ui::cloud_account: cloud update check failed: Your session has expired"}},
+         {"WARN tarvex_ui::app: cloud update check failed: Your session has expired"}},
         {"failed refresh",
          SessionRefreshed{std::unexpected(kDown), 0},
          true,
          false,
-         {"WARN tarvex_ui::cloud_account: cloud session refresh failed: The cloud service "
+         {"WARN tarvex_ui::app: cloud session refresh failed: The cloud service "
           "answered 503"}},
         {"old client probe",
          ProfileProbed{std::unexpected(kTooOld), 0},
          true,
          true,
-         {"WARN tarvex_ui::cloud_account: cloud rejected this client as out of date; surfacing "
+         {"WARN tarvex_ui::app: cloud rejected this client as out of date; surfacing "
           "upgrade prompt"}},
         {"old client refresh",
          SessionRefreshed{std::unexpected(kTooOld), 0},
          true,
          true,
-         {"WARN tarvex_ui::cloud_account: cloud rejected this client as out of date; surfacing "
+         {"WARN tarvex_ui::app: cloud rejected this client as out of date; surfacing "
           "upgrade prompt"}},
         {"old client check",
          UpdateChecked{std::unexpected(kTooOld)},
          true,
          true,
-         {"WARN tarvex_ui::cloud_account: cloud rejected this client as out of date; surfacing "
+         {"WARN tarvex_ui::app: cloud rejected this client as out of date; surfacing "
           "upgrade prompt"}},
     };
     for (const Case& c : cases) {

@@ -2,8 +2,6 @@
 
 #include "app/app.hpp"
 #include "app/requests/requests.hpp"
-#include "storage/area_file.hpp"
-#include "storage/local_store.hpp"
 #include "mapper/mapper.hpp"
 #include "sessions/session_maps.hpp"
 #include "storage/area_file.hpp"

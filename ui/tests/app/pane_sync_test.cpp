@@ -129,7 +129,7 @@ TEST(PaneSync, WithoutAMainWindowANewPaneIsOnlyLogged) {
     (void)testing::take_log_lines();
     show_session_pane(state, 7, 4, 0);
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("WARN tarvex_ui: No window available to place 4 for session 7"));
+                ElementsAre("WARN tarvex_ui::app: No window available to place 4 for session 7"));
 }
 
 TEST(PaneSync, ClosingASessionEmptiesItsWindowsAndClosesThemWhileAnotherStaysOpen) {
@@ -142,7 +142,7 @@ TEST(PaneSync, ClosingASessionEmptiesItsWindowsAndClosesThemWhileAnotherStaysOpe
     const AppTask alone = close_session(state, 1);
     EXPECT_THAT(closed_windows(alone), IsEmpty());
     EXPECT_FALSE(layout_of(state, 1).grid);
-    EXPECT_THAT(testing::take_log_lines(), ElementsAre("INFO tarvex_ui: Closed session 1"));
+    EXPECT_THAT(testing::take_log_lines(), ElementsAre("INFO tarvex_ui::app: Closed session 1"));
     EXPECT_TRUE(close_session(state, 1).is_none()); // no record any more
 
     add_session(state, 2);
@@ -395,7 +395,7 @@ TEST_F(PaneDragTest, APaneThatCannotBePlacedGoesBackWhereItCameFrom) {
     const AppTask moved = pane_drag_canceled(state_, window_id(1), picked, Point{1400, 300});
     EXPECT_TRUE(moved.is_none());
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("WARN tarvex_ui::windows::tarvex_window: Failed to split a layout "
+                ElementsAre("WARN tarvex_ui::app: Failed to split a layout "
                             "leaf for transplanted pane 2 0"));
     EXPECT_THAT(leaves(state_, 1), ElementsAre(leaf(1), leaf(2)));
     EXPECT_EQ(layout_of(state_, 1).grid->layout().panes().size(), 2u);

@@ -68,11 +68,11 @@ TEST(AppUpdate, DropsWindowMessagesForWindowsItsKindDoesNotHave) {
         EXPECT_TRUE(app_update(state, routed).is_none());
     }
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("WARN tarvex_ui: Received message for unknown window index: 9",
-                            "WARN tarvex_ui: Received message for unknown window index: 2",
-                            "WARN tarvex_ui: Received message for unknown window index: 1",
-                            "WARN tarvex_ui: Received message for unknown window index: 1",
-                            "WARN tarvex_ui: Received message for unknown window index: 1"));
+                ElementsAre("WARN tarvex_ui::app: Received message for unknown window index: 9",
+                            "WARN tarvex_ui::app: Received message for unknown window index: 2",
+                            "WARN tarvex_ui::app: Received message for unknown window index: 1",
+                            "WARN tarvex_ui::app: Received message for unknown window index: 1",
+                            "WARN tarvex_ui::app: Received message for unknown window index: 1"));
     EXPECT_EQ(testing::window_count<main_window::State>(state), 1U);
     EXPECT_EQ(testing::window_count<map_editor::State>(state), 1U);
 }
@@ -237,8 +237,8 @@ TEST(AppUpdate, TheDownloadPageOpensFromATaskWhoseFailureIsLogged) {
     EXPECT_TRUE(app_update(state, message::DownloadPageOpened{"no browser"}).is_none());
     EXPECT_THAT(
         testing::take_log_lines(),
-        ElementsAre("INFO tarvex_ui: opening the download page (https://tarvex.app/download)",
-                    "ERROR tarvex_ui: failed to open the download page "
+        ElementsAre("INFO tarvex_ui::app: opening the download page (https://tarvex.app/download)",
+                    "ERROR tarvex_ui::app: failed to open the download page "
                     "(https://tarvex.app/download): no browser"));
 }
 
@@ -352,7 +352,7 @@ TEST(AppUpdate, SessionTrafficReachesOnlySessionsWithARecord) {
                 ElementsAre("close_window"));
     EXPECT_TRUE(state.sessions.empty());
     EXPECT_TRUE(leaves(state, 1).empty());
-    EXPECT_THAT(testing::take_log_lines(), ElementsAre("INFO tarvex_ui: Closed session 4"));
+    EXPECT_THAT(testing::take_log_lines(), ElementsAre("INFO tarvex_ui::app: Closed session 4"));
 }
 
 TEST(AppUpdate, ARuntimeReadyEventGivesTheSessionItsRuntimeAndReloadsReachIt) {
@@ -510,7 +510,7 @@ TEST(AppUpdate, PushAnswersStoreTheCloudsRecordOrRememberMissingAreas) {
     EXPECT_EQ(state.area_prefs.at(area(1)), stored);
     EXPECT_EQ(state.missing_areas, std::set<AreaId>{area(2)});
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("WARN tarvex_ui: area-prefs push for "
+                ElementsAre("WARN tarvex_ui::app: area-prefs push for "
                             "00000000-0000-0000-0000-000000000003 failed: no route"));
 }
 

@@ -132,7 +132,7 @@ TEST(PaneWidgetLayer, PressesReachTheRuntimeAsCallsIntoTheMintingIsolate) {
     Session session;
     session.root().upsert(WidgetKey{"a", "hud"}, button("go", 9), std::nullopt);
 
-    // No runtime yet: the press is dropped with the session store's warning.
+    // No runtime yet: the press is dropped with the sessions' warning.
     const auto unready = pane_widget_layer(session.record, 0, LayerPane::Main);
     const auto pressed = press(unready);
     ASSERT_TRUE(pressed);

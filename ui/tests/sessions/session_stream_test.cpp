@@ -77,7 +77,7 @@ TEST(SessionOpening, AServerWithoutAReadableConfigOpensOnPortOneAndSaysWhy) {
     EXPECT_EQ(prepared.server_config.host, "");
     EXPECT_EQ(prepared.server_config.port, 1);
     EXPECT_THAT(testing::take_log_lines(),
-                Contains(HasSubstr("tarvex_ui::session_store: Failed to load server config for "
+                Contains(HasSubstr("tarvex_ui::sessions: Failed to load server config for "
                                    "'nowhere': ")));
 }
 

@@ -134,7 +134,7 @@ TEST(SessionUpdateOutput, RoutesEachUpdateToItsPane) {
         {"a whole line for pane 0 is dropped",
          {fragment("elsewhere", BufferUpdateKind::AppendTo, 0)},
          {},
-         {"WARN tarvex_ui::session_store: Dropping AppendTo for unknown or bufferless 0"}},
+         {"WARN tarvex_ui::sessions: Dropping AppendTo for unknown or bufferless 0"}},
         {"clearing pane 0 clears the main pane",
          {fragment("old"), marker(BufferUpdateKind::EndLine), marker(BufferUpdateKind::Clear, 0)},
          {},
@@ -142,7 +142,7 @@ TEST(SessionUpdateOutput, RoutesEachUpdateToItsPane) {
         {"clearing an unknown pane is dropped",
          {marker(BufferUpdateKind::Clear, 9)},
          {},
-         {"WARN tarvex_ui::session_store: Dropping Clear for unknown 9"}},
+         {"WARN tarvex_ui::sessions: Dropping Clear for unknown 9"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,8 +207,8 @@ TEST(SessionUpdateConnect, AFailedConnectIsRetriedAtTheNextReadyReport) {
     EXPECT_TRUE(session.record.data.wants_connection);
     EXPECT_EQ(count_of<runtime::action::Connect>(session.sent()), 0);
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("INFO tarvex_ui::session_store: Connecting to server",
-                            "ERROR tarvex_ui::session_store: Failed to load connection config: "
+                ElementsAre("INFO tarvex_ui::sessions: Connecting to server",
+                            "ERROR tarvex_ui::sessions: Failed to load connection config: "
                             "Failed to load profile config"));
 
     // The profile and the server appear; the runtime reloads and reports ready again.
@@ -239,8 +239,8 @@ TEST(SessionUpdateSend, ActionsBeforeReadyAndAfterTheRuntimeEndedAreDroppedWithA
     Session session;
     session.apply(sm::Disconnect{});
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("INFO tarvex_ui::session_store: Disconnecting from server",
-                            "WARN tarvex_ui::session_store: Session 5: dropping runtime action: "
+                ElementsAre("INFO tarvex_ui::sessions: Disconnecting from server",
+                            "WARN tarvex_ui::sessions: Session 5: dropping runtime action: "
                             "session runtime not ready"));
     session.ready();
     session.runtime_rx = channel::make_unbounded<RuntimeAction>().second;
@@ -248,7 +248,7 @@ TEST(SessionUpdateSend, ActionsBeforeReadyAndAfterTheRuntimeEndedAreDroppedWithA
     tarvex_toolkit::task::run_sends(
         session_send_runtime_message(session.record, runtime::action::Disconnect{}).actions());
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("ERROR tarvex_ui::session_store: Session 5: failed to send action to "
+                ElementsAre("ERROR tarvex_ui::sessions: Session 5: failed to send action to "
                             "session runtime: channel closed"));
     EXPECT_TRUE(session.record.runtime_tx.has_value());
 }
@@ -315,15 +315,15 @@ TEST(SessionUpdateSend, SendsAtReadyToAClosedChannelAreLoggedWhenTheTaskRuns) {
     const auto ready = session_update(
         session.record, sm::Runtime{runtime::event::RuntimeReady{session.runtime_tx}});
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("INFO tarvex_ui::session_store: Loading automations for server: ice"));
+                ElementsAre("INFO tarvex_ui::sessions: Loading automations for server: ice"));
     session.run(ready);
     EXPECT_THAT(
         testing::take_log_lines(),
-        ElementsAre("ERROR tarvex_ui::session_store: Failed to send settings to runtime: channel "
+        ElementsAre("ERROR tarvex_ui::sessions: Failed to send settings to runtime: channel "
                     "closed",
                     "ERROR tarvex_ui::components::session_input: failed to send input to session "
                     "5: runtime channel closed",
-                    "ERROR tarvex_ui::session_store: Session 5: failed to send action to session "
+                    "ERROR tarvex_ui::sessions: Session 5: failed to send action to session "
                     "runtime: channel closed"));
 }
 
@@ -597,7 +597,7 @@ TEST(SessionUpdateConsent, AnAcceptedLinkComesBackAsTheTaskThatOpensItAndAFailur
     session.apply(sm::LinkOpened{.address = "https://wiki.example/a", .error = std::nullopt});
     session.apply(sm::LinkOpened{.address = "https://wiki.example/a", .error = "no browser"});
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("ERROR tarvex_ui::session_store: Failed to open "
+                ElementsAre("ERROR tarvex_ui::sessions: Failed to open "
                             "https://wiki.example/a in the browser: no browser"));
 }
 
@@ -614,7 +614,7 @@ TEST(SessionUpdateConsent, AGrantThatCannotBeWrittenStillHoldsForTheSession) {
     EXPECT_TRUE(session.record.data.server_config->trust_all_links);
     const auto logged = testing::take_log_lines();
     EXPECT_THAT(logged, ::testing::Contains(::testing::HasSubstr(
-                            "ERROR tarvex_ui::session_store: Failed to persist link-trust grants "
+                            "ERROR tarvex_ui::sessions: Failed to persist link-trust grants "
                             "for 'ice': ")));
 }
 

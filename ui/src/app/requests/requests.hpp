@@ -10,7 +10,7 @@ namespace tarvex_ui::app::requests {
 [[nodiscard]] AppTask handle_request(AppState& state, WindowId source,
                                      windows::main_window::Request request);
 [[nodiscard]] AppTask handle_request(AppState& state, WindowId source,
-                                     windows::settings::Outcome request);
+                                     windows::settings::Request request);
 [[nodiscard]] AppTask handle_request(AppState& state, WindowId source,
                                      windows::map_editor::Request request);
 [[nodiscard]] AppTask handle_request(AppState& state, WindowId source,

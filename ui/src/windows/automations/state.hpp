@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/session_records.hpp"
 #include "account/client/cloud_api_client.hpp"
+#include "app/session_records.hpp"
 #include "server_config/server_config.hpp"
 #include "window/window_id.hpp"
 
@@ -18,7 +18,7 @@ struct State {
     WindowId id{};
     std::string server_name;
     app::SessionId session = 0;
-    cloud_account::CloudAccountHandle cloud;
+    tarvex_cloud::account::client::CloudAccountHandle cloud;
     /// None when the session's `server.json` could not be read, or the session is gone.
     std::optional<tarvex_records::server_config::ServerConfig> config;
     bool advanced_scripting_features = false;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "windows/window_update.hpp"
 #include "windows/automations/message.hpp"
 #include "windows/automations/state.hpp"
+#include "windows/window_update.hpp"
 
 #include <vector>
 

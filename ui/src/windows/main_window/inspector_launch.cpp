@@ -11,7 +11,7 @@ namespace {
 
 namespace logging = tarvex_platform::logging;
 
-constexpr logging::Target kLog{"tarvex_ui::windows::tarvex_window"};
+constexpr logging::Target kLog{"tarvex_ui::windows::main_window"};
 constexpr std::string_view kInspectorProgram = "tarvex_inspector";
 
 } // namespace

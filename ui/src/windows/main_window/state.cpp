@@ -2,7 +2,8 @@
 
 namespace tarvex_ui::windows::main_window {
 
-State make_state(WindowId id, cloud_account::CloudAccountHandle cloud, MenuMode menu) {
+State make_state(WindowId id, tarvex_cloud::account::client::CloudAccountHandle cloud,
+                 MenuMode menu) {
     State state{};
     state.id = id;
     state.cloud = std::move(cloud);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/session_records.hpp"
 #include "account/client/cloud_api_client.hpp"
+#include "app/session_records.hpp"
 #include "components/connect_dialog/state.hpp"
 #include "element/geometry.hpp"
 #include "pane_layout/pane_layout.hpp"
@@ -21,7 +21,7 @@ namespace connect = components::connect_dialog;
 /// One main window: its own title bar, the session panes it shows and its connect dialog.
 struct State {
     WindowId id{};
-    cloud_account::CloudAccountHandle cloud;
+    tarvex_cloud::account::client::CloudAccountHandle cloud;
     /// The columns of session panes, what the grid shows of them, the hidden panes, the menu
     /// mode and the active session.
     pane_layout::PaneLayout layout;
@@ -42,7 +42,7 @@ enum class MenuMode { On, Off };
 
 /// A new main window with no panes. A window the application opens starts in menu mode; one
 /// made by detaching a pane does not.
-[[nodiscard]] State make_state(WindowId id, cloud_account::CloudAccountHandle cloud,
+[[nodiscard]] State make_state(WindowId id, tarvex_cloud::account::client::CloudAccountHandle cloud,
                                MenuMode menu = MenuMode::On);
 
 /// Every (session, pane) the window's layout holds, column by column.

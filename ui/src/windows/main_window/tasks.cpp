@@ -2,9 +2,9 @@
 
 namespace tarvex_ui::windows::main_window {
 
-tarvex_toolkit::task::Task<Message> prepare_session(std::optional<std::filesystem::path> home,
-                                                    std::string server, std::string profile,
-                                                    sessions::SessionStart start) {
+tarvex_toolkit::task::Task<Message> prepare_session_task(std::optional<std::filesystem::path> home,
+                                                         std::string server, std::string profile,
+                                                         sessions::SessionStart start) {
     return tarvex_toolkit::task::perform(
         "prepare-session",
         [home = std::move(home), server = std::move(server), profile = std::move(profile),

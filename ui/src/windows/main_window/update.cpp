@@ -25,7 +25,7 @@ using pane_layout::PaneNode;
 using pane_layout::SplitSize;
 using pane_layout::SplitTarget;
 
-constexpr logging::Target kLog{"tarvex_ui::windows::tarvex_window"};
+constexpr logging::Target kLog{"tarvex_ui::windows::main_window"};
 
 Update with_task(task::Task<Message> task) {
     return Update{.task = std::move(task), .request = {}};
@@ -68,9 +68,10 @@ task::Task<Message> map_session(task::Task<sessions::SessionMessage> task, app::
     });
 }
 
-Update open_session(State& state, std::string server, std::string profile, sessions::SessionStart start) {
+Update open_session(State& state, std::string server, std::string profile,
+                    sessions::SessionStart start) {
     return with_task(
-        prepare_session(state.services->home, std::move(server), std::move(profile), start));
+        prepare_session_task(state.services->home, std::move(server), std::move(profile), start));
 }
 
 Update connect_dialog_done(State& state, ConnectOutcome outcome) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/session_records.hpp"
-#include "windows/window_update.hpp"
 #include "windows/main_window/message.hpp"
 #include "windows/main_window/state.hpp"
+#include "windows/window_update.hpp"
 
 namespace tarvex_ui::windows::main_window {
 

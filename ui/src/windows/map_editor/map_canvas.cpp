@@ -24,7 +24,7 @@ namespace event = tarvex_mapview::view::editor_event;
 using element::Element;
 using view::MapItem;
 
-const logging::Target kLog{"tarvex_ui::windows::map_editor_window"};
+const logging::Target kLog{"tarvex_ui::windows::map_editor"};
 
 // What a new label or shape starts as.
 constexpr const char* kLabelText = "Label";

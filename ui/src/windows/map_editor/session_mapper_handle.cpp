@@ -17,7 +17,7 @@ namespace {
 namespace maps = tarvex_maps;
 namespace logging = tarvex_platform::logging;
 
-const logging::Target kLog{"tarvex_ui::windows::map_editor_window"};
+const logging::Target kLog{"tarvex_ui::windows::map_editor"};
 
 /// Runs a creation of the mapper on a strand of the mappers' pool and waits for its id.
 template <typename Record>

@@ -32,7 +32,7 @@ using EditorView = tarvex_mapview::view::MapEditorViewState;
 struct State {
     WindowId id{};
     SharedMapperHandle mapper;
-    cloud_account::CloudAccountHandle cloud;
+    tarvex_cloud::account::client::CloudAccountHandle cloud;
     std::string server_name;
     tarvex_records::map_keys::MapScopes map_scopes;
     tarvex_toolkit::pane_grid::State<PaneKind> panes;
@@ -55,7 +55,7 @@ struct State {
 struct Opening {
     WindowId id{};
     SharedMapperHandle mapper;
-    cloud_account::CloudAccountHandle cloud;
+    tarvex_cloud::account::client::CloudAccountHandle cloud;
     std::string server_name;
     tarvex_records::map_keys::MapScopes map_scopes;
     /// The user closed the sign-in banner of this version of the program.

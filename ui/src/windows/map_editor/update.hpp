@@ -1,8 +1,8 @@
 #pragma once
 
-#include "windows/window_update.hpp"
 #include "windows/map_editor/message.hpp"
 #include "windows/map_editor/state.hpp"
+#include "windows/window_update.hpp"
 
 namespace tarvex_ui::windows::map_editor {
 

@@ -124,7 +124,7 @@ TEST(SettingsOutcome, ATokenThatCannotBeSavedIsAWarningOfTheCloudAccount) {
     EXPECT_THAT(testing::take_log_lines(),
                 ElementsAre(::testing::StartsWith("WARN tarvex_records::settings::auth: OS keyring "
                                                   "unavailable"),
-                            "WARN tarvex_ui::cloud_account: failed to persist session token: "
+                            "WARN tarvex_cloud::account::client: failed to persist session token: "
                             "no home folder"));
     EXPECT_EQ(state.cloud.handle.slot().credential()->token, "fresh");
 }

@@ -38,7 +38,7 @@ TEST(InspectorLaunch, StartsTheProgramWithTheAddressAndLogsAMissingOne) {
 
     launch_inspector_program(program, {ip::make_address("127.0.0.1"), 9229});
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("INFO tarvex_ui::windows::tarvex_window: Launched tarvex_inspector "
+                ElementsAre("INFO tarvex_ui::windows::main_window: Launched tarvex_inspector "
                             "for 127.0.0.1:9229"));
     ASSERT_TRUE(tarvex_testing::wait_until(10s, [&] { return std::filesystem::exists(seen); }));
     std::ifstream in(seen);
@@ -46,7 +46,7 @@ TEST(InspectorLaunch, StartsTheProgramWithTheAddressAndLogsAMissingOne) {
 
     launch_inspector_program(dir.path() / "missing", {ip::make_address("::1"), 1});
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre(StartsWith("WARN tarvex_ui::windows::tarvex_window: Failed to launch " +
+                ElementsAre(StartsWith("WARN tarvex_ui::windows::main_window: Failed to launch " +
                                        (dir.path() / "missing").string() + ": ")));
 }
 

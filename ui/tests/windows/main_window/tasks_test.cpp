@@ -12,10 +12,11 @@ TEST(MainWindowTasks, PreparingASessionReadsItsFilesOffTheGuiThreadAndKeepsTheCh
     struct Case {
         sessions::SessionStart start;
     };
-    constexpr Case kCases[] = {{sessions::SessionStart::Connect}, {sessions::SessionStart::Offline}};
+    constexpr Case kCases[] = {{sessions::SessionStart::Connect},
+                               {sessions::SessionStart::Offline}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.start == sessions::SessionStart::Connect);
-        const auto task = prepare_session(home.path(), "ice", "Ayla", c.start);
+        const auto task = prepare_session_task(home.path(), "ice", "Ayla", c.start);
         ASSERT_EQ(task.name(), "prepare-session");
         auto prepared = task.run_work(0);
         ASSERT_TRUE(prepared.has_value());

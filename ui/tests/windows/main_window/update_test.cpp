@@ -69,12 +69,12 @@ TEST(MainWindowSessions, OpeningASessionShowsItsMainPaneAndMakesItActive) {
     Window window;
     const app::SessionId first = window.open("ice", "Ayla", true);
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("INFO tarvex_ui::windows::tarvex_window: Connect requested for Ayla "
+                ElementsAre("INFO tarvex_ui::windows::main_window: Connect requested for Ayla "
                             "on ice",
                             HasSubstr("Failed to load server config for 'ice'")));
     const app::SessionId second = window.open("fire", "Bo", false);
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("INFO tarvex_ui::windows::tarvex_window: Open offline requested for "
+                ElementsAre("INFO tarvex_ui::windows::main_window: Open offline requested for "
                             "Bo on fire",
                             HasSubstr("Failed to load server config for 'fire'")));
     EXPECT_EQ(first, 12U);
