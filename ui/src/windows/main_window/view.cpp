@@ -326,12 +326,6 @@ Element<Message> pane_grid_element(const State& state, const app::SessionRecords
 
 } // namespace
 
-Element<Message> main_window_pane_grid_view(const std::shared_ptr<element::Size>& grid_size,
-                                            const Element<Message>& grid, element::Size size) {
-    *grid_size = size;
-    return grid;
-}
-
 Element<Message> main_window_view(const State& state, const app::SessionRecords& sessions) {
     const auto appearance = app::current_appearance();
     const auto look = app::main_window_look(*appearance);
@@ -350,12 +344,14 @@ Element<Message> main_window_view(const State& state, const app::SessionRecords&
     }
     if (state.layout.grid) {
         const bool hide_pane_headers = appearance->hide_pane_headers;
-        main.push_back(element::responsive<Message>([cell = state.grid_size,
-                                                     grid = pane_grid_element(state, sessions,
-                                                                              hide_pane_headers)](
-                                                        element::Size size) {
-                           return main_window_pane_grid_view(cell, grid, size);
-                       }).id("pane-grid-area"));
+        // The grid fills the area; the update learns the area's size to place dropped panes.
+        main.push_back(
+            element::responsive<Message>([grid = pane_grid_element(
+                                              state, sessions, hide_pane_headers)](element::Size) {
+                return grid;
+            }).on_resize([](element::Size size) {
+                  return Message(GridResized{size});
+              }).id("pane-grid-area"));
     } else {
         main.push_back(empty_state(*look));
     }
