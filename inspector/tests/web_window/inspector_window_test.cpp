@@ -39,16 +39,6 @@ constexpr auto kStartLimit = 60s;
 constexpr const char* kFrontEndPrefix = "devtools://devtools/bundled/js_app.html";
 constexpr const char* kTargetId = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
 
-// Every text of the page, shadow roots included, where the front end draws its dialogs.
-constexpr const char* kPageText = R"js(
-(function text(root) {
-  let all = '';
-  for (const node of root.querySelectorAll('*')) {
-    if (node.shadowRoot) all += text(node.shadowRoot);
-  }
-  return all + ' ' + (root.textContent || '');
-})(document))js";
-
 tarvex_testing::LogRecorder& recorded_log() {
     static tarvex_testing::LogRecorder* recorder = [] {
         auto owned = std::make_unique<tarvex_testing::LogRecorder>();
@@ -157,17 +147,19 @@ TEST_F(InspectorWindowTest, ShowsTheFrontEndOnTheSessionUntilItsWindowIsClosed) 
                                               "&experiments=true&v8only=true")));
     // The front end has drawn its tabs once its panels are there.
     ASSERT_TRUE(tarvex_testing::wait_until(kStartLimit, [&] {
-        auto text = page->evaluate(kPageText);
+        auto text = page->shown_text();
         return text && text->find("Console") != std::string::npos;
     }));
+    ASSERT_THAT(page->wait_for_frames(), IsOk());
     picture(*window, "01_attached");
 
     // The session ends: the front end says its connection is gone, and the program stays.
     server_.reset();
     ASSERT_TRUE(tarvex_testing::wait_until(30s, [&] {
-        auto text = page->evaluate(kPageText);
+        auto text = page->shown_text();
         return text && text->find("Debugging connection was closed") != std::string::npos;
     })) << "the front end does not show the connection gone";
+    ASSERT_THAT(page->wait_for_frames(), IsOk());
     picture(*window, "02_session_gone");
     EXPECT_TRUE(run->process().is_running());
 

@@ -34,6 +34,22 @@ namespace {
 
 constexpr std::chrono::milliseconds kListRetryPause{100};
 
+// Text nodes only: the front end's style sheets are megabytes of text nobody sees.
+constexpr const char* kShownText = R"js(
+(function text(root) {
+  let all = '';
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.nodeType === Node.TEXT_NODE) {
+      const parent = node.parentNode?.nodeName;
+      if (parent !== 'STYLE' && parent !== 'SCRIPT') all += node.data + ' ';
+    } else if (node.shadowRoot) {
+      all += text(node.shadowRoot);
+    }
+  }
+  return all;
+})(document))js";
+
 Result<std::string> get_target_list(std::uint16_t port) {
     asio::io_context io;
     beast::tcp_stream stream(io);
@@ -168,6 +184,15 @@ Result<std::string> DevToolsPage::evaluate(std::string_view expression,
         if (value == nullptr || value->as_string() == nullptr) return std::string("undefined");
         return *value->as_string();
     }
+}
+
+Result<std::string> DevToolsPage::shown_text() { return evaluate(kShownText); }
+
+Result<void> DevToolsPage::wait_for_frames() {
+    auto drawn = evaluate("new Promise((done) => requestAnimationFrame(() => "
+                          "requestAnimationFrame(() => done(true))))");
+    if (!drawn) return std::unexpected(std::move(drawn.error()));
+    return {};
 }
 
 } // namespace tarvex_testing

@@ -31,6 +31,14 @@ public:
     evaluate(std::string_view expression,
              std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+    /// Every text the page shows, inside shadow roots too (where developer-tools front ends
+    /// draw their panels and dialogs).
+    [[nodiscard]] tarvex_platform::Result<std::string> shown_text();
+
+    /// Waits until the page has drawn two frames since the call, so what it shows now is on
+    /// the screen.
+    [[nodiscard]] tarvex_platform::Result<void> wait_for_frames();
+
     struct State;
 
 private:
