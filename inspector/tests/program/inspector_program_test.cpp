@@ -33,7 +33,7 @@ constexpr const char* kEmbeddedLine =
 struct SessionServer {
     SessionServer() {
         auto started = tarvex_jsrt::inspector::InspectorServer::start(
-            {.target = {.id = "6f1c2d3e-4a5b-4c6d-8e7f-8091a2b3c4d5", .title = "tarvex"},
+            {.target = {.id = "6f1c2d3e-4a5b-4c6d-8e7f-8091a2b3c4d5", .title = "tarvex", .url = {}},
              .v8_version = "10.2"},
             std::make_shared<tarvex_jsrt::inspector::Inbox>(), [] {});
         EXPECT_THAT(started, IsOk());

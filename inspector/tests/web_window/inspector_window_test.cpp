@@ -63,7 +63,8 @@ protected:
     // The session's side: an inspector server whose connection changes land in `inbox_`.
     void start_session_server() {
         auto started = tarvex_jsrt::inspector::InspectorServer::start(
-            {.target = {.id = kTargetId, .title = "tarvex"}, .v8_version = "10.2"}, inbox_, [] {});
+            {.target = {.id = kTargetId, .title = "tarvex", .url = {}}, .v8_version = "10.2"},
+            inbox_, [] {});
         ASSERT_THAT(started, IsOk());
         server_ = std::move(*started);
     }
