@@ -3,6 +3,7 @@
 // developer-tools front end attaches to it, a breakpoint in the user's trigger pauses the
 // session, an expression is evaluated on the paused frame, and after the resume every line that
 // came in meanwhile is handled in order.
+#include "automations/triggers.hpp"
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
@@ -20,14 +21,17 @@
 #include "testing/x11_window.hpp"
 #include "typescript/tooling.hpp"
 
+#include <QCoreApplication>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 namespace tarvex_app::e2e {
@@ -88,6 +92,100 @@ std::vector<std::string> counted_lines(const tarvex_testing::MudServer& mud) {
     return counted;
 }
 
+using Clock = std::chrono::steady_clock;
+
+struct RegisteredInspector {
+    tarvex_core::session::registry::SessionId session = 0;
+    std::string address;
+};
+
+// The session and address of the engine's line "Script inspector for session N listening at
+// ADDRESS -- ...".
+std::optional<RegisteredInspector> registered_inspector(std::string_view line) {
+    constexpr std::string_view kSession = "Script inspector for session ";
+    constexpr std::string_view kAt = " listening at ";
+    const std::size_t session = line.find(kSession);
+    const std::size_t at = line.find(kAt);
+    if (session == std::string_view::npos || at == std::string_view::npos) return std::nullopt;
+    const std::string_view number =
+        line.substr(session + kSession.size(), at - session - kSession.size());
+    const std::string_view rest = line.substr(at + kAt.size());
+    RegisteredInspector found;
+    const auto [end, failed] =
+        std::from_chars(number.data(), number.data() + number.size(), found.session);
+    if (failed != std::errc() || end != number.data() + number.size()) return std::nullopt;
+    found.address = std::string(rest.substr(0, rest.find(' ')));
+    return found;
+}
+
+double elapsed_ms(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// What a session's pause must not change: how soon the GUI thread runs posted work, how long
+// the main window takes to draw, and how soon another session answers its game.
+struct Figures {
+    std::vector<double> event_loop_ms;
+    std::vector<double> repaint_ms;
+    std::vector<double> other_session_ms;
+};
+
+double median(std::vector<double> samples) {
+    if (samples.empty()) return 0;
+    std::ranges::sort(samples);
+    return samples[samples.size() / 2];
+}
+
+double largest(const std::vector<double>& samples) {
+    return samples.empty() ? 0 : std::ranges::max(samples);
+}
+
+std::string figures_text(const Figures& figures) {
+    return fmt::format("event loop {:.2f} ms (max {:.2f}), repaint {:.2f} ms (max {:.2f}), "
+                       "other session's answer {:.2f} ms (max {:.2f})",
+                       median(figures.event_loop_ms), largest(figures.event_loop_ms),
+                       median(figures.repaint_ms), largest(figures.repaint_ms),
+                       median(figures.other_session_ms), largest(figures.other_session_ms));
+}
+
+std::size_t pongs(const tarvex_testing::MudServer& game) {
+    return static_cast<std::size_t>(std::ranges::count(game.lines(), std::string("pong")));
+}
+
+// `rounds` of each figure; an answer the other session never gives ends the rounds early.
+Figures measure(GuiDriver& gui, QWidget& window, tarvex_testing::MudServer& other) {
+    constexpr int kRounds = 20;
+    Figures figures;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto posted = Clock::now();
+        std::optional<Clock::time_point> ran;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&ran] { ran = Clock::now(); }, Qt::QueuedConnection);
+        if (!gui.wait_until([&] { return ran.has_value(); }, 10s)) break;
+        figures.event_loop_ms.push_back(elapsed_ms(*ran - posted));
+
+        const auto painting = Clock::now();
+        window.repaint();
+        figures.repaint_ms.push_back(elapsed_ms(Clock::now() - painting));
+
+        const std::size_t before = pongs(other);
+        const auto pinged = Clock::now();
+        other.send_line("ping");
+        if (!gui.wait_until([&] { return pongs(other) > before; }, 10s)) break;
+        figures.other_session_ms.push_back(elapsed_ms(Clock::now() - pinged));
+    }
+    return figures;
+}
+
+// Opens the connect dialog from the title bar's menu and connects the profile of `server`.
+void connect_from_menu(GuiDriver& gui, const std::string& server) {
+    if (gui.find("toolbar-connect") == nullptr) press_button(gui, "title-menu");
+    press_button(gui, "toolbar-connect");
+    if (QWidget* row = gui.wait_for("connect-server-row-" + server)) gui.click(*row);
+    gui.settle();
+    press_button(gui, "connect-profile-connect-hero");
+}
+
 class InspectorRunTest : public DesktopRunTest {};
 
 TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameAndLosesNoLine) {
@@ -115,6 +213,21 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
     write_text(home / "testrealm" / "profiles" / "hero" / "profile.json",
                tarvex_records::server_config::profile_config_to_json({}));
     write_text(home / "testrealm" / "modules" / "counter.js", kCounterScript);
+    // A second session, whose saved trigger answers its game while the first is paused.
+    tarvex_testing::MudServer other(io);
+    auto other_config = tarvex_records::server_config::server_config_to_json(
+        {.host = "127.0.0.1", .port = other.port()});
+    ASSERT_TRUE(other_config.has_value());
+    write_text(home / "otherrealm" / "server.json", *other_config);
+    write_text(home / "otherrealm" / "profiles" / "hero" / "profile.json",
+               tarvex_records::server_config::profile_config_to_json({}));
+    fs::create_directories(home / "otherrealm" / "triggers");
+    ASSERT_THAT(tarvex_records::automations::save_server_triggers(
+                    home, "otherrealm",
+                    {{"pong",
+                      tarvex_records::automations::TriggerDefinition{
+                          .patterns = std::vector<std::string>{"^ping$"}, .script = "pong"}}}),
+                IsOk());
 
     const auto script = [&](GuiDriver& gui) {
         ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
@@ -124,24 +237,27 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
         ASSERT_TRUE(gui.wait_until([&] { return mud.has_client(); }));
 
         // The address the session registered for its inspector.
-        const std::regex registered(R"(Script inspector for session (\d+) listening at (\S+))");
-        std::smatch found;
-        std::string line;
+        std::optional<RegisteredInspector> registered;
         ASSERT_TRUE(gui.wait_until(
             [&] {
                 auto lines = log.matching("Script inspector for session");
-                if (lines.empty()) return false;
-                line = lines.front();
-                return std::regex_search(line, found, registered);
+                if (!lines.empty()) registered = registered_inspector(lines.front());
+                return registered.has_value();
             },
             60s))
             << "the session did not start its inspector";
-        const auto session =
-            static_cast<tarvex_core::session::registry::SessionId>(std::stoul(found[1]));
+        const auto session = registered->session;
         const auto endpoint = tarvex_core::session::registry::inspector_registry_lookup(session);
         ASSERT_TRUE(endpoint.has_value()) << "the session's inspector is not registered";
-        const std::string address = found[2];
+        const std::string address = registered->address;
         EXPECT_EQ(address, "127.0.0.1:" + std::to_string(endpoint->port()));
+
+        connect_from_menu(gui, "otherrealm");
+        ASSERT_TRUE(gui.wait_until([&] { return other.has_client(); }))
+            << "the second session did not connect";
+        QWidget& main_window = *gui.windows().front();
+        const Figures idle = measure(gui, main_window, other);
+        ASSERT_FALSE(idle.other_session_ms.empty()) << "the second session does not answer";
 
         // The lines alone, with no display, from the session's own server.
         tarvex_testing::TempDir runs;
@@ -213,7 +329,18 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
             mud.send_line("tick " + std::to_string(tick));
         }
         gui.wait_until([&] { return mud.script_done(); });
+
+        // The pause holds only its own session's thread.
+        const Figures paused = measure(gui, main_window, other);
+        std::printf("pause_isolation: idle: %s\npause_isolation: paused: %s\n",
+                    figures_text(idle).c_str(), figures_text(paused).c_str());
+        EXPECT_EQ(paused.other_session_ms.size(), idle.other_session_ms.size())
+            << "the other session stopped answering during the pause";
+        EXPECT_EQ(paused.event_loop_ms.size(), idle.event_loop_ms.size())
+            << "the main window's thread stopped during the pause";
         EXPECT_TRUE(counted_lines(mud).empty()) << "a line was handled during the pause";
+        EXPECT_EQ(page->evaluate(in_front_end("return model.isPaused();")), "true");
+        EXPECT_THAT(gui.save_picture(main_window, pictures, "01_main_window_during_pause"), IsOk());
 
         // The front end shows the pause; its window's picture comes from the X server.
         const auto shown = tarvex_testing::visible_windows_of(xvfb_->display(), program->pid());
@@ -231,7 +358,7 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
             << "the front end does not show the pause: " << page->shown_text().value_or("");
         ASSERT_THAT(page->wait_for_frames(), IsOk());
         EXPECT_THAT(tarvex_testing::save_window_picture(xvfb_->display(), shown->front(),
-                                                        pictures / "01_paused.png"),
+                                                        pictures / "02_inspector_paused.png"),
                     IsOk());
 
         // An expression on the paused frame sees the trigger's own state.
@@ -264,7 +391,7 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
             << "the front end still shows the pause";
         ASSERT_THAT(page->wait_for_frames(), IsOk());
         EXPECT_THAT(tarvex_testing::save_window_picture(xvfb_->display(), shown->front(),
-                                                        pictures / "02_resumed.png"),
+                                                        pictures / "03_inspector_resumed.png"),
                     IsOk());
 
         ASSERT_THAT(tarvex_testing::request_window_close(xvfb_->display(), shown->front()), IsOk());
