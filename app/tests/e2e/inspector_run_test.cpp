@@ -41,6 +41,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using tarvex_testing::IsOk;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr std::chrono::seconds kInspectorRunLimit{300};
 constexpr auto kFrontEndLimit = 60s;
@@ -357,8 +358,8 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
             30s))
             << "the front end does not show the pause: " << page->shown_text().value_or("");
         ASSERT_THAT(page->wait_for_frames(), IsOk());
-        EXPECT_THAT(tarvex_testing::save_window_picture(xvfb_->display(), shown->front(),
-                                                        pictures / "02_inspector_paused.png"),
+        EXPECT_THAT(tarvex_testing::save_settled_window_picture(
+                        xvfb_->display(), shown->front(), pictures / "02_inspector_paused.png"),
                     IsOk());
 
         // An expression on the paused frame sees the trigger's own state.
@@ -390,13 +391,29 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
             30s))
             << "the front end still shows the pause";
         ASSERT_THAT(page->wait_for_frames(), IsOk());
-        EXPECT_THAT(tarvex_testing::save_window_picture(xvfb_->display(), shown->front(),
-                                                        pictures / "03_inspector_resumed.png"),
+        EXPECT_THAT(tarvex_testing::save_settled_window_picture(
+                        xvfb_->display(), shown->front(), pictures / "03_inspector_resumed.png"),
                     IsOk());
 
+        // The sessions end with the main window; the inspector says its connection is gone and
+        // stays until its own window is closed.
+        EXPECT_THAT(page->shown_text(),
+                    ::testing::Optional(Not(HasSubstr("Debugging connection was closed"))));
+        close_main_window(gui);
+        EXPECT_TRUE(gui.wait_until(
+            [&] {
+                return page->shown_text().value_or("").find("Debugging connection was closed") !=
+                       std::string::npos;
+            },
+            30s))
+            << "the front end does not show the session gone";
+        ASSERT_THAT(page->wait_for_frames(), IsOk());
+        EXPECT_THAT(tarvex_testing::save_settled_window_picture(xvfb_->display(), shown->front(),
+                                                                pictures / "04_session_closed.png"),
+                    IsOk());
+        EXPECT_TRUE(program->is_running()) << "the inspector ended with its session";
         ASSERT_THAT(tarvex_testing::request_window_close(xvfb_->display(), shown->front()), IsOk());
         EXPECT_EQ(program->wait_for(30s), 0) << read_whole(runs.path() / "window");
-        close_main_window(gui);
     };
 
     expect_clean_end(run_driven_gui(&io, script, kInspectorRunLimit), kJoinDeadline);

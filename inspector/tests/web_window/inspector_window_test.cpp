@@ -108,9 +108,9 @@ protected:
     }
 
     void picture(const std::string& window, const std::string& name) const {
-        EXPECT_THAT(tarvex_testing::save_window_picture(xvfb_->display(), window,
-                                                        fs::path(TARVEX_ARTIFACTS_DIR) /
-                                                            "inspector_window" / (name + ".png")),
+        EXPECT_THAT(tarvex_testing::save_settled_window_picture(
+                        xvfb_->display(), window,
+                        fs::path(TARVEX_ARTIFACTS_DIR) / "inspector_window" / (name + ".png")),
                     IsOk());
     }
 
