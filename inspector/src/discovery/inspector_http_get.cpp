@@ -1,6 +1,6 @@
 #include "discovery/inspector_http_get.hpp"
 
-#include "text/utf8.hpp"
+#include "discovery/discovery_answer.hpp"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/connect.hpp>
@@ -20,9 +20,6 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
-
-constexpr std::string_view kHeadEnd = "\r\n\r\n";
-constexpr std::string_view kStatusOk = "200";
 
 struct HostAndPort {
     std::string host;
@@ -102,13 +99,6 @@ Result<std::string> receive_all(asio::io_context& io, tcp::socket& socket,
     return received;
 }
 
-// The status line ends at the first line feed, without the carriage return before it.
-std::string_view status_line_of(std::string_view head) {
-    std::string_view line = head.substr(0, head.find('\n'));
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    return line;
-}
-
 } // namespace
 
 std::string discovery_request(std::string_view inspector_addr, std::string_view path) {
@@ -129,19 +119,7 @@ Result<std::string> inspector_http_get(std::string_view inspector_addr, std::str
     if (failure) return std::unexpected(tarvex_platform::os_error(failure));
     auto received = receive_all(io, socket, limits);
     if (!received) return std::unexpected(std::move(received.error()));
-    if (auto bad = tarvex_platform::text::first_invalid_utf8(*received)) {
-        return std::unexpected(
-            Error(fmt::format("inspector answer is not valid UTF-8 (byte {})", *bad)));
-    }
-    const std::size_t head_end = received->find(kHeadEnd);
-    if (head_end == std::string::npos) {
-        return std::unexpected(Error("malformed HTTP response from inspector"));
-    }
-    const std::string_view status = status_line_of(std::string_view(*received).substr(0, head_end));
-    if (status.find(kStatusOk) == std::string_view::npos) {
-        return std::unexpected(Error(fmt::format("inspector returned non-200: {}", status)));
-    }
-    return received->substr(head_end + kHeadEnd.size());
+    return discovery_answer_body(*received);
 }
 
 } // namespace tarvex_inspector::discovery
