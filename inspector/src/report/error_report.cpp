@@ -13,7 +13,8 @@ constexpr std::string_view kNumberedCauseIndent = "       ";
 // `text` with every line after its first starting with `indent`; blank lines stay blank and
 // line feeds at the end are dropped.
 std::string indent_continuations(std::string_view text, std::string_view indent) {
-    while (text.ends_with('\n')) text.remove_suffix(1);
+    while (text.ends_with('\n'))
+        text.remove_suffix(1);
     std::string out;
     for (std::size_t at = 0; at < text.size(); ++at) {
         out += text[at];
