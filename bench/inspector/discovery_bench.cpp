@@ -3,11 +3,11 @@
 #include "discovery/read_inspector_targets.hpp"
 #include "inspector/server.hpp"
 #include "testing/child_process.hpp"
+#include "testing/devtools_page.hpp"
 #include "testing/ports.hpp"
 #include "testing/xvfb.hpp"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -104,11 +104,9 @@ void bm_inspector_open(benchmark::State& state) {
         state.SkipWithError(xvfb.error().full_text().c_str());
         return;
     }
-    std::vector<std::pair<std::string, std::string>> environment{
-        {"DISPLAY", xvfb->display()},
-        {"QT_QPA_PLATFORM", "xcb"},
-        {"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu"}};
-    if (geteuid() == 0) environment.emplace_back("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    auto environment = tarvex_testing::web_engine_environment();
+    environment.emplace_back("DISPLAY", xvfb->display());
+    environment.emplace_back("QT_QPA_PLATFORM", "xcb");
     std::vector<Clock::duration> samples;
     for (auto _ : state) {
         auto inbox = std::make_shared<jsrt_inspector::Inbox>();

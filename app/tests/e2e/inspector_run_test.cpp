@@ -25,7 +25,6 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -71,13 +70,6 @@ constexpr const char* kDebuggerModel = R"js(
 
 std::string in_front_end(const std::string& body) {
     return "(async () => {" + std::string(kDebuggerModel) + body + "})()";
-}
-
-std::vector<std::pair<std::string, std::string>> web_engine_environment() {
-    std::vector<std::pair<std::string, std::string>> environment{
-        {"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu"}};
-    if (geteuid() == 0) environment.emplace_back("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return environment;
 }
 
 std::string read_whole(const fs::path& file) {
@@ -278,10 +270,11 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
 
         // The window, timed from its start to the front end's upgrade at the session.
         const std::uint16_t debugging_port = tarvex_testing::closed_port();
-        auto options = tarvex_testing::ChildOptions{.arguments = {address},
-                                                    .environment = web_engine_environment(),
-                                                    .unset = {"TARVEX_INSPECTOR_FRONTEND"},
-                                                    .output = runs.path() / "window"};
+        auto options =
+            tarvex_testing::ChildOptions{.arguments = {address},
+                                         .environment = tarvex_testing::web_engine_environment(),
+                                         .unset = {"TARVEX_INSPECTOR_FRONTEND"},
+                                         .output = runs.path() / "window"};
         options.environment.emplace_back("QTWEBENGINE_REMOTE_DEBUGGING",
                                          std::to_string(debugging_port));
         const auto started = std::chrono::steady_clock::now();

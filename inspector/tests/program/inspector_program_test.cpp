@@ -3,6 +3,7 @@
 #include "inspector/server.hpp"
 #include "support/inspector_run.hpp"
 #include "support/raw_server.hpp"
+#include "testing/devtools_page.hpp"
 #include "testing/matchers.hpp"
 #include "testing/ports.hpp"
 
@@ -114,7 +115,7 @@ TEST(InspectorProgram, NoDisplayFailsToCreateTheWindowAfterTheLines) {
     SessionServer session;
     ASSERT_NE(session.server, nullptr);
     tarvex_testing::ChildOptions options = without_display({session.address()});
-    for (auto& variable : web_engine_environment())
+    for (auto& variable : tarvex_testing::web_engine_environment())
         options.environment.push_back(variable);
     auto run = InspectorRun::start(std::move(options));
     ASSERT_THAT(run, IsOk());

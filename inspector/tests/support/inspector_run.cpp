@@ -1,7 +1,5 @@
 #include "support/inspector_run.hpp"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 
@@ -33,12 +31,5 @@ tarvex_platform::Result<InspectorRun> InspectorRun::start(tarvex_testing::ChildO
 std::string InspectorRun::standard_output() const { return read_whole(dir_->path() / "out"); }
 
 std::string InspectorRun::standard_error() const { return read_whole(dir_->path() / "err"); }
-
-std::vector<std::pair<std::string, std::string>> web_engine_environment() {
-    std::vector<std::pair<std::string, std::string>> environment{
-        {"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu"}};
-    if (geteuid() == 0) environment.emplace_back("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return environment;
-}
 
 } // namespace tarvex_inspector::testing

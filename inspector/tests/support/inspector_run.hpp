@@ -36,8 +36,4 @@ private:
     std::optional<tarvex_testing::ChildProcess> process_;
 };
 
-/// The variables the web engine needs here: no sandbox when running as root (Chromium's
-/// sandbox refuses root), and no GPU, which Xvfb lacks.
-[[nodiscard]] std::vector<std::pair<std::string, std::string>> web_engine_environment();
-
 } // namespace tarvex_inspector::testing

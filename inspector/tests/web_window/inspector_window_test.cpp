@@ -77,7 +77,7 @@ protected:
             .arguments = std::move(arguments),
             .environment = {{"DISPLAY", xvfb_->display()}, {"QT_QPA_PLATFORM", "xcb"}},
             .unset = {"TARVEX_INSPECTOR_FRONTEND"}};
-        for (auto& variable : web_engine_environment())
+        for (auto& variable : tarvex_testing::web_engine_environment())
             options.environment.push_back(variable);
         return options;
     }

@@ -10,6 +10,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <optional>
 #include <thread>
@@ -193,6 +194,13 @@ Result<void> DevToolsPage::wait_for_frames() {
                           "requestAnimationFrame(() => done(true))))");
     if (!drawn) return std::unexpected(std::move(drawn.error()));
     return {};
+}
+
+std::vector<std::pair<std::string, std::string>> web_engine_environment() {
+    std::vector<std::pair<std::string, std::string>> environment{
+        {"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu"}};
+    if (geteuid() == 0) environment.emplace_back("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return environment;
 }
 
 } // namespace tarvex_testing

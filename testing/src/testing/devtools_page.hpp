@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarvex_testing {
 
@@ -45,5 +47,9 @@ private:
     explicit DevToolsPage(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
+
+/// The variables Qt WebEngine needs in a test run: no GPU (Xvfb has none) and, running as root,
+/// no sandbox (Chromium's refuses root).
+[[nodiscard]] std::vector<std::pair<std::string, std::string>> web_engine_environment();
 
 } // namespace tarvex_testing
