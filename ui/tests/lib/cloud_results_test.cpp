@@ -21,7 +21,7 @@ using ::testing::IsEmpty;
 
 const CloudError kRejected{CloudError::CredentialRejected{"Your session has expired"}};
 const CloudError kNotSignedIn{CloudError::SignInRequired{"This needs a signed-in session"}};
-const CloudError kTooOld{CloudError::ClientTooOld{}};
+const CloudError kTooOld{CloudError::ClientOutOfDate{}};
 const CloudError kDown{CloudError::ServiceFailure{"The cloud service answered 503"}};
 
 std::uint64_t generation(const AppState& state) { return state.cloud.handle.slot().generation(); }

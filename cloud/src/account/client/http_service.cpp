@@ -80,7 +80,7 @@ CloudError error_of(const http::Response& response) {
     case kStatusNotFound:
         return {CloudError::NotFoundOrNoAccess{}};
     case kStatusUpgradeRequired:
-        return {CloudError::ClientTooOld{}};
+        return {CloudError::ClientOutOfDate{}};
     default:
         break;
     }

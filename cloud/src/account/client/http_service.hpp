@@ -17,7 +17,7 @@ inline constexpr std::string_view kUpgradeAvailableHeader = "X-Tarvex-Upgrade-Av
 /// The cloud service over HTTP at `base_url` (trailing "/" ignored). Every request carries the
 /// client version; calls with a credential send it as a bearer token. Answers map to
 /// `CloudError` kinds as: an "email_not_verified" code `VerifiedEmailRequired`, 401
-/// `CredentialRejected`, 403 `SignInRequired`, 404 `NotFoundOrNoAccess`, 426 `ClientTooOld`,
+/// `CredentialRejected`, 403 `SignInRequired`, 404 `NotFoundOrNoAccess`, 426 `ClientOutOfDate`,
 /// any other non-2xx status or an unreadable answer `ServiceFailure` (with the answer's "error"
 /// text when it has one), no answer `ServiceUnreachable`. The upgrade header of every answer
 /// goes to the service's upgrade notice. Fails only when the HTTP client cannot be made.

@@ -160,7 +160,7 @@ TEST_F(HttpCloudServiceTest, StatusesBecomeTheErrorKindsTheAccountActsOn) {
         {404, "", E::NotFoundOrNoAccess{}, "Not found or no access"},
         {403, R"({"error":"Verify first","code":"email_not_verified"})", E::VerifiedEmailRequired{},
          "Verify first"},
-        {426, "", E::ClientTooOld{}, "This version of tarvex is out of date; please update"},
+        {426, "", E::ClientOutOfDate{}, "This version of tarvex is out of date; please update"},
         {429, R"({"error":"Too many codes; wait a minute"})", E::ServiceFailure{},
          "Too many codes; wait a minute"},
         {500, "<html>oops</html>", E::ServiceFailure{}, "The cloud service answered 500"},
