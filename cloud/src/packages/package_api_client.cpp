@@ -1,11 +1,9 @@
 #include "packages/package_api_client.hpp"
 
+#include "cloud_api/request_operations.hpp"
 #include "crypto/sha256.hpp"
-#include "json/value.hpp"
 #include "semver/version.hpp"
 #include "text/utf8.hpp"
-#include "url/encode.hpp"
-#include "url/url.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -15,28 +13,15 @@ namespace tarvex_cloud::packages {
 namespace {
 
 namespace http = tarvex_platform::http;
-namespace json = tarvex_platform::json;
 using tarvex_cloud::cloud_api::cloud_error_from_code;
-using tarvex_cloud::cloud_api::cloud_error_from_decode;
-using tarvex_cloud::cloud_api::cloud_error_from_failed_answer;
 using tarvex_cloud::cloud_api::cloud_error_from_network;
 using tarvex_records::script_packages::ResolvedPackageWire;
 
-constexpr std::string_view kClientVersionHeader = "x-tarvex-client-version";
-constexpr std::string_view kUpgradeAvailableHeader = "x-tarvex-upgrade-available";
 constexpr std::string_view kHashPrefix = "sha256-";
 constexpr std::size_t kDigestLength = 64;
 
 CloudError serialization(std::string text) {
     return CloudError{CloudError::Serialization{std::move(text)}};
-}
-
-void record_upgrade_notice(const PackageApiClient& client, const http::Response& response) {
-    const std::optional<std::string_view> version = response.header(kUpgradeAvailableHeader);
-    if (!version) return;
-    const bool printable =
-        std::ranges::all_of(*version, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
-    if (printable) client.upgrade_notice.publish(std::string(*version));
 }
 
 bool is_hex_digest(std::string_view text) {
@@ -58,62 +43,11 @@ bool is_plain_subpath(std::string_view subpath) {
     }
 }
 
-bool is_usable_content_url(std::string_view text) {
-    auto url = tarvex_platform::url::parse_url(text);
-    if (!url || url->host.empty()) return false;
-    if (url->scheme == "https") return true;
-    return url->scheme == "http" && tarvex_platform::url::is_loopback_host(url->host);
-}
-
-// The "data" member of a successful answer; the mapped error of a failed one.
-CloudResult<json::Value> envelope_data(const http::Response& response) {
-    if (!response.is_success()) {
-        return std::unexpected(cloud_error_from_failed_answer(
-            response.status, response.body, response.header("content-type").value_or("")));
-    }
-    auto body = json::parse(response.body);
-    if (!body) return std::unexpected(cloud_error_from_network(body.error().full_text()));
-    json::Object* envelope = body->as_object();
-    json::Value* data = envelope != nullptr ? envelope->find("data") : nullptr;
-    if (data == nullptr)
-        return std::unexpected(serialization("missing data field in response envelope"));
-    return std::move(*data);
-}
-
 } // namespace
 
-CloudResult<PackageApiClient> make_package_api_client(std::string_view base_url,
-                                                      std::string_view client_version,
-                                                      tarvex_cloud::cloud_api::CredentialSlot credentials,
-                                                      tarvex_cloud::cloud_api::UpgradeNoticeCell upgrade_notice) {
-    std::string base(base_url);
-    while (base.ends_with('/'))
-        base.pop_back();
-    auto client = http::HttpClient::create(
-        {.default_headers = {{std::string(kClientVersionHeader), std::string(client_version)}}});
-    if (!client) return std::unexpected(cloud_error_from_network(client.error().full_text()));
-    return PackageApiClient{.base_url = std::move(base),
-                            .http = std::move(*client),
-                            .credentials = std::move(credentials),
-                            .upgrade_notice = std::move(upgrade_notice)};
-}
-
-boost::asio::awaitable<CloudResult<http::Response>>
-package_api_get(const PackageApiClient& client, std::string path,
-                std::vector<std::pair<std::string, std::string>> pairs) {
-    std::vector<tarvex_platform::url::QueryPair> query;
-    for (auto& [name, value] : pairs)
-        query.push_back({std::move(name), std::move(value)});
-    http::Request request{.method = http::Method::Get,
-                          .url = tarvex_platform::url::append_query(client.base_url + path, query)};
-    if (auto credential = client.credentials.credential()) {
-        request.headers.push_back({"authorization", "Bearer " + credential->token});
-    }
-    auto response = co_await http::async_send(client.http, std::move(request));
-    if (!response)
-        co_return std::unexpected(cloud_error_from_network(response.error().full_text()));
-    record_upgrade_notice(client, *response);
-    co_return std::move(*response);
+PackageApiClient package_api_client_new(std::string_view base_url,
+                                        tarvex_cloud::cloud_api::CredentialSlot credentials) {
+    return {tarvex_cloud::cloud_api::cloud_api_client_new(base_url, std::move(credentials))};
 }
 
 CloudResult<void> check_resolved_package(const ResolvedPackageWire& wire) {
@@ -132,7 +66,7 @@ CloudResult<void> check_resolved_package(const ResolvedPackageWire& wire) {
             return std::unexpected(serialization("registry answer has an unusable subpath \"" +
                                                  module.subpath + "\""));
         }
-        if (!is_usable_content_url(module.content_url)) {
+        if (!tarvex_cloud::cloud_api::is_https_or_loopback(module.content_url)) {
             return std::unexpected(
                 serialization("registry answer has an unusable content URL for " + module.subpath));
         }
@@ -141,20 +75,19 @@ CloudResult<void> check_resolved_package(const ResolvedPackageWire& wire) {
 }
 
 boost::asio::awaitable<CloudResult<ResolvedPackageWire>>
-packages_resolve_request(const PackageApiClient& client, std::string owner, std::string name,
+packages_resolve_request(PackageApiClient client, std::string owner, std::string name,
                          std::optional<std::string> version) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    pairs.emplace_back(std::string("owner"), std::move(owner));
-    pairs.emplace_back(std::string("name"), std::move(name));
-    pairs.emplace_back(std::string("version"),
-                       version ? std::move(*version) : std::string("latest"));
-    std::string path = "/packages/resolve";
-    auto response = co_await package_api_get(client, std::move(path), std::move(pairs));
-    if (!response) co_return std::unexpected(std::move(response.error()));
-    auto data = envelope_data(*response);
-    if (!data) co_return std::unexpected(std::move(data.error()));
-    auto wire = tarvex_records::script_packages::read_resolved_package_wire(*data);
-    if (!wire) co_return std::unexpected(cloud_error_from_decode(wire.error()));
+    std::vector<tarvex_platform::url::QueryPair> pairs;
+    pairs.push_back({"owner", std::move(owner)});
+    pairs.push_back({"name", std::move(name)});
+    pairs.push_back({"version", version ? std::move(*version) : std::string("latest")});
+    tarvex_cloud::cloud_api::CloudRequest request{
+        .path = "/packages/resolve",
+        .query = std::move(pairs),
+        .authorisation = tarvex_cloud::cloud_api::Authorisation::Optional};
+    auto wire = co_await tarvex_cloud::cloud_api::cloud_send_data<ResolvedPackageWire>(
+        std::move(client), std::move(request));
+    if (!wire) co_return std::unexpected(std::move(wire.error()));
     if (auto checked = check_resolved_package(*wire); !checked) {
         co_return std::unexpected(std::move(checked.error()));
     }
@@ -162,16 +95,13 @@ packages_resolve_request(const PackageApiClient& client, std::string owner, std:
 }
 
 boost::asio::awaitable<CloudResult<std::vector<tarvex_records::script_packages::VersionListItem>>>
-packages_list_versions(const PackageApiClient& client, tarvex_platform::uuid::Uuid package_id) {
-    std::string path = "/packages/" + tarvex_platform::uuid::format_uuid(package_id) + "/versions";
-    std::vector<std::pair<std::string, std::string>> no_query;
-    auto response = co_await package_api_get(client, std::move(path), std::move(no_query));
-    if (!response) co_return std::unexpected(std::move(response.error()));
-    auto data = envelope_data(*response);
-    if (!data) co_return std::unexpected(std::move(data.error()));
-    auto items = tarvex_records::script_packages::read_version_list_item(*data);
-    if (!items) co_return std::unexpected(cloud_error_from_decode(items.error()));
-    co_return std::move(*items);
+packages_list_versions(PackageApiClient client, tarvex_platform::uuid::Uuid package_id) {
+    tarvex_cloud::cloud_api::CloudRequest request{
+        .path = "/packages/" + tarvex_platform::uuid::format_uuid(package_id) + "/versions",
+        .authorisation = tarvex_cloud::cloud_api::Authorisation::Optional};
+    co_return co_await tarvex_cloud::cloud_api::cloud_send_data<
+        std::vector<tarvex_records::script_packages::VersionListItem>>(std::move(client),
+                                                                       std::move(request));
 }
 
 bool content_hash_matches(std::string_view expected, std::string_view body) {
@@ -185,9 +115,9 @@ bool content_hash_matches(std::string_view expected, std::string_view body) {
 }
 
 boost::asio::awaitable<std::expected<std::string, ModuleFetchError>>
-packages_fetch_module_text(const PackageApiClient& client, std::string content_url,
+packages_fetch_module_text(PackageApiClient client, std::string content_url,
                            std::string content_hash) {
-    if (!is_usable_content_url(content_url)) {
+    if (!tarvex_cloud::cloud_api::is_https_or_loopback(content_url)) {
         co_return std::unexpected(
             ModuleFetchError{cloud_error_from_network("unusable module URL " + content_url)});
     }

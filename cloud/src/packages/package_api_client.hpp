@@ -1,8 +1,7 @@
 #pragma once
 
+#include "cloud_api/cloud_api_client.hpp"
 #include "cloud_api/cloud_error.hpp"
-#include "cloud_api/credential_slot.hpp"
-#include "http/client.hpp"
 #include "script_packages/package_names.hpp"
 #include "script_packages/resolved_package.hpp"
 #include "uuid/uuid.hpp"
@@ -21,28 +20,15 @@ namespace tarvex_cloud::packages {
 using tarvex_cloud::cloud_api::CloudError;
 using tarvex_cloud::cloud_api::CloudResult;
 
-/// The registry client: copies share the HTTP client's connections, the credential and the
-/// upgrade-notice cell.
-struct PackageApiClient {
-    /// The `api_base_url` setting without a trailing "/".
-    std::string base_url;
-    tarvex_platform::http::HttpClient http;
-    tarvex_cloud::cloud_api::CredentialSlot credentials;
-    tarvex_cloud::cloud_api::UpgradeNoticeCell upgrade_notice;
-};
+/// The registry client: a cloud client of its own type, over the one request path. Copies
+/// share the HTTP client's connections, the credential and the upgrade-notice cell.
+struct PackageApiClient : tarvex_cloud::cloud_api::CloudApiClient {};
 
-/// A client for `base_url` (trailing "/" dropped) whose requests all carry
-/// "x-tarvex-client-version: `client_version`".
-[[nodiscard]] CloudResult<PackageApiClient>
-make_package_api_client(std::string_view base_url, std::string_view client_version,
-                        tarvex_cloud::cloud_api::CredentialSlot credentials,
-                        tarvex_cloud::cloud_api::UpgradeNoticeCell upgrade_notice);
-
-/// GET `base_url` + `path` with the query `pairs`, carrying the bearer credential when one is
-/// signed in. Every answer, whatever its status, may replace the upgrade notice.
-[[nodiscard]] boost::asio::awaitable<CloudResult<tarvex_platform::http::Response>>
-package_api_get(const PackageApiClient& client, std::string path,
-                std::vector<std::pair<std::string, std::string>> pairs);
+/// A client for `base_url` (every trailing "/" cut) over the program's transport, sharing
+/// `credentials`, with an upgrade-notice cell of its own.
+[[nodiscard]] PackageApiClient
+package_api_client_new(std::string_view base_url,
+                       tarvex_cloud::cloud_api::CredentialSlot credentials);
 
 /// Whether a registry answer may be used: a strict semantic version, modules with content
 /// hashes of 64 hex digits (one "sha256-" prefix allowed), subpaths of plain "/"-separated
@@ -55,13 +41,13 @@ check_resolved_package(const tarvex_records::script_packages::ResolvedPackageWir
 /// requirement) or "latest". The answer is checked by `check_resolved_package`.
 [[nodiscard]] boost::asio::awaitable<
     CloudResult<tarvex_records::script_packages::ResolvedPackageWire>>
-packages_resolve_request(const PackageApiClient& client, std::string owner, std::string name,
+packages_resolve_request(PackageApiClient client, std::string owner, std::string name,
                          std::optional<std::string> version);
 
 /// Every published version of the package `package_id`, yanked and deleted ones included.
 [[nodiscard]] boost::asio::awaitable<
     CloudResult<std::vector<tarvex_records::script_packages::VersionListItem>>>
-packages_list_versions(const PackageApiClient& client, tarvex_platform::uuid::Uuid package_id);
+packages_list_versions(PackageApiClient client, tarvex_platform::uuid::Uuid package_id);
 
 /// Whether `body`'s SHA-256 is `expected`: leading "sha256-" prefixes dropped, hex digits
 /// compared ignoring case.
@@ -77,7 +63,7 @@ struct ModuleFetchError {
 /// The body at `content_url` as UTF-8 text, its digest checked against `content_hash`. Sent
 /// without the credential.
 [[nodiscard]] boost::asio::awaitable<std::expected<std::string, ModuleFetchError>>
-packages_fetch_module_text(const PackageApiClient& client, std::string content_url,
+packages_fetch_module_text(PackageApiClient client, std::string content_url,
                            std::string content_hash);
 
 } // namespace tarvex_cloud::packages

@@ -58,15 +58,10 @@ protected:
         auto tooling = tarvex_jsrt::typescript::Tooling::start({.cache_folder = tooling_.path()});
         EXPECT_TRUE(tooling.has_value());
         if (tooling) script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
-        auto client = tarvex_cloud::packages::make_package_api_client(
-            kClosedRegistry, "1.0.0", tarvex_cloud::cloud_api::CredentialSlot(),
-            tarvex_cloud::cloud_api::UpgradeNoticeCell());
-        EXPECT_TRUE(client.has_value());
-        if (client) {
-            script_engine::set_program_package_client(
-                std::make_shared<const tarvex_cloud::packages::PackageApiClient>(
-                    std::move(*client)));
-        }
+        script_engine::set_program_package_client(
+            std::make_shared<const tarvex_cloud::packages::PackageApiClient>(
+                tarvex_cloud::packages::package_api_client_new(
+                    kClosedRegistry, tarvex_cloud::cloud_api::CredentialSlot())));
         const std::filesystem::path server = home_.path() / "ice";
         local_package(server, "gone", R"({"version": "1.0.0"})",
                       "import { createWidget, Button } from 'tarvex:widgets';\n"

@@ -17,9 +17,8 @@ using tarvex_cloud::packages::PackageApiClient;
 using tarvex_testing::HttpReply;
 
 PackageApiClient client_for(const tarvex_testing::HttpServer& server) {
-    return *tarvex_cloud::packages::make_package_api_client(
-        server.url("/"), "9.9.9", tarvex_cloud::cloud_api::CredentialSlot{},
-        tarvex_cloud::cloud_api::UpgradeNoticeCell{});
+    return tarvex_cloud::packages::package_api_client_new(
+        server.url("/"), tarvex_cloud::cloud_api::CredentialSlot{});
 }
 
 tarvex_cloud::cloud_api::CloudResult<tarvex_records::script_packages::ResolvedPackageWire>
