@@ -2,7 +2,7 @@
 #include "record_files/credential_entries.hpp"
 #include "runtime/runtime.hpp"
 #include "script_packages/package_params.hpp"
-#include "session/runtime/script_engine/extensions.hpp"
+#include "extensions.hpp"
 #include "support/run_loop_session.hpp"
 #include "testing/fake_credential_store.hpp"
 #include "testing/temp_dir.hpp"

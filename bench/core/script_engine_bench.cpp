@@ -1,7 +1,7 @@
 #include "fake_provider.hpp"
 #include "script_packages/package_lock.hpp"
-#include "session/runtime/script_engine/api_entry.hpp"
-#include "session/runtime/script_engine/engine.hpp"
+#include "api_entry.hpp"
+#include "engine.hpp"
 #include "support/run_loop_session.hpp"
 #include "testing/temp_dir.hpp"
 

@@ -1,5 +1,5 @@
 #include "runtime/runtime.hpp"
-#include "session/runtime/script_engine/entry/entry_modules.hpp"
+#include "entry/entry_modules.hpp"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/io_context.hpp>

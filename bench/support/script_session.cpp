@@ -2,7 +2,7 @@
 
 #include "script_packages/package_lock.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
-#include "session/runtime/script_engine/api_entry.hpp"
+#include "api_entry.hpp"
 
 #include <fmt/format.h>
 

@@ -2,7 +2,7 @@
 
 #include "fake_provider.hpp"
 #include "script_packages/permissions.hpp"
-#include "session/runtime/script_engine/engine.hpp"
+#include "engine.hpp"
 #include "support/run_loop_session.hpp"
 #include "testing/temp_dir.hpp"
 

@@ -8,7 +8,7 @@
 #include "channel/bounded.hpp"
 #include "channel/unbounded.hpp"
 #include "runtime/runtime.hpp"
-#include "session/runtime/script_engine/extensions.hpp"
+#include "extensions.hpp"
 #include "session/runtime/session_runtime_state.hpp"
 #include "support/check.hpp"
 #include "support/input_reader.hpp"

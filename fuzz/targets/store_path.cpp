@@ -4,7 +4,7 @@
 // refusal is one well-formed line with the path prefix; joining keeps the depth limit. Any
 // list of well-formed segments (up to the depth limit) survives being shown and parsed; the
 // empty segment has no path.
-#include "session/runtime/script_engine/ops/store_path.hpp"
+#include "ops/store_path.hpp"
 
 #include "session/runtime/store/store_path.hpp"
 #include "support/check.hpp"

@@ -7,7 +7,7 @@
 #include "process/v8_platform.hpp"
 #include "record_files/home_dir.hpp"
 #include "record_files/home_folders.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
+#include "program_engine.hpp"
 #include "settings/keyring_user_override.hpp"
 #include "settings/logging_setup.hpp"
 #include "threads/thread_identity.hpp"

@@ -9,7 +9,7 @@
 #include "record_files/home_folders.hpp"
 #include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
+#include "program_engine.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 #include "typescript/tooling.hpp"

@@ -9,7 +9,7 @@
 #include "entry/gui.hpp"
 #include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
+#include "program_engine.hpp"
 #include "testing/log_recorder.hpp"
 #include "testing/matchers.hpp"
 #include "testing/run_until.hpp"

@@ -8,7 +8,7 @@
 #include "packages/package_api_client.hpp"
 #include "record_files/credential_entries.hpp"
 #include "record_files/home_dir.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
+#include "program_engine.hpp"
 #include "sessions/local_map_migration.hpp"
 #include "sessions/open_session.hpp"
 #include "settings/account.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "session/runtime/mapper.hpp"
-#include "session/runtime/script_engine/engine.hpp"
-#include "session/runtime/script_engine/extensions.hpp"
+#include "engine.hpp"
+#include "extensions.hpp"
 #include "session/runtime/session_event.hpp"
 #include "terminal_text/shared_text.hpp"
 

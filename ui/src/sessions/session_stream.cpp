@@ -6,7 +6,7 @@
 #include "session/registry/runtime_thread_list.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/runtime_thread.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
+#include "program_engine.hpp"
 #include "session/styled_line.hpp"
 
 #include <string>

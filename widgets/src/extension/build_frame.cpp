@@ -3,8 +3,8 @@
 #include "extension/prop_lookup.hpp"
 #include "extension/widgets_state.hpp"
 #include "ops/op_binding.hpp"
-#include "session/runtime/script_engine/ops/op_frame.hpp"
-#include "session/runtime/script_engine/ops_state.hpp"
+#include "ops/op_frame.hpp"
+#include "ops_state.hpp"
 
 namespace tarvex_widgets::extension {
 namespace {

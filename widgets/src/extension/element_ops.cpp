@@ -1,7 +1,7 @@
 #include "extension/element_ops.hpp"
 
 #include "ops/op_binding.hpp"
-#include "session/runtime/script_engine/ops_state.hpp"
+#include "ops_state.hpp"
 
 #include <v8.h>
 

@@ -6,8 +6,8 @@
 #include "json/reader.hpp"
 #include "logging/log.hpp"
 #include "ops/op_binding.hpp"
-#include "session/runtime/script_engine/ops/op_frame.hpp"
-#include "session/runtime/script_engine/ops_state.hpp"
+#include "ops/op_frame.hpp"
+#include "ops_state.hpp"
 #include "text/ascii.hpp"
 
 #include <v8.h>

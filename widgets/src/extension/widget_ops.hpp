@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/extension.hpp"
-#include "session/runtime/script_engine/engine.hpp"
+#include "engine.hpp"
 #include "widget/widget_root.hpp"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include "runtime/extension.hpp"
 #include "session/runtime/mapper.hpp"
-#include "session/runtime/script_engine/extensions.hpp"
+#include "extensions.hpp"
 #include "widget/widget_root.hpp"
 
 #include <span>

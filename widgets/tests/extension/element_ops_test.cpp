@@ -3,7 +3,7 @@
 #include "element/element.hpp"
 #include "harness.hpp"
 #include "ops/op_binding.hpp"
-#include "session/runtime/script_engine/ops_state.hpp"
+#include "ops_state.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>

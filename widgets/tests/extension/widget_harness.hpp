@@ -4,7 +4,7 @@
 #include "element/node.hpp"
 #include "extension/widget_message.hpp"
 #include "extension/widgets_extension.hpp"
-#include "session/runtime/script_engine/ops/ops_harness.hpp"
+#include "ops/ops_harness.hpp"
 #include "session/runtime/store/store_watch.hpp"
 #include "widget/widget_root.hpp"
 
