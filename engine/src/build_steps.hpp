@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine.hpp"
 #include "lib/module_set.hpp"
 #include "lib/script_runtime.hpp"
-#include "session/runtime/catalogue/runtime_catalogue.hpp"
-#include "engine.hpp"
 #include "server_modules.hpp"
+#include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "settings/settings.hpp"
 #include "typings/editor_typings.hpp"
 
@@ -18,7 +18,11 @@
 
 // The steps of one engine build, in the order `build_session_engine` takes them.
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::runtime::HomeIsolateMap;
+using tarvex_core::session::runtime::ScriptSession;
+namespace catalogue = tarvex_core::session::runtime::catalogue;
 
 /// The per-engine tables the engine and every isolate's operations share.
 struct EngineTables {
@@ -145,4 +149,4 @@ struct ParsedEventName {
 
 [[nodiscard]] ParsedEventName parse_event_name(std::string_view name);
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -1,22 +1,22 @@
 #include "editor_mirror.hpp"
 
 #include "logging/log.hpp"
+#include "module_index.hpp"
 #include "script_packages/local_package.hpp"
 #include "script_packages/package_cache.hpp"
 #include "script_packages/package_lock.hpp"
-#include "module_index.hpp"
 #include "server_modules.hpp"
 #include "settings/account.hpp"
 
 #include <set>
 #include <system_error>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 
 namespace {
 
 namespace logging = tarvex_platform::logging;
-constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine"};
+constexpr logging::Target kLog{"tarvex_engine"};
 constexpr std::string_view kDefaultEntry = "index.ts";
 
 // A name from a lock entry or a package listing becomes a path component only when it is one
@@ -179,4 +179,4 @@ collect_typings_packages(const std::filesystem::path& home, std::string_view ser
     return records;
 }
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -13,7 +13,7 @@ namespace tarvex_jsrt::typescript {
 class Tooling;
 }
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 
 /// The installed packages the editor typings describe, in lock order, keeping below the
 /// server's `.tarvex/packages` a mirror of each cached package's entry module and declaration
@@ -25,4 +25,4 @@ collect_typings_packages(const std::filesystem::path& home, std::string_view ser
                          boost::asio::io_context& io,
                          const std::shared_ptr<tarvex_jsrt::typescript::Tooling>& tooling);
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -1,17 +1,17 @@
 #include "engine.hpp"
 
+#include "build_steps.hpp"
 #include "convert/strings.hpp"
+#include "exception_text.hpp"
+#include "isolate_storage.hpp"
 #include "logging/log.hpp"
+#include "ops/op_frame.hpp"
+#include "ready_set.hpp"
 #include "runtime/op_state.hpp"
+#include "script_limits.hpp"
 #include "script_packages/package_lock.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
-#include "build_steps.hpp"
-#include "exception_text.hpp"
-#include "isolate_storage.hpp"
-#include "ops/op_frame.hpp"
-#include "ready_set.hpp"
-#include "script_limits.hpp"
 #include "settings/settings.hpp"
 #include "text/ascii.hpp"
 
@@ -27,7 +27,31 @@
 #include <tuple>
 #include <utility>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::SharedLine;
+using tarvex_core::session::runtime::CallbackArgument;
+using tarvex_core::session::runtime::DispatchOutcome;
+using tarvex_core::session::runtime::EventLoopPoll;
+using tarvex_core::session::runtime::isolate_not_found;
+using tarvex_core::session::runtime::IsolateId;
+using tarvex_core::session::runtime::LinkModifiers;
+using tarvex_core::session::runtime::NoScriptEngine;
+using tarvex_core::session::runtime::package_not_running;
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_core::session::runtime::ScriptCall;
+using tarvex_core::session::runtime::ScriptCallEnd;
+using tarvex_core::session::runtime::ScriptEngine;
+using tarvex_core::session::runtime::ScriptEngineFactory;
+using tarvex_core::session::runtime::ScriptSession;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_platform::Result;
+using tarvex_records::terminal_text::Color;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
+namespace automation = tarvex_core::session::runtime::automation;
+namespace catalogue = tarvex_core::session::runtime::catalogue;
+namespace registry = tarvex_core::session::registry;
 
 namespace {
 
@@ -40,7 +64,7 @@ namespace logging = tarvex_platform::logging;
 using tarvex_platform::Error;
 using tarvex_platform::Result;
 using tarvex_records::automations::IsolateId;
-constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine"};
+constexpr logging::Target kLog{"tarvex_engine"};
 
 constexpr std::string_view kBodyPrefix = "with (globalThis.__tarvex_user_api) {\n";
 constexpr std::string_view kBodySuffix = "\n}";
@@ -716,4 +740,4 @@ ScriptEngineFactory script_engine_factory(EngineConfig config) {
     };
 }
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "error/error.hpp"
-#include "lib/script_runtime.hpp"
-#include "script_packages/package_params.hpp"
-#include "session/runtime/script_engine.hpp"
 #include "extensions.hpp"
+#include "lib/script_runtime.hpp"
 #include "module_set.hpp"
 #include "package_lists.hpp"
+#include "script_packages/package_params.hpp"
+#include "session/runtime/script_engine.hpp"
 #include "session/runtime/script_session.hpp"
 
 #include <chrono>
@@ -22,7 +22,11 @@ namespace tarvex_cloud::packages {
 struct PackageApiClient;
 }
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::runtime::ScriptEngine;
+using tarvex_core::session::runtime::ScriptEngineFactory;
+using tarvex_core::session::runtime::ScriptSession;
 
 /// Whether an engine build loaded the package `owner`/`name` at exactly `version`, in any of its
 /// isolates (as a sandboxed package, a trusted one or another package's import). A package no
@@ -73,4 +77,4 @@ build_session_engine(const ScriptSession& session, std::function<void()> wake,
 /// a reload tries again.
 [[nodiscard]] ScriptEngineFactory script_engine_factory(EngineConfig config);
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

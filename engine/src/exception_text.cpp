@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 
 namespace {
 
@@ -94,4 +94,4 @@ std::string format_js_exception(const tarvex_jsrt::event_loop::ScriptError& erro
     return std::get<tarvex_jsrt::event_loop::HostError>(error).text;
 }
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 
 /// Where a frame is, as error texts show it: the file's last path segment (a package module's
 /// within the package), then ":line" and ":column" when known.
@@ -15,4 +15,4 @@ namespace tarvex_core::session::runtime::script_engine {
 /// eight "at" lines of the user's own frames. A host error shows its own text.
 [[nodiscard]] std::string format_js_exception(const tarvex_jsrt::event_loop::ScriptError& error);
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -1,9 +1,7 @@
 #include "extensions.hpp"
 
-#include "ops/errors.hpp"
-#include "ops/op_binding.hpp"
-#include "runtime/op_state.hpp"
 #include "ops/automation_ops.hpp"
+#include "ops/errors.hpp"
 #include "ops/event_ops.hpp"
 #include "ops/gmcp_ops.hpp"
 #include "ops/hotkey_ops.hpp"
@@ -11,6 +9,7 @@
 #include "ops/line_ops.hpp"
 #include "ops/mapper/mapper_frame.hpp"
 #include "ops/mapper/mapper_ops.hpp"
+#include "ops/op_binding.hpp"
 #include "ops/op_frame.hpp"
 #include "ops/pane_ops.hpp"
 #include "ops/procedure_ops.hpp"
@@ -18,6 +17,7 @@
 #include "ops/session_ops.hpp"
 #include "ops/settings_ops.hpp"
 #include "ops/store_ops.hpp"
+#include "runtime/op_state.hpp"
 
 #include <v8.h>
 
@@ -28,7 +28,9 @@
 #include <tuple>
 #include <utility>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::runtime::SharedMapper;
 
 namespace {
 
@@ -361,4 +363,4 @@ build_script_extensions(const EngineSharedHandles& shared,
             .instance = instance};
 }
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

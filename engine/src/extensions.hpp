@@ -1,9 +1,9 @@
 #pragma once
 
 #include "automations/isolate_token.hpp"
+#include "ops_state.hpp"
 #include "runtime/extension.hpp"
 #include "script_packages/capabilities.hpp"
-#include "ops_state.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::runtime::SessionId;
 
 inline constexpr std::string_view kOpsExtensionName = "tarvex_ops";
 inline constexpr std::string_view kMapperExtensionName = "tarvex_mapper";
@@ -68,4 +70,4 @@ struct IsolateExtensions {
 /// Every capability flag set: what the main isolate may do.
 [[nodiscard]] tarvex_records::script_packages::TarvexCapabilities all_grants();
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -12,12 +12,14 @@
 #include <span>
 #include <system_error>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::runtime::sanitize_storage_name;
 
 namespace {
 
 namespace logging = tarvex_platform::logging;
-constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine"};
+constexpr logging::Target kLog{"tarvex_engine"};
 
 constexpr std::size_t kKeyPrefixChars = 80;
 constexpr std::size_t kDigestBytes = 16;
@@ -168,4 +170,4 @@ void remove_folders_except(const std::filesystem::path& folder, const std::set<s
     }
 }
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 
 inline constexpr std::string_view kIsolatesFolder = ".isolates";
 inline constexpr std::string_view kIsolateStorageFolder = ".isolate-storage";
@@ -51,4 +51,4 @@ struct LiveFolderKeys {
 /// failures are ignored.
 void remove_folders_except(const std::filesystem::path& folder, const std::set<std::string>& keep);
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

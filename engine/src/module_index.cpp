@@ -11,12 +11,14 @@
 #include <array>
 #include <filesystem>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::runtime::block_on;
 
 namespace {
 
 namespace logging = tarvex_platform::logging;
-constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine"};
+constexpr logging::Target kLog{"tarvex_engine"};
 
 constexpr std::array<std::string_view, 5> kIndexCandidates = {"index.ts", "index.tsx", "index.js",
                                                               "index.jsx", "mod.ts"};
@@ -124,4 +126,4 @@ std::vector<tarvex_records::typings::InteropHandleDecl> collect_package_interop_
     return handles;
 }
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

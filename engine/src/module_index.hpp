@@ -15,7 +15,7 @@ namespace tarvex_jsrt::typescript {
 class Tooling;
 }
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 
 /// The package's entry module among `modules`: `entry` itself when listed and not a declaration
 /// file, else the first of index.ts, index.tsx, index.js, index.jsx and mod.ts that is listed.
@@ -36,4 +36,4 @@ collect_package_interop_handles(boost::asio::io_context& io,
                                 std::string_view owner, std::string_view name,
                                 std::string_view entry, std::string source);
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

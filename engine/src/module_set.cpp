@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 
 namespace {
 
@@ -147,4 +147,4 @@ load_package_module_set(tarvex_script::lib::ScriptRuntime& runtime, boost::asio:
     return tarvex_script::lib::build_module_set_entries(runtime.package_provider.get(), set);
 }
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

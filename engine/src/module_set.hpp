@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 
 /// The specifier of every runtime's generated main module; no such file exists.
 inline constexpr std::string_view kModuleSetUrl = "file:///tarvex-modules.js";
@@ -33,4 +33,4 @@ load_package_module_set(tarvex_script::lib::ScriptRuntime& runtime, boost::asio:
                         const tarvex_script::lib::ModuleSet& set,
                         std::chrono::milliseconds deadline = kModuleSetDeadline);
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -28,7 +28,13 @@ class PackageProvider;
 // What the script operations find in each isolate's op state, one entry per type. The engine
 // puts them there when it builds the isolate; everything lives on the session's runtime thread.
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::StyledLine;
+using tarvex_core::session::runtime::HomeIsolateMap;
+using tarvex_core::session::runtime::ScriptSession;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_records::automations::CallbackLease;
 
 /// The isolate's data folder: the server's folder for the main isolate, a package's own data
 /// folder for a sandboxed one.
@@ -171,4 +177,4 @@ struct OpsStateValues {
 /// depth, link callbacks). Does not fail.
 void init_ops_state(tarvex_jsrt::runtime::OpState& state, OpsStateValues values);
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

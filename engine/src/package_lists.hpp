@@ -3,9 +3,9 @@
 #include "automations/isolate_token.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "package_provider/package_provider.hpp"
+#include "package_provider/version_rules.hpp"
 #include "script_packages/package_parameters.hpp"
 #include "script_packages/permissions.hpp"
-#include "package_provider/version_rules.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 
 /// A package provider's update notice: the package moved from `previous` to `current`.
 struct PackageUpdateNotice {
@@ -76,4 +76,4 @@ struct IsolatePackages {
 using PackageProviderFactory = std::function<IsolatePackages(
     const std::optional<tarvex_script::module_loader::PackageRef>& package)>;
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

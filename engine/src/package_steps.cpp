@@ -1,15 +1,15 @@
 #include "build/build_info.hpp"
+#include "build_steps.hpp"
+#include "isolate_storage.hpp"
 #include "logging/log.hpp"
 #include "module_loader/package_specifier.hpp"
+#include "provider_state_lists.hpp"
 #include "record_files/credential_entries.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/package_params.hpp"
 #include "script_packages/package_secrets.hpp"
 #include "semver/min_client_version.hpp"
 #include "session/runtime/block_on.hpp"
-#include "build_steps.hpp"
-#include "isolate_storage.hpp"
-#include "provider_state_lists.hpp"
 #include "session/styled_line.hpp"
 
 #include <fmt/format.h>
@@ -17,13 +17,24 @@
 #include <algorithm>
 #include <utility>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::StyledLine;
+using tarvex_core::session::runtime::block_on;
+using tarvex_core::session::runtime::HomeIsolate;
+using tarvex_core::session::runtime::HomeIsolateMap;
+using tarvex_core::session::runtime::Origin;
+using tarvex_core::session::runtime::origin_is_home_isolate;
+using tarvex_core::session::runtime::ScriptSession;
+using tarvex_records::terminal_text::Color;
+using tarvex_records::terminal_text::SharedText;
+namespace catalogue = tarvex_core::session::runtime::catalogue;
 
 namespace {
 
 namespace logging = tarvex_platform::logging;
 using tarvex_script::module_loader::PackageRef;
-constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine"};
+constexpr logging::Target kLog{"tarvex_engine"};
 
 catalogue::CatalogueKind catalogue_kind(tarvex_records::typings::InteropHandleKind kind) {
     switch (kind) {
@@ -349,4 +360,4 @@ ParsedEventName parse_event_name(std::string_view name) {
     };
 }
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 
 namespace {
 
@@ -67,4 +67,4 @@ EngineConfig program_engine_config() {
             .secrets = program_secret_store()};
 }
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

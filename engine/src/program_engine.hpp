@@ -12,7 +12,7 @@ namespace tarvex_cloud::packages {
 struct PackageApiClient;
 }
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 
 /// Keeps the program's one TypeScript tooling, started at boot, for every session's engine;
 /// null gives it up (at exit, after the sessions have ended). Any thread.
@@ -35,4 +35,4 @@ void set_program_secret_store(SecretStore store);
 /// program's package registry client and secret store, and no further extensions.
 [[nodiscard]] EngineConfig program_engine_config();
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -2,20 +2,20 @@
 
 #include "build/build_info.hpp"
 #include "logging/log.hpp"
+#include "package_provider/package_provider_state.hpp"
 #include "script_packages/package_cache.hpp"
 #include "script_packages/package_lock.hpp"
-#include "package_provider/package_provider_state.hpp"
 #include "settings/account.hpp"
 
 #include <utility>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 
 namespace {
 
 namespace logging = tarvex_platform::logging;
 using package_provider::PackageProviderState;
-constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine::package_provider"};
+constexpr logging::Target kLog{"tarvex_engine::package_provider"};
 
 } // namespace
 
@@ -103,4 +103,4 @@ PackageProviderFactory provider_state_factory(PackageBackendSetup setup) {
     };
 }
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

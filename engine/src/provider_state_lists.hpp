@@ -1,7 +1,7 @@
 #pragma once
 
-#include "script_packages/package_params.hpp"
 #include "package_lists.hpp"
+#include "script_packages/package_params.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -11,7 +11,7 @@ namespace tarvex_cloud::packages {
 struct PackageApiClient;
 }
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 
 namespace package_provider {
 class PackageProviderState;
@@ -55,4 +55,4 @@ struct PackageBackendSetup {
 /// (read once, here; an unreadable lock file is logged and read as empty).
 [[nodiscard]] PackageProviderFactory provider_state_factory(PackageBackendSetup setup);
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

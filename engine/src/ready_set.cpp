@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 
 void ReadySet::insert(const tarvex_records::automations::IsolateId& isolate) {
     const std::scoped_lock lock(mutex_);
@@ -41,4 +41,4 @@ tarvex_jsrt::event_loop::Waker make_isolate_waker(std::shared_ptr<ReadySet> read
         });
 }
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

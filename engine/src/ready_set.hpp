@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 
 /// The isolates that have work for the next engine poll. Shared by the engine and every
 /// isolate's waker, which may wake on any thread; a set, so wakes between two polls coalesce.
@@ -43,4 +43,4 @@ private:
 make_isolate_waker(std::shared_ptr<ReadySet> ready, std::shared_ptr<ParentSlot> parent,
                    tarvex_records::automations::IsolateId isolate);
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

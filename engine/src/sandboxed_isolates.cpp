@@ -1,12 +1,12 @@
+#include "build_steps.hpp"
+#include "isolate_storage.hpp"
 #include "logging/log.hpp"
 #include "module_loader/package_specifier.hpp"
+#include "module_set.hpp"
+#include "script_limits.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/permission_rules.hpp"
 #include "session/runtime/block_on.hpp"
-#include "build_steps.hpp"
-#include "isolate_storage.hpp"
-#include "module_set.hpp"
-#include "script_limits.hpp"
 #include "variant/overloaded.hpp"
 
 #include <fmt/format.h>
@@ -18,7 +18,16 @@
 #include <utility>
 #include <variant>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::suppressed_suffix;
+using tarvex_core::session::WarningThrottle;
+using tarvex_core::session::runtime::ActionQueue;
+using tarvex_core::session::runtime::block_on;
+using tarvex_core::session::runtime::IsolateId;
+using tarvex_core::session::runtime::lowercase_owner_name;
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_records::terminal_text::SharedText;
 
 namespace {
 
@@ -27,7 +36,7 @@ namespace logging = tarvex_platform::logging;
 using tarvex_records::automations::IsolateId;
 using tarvex_script::module_loader::PackageRef;
 using tarvex_script::module_loader::PackageSpecifier;
-constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine"};
+constexpr logging::Target kLog{"tarvex_engine"};
 
 const tarvex_records::script_packages::LockedPackage*
 lock_entry(const tarvex_records::script_packages::SharedPackageLock& lock,
@@ -333,4 +342,4 @@ build_sandboxed_isolates(BuildContext& build, const std::vector<std::string>& sp
     return built;
 }
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -1,8 +1,8 @@
 #include "script_limits.hpp"
 
-#include "logging/log.hpp"
 #include "build_steps.hpp"
 #include "exception_text.hpp"
+#include "logging/log.hpp"
 #include "ops/op_frame.hpp"
 #include "text/utf8.hpp"
 
@@ -11,13 +11,16 @@
 #include <chrono>
 #include <utility>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::WarningThrottle;
+using tarvex_core::session::runtime::ScriptSession;
 
 namespace {
 
 namespace jsrt = tarvex_jsrt;
 namespace logging = tarvex_platform::logging;
-constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine"};
+constexpr logging::Target kLog{"tarvex_engine"};
 
 constexpr std::size_t kMebibyte = 1024 * 1024;
 constexpr WarningThrottle::Limits kPackageOutputRate{.burst = 200,
@@ -155,4 +158,4 @@ bool is_disabled_package(const ScriptSession& session, std::string_view owner,
 
 WarningThrottle package_output_throttle() { return WarningThrottle(kPackageOutputRate); }
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -12,7 +12,10 @@
 
 // How the engine holds scripts to the user's limits and what it does when one stops a script.
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::WarningThrottle;
+using tarvex_core::session::runtime::ScriptSession;
 
 /// The runtime limits of a sandboxed package's isolate.
 [[nodiscard]] tarvex_jsrt::runtime::RuntimeLimits
@@ -71,4 +74,4 @@ struct PackageOutputLimits {
 /// "o/n" of a package isolate; empty for the main one.
 [[nodiscard]] std::string package_label(const tarvex_records::automations::IsolateId& isolate);
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

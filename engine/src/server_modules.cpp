@@ -1,20 +1,23 @@
 #include "server_modules.hpp"
 
+#include "editor_mirror.hpp"
 #include "logging/log.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "modules/specifier.hpp"
 #include "script_packages/package_lock.hpp"
-#include "editor_mirror.hpp"
 
 #include <algorithm>
 #include <system_error>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::runtime::HomeIsolate;
+using tarvex_core::session::runtime::lowercase_owner_name;
 
 namespace {
 
 namespace logging = tarvex_platform::logging;
-constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine"};
+constexpr logging::Target kLog{"tarvex_engine"};
 
 bool is_module_file_name(std::string_view name) {
     if (name.size() >= 3 && (name.ends_with(".js") || name.ends_with(".ts"))) return true;
@@ -107,4 +110,4 @@ load_server_modules(const std::filesystem::path& home, std::string_view server,
     return modules;
 }
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -17,7 +17,9 @@ namespace tarvex_jsrt::typescript {
 class Tooling;
 }
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::runtime::HomeIsolate;
 
 /// What a server's folder contributes to one engine build.
 struct ServerModules {
@@ -48,4 +50,4 @@ parse_specifier(std::string_view specifier);
 /// A package's key: owner and name with ASCII letters lower-cased.
 [[nodiscard]] PackageKey package_key(std::string_view owner, std::string_view name);
 
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

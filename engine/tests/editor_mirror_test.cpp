@@ -1,14 +1,14 @@
 #include "editor_mirror.hpp"
 
 #include "crypto/sha256.hpp"
-#include "script_packages/package_cache.hpp"
 #include "engine_harness.hpp"
 #include "module_index.hpp"
+#include "script_packages/package_cache.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 namespace {
 
 using testing_support::write_file;
@@ -110,4 +110,4 @@ TEST_F(EditorMirrorTest, MirrorsEntriesAndDeclarationsAndDropsWhatIsGone) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "api_entry.hpp"
 #include "channel/bounded.hpp"
 #include "channel/unbounded.hpp"
-#include "logging/log.hpp"
-#include "api_entry.hpp"
 #include "engine.hpp"
+#include "logging/log.hpp"
 #include "session/runtime/session_runtime_state.hpp"
 #include "testing/log_recorder.hpp"
 #include "testing/matchers.hpp"
@@ -23,7 +23,17 @@
 #include <string>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::testing_support {
+namespace tarvex_engine::testing_support {
+
+using tarvex_core::session::runtime::BufferUpdate;
+using tarvex_core::session::runtime::BufferUpdateKind;
+using tarvex_core::session::runtime::EventLoopPoll;
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_core::session::runtime::script_session;
+using tarvex_core::session::runtime::ScriptEngine;
+using tarvex_core::session::runtime::SessionOutput;
+using tarvex_core::session::runtime::SessionRuntimeState;
+using tarvex_records::terminal_text::SharedText;
 
 using tarvex_testing::LogRecorder;
 
@@ -153,4 +163,4 @@ protected:
     int polls_ = 0;
 };
 
-} // namespace tarvex_core::session::runtime::script_engine::testing_support
+} // namespace tarvex_engine::testing_support

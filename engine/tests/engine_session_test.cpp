@@ -1,9 +1,9 @@
-#include "fake_provider.hpp"
-#include "modules/specifier.hpp"
-#include "session/runtime/runtime_thread_fixture.hpp"
 #include "engine.hpp"
 #include "engine_harness.hpp"
+#include "fake_provider.hpp"
 #include "isolate_storage.hpp"
+#include "modules/specifier.hpp"
+#include "session/runtime/runtime_thread_fixture.hpp"
 #include "testing/http_server.hpp"
 
 #include <fmt/format.h>
@@ -15,7 +15,11 @@
 #include <chrono>
 #include <map>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::runtime::SessionId;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
 namespace {
 
 using tarvex_script::package_provider::ProvidedPackage;
@@ -278,4 +282,4 @@ TEST_F(ScriptSessionTest, GameLinesKeepFlowingWhileAScriptsFetchTakesFiveSeconds
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -1,7 +1,7 @@
 #include "engine.hpp"
 
-#include "session/registry/session_registry.hpp"
 #include "engine_harness.hpp"
+#include "session/registry/session_registry.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,13 @@
 #include <cstdlib>
 #include <regex>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::runtime::CallbackArgument;
+using tarvex_core::session::runtime::DispatchOutcome;
+using tarvex_core::session::runtime::ScriptCallEnd;
+using tarvex_records::terminal_text::SharedText;
+namespace registry = tarvex_core::session::registry;
 namespace {
 
 using tarvex_testing::HasError;
@@ -209,4 +215,4 @@ TEST_F(EngineTest, TheInspectorEnvironmentVariableRegistersTheBoundLoopbackAddre
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

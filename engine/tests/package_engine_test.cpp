@@ -1,8 +1,8 @@
-#include "packages/package_api_client.hpp"
-#include "script_packages/package_lock.hpp"
 #include "engine.hpp"
 #include "engine_harness.hpp"
 #include "package_provider/fake_registry.hpp"
+#include "packages/package_api_client.hpp"
+#include "script_packages/package_lock.hpp"
 #include "testing/http_server.hpp"
 
 #include <fmt/format.h>
@@ -16,7 +16,9 @@
 // loopback: versions chosen within the consent, the lock and the cache, the notices, and
 // packages written to reach past their consent.
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_records::terminal_text::SharedText;
 namespace {
 
 using package_provider::testing::FakeRegistry;
@@ -393,4 +395,4 @@ TEST_F(PackageEngineTest, ANetworkGrantByHostNameReachesNoLoopbackListener) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -1,8 +1,8 @@
+#include "engine.hpp"
+#include "engine_harness.hpp"
 #include "fake_provider.hpp"
 #include "logging/log.hpp"
 #include "session/runtime/runtime_thread_fixture.hpp"
-#include "engine.hpp"
-#include "engine_harness.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -15,7 +15,16 @@
 #include <chrono>
 #include <map>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::LinkSpan;
+using tarvex_core::session::LinkTarget;
+using tarvex_core::session::runtime::BufferUpdate;
+using tarvex_core::session::runtime::SessionEvent;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
+namespace event = tarvex_core::session::runtime::event;
 namespace {
 
 namespace logging = tarvex_platform::logging;
@@ -388,4 +397,4 @@ TEST_F(SandboxLimitsTest, APackageStoppedForMemoryLeavesNoAutomationBehind) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

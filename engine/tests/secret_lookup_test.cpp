@@ -1,12 +1,12 @@
+#include "build_steps.hpp"
 #include "record_files/credential_entries.hpp"
 #include "script_packages/package_secrets.hpp"
-#include "build_steps.hpp"
 #include "testing/fake_credential_store.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 namespace {
 
 // Whether a required secret parameter counts as set decides whether its package loads.
@@ -45,4 +45,4 @@ TEST(SessionSecretLookup, FindsTheSessionServersSecretsInTheStoreAndTheFallbackF
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

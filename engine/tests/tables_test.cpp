@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
 namespace {
 
 using tarvex_jsrt::event_loop::HostError;
@@ -109,4 +109,4 @@ TEST(ModuleSetText, ImportsUserModulesThenPackagesWithQuotesEscaped) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace ops = tarvex_core::session::runtime::script_engine::ops;
+namespace ops = tarvex_engine::ops;
 namespace store = tarvex_core::session::runtime::store;
 namespace text = tarvex_platform::text;
 using tarvex_fuzz::require;

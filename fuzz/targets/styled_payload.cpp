@@ -22,7 +22,7 @@
 
 namespace {
 
-namespace ops = tarvex_core::session::runtime::script_engine::ops;
+namespace ops = tarvex_engine::ops;
 using tarvex_core::session::LinkTarget;
 using tarvex_core::session::Style;
 using tarvex_core::session::StyledLine;

@@ -1,6 +1,6 @@
 #include "convert/area_records.hpp"
 
-namespace tarvex_core::session::runtime::script_engine::convert {
+namespace tarvex_engine::convert {
 
 namespace map = tarvex_cloud::map;
 using tarvex_jsrt::convert::from_value;
@@ -32,4 +32,4 @@ Converted<std::vector<map::Property>> properties_from_v8(const Scope& scope,
     return from_value<std::vector<map::Property>>(scope, value);
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::convert
+} // namespace tarvex_engine::convert

@@ -89,7 +89,7 @@ template <> struct RecordTraits<tarvex_cloud::map::RoomWithDetails> {
 
 } // namespace tarvex_jsrt::convert
 
-namespace tarvex_core::session::runtime::script_engine::convert {
+namespace tarvex_engine::convert {
 
 using tarvex_jsrt::convert::Converted;
 using tarvex_jsrt::convert::Scope;
@@ -118,4 +118,4 @@ room_from_v8(const Scope& scope, v8::Local<v8::Value> value);
 [[nodiscard]] Converted<std::vector<tarvex_cloud::map::Property>>
 properties_from_v8(const Scope& scope, v8::Local<v8::Value> value);
 
-} // namespace tarvex_core::session::runtime::script_engine::convert
+} // namespace tarvex_engine::convert

@@ -1,8 +1,8 @@
 #include "convert/area_transfer.hpp"
 
+#include "convert/area_records.hpp"
 #include "convert/strings.hpp"
 #include "date_time/utc_time.hpp"
-#include "convert/area_records.hpp"
 #include "uuid/uuid.hpp"
 
 #include <v8.h>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tarvex_core::session::runtime::script_engine::convert {
+namespace tarvex_engine::convert {
 
 namespace {
 
@@ -402,4 +402,4 @@ bool area_floats_finite(const map::AreaWithDetails& area) {
     return true;
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::convert
+} // namespace tarvex_engine::convert

@@ -6,7 +6,7 @@
 // The portable area value scripts carry whole areas in: the area's own members beside its
 // content, every id a UUID text and every time an RFC 3339 text.
 
-namespace tarvex_core::session::runtime::script_engine::convert {
+namespace tarvex_engine::convert {
 
 using tarvex_jsrt::convert::Converted;
 using tarvex_jsrt::convert::Scope;
@@ -29,4 +29,4 @@ area_export_to_v8(const Scope& scope, const tarvex_cloud::map::AreaWithDetails& 
 /// and stroke widths) is finite.
 [[nodiscard]] bool area_floats_finite(const tarvex_cloud::map::AreaWithDetails& area);
 
-} // namespace tarvex_core::session::runtime::script_engine::convert
+} // namespace tarvex_engine::convert

@@ -2,7 +2,9 @@
 
 #include "json/codec.hpp"
 
-namespace tarvex_core::session::runtime::script_engine::convert {
+namespace tarvex_engine::convert {
+
+using tarvex_records::terminal_text::SharedText;
 
 LinkIsolateToken make_link_isolate_token(std::uint64_t instance,
                                          const tarvex_records::automations::IsolateId& isolate) {
@@ -15,4 +17,4 @@ creator_from_text(std::string_view text) {
     return tarvex_platform::json::from_text<tarvex_records::automations::Creator>(text);
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::convert
+} // namespace tarvex_engine::convert

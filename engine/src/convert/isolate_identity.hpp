@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tarvex_core::session::runtime::script_engine::convert {
+namespace tarvex_engine::convert {
+
+using tarvex_records::terminal_text::SharedText;
 
 using tarvex_records::terminal_text::SharedText;
 
@@ -27,4 +29,4 @@ make_link_isolate_token(std::uint64_t instance,
 [[nodiscard]] tarvex_platform::Result<tarvex_records::automations::Creator>
 creator_from_text(std::string_view text);
 
-} // namespace tarvex_core::session::runtime::script_engine::convert
+} // namespace tarvex_engine::convert

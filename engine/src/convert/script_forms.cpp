@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-namespace tarvex_core::session::runtime::script_engine::convert {
+namespace tarvex_engine::convert {
 namespace {
 
 namespace json = tarvex_platform::json;
@@ -211,12 +211,12 @@ v8_deserialize_label_vertical_align(const Scope& scope, v8::Local<v8::Value> val
     return jsconv::from_value<tarvex_records::map_keys::LabelVerticalAlign>(scope, value);
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::convert
+} // namespace tarvex_engine::convert
 
 namespace tarvex_jsrt::convert {
 
 namespace records = tarvex_records;
-namespace forms = tarvex_core::session::runtime::script_engine::convert;
+namespace forms = tarvex_engine::convert;
 
 // A null here is a value that fits no shape; an optional field reads null as none first.
 Converted<records::settings::ColorWire>

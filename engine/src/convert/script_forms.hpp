@@ -19,7 +19,7 @@
 // op reads every argument before it borrows op state: a getter that re-enters an op then meets
 // no borrow held by its caller.
 
-namespace tarvex_core::session::runtime::script_engine::convert {
+namespace tarvex_engine::convert {
 
 using tarvex_jsrt::convert::Converted;
 using tarvex_jsrt::convert::Scope;
@@ -99,7 +99,7 @@ v8_deserialize_label_horizontal_align(const Scope& scope, v8::Local<v8::Value> v
 [[nodiscard]] Converted<tarvex_records::map_keys::LabelVerticalAlign>
 v8_deserialize_label_vertical_align(const Scope& scope, v8::Local<v8::Value> value);
 
-} // namespace tarvex_core::session::runtime::script_engine::convert
+} // namespace tarvex_engine::convert
 
 namespace tarvex_jsrt::convert {
 
@@ -115,8 +115,7 @@ template <> struct Codec<tarvex_records::settings::LinkWire> {
 template <> struct Codec<tarvex_records::settings::PaneInfo> {
     static Converted<v8::Local<v8::Value>> write(const Scope& s,
                                                  const tarvex_records::settings::PaneInfo& pane) {
-        return tarvex_core::session::runtime::script_engine::convert::v8_serialize_pane_info(s,
-                                                                                             pane);
+        return tarvex_engine::convert::v8_serialize_pane_info(s, pane);
     }
 };
 

@@ -9,7 +9,7 @@
 extern "C" const TarvexEmbeddedEntry tarvex_script_entry_sources[];
 extern "C" const std::uint64_t tarvex_script_entry_sources_count;
 
-namespace tarvex_core::session::runtime::script_engine::entry {
+namespace tarvex_engine::entry {
 namespace {
 
 using tarvex_jsrt::runtime::ExtensionModule;
@@ -63,4 +63,4 @@ std::vector<std::string> imported_op_names(std::string_view source) {
     return names;
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::entry
+} // namespace tarvex_engine::entry

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::entry {
+namespace tarvex_engine::entry {
 
 /// "ext:tarvex_ops/tarvex.ts": the scripting API object and the globals the generated tarvex:
 /// modules call (`__tarvex_create_api`, `__tarvex_user_api`, `__tarvex_param_get`,
@@ -20,4 +20,4 @@ namespace tarvex_core::session::runtime::script_engine::entry {
 /// The names an entry module imports from "ext:core/ops", in source order.
 [[nodiscard]] std::vector<std::string> imported_op_names(std::string_view source);
 
-} // namespace tarvex_core::session::runtime::script_engine::entry
+} // namespace tarvex_engine::entry

@@ -1,12 +1,12 @@
 #include "ops/automation_ops.hpp"
 
+#include "convert/script_forms.hpp"
 #include "convert/strings.hpp"
+#include "ops/interop_ops.hpp"
 #include "ops/op_binding.hpp"
 #include "record_files/quoted_text.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/matcher/regex.hpp"
-#include "convert/script_forms.hpp"
-#include "ops/interop_ops.hpp"
 
 #include <fmt/format.h>
 #include <v8.h>
@@ -14,7 +14,14 @@
 #include <memory>
 #include <utility>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::ScriptFunctionRef;
+using tarvex_core::session::runtime::SharedTexts;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
+namespace automation = tarvex_core::session::runtime::automation;
+namespace matcher = tarvex_core::session::runtime::matcher;
 
 namespace {
 
@@ -434,4 +441,4 @@ void bind_automation_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
                           "op_tarvex_set_trigger_enabled"));
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "automations/creator.hpp"
-#include "runtime/extension.hpp"
 #include "ops/op_frame.hpp"
+#include "runtime/extension.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -18,7 +18,7 @@ class Array;
 // the caller's owner, patterns are read and compiled before anything is claimed, and the
 // change is queued for the session's dispatcher.
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
 
 /// The creator that `creator_id` names in the calling isolate's identity table, or its
 /// "names an event", "unknown interop root id" or "not a creator-seated root" message.
@@ -34,4 +34,4 @@ resolve_creator_id(OpState& state, std::uint32_t creator_id);
 /// switch) in place of their stubs.
 void bind_automation_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -1,10 +1,10 @@
 #include "ops/event_ops.hpp"
 
 #include "module_loader/interop_modules.hpp"
-#include "ops/op_binding.hpp"
-#include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "ops/interop_ops.hpp"
+#include "ops/op_binding.hpp"
 #include "ops/procedure_ops.hpp"
+#include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "session/runtime/store/store_watch.hpp"
 #include "text/ascii.hpp"
 
@@ -16,7 +16,15 @@
 #include <memory>
 #include <string>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::CallbackArgument;
+using tarvex_core::session::runtime::Origin;
+using tarvex_core::session::runtime::origin_parse;
+using tarvex_core::session::runtime::ScriptFunctionRef;
+namespace action = tarvex_core::session::runtime::action;
+namespace catalogue = tarvex_core::session::runtime::catalogue;
+namespace store = tarvex_core::session::runtime::store;
 
 namespace {
 
@@ -120,4 +128,4 @@ void bind_event_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
     replace_op(decls, jsops::sync_op<&op_tarvex_off>("op_tarvex_off"));
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
 
 /// Binds `op_tarvex_emit`, `op_tarvex_on` and `op_tarvex_off` in place of their stubs.
 void bind_event_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -3,8 +3,8 @@
 #include "convert/strings.hpp"
 #include "convert/value_converter.hpp"
 #include "ops/op_binding.hpp"
-#include "record_files/quoted_text.hpp"
 #include "ops/op_frame.hpp"
+#include "record_files/quoted_text.hpp"
 #include "text/utf8.hpp"
 
 #include <v8.h>
@@ -12,7 +12,10 @@
 #include <memory>
 #include <optional>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
 
 namespace {
 
@@ -137,4 +140,4 @@ void bind_gmcp_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
     replace_op(decls, jsops::sync_op<&op_tarvex_gmcp_merge_keys>("op_tarvex_gmcp_merge_keys"));
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

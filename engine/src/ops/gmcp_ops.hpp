@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
 
 /// `name` without the Unicode white space around it, when what is left is not empty and holds
 /// no white space or control character; otherwise the whole message, "tarvex: " + the trimmed
@@ -18,4 +18,4 @@ namespace tarvex_core::session::runtime::script_engine::ops {
 /// place of their stubs.
 void bind_gmcp_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -1,12 +1,16 @@
 #include "ops/hotkey_ops.hpp"
 
 #include "convert/value_converter.hpp"
-#include "ops/op_binding.hpp"
 #include "ops/automation_ops.hpp"
+#include "ops/op_binding.hpp"
 
 #include <v8.h>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::ScriptFunctionRef;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
 
 namespace {
 
@@ -69,4 +73,4 @@ void bind_hotkey_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
     replace_op(decls, jsops::sync_op<&op_tarvex_remove_hotkey>("op_tarvex_remove_hotkey"));
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -3,16 +3,26 @@
 #include "json/reader.hpp"
 #include "module_loader/interop_modules.hpp"
 #include "ops/op_binding.hpp"
+#include "ops/store_path.hpp"
 #include "package_provider/package_provider.hpp"
 #include "session/runtime/catalogue/runtime_catalogue.hpp"
-#include "ops/store_path.hpp"
 #include "text/ascii.hpp"
 
 #include <fmt/format.h>
 
 #include <utility>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::HomeIsolateMap;
+using tarvex_core::session::runtime::IsolateId;
+using tarvex_core::session::runtime::lowercase_owner_name;
+using tarvex_core::session::runtime::Origin;
+using tarvex_core::session::runtime::origin_display;
+using tarvex_core::session::runtime::origin_is_home_isolate;
+using tarvex_core::session::runtime::origin_parse;
+using tarvex_records::terminal_text::SharedText;
+namespace catalogue = tarvex_core::session::runtime::catalogue;
 
 namespace {
 
@@ -320,4 +330,4 @@ void bind_interop_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
     replace_op(decls, jsops::sync_op<&op_tarvex_interop_declare>("op_tarvex_interop_declare"));
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

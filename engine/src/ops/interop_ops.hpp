@@ -1,9 +1,9 @@
 #pragma once
 
 #include "automations/creator.hpp"
+#include "ops/op_frame.hpp"
 #include "runtime/extension.hpp"
 #include "session/runtime/origin.hpp"
-#include "ops/op_frame.hpp"
 #include "session/runtime/store/store_node.hpp"
 #include "terminal_text/shared_text.hpp"
 
@@ -23,7 +23,11 @@ enum class InteropKind;
 // The isolate's interop identities: every creator, state root and event a script named, interned
 // once into a small id that later store, event and procedure calls pass instead of the texts.
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::Origin;
+using tarvex_records::terminal_text::SharedText;
+namespace store = tarvex_core::session::runtime::store;
 
 using tarvex_records::terminal_text::SharedText;
 
@@ -118,4 +122,4 @@ check_producer_reach(OpState& state, const Origin& producer,
 /// Binds the six resolve and declare operations in place of their stubs.
 void bind_interop_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -1,8 +1,8 @@
 #include "ops/line_ops.hpp"
 
+#include "convert/script_forms.hpp"
 #include "convert/strings.hpp"
 #include "ops/op_binding.hpp"
-#include "convert/script_forms.hpp"
 #include "ops/op_frame.hpp"
 #include "ops/pane_ops.hpp"
 #include "ops/styled_payload.hpp"
@@ -15,7 +15,21 @@
 #include <memory>
 #include <utility>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::LineOperation;
+using tarvex_core::session::LinkTarget;
+using tarvex_core::session::SharedLine;
+using tarvex_core::session::SpliceSegment;
+using tarvex_core::session::styled_line_from_text;
+using tarvex_core::session::StyledLine;
+using tarvex_core::session::StyleSpan;
+using tarvex_core::session::runtime::PaneId;
+using tarvex_core::session::runtime::RecentLine;
+using tarvex_records::terminal_text::Color;
+using tarvex_records::terminal_text::SharedText;
+using tarvex_records::terminal_text::Style;
+namespace action = tarvex_core::session::runtime::action;
 
 namespace {
 
@@ -29,17 +43,15 @@ struct StyledRunWire {
 
 } // namespace
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops
 
-template <>
-struct tarvex_jsrt::convert::RecordTraits<
-    tarvex_core::session::runtime::script_engine::ops::StyledRunWire> {
-    using R = tarvex_core::session::runtime::script_engine::ops::StyledRunWire;
+template <> struct tarvex_jsrt::convert::RecordTraits<tarvex_engine::ops::StyledRunWire> {
+    using R = tarvex_engine::ops::StyledRunWire;
     static constexpr auto fields = std::make_tuple(field("text", &R::text), field("fg", &R::fg),
                                                    field("bg", &R::bg), field("link", &R::link));
 };
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
 
 namespace {
 
@@ -426,4 +438,4 @@ void bind_line_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
     replace_op(decls, jsops::sync_op<&op_tarvex_line_splice>("op_tarvex_line_splice"));
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

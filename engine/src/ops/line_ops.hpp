@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
 
 /// Binds the line reads (the line under processing, its number and styles, the recent lines by
 /// number), the routing of the line under processing (gag, redirect, copy) and the line edits
@@ -12,4 +12,4 @@ namespace tarvex_core::session::runtime::script_engine::ops {
 /// in place of their stubs.
 void bind_line_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

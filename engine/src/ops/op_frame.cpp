@@ -11,7 +11,15 @@
 #include <cassert>
 #include <cstdlib>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::suppressed_suffix;
+using tarvex_core::session::WarningThrottle;
+using tarvex_core::session::runtime::IsolateId;
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_core::session::runtime::ScriptFunctionRef;
+using tarvex_core::session::runtime::ScriptSession;
+using tarvex_records::automations::CallbackLease;
 
 namespace {
 
@@ -126,4 +134,4 @@ void warn_throttled(OpState& state, std::string_view message) {
     logging::warn(kLog, "{}{}", message, suppressed_suffix(admitted, "warnings"));
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ops/errors.hpp"
+#include "ops_state.hpp"
 #include "runtime/extension.hpp"
 #include "runtime/op_state.hpp"
 #include "session/runtime/runtime_action.hpp"
-#include "ops_state.hpp"
 #include "session/runtime/script_session.hpp"
 
 #include <cstdint>
@@ -28,7 +28,12 @@ template <class T> class Local;
 // that reach the session through the isolate's op state. Everything runs on the session's
 // runtime thread, inside one op call.
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::IsolateId;
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_core::session::runtime::ScriptFunctionRef;
+using tarvex_core::session::runtime::ScriptSession;
 
 using tarvex_jsrt::ops::OpCall;
 using tarvex_jsrt::runtime::OpState;
@@ -181,11 +186,10 @@ void push_runtime_action(OpState& state, RuntimeAction action);
 void replace_op(std::vector<tarvex_jsrt::runtime::OpDecl>& decls, tarvex_jsrt::runtime::OpDecl op);
 
 /// Where the script operations log.
-inline constexpr std::string_view kOpsLogTarget =
-    "tarvex_core::session::runtime::script_engine::ops";
+inline constexpr std::string_view kOpsLogTarget = "tarvex_engine::ops";
 
 /// Logs `message` at warn level unless scripts repeated such lines too often (the session's
 /// throttle then counts it and reports the count with the next line let through).
 void warn_throttled(OpState& state, std::string_view message);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

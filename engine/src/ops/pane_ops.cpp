@@ -1,7 +1,7 @@
 #include "ops/pane_ops.hpp"
 
-#include "ops/op_binding.hpp"
 #include "convert/script_forms.hpp"
+#include "ops/op_binding.hpp"
 #include "ops/session_delivery.hpp"
 #include "ops/styled_payload.hpp"
 #include "script_limits.hpp"
@@ -14,7 +14,24 @@
 #include <memory>
 #include <utility>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::kMainPaneId;
+using tarvex_core::session::runtime::pane_error_display;
+using tarvex_core::session::runtime::pane_owner_of;
+using tarvex_core::session::runtime::PaneEntry;
+using tarvex_core::session::runtime::PaneError;
+using tarvex_core::session::runtime::PaneId;
+using tarvex_core::session::runtime::PaneOwner;
+using tarvex_core::session::runtime::PaneRegistry;
+using tarvex_core::session::runtime::PaneSize;
+using tarvex_core::session::runtime::PaneTarget;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_core::session::runtime::SplitDirection;
+using tarvex_core::session::runtime::TitleBarSpec;
+using tarvex_records::settings::PaneKind;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
 
 namespace {
 
@@ -32,18 +49,16 @@ struct SplitSpec {
 
 } // namespace
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops
 
-template <>
-struct tarvex_jsrt::convert::RecordTraits<
-    tarvex_core::session::runtime::script_engine::ops::SplitSpec> {
-    using S = tarvex_core::session::runtime::script_engine::ops::SplitSpec;
+template <> struct tarvex_jsrt::convert::RecordTraits<tarvex_engine::ops::SplitSpec> {
+    using S = tarvex_engine::ops::SplitSpec;
     static constexpr auto fields = std::make_tuple(
         field("name", &S::name), field("width", &S::width), field("height", &S::height),
         field("terminal", &S::terminal), field("titleBar", &S::title_bar));
 };
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
 
 namespace {
 
@@ -329,4 +344,4 @@ void bind_pane_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
     replace_op(decls, jsops::sync_op<&op_tarvex_pane_echo_styled>("op_tarvex_pane_echo_styled"));
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -1,14 +1,19 @@
 #pragma once
 
-#include "runtime/extension.hpp"
 #include "ops/op_frame.hpp"
+#include "runtime/extension.hpp"
 
 #include <expected>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::PaneEntry;
+using tarvex_core::session::runtime::PaneId;
+using tarvex_core::session::runtime::PaneOwner;
+using tarvex_core::session::runtime::SessionId;
 
 /// The terminal pane `name` of `owner` in the calling session, or none for another session,
 /// which checks the name itself when it takes the request. Refuses an unknown pane and one
@@ -26,4 +31,4 @@ routing_target(OpState& state, std::int32_t name_id, std::string_view name);
 /// of their stubs.
 void bind_pane_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -1,9 +1,9 @@
 #include "ops/procedure_ops.hpp"
 
+#include "ops/interop_ops.hpp"
 #include "ops/op_binding.hpp"
 #include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "session/runtime/message_bus.hpp"
-#include "ops/interop_ops.hpp"
 #include "session/runtime/store/store_watch.hpp"
 #include "text/ascii.hpp"
 
@@ -15,7 +15,22 @@
 #include <string>
 #include <utility>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::CallbackArgument;
+using tarvex_core::session::runtime::IsolateId;
+using tarvex_core::session::runtime::kMaxPendingKeys;
+using tarvex_core::session::runtime::kMaxPendingPostsPerKey;
+using tarvex_core::session::runtime::MessageBus;
+using tarvex_core::session::runtime::Origin;
+using tarvex_core::session::runtime::origin_display;
+using tarvex_core::session::runtime::PendingPost;
+using tarvex_core::session::runtime::ProcedureImplementer;
+using tarvex_core::session::runtime::ScriptFunctionRef;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
+namespace catalogue = tarvex_core::session::runtime::catalogue;
+namespace store = tarvex_core::session::runtime::store;
 
 namespace {
 
@@ -205,4 +220,4 @@ void bind_procedure_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
     replace_op(decls, jsops::sync_op<&op_tarvex_procedure_on>("op_tarvex_procedure_on"));
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "ops/op_frame.hpp"
 #include "runtime/extension.hpp"
 #include "session/runtime/origin.hpp"
-#include "ops/op_frame.hpp"
 
 #include <string_view>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::IsolateId;
+using tarvex_core::session::runtime::Origin;
 
 struct RootEntry;
 
@@ -31,4 +34,4 @@ void report_non_home(OpState& state, std::string_view verb, const Origin& produc
 /// Binds `op_tarvex_procedure_on` and `op_tarvex_procedure_post` in place of their stubs.
 void bind_procedure_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -5,12 +5,12 @@
 #include "automations/hotkeys.hpp"
 #include "automations/triggers.hpp"
 #include "convert/described_enum.hpp"
+#include "convert/script_forms.hpp"
 #include "convert/value_converter.hpp"
 #include "ops/op_binding.hpp"
+#include "ops/op_frame.hpp"
 #include "script_packages/package_names.hpp"
 #include "session/registry/session_registry.hpp"
-#include "convert/script_forms.hpp"
-#include "ops/op_frame.hpp"
 
 #include <v8.h>
 
@@ -54,7 +54,14 @@ template <> struct RecordTraits<tarvex_records::automations::HotkeyDefinition> {
 
 } // namespace tarvex_jsrt::convert
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_core::session::runtime::ScriptSession;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
+namespace registry = tarvex_core::session::registry;
 
 namespace {
 
@@ -247,4 +254,4 @@ void bind_saved_automation_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls)
                           "op_tarvex_save_user_hotkey"));
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
 
 /// Binds the operations on the user's saved aliases, triggers and hotkeys (list, get, delete,
 /// save) and the automation name check in place of their stubs.
 void bind_saved_automation_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

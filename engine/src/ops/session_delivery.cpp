@@ -4,7 +4,11 @@
 
 #include <fmt/format.h>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_core::session::runtime::SessionId;
+namespace registry = tarvex_core::session::registry;
 
 void deliver_session_action(OpState& state, SessionId target, RuntimeAction action) {
     if (target == read_slot<OpsSessionId>(state)->value) {
@@ -28,4 +32,4 @@ std::expected<void, NotCapable> check_reach(OpState& state, SessionId target) {
     return check_grant(state, Grant::ReachOthers);
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -2,7 +2,10 @@
 
 #include "ops/op_frame.hpp"
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_core::session::runtime::SessionId;
 
 /// Hands `action` to session `target`: the calling session's action queue, or another live
 /// session's runtime channel (which never waits). An unknown session or one whose runtime has
@@ -12,4 +15,4 @@ void deliver_session_action(OpState& state, SessionId target, RuntimeAction acti
 /// Nothing when `target` is the calling session or the isolate may reach other sessions.
 [[nodiscard]] std::expected<void, NotCapable> check_reach(OpState& state, SessionId target);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

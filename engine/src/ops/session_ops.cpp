@@ -2,11 +2,11 @@
 
 #include "convert/strings.hpp"
 #include "ops/op_binding.hpp"
-#include "session/registry/session_registry.hpp"
 #include "ops/op_frame.hpp"
 #include "ops/session_delivery.hpp"
 #include "ops/styled_payload.hpp"
 #include "script_limits.hpp"
+#include "session/registry/session_registry.hpp"
 
 #include <boost/asio/steady_timer.hpp>
 #include <fmt/format.h>
@@ -18,7 +18,17 @@
 #include <mutex>
 #include <tuple>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::IsolateId;
+using tarvex_core::session::runtime::lowercase_owner_name;
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_core::session::runtime::RuntimeSender;
+using tarvex_core::session::runtime::ScriptSession;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
+namespace registry = tarvex_core::session::registry;
 
 namespace {
 
@@ -215,4 +225,4 @@ void bind_session_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
                jsops::sync_op<&op_tarvex_get_session_character>("op_tarvex_get_session_character"));
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

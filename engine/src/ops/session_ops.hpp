@@ -4,10 +4,10 @@
 
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
 
 /// Binds the session operations (send, raw send, echo, styled echo, reload) and the session
 /// queries (current session, live sessions, a session's character) in place of their stubs.
 void bind_session_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

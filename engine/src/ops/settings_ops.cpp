@@ -1,13 +1,13 @@
 #include "ops/settings_ops.hpp"
 
+#include "convert/script_forms.hpp"
 #include "convert/value_converter.hpp"
 #include "map_keys/room_key.hpp"
 #include "ops/op_binding.hpp"
+#include "ops/op_frame.hpp"
 #include "record_files/credential_entries.hpp"
 #include "script_packages/package_params.hpp"
 #include "script_packages/package_secrets.hpp"
-#include "convert/script_forms.hpp"
-#include "ops/op_frame.hpp"
 
 #include <v8.h>
 
@@ -16,7 +16,14 @@
 #include <string_view>
 #include <utility>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::AreaId;
+using tarvex_core::session::runtime::HomeIsolate;
+using tarvex_core::session::runtime::IsolateId;
+using tarvex_core::session::runtime::MapLocation;
+using tarvex_core::session::runtime::ScriptSession;
+namespace action = tarvex_core::session::runtime::action;
 
 namespace {
 
@@ -159,4 +166,4 @@ void bind_settings_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
                           "op_tarvex_mapper_set_current_location"));
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
 
 /// Binds the settings read, the package parameter read, the capture switch and the two map
 /// location operations in place of their stubs.
 void bind_settings_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

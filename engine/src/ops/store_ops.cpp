@@ -2,19 +2,28 @@
 
 #include "json/value.hpp"
 #include "module_loader/interop_modules.hpp"
-#include "ops/op_binding.hpp"
-#include "session/runtime/catalogue/runtime_catalogue.hpp"
-#include "session/runtime/gmcp/gmcp_state.hpp"
 #include "ops/interop_ops.hpp"
+#include "ops/op_binding.hpp"
 #include "ops/procedure_ops.hpp"
 #include "ops/store_path.hpp"
+#include "session/runtime/catalogue/runtime_catalogue.hpp"
+#include "session/runtime/gmcp/gmcp_state.hpp"
 #include "session/runtime/store/store_watch.hpp"
 
 #include <v8.h>
 
 #include <optional>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::IsolateId;
+using tarvex_core::session::runtime::Origin;
+using tarvex_core::session::runtime::ScriptFunctionRef;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
+namespace catalogue = tarvex_core::session::runtime::catalogue;
+namespace gmcp = tarvex_core::session::runtime::gmcp;
+namespace store = tarvex_core::session::runtime::store;
 
 namespace {
 
@@ -251,4 +260,4 @@ void bind_store_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
     replace_op(decls, jsops::sync_op<&op_tarvex_store_bind>("op_tarvex_store_bind"));
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -8,7 +8,9 @@
 
 #include <optional>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+namespace store = tarvex_core::session::runtime::store;
 
 namespace {
 
@@ -259,4 +261,4 @@ std::expected<store::StorePath, std::string> join_root_path(std::span<const std:
     return joined;
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -12,7 +12,9 @@
 // by ".", and bracket keys, ["key"] with JSON string escapes or ['key'] taken literally, e.g.
 // groupies["Mr. \"Foo\""].hp. `store_path_display` writes what this reads.
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+namespace store = tarvex_core::session::runtime::store;
 
 /// A path holds at most this many segments.
 inline constexpr std::size_t kMaxStorePathDepth = 64;
@@ -33,4 +35,4 @@ join_root_path(std::span<const std::string> prefix, std::string_view subpath);
 /// that are not UTF-8 as \x and two hex digits.
 [[nodiscard]] std::string quote_store_text(std::string_view text, char quote = '"');
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

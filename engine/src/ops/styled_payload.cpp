@@ -9,7 +9,17 @@
 #include <optional>
 #include <utility>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::LinkTarget;
+using tarvex_core::session::SharedLine;
+using tarvex_core::session::styled_line_from_text;
+using tarvex_core::session::StyledLine;
+using tarvex_core::session::StyleSpan;
+using tarvex_core::session::runtime::SharedLines;
+using tarvex_records::terminal_text::Color;
+using tarvex_records::terminal_text::SharedText;
+using tarvex_records::terminal_text::Style;
 
 namespace {
 
@@ -313,4 +323,4 @@ styled_echo_lines(OpCall& call, std::string_view text, PackedWords records,
     return std::make_shared<const std::vector<SharedLine>>(std::move(*lines));
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -21,7 +21,13 @@ class Value;
 // of 32-bit words and one array of callbacks, read here without building a script object per
 // run. Lengths count UTF-16 code units, as the script sees them.
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::SharedLine;
+using tarvex_core::session::runtime::IsolateId;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_core::session::runtime::SharedLines;
+using tarvex_records::terminal_text::SharedText;
 
 /// The records table read in place; the words need not be aligned.
 class PackedWords {
@@ -74,4 +80,4 @@ read_link_callbacks(OpCall& call, v8::Local<v8::Array> callbacks);
 styled_echo_lines(OpCall& call, std::string_view text, PackedWords records,
                   std::span<const v8::Local<v8::Value>> callbacks);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace tarvex_core::session::runtime::script_engine::package_provider {
+namespace tarvex_engine::package_provider {
 
 /// A value for one thread that many may read or one may change at a time. A conflicting
 /// borrow is a programming error (a borrow held across a suspension point) and ends the
@@ -62,4 +62,4 @@ private:
     mutable bool writing_ = false;
 };
 
-} // namespace tarvex_core::session::runtime::script_engine::package_provider
+} // namespace tarvex_engine::package_provider

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <system_error>
 
-namespace tarvex_core::session::runtime::script_engine::package_provider {
+namespace tarvex_engine::package_provider {
 namespace {
 
 namespace logging = tarvex_platform::logging;
 namespace records = tarvex_records;
 
-constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine::package_provider"};
+constexpr logging::Target kLog{"tarvex_engine::package_provider"};
 
 records::script_packages::LockedPackage new_locked_package(const std::string& specifier,
                                                            const std::string& version,
@@ -234,4 +234,4 @@ std::optional<CompatibleVersionTable> PackageProviderState::compatible_versions(
     return *compatible_versions_.read();
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::package_provider
+} // namespace tarvex_engine::package_provider

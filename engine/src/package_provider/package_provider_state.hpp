@@ -26,7 +26,7 @@
 // the session's runtime thread only; every mutable field sits in a cell of its own that no
 // operation holds across a suspension point.
 
-namespace tarvex_core::session::runtime::script_engine::package_provider {
+namespace tarvex_engine::package_provider {
 
 using tarvex_records::script_packages::LockedPackage;
 using tarvex_records::script_packages::PackageError;
@@ -171,4 +171,4 @@ private:
     BorrowCell<std::map<InflightKey, std::shared_ptr<Inflight>>> inflight_;
 };
 
-} // namespace tarvex_core::session::runtime::script_engine::package_provider
+} // namespace tarvex_engine::package_provider

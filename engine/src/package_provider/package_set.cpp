@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-namespace tarvex_core::session::runtime::script_engine::package_provider {
+namespace tarvex_engine::package_provider {
 namespace {
 
 namespace records = tarvex_records;
@@ -136,4 +136,4 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
     *compatible_versions_.write() = std::move(table);
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::package_provider
+} // namespace tarvex_engine::package_provider

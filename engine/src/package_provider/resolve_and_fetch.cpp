@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace tarvex_core::session::runtime::script_engine::package_provider {
+namespace tarvex_engine::package_provider {
 namespace {
 
 namespace asio = boost::asio;
@@ -299,4 +299,4 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
     co_return shared;
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::package_provider
+} // namespace tarvex_engine::package_provider

@@ -6,7 +6,7 @@
 #include <deque>
 #include <set>
 
-namespace tarvex_core::session::runtime::script_engine::package_provider {
+namespace tarvex_engine::package_provider {
 
 namespace semver = tarvex_platform::semver;
 
@@ -88,4 +88,4 @@ std::vector<CoexistingPackage> walk_package_dependencies(const CompatibleVersion
     return out;
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::package_provider
+} // namespace tarvex_engine::package_provider

@@ -15,7 +15,7 @@
 // How versions of one package reached through several paths come together: versions in one
 // compatibility bucket load as the highest one resolved, unless a requirement fixed them.
 
-namespace tarvex_core::session::runtime::script_engine::package_provider {
+namespace tarvex_engine::package_provider {
 
 using tarvex_script::module_loader::PackageRef;
 
@@ -94,4 +94,4 @@ struct VersionSelectionError {
     bool operator==(const VersionSelectionError&) const = default;
 };
 
-} // namespace tarvex_core::session::runtime::script_engine::package_provider
+} // namespace tarvex_engine::package_provider

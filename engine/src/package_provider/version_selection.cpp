@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-namespace tarvex_core::session::runtime::script_engine::package_provider {
+namespace tarvex_engine::package_provider {
 namespace {
 
 namespace records = tarvex_records;
@@ -151,4 +151,4 @@ PackageProviderState::select_package_version(std::string specifier,
     co_return std::unexpected(Error{Error::NeedsMorePermissions{}});
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::package_provider
+} // namespace tarvex_engine::package_provider

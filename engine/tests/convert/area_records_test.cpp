@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::convert {
+namespace tarvex_engine::convert {
 namespace {
 
 namespace map = tarvex_cloud::map;
@@ -218,4 +218,4 @@ TEST_F(AreaRecordReaders, ReadShapesLinksPropertiesAndTextLists) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::convert
+} // namespace tarvex_engine::convert

@@ -1,8 +1,8 @@
 #include "convert/script_forms.hpp"
 
+#include "convert/isolate_identity.hpp"
 #include "harness.hpp"
 #include "json/codec.hpp"
-#include "convert/isolate_identity.hpp"
 #include "testing/matchers.hpp"
 #include "uuid/uuid.hpp"
 #include "variant/overloaded.hpp"
@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::convert {
+namespace tarvex_engine::convert {
+
+using tarvex_records::terminal_text::Color;
+using tarvex_records::terminal_text::SharedText;
 namespace {
 
 namespace js = tarvex_jsrt;
@@ -338,4 +341,4 @@ TEST(IsolateIdentity, TokensAndCreatorTexts) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::convert
+} // namespace tarvex_engine::convert

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::entry {
+namespace tarvex_engine::entry {
 namespace {
 
 namespace js = tarvex_jsrt;
@@ -629,4 +629,4 @@ TEST_F(EntryModules, SaveUserAutomationsInTheirPersistedForm) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::entry
+} // namespace tarvex_engine::entry

@@ -1,6 +1,6 @@
+#include "ops/ops_harness.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/dispatch/dispatcher.hpp"
-#include "ops/ops_harness.hpp"
 #include "testing/run_until.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -10,7 +10,22 @@
 #include <chrono>
 #include <string>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::SharedLine;
+using tarvex_core::session::styled_line_from_text;
+using tarvex_core::session::StyledLine;
+using tarvex_core::session::runtime::action_if;
+using tarvex_core::session::runtime::dispatch_runtime_message;
+using tarvex_core::session::runtime::DispatchOutcome;
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_core::session::runtime::SharedTexts;
+using tarvex_records::terminal_text::Color;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
+namespace automation = tarvex_core::session::runtime::automation;
+namespace event = tarvex_core::session::runtime::event;
+namespace matcher = tarvex_core::session::runtime::matcher;
 namespace {
 
 using ::testing::ElementsAre;
@@ -347,4 +362,4 @@ TEST_F(AutomationOpsTest, EveryWayOfLettingGoOfAFunctionFreesItsSlotForTheNext) 
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
 namespace {
 
 using ::testing::ElementsAre;
@@ -131,4 +131,4 @@ TEST_F(EventOpsTest, ACopyThatIsNotTheHomeInstanceEmitsNothing) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -7,7 +7,11 @@
 
 #include <string>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::action_if;
+using tarvex_core::session::runtime::RuntimeAction;
+namespace action = tarvex_core::session::runtime::action;
 namespace {
 
 using ::testing::ElementsAre;
@@ -104,4 +108,4 @@ TEST_F(GmcpOpsTest, ABadNameQueuesNothingNotEvenTheGoodNamesBeforeIt) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

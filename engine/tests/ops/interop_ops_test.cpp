@@ -1,13 +1,15 @@
 #include "ops/interop_ops.hpp"
 
-#include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "ops/ops_harness.hpp"
+#include "session/runtime/catalogue/runtime_catalogue.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+namespace catalogue = tarvex_core::session::runtime::catalogue;
 namespace {
 
 using testing_support::OpsHarness;
@@ -136,7 +138,8 @@ TEST_F(InteropOpsTest, AFullTableRefusesNewEntriesButStillAnswersInternedOnes) {
 TEST_F(InteropOpsTest, ASandboxedPackageReachesOnlyTheProducersItsManifestLists) {
     auto reach = std::make_shared<InteropReach>(InteropReach{
         .package_name = "Spy", .self = {"hostile", "spy"}, .declared = {{"friend", "pub"}}});
-    TestIsolate& spy = make_isolate(package("Hostile", "Spy"), testing_support::interop_grants(), reach);
+    TestIsolate& spy =
+        make_isolate(package("Hostile", "Spy"), testing_support::interop_grants(), reach);
     TestIsolate& main = make_isolate();
     const std::string victim = "package Spy consumes undeclared tarvex:// package "
                                "tarvex://victim/pkg \u2014 add it to the package manifest's "
@@ -184,4 +187,4 @@ TEST_F(InteropOpsTest, ASandboxedPackageReachesOnlyTheProducersItsManifestLists)
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

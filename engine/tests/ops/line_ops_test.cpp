@@ -7,7 +7,22 @@
 
 #include <string>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::LineOperation;
+using tarvex_core::session::LinkTarget;
+using tarvex_core::session::SharedLine;
+using tarvex_core::session::SpliceSegment;
+using tarvex_core::session::StyledLine;
+using tarvex_core::session::StyleSpan;
+using tarvex_core::session::runtime::action_if;
+using tarvex_core::session::runtime::kMainPaneId;
+using tarvex_core::session::runtime::LineRouting;
+using tarvex_core::session::runtime::pane_owner_of;
+using tarvex_core::session::runtime::PaneId;
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_records::terminal_text::Color;
+namespace action = tarvex_core::session::runtime::action;
 namespace {
 
 using tarvex_platform::variant::Overloaded;
@@ -394,4 +409,4 @@ TEST_F(LineOpsTest, SplicesBuildSegmentsAfterEveryRunIsValid) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

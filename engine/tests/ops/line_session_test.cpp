@@ -1,8 +1,8 @@
-#include "fake_provider.hpp"
-#include "session/runtime/runtime_thread_fixture.hpp"
 #include "api_entry.hpp"
 #include "engine.hpp"
 #include "engine_harness.hpp"
+#include "fake_provider.hpp"
+#include "session/runtime/runtime_thread_fixture.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -12,7 +12,15 @@
 #include <algorithm>
 #include <map>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::runtime::BufferUpdate;
+using tarvex_core::session::runtime::BufferUpdateKind;
+using tarvex_core::session::runtime::SessionEvent;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
+namespace event = tarvex_core::session::runtime::event;
 namespace {
 
 using tarvex_script::testing::FakeProvider;
@@ -218,4 +226,4 @@ TEST_F(LineSessionTest, APasswordTypedInPasswordModeReachesNoScript) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

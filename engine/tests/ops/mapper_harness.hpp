@@ -1,13 +1,13 @@
 #pragma once
 
-#include "storage/composite_backend.hpp"
-#include "storage/ephemeral_backend.hpp"
-#include "storage/local_backend.hpp"
 #include "mapper/area_import.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
-#include "runtime/drive.hpp"
 #include "ops/ops_harness.hpp"
+#include "runtime/drive.hpp"
+#include "storage/composite_backend.hpp"
+#include "storage/ephemeral_backend.hpp"
+#include "storage/local_backend.hpp"
 #include "testing/run_until.hpp"
 #include "uuid/uuid.hpp"
 
@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-namespace tarvex_core::session::runtime::script_engine::testing_support {
+namespace tarvex_engine::testing_support {
 
 namespace map = tarvex_cloud::map;
 
@@ -59,7 +59,7 @@ protected:
             std::make_shared<tarvex_maps::storage::EphemeralBackend>(), local_,
             std::make_shared<SignedOutCloud>());
         mapper_ = tarvex_maps::mapper::mapper_new(backend_, home_.path() / "cache",
-                                                   tarvex_maps::mapper::mapper_strand());
+                                                  tarvex_maps::mapper::mapper_strand());
         state_->mapper = mapper_;
     }
 
@@ -123,4 +123,4 @@ protected:
     std::shared_ptr<tarvex_maps::mapper::Mapper> mapper_;
 };
 
-} // namespace tarvex_core::session::runtime::script_engine::testing_support
+} // namespace tarvex_engine::testing_support

@@ -9,7 +9,11 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::testing_support {
+namespace tarvex_engine::testing_support {
+
+using tarvex_core::session::runtime::action_if;
+using tarvex_core::session::runtime::RuntimeAction;
+namespace action = tarvex_core::session::runtime::action;
 namespace {
 
 constexpr std::string_view kKeep = "00000000-0000-0001-0000-000000000002";
@@ -599,4 +603,4 @@ TEST_F(MapperOpsTest, NewRoomNumbersNeverWrapAndTheSessionMapCapRefusesLoudly) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::testing_support
+} // namespace tarvex_engine::testing_support

@@ -1,13 +1,13 @@
-#include "storage/composite_backend.hpp"
-#include "storage/ephemeral_backend.hpp"
-#include "storage/local_backend.hpp"
+#include "api_entry.hpp"
+#include "engine.hpp"
+#include "engine_harness.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/runtime_thread_fixture.hpp"
-#include "api_entry.hpp"
-#include "engine.hpp"
-#include "engine_harness.hpp"
+#include "storage/composite_backend.hpp"
+#include "storage/ephemeral_backend.hpp"
+#include "storage/local_backend.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <fmt/format.h>
@@ -17,7 +17,11 @@
 #include <algorithm>
 #include <optional>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::runtime::SessionId;
+namespace action = tarvex_core::session::runtime::action;
+namespace registry = tarvex_core::session::registry;
 namespace {
 
 using testing_support::write_file;
@@ -52,7 +56,7 @@ protected:
                             .module_set_deadline = std::chrono::seconds(5)};
         start_->build_scripts = script_engine_factory(std::move(config));
         start_->mapper = tarvex_maps::mapper::mapper_new(composite(), home_.path() / "cache",
-                                                          tarvex_maps::mapper::mapper_strand());
+                                                         tarvex_maps::mapper::mapper_strand());
     }
 
     /// Every area the local store holds, read afresh from its files.
@@ -145,4 +149,4 @@ echo("MAP " + out.join("|"));
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

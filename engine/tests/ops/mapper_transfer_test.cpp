@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::testing_support {
+namespace tarvex_engine::testing_support {
 namespace {
 
 constexpr std::string_view kNorth = "00000000-0000-0001-0000-000000000001";
@@ -237,4 +237,4 @@ TEST_F(MapperTransferTest, AnImportStorageRefusesPartWayLeavesNoAreaBehind) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::testing_support
+} // namespace tarvex_engine::testing_support

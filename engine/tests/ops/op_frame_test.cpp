@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
 namespace {
 
 using testing_support::OpsHarness;
@@ -100,4 +100,4 @@ TEST_F(OpFrameTest, TheMainIsolatePassesEveryCheckAndEachIsolateHasItsOwnDataFol
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

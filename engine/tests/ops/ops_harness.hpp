@@ -3,10 +3,10 @@
 #include "channel/bounded.hpp"
 #include "channel/unbounded.hpp"
 #include "convert/strings.hpp"
-#include "runtime/runtime.hpp"
-#include "session/registry/session_registry.hpp"
 #include "engine_harness.hpp"
 #include "extensions.hpp"
+#include "runtime/runtime.hpp"
+#include "session/registry/session_registry.hpp"
 #include "session/runtime/session_runtime_state.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -20,7 +20,20 @@
 #include <tuple>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::testing_support {
+namespace tarvex_engine::testing_support {
+
+using tarvex_core::session::StyledLine;
+using tarvex_core::session::runtime::action_if;
+using tarvex_core::session::runtime::HomeIsolateMap;
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_core::session::runtime::script_session;
+using tarvex_core::session::runtime::ScriptSession;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_core::session::runtime::SessionOutput;
+using tarvex_core::session::runtime::SessionRuntimeState;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
+namespace registry = tarvex_core::session::registry;
 
 // Scripts reach every op as `ops.<name>`; `t(f)` gives f's result as text, or the thrown
 // error as "<class>: <message>".
@@ -286,4 +299,4 @@ protected:
     std::size_t log_start_ = log_recorder().lines().size();
 };
 
-} // namespace tarvex_core::session::runtime::script_engine::testing_support
+} // namespace tarvex_engine::testing_support

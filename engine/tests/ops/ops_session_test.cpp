@@ -1,8 +1,8 @@
-#include "automations/isolate_token.hpp"
-#include "session/runtime/runtime_thread_fixture.hpp"
 #include "api_entry.hpp"
+#include "automations/isolate_token.hpp"
 #include "engine.hpp"
 #include "engine_harness.hpp"
+#include "session/runtime/runtime_thread_fixture.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -12,7 +12,17 @@
 #include <algorithm>
 #include <optional>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::LinkTarget;
+using tarvex_core::session::SharedLine;
+using tarvex_core::session::StyledLine;
+using tarvex_core::session::runtime::BufferUpdate;
+using tarvex_core::session::runtime::SessionEvent;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
+namespace event = tarvex_core::session::runtime::event;
 namespace {
 
 using ::testing::ElementsAre;
@@ -136,4 +146,4 @@ ops.op_tarvex_session_echo_styled(here, "press", new Uint32Array([1, 0, 1, 5, 0,
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -1,5 +1,5 @@
-#include "session/registry/session_registry.hpp"
 #include "ops/ops_harness.hpp"
+#include "session/registry/session_registry.hpp"
 #include "variant/overloaded.hpp"
 
 #include <fmt/format.h>
@@ -8,7 +8,16 @@
 
 #include <string>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::SharedLine;
+using tarvex_core::session::runtime::action_if;
+using tarvex_core::session::runtime::PaneNameId;
+using tarvex_core::session::runtime::PaneTarget;
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
 namespace {
 
 using ::testing::ElementsAre;
@@ -303,4 +312,4 @@ TEST_F(PaneOpsTest, PaneEchoesQueueForThePaneTheyChecked) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

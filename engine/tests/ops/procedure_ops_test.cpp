@@ -7,7 +7,9 @@
 
 #include <string>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::HomeIsolate;
 namespace {
 
 using ::testing::ElementsAre;
@@ -159,4 +161,4 @@ TEST_F(ProcedureOpsTest, HeldPostsOutliveAReloadAndReachTheNewImplementation) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -1,9 +1,9 @@
 #include "automations/aliases.hpp"
 #include "automations/hotkeys.hpp"
 #include "automations/triggers.hpp"
+#include "ops/ops_harness.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/runtime_thread.hpp"
-#include "ops/ops_harness.hpp"
 #include "testing/run_until.hpp"
 
 #include <fmt/format.h>
@@ -14,7 +14,22 @@
 #include <fstream>
 #include <iterator>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::runtime::action_if;
+using tarvex_core::session::runtime::BufferUpdate;
+using tarvex_core::session::runtime::BufferUpdateKind;
+using tarvex_core::session::runtime::IsolateId;
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_core::session::runtime::RuntimeSender;
+using tarvex_core::session::runtime::RuntimeThreadStart;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_core::session::runtime::SessionOutput;
+using tarvex_core::session::runtime::spawn_session_runtime_thread;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
+namespace event = tarvex_core::session::runtime::event;
+namespace registry = tarvex_core::session::registry;
 namespace {
 
 using ::testing::ElementsAre;
@@ -334,4 +349,4 @@ TEST_F(SavedAutomationOpsTest, AWritingEditReloadsTheServersOtherSessionsOnly) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -1,15 +1,22 @@
-#include "automations/aliases.hpp"
-#include "session/runtime/runtime_thread_fixture.hpp"
 #include "api_entry.hpp"
+#include "automations/aliases.hpp"
 #include "engine.hpp"
 #include "engine_harness.hpp"
+#include "session/runtime/runtime_thread_fixture.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::runtime::action_if;
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
+namespace registry = tarvex_core::session::registry;
 namespace {
 
 using ::testing::ElementsAre;
@@ -88,4 +95,4 @@ echo(`listed ${userAutomations.aliases.list().join(",")}`);
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -1,5 +1,5 @@
-#include "session/registry/session_registry.hpp"
 #include "ops/ops_harness.hpp"
+#include "session/registry/session_registry.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,21 @@
 #include <string>
 #include <thread>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::LinkSpan;
+using tarvex_core::session::LinkTarget;
+using tarvex_core::session::SharedLine;
+using tarvex_core::session::StyledLine;
+using tarvex_core::session::StyleSpan;
+using tarvex_core::session::runtime::action_if;
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_records::terminal_text::Color;
+using tarvex_records::terminal_text::SharedText;
+using tarvex_records::terminal_text::Style;
+namespace action = tarvex_core::session::runtime::action;
+namespace registry = tarvex_core::session::registry;
 namespace {
 
 using ::testing::ElementsAre;
@@ -296,4 +310,4 @@ TEST_F(SessionOpsTest, ASandboxedPackageReloadsAtMostOnceAMinute) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

@@ -1,7 +1,7 @@
 #include "credentials/system_credential_store.hpp"
+#include "ops/ops_harness.hpp"
 #include "record_files/credential_entries.hpp"
 #include "script_packages/package_secrets.hpp"
-#include "ops/ops_harness.hpp"
 #include "testing/fake_credential_store.hpp"
 
 #include <fmt/format.h>
@@ -12,7 +12,12 @@
 #include <filesystem>
 #include <fstream>
 
-namespace tarvex_core::session::runtime::script_engine {
+namespace tarvex_engine {
+
+using tarvex_core::session::runtime::action_if;
+using tarvex_core::session::runtime::HomeIsolate;
+using tarvex_core::session::runtime::RuntimeAction;
+namespace action = tarvex_core::session::runtime::action;
 namespace {
 
 class SettingsOpsTest : public testing_support::OpsHarness {
@@ -241,4 +246,4 @@ TEST_F(SecretParamsInKeyringSession, APackageReadsItsSecretFromTheSystemStore) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine
+} // namespace tarvex_engine

@@ -8,7 +8,11 @@
 
 #include <string>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+using tarvex_core::session::runtime::CallbackArgument;
+using tarvex_core::session::runtime::HomeIsolate;
+namespace store = tarvex_core::session::runtime::store;
 namespace {
 
 using ::testing::ElementsAre;
@@ -208,4 +212,4 @@ TEST_F(StoreOpsTest, BindingsAreOnePerPathAndWatchesBelongToTheirIsolate) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

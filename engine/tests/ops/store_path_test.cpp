@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::ops {
+namespace tarvex_engine::ops {
+
+namespace store = tarvex_core::session::runtime::store;
 namespace {
 
 using store::StorePath;
@@ -127,4 +129,4 @@ TEST(StoreKeyPath, DisplayedPathsReadBackAsTheirSegments) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::ops
+} // namespace tarvex_engine::ops

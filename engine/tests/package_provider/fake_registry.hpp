@@ -1,9 +1,9 @@
 #pragma once
 
 #include "crypto/sha256.hpp"
+#include "package_provider/package_provider_state.hpp"
 #include "semver/requirement.hpp"
 #include "semver/version.hpp"
-#include "package_provider/package_provider_state.hpp"
 #include "testing/http_server.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::package_provider::testing {
+namespace tarvex_engine::package_provider::testing {
 
 /// One module of a published version; `announced_hash` replaces the body's real digest.
 struct FakeModule {
@@ -242,4 +242,4 @@ inline std::shared_ptr<PackageProviderState> make_provider(const std::string& ba
                       .program_version = *tarvex_platform::semver::parse("1.0.0")});
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::package_provider::testing
+} // namespace tarvex_engine::package_provider::testing

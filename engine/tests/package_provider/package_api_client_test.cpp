@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-namespace tarvex_core::session::runtime::script_engine::package_provider {
+namespace tarvex_engine::package_provider {
 namespace {
 
 using namespace ::testing;
@@ -147,4 +147,4 @@ TEST(LocalPackages, ServedFromTheFolderWithoutTheRegistry) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::package_provider
+} // namespace tarvex_engine::package_provider

@@ -10,7 +10,7 @@
 
 #include <fstream>
 
-namespace tarvex_core::session::runtime::script_engine::package_provider {
+namespace tarvex_engine::package_provider {
 namespace {
 
 using namespace ::testing;
@@ -378,4 +378,4 @@ TEST(VersionRules, WalkListsVersionsInByteOrderAndSortsBySpecifier) {
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::package_provider
+} // namespace tarvex_engine::package_provider

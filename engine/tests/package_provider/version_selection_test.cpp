@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace tarvex_core::session::runtime::script_engine::package_provider {
+namespace tarvex_engine::package_provider {
 namespace {
 
 using namespace ::testing;
@@ -238,4 +238,4 @@ TEST(VersionSelection, PinnedVersionAsksNeitherForTheLatestNorTheListAndWalksEac
 }
 
 } // namespace
-} // namespace tarvex_core::session::runtime::script_engine::package_provider
+} // namespace tarvex_engine::package_provider

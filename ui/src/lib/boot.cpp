@@ -6,9 +6,9 @@
 #include "map/map_view_surface.hpp"
 #include "map_keys/map_scopes.hpp"
 #include "packages/package_api_client.hpp"
+#include "program_engine.hpp"
 #include "record_files/credential_entries.hpp"
 #include "record_files/home_dir.hpp"
-#include "program_engine.hpp"
 #include "sessions/local_map_migration.hpp"
 #include "sessions/open_session.hpp"
 #include "settings/account.hpp"
@@ -123,7 +123,7 @@ app_boot(BootOptions options,
     // announcing a newer program reaches the same upgrade banner.
     if (auto packages = tarvex_cloud::packages::make_package_api_client(
             base_url, tarvex_records::build::version(), slot, client->upgrade_notice())) {
-        tarvex_core::session::runtime::script_engine::set_program_package_client(
+        tarvex_engine::set_program_package_client(
             std::make_shared<const tarvex_cloud::packages::PackageApiClient>(std::move(*packages)));
     } else {
         logging::warn(kLog, "Sessions get no package registry: {}",
@@ -145,7 +145,7 @@ app_boot(BootOptions options,
     // nowhere to read servers and profiles from.
     sessions::shared_session_services()->credentials = secrets;
     // Scripts read their packages' secret parameters through the same store.
-    tarvex_core::session::runtime::script_engine::set_program_secret_store(secrets);
+    tarvex_engine::set_program_secret_store(secrets);
     // Script widgets' MapView elements draw the session's map.
     tarvex_widgets::map::install_plain_map_view_surface();
     sessions::shared_session_services()->home = home;

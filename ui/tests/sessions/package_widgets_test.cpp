@@ -21,7 +21,7 @@ namespace tarvex_ui::sessions {
 namespace {
 
 namespace element = tarvex_toolkit::element;
-namespace script_engine = tarvex_core::session::runtime::script_engine;
+namespace script_engine = tarvex_engine;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;

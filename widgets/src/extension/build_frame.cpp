@@ -9,7 +9,7 @@
 namespace tarvex_widgets::extension {
 namespace {
 
-namespace engine = tarvex_core::session::runtime::script_engine;
+namespace engine = tarvex_engine;
 using tarvex_jsrt::ops::ErrorClass;
 using tarvex_jsrt::ops::OpCall;
 using tarvex_jsrt::ops::OpError;

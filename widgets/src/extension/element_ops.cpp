@@ -11,7 +11,7 @@
 namespace tarvex_widgets::extension {
 namespace {
 
-using tarvex_core::session::runtime::script_engine::LinkIsolateToken;
+using tarvex_engine::LinkIsolateToken;
 using tarvex_jsrt::ops::OpCall;
 using tarvex_jsrt::ops::Wrapped;
 

@@ -19,7 +19,7 @@
 namespace tarvex_widgets::extension {
 namespace {
 
-namespace engine = tarvex_core::session::runtime::script_engine;
+namespace engine = tarvex_engine;
 namespace records = tarvex_records;
 using tarvex_jsrt::ops::ErrorClass;
 using tarvex_jsrt::ops::OpCall;

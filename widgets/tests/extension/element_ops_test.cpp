@@ -85,8 +85,7 @@ tarvex_jsrt::runtime::Extension test_extension(Releases releases,
             [releases, token](tarvex_jsrt::runtime::OpState& state) {
                 state.put(releases);
                 if (token) {
-                    state.put(
-                        tarvex_core::session::runtime::script_engine::LinkIsolateToken{*token});
+                    state.put(tarvex_engine::LinkIsolateToken{*token});
                 }
             },
     };

@@ -1,11 +1,11 @@
+#include "convert/script_forms.hpp"
 #include "mapper/mapper.hpp"
 #include "ops/async_op.hpp"
-#include "ops/op_binding.hpp"
-#include "convert/script_forms.hpp"
 #include "ops/mapper/area_rights.hpp"
 #include "ops/mapper/map_values.hpp"
 #include "ops/mapper/mapper_frame.hpp"
 #include "ops/mapper/mapper_ops.hpp"
+#include "ops/op_binding.hpp"
 
 #include <v8.h>
 
@@ -13,7 +13,12 @@
 #include <utility>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::ops::mapper {
+namespace tarvex_engine::ops::mapper {
+
+using tarvex_core::session::runtime::ActionQueue;
+using tarvex_core::session::runtime::SharedMapper;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
 
 namespace {
 
@@ -27,7 +32,7 @@ using Done = MapperResult<void>;
 ValueResult room_key_or_null(OpCall& call,
                              const std::optional<tarvex_records::map_keys::RoomKey>& key) {
     if (!key) return v8::Null(call.isolate());
-    auto value = script_engine::convert::v8_serialize_room_key(call.scope(), *key);
+    auto value = tarvex_engine::convert::v8_serialize_room_key(call.scope(), *key);
     if (!value)
         return std::unexpected(jsops::OpError{jsops::ErrorClass::TypeError, value.error().message});
     return *value;
@@ -60,15 +65,16 @@ boost::asio::awaitable<MapperResult<NewAreaObject>>
 create_area_body(MapperResult<SharedMapper> mapper, std::string name, bool ephemeral,
                  ActionQueue* script_actions) {
     if (!mapper) co_return std::unexpected(std::move(mapper.error()));
-    const tarvex_cloud::map::AreaLifetime lifetime =
-        ephemeral ? tarvex_cloud::map::AreaLifetime::Session : tarvex_cloud::map::AreaLifetime::Stored;
+    const tarvex_cloud::map::AreaLifetime lifetime = ephemeral
+                                                         ? tarvex_cloud::map::AreaLifetime::Session
+                                                         : tarvex_cloud::map::AreaLifetime::Stored;
     // Named, not temporaries in the co_await: g++ 12 can free those too early.
     tarvex_cloud::map::NewArea request{.name = std::move(name), .lifetime = lifetime};
     auto creating = maps::mapper::mapper_create_area(*mapper, std::move(request));
     auto created = co_await std::move(creating);
     if (!created) {
-        co_return std::unexpected(MapperApiError{
-            MapperApiError::FailedToCreate{tarvex_cloud::cloud_api::cloud_error_text(created.error())}});
+        co_return std::unexpected(MapperApiError{MapperApiError::FailedToCreate{
+            tarvex_cloud::cloud_api::cloud_error_text(created.error())}});
     }
     // Session maps are never stored, so the GUI has nothing to tie or announce for them.
     if (!ephemeral) script_actions->push_back(action::MapAreaNotice{*created});
@@ -121,10 +127,11 @@ Done op_tarvex_mapper_set_room_external_id(OpCall& call, MapId area, std::int32_
     if (external_id.text.empty()) {
         update.external_id.change = tarvex_cloud::map::ExternalIdChange::Clear{};
     } else {
-        update.external_id.change = tarvex_cloud::map::ExternalIdChange::Set{std::move(external_id.text)};
+        update.external_id.change =
+            tarvex_cloud::map::ExternalIdChange::Set{std::move(external_id.text)};
     }
-    (void)maps::mapper::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
-                                    std::move(update));
+    (void)maps::mapper::mapper_upsert_room(
+        **mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, std::move(update));
     return {};
 }
 
@@ -180,7 +187,7 @@ std::vector<tarvex_records::map_keys::RoomKey> keys_of(const maps::model::RoomLi
 
 MapperResult<v8::Local<v8::Value>>
 room_key_list(OpCall& call, std::span<const tarvex_records::map_keys::RoomKey> keys) {
-    auto value = script_engine::convert::v8_serialize_room_key_list(call.scope(), keys);
+    auto value = tarvex_engine::convert::v8_serialize_room_key_list(call.scope(), keys);
     if (!value)
         return std::unexpected(MapperApiError{MapperApiError::Refused{value.error().message}});
     return *value;
@@ -243,4 +250,4 @@ void bind_area_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
 #undef TARVEX_MAPPER_OP
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops::mapper
+} // namespace tarvex_engine::ops::mapper

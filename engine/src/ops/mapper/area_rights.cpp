@@ -2,7 +2,9 @@
 
 #include "mapper/mapper.hpp"
 
-namespace tarvex_core::session::runtime::script_engine::ops::mapper {
+namespace tarvex_engine::ops::mapper {
+
+using tarvex_core::session::runtime::SharedMapper;
 
 namespace {
 
@@ -28,7 +30,7 @@ MapperResult<void> check_area_right(const tarvex_maps::model::AreaIndex* index, 
 }
 
 tarvex_maps::model::SharedAreaIndex loaded_area(const tarvex_maps::mapper::Mapper& mapper,
-                                                  const tarvex_platform::uuid::Uuid& area) {
+                                                const tarvex_platform::uuid::Uuid& area) {
     tarvex_maps::model::SharedSnapshot snapshot = mapper.snapshot();
     const auto found = snapshot->areas.find(area);
     return found == snapshot->areas.end() ? nullptr : found->second;
@@ -45,4 +47,4 @@ checked_area_write(OpState& state, const tarvex_platform::uuid::Uuid& area, Area
     return mapper;
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops::mapper
+} // namespace tarvex_engine::ops::mapper

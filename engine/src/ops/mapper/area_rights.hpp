@@ -6,7 +6,9 @@
 // A script write the area's rights deny is refused at the call: storage would refuse it later
 // and only log that, while the snapshot kept showing the change.
 
-namespace tarvex_core::session::runtime::script_engine::ops::mapper {
+namespace tarvex_engine::ops::mapper {
+
+using tarvex_core::session::runtime::SharedMapper;
 
 enum class AreaRight {
     /// Rooms, exits, tags, properties, labels, shapes.
@@ -28,4 +30,4 @@ loaded_area(const tarvex_maps::mapper::Mapper& mapper, const tarvex_platform::uu
 [[nodiscard]] MapperResult<SharedMapper>
 checked_area_write(OpState& state, const tarvex_platform::uuid::Uuid& area, AreaRight right);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops::mapper
+} // namespace tarvex_engine::ops::mapper

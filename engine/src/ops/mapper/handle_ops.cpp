@@ -1,9 +1,9 @@
 #include "convert/strings.hpp"
 #include "mapper/mapper.hpp"
-#include "ops/op_binding.hpp"
 #include "ops/mapper/map_values.hpp"
 #include "ops/mapper/mapper_frame.hpp"
 #include "ops/mapper/mapper_ops.hpp"
+#include "ops/op_binding.hpp"
 
 #include <v8.h>
 
@@ -11,7 +11,9 @@
 #include <memory>
 #include <set>
 
-namespace tarvex_core::session::runtime::script_engine::ops::mapper {
+namespace tarvex_engine::ops::mapper {
+
+using tarvex_core::session::runtime::SharedMapper;
 
 namespace {
 
@@ -181,4 +183,4 @@ void bind_mapper_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
     bind_transfer_ops(decls);
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops::mapper
+} // namespace tarvex_engine::ops::mapper

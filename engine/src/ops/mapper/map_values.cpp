@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 
-namespace tarvex_core::session::runtime::script_engine::ops::mapper {
+namespace tarvex_engine::ops::mapper {
 
 namespace jsconv = tarvex_jsrt::convert;
 
@@ -100,7 +100,7 @@ jsconv::Converted<v8::Local<v8::Value>> wrap_area(const jsconv::Scope& scope,
     return object.As<v8::Value>();
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops::mapper
+} // namespace tarvex_engine::ops::mapper
 
 namespace tarvex_jsrt::convert {
 

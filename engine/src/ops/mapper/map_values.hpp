@@ -15,11 +15,11 @@
 // parameter records of room, exit, label and shape writes, the read-back records, and the two
 // wrapper objects that hold a frozen area or room.
 
-namespace tarvex_core::session::runtime::script_engine::ops::mapper {
+namespace tarvex_engine::ops::mapper {
 
+using tarvex_jsrt::convert::IdPair;
 using tarvex_maps::model::SharedAreaIndex;
 using tarvex_maps::model::SharedRoom;
-using tarvex_jsrt::convert::IdPair;
 using tarvex_platform::uuid::Uuid;
 
 /// The UUID whose big-endian halves are `pair`.
@@ -239,11 +239,11 @@ struct NewAreaObject {
 [[nodiscard]] tarvex_jsrt::convert::Converted<v8::Local<v8::Value>>
 wrap_area(const tarvex_jsrt::convert::Scope& scope, SharedAreaIndex index);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops::mapper
+} // namespace tarvex_engine::ops::mapper
 
 namespace tarvex_jsrt::convert {
 
-namespace mapper_values = tarvex_core::session::runtime::script_engine::ops::mapper;
+namespace mapper_values = tarvex_engine::ops::mapper;
 
 template <> struct Codec<mapper_values::MapId> {
     static Converted<mapper_values::MapId> read(const Scope& s, v8::Local<v8::Value> v);

@@ -3,7 +3,9 @@
 #include "record_files/quoted_text.hpp"
 #include "variant/overloaded.hpp"
 
-namespace tarvex_core::session::runtime::script_engine::ops::mapper {
+namespace tarvex_engine::ops::mapper {
+
+using tarvex_core::session::runtime::SharedMapper;
 
 using tarvex_platform::variant::Overloaded;
 
@@ -77,4 +79,4 @@ MapperResult<SharedMapper> checked_mapper(OpState& state, Grant grant) {
     return mapper;
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops::mapper
+} // namespace tarvex_engine::ops::mapper

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ops/errors.hpp"
+#include "ops/op_frame.hpp"
 #include "runtime/op_state.hpp"
 #include "session/runtime/mapper.hpp"
-#include "ops/op_frame.hpp"
 
 #include <expected>
 #include <string>
@@ -13,7 +13,9 @@
 // and the frame's order of checks (arguments are converted by the binding before the body; then
 // the grant; then the handle).
 
-namespace tarvex_core::session::runtime::script_engine::ops::mapper {
+namespace tarvex_engine::ops::mapper {
+
+using tarvex_core::session::runtime::SharedMapper;
 
 /// The session's mapper as one isolate's op state holds it; absent for a session without one.
 struct MapperHandle {
@@ -66,4 +68,4 @@ template <typename T> using MapperResult = std::expected<T, MapperApiError>;
 /// The handle without any grant test; null for a session without a mapper.
 [[nodiscard]] SharedMapper mapper_handle(OpState& state);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops::mapper
+} // namespace tarvex_engine::ops::mapper

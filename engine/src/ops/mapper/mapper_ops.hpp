@@ -17,7 +17,7 @@ class OpCall;
 // The bodies of the `tarvex_mapper` operations, bound over the declarations that refuse as
 // without a mapper. Each group binds its own.
 
-namespace tarvex_core::session::runtime::script_engine::ops::mapper {
+namespace tarvex_engine::ops::mapper {
 
 /// The accessors of `JSArea` and `JSRoom` handles: no grant, no mapper (but the ephemeral test).
 void bind_handle_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls);
@@ -39,4 +39,4 @@ using ValueResult = std::expected<v8::Local<v8::Value>, tarvex_jsrt::ops::OpErro
 [[nodiscard]] ValueResult text_or_undefined(tarvex_jsrt::ops::OpCall& call,
                                             const std::optional<std::string>& text);
 
-} // namespace tarvex_core::session::runtime::script_engine::ops::mapper
+} // namespace tarvex_engine::ops::mapper

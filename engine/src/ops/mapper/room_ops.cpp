@@ -1,16 +1,18 @@
 #include "mapper/mapper.hpp"
 #include "ops/async_op.hpp"
-#include "ops/op_binding.hpp"
 #include "ops/mapper/area_rights.hpp"
 #include "ops/mapper/map_values.hpp"
 #include "ops/mapper/mapper_frame.hpp"
 #include "ops/mapper/mapper_ops.hpp"
+#include "ops/op_binding.hpp"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::ops::mapper {
+namespace tarvex_engine::ops::mapper {
+
+using tarvex_core::session::runtime::SharedMapper;
 
 namespace {
 
@@ -64,8 +66,8 @@ MapperResult<std::int32_t> op_tarvex_mapper_create_room(OpCall& call, MapId area
     auto created =
         maps::mapper::mapper_create_room(**mapper, area.uuid, room_update_of(std::move(fields)));
     if (!created) {
-        return std::unexpected(
-            MapperApiError{MapperApiError::Refused{tarvex_cloud::cloud_api::cloud_error_text(created.error())}});
+        return std::unexpected(MapperApiError{
+            MapperApiError::Refused{tarvex_cloud::cloud_api::cloud_error_text(created.error())}});
     }
     if (created->write == maps::mapper::RoomWrite::DroppedByCap)
         return std::unexpected(
@@ -76,8 +78,9 @@ MapperResult<std::int32_t> op_tarvex_mapper_create_room(OpCall& call, MapId area
 Done op_tarvex_mapper_update_room(OpCall& call, MapId area, std::int32_t room, RoomFields fields) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    (void)maps::mapper::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
-                                    room_update_of(std::move(fields)));
+    (void)maps::mapper::mapper_upsert_room(**mapper,
+                                           tarvex_records::map_keys::RoomKey{area.uuid, room},
+                                           room_update_of(std::move(fields)));
     return {};
 }
 
@@ -88,7 +91,8 @@ Done op_tarvex_mapper_update_rooms(OpCall& call, MapId area, RoomFieldsBatch bat
     rooms.reserve(batch.entries.size());
     for (RoomFieldsEntry& entry : batch.entries)
         rooms.emplace_back(entry.room_number, room_update_of(std::move(entry.fields)));
-    if (!rooms.empty()) (void)maps::mapper::mapper_update_rooms(**mapper, area.uuid, std::move(rooms));
+    if (!rooms.empty())
+        (void)maps::mapper::mapper_update_rooms(**mapper, area.uuid, std::move(rooms));
     return {};
 }
 
@@ -101,11 +105,12 @@ Done op_tarvex_mapper_delete_room(OpCall& call, MapId area, std::int32_t room) {
     return {};
 }
 
-Done upsert_one(OpCall& call, const MapId& area, std::int32_t room, tarvex_cloud::map::RoomUpdate update) {
+Done upsert_one(OpCall& call, const MapId& area, std::int32_t room,
+                tarvex_cloud::map::RoomUpdate update) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    (void)maps::mapper::mapper_upsert_room(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
-                                    std::move(update));
+    (void)maps::mapper::mapper_upsert_room(
+        **mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, std::move(update));
     return {};
 }
 
@@ -136,8 +141,9 @@ Done op_tarvex_mapper_set_room_property(OpCall& call, MapId area, std::int32_t r
                                         TextOrEmpty name, TextOrEmpty value) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    maps::mapper::mapper_set_room_property(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
-                                    std::move(name.text), std::move(value.text));
+    maps::mapper::mapper_set_room_property(**mapper,
+                                           tarvex_records::map_keys::RoomKey{area.uuid, room},
+                                           std::move(name.text), std::move(value.text));
     return {};
 }
 
@@ -146,7 +152,7 @@ Done op_tarvex_mapper_set_area_property(OpCall& call, MapId area, TextOrEmpty na
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
     maps::mapper::mapper_set_area_property(**mapper, area.uuid, std::move(name.text),
-                                    std::move(value.text));
+                                           std::move(value.text));
     return {};
 }
 
@@ -154,7 +160,7 @@ Done op_tarvex_mapper_add_room_tag(OpCall& call, MapId area, std::int32_t room, 
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
     maps::mapper::mapper_add_room_tag(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
-                               tag.text);
+                                      tag.text);
     return {};
 }
 
@@ -162,13 +168,14 @@ Done op_tarvex_mapper_remove_room_tag(OpCall& call, MapId area, std::int32_t roo
                                       TextOrEmpty tag) {
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
-    maps::mapper::mapper_remove_room_tag(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
-                                  tag.text);
+    maps::mapper::mapper_remove_room_tag(
+        **mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, tag.text);
     return {};
 }
 
 MapperApiError failed_to_create(const tarvex_cloud::cloud_api::CloudError& error) {
-    return MapperApiError{MapperApiError::FailedToCreate{tarvex_cloud::cloud_api::cloud_error_text(error)}};
+    return MapperApiError{
+        MapperApiError::FailedToCreate{tarvex_cloud::cloud_api::cloud_error_text(error)}};
 }
 
 boost::asio::awaitable<MapperResult<IdPair>>
@@ -218,8 +225,8 @@ Done op_tarvex_mapper_set_room_exit(OpCall& call, MapId area, std::int32_t room,
         .style = updates.style,
         .color = std::move(updates.color),
     };
-    maps::mapper::mapper_set_exit(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room}, exit.uuid,
-                           std::move(changes));
+    maps::mapper::mapper_set_exit(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
+                                  exit.uuid, std::move(changes));
     return {};
 }
 
@@ -227,7 +234,7 @@ Done op_tarvex_mapper_delete_room_exit(OpCall& call, MapId area, std::int32_t ro
     auto mapper = checked_area_write(op_state(call), area.uuid, AreaRight::Edit);
     if (!mapper) return std::unexpected(std::move(mapper.error()));
     maps::mapper::mapper_delete_exit(**mapper, tarvex_records::map_keys::RoomKey{area.uuid, room},
-                              exit.uuid);
+                                     exit.uuid);
     return {};
 }
 
@@ -375,4 +382,4 @@ void bind_room_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
 #undef TARVEX_MAPPER_OP
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops::mapper
+} // namespace tarvex_engine::ops::mapper

@@ -1,17 +1,19 @@
+#include "convert/script_forms.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/path_search.hpp"
-#include "ops/op_binding.hpp"
-#include "convert/script_forms.hpp"
 #include "ops/mapper/map_values.hpp"
 #include "ops/mapper/mapper_frame.hpp"
 #include "ops/mapper/mapper_ops.hpp"
+#include "ops/op_binding.hpp"
 
 #include <v8.h>
 
 #include <string>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::ops::mapper {
+namespace tarvex_engine::ops::mapper {
+
+namespace action = tarvex_core::session::runtime::action;
 
 namespace {
 
@@ -20,7 +22,7 @@ namespace maps = tarvex_maps;
 
 using Found = MapperResult<v8::Local<v8::Value>>;
 
-Found written(script_engine::convert::Written value) {
+Found written(tarvex_engine::convert::Written value) {
     if (value) return *value;
     return std::unexpected(MapperApiError{MapperApiError::Refused{value.error().message}});
 }
@@ -29,7 +31,7 @@ Found written(script_engine::convert::Written value) {
 Found found_room(OpCall& call, const std::optional<tarvex_records::map_keys::RoomKey>& room) {
     if (!room) return v8::Undefined(call.isolate()).As<v8::Value>();
     push_runtime_action(op_state(call), action::MapAreaUsed{room->area_id});
-    return written(script_engine::convert::v8_serialize_room_key(call.scope(), *room));
+    return written(tarvex_engine::convert::v8_serialize_room_key(call.scope(), *room));
 }
 
 Found op_tarvex_mapper_get_path_between_rooms(OpCall& call, MapId from_area, std::int32_t from_room,
@@ -38,11 +40,12 @@ Found op_tarvex_mapper_get_path_between_rooms(OpCall& call, MapId from_area, std
     if (!mapper) return std::unexpected(std::move(mapper.error()));
     const maps::model::SharedSnapshot snapshot = (*mapper)->snapshot();
     std::optional<std::vector<tarvex_records::map_keys::RoomKey>> route =
-        maps::mapper::mapper_find_path(*snapshot, {from_area.uuid, from_room}, {to_area.uuid, to_room});
+        maps::mapper::mapper_find_path(*snapshot, {from_area.uuid, from_room},
+                                       {to_area.uuid, to_room});
     if (!route)
-        return written(script_engine::convert::v8_serialize_room_key_list(call.scope(), {}));
+        return written(tarvex_engine::convert::v8_serialize_room_key_list(call.scope(), {}));
     push_runtime_action(op_state(call), action::MapAreaUsed{to_area.uuid});
-    return written(script_engine::convert::v8_serialize_room_key_list(call.scope(), *route));
+    return written(tarvex_engine::convert::v8_serialize_room_key_list(call.scope(), *route));
 }
 
 Found op_tarvex_mapper_find_nearest_room_in_area(OpCall& call, MapId from_area,
@@ -74,4 +77,4 @@ void bind_route_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
 #undef TARVEX_MAPPER_OP
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops::mapper
+} // namespace tarvex_engine::ops::mapper

@@ -1,8 +1,8 @@
+#include "convert/area_transfer.hpp"
 #include "logging/log.hpp"
 #include "mapper/area_import.hpp"
 #include "mapper/mapper.hpp"
 #include "ops/async_op.hpp"
-#include "convert/area_transfer.hpp"
 #include "ops/mapper/area_rights.hpp"
 #include "ops/mapper/map_values.hpp"
 #include "ops/mapper/mapper_frame.hpp"
@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
-namespace tarvex_core::session::runtime::script_engine::ops::mapper {
+namespace tarvex_engine::ops::mapper {
+
+using tarvex_core::session::runtime::SharedMapper;
 
 /// An export's answer: written as a portable area value when its promise settles.
 struct ExportedArea {
@@ -27,15 +29,14 @@ struct ImportedAreas {
     std::vector<tarvex_cloud::map::AreaWithDetails> areas;
 };
 
-} // namespace tarvex_core::session::runtime::script_engine::ops::mapper
+} // namespace tarvex_engine::ops::mapper
 
 namespace tarvex_jsrt::convert {
 
 template <> struct Codec<mapper_values::ExportedArea> {
     static Converted<v8::Local<v8::Value>> write(const Scope& s,
                                                  const mapper_values::ExportedArea& exported) {
-        return tarvex_core::session::runtime::script_engine::convert::area_export_to_v8(
-            s, exported.area);
+        return tarvex_engine::convert::area_export_to_v8(s, exported.area);
     }
 };
 
@@ -43,7 +44,7 @@ template <> struct Codec<mapper_values::ExportedArea> {
 // are refused at the call like any other bad value.
 template <> struct Codec<mapper_values::ImportedAreas> {
     static Converted<mapper_values::ImportedAreas> read(const Scope& s, v8::Local<v8::Value> v) {
-        namespace transfer = tarvex_core::session::runtime::script_engine::convert;
+        namespace transfer = tarvex_engine::convert;
         if (!v->IsArray()) return std::unexpected(invalid_type("array", v));
         v8::Local<v8::Array> array = v.As<v8::Array>();
         mapper_values::ImportedAreas imported;
@@ -70,7 +71,7 @@ template <> struct Codec<mapper_values::ImportedAreas> {
 
 } // namespace tarvex_jsrt::convert
 
-namespace tarvex_core::session::runtime::script_engine::ops::mapper {
+namespace tarvex_engine::ops::mapper {
 
 namespace {
 
@@ -78,7 +79,7 @@ namespace jsops = tarvex_jsrt::ops;
 namespace maps = tarvex_maps;
 namespace logging = tarvex_platform::logging;
 
-constexpr logging::Target kLog{"tarvex_core::session::runtime::script_engine::ops::mapper"};
+constexpr logging::Target kLog{"tarvex_engine::ops::mapper"};
 
 boost::asio::awaitable<MapperResult<ExportedArea>> export_body(MapperResult<SharedMapper> mapper,
                                                                Uuid area) {
@@ -135,8 +136,8 @@ import_body(MapperResult<SharedMapper> mapper,
         auto importing = backend->import_area(area);
         auto imported = co_await std::move(importing);
         if (!imported) {
-            MapperApiError failed{
-                MapperApiError::FailedToCreate{tarvex_cloud::cloud_api::cloud_error_text(imported.error())}};
+            MapperApiError failed{MapperApiError::FailedToCreate{
+                tarvex_cloud::cloud_api::cloud_error_text(imported.error())}};
             auto forgetting = forget_stored(backend, std::move(stored));
             co_await std::move(forgetting);
             co_return std::unexpected(std::move(failed));
@@ -164,4 +165,4 @@ void bind_transfer_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
                jsops::async_op<&op_tarvex_mapper_import_areas>("op_tarvex_mapper_import_areas"));
 }
 
-} // namespace tarvex_core::session::runtime::script_engine::ops::mapper
+} // namespace tarvex_engine::ops::mapper
