@@ -7,11 +7,11 @@
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
+#include "program_engine.hpp"
 #include "record_files/home_folders.hpp"
 #include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
 #include "session/registry/session_registry.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
 #include "testing/child_process.hpp"
 #include "testing/devtools_page.hpp"
 #include "testing/log_recorder.hpp"
@@ -190,7 +190,7 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
     ASSERT_TRUE(tarvex_platform::logging::install_logger(std::move(recorder)));
     ASSERT_NO_FATAL_FAILURE(prepare_home());
     const fs::path& home = home_;
-    namespace script_engine = tarvex_core::session::runtime::script_engine;
+    namespace script_engine = tarvex_engine;
     auto tooling = tarvex_jsrt::typescript::Tooling::start(
         {.cache_folder = home / tarvex_records::record_files::kPackageCacheFolder});
     ASSERT_THAT(tooling, IsOk());

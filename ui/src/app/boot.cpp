@@ -5,9 +5,9 @@
 #include "map/map_view_surface.hpp"
 #include "map_keys/map_scopes.hpp"
 #include "packages/package_api_client.hpp"
+#include "program_engine.hpp"
 #include "record_files/credential_entries.hpp"
 #include "record_files/home_dir.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
 #include "sessions/local_map_migration.hpp"
 #include "sessions/open_session.hpp"
 #include "settings/account.hpp"
@@ -115,7 +115,7 @@ app_boot(BootOptions options,
     tarvex_cloud::packages::PackageApiClient packages =
         tarvex_cloud::packages::package_api_client_new(base_url, slot);
     packages.upgrade_notice = client->upgrade_notice();
-    tarvex_core::session::runtime::script_engine::set_program_package_client(
+    tarvex_engine::set_program_package_client(
         std::make_shared<const tarvex_cloud::packages::PackageApiClient>(std::move(packages)));
     const std::optional<records::settings::AccountInfo> stored =
         home ? records::settings::account_info_load(*home) : std::nullopt;
@@ -133,7 +133,7 @@ app_boot(BootOptions options,
     // nowhere to read servers and profiles from.
     sessions::shared_session_services()->credentials = secrets;
     // Scripts read their packages' secret parameters through the same store.
-    tarvex_core::session::runtime::script_engine::set_program_secret_store(secrets);
+    tarvex_engine::set_program_secret_store(secrets);
     // Script widgets' MapView elements draw the session's map.
     tarvex_widgets::map::install_plain_map_view_surface();
     sessions::shared_session_services()->home = home;

@@ -1,6 +1,6 @@
 #include "element/inspect.hpp"
 #include "packages/package_api_client.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
+#include "program_engine.hpp"
 #include "sessions/pane_widget_layer.hpp"
 #include "sessions/session_stream_fixture.hpp"
 #include "support/log_lines.hpp"
@@ -21,7 +21,7 @@ namespace tarvex_ui::sessions {
 namespace {
 
 namespace element = tarvex_toolkit::element;
-namespace script_engine = tarvex_core::session::runtime::script_engine;
+namespace script_engine = tarvex_engine;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
