@@ -2,10 +2,10 @@
 
 #include "error/error.hpp"
 #include "extensions.hpp"
-#include "lib/script_runtime.hpp"
 #include "module_set.hpp"
 #include "package_lists.hpp"
 #include "script_packages/package_params.hpp"
+#include "script_runtime/script_runtime.hpp"
 #include "session/runtime/script_engine.hpp"
 #include "session/runtime/script_session.hpp"
 
@@ -55,7 +55,7 @@ struct EngineConfig {
     SecretStore secrets = {};
     std::chrono::milliseconds module_set_deadline = kModuleSetDeadline;
     /// Starts inspector servers; empty: the DevTools inspector.
-    tarvex_script::lib::InspectorStarter start_inspector = {};
+    tarvex_script::script_runtime::InspectorStarter start_inspector = {};
     /// Told, on the runtime thread, which packages each build loaded, a failed build (none)
     /// included: the session drops what the packages left out had published.
     std::function<void(const PackageLoaded&)> on_built = {};

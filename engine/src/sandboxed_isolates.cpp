@@ -267,7 +267,7 @@ SandboxBuilder::build(const std::string& specifier) {
     IsolateExtensions extensions =
         build_script_extensions(build_.shared, id, grants.tarvex, data_dir,
                                 interop_reach(*package, (*fetched)->manifest, packages.provider));
-    auto runtime = tarvex_script::lib::build_script_runtime({
+    auto runtime = tarvex_script::script_runtime::build_script_runtime({
         .extensions = std::move(extensions.extensions),
         .data_dir = build_.server_folder / kIsolatesFolder /
                     isolate_storage_key3(package->owner, package->name, (*fetched)->version),

@@ -24,7 +24,7 @@ namespace tarvex_jsrt::typescript {
 class Tooling;
 }
 
-namespace tarvex_script::lib {
+namespace tarvex_script::script_runtime {
 
 /// The URL of every script runtime's main module, also its location.
 inline constexpr std::string_view kMainModuleUrl = "file:///tarvex-main.js";
@@ -131,4 +131,4 @@ start_script_inspector(tarvex_jsrt::runtime::Runtime& runtime,
 /// "host:port", with an IPv6 host in brackets.
 [[nodiscard]] std::string address_text(const boost::asio::ip::tcp::endpoint& address);
 
-} // namespace tarvex_script::lib
+} // namespace tarvex_script::script_runtime

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvex_script::lib {
+namespace tarvex_script::script_runtime {
 
 /// What the engine set-up later needs of a loaded package, copied out of the provider's record.
 struct PackageDescription {
@@ -42,4 +42,4 @@ struct ModuleSet {
 [[nodiscard]] std::vector<ModuleSetEntry>
 build_module_set_entries(const package_provider::PackageProvider* provider, const ModuleSet& set);
 
-} // namespace tarvex_script::lib
+} // namespace tarvex_script::script_runtime

@@ -1,4 +1,4 @@
-#include "lib/dts_scripts.hpp"
+#include "script_runtime/dts_scripts.hpp"
 
 #include "resources/embedded_table.hpp"
 
@@ -8,7 +8,7 @@
 extern "C" const TarvexEmbeddedEntry tarvex_script_resources[];
 extern "C" const std::uint64_t tarvex_script_resources_count;
 
-namespace tarvex_script::lib {
+namespace tarvex_script::script_runtime {
 namespace {
 
 std::string_view embedded(std::string_view name) {
@@ -23,10 +23,10 @@ std::string_view embedded(std::string_view name) {
 } // namespace
 
 const DtsScripts& dts_scripts() {
-    static const DtsScripts scripts{.shim = embedded("lib/dts_shim.js"),
-                                    .bind = embedded("lib/dts_bind.js"),
-                                    .driver = embedded("lib/dts_driver.js")};
+    static const DtsScripts scripts{.shim = embedded("script_runtime/dts_shim.js"),
+                                    .bind = embedded("script_runtime/dts_bind.js"),
+                                    .driver = embedded("script_runtime/dts_driver.js")};
     return scripts;
 }
 
-} // namespace tarvex_script::lib
+} // namespace tarvex_script::script_runtime

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace tarvex_script::lib {
+namespace tarvex_script::script_runtime {
 
 /// The declaration generator's own scripts, built into the program.
 struct DtsScripts {
@@ -13,4 +13,4 @@ struct DtsScripts {
 
 [[nodiscard]] const DtsScripts& dts_scripts();
 
-} // namespace tarvex_script::lib
+} // namespace tarvex_script::script_runtime

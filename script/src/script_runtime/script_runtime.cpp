@@ -1,4 +1,4 @@
-#include "lib/script_runtime.hpp"
+#include "script_runtime/script_runtime.hpp"
 
 #include "inspector/script_inspector.hpp"
 #include "module_loader/script_module_loader.hpp"
@@ -15,7 +15,7 @@
 #include <system_error>
 #include <utility>
 
-namespace tarvex_script::lib {
+namespace tarvex_script::script_runtime {
 namespace {
 
 using tarvex_platform::Error;
@@ -176,4 +176,4 @@ Result<ScriptRuntime> build_script_runtime(ScriptRuntimeOptions options) {
                          .worker = std::move(*worker)};
 }
 
-} // namespace tarvex_script::lib
+} // namespace tarvex_script::script_runtime

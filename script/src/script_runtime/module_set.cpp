@@ -1,6 +1,6 @@
-#include "lib/module_set.hpp"
+#include "script_runtime/module_set.hpp"
 
-namespace tarvex_script::lib {
+namespace tarvex_script::script_runtime {
 namespace {
 
 std::optional<PackageDescription> describe(const package_provider::PackageProvider* provider,
@@ -35,4 +35,4 @@ build_module_set_entries(const package_provider::PackageProvider* provider, cons
     return entries;
 }
 
-} // namespace tarvex_script::lib
+} // namespace tarvex_script::script_runtime

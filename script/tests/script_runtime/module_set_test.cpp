@@ -1,4 +1,4 @@
-#include "lib/module_set.hpp"
+#include "script_runtime/module_set.hpp"
 
 #include "fake_provider.hpp"
 
@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-namespace tarvex_script::lib {
+namespace tarvex_script::script_runtime {
 namespace {
 
 using module_loader::PackageRef;
@@ -61,4 +61,4 @@ TEST(ModuleSetEntries, WithoutAProviderPackagesHaveNoDescription) {
 }
 
 } // namespace
-} // namespace tarvex_script::lib
+} // namespace tarvex_script::script_runtime

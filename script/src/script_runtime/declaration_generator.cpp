@@ -1,10 +1,10 @@
-#include "lib/declaration_generator.hpp"
+#include "script_runtime/declaration_generator.hpp"
 
 #include "embedded/embedded_file.hpp"
 #include "event_loop/script_error.hpp"
 #include "json/writer.hpp"
-#include "lib/dts_scripts.hpp"
-#include "lib/script_runtime.hpp"
+#include "script_runtime/dts_scripts.hpp"
+#include "script_runtime/script_runtime.hpp"
 #include "text/utf8.hpp"
 
 #include <fmt/format.h>
@@ -15,7 +15,7 @@
 #include <memory>
 #include <system_error>
 
-namespace tarvex_script::lib {
+namespace tarvex_script::script_runtime {
 namespace {
 
 using tarvex_platform::Error;
@@ -157,4 +157,4 @@ Result<GeneratedDeclarations> generate_declarations(const SourceFiles& sources,
     return with_context(json::from_text<GeneratedDeclarations>(output), "parse dts driver output");
 }
 
-} // namespace tarvex_script::lib
+} // namespace tarvex_script::script_runtime

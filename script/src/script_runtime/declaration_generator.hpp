@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvex_script::lib {
+namespace tarvex_script::script_runtime {
 
 /// File name to text, in name order.
 using SourceFiles = std::map<std::string, std::string>;
@@ -40,4 +40,4 @@ constexpr auto json_fields(tarvex_platform::json::Tag<GeneratedDeclarations>) {
 [[nodiscard]] tarvex_platform::Result<GeneratedDeclarations>
 generate_declarations(const SourceFiles& sources, const SourceFiles& extra_files);
 
-} // namespace tarvex_script::lib
+} // namespace tarvex_script::script_runtime

@@ -1,4 +1,4 @@
-#include "lib/script_runtime.hpp"
+#include "script_runtime/script_runtime.hpp"
 
 #include "fake_provider.hpp"
 #include "json/value.hpp"
@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvex_script::lib {
+namespace tarvex_script::script_runtime {
 namespace {
 
 using namespace std::chrono_literals;
@@ -353,4 +353,4 @@ TEST_F(ScriptRuntimeTest, AModuleImportsNodeBuiltinsAndUsesTheWebGlobals) {
 }
 
 } // namespace
-} // namespace tarvex_script::lib
+} // namespace tarvex_script::script_runtime

@@ -1,4 +1,4 @@
-#include "lib/declaration_generator.hpp"
+#include "script_runtime/declaration_generator.hpp"
 
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace tarvex_script::lib {
+namespace tarvex_script::script_runtime {
 namespace {
 
 using tarvex_testing::HasError;
@@ -105,4 +105,4 @@ TEST(DeclarationGenerator, NoSourcesGiveNoFilesAndTextThatIsNotUtf8IsRefused) {
 }
 
 } // namespace
-} // namespace tarvex_script::lib
+} // namespace tarvex_script::script_runtime
