@@ -1,4 +1,4 @@
-#include "packages/package_api_client.hpp"
+#include "packages/client/package_api_client.hpp"
 
 #include "cloud_api/request_operations.hpp"
 #include "crypto/sha256.hpp"
@@ -9,7 +9,7 @@
 #include <cctype>
 #include <utility>
 
-namespace tarvex_cloud::packages {
+namespace tarvex_cloud::packages::client {
 namespace {
 
 namespace http = tarvex_platform::http;
@@ -145,4 +145,4 @@ packages_fetch_module_text(PackageApiClient client, std::string content_url,
     co_return std::move(response->body);
 }
 
-} // namespace tarvex_cloud::packages
+} // namespace tarvex_cloud::packages::client

@@ -15,7 +15,7 @@
 // The cloud package registry as the package provider uses it: the resolve request and the
 // plain download of module bodies, every answer checked before anything of it is used.
 
-namespace tarvex_cloud::packages {
+namespace tarvex_cloud::packages::client {
 
 using tarvex_cloud::cloud_api::CloudError;
 using tarvex_cloud::cloud_api::CloudResult;
@@ -66,4 +66,4 @@ struct ModuleFetchError {
 packages_fetch_module_text(PackageApiClient client, std::string content_url,
                            std::string content_hash);
 
-} // namespace tarvex_cloud::packages
+} // namespace tarvex_cloud::packages::client

@@ -2,7 +2,7 @@
 
 #include "borrow_cell.hpp"
 #include "package_provider/package_provider.hpp"
-#include "packages/package_api_client.hpp"
+#include "packages/client/package_api_client.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/package_params.hpp"
 #include "script_packages/resolved_package.hpp"
@@ -60,7 +60,7 @@ using SharedLockEntries = std::shared_ptr<BorrowCell<std::vector<LockedPackage>>
 
 /// What a provider state is built from.
 struct ProviderSetup {
-    tarvex_cloud::packages::PackageApiClient api_client;
+    tarvex_cloud::packages::client::PackageApiClient api_client;
     /// The home folder: the servers' lock files, local packages and parameter values.
     std::filesystem::path home;
     /// The package cache; none: nothing is cached or read back.
@@ -136,7 +136,7 @@ public:
     /// Takes the update notices out, for the session's lines.
     [[nodiscard]] std::vector<UpdateNotice> take_update_notices();
     [[nodiscard]] std::optional<CompatibleVersionTable> compatible_versions() const;
-    [[nodiscard]] const tarvex_cloud::packages::PackageApiClient& api_client() const {
+    [[nodiscard]] const tarvex_cloud::packages::client::PackageApiClient& api_client() const {
         return setup_.api_client;
     }
 

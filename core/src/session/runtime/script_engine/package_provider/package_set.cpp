@@ -76,7 +76,7 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
         auto key = std::make_tuple(entry.owner, entry.name, entry.version);
         auto known = answers.find(key);
         if (known == answers.end()) {
-            auto asked = co_await tarvex_cloud::packages::packages_resolve_request(
+            auto asked = co_await tarvex_cloud::packages::client::packages_resolve_request(
                 setup_.api_client, entry.owner, entry.name, entry.version);
             known = answers.emplace(std::move(key), std::move(asked)).first;
             // A root asked for at its newest version is often reached again by that number.

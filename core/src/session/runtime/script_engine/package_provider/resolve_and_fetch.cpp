@@ -183,9 +183,9 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
 
     // A package's own import is resolved as nobody: the user's sign-in would let it reach
     // packages only the user may read.
-    tarvex_cloud::packages::PackageApiClient client = setup_.api_client;
+    tarvex_cloud::packages::client::PackageApiClient client = setup_.api_client;
     if (requester) client.credentials = tarvex_cloud::cloud_api::CredentialSlot{};
-    auto answer = co_await tarvex_cloud::packages::packages_resolve_request(
+    auto answer = co_await tarvex_cloud::packages::client::packages_resolve_request(
         client, package.owner, package.name, version_text);
 
     if (!answer) {
@@ -257,7 +257,7 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
     for (const auto& module : wire.modules) {
         std::optional<std::string> text = blob_text(module.content_hash);
         if (!text) {
-            auto fetched = co_await tarvex_cloud::packages::packages_fetch_module_text(
+            auto fetched = co_await tarvex_cloud::packages::client::packages_fetch_module_text(
                 setup_.api_client, module.content_url, module.content_hash);
             if (!fetched) {
                 const std::string told = cloud_error_text(fetched.error().error);

@@ -28,8 +28,8 @@ using Answers =
              tarvex_cloud::cloud_api::CloudResult<records::script_packages::ResolvedPackageWire>>;
 
 boost::asio::awaitable<Closure>
-closure_requirements(const tarvex_cloud::packages::PackageApiClient& client, Answers& answers,
-                     VersionKey start) {
+closure_requirements(const tarvex_cloud::packages::client::PackageApiClient& client,
+                     Answers& answers, VersionKey start) {
     Closure closure;
     std::vector<VersionKey> pending{std::move(start)};
     std::set<VersionKey> visited;
@@ -41,8 +41,8 @@ closure_requirements(const tarvex_cloud::packages::PackageApiClient& client, Ans
         auto known = answers.find(key);
         if (known == answers.end()) {
             std::optional<std::string> asked = version;
-            auto answer = co_await tarvex_cloud::packages::packages_resolve_request(client, owner,
-                                                                                    name, asked);
+            auto answer = co_await tarvex_cloud::packages::client::packages_resolve_request(
+                client, owner, name, asked);
             known = answers.emplace(key, std::move(answer)).first;
         }
         const auto& answer = known->second;
@@ -103,12 +103,12 @@ PackageProviderState::select_package_version(std::string specifier,
         candidates.push_back(*pinned);
     } else {
         std::optional<std::string> latest;
-        auto answer = co_await tarvex_cloud::packages::packages_resolve_request(
+        auto answer = co_await tarvex_cloud::packages::client::packages_resolve_request(
             setup_.api_client, owner, name, latest);
         if (!answer) {
             if (last_resolved) candidates.push_back(*last_resolved);
         } else {
-            auto listed = co_await tarvex_cloud::packages::packages_list_versions(
+            auto listed = co_await tarvex_cloud::packages::client::packages_list_versions(
                 setup_.api_client, answer->package_id);
             if (!listed) {
                 candidates.push_back(answer->version);
