@@ -24,7 +24,7 @@ PackageApiClient client_for(const tarvex_testing::HttpServer& server) {
 tarvex_cloud::cloud_api::CloudResult<tarvex_records::script_packages::ResolvedPackageWire>
 resolve_with(const PackageApiClient& client) {
     auto result = tarvex_script::testing::run_task(
-        tarvex_cloud::packages::client::packages_resolve_request(client, "ann", "a", std::nullopt));
+        tarvex_cloud::packages::client::packages_resolve(client, "ann", "a", std::nullopt));
     EXPECT_TRUE(result.has_value());
     return result ? std::move(*result) : std::unexpected(CloudError{});
 }
