@@ -40,6 +40,13 @@ using tarvex_script::package_provider::SharedPackage;
 /// (owner, name, version).
 using VersionKey = std::tuple<std::string, std::string, std::string>;
 
+/// Whose sign-in a resolve carries: the user's for the packages the user installs, nobody's for
+/// a package's own imports, which would otherwise reach packages only the user may read.
+enum class ResolveAs { User, Nobody };
+
+using ResolveAnswer =
+    tarvex_cloud::cloud_api::CloudResult<tarvex_records::script_packages::ResolvedPackageWire>;
+
 /// What a package version's registry answer resolved one dependency to.
 struct DependencyPin {
     std::string version;
@@ -125,6 +132,14 @@ public:
     select_package_version(std::string specifier,
                            tarvex_records::script_packages::PackagePermissions consent);
 
+    /// The registry's answer for owner/name at `version` (none: the latest), asked once in the
+    /// life of this state, which is one load of the packages: the version selection, the
+    /// package set and the fetch share the answers, a failure included. An answer is also
+    /// kept under the version it resolved to.
+    boost::asio::awaitable<ResolveAnswer> resolve_once(std::string owner, std::string name,
+                                                       std::optional<std::string> version,
+                                                       ResolveAs as);
+
     /// Takes the coexisting packages out, for the session's warning.
     [[nodiscard]] std::vector<CoexistingPackage> take_coexisting_versions();
     [[nodiscard]] std::map<PackageRef, std::string> requested_versions() const;
@@ -169,6 +184,8 @@ private:
     BorrowCell<std::vector<PackageRef>> package_code_imports_;
     BorrowCell<std::vector<PackageRef>> local_code_imports_;
     BorrowCell<std::map<InflightKey, std::shared_ptr<Inflight>>> inflight_;
+    using ResolveKey = std::tuple<std::string, std::string, std::optional<std::string>, ResolveAs>;
+    BorrowCell<std::map<ResolveKey, ResolveAnswer>> resolve_answers_;
 };
 
 } // namespace tarvex_core::session::runtime::script_engine::package_provider
