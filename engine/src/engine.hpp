@@ -18,7 +18,7 @@ namespace tarvex_jsrt::typescript {
 class Tooling;
 }
 
-namespace tarvex_cloud::packages {
+namespace tarvex_cloud::packages::client {
 struct PackageApiClient;
 }
 
@@ -43,7 +43,7 @@ struct EngineConfig {
     std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling = {};
     /// The cloud package registry: each isolate gets a package provider state over it, the
     /// session's home folder and its server's lock.
-    std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> package_client = {};
+    std::shared_ptr<const tarvex_cloud::packages::client::PackageApiClient> package_client = {};
     /// Makes the package provider of one isolate: the main one, then one per sandboxed package;
     /// used instead of `package_client`. Neither: the session has no package backend and runs
     /// no sandboxed package.

@@ -4,6 +4,7 @@
 #include "module_loader/package_specifier.hpp"
 #include "module_set.hpp"
 #include "script_limits.hpp"
+#include "script_packages/dependency_spec.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/permission_rules.hpp"
 #include "session/runtime/block_on.hpp"
@@ -159,7 +160,7 @@ interop_reach(const PackageSpecifier& package,
     reach->package_name = package.name;
     reach->self = lowercase_owner_name(package.owner, package.name);
     for (const auto* list : {&manifest.dependencies, &manifest.requires_packages}) {
-        for (const auto& entry : tarvex_script::module_loader::parse_dependency_list(*list))
+        for (const auto& entry : tarvex_records::script_packages::parse_dependency_list(*list))
             reach->declared.insert(lowercase_owner_name(entry.owner, entry.name));
     }
     return reach;

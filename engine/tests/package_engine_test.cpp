@@ -1,7 +1,7 @@
 #include "engine.hpp"
 #include "engine_harness.hpp"
 #include "package_provider/fake_registry.hpp"
-#include "packages/package_api_client.hpp"
+#include "packages/client/package_api_client.hpp"
 #include "script_packages/package_lock.hpp"
 #include "testing/http_server.hpp"
 
@@ -124,8 +124,8 @@ protected:
         engine_.reset();
         EngineConfig with_registry = config();
         with_registry.package_client =
-            std::make_shared<const tarvex_cloud::packages::PackageApiClient>(
-                tarvex_cloud::packages::package_api_client_new(
+            std::make_shared<const tarvex_cloud::packages::client::PackageApiClient>(
+                tarvex_cloud::packages::client::package_api_client_new(
                     base_url, tarvex_cloud::cloud_api::CredentialSlot{}));
         build(std::move(with_registry));
     }

@@ -223,7 +223,7 @@ inline constexpr std::string_view kServer = "ExampleMud";
 inline std::shared_ptr<PackageProviderState> make_provider(const std::string& base_url,
                                                            const std::filesystem::path& home,
                                                            SharedLockEntries lock = nullptr) {
-    auto client = tarvex_cloud::packages::package_api_client_new(
+    auto client = tarvex_cloud::packages::client::package_api_client_new(
         base_url, tarvex_cloud::cloud_api::CredentialSlot{});
     if (!lock) {
         lock = std::make_shared<BorrowCell<std::vector<LockedPackage>>>();

@@ -305,10 +305,11 @@ void configure(CURL* easy, const ClientOptions& options, const Request& request,
     }
 }
 
+constexpr std::string_view kBodyLimitText = "response body larger than ";
+
 std::string failure_text(CURLcode code, const Transfer& transfer) {
-    if (transfer.sink.overflowed) {
-        return fmt::format("response body larger than {} bytes", transfer.sink.limit);
-    }
+    if (transfer.sink.overflowed)
+        return fmt::format("{}{} bytes", kBodyLimitText, transfer.sink.limit);
     if (code == CURLE_ABORTED_BY_CALLBACK) return "request cancelled";
     if (transfer.refused_address) {
         return fmt::format("net access to {} is not granted: a grant naming a host name does "
@@ -543,6 +544,8 @@ Result<Response> HttpClient::send(const Request& request, std::stop_token stop) 
         logging::debug(kLog, "{} {} -> {}", method, loggable_url(*target), response->status);
     return response;
 }
+
+bool is_body_limit_error(const Error& error) { return error.message().starts_with(kBodyLimitText); }
 
 asio::awaitable<Result<Response>> async_send(HttpClient client, Request request,
                                              std::stop_token stop) {

@@ -151,7 +151,10 @@ TEST_F(HttpClientTest, FailsABodyOverTheLimit) {
     // A request's own limit replaces the client's, lower or higher.
     Request tight = get(server_.url("/fits"));
     tight.max_body_bytes = 4095;
-    EXPECT_THAT(client.send(tight), HasError("larger than 4095 bytes"));
+    const Result<Response> cut = client.send(tight);
+    EXPECT_THAT(cut, HasError("larger than 4095 bytes"));
+    EXPECT_TRUE(!cut && is_body_limit_error(cut.error()));
+    EXPECT_FALSE(is_body_limit_error(Error("connection refused")));
     Request roomy = get(server_.url("/big"));
     roomy.max_body_bytes = 4097;
     EXPECT_THAT(client.send(roomy), IsOk());

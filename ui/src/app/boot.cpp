@@ -4,7 +4,7 @@
 #include "build/build_info.hpp"
 #include "map/map_view_surface.hpp"
 #include "map_keys/map_scopes.hpp"
-#include "packages/package_api_client.hpp"
+#include "packages/client/package_api_client.hpp"
 #include "program_engine.hpp"
 #include "record_files/credential_entries.hpp"
 #include "record_files/home_dir.hpp"
@@ -112,11 +112,12 @@ app_boot(BootOptions options,
         std::make_shared<const cloud_account::CloudApiClient>(base_url, slot, std::move(service));
     // Sessions resolve their packages with the account's credential, and a registry answer
     // announcing a newer program reaches the same upgrade banner.
-    tarvex_cloud::packages::PackageApiClient packages =
-        tarvex_cloud::packages::package_api_client_new(base_url, slot);
+    tarvex_cloud::packages::client::PackageApiClient packages =
+        tarvex_cloud::packages::client::package_api_client_new(base_url, slot);
     packages.upgrade_notice = client->upgrade_notice();
     tarvex_engine::set_program_package_client(
-        std::make_shared<const tarvex_cloud::packages::PackageApiClient>(std::move(packages)));
+        std::make_shared<const tarvex_cloud::packages::client::PackageApiClient>(
+            std::move(packages)));
     const std::optional<records::settings::AccountInfo> stored =
         home ? records::settings::account_info_load(*home) : std::nullopt;
     state.cloud = CloudAccountState{

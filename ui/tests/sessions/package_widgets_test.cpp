@@ -1,5 +1,5 @@
 #include "element/inspect.hpp"
-#include "packages/package_api_client.hpp"
+#include "packages/client/package_api_client.hpp"
 #include "program_engine.hpp"
 #include "sessions/pane_widget_layer.hpp"
 #include "sessions/session_stream_fixture.hpp"
@@ -59,8 +59,8 @@ protected:
         EXPECT_TRUE(tooling.has_value());
         if (tooling) script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
         script_engine::set_program_package_client(
-            std::make_shared<const tarvex_cloud::packages::PackageApiClient>(
-                tarvex_cloud::packages::package_api_client_new(
+            std::make_shared<const tarvex_cloud::packages::client::PackageApiClient>(
+                tarvex_cloud::packages::client::package_api_client_new(
                     kClosedRegistry, tarvex_cloud::cloud_api::CredentialSlot())));
         const std::filesystem::path server = home_.path() / "ice";
         local_package(server, "gone", R"({"version": "1.0.0"})",

@@ -8,6 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@
 // The cloud package registry as the package provider uses it: the resolve request and the
 // plain download of module bodies, every answer checked before anything of it is used.
 
-namespace tarvex_cloud::packages {
+namespace tarvex_cloud::packages::client {
 
 using tarvex_cloud::cloud_api::CloudError;
 using tarvex_cloud::cloud_api::CloudResult;
@@ -37,17 +38,14 @@ package_api_client_new(std::string_view base_url,
 [[nodiscard]] CloudResult<void>
 check_resolved_package(const tarvex_records::script_packages::ResolvedPackageWire& wire);
 
-/// Asks the registry which version of owner/name to load: `version` (a version or a
-/// requirement) or "latest". The answer is checked by `check_resolved_package`.
+/// Asks the registry which version of owner/name to load: GET "/packages/resolve" with
+/// "owner", "name" and "version" (`version`, a version or a requirement, or "latest" when
+/// none), carrying the credential when one is stored. The answer is checked by
+/// `check_resolved_package`.
 [[nodiscard]] boost::asio::awaitable<
     CloudResult<tarvex_records::script_packages::ResolvedPackageWire>>
-packages_resolve_request(PackageApiClient client, std::string owner, std::string name,
-                         std::optional<std::string> version);
-
-/// Every published version of the package `package_id`, yanked and deleted ones included.
-[[nodiscard]] boost::asio::awaitable<
-    CloudResult<std::vector<tarvex_records::script_packages::VersionListItem>>>
-packages_list_versions(PackageApiClient client, tarvex_platform::uuid::Uuid package_id);
+packages_resolve(PackageApiClient client, std::string owner, std::string name,
+                 std::optional<std::string> version);
 
 /// Whether `body`'s SHA-256 is `expected`: leading "sha256-" prefixes dropped, hex digits
 /// compared ignoring case.
@@ -60,10 +58,21 @@ struct ModuleFetchError {
     bool integrity_mismatch = false;
 };
 
-/// The body at `content_url` as UTF-8 text, its digest checked against `content_hash`. Sent
-/// without the credential.
+/// The module body at `content_url` exactly as received, accepted when its SHA-256 is
+/// `integrity` (`content_hash_matches`), else `Serialization` ("package module integrity
+/// mismatch: expected <integrity>, got <digest>"). Sent as it is, without the credential, the
+/// answer's upgrade notice not recorded; only an https URL, or http to this machine, is
+/// fetched. With `byte_size` above zero the body is read no further than that: a longer one
+/// fails as a mismatch. A failed status is `cloud_error_from_code` of it and "failed to fetch
+/// package module body", the body unread.
+[[nodiscard]] boost::asio::awaitable<CloudResult<std::string>>
+packages_fetch_module(PackageApiClient client, std::string content_url, std::string integrity,
+                      std::uint64_t byte_size = 0);
+
+/// `packages_fetch_module` for a module the provider loads as text: the body must also be
+/// UTF-8, and a mismatch is told apart from every other failure.
 [[nodiscard]] boost::asio::awaitable<std::expected<std::string, ModuleFetchError>>
 packages_fetch_module_text(PackageApiClient client, std::string content_url,
-                           std::string content_hash);
+                           std::string content_hash, std::uint64_t byte_size = 0);
 
-} // namespace tarvex_cloud::packages
+} // namespace tarvex_cloud::packages::client

@@ -1,4 +1,4 @@
-#include "packages/package_api_client.hpp"
+#include "packages/client/package_api_client.hpp"
 
 #include "cloud_api/request_operations.hpp"
 #include "crypto/sha256.hpp"
@@ -9,7 +9,7 @@
 #include <cctype>
 #include <utility>
 
-namespace tarvex_cloud::packages {
+namespace tarvex_cloud::packages::client {
 namespace {
 
 namespace http = tarvex_platform::http;
@@ -41,6 +41,46 @@ bool is_plain_subpath(std::string_view subpath) {
         if (end == std::string_view::npos) return true;
         start = end + 1;
     }
+}
+
+ModuleFetchError integrity_mismatch(const std::string& integrity, std::string_view got) {
+    return ModuleFetchError{.error = serialization("package module integrity mismatch: expected " +
+                                                   integrity + ", got " + std::string(got)),
+                            .integrity_mismatch = true};
+}
+
+// The body at `content_url`, checked against `integrity` and read no further than
+// `byte_size` when that is above zero.
+boost::asio::awaitable<std::expected<std::string, ModuleFetchError>>
+fetch_module_body(PackageApiClient client, std::string content_url, std::string integrity,
+                  std::uint64_t byte_size) {
+    if (!tarvex_cloud::cloud_api::is_https_or_loopback(content_url)) {
+        co_return std::unexpected(
+            ModuleFetchError{cloud_error_from_network("unusable module URL " + content_url)});
+    }
+    http::Request request{.method = http::Method::Get, .url = std::move(content_url)};
+    if (byte_size > 0) {
+        request.max_body_bytes = static_cast<std::size_t>(
+            std::min<std::uint64_t>(byte_size, client.http.options().max_body_bytes));
+    }
+    auto response = co_await http::async_send(client.http, std::move(request));
+    if (!response && byte_size > 0 && http::is_body_limit_error(response.error())) {
+        co_return std::unexpected(integrity_mismatch(
+            integrity, "a body longer than " + std::to_string(byte_size) + " bytes"));
+    }
+    if (!response) {
+        co_return std::unexpected(
+            ModuleFetchError{cloud_error_from_network(response.error().full_text())});
+    }
+    if (!response->is_success()) {
+        co_return std::unexpected(ModuleFetchError{
+            cloud_error_from_code(response->status, "failed to fetch package module body")});
+    }
+    if (!content_hash_matches(integrity, response->body)) {
+        co_return std::unexpected(
+            integrity_mismatch(integrity, tarvex_platform::crypto::sha256_hex(response->body)));
+    }
+    co_return std::move(response->body);
 }
 
 } // namespace
@@ -75,8 +115,8 @@ CloudResult<void> check_resolved_package(const ResolvedPackageWire& wire) {
 }
 
 boost::asio::awaitable<CloudResult<ResolvedPackageWire>>
-packages_resolve_request(PackageApiClient client, std::string owner, std::string name,
-                         std::optional<std::string> version) {
+packages_resolve(PackageApiClient client, std::string owner, std::string name,
+                 std::optional<std::string> version) {
     std::vector<tarvex_platform::url::QueryPair> pairs;
     pairs.push_back({"owner", std::move(owner)});
     pairs.push_back({"name", std::move(name)});
@@ -94,16 +134,6 @@ packages_resolve_request(PackageApiClient client, std::string owner, std::string
     co_return std::move(*wire);
 }
 
-boost::asio::awaitable<CloudResult<std::vector<tarvex_records::script_packages::VersionListItem>>>
-packages_list_versions(PackageApiClient client, tarvex_platform::uuid::Uuid package_id) {
-    tarvex_cloud::cloud_api::CloudRequest request{
-        .path = "/packages/" + tarvex_platform::uuid::format_uuid(package_id) + "/versions",
-        .authorisation = tarvex_cloud::cloud_api::Authorisation::Optional};
-    co_return co_await tarvex_cloud::cloud_api::cloud_send_data<
-        std::vector<tarvex_records::script_packages::VersionListItem>>(std::move(client),
-                                                                       std::move(request));
-}
-
 bool content_hash_matches(std::string_view expected, std::string_view body) {
     while (expected.starts_with(kHashPrefix))
         expected.remove_prefix(kHashPrefix.size());
@@ -114,35 +144,28 @@ bool content_hash_matches(std::string_view expected, std::string_view body) {
            });
 }
 
+boost::asio::awaitable<CloudResult<std::string>> packages_fetch_module(PackageApiClient client,
+                                                                       std::string content_url,
+                                                                       std::string integrity,
+                                                                       std::uint64_t byte_size) {
+    auto body = co_await fetch_module_body(std::move(client), std::move(content_url),
+                                           std::move(integrity), byte_size);
+    if (!body) co_return std::unexpected(std::move(body.error().error));
+    co_return std::move(*body);
+}
+
 boost::asio::awaitable<std::expected<std::string, ModuleFetchError>>
 packages_fetch_module_text(PackageApiClient client, std::string content_url,
-                           std::string content_hash) {
-    if (!tarvex_cloud::cloud_api::is_https_or_loopback(content_url)) {
-        co_return std::unexpected(
-            ModuleFetchError{cloud_error_from_network("unusable module URL " + content_url)});
-    }
-    http::Request request{.method = http::Method::Get, .url = std::move(content_url)};
-    auto response = co_await http::async_send(client.http, std::move(request));
-    if (!response) {
-        co_return std::unexpected(
-            ModuleFetchError{cloud_error_from_network(response.error().full_text())});
-    }
-    if (!response->is_success()) {
-        co_return std::unexpected(ModuleFetchError{
-            cloud_error_from_code(response->status, "failed to fetch package module body")});
-    }
-    if (!content_hash_matches(content_hash, response->body)) {
-        co_return std::unexpected(ModuleFetchError{
-            .error = serialization("package module integrity mismatch: expected " + content_hash +
-                                   ", got " + tarvex_platform::crypto::sha256_hex(response->body)),
-            .integrity_mismatch = true});
-    }
-    if (auto bad = tarvex_platform::text::first_invalid_utf8(response->body)) {
+                           std::string content_hash, std::uint64_t byte_size) {
+    auto body = co_await fetch_module_body(std::move(client), std::move(content_url),
+                                           std::move(content_hash), byte_size);
+    if (!body) co_return std::unexpected(std::move(body.error()));
+    if (auto bad = tarvex_platform::text::first_invalid_utf8(*body)) {
         co_return std::unexpected(ModuleFetchError{
             serialization("package module body is not valid UTF-8: invalid byte at offset " +
                           std::to_string(*bad))});
     }
-    co_return std::move(response->body);
+    co_return std::move(*body);
 }
 
-} // namespace tarvex_cloud::packages
+} // namespace tarvex_cloud::packages::client
