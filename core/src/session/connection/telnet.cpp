@@ -70,6 +70,14 @@ void TelnetState::log_debug(fmt::format_string<Args...> format, Args&&... args) 
                    suppressed_suffix(admitted, "telnet debug lines"));
 }
 
+template <typename... Args>
+void TelnetState::log_warning(fmt::format_string<Args...> format, Args&&... args) {
+    const WarningThrottle::Admission admitted = warnings_.admit(now_());
+    if (!admitted.log) return;
+    logging::warn(kLog, "{}{}", fmt::format(format, std::forward<Args>(args)...),
+                  suppressed_suffix(admitted, "warnings"));
+}
+
 void TelnetState::receive(std::string_view chunk, VtProcessor& vt, std::string& replies) {
     std::size_t at = 0;
     while (at < chunk.size())
@@ -174,11 +182,8 @@ void TelnetState::discard_subnegotiation() {
         fresh.reserve(kSubnegotiationCapacity);
         subneg_buffer_.swap(fresh);
     }
-    const WarningThrottle::Admission admitted = warnings_.admit(now_());
-    if (!admitted.log) return;
-    logging::warn(kLog,
-                  "Telnet subnegotiation for option {} exceeds the {} byte cap; discarding it{}",
-                  subneg_option_, kMaxSubnegotiationBytes, suppressed_suffix(admitted, "warnings"));
+    log_warning("Telnet subnegotiation for option {} exceeds the {} byte cap; discarding it",
+                subneg_option_, kMaxSubnegotiationBytes);
 }
 
 void TelnetState::handle_negotiation(std::uint8_t command, std::uint8_t option,
@@ -277,8 +282,15 @@ void TelnetState::dispatch_gmcp(std::string& replies) {
     }
     log_debug("gmcp message {} received", name);
     if (tarvex_platform::text::equals_ignoring_ascii_case(name, kCorePing))
-        gmcp_send_message(kCorePing, std::nullopt, replies);
+        answer_core_ping(replies);
     sink_(GmcpReceived{SharedText(name), std::move(data)});
+}
+
+void TelnetState::answer_core_ping(std::string& replies) {
+    const WarningThrottle::Clock::time_point now = now_();
+    if (last_ping_answer_ && now - *last_ping_answer_ < kCorePingAnswerInterval) return;
+    last_ping_answer_ = now;
+    gmcp_send_message(kCorePing, std::nullopt, replies);
 }
 
 } // namespace tarvex_core::session::connection
