@@ -166,7 +166,17 @@ TEST(TelnetState, SplitsGmcpMessagesIntoNameAndData) {
         {"", {}, ""},
         {"core.PING", {"gmcp:core.PING"}, gmcp_frame("Core.Ping")},
         {"Core.Ping {}", {"gmcp:Core.Ping|{}"}, gmcp_frame("Core.Ping")},
-        {"Bad\xFF.Name \"caf\xC3\"", {"gmcp:Bad\xEF\xBF\xBD.Name|\"caf\xEF\xBF\xBD\""}, ""},
+        {"Bad.Name \"caf\xC3\"", {"gmcp:Bad.Name|\"caf\xEF\xBF\xBD\""}, ""},
+        {"IRE.Rift_2.Change-x 1", {"gmcp:IRE.Rift_2.Change-x|1"}, ""},
+        // Frames without a package name are dropped, pings among them unanswered.
+        {"{\"a\":1}", {}, ""},
+        {"{\"a\": 1}", {}, ""},
+        {"Ping", {}, ""},
+        {"Char..Vitals {}", {}, ""},
+        {".Char {}", {}, ""},
+        {"Char. {}", {}, ""},
+        {"Bad\xFF.Name 1", {}, ""},
+        {"Core.Ping{} 1", {}, ""},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.payload);
