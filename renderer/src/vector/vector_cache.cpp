@@ -44,6 +44,34 @@ std::size_t VectorImageCache::KeyHash::operator()(const RasterKey& key) const {
 VectorImageCache::VectorImageCache() = default;
 VectorImageCache::~VectorImageCache() = default;
 
+std::shared_ptr<QSvgRenderer> parse_picture(const std::string& picture) {
+    auto parsed = std::make_shared<QSvgRenderer>(
+        QByteArray::fromRawData(picture.data(), static_cast<qsizetype>(picture.size())));
+    if (!parsed->isValid()) return nullptr;
+    parsed->setAspectRatioMode(Qt::KeepAspectRatio);
+    return parsed;
+}
+
+std::shared_ptr<const QImage> rasterise(QSvgRenderer& document, const RasterKey& key) {
+    if (key.width == 0 || key.height == 0 || key.width > kMaxSide || key.height > kMaxSide) {
+        return nullptr;
+    }
+    auto image = std::make_shared<QImage>(static_cast<int>(key.width), static_cast<int>(key.height),
+                                          QImage::Format_ARGB32_Premultiplied);
+    if (image->isNull()) return nullptr;
+    image->fill(Qt::transparent);
+    QPainter painter(image.get());
+    painter.setRenderHint(QPainter::Antialiasing);
+    document.render(&painter, QRectF(0, 0, key.width, key.height));
+    if (key.tint) {
+        // The picture's coverage stays, its colours give way to the tint's.
+        const auto& [r, g, b, a] = *key.tint;
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image->rect(), QColor(r, g, b, a));
+    }
+    return image;
+}
+
 std::shared_ptr<QSvgRenderer> VectorImageCache::document(const Picture& picture) {
     if (!picture) return nullptr;
     auto [entry, added] = documents_.try_emplace(picture.get());
@@ -51,43 +79,35 @@ std::shared_ptr<QSvgRenderer> VectorImageCache::document(const Picture& picture)
     document.used = true;
     if (!added) return document.parsed;
     document.picture = picture;
-    auto parsed = std::make_shared<QSvgRenderer>(
-        QByteArray::fromRawData(picture->data(), static_cast<qsizetype>(picture->size())));
-    if (parsed->isValid()) {
-        parsed->setAspectRatioMode(Qt::KeepAspectRatio);
-        document.parsed = std::move(parsed);
-    }
+    document.parsed = parse_picture(*picture);
     return document.parsed;
 }
 
 std::shared_ptr<const QImage> VectorImageCache::raster(const RasterKey& key) {
-    if (key.width == 0 || key.height == 0 || key.width > kMaxSide || key.height > kMaxSide) {
-        return nullptr;
-    }
     if (auto found = rasters_.find(key); found != rasters_.end()) {
         found->second.used = true;
         return found->second.image;
     }
     const std::shared_ptr<QSvgRenderer> parsed = document(key.picture);
     if (!parsed) return nullptr;
-    auto image = std::make_shared<QImage>(static_cast<int>(key.width), static_cast<int>(key.height),
-                                          QImage::Format_ARGB32_Premultiplied);
-    if (image->isNull()) return nullptr;
-    image->fill(Qt::transparent);
-    {
-        QPainter painter(image.get());
-        painter.setRenderHint(QPainter::Antialiasing);
-        parsed->render(&painter, QRectF(0, 0, key.width, key.height));
-        if (key.tint) {
-            // The picture's coverage stays, its colours give way to the tint's.
-            const auto& [r, g, b, a] = *key.tint;
-            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            painter.fillRect(image->rect(), QColor(r, g, b, a));
-        }
-    }
-    std::shared_ptr<const QImage> made = std::move(image);
-    rasters_.emplace(key, Raster{made, true});
+    std::shared_ptr<const QImage> made = rasterise(*parsed, key);
+    if (made) rasters_.emplace(key, Raster{made, true});
     return made;
+}
+
+void VectorImageCache::keep_document(const Picture& picture, std::shared_ptr<QSvgRenderer> parsed) {
+    if (!picture) return;
+    auto [entry, added] = documents_.try_emplace(picture.get());
+    entry->second.used = true;
+    if (!added) return;
+    entry->second.picture = picture;
+    entry->second.parsed = std::move(parsed);
+}
+
+void VectorImageCache::keep_raster(const RasterKey& key, std::shared_ptr<const QImage> image) {
+    auto [entry, added] = rasters_.try_emplace(key);
+    entry->second.used = true;
+    if (added) entry->second.image = std::move(image);
 }
 
 void VectorImageCache::trim() {

@@ -33,6 +33,12 @@ struct RasterKey {
 /// clamped; NaN as 0.
 [[nodiscard]] std::array<std::uint8_t, 4> tint_bytes(float r, float g, float b, float a);
 
+/// `picture` parsed, with the aspect kept when drawn; nothing when it cannot be read.
+[[nodiscard]] std::shared_ptr<QSvgRenderer> parse_picture(const std::string& picture);
+/// `document` fitted into `key`'s size (its aspect kept, centred), tinted when asked: the
+/// tint's colour over the picture's coverage. Nothing for a size of 0 or one too large.
+[[nodiscard]] std::shared_ptr<const QImage> rasterise(QSvgRenderer& document, const RasterKey& key);
+
 /// Parsed pictures and their rasters, shared by a window's images and trimmed by use at the
 /// end of each of its frames: what was not asked for since the previous trim is dropped, so
 /// steady frames neither parse nor rasterise. A raster already handed out stays valid with
@@ -51,6 +57,11 @@ public:
     /// the tint's colour over the picture's coverage. Nothing for a picture that cannot be
     /// read, a size of 0 or one too large to allocate.
     [[nodiscard]] std::shared_ptr<const QImage> raster(const RasterKey& key);
+    /// Counts a use of `parsed`, a holder's own parse of `picture`, taking it in when the
+    /// cache has none: a picture in use is not parsed again for the next one to ask.
+    void keep_document(const Picture& picture, std::shared_ptr<QSvgRenderer> parsed);
+    /// The same for a raster a holder kept.
+    void keep_raster(const RasterKey& key, std::shared_ptr<const QImage> image);
     void trim();
 
     std::size_t document_count() const { return documents_.size(); }
