@@ -5,6 +5,7 @@
 #include "packages/records/package_detail.hpp"
 #include "packages/records/package_search_result.hpp"
 #include "testing/http_server.hpp"
+#include "url/encode.hpp"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/co_spawn.hpp>
