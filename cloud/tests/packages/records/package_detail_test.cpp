@@ -1,5 +1,6 @@
 #include "packages/records/package_detail.hpp"
 
+#include "map/reading.hpp"
 #include "packages/records/comment_view.hpp"
 #include "packages/records/package_grant_view.hpp"
 #include "packages/records/package_search_result.hpp"
@@ -39,11 +40,6 @@ template <typename T, typename Read> std::string read_outcome(std::string_view t
     if (!value) return "not json: " + value.error().full_text();
     auto record = read(*value);
     return record ? "ok" : record.error().message();
-}
-
-template <typename T> std::string outcome(std::string_view text) {
-    return read_outcome<T>(text,
-                           [](const json::Value& value) { return map::map_from_value<T>(value); });
 }
 
 TEST(PackageDetail, ReadsSummaryAndDetailFromOneObject) {
@@ -109,66 +105,78 @@ TEST(PackageRecords, ObjectAndArrayFormsAsEachRecordAllows) {
     const std::string grant = R"({"id":"67e55044-10b1-426f-9247-bb680e5fe0c8",)"
                               R"("created_at":"2026-01-02T03:04:05Z")";
     const Case cases[] = {
-        {"grant to all friends", outcome<PackageGrantView>(grant + R"(,"all_friends":true})"),
-         "ok"},
-        {"grant with null grantee", outcome<PackageGrantView>(grant + R"(,"grantee_id":null})"),
-         "ok"},
+        {"grant to all friends",
+         map::testing::value_outcome<PackageGrantView>(grant + R"(,"all_friends":true})"), "read"},
+        {"grant with null grantee",
+         map::testing::value_outcome<PackageGrantView>(grant + R"(,"grantee_id":null})"), "read"},
         {"grant without time",
-         outcome<PackageGrantView>(R"({"id":"67e55044-10b1-426f-9247-bb680e5fe0c8"})"),
+         map::testing::value_outcome<PackageGrantView>(
+             R"({"id":"67e55044-10b1-426f-9247-bb680e5fe0c8"})"),
          "missing field `created_at`"},
         {"grant array",
-         outcome<PackageGrantView>(R"(["67e55044-10b1-426f-9247-bb680e5fe0c8",false,null,null,)"
-                                   R"("2026-01-02T03:04:05Z"])"),
-         "ok"},
+         map::testing::value_outcome<PackageGrantView>(
+             R"(["67e55044-10b1-426f-9247-bb680e5fe0c8",false,null,null,)"
+             R"("2026-01-02T03:04:05Z"])"),
+         "read"},
         {"comment with null nickname",
-         outcome<CommentView>(R"(["67e55044-10b1-426f-9247-bb680e5fe0c8",)"
-                              R"("0f4a2b3c-0000-4000-8000-00000000abcd",null,"hi",)"
-                              R"("2026-01-02T03:04:05Z"])"),
-         "ok"},
+         map::testing::value_outcome<CommentView>(
+             R"(["67e55044-10b1-426f-9247-bb680e5fe0c8",)"
+             R"("0f4a2b3c-0000-4000-8000-00000000abcd",null,"hi",)"
+             R"("2026-01-02T03:04:05Z"])"),
+         "read"},
         {"comment array of four",
-         outcome<CommentView>(R"(["67e55044-10b1-426f-9247-bb680e5fe0c8",)"
-                              R"("0f4a2b3c-0000-4000-8000-00000000abcd",null,"hi"])"),
+         map::testing::value_outcome<CommentView>(
+             R"(["67e55044-10b1-426f-9247-bb680e5fe0c8",)"
+             R"("0f4a2b3c-0000-4000-8000-00000000abcd",null,"hi"])"),
          "invalid length 4, expected struct CommentView with 5 elements"},
-        {"upload of two", outcome<PresignedUpload>(R"(["abc","https://up.example/1"])"), "ok"},
+        {"upload of two",
+         map::testing::value_outcome<PresignedUpload>(R"(["abc","https://up.example/1"])"), "read"},
         {"upload headers null",
-         outcome<PresignedUpload>(R"({"content_hash":"a","url":"u","headers":null})"),
+         map::testing::value_outcome<PresignedUpload>(
+             R"({"content_hash":"a","url":"u","headers":null})"),
          "invalid type: null, expected a map"},
         {"upload header number",
-         outcome<PresignedUpload>(R"({"content_hash":"a","url":"u","headers":{"x":1}})"),
+         map::testing::value_outcome<PresignedUpload>(
+             R"({"content_hash":"a","url":"u","headers":{"x":1}})"),
          "invalid type: integer `1`, expected a string"},
-        {"upload of one", outcome<PresignedUpload>(R"(["abc"])"),
+        {"upload of one", map::testing::value_outcome<PresignedUpload>(R"(["abc"])"),
          "invalid length 1, expected struct PresignedUpload with 3 elements"},
         {"module without is_entry",
-         outcome<ModuleMetaView>(
+         map::testing::value_outcome<ModuleMetaView>(
              R"({"subpath":"a.ts","content_hash":"h","media_type":"t","byte_size":3})"),
          "missing field `is_entry`"},
-        {"begin with no key", outcome<BeginVersionResponse>("{}"), "ok"},
-        {"begin as empty array", outcome<BeginVersionResponse>("[]"), "ok"},
-        {"begin as [[]]", outcome<BeginVersionResponse>("[[]]"), "ok"},
-        {"begin as [5]", outcome<BeginVersionResponse>("[5]"),
+        {"begin with no key", map::testing::value_outcome<BeginVersionResponse>("{}"), "read"},
+        {"begin as empty array", map::testing::value_outcome<BeginVersionResponse>("[]"), "read"},
+        {"begin as [[]]", map::testing::value_outcome<BeginVersionResponse>("[[]]"), "read"},
+        {"begin as [5]", map::testing::value_outcome<BeginVersionResponse>("[5]"),
          "invalid type: integer `5`, expected a sequence"},
-        {"begin with null uploads", outcome<BeginVersionResponse>(R"({"uploads":null})"),
+        {"begin with null uploads",
+         map::testing::value_outcome<BeginVersionResponse>(R"({"uploads":null})"),
          "invalid type: null, expected a sequence"},
         {"published of five",
-         outcome<PublishedVersionView>(
+         map::testing::value_outcome<PublishedVersionView>(
              R"(["67e55044-10b1-426f-9247-bb680e5fe0c8",)"
              R"("67e55044-10b1-426f-9247-bb680e5fe0c8","1.0.0",null,[]])"),
          "invalid length 5, expected struct PublishedVersionView with 6 elements"},
         {"published of seven",
-         outcome<PublishedVersionView>(R"(["67e55044-10b1-426f-9247-bb680e5fe0c8",)"
-                                       R"("67e55044-10b1-426f-9247-bb680e5fe0c8","1.0.0",null,[],)"
-                                       R"("2026-01-02T03:04:05Z",1])"),
+         map::testing::value_outcome<PublishedVersionView>(
+             R"(["67e55044-10b1-426f-9247-bb680e5fe0c8",)"
+             R"("67e55044-10b1-426f-9247-bb680e5fe0c8","1.0.0",null,[],)"
+             R"("2026-01-02T03:04:05Z",1])"),
          "invalid length 7, expected fewer elements in array"},
         {"search result of three",
-         outcome<PackageSearchResult>(R"(["67e55044-10b1-426f-9247-bb680e5fe0c8","ann","maps"])"),
-         "ok"},
+         map::testing::value_outcome<PackageSearchResult>(
+             R"(["67e55044-10b1-426f-9247-bb680e5fe0c8","ann","maps"])"),
+         "read"},
         {"search result negative count",
-         outcome<PackageSearchResult>(R"({"package_id":"67e55044-10b1-426f-9247-bb680e5fe0c8",)"
-                                      R"("owner_nickname":"ann","name":"m","rating_count":-1})"),
+         map::testing::value_outcome<PackageSearchResult>(
+             R"({"package_id":"67e55044-10b1-426f-9247-bb680e5fe0c8",)"
+             R"("owner_nickname":"ann","name":"m","rating_count":-1})"),
          "invalid value: integer `-1`, expected u64"},
         {"search result null description",
-         outcome<PackageSearchResult>(R"({"package_id":"67e55044-10b1-426f-9247-bb680e5fe0c8",)"
-                                      R"("owner_nickname":"ann","name":"m","description":null})"),
+         map::testing::value_outcome<PackageSearchResult>(
+             R"({"package_id":"67e55044-10b1-426f-9247-bb680e5fe0c8",)"
+             R"("owner_nickname":"ann","name":"m","description":null})"),
          "invalid type: null, expected a string"},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 #include "shares/records/secret_entity.hpp"
 
+#include "map/reading.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,21 +12,14 @@ namespace {
 
 namespace json = tarvex_platform::json;
 
-template <typename T> std::string secret_outcome(std::string_view text) {
-    auto value = json::parse(text, {.duplicate_keys = json::DuplicateKeys::KeepLast});
-    if (!value) return "not json";
-    auto read = map::map_from_value<T>(*value);
-    return read ? "ok" : read.error().message();
-}
-
 TEST(SecretEntity, ReadsEachFormOfTheKindAndEveryRecordShape) {
     struct Case {
         std::string_view text;
         std::string_view expected;
     };
     const Case cases[] = {
-        {R"({"kind":"room","room_number":12})", "ok"},
-        {R"({"kind":{"room":null},"room_number":12,"created_at":"x"})", "ok"},
+        {R"({"kind":"room","room_number":12})", "read"},
+        {R"({"kind":{"room":null},"room_number":12,"created_at":"x"})", "read"},
         {R"({"kind":{"room":1}})", "invalid type: integer `1`, expected unit"},
         {R"({"kind":{}})", "invalid value: map, expected map with a single key"},
         {R"({"kind":{"room":null,"exit":null}})",
@@ -36,15 +31,15 @@ TEST(SecretEntity, ReadsEachFormOfTheKindAndEveryRecordShape) {
         {R"({"room_number":1})", "missing field `kind`"},
         {R"({"kind":"room","room_number":2147483648})",
          "invalid value: integer `2147483648`, expected i32"},
-        {R"(["exit","67E55044-10B1-426F-9247-BB680E5FE0C8"])", "ok"},
-        {R"(["area_property",null,null,"colour"])", "ok"},
+        {R"(["exit","67E55044-10B1-426F-9247-BB680E5FE0C8"])", "read"},
+        {R"(["area_property",null,null,"colour"])", "read"},
         {"[]", "invalid length 0, expected struct SecretEntity with 4 elements"},
         {R"(["room",null,1,null,5])", "invalid length 5, expected fewer elements in array"},
         {"null", "invalid type: null, expected struct SecretEntity"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(secret_outcome<SecretEntity>(c.text), c.expected);
+        EXPECT_EQ(map::testing::value_outcome<SecretEntity>(c.text), c.expected);
     }
     auto exit = map::map_from_value<SecretEntity>(
         json::parse(R"(["exit","67E55044-10B1-426F-9247-BB680E5FE0C8"])").value());
@@ -58,17 +53,18 @@ TEST(SecretEntity, ReadsEachFormOfTheKindAndEveryRecordShape) {
 }
 
 TEST(SecretMarksResult, NeedsEveryCountAsANonNegativeInteger) {
-    EXPECT_EQ(secret_outcome<SecretMarksResult>(R"({"rooms":1,"exits":0,"labels":0,"shapes":0,)"
-                                                R"("room_properties":0,"area_properties":2})"),
-              "ok");
-    EXPECT_EQ(secret_outcome<SecretMarksResult>(
+    EXPECT_EQ(map::testing::value_outcome<SecretMarksResult>(
+                  R"({"rooms":1,"exits":0,"labels":0,"shapes":0,)"
+                  R"("room_properties":0,"area_properties":2})"),
+              "read");
+    EXPECT_EQ(map::testing::value_outcome<SecretMarksResult>(
                   R"({"rooms":1,"exits":0,"labels":0,"shapes":0,"room_properties":0})"),
               "missing field `area_properties`");
-    EXPECT_EQ(secret_outcome<SecretMarksResult>(R"([1,0,0,0,0,-1])"),
+    EXPECT_EQ(map::testing::value_outcome<SecretMarksResult>(R"([1,0,0,0,0,-1])"),
               "invalid value: integer `-1`, expected u64");
-    EXPECT_EQ(secret_outcome<SecretMarksResult>(R"([1,0,0,0,0])"),
+    EXPECT_EQ(map::testing::value_outcome<SecretMarksResult>(R"([1,0,0,0,0])"),
               "invalid length 5, expected struct SecretMarksResult with 6 elements");
-    EXPECT_EQ(secret_outcome<SecretMarksResult>(R"([1,0,0,0,0,0.5])"),
+    EXPECT_EQ(map::testing::value_outcome<SecretMarksResult>(R"([1,0,0,0,0,0.5])"),
               "invalid type: floating point `0.5`, expected u64");
 }
 

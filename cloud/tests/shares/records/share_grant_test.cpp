@@ -1,5 +1,7 @@
 #include "shares/records/share_grant.hpp"
 
+#include "map/reading.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,13 +31,6 @@ std::string grant_members(std::string_view extra = "") {
         R"("created_at":"2026-01-02T03:04:05Z","updated_at":"2026-01-02T03:04:05.5+01:00")";
     if (!extra.empty()) text += "," + std::string(extra);
     return text;
-}
-
-template <typename T> std::string grant_outcome(std::string_view text) {
-    auto value = json::parse(text, {.duplicate_keys = json::DuplicateKeys::KeepLast});
-    if (!value) return "not json";
-    auto read = map::map_from_value<T>(*value);
-    return read ? "ok" : read.error().message();
 }
 
 // The 14 required values of a grant's array form, then `more`.
@@ -69,47 +64,58 @@ TEST(ShareGrant, FormsAndFailuresOfEveryShape) {
         std::string_view expected;
     };
     const Case cases[] = {
-        {"can_admin absent", grant_outcome<ShareGrant>("{" + grant_members() + "}"), "ok"},
+        {"can_admin absent", map::testing::value_outcome<ShareGrant>("{" + grant_members() + "}"),
+         "read"},
         {"can_admin null",
-         grant_outcome<ShareGrant>("{" + grant_members(R"("can_admin":null)") + "}"),
+         map::testing::value_outcome<ShareGrant>("{" + grant_members(R"("can_admin":null)") + "}"),
          "invalid type: null, expected a boolean"},
         {"a flag missing",
-         grant_outcome<ShareGrant>(R"({"id":"67e55044-10b1-426f-9247-bb680e5fe0c8"})"),
+         map::testing::value_outcome<ShareGrant>(
+             R"({"id":"67e55044-10b1-426f-9247-bb680e5fe0c8"})"),
          "missing field `owner_id`"},
         {"host hints null",
-         grant_outcome<ShareGrant>("{" + grant_members(R"("host_hints":null)") + "}"), "ok"},
-        {"id a number", grant_outcome<ShareGrant>("{" + grant_members(R"("id":5)") + "}"),
+         map::testing::value_outcome<ShareGrant>("{" + grant_members(R"("host_hints":null)") + "}"),
+         "read"},
+        {"id a number",
+         map::testing::value_outcome<ShareGrant>("{" + grant_members(R"("id":5)") + "}"),
          "invalid type: integer `5`, expected a UUID string"},
-        {"time a number", grant_outcome<ShareGrant>("{" + grant_members(R"("created_at":5)") + "}"),
+        {"time a number",
+         map::testing::value_outcome<ShareGrant>("{" + grant_members(R"("created_at":5)") + "}"),
          "invalid type: integer `5`, expected an RFC 3339 formatted date and time string"},
-        {"array of 14", grant_outcome<ShareGrant>(grant_array()), "ok"},
-        {"array of 17", grant_outcome<ShareGrant>(grant_array(R"(,"a","b",["h"])")), "ok"},
+        {"array of 14", map::testing::value_outcome<ShareGrant>(grant_array()), "read"},
+        {"array of 17", map::testing::value_outcome<ShareGrant>(grant_array(R"(,"a","b",["h"])")),
+         "read"},
         {"array of 13",
-         grant_outcome<ShareGrant>(grant_array().substr(0, grant_array().rfind(',')) + "]"),
+         map::testing::value_outcome<ShareGrant>(grant_array().substr(0, grant_array().rfind(',')) +
+                                                 "]"),
          "invalid length 13, expected struct ShareGrant with 17 elements"},
-        {"array of 18", grant_outcome<ShareGrant>(grant_array(R"(,"a","b",["h"],1)")),
+        {"array of 18", map::testing::value_outcome<ShareGrant>(grant_array(R"(,"a","b",["h"],1)")),
          "invalid length 18, expected fewer elements in array"},
-        {"a string", grant_outcome<ShareGrant>(R"("grant")"),
+        {"a string", map::testing::value_outcome<ShareGrant>(R"("grant")"),
          R"(invalid type: string "grant", expected struct ShareGrant)"},
         {"node",
-         grant_outcome<GrantTreeNode>("{" + grant_members(R"("depth":2,"grantee_nickname":null)") +
-                                      "}"),
-         "ok"},
-        {"node without depth", grant_outcome<GrantTreeNode>("{" + grant_members() + "}"),
+         map::testing::value_outcome<GrantTreeNode>(
+             "{" + grant_members(R"("depth":2,"grantee_nickname":null)") + "}"),
+         "read"},
+        {"node without depth",
+         map::testing::value_outcome<GrantTreeNode>("{" + grant_members() + "}"),
          "missing field `depth`"},
         {"node depth past 32 bits",
-         grant_outcome<GrantTreeNode>("{" + grant_members(R"("depth":2147483648)") + "}"),
+         map::testing::value_outcome<GrantTreeNode>("{" + grant_members(R"("depth":2147483648)") +
+                                                    "}"),
          "invalid value: integer `2147483648`, expected i32"},
-        {"node as array", grant_outcome<GrantTreeNode>(grant_array()),
+        {"node as array", map::testing::value_outcome<GrantTreeNode>(grant_array()),
          "invalid type: sequence, expected struct GrantTreeNode"},
-        {"row", grant_outcome<ShareGrantRow>("{" + grant_members(R"("depth":0)") + "}"), "ok"},
+        {"row",
+         map::testing::value_outcome<ShareGrantRow>("{" + grant_members(R"("depth":0)") + "}"),
+         "read"},
         {"row nickname ignored",
-         grant_outcome<ShareGrantRow>("{" + grant_members(R"("depth":0,"grantee_nickname":7)") +
-                                      "}"),
-         "ok"},
-        {"row list an object", grant_outcome<std::vector<ShareGrantRow>>("{}"),
+         map::testing::value_outcome<ShareGrantRow>(
+             "{" + grant_members(R"("depth":0,"grantee_nickname":7)") + "}"),
+         "read"},
+        {"row list an object", map::testing::value_outcome<std::vector<ShareGrantRow>>("{}"),
          "invalid type: map, expected a sequence"},
-        {"empty row list", grant_outcome<std::vector<ShareGrantRow>>("[]"), "ok"},
+        {"empty row list", map::testing::value_outcome<std::vector<ShareGrantRow>>("[]"), "read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
