@@ -5,13 +5,13 @@
 #include "canvas/program.hpp"
 #include "canvas/text_cache.hpp"
 #include "switches/switches.hpp"
+#include "testing/scoped_environment.hpp"
 
 #include <QRegion>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -317,15 +317,16 @@ TEST(CanvasDamage, RepaintsOnlyWhatChanged) {
 
 TEST(CanvasDamage, TheFullDamageSwitchRepaintsWhole) {
     CaretCanvas shown;
-    setenv(tarvex_renderer::switches::kFullDamage, "1", 1);
-    *shown.caret = false;
-    shown.canvas->refresh();
-    EXPECT_EQ(shown.canvas->last_damage(), QRegion(0, 0, 400, 200));
-    setenv(tarvex_renderer::switches::kFullDamage, "0", 1);
+    {
+        const tarvex_testing::ScopedEnvironment on({{tarvex_renderer::switches::kFullDamage, "1"}});
+        *shown.caret = false;
+        shown.canvas->refresh();
+        EXPECT_EQ(shown.canvas->last_damage(), QRegion(0, 0, 400, 200));
+    }
+    const tarvex_testing::ScopedEnvironment zero({{tarvex_renderer::switches::kFullDamage, "0"}});
     *shown.caret = true;
     shown.canvas->refresh();
     EXPECT_TRUE(QRect(118, 58, 6, 20).contains(shown.canvas->last_damage().boundingRect()));
-    unsetenv(tarvex_renderer::switches::kFullDamage);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "controls/vector_image_widget.hpp"
 #include "switches/switches.hpp"
 #include "testing/captured_log.hpp"
+#include "testing/scoped_environment.hpp"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -14,7 +15,6 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -22,6 +22,7 @@ namespace tarvex_toolkit::controls {
 namespace {
 
 using namespace element;
+using tarvex_testing::ScopedEnvironment;
 
 /// A shown window with a dark background.
 struct Window {
@@ -49,11 +50,15 @@ TEST(WindowFrame, OutlinesWhatAFrameRepaintedWhileTheSwitchIsPresent) {
     Window shown;
     window_frame(shown.window);
     const QRect part(40, 30, 60, 40);
-    unsetenv(tarvex_renderer::switches::kPaintDamage);
-    EXPECT_EQ(shown.repaint(part).pixelColor(40, 30), QColor(20, 20, 20));
-    setenv(tarvex_renderer::switches::kPaintDamage, "0", 1);
-    const QImage outlined = shown.repaint(part);
-    unsetenv(tarvex_renderer::switches::kPaintDamage);
+    {
+        const ScopedEnvironment off({{tarvex_renderer::switches::kPaintDamage, std::nullopt}});
+        EXPECT_EQ(shown.repaint(part).pixelColor(40, 30), QColor(20, 20, 20));
+    }
+    QImage outlined;
+    {
+        const ScopedEnvironment on({{tarvex_renderer::switches::kPaintDamage, "0"}});
+        outlined = shown.repaint(part);
+    }
     EXPECT_EQ(outlined.pixelColor(40, 30), QColor(255, 0, 0));
     EXPECT_EQ(outlined.pixelColor(99, 69), QColor(255, 0, 0));
     EXPECT_EQ(outlined.pixelColor(70, 50), QColor(20, 20, 20)) << "inside stays";
@@ -66,11 +71,13 @@ TEST(WindowFrame, WritesADebugLinePerFrameWhileTheSwitchIsPresent) {
     shown.window.setProperty(kWindowIdProperty, QVariant::fromValue<qulonglong>(4242));
     window_frame(shown.window);
     const std::string line = "window 4242 frame: device 200x120";
+    {
+        const ScopedEnvironment off({{tarvex_renderer::switches::kDebug, std::nullopt}});
+        static_cast<void>(shown.repaint(QRect(0, 0, 10, 10)));
+        EXPECT_TRUE(log.lines_with(line).empty());
+    }
+    const ScopedEnvironment on({{tarvex_renderer::switches::kDebug, "0"}});
     static_cast<void>(shown.repaint(QRect(0, 0, 10, 10)));
-    EXPECT_TRUE(log.lines_with(line).empty());
-    setenv(tarvex_renderer::switches::kDebug, "0", 1);
-    static_cast<void>(shown.repaint(QRect(0, 0, 10, 10)));
-    unsetenv(tarvex_renderer::switches::kDebug);
     EXPECT_EQ(log.lines_with(line).size(), 1U);
 }
 
