@@ -258,6 +258,15 @@ TEST(DrawListReach, IsCutToItsClipAndNeedsItOnlyWhenItCrossesIt) {
     EXPECT_FALSE(list.reach(3, measuring.measure)->within_clip);
 }
 
+TEST(DrawListReach, TakesARectangleOfNegativeSizeOverTheOtherSideOfItsCorner) {
+    const DrawList list(recorded([](Frame& f) {
+        f.fill(Path::rectangle({50, 40, -20, -10}), Color::white());
+    }));
+    Measuring measuring;
+    ASSERT_TRUE(list.reach(0, measuring.measure).has_value());
+    EXPECT_TRUE(near(list.reach(0, measuring.measure)->ink, {29, 29, 22, 12}));
+}
+
 TEST(RecordingFrameInput, LeavesOutWhatIsNotFinite) {
     const auto commands = recorded([](Frame& f) {
         f.fill(Path::rectangle({std::nanf(""), 0, 4, 4}), Color::white());
