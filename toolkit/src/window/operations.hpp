@@ -37,8 +37,12 @@ task::Command gain_focus(WindowId id);
 task::Command drag_move(WindowId id);
 /// Resizes from an edge or corner with the pointer (resize grips of frameless windows).
 task::Command drag_resize(WindowId id, ResizeDirection direction);
-task::Command minimize(WindowId id, bool minimized);
-task::Command maximize(WindowId id, bool maximized);
+/// Minimizes the window; `unminimize` brings it back.
+task::Command minimize(WindowId id);
+task::Command unminimize(WindowId id);
+/// Maximizes the window; `unmaximize` gives it back its size.
+task::Command maximize(WindowId id);
+task::Command unmaximize(WindowId id);
 task::Command toggle_maximize(WindowId id);
 
 template <typename F>
