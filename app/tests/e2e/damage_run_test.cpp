@@ -10,8 +10,8 @@
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
 #include "input/map_input.hpp"
+#include "program_engine.hpp"
 #include "record_files/home_folders.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
 #include "switches/switches.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
@@ -79,7 +79,7 @@ TEST_F(DamageRunTest, WhatRepaintsInPartShowsAsAWholeRepaintWould) {
     tarvex_testing::LogRecorder& log = *recorded;
     ASSERT_NO_FATAL_FAILURE(prepare_home());
     const fs::path& home = home_;
-    namespace script_engine = tarvex_core::session::runtime::script_engine;
+    namespace script_engine = tarvex_engine;
     auto tooling = tarvex_jsrt::typescript::Tooling::start(
         {.cache_folder = home / tarvex_records::record_files::kPackageCacheFolder});
     ASSERT_THAT(tooling, IsOk());
