@@ -11,12 +11,14 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPalette>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarvex_toolkit::controls {
 namespace {
@@ -79,6 +81,54 @@ TEST(WindowFrame, WritesADebugLinePerFrameWhileTheSwitchIsPresent) {
     const ScopedEnvironment on({{tarvex_renderer::switches::kDebug, "0"}});
     static_cast<void>(shown.repaint(QRect(0, 0, 10, 10)));
     EXPECT_EQ(log.lines_with(line).size(), 1U);
+}
+
+/// A widget that keeps the regions it was asked to paint.
+class PaintProbe : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::vector<QRegion> painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override { painted.push_back(event->region()); }
+};
+
+TEST(WindowFrame, WidensAnyRepaintToTheWholeWindowUnderTheFullDamageSwitch) {
+    Window shown;
+    auto* near = new PaintProbe(&shown.window);
+    near->setGeometry(0, 0, 20, 20);
+    auto* far = new PaintProbe(&shown.window);
+    far->setGeometry(150, 90, 20, 20);
+    near->show();
+    far->show();
+    window_frame(shown.window);
+    const auto repaint_near = [&] {
+        near->painted.clear();
+        far->painted.clear();
+        near->update(QRect(2, 2, 4, 4));
+        QCoreApplication::processEvents();
+    };
+    // A first round paints what showing the children left pending.
+    repaint_near();
+    {
+        const ScopedEnvironment off({{tarvex_renderer::switches::kFullDamage, std::nullopt}});
+        repaint_near();
+        ASSERT_EQ(near->painted.size(), 1U);
+        EXPECT_EQ(near->painted.front(), QRegion(2, 2, 4, 4));
+        EXPECT_TRUE(far->painted.empty());
+    }
+    {
+        // Counted by its value: "0" is off.
+        const ScopedEnvironment zero({{tarvex_renderer::switches::kFullDamage, "0"}});
+        repaint_near();
+        EXPECT_TRUE(far->painted.empty());
+    }
+    const ScopedEnvironment on({{tarvex_renderer::switches::kFullDamage, "1"}});
+    repaint_near();
+    ASSERT_EQ(near->painted.size(), 1U);
+    EXPECT_EQ(near->painted.front(), QRegion(near->rect()));
+    ASSERT_EQ(far->painted.size(), 1U);
+    EXPECT_EQ(far->painted.front(), QRegion(far->rect()));
 }
 
 const auto kIcon = std::make_shared<const std::string>(
