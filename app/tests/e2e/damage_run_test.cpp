@@ -10,12 +10,9 @@
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
 #include "input/map_input.hpp"
-#include "program_engine.hpp"
-#include "record_files/home_folders.hpp"
 #include "switches/switches.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
-#include "typescript/tooling.hpp"
 
 #include <QApplication>
 #include <QImage>
@@ -30,7 +27,6 @@ namespace tarvex_app::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using tarvex_testing::IsOk;
 
 constexpr std::chrono::seconds kDamageRunLimit{300};
 
@@ -79,11 +75,7 @@ TEST_F(DamageRunTest, WhatRepaintsInPartShowsAsAWholeRepaintWould) {
     tarvex_testing::LogRecorder& log = *recorded;
     ASSERT_NO_FATAL_FAILURE(prepare_home());
     const fs::path& home = home_;
-    namespace script_engine = tarvex_engine;
-    auto tooling = tarvex_jsrt::typescript::Tooling::start(
-        {.cache_folder = home / tarvex_records::record_files::kPackageCacheFolder});
-    ASSERT_THAT(tooling, IsOk());
-    script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
+    ASSERT_NO_FATAL_FAILURE(start_program_tooling());
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "damage_run";
     fs::create_directories(pictures);
 
@@ -219,7 +211,7 @@ TEST_F(DamageRunTest, WhatRepaintsInPartShowsAsAWholeRepaintWould) {
     };
 
     expect_clean_end(run_driven_gui(&io, script, kDamageRunLimit), kJoinDeadline);
-    script_engine::set_program_tooling(nullptr);
+    tarvex_engine::set_program_tooling(nullptr);
 }
 
 } // namespace

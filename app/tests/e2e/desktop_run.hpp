@@ -6,7 +6,9 @@
 #include "error/error.hpp"
 #include "input/map_input.hpp"
 #include "process/v8_platform.hpp"
+#include "program_engine.hpp"
 #include "record_files/home_dir.hpp"
+#include "record_files/home_folders.hpp"
 #include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
 #include "settings/settings.hpp"
@@ -16,6 +18,7 @@
 #include "testing/scoped_environment.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/xvfb.hpp"
+#include "typescript/tooling.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -96,6 +99,15 @@ protected:
 
     /// Makes `home_` the program's home folder, as `prepare_desktop_home` does.
     void prepare_home() { ASSERT_THAT(prepare_desktop_home(home_), tarvex_testing::IsOk()); }
+
+    /// Starts the program's one TypeScript tooling as its start does, caching in the home
+    /// folder's package cache; the test drops it again at its end.
+    void start_program_tooling() {
+        auto tooling = tarvex_jsrt::typescript::Tooling::start(
+            {.cache_folder = home_ / tarvex_records::record_files::kPackageCacheFolder});
+        ASSERT_THAT(tooling, tarvex_testing::IsOk());
+        tarvex_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
+    }
 
     tarvex_testing::TempDir dir_;
     std::optional<tarvex_testing::Xvfb> xvfb_;

@@ -93,12 +93,7 @@ TEST_F(MapViewRunTest, AScriptsMapPaneFollowsThePlayerReportedOverGmcp) {
     const ScopedEnvironment environment = desktop_environment();
     ASSERT_NO_FATAL_FAILURE(prepare_home());
     const fs::path& home = home_;
-    // The program's one TypeScript tooling, as its start makes it.
-    namespace script_engine = tarvex_engine;
-    auto tooling = tarvex_jsrt::typescript::Tooling::start(
-        {.cache_folder = home / tarvex_records::record_files::kPackageCacheFolder});
-    ASSERT_THAT(tooling, IsOk());
-    script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
+    ASSERT_NO_FATAL_FAILURE(start_program_tooling());
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "map_view_run";
 
     boost::asio::io_context io;
@@ -196,7 +191,7 @@ TEST_F(MapViewRunTest, AScriptsMapPaneFollowsThePlayerReportedOverGmcp) {
     };
 
     expect_clean_end(run_driven_gui(&io, script, kMapViewRunLimit), kJoinDeadline);
-    script_engine::set_program_tooling(nullptr);
+    tarvex_engine::set_program_tooling(nullptr);
 }
 
 } // namespace
