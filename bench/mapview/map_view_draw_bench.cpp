@@ -1,12 +1,12 @@
 // The map canvases' draw pass, offscreen on the raster engine: the plain view over a typical
 // stretch of a big area and over the whole area zoomed out, the editor zoomed in with its grid
 // and many labels and shapes, and the editor's hit test on every cursor move.
-#include "storage/ephemeral_backend.hpp"
 #include "canvas/canvas_widget.hpp"
 #include "canvas/program.hpp"
 #include "draw/map_programs.hpp"
 #include "input/map_input.hpp"
 #include "mapper/mapper.hpp"
+#include "storage/ephemeral_backend.hpp"
 #include "support/qt_application.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -15,6 +15,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -146,11 +147,11 @@ struct Maps {
 
     explicit Maps(int items)
         : mapper(maps::mapper::mapper_new(std::make_shared<maps::storage::EphemeralBackend>(),
-                                    cache.path() / "cache", io.get_executor())) {
+                                          cache.path() / "cache", io.get_executor())) {
         map::AreaWithDetails area = grid_area(items);
         const map::AreaId id = area.area.id;
-        auto index =
-            std::make_shared<const maps::model::AreaIndex>(maps::model::area_index_build(std::move(area)));
+        auto index = std::make_shared<const maps::model::AreaIndex>(
+            maps::model::area_index_build(std::move(area)));
         maps::model::SharedSnapshot current = mapper->snapshot();
         while (!mapper->publish(current, std::make_shared<const maps::model::MapperSnapshot>(
                                              maps::model::mapper_commit(*current, id, index)))) {
@@ -165,16 +166,24 @@ Maps& shared_maps() {
 
 element::Vector middle() { return {-kColumns * kSpacing / 2, -kRows * kSpacing / 2}; }
 
-/// Draws `program` into a `width` by `height` image per iteration.
+/// Pans the view by `by` units, the canvas's state changed from outside.
+using Pan = std::function<void(element::Vector by)>;
+
+/// Pans `program`'s view to and fro by a tenth of a unit, then records, compares and draws it
+/// into a `width` by `height` image, per iteration: a frame that changes whole.
 void run_draws(benchmark::State& state,
-               std::shared_ptr<const canvas::detail::ErasedProgram> program, int width,
-               int height) {
+               std::shared_ptr<const canvas::detail::ErasedProgram> program, int width, int height,
+               const Pan& pan) {
     tarvex_bench::qt_application();
     canvas::CanvasWidget widget;
     widget.resize(width, height);
     widget.set_program(std::move(program));
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    float step = 0.1F;
     for (auto _ : state) {
+        pan({step, 0});
+        step = -step;
+        widget.refresh();
         image.fill(Qt::black);
         widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         benchmark::DoNotOptimize(image.constBits());
@@ -192,7 +201,11 @@ void BM_MapViewDrawPlain(benchmark::State& state) {
     // The counts of one draw, for the report.
     canvas::RecordingFrame counting({1920, 1080});
     const auto counts = draw::map_view_draw(*view_state, counting, {0, 0, 1920, 1080});
-    run_draws(state, canvas::erase(draw::plain_map_view_program(view_state)), 1920, 1080);
+    run_draws(state, canvas::erase(draw::plain_map_view_program(view_state)), 1920, 1080,
+              [&](element::Vector by) {
+                  const element::Vector at = view_state->translation.value();
+                  view_state->translation.settle_at({at.x + by.x, at.y + by.y});
+              });
     state.counters["rooms"] = static_cast<double>(counts ? counts->rooms : 0);
     state.counters["connections"] = static_cast<double>(counts ? counts->connections : 0);
 }
@@ -206,12 +219,18 @@ void BM_MapViewDrawEditor(benchmark::State& state) {
     view::map_view_set_area(*view_state, area_id());
     view_state->zoom = 21;
     view_state->translation = middle();
-    view_state->selection.insert(view::MapItem::label(
-        maps::mapper::mapper_snapshot(*view_state->mapper)->areas.at(area_id())->labels.front().id));
+    view_state->selection.insert(
+        view::MapItem::label(maps::mapper::mapper_snapshot(*view_state->mapper)
+                                 ->areas.at(area_id())
+                                 ->labels.front()
+                                 .id));
     run_draws(
         state,
         canvas::erase(draw::map_editor_program(view_state, element::Color::from_hex(0x78c8e6))),
-        3840, 2160);
+        3840, 2160, [&](element::Vector by) {
+            view_state->translation = {view_state->translation.x + by.x,
+                                       view_state->translation.y + by.y};
+        });
 }
 BENCHMARK(BM_MapViewDrawEditor)->Unit(benchmark::kMillisecond);
 

@@ -229,6 +229,7 @@ void bm_terminal_paint_long_line_scrolled_back(benchmark::State& state) {
         const auto anchor = static_cast<float>(long_row + kScrollAbove - back);
         const auto start = std::chrono::steady_clock::now();
         split::split_pane_scroll_to(*fixture.buffer, fixture.split_state(), anchor);
+        fixture.widget.refresh();
         fixture.paint();
         worst = std::max(worst, std::chrono::duration<double, std::milli>(
                                     std::chrono::steady_clock::now() - start)
@@ -251,14 +252,16 @@ struct FrameFixture : PaintFixture {
 
     FrameFixture() : PaintFixture(kFrameWidth, kFrameRows) { repaint(); }
 
-    /// One frame after a change: the view's new program, then the repaint it leads to.
+    /// One frame after a change: the view's new program, recorded and compared with the last
+    /// frame, then the repaint of what changed.
     void frame() {
         widget.set_program(program());
-        repaint();
+        widget.refresh();
+        repaint(widget.last_damage());
     }
-    void repaint() {
+    void repaint(const QRegion& region = {}) {
         QPainter painter(&image);
-        widget.render(&painter);
+        widget.render(&painter, region.boundingRect().topLeft(), region);
     }
     /// The next whole line of the recorded stream.
     void add_next_line() {

@@ -1,15 +1,24 @@
 #pragma once
 
+#include "canvas/canvas_widget.hpp"
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
 #include "error/error.hpp"
+#include "input/map_input.hpp"
 #include "process/v8_platform.hpp"
+#include "program_engine.hpp"
 #include "record_files/home_dir.hpp"
+#include "record_files/home_folders.hpp"
+#include "server_config/profile.hpp"
+#include "server_config/server_config.hpp"
 #include "settings/settings.hpp"
+#include "testing/log_recorder.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
+#include "testing/scoped_environment.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/xvfb.hpp"
+#include "typescript/tooling.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -36,31 +45,7 @@ inline constexpr std::chrono::seconds kJoinDeadline{10};
 inline constexpr std::uint8_t kOptionGmcp = 201;
 inline constexpr const char* kClosedLoopbackUrl = "http://127.0.0.1:1";
 
-// Sets environment variables for the test's lifetime and puts the old values back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            setenv(name, value.c_str(), 1);
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name, value->c_str(), 1);
-            } else {
-                unsetenv(name);
-            }
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
+using tarvex_testing::ScopedEnvironment;
 
 /// Makes `home` the program's home folder (once per process, as the command line's --data-dir
 /// does) with settings that send the cloud service's checks at start, and package registry
@@ -115,6 +100,15 @@ protected:
     /// Makes `home_` the program's home folder, as `prepare_desktop_home` does.
     void prepare_home() { ASSERT_THAT(prepare_desktop_home(home_), tarvex_testing::IsOk()); }
 
+    /// Starts the program's one TypeScript tooling as its start does, caching in the home
+    /// folder's package cache; the test drops it again at its end.
+    void start_program_tooling() {
+        auto tooling = tarvex_jsrt::typescript::Tooling::start(
+            {.cache_folder = home_ / tarvex_records::record_files::kPackageCacheFolder});
+        ASSERT_THAT(tooling, tarvex_testing::IsOk());
+        tarvex_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
+    }
+
     tarvex_testing::TempDir dir_;
     std::optional<tarvex_testing::Xvfb> xvfb_;
     const std::filesystem::path home_ = dir_.path() / "data";
@@ -124,6 +118,56 @@ protected:
 inline void write_text(const std::filesystem::path& file, std::string_view text) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
+}
+
+/// The server "testrealm" of a run, on the scripted game server's `port`, with the profile
+/// "hero" and the script module `module` (a file name in its modules folder) holding `source`.
+[[nodiscard]] inline bool write_test_realm(const std::filesystem::path& home, std::uint16_t port,
+                                           std::string_view module, std::string_view source) {
+    auto config =
+        tarvex_records::server_config::server_config_to_json({.host = "127.0.0.1", .port = port});
+    if (!config) return false;
+    const std::filesystem::path realm = home / "testrealm";
+    write_text(realm / "server.json", *config);
+    write_text(realm / "profiles" / "hero" / "profile.json",
+               tarvex_records::server_config::profile_config_to_json({}));
+    write_text(realm / "modules" / module, source);
+    return true;
+}
+
+/// Keeps every record the run logs at info level and above; null when another back end was
+/// installed first.
+[[nodiscard]] inline tarvex_testing::LogRecorder* record_log() {
+    auto recorder = std::make_unique<tarvex_testing::LogRecorder>();
+    tarvex_testing::LogRecorder* kept = recorder.get();
+    tarvex_platform::logging::set_max_level(tarvex_platform::logging::Level::Info);
+    if (!tarvex_platform::logging::install_logger(std::move(recorder))) return nullptr;
+    return kept;
+}
+
+/// The first canvas inside `widget`.
+inline tarvex_toolkit::canvas::CanvasWidget* canvas_in(QWidget& widget) {
+    for (QWidget* child : widget.findChildren<QWidget*>()) {
+        if (auto* canvas = dynamic_cast<tarvex_toolkit::canvas::CanvasWidget*>(child)) {
+            return canvas;
+        }
+    }
+    return nullptr;
+}
+
+/// The canvas of a shown map pane: the one running the plain map view's program.
+inline tarvex_toolkit::canvas::CanvasWidget* map_canvas(GuiDriver& gui) {
+    for (QWidget* window : gui.windows()) {
+        // The canvas class has no meta-object: Qt's typed lookup would match any widget.
+        for (QWidget* child : window->findChildren<QWidget*>()) {
+            auto* canvas = dynamic_cast<tarvex_toolkit::canvas::CanvasWidget*>(child);
+            if (canvas != nullptr && canvas->isVisible() &&
+                canvas->state().type() == typeid(tarvex_mapview::input::PlainCanvasState)) {
+                return canvas;
+            }
+        }
+    }
+    return nullptr;
 }
 
 /// Ends a run with the main window's own close button; no window is left after.

@@ -142,15 +142,15 @@ public:
         settle();
     }
 
-    /// Presses the left button at `from` in `widget`, moves to `to` in a few steps and
-    /// releases it there.
-    void drag(QWidget& widget, QPoint from, QPoint to) {
-        QTest::mousePress(&widget, Qt::LeftButton, Qt::NoModifier, from);
+    /// Presses `button` at `from` in `widget`, moves to `to` in a few steps and releases it
+    /// there.
+    void drag(QWidget& widget, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mousePress(&widget, button, Qt::NoModifier, from);
         constexpr int kSteps = 24;
         for (int step = 1; step <= kSteps; ++step) {
             QTest::mouseMove(&widget, from + (to - from) * step / kSteps);
         }
-        QTest::mouseRelease(&widget, Qt::LeftButton, Qt::NoModifier, to);
+        QTest::mouseRelease(&widget, button, Qt::NoModifier, to);
         settle();
     }
 

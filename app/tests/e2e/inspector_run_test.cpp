@@ -190,11 +190,7 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
     ASSERT_TRUE(tarvex_platform::logging::install_logger(std::move(recorder)));
     ASSERT_NO_FATAL_FAILURE(prepare_home());
     const fs::path& home = home_;
-    namespace script_engine = tarvex_engine;
-    auto tooling = tarvex_jsrt::typescript::Tooling::start(
-        {.cache_folder = home / tarvex_records::record_files::kPackageCacheFolder});
-    ASSERT_THAT(tooling, IsOk());
-    script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
+    ASSERT_NO_FATAL_FAILURE(start_program_tooling());
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "inspector_run";
 
     boost::asio::io_context io;

@@ -66,21 +66,6 @@ gmcp.watch(follow);
 follow(gmcp.value);
 )ts";
 
-// The canvas of the map pane: the one running the plain map view's program.
-tarvex_toolkit::canvas::CanvasWidget* map_canvas(GuiDriver& gui) {
-    for (QWidget* window : gui.windows()) {
-        // The canvas class has no meta-object: Qt's typed lookup would match any widget.
-        for (QWidget* child : window->findChildren<QWidget*>()) {
-            auto* canvas = dynamic_cast<tarvex_toolkit::canvas::CanvasWidget*>(child);
-            if (canvas != nullptr && canvas->isVisible() &&
-                canvas->state().type() == typeid(tarvex_mapview::input::PlainCanvasState)) {
-                return canvas;
-            }
-        }
-    }
-    return nullptr;
-}
-
 // Which of the spots one map unit left of, at and right of the canvas centre show something
 // other than the empty map (its top-left corner): the player's room sits at the centre once
 // the camera is on it.
@@ -108,23 +93,12 @@ TEST_F(MapViewRunTest, AScriptsMapPaneFollowsThePlayerReportedOverGmcp) {
     const ScopedEnvironment environment = desktop_environment();
     ASSERT_NO_FATAL_FAILURE(prepare_home());
     const fs::path& home = home_;
-    // The program's one TypeScript tooling, as its start makes it.
-    namespace script_engine = tarvex_engine;
-    auto tooling = tarvex_jsrt::typescript::Tooling::start(
-        {.cache_folder = home / tarvex_records::record_files::kPackageCacheFolder});
-    ASSERT_THAT(tooling, IsOk());
-    script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
+    ASSERT_NO_FATAL_FAILURE(start_program_tooling());
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "map_view_run";
 
     boost::asio::io_context io;
     tarvex_testing::MudServer mud(io);
-    auto config = tarvex_records::server_config::server_config_to_json(
-        {.host = "127.0.0.1", .port = mud.port()});
-    ASSERT_TRUE(config.has_value());
-    write_text(home / "testrealm" / "server.json", *config);
-    write_text(home / "testrealm" / "profiles" / "hero" / "profile.json",
-               tarvex_records::server_config::profile_config_to_json({}));
-    write_text(home / "testrealm" / "modules" / "map.ts", kMapScript);
+    ASSERT_TRUE(write_test_realm(home, mud.port(), "map.ts", kMapScript));
 
     const auto script = [&](GuiDriver& gui) {
         ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
@@ -217,7 +191,7 @@ TEST_F(MapViewRunTest, AScriptsMapPaneFollowsThePlayerReportedOverGmcp) {
     };
 
     expect_clean_end(run_driven_gui(&io, script, kMapViewRunLimit), kJoinDeadline);
-    script_engine::set_program_tooling(nullptr);
+    tarvex_engine::set_program_tooling(nullptr);
 }
 
 } // namespace

@@ -66,15 +66,6 @@ bool has_hue(const QImage& picture, int from, int to) {
     return false;
 }
 
-tarvex_toolkit::canvas::CanvasWidget* canvas_in(QWidget& widget) {
-    for (QWidget* child : widget.findChildren<QWidget*>()) {
-        if (auto* canvas = dynamic_cast<tarvex_toolkit::canvas::CanvasWidget*>(child)) {
-            return canvas;
-        }
-    }
-    return nullptr;
-}
-
 class SessionRunTest : public DesktopRunTest {};
 
 // Fills the text field `id` with `text`, replacing what it held.

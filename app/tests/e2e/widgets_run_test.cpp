@@ -124,10 +124,9 @@ class WidgetsRunTest : public DesktopRunTest {};
 
 TEST_F(WidgetsRunTest, AHudFollowsGmcpItsControlsRunTheirScriptsAndAReloadDropsWhatIsStale) {
     const ScopedEnvironment environment = desktop_environment();
-    auto recorder = std::make_unique<tarvex_testing::LogRecorder>();
-    tarvex_testing::LogRecorder& log = *recorder;
-    tarvex_platform::logging::set_max_level(tarvex_platform::logging::Level::Info);
-    ASSERT_TRUE(tarvex_platform::logging::install_logger(std::move(recorder)));
+    tarvex_testing::LogRecorder* recorded = record_log();
+    ASSERT_NE(recorded, nullptr);
+    tarvex_testing::LogRecorder& log = *recorded;
     ASSERT_NO_FATAL_FAILURE(prepare_home());
     const fs::path& home = home_;
     // What the program's start does besides the GUI: the tooling package modules are read with.

@@ -3,10 +3,9 @@
 #include "logging/log.hpp"
 #include "switches/switches.hpp"
 #include "testing/captured_log.hpp"
+#include "testing/scoped_environment.hpp"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace tarvex_renderer::debug {
 namespace {
@@ -35,16 +34,19 @@ TEST(FrameLine, IsWrittenWhileTheSwitchIsPresentAndWarningsAreLogged) {
         return log.lines_with(fmt::format("tarvex_renderer::debug: window {} frame", window))
             .size();
     };
-    unsetenv(switches::kDebug);
-    EXPECT_EQ(lines(101), 0U);
-    setenv(switches::kDebug, "0", 1);
-    EXPECT_EQ(lines(102), 1U) << "\"0\" counts as present";
-    setenv(switches::kDebug, "", 1);
+    {
+        const tarvex_testing::ScopedEnvironment unset({{switches::kDebug, std::nullopt}});
+        EXPECT_EQ(lines(101), 0U);
+    }
+    {
+        const tarvex_testing::ScopedEnvironment zero({{switches::kDebug, "0"}});
+        EXPECT_EQ(lines(102), 1U) << "\"0\" counts as present";
+    }
+    const tarvex_testing::ScopedEnvironment empty({{switches::kDebug, ""}});
     EXPECT_EQ(lines(103), 1U);
     logging::set_max_level(logging::Level::Error);
     EXPECT_EQ(lines(104), 0U) << "a log that drops warnings writes no line";
     logging::set_max_level(logging::Level::Info);
-    unsetenv(switches::kDebug);
 }
 
 } // namespace

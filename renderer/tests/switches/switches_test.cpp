@@ -1,5 +1,7 @@
 #include "switches/switches.hpp"
 
+#include "testing/scoped_environment.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,31 +12,7 @@
 namespace tarvex_renderer::switches {
 namespace {
 
-/// Sets or clears one variable for a scope, putting the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedVariable() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using tarvex_testing::ScopedEnvironment;
 
 TEST(RendererSwitches, PaintAndDebugCountByPresenceFullDamageByItsValue) {
     struct Case {
@@ -50,9 +28,8 @@ TEST(RendererSwitches, PaintAndDebugCountByPresenceFullDamageByItsValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.value_or("<unset>"));
-        const ScopedVariable full(kFullDamage, c.value);
-        const ScopedVariable paint(kPaintDamage, c.value);
-        const ScopedVariable debugging(kDebug, c.value);
+        const ScopedEnvironment variables(
+            {{kFullDamage, c.value}, {kPaintDamage, c.value}, {kDebug, c.value}});
         EXPECT_EQ(full_damage(), c.by_value);
         EXPECT_EQ(paint_damage(), c.by_presence);
         EXPECT_EQ(debug(), c.by_presence);
@@ -61,10 +38,10 @@ TEST(RendererSwitches, PaintAndDebugCountByPresenceFullDamageByItsValue) {
 
 TEST(RendererSwitches, AreReadAgainAtEveryUse) {
     {
-        const ScopedVariable on(kFullDamage, "1");
+        const ScopedEnvironment on({{kFullDamage, "1"}});
         EXPECT_TRUE(full_damage());
     }
-    const ScopedVariable off(kFullDamage, std::nullopt);
+    const ScopedEnvironment off({{kFullDamage, std::nullopt}});
     EXPECT_FALSE(full_damage());
 }
 

@@ -2,6 +2,7 @@
 
 #include "runner/gui_application.hpp"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -79,6 +80,23 @@ bool show_at_ratio(QWidget& window, qreal ratio) {
     window.move(screen->geometry().topLeft());
     QCoreApplication::processEvents();
     return std::abs(window.devicePixelRatioF() - ratio) < 1e-6;
+}
+
+QImage backing_store_picture(QWidget& window) {
+    QCoreApplication::processEvents();
+    QPaintDevice* device = window.backingStore()->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image) return {};
+    return static_cast<const QImage*>(device)->copy();
+}
+
+std::optional<QPoint> first_difference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return QPoint(0, 0);
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace tarvex_testing

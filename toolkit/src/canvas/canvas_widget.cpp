@@ -36,9 +36,26 @@ constexpr std::size_t kTextsBeforeTrim = 8192;
 
 namespace damage = tarvex_renderer::damage;
 
-/// Replays the commands of `drawn` that reach `region`; how many it replayed.
+/// Replays the commands of `drawn` that reach `region` (all of them when it covers `canvas`);
+/// how many it replayed.
 std::size_t replay(const detail::DrawList& drawn, PainterFrame& frame, const QRegion& region,
-                   const detail::Measure& measure) {
+                   const QRect& canvas, const detail::Measure& measure) {
+    const auto clips_of = [](const detail::Command& command) -> const RecordingFrame::Clips& {
+        return std::visit(
+            [](const auto& call) -> const RecordingFrame::Clips& { return call.clips; }, command);
+    };
+    if (QRegion(canvas).subtracted(region).isEmpty()) {
+        // Nothing to cull; only a clipped command needs its reach, to be drawn as a partial
+        // paint draws it: through its clip only where it crosses it.
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            const detail::Command& command = drawn.commands()[i];
+            const bool crosses =
+                clips_of(command) &&
+                !drawn.reach(i, measure).value_or(detail::Reach{{}, false}).within_clip;
+            frame.replay(command, crosses);
+        }
+        return drawn.size();
+    }
     const QRect area = region.boundingRect();
     const bool one_rect = region.rectCount() == 1;
     const auto meets = [&](element::Rectangle rect) {
@@ -211,14 +228,14 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
     painter.setClipRect(rect());
     PainterFrame frame(painter, {static_cast<float>(width()), static_cast<float>(height())},
                        *texts_, *stamps_);
-    const std::size_t replayed = replay(drawn, frame, event->region(), measure());
+    const std::size_t replayed = replay(drawn, frame, event->region(), rect(), measure());
     if (screenshot) return;
     if (controls::WindowFrame* window = controls::find_window_frame(*this)) {
         window->add_replayed(replayed);
     }
     // A paint of the whole frame looked up every text it draws: what the trim drops, the
     // frame no longer draws.
-    if (event->region().contains(rect()) || texts_->size() > kTextsBeforeTrim) texts_->trim();
+    if (replayed == drawn.size() || texts_->size() > kTextsBeforeTrim) texts_->trim();
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent* event) {

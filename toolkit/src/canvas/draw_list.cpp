@@ -33,11 +33,13 @@ struct Edges {
     double right = -INFINITY;
     double bottom = -INFINITY;
 
+    /// Takes in the box between two corners, in any order: a rectangle of negative width is
+    /// still drawn, over the other side of its corner.
     void take(double x0, double y0, double x1, double y1) {
-        left = std::min(left, x0);
-        top = std::min(top, y0);
-        right = std::max(right, x1);
-        bottom = std::max(bottom, y1);
+        left = std::min({left, x0, x1});
+        top = std::min({top, y0, y1});
+        right = std::max({right, x0, x1});
+        bottom = std::max({bottom, y0, y1});
     }
     void take(Point point) { take(point.x, point.y, point.x, point.y); }
     bool empty() const { return !(left <= right && top <= bottom); }

@@ -5,13 +5,13 @@
 #include "canvas/program.hpp"
 #include "canvas/text_cache.hpp"
 #include "switches/switches.hpp"
+#include "testing/scoped_environment.hpp"
 
 #include <QRegion>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -258,6 +258,15 @@ TEST(DrawListReach, IsCutToItsClipAndNeedsItOnlyWhenItCrossesIt) {
     EXPECT_FALSE(list.reach(3, measuring.measure)->within_clip);
 }
 
+TEST(DrawListReach, TakesARectangleOfNegativeSizeOverTheOtherSideOfItsCorner) {
+    const DrawList list(recorded([](Frame& f) {
+        f.fill(Path::rectangle({50, 40, -20, -10}), Color::white());
+    }));
+    Measuring measuring;
+    ASSERT_TRUE(list.reach(0, measuring.measure).has_value());
+    EXPECT_TRUE(near(list.reach(0, measuring.measure)->ink, {29, 29, 22, 12}));
+}
+
 TEST(RecordingFrameInput, LeavesOutWhatIsNotFinite) {
     const auto commands = recorded([](Frame& f) {
         f.fill(Path::rectangle({std::nanf(""), 0, 4, 4}), Color::white());
@@ -317,15 +326,16 @@ TEST(CanvasDamage, RepaintsOnlyWhatChanged) {
 
 TEST(CanvasDamage, TheFullDamageSwitchRepaintsWhole) {
     CaretCanvas shown;
-    setenv(tarvex_renderer::switches::kFullDamage, "1", 1);
-    *shown.caret = false;
-    shown.canvas->refresh();
-    EXPECT_EQ(shown.canvas->last_damage(), QRegion(0, 0, 400, 200));
-    setenv(tarvex_renderer::switches::kFullDamage, "0", 1);
+    {
+        const tarvex_testing::ScopedEnvironment on({{tarvex_renderer::switches::kFullDamage, "1"}});
+        *shown.caret = false;
+        shown.canvas->refresh();
+        EXPECT_EQ(shown.canvas->last_damage(), QRegion(0, 0, 400, 200));
+    }
+    const tarvex_testing::ScopedEnvironment zero({{tarvex_renderer::switches::kFullDamage, "0"}});
     *shown.caret = true;
     shown.canvas->refresh();
     EXPECT_TRUE(QRect(118, 58, 6, 20).contains(shown.canvas->last_damage().boundingRect()));
-    unsetenv(tarvex_renderer::switches::kFullDamage);
 }
 
 } // namespace

@@ -7,21 +7,24 @@
 #include "controls/vector_image_widget.hpp"
 #include "switches/switches.hpp"
 #include "testing/captured_log.hpp"
+#include "testing/scoped_environment.hpp"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPalette>
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarvex_toolkit::controls {
 namespace {
 
 using namespace element;
+using tarvex_testing::ScopedEnvironment;
 
 /// A shown window with a dark background.
 struct Window {
@@ -49,11 +52,15 @@ TEST(WindowFrame, OutlinesWhatAFrameRepaintedWhileTheSwitchIsPresent) {
     Window shown;
     window_frame(shown.window);
     const QRect part(40, 30, 60, 40);
-    unsetenv(tarvex_renderer::switches::kPaintDamage);
-    EXPECT_EQ(shown.repaint(part).pixelColor(40, 30), QColor(20, 20, 20));
-    setenv(tarvex_renderer::switches::kPaintDamage, "0", 1);
-    const QImage outlined = shown.repaint(part);
-    unsetenv(tarvex_renderer::switches::kPaintDamage);
+    {
+        const ScopedEnvironment off({{tarvex_renderer::switches::kPaintDamage, std::nullopt}});
+        EXPECT_EQ(shown.repaint(part).pixelColor(40, 30), QColor(20, 20, 20));
+    }
+    QImage outlined;
+    {
+        const ScopedEnvironment on({{tarvex_renderer::switches::kPaintDamage, "0"}});
+        outlined = shown.repaint(part);
+    }
     EXPECT_EQ(outlined.pixelColor(40, 30), QColor(255, 0, 0));
     EXPECT_EQ(outlined.pixelColor(99, 69), QColor(255, 0, 0));
     EXPECT_EQ(outlined.pixelColor(70, 50), QColor(20, 20, 20)) << "inside stays";
@@ -66,12 +73,62 @@ TEST(WindowFrame, WritesADebugLinePerFrameWhileTheSwitchIsPresent) {
     shown.window.setProperty(kWindowIdProperty, QVariant::fromValue<qulonglong>(4242));
     window_frame(shown.window);
     const std::string line = "window 4242 frame: device 200x120";
+    {
+        const ScopedEnvironment off({{tarvex_renderer::switches::kDebug, std::nullopt}});
+        static_cast<void>(shown.repaint(QRect(0, 0, 10, 10)));
+        EXPECT_TRUE(log.lines_with(line).empty());
+    }
+    const ScopedEnvironment on({{tarvex_renderer::switches::kDebug, "0"}});
     static_cast<void>(shown.repaint(QRect(0, 0, 10, 10)));
-    EXPECT_TRUE(log.lines_with(line).empty());
-    setenv(tarvex_renderer::switches::kDebug, "0", 1);
-    static_cast<void>(shown.repaint(QRect(0, 0, 10, 10)));
-    unsetenv(tarvex_renderer::switches::kDebug);
     EXPECT_EQ(log.lines_with(line).size(), 1U);
+}
+
+/// A widget that keeps the regions it was asked to paint.
+class PaintProbe : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::vector<QRegion> painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override { painted.push_back(event->region()); }
+};
+
+TEST(WindowFrame, WidensAnyRepaintToTheWholeWindowUnderTheFullDamageSwitch) {
+    Window shown;
+    auto* near = new PaintProbe(&shown.window);
+    near->setGeometry(0, 0, 20, 20);
+    auto* far = new PaintProbe(&shown.window);
+    far->setGeometry(150, 90, 20, 20);
+    near->show();
+    far->show();
+    window_frame(shown.window);
+    const auto repaint_near = [&] {
+        near->painted.clear();
+        far->painted.clear();
+        near->update(QRect(2, 2, 4, 4));
+        QCoreApplication::processEvents();
+    };
+    // A first round paints what showing the children left pending.
+    repaint_near();
+    {
+        const ScopedEnvironment off({{tarvex_renderer::switches::kFullDamage, std::nullopt}});
+        repaint_near();
+        ASSERT_EQ(near->painted.size(), 1U);
+        EXPECT_EQ(near->painted.front(), QRegion(2, 2, 4, 4));
+        EXPECT_TRUE(far->painted.empty());
+    }
+    {
+        // Counted by its value: "0" is off.
+        const ScopedEnvironment zero({{tarvex_renderer::switches::kFullDamage, "0"}});
+        repaint_near();
+        EXPECT_TRUE(far->painted.empty());
+    }
+    const ScopedEnvironment on({{tarvex_renderer::switches::kFullDamage, "1"}});
+    repaint_near();
+    ASSERT_EQ(near->painted.size(), 1U);
+    EXPECT_EQ(near->painted.front(), QRegion(near->rect()));
+    ASSERT_EQ(far->painted.size(), 1U);
+    EXPECT_EQ(far->painted.front(), QRegion(far->rect()));
 }
 
 const auto kIcon = std::make_shared<const std::string>(

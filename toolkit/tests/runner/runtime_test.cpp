@@ -61,9 +61,15 @@ struct Quit {};
 struct SendNumbers {
     std::vector<int> numbers;
 };
+struct TakePicture {
+    WindowId id;
+};
+struct Pictured {
+    tarvex_renderer::pixels::Screenshot shot;
+};
 using RuntimeMessage =
     std::variant<Opened, OpenAnother, Clicked, ShowPassword, Computed, Compute, Tick, StartTicking,
-                 Streamed, Listen, Heard, CloseWindow, Quit, SendNumbers>;
+                 Streamed, Listen, Heard, CloseWindow, Quit, SendNumbers, TakePicture, Pictured>;
 
 struct State {
     std::vector<WindowId> windows;
@@ -75,6 +81,7 @@ struct State {
     bool listening = false;
     std::vector<int> streamed;
     std::vector<Heard> heard;
+    std::optional<tarvex_renderer::pixels::Screenshot> picture;
 };
 
 task::Task<RuntimeMessage> open_window() {
@@ -125,6 +132,12 @@ task::Task<RuntimeMessage> update(State& state, RuntimeMessage message) {
             } else if constexpr (std::is_same_v<T, SendNumbers>) {
                 return task::send_to("send-numbers", *g_numbers_sender, std::move(m.numbers),
                                      [] {});
+            } else if constexpr (std::is_same_v<T, TakePicture>) {
+                return window::screenshot(m.id, [](tarvex_renderer::pixels::Screenshot shot) {
+                    return RuntimeMessage(Pictured{std::move(shot)});
+                });
+            } else if constexpr (std::is_same_v<T, Pictured>) {
+                state.picture = std::move(m.shot);
             }
             return {};
         },
@@ -233,6 +246,25 @@ TEST_F(RuntimeTest, BootOpensAFramelessWindowThatRoutesItsMessages) {
     click(*button);
     ASSERT_TRUE(wait_for([&] { return state().clicks.contains(first); }));
     EXPECT_EQ(state().clicks.at(first), 2);
+}
+
+TEST_F(RuntimeTest, AScreenshotGivesTheWindowsPixelsAsRgbaBytesFromTheTop) {
+    ASSERT_TRUE(wait_for([&] { return state().windows.size() == 1; }));
+    const WindowId id = state().windows.front();
+    send(TakePicture{id});
+    ASSERT_TRUE(wait_for([&] { return state().picture.has_value(); }));
+    const tarvex_renderer::pixels::Screenshot& shot = *state().picture;
+    const QImage grabbed = host(id).grab().toImage();
+    ASSERT_EQ(shot.width, static_cast<std::uint32_t>(grabbed.width()));
+    ASSERT_EQ(shot.height, static_cast<std::uint32_t>(grabbed.height()));
+    // Every byte as the grab has it, premultiplied RGBA, the top row first.
+    const QImage rgba = grabbed.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    std::vector<std::uint8_t> expected;
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* row = rgba.constScanLine(y);
+        expected.insert(expected.end(), row, row + std::size_t{shot.width} * 4);
+    }
+    EXPECT_EQ(shot.rgba, expected);
 }
 
 TEST_F(RuntimeTest, EachWindowHasItsOwnViewAndClosesAlone) {

@@ -6,8 +6,6 @@
 #include "canvas/program.hpp"
 #include "scaled/scaled_screens.hpp"
 
-#include <QBackingStore>
-#include <QCoreApplication>
 #include <QImage>
 #include <QPalette>
 #include <QWidget>
@@ -392,14 +390,7 @@ struct Window {
         canvas = new CanvasWidget(&host);
         canvas->setGeometry(0, 0, kWidth, kHeight);
     }
-    /// What the window's backing store holds once the repaints asked for are done: only the
-    /// dirty regions painted again, each over the background, the rest kept.
-    QImage shown() {
-        QCoreApplication::processEvents();
-        QPaintDevice* device = host.backingStore()->paintDevice();
-        if (device == nullptr || device->devType() != QInternal::Image) return {};
-        return static_cast<const QImage*>(device)->copy();
-    }
+    QImage shown() { return tarvex_testing::backing_store_picture(host); }
     /// The same after a repaint of the whole window.
     QImage whole() {
         host.repaint();
@@ -409,16 +400,6 @@ struct Window {
     QWidget host;
     CanvasWidget* canvas;
 };
-
-/// Where the first pixel that differs is, if one does.
-std::optional<QPoint> first_difference(const QImage& a, const QImage& b) {
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y)) return QPoint(x, y);
-        }
-    }
-    return std::nullopt;
-}
 
 void keep_pictures(const std::string& name, const QImage& kept, const QImage& whole) {
     const std::filesystem::path folder = std::filesystem::path(TARVEX_TOOLKIT_ARTIFACTS_DIR);
@@ -460,7 +441,7 @@ TEST(CanvasDamage, RepaintingOnlyWhatChangedGivesTheWholeRepaintsPictureAtEveryR
                 repainted_steps += damage.isEmpty() ? 0 : 1;
                 const QImage kept = window.shown();
                 const QImage whole = window.whole();
-                if (const auto at = first_difference(kept, whole)) {
+                if (const auto at = tarvex_testing::first_difference(kept, whole)) {
                     const std::string name = "canvas_damage_ratio" + std::to_string(ratio) +
                                              "_seed" + std::to_string(seed) + "_step" +
                                              std::to_string(step);

@@ -8,8 +8,6 @@
 #include "widgets/split_terminal_pane/split_terminal_pane.hpp"
 #include "widgets/terminal_fixture.hpp"
 
-#include <QBackingStore>
-#include <QCoreApplication>
 #include <QImage>
 #include <QPalette>
 #include <QWidget>
@@ -86,14 +84,7 @@ struct Pane {
         view->set_program(std::get<element::CanvasProps>(pane.node().props).program);
     }
     SplitState& state() { return *std::any_cast<const SplitPaneCell&>(view->state()).state; }
-    /// What the window's backing store holds once the repaints asked for are done: only the
-    /// dirty regions painted again, each over the background, the rest kept.
-    QImage shown() {
-        QCoreApplication::processEvents();
-        QPaintDevice* device = host.backingStore()->paintDevice();
-        if (device == nullptr || device->devType() != QInternal::Image) return {};
-        return static_cast<const QImage*>(device)->copy();
-    }
+    QImage shown() { return tarvex_testing::backing_store_picture(host); }
     /// The same after a repaint of the whole window.
     QImage whole() {
         host.repaint();
@@ -148,15 +139,6 @@ bool change(Pane& pane, std::mt19937& random) {
     }
 }
 
-std::optional<QPoint> first_difference(const QImage& a, const QImage& b) {
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y)) return QPoint(x, y);
-        }
-    }
-    return std::nullopt;
-}
-
 TEST(TerminalDamage, RepaintingOnlyWhatChangedGivesTheWholeRepaintsPictureAtEveryRatio) {
     for (const qreal ratio : tarvex_testing::kScreenRatios) {
         for (const std::uint32_t seed : kSeeds) {
@@ -182,7 +164,7 @@ TEST(TerminalDamage, RepaintingOnlyWhatChangedGivesTheWholeRepaintsPictureAtEver
                 }
                 const QImage kept = pane.shown();
                 const QImage whole = pane.whole();
-                if (const auto at = first_difference(kept, whole)) {
+                if (const auto at = tarvex_testing::first_difference(kept, whole)) {
                     const std::string name = "terminal_damage_ratio" + std::to_string(ratio) +
                                              "_seed" + std::to_string(seed) + "_step" +
                                              std::to_string(step);
