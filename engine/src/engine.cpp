@@ -145,6 +145,7 @@ struct EngineIsolate {
     std::uint64_t instance = 0;
 
     jsrt::runtime::Runtime& worker() { return *runtime.worker; }
+    const jsrt::runtime::Runtime& worker() const { return *runtime.worker; }
 };
 
 class SessionScriptEngine final : public ScriptEngine {
@@ -191,6 +192,15 @@ public:
                                          std::span<const std::string> args) override;
     DispatchOutcome call_link_callback(const IsolateId& isolate, std::uint64_t instance,
                                        std::uint64_t callback, LinkModifiers modifiers) override;
+    void cancel_work() override {
+        for (auto& [id, isolate] : isolates_)
+            isolate->worker().cancel_pending_ops();
+    }
+    bool has_work_in_flight() const override {
+        return std::ranges::any_of(isolates_, [](const auto& entry) {
+            return entry.second->worker().op_work_in_flight() > 0;
+        });
+    }
 
     /// Whether one of the isolates is the package's or its provider fetched the package.
     [[nodiscard]] bool loads_package(std::string_view owner, std::string_view name,
