@@ -36,12 +36,18 @@ constexpr SessionId kReloadSession = 63;
 struct PendingWork {
     std::string_view kind;
     std::string_view code;
+    /// A session of its own: a package's reloads are limited per session for the whole process.
+    SessionId session = kReloadSession;
 };
 constexpr PendingWork kWork[] = {
-    {"fetch", "fetch('{never}').catch(() => {{}});"
-              "for (let i = 0; i < 20; i++) fetch('{fast}').catch(() => {{}});"},
-    {"timer", "setTimeout(() => echo('a late timer ran'), 3600000); setInterval(() => {{}}, 5);"},
-    {"npm import", "import('npm:slow-pkg').then(() => echo('a late import ran'), () => {{}});"},
+    {"fetch",
+     "fetch('{never}').catch(() => {{}});"
+     "for (let i = 0; i < 20; i++) fetch('{fast}').catch(() => {{}});",
+     kReloadSession + 1},
+    {"timer", "setTimeout(() => echo('a late timer ran'), 3600000); setInterval(() => {{}}, 5);",
+     kReloadSession + 2},
+    {"npm import", "import('npm:slow-pkg').then(() => echo('a late import ran'), () => {{}});",
+     kReloadSession + 3},
 };
 // Work only the user's scripts can leave in the session's queues: a store watch with a write
 // waiting for it, and a post waiting for its procedure.
@@ -56,7 +62,7 @@ constexpr PendingWork kUserWork[] = {
 
 class ReloadDrainTest : public ::tarvex_core::session::runtime::testing_support::RuntimeThreadTest {
 protected:
-    ReloadDrainTest() : RuntimeThreadTest(kReloadSession) {
+    explicit ReloadDrainTest(SessionId session = kReloadSession) : RuntimeThreadTest(session) {
         silent_.route("GET", "/never", tarvex_testing::HttpReply{.never_answer = true});
         silent_.route("GET", "/fast", tarvex_testing::HttpReply{.body = "ok"});
         // An npm package whose download is still on its way when the reload comes.
@@ -141,7 +147,10 @@ protected:
 };
 
 class ReloadDrainPackageTest : public ReloadDrainTest,
-                               public ::testing::WithParamInterface<PendingWork> {};
+                               public ::testing::WithParamInterface<PendingWork> {
+protected:
+    ReloadDrainPackageTest() : ReloadDrainTest(GetParam().session) {}
+};
 
 // The package reloads the session and starts its work; its second load asks again and is
 // refused, as a package may reload at most once a minute.
