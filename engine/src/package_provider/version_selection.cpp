@@ -20,7 +20,17 @@ struct Closure {
     bool incomplete = false;
     /// The first permission entry of the closure that no sandbox could check.
     std::optional<std::string> invalid_entry;
+    /// Why the registry's answer for a package of the closure was refused, if one was.
+    std::optional<std::string> refused_answer;
 };
+
+// A registry answer the client refused to use (a version, hash, subpath or URL it cannot
+// trust): what the refusal says, as the user should see it.
+std::optional<std::string> answer_refusal(const tarvex_cloud::cloud_api::CloudError& error) {
+    const auto* refused = error.as<tarvex_cloud::cloud_api::CloudError::Serialization>();
+    if (!refused) return std::nullopt;
+    return refused->text;
+}
 
 // Registry answers of one selection: the candidates' closures share most of their packages.
 using Answers =
@@ -48,6 +58,7 @@ closure_requirements(const tarvex_cloud::packages::PackageApiClient& client, Ans
         const auto& answer = known->second;
         if (!answer) {
             closure.incomplete = true;
+            if (!closure.refused_answer) closure.refused_answer = answer_refusal(answer.error());
             continue;
         }
         auto text = json::to_text(answer->manifest, {.layout = json::Layout::Compact});
@@ -99,6 +110,7 @@ PackageProviderState::select_package_version(std::string specifier,
     }
 
     std::vector<std::string> candidates;
+    std::optional<std::string> first_refusal;
     if (pinned) {
         candidates.push_back(*pinned);
     } else {
@@ -106,6 +118,7 @@ PackageProviderState::select_package_version(std::string specifier,
         auto answer = co_await tarvex_cloud::packages::packages_resolve_request(
             setup_.api_client, owner, name, latest);
         if (!answer) {
+            first_refusal = answer_refusal(answer.error());
             if (last_resolved) candidates.push_back(*last_resolved);
         } else {
             auto listed = co_await tarvex_cloud::packages::packages_list_versions(
@@ -124,9 +137,11 @@ PackageProviderState::select_package_version(std::string specifier,
             }
         }
     }
-    if (candidates.empty()) co_return std::unexpected(Error{Error::NoVersionFound{}});
+    if (candidates.empty()) {
+        if (first_refusal) co_return std::unexpected(Error{Error::Blocked{*first_refusal}});
+        co_return std::unexpected(Error{Error::NoVersionFound{}});
+    }
 
-    std::optional<std::string> first_refusal;
     Answers answers;
     for (const std::string& candidate : candidates) {
         // Named, not a temporary: g++ 12 may destroy temporaries of a co_await operand twice.
@@ -136,7 +151,10 @@ PackageProviderState::select_package_version(std::string specifier,
         // A closure the registry could not fully answer is trusted only for a version the user
         // already runs (or pinned); anything newer must show all it asks for.
         const bool known = candidate == pinned || candidate == last_resolved;
-        if (closure.incomplete && !known) continue;
+        if (closure.incomplete && !known) {
+            if (!first_refusal) first_refusal = std::move(closure.refused_answer);
+            continue;
+        }
         if (closure.invalid_entry) {
             if (!first_refusal) first_refusal = std::move(closure.invalid_entry);
             continue;
