@@ -34,7 +34,7 @@ void publish_chain(FakeRegistry& registry, int count) {
         FakeVersion version{
             .version = "1.0.0",
             .modules = {{"index.js", fmt::format("export const v = {};\n", i)},
-                        {"lib/extra.js", fmt::format("export const w = {};\n", i)}}};
+                        {"app/extra.js", fmt::format("export const w = {};\n", i)}}};
         for (int next : {i + 1, i + 2}) {
             if (next < count)
                 version.dependencies.push_back({"bench", package_name(next), "^1.0.0", "1.0.0"});

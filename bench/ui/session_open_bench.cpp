@@ -1,4 +1,4 @@
-#include "lib/session_records.hpp"
+#include "app/session_records.hpp"
 #include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
 #include "session/registry/runtime_thread_list.hpp"
@@ -26,7 +26,7 @@
 namespace {
 
 namespace sessions = tarvex_ui::sessions;
-namespace lib = tarvex_ui::lib;
+namespace app = tarvex_ui::app;
 namespace subscription = tarvex_toolkit::subscription;
 namespace task = tarvex_toolkit::task;
 using namespace std::chrono_literals;
@@ -34,10 +34,10 @@ using namespace std::chrono_literals;
 constexpr auto kWait = 10s;
 
 // The application's part of one open session, run on this thread: the subscription's output
-// stream on an io_context, the session store update and the tasks it returns at once.
+// stream on an io_context, the session record update and the tasks it returns at once.
 class OpenSession {
 public:
-    OpenSession(lib::SessionStore& sessions, lib::SessionId id) : sessions_(sessions), id_(id) {}
+    OpenSession(app::SessionRecords& sessions, app::SessionId id) : sessions_(sessions), id_(id) {}
     OpenSession(const OpenSession&) = delete;
     OpenSession& operator=(const OpenSession&) = delete;
 
@@ -64,7 +64,7 @@ public:
                 auto event = std::any_cast<sessions::SessionEvent>(
                     recipe_.deliver(std::move(arrived_.front())));
                 arrived_.pop_front();
-                apply(lib::store_message::Runtime{std::move(event)});
+                apply(app::record_message::Runtime{std::move(event)});
             }
             return done();
         });
@@ -73,7 +73,7 @@ public:
     // The record is on screen as loading: its main pane holds the open "Loading session..."
     // row, and the runtime has reported ready.
     [[nodiscard]] bool is_loaded_and_ready() {
-        const lib::SessionRecord& shown = record();
+        const app::SessionRecord& shown = record();
         const auto& rows = shown.data.main_buffer->rows;
         return shown.runtime_tx.has_value() && !rows.empty() &&
                rows.front().line->text == "Loading session...";
@@ -82,24 +82,24 @@ public:
 
     // Closes the session as the main window does and joins its runtime thread.
     bool close() {
-        (void)lib::session_store_remove(sessions_, id_);
+        (void)app::remove_session_record(sessions_, id_);
         if (!tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; })) return false;
         return tarvex_core::session::registry::runtime_thread_list_drain_and_join().has_value();
     }
 
 private:
-    lib::SessionRecord& record() { return sessions_.at(id_); }
+    app::SessionRecord& record() { return sessions_.at(id_); }
 
-    void apply(lib::SessionStoreMessage message) {
+    void apply(app::SessionRecordMessage message) {
         if (!sessions_.contains(id_)) return;
-        run(lib::session_store_update(record(), std::move(message)));
+        run(app::session_record_update(record(), std::move(message)));
     }
-    void run(const task::Task<lib::SessionStoreMessage>& work) {
-        work.run_now([this](lib::SessionStoreMessage message) { apply(std::move(message)); });
+    void run(const task::Task<app::SessionRecordMessage>& work) {
+        work.run_now([this](app::SessionRecordMessage message) { apply(std::move(message)); });
     }
 
-    lib::SessionStore& sessions_;
-    lib::SessionId id_;
+    app::SessionRecords& sessions_;
+    app::SessionId id_;
     boost::asio::io_context io_;
     subscription::Recipe recipe_;
     std::deque<tarvex_toolkit::element::AnyMessage> arrived_;
@@ -127,8 +127,8 @@ enum class OpenUntil { Ready, Connected };
 // record added, the runtime thread started and its ready report handled.
 void bm_session_open(benchmark::State& state, OpenUntil until) {
     tarvex_testing::TempDir home;
-    lib::SessionStore store;
-    lib::SessionId next_id = 1;
+    app::SessionRecords store;
+    app::SessionId next_id = 1;
     for (auto _ : state) {
         state.PauseTiming();
         std::optional<boost::asio::io_context> server_io(std::in_place);

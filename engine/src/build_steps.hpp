@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine.hpp"
-#include "lib/module_set.hpp"
-#include "lib/script_runtime.hpp"
+#include "script_runtime/module_set.hpp"
+#include "script_runtime/script_runtime.hpp"
 #include "server_modules.hpp"
 #include "session/runtime/catalogue/runtime_catalogue.hpp"
 #include "settings/settings.hpp"
@@ -90,8 +90,9 @@ struct LoadTallies {
     std::vector<std::string> package_labels;
 };
 
-void collect_loaded_package_labels(const std::vector<tarvex_script::lib::ModuleSetEntry>& entries,
-                                   LoadTallies& tallies);
+void collect_loaded_package_labels(
+    const std::vector<tarvex_script::script_runtime::ModuleSetEntry>& entries,
+    LoadTallies& tallies);
 
 /// Tells the user about package code an isolate imported that lost its interop handles or
 /// runs outside its home.
@@ -103,7 +104,7 @@ void warn_package_code_import(const ScriptSession& session,
 
 /// One sandboxed package's isolate, built and loaded, not yet registered.
 struct BuiltIsolate {
-    tarvex_script::lib::ScriptRuntime runtime;
+    tarvex_script::script_runtime::ScriptRuntime runtime;
     CallbackTable callbacks;
     std::uint64_t instance = 0;
 };

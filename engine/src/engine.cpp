@@ -160,7 +160,7 @@ private:
 /// One isolate of the engine. Members go in reverse order, the runtime last, so every handle
 /// into the isolate is released while it still exists.
 struct EngineIsolate {
-    tarvex_script::lib::ScriptRuntime runtime;
+    tarvex_script::script_runtime::ScriptRuntime runtime;
     std::vector<v8::Global<v8::Script>> compiled;
     CallbackTable callbacks;
     jsrt::event_loop::Waker waker;
@@ -597,7 +597,8 @@ asio::io_context& io_of(const ScriptSession& session) {
 
 std::optional<asio::ip::tcp::endpoint>
 inspector_address(const tarvex_records::settings::Settings& settings) {
-    if (auto address = tarvex_script::lib::inspector_address_from_environment()) return address;
+    if (auto address = tarvex_script::script_runtime::inspector_address_from_environment())
+        return address;
     if (!settings.advanced_scripting_features) return std::nullopt;
     return asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0);
 }
@@ -607,7 +608,7 @@ void record_inspector(SessionId session, const std::optional<asio::ip::tcp::endp
         registry::inspector_registry_remove(session);
         return;
     }
-    const std::string text = tarvex_script::lib::address_text(*address);
+    const std::string text = tarvex_script::script_runtime::address_text(*address);
     logging::info(kLog,
                   "Script inspector for session {} listening at {} -- debug with: "
                   "tarvex_inspector {}",
@@ -665,7 +666,7 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(const ScriptSession& session,
     IsolatePackages main_packages = make_main_packages(build, modules);
     IsolateExtensions extensions =
         build_script_extensions(build.shared, IsolateId{}, all_grants(), *server_folder);
-    auto runtime = tarvex_script::lib::build_script_runtime({
+    auto runtime = tarvex_script::script_runtime::build_script_runtime({
         .extensions = std::move(extensions.extensions),
         .data_dir = *server_folder,
         .inspector_address = inspector_address(settings),

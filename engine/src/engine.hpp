@@ -2,10 +2,10 @@
 
 #include "error/error.hpp"
 #include "extensions.hpp"
-#include "lib/script_runtime.hpp"
 #include "module_set.hpp"
 #include "package_lists.hpp"
 #include "script_packages/package_params.hpp"
+#include "script_runtime/script_runtime.hpp"
 #include "session/runtime/script_engine.hpp"
 #include "session/runtime/script_session.hpp"
 
@@ -18,7 +18,7 @@ namespace tarvex_jsrt::typescript {
 class Tooling;
 }
 
-namespace tarvex_cloud::packages {
+namespace tarvex_cloud::packages::client {
 struct PackageApiClient;
 }
 
@@ -43,7 +43,7 @@ struct EngineConfig {
     std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling = {};
     /// The cloud package registry: each isolate gets a package provider state over it, the
     /// session's home folder and its server's lock.
-    std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> package_client = {};
+    std::shared_ptr<const tarvex_cloud::packages::client::PackageApiClient> package_client = {};
     /// Makes the package provider of one isolate: the main one, then one per sandboxed package;
     /// used instead of `package_client`. Neither: the session has no package backend and runs
     /// no sandboxed package.
@@ -55,7 +55,7 @@ struct EngineConfig {
     SecretStore secrets = {};
     std::chrono::milliseconds module_set_deadline = kModuleSetDeadline;
     /// Starts inspector servers; empty: the DevTools inspector.
-    tarvex_script::lib::InspectorStarter start_inspector = {};
+    tarvex_script::script_runtime::InspectorStarter start_inspector = {};
     /// Told, on the runtime thread, which packages each build loaded, a failed build (none)
     /// included: the session drops what the packages left out had published.
     std::function<void(const PackageLoaded&)> on_built = {};

@@ -108,7 +108,7 @@ Error step_failure(const jsrt::runtime::RunFailure& failure, std::string_view co
 
 } // namespace
 
-std::string module_set_text(const tarvex_script::lib::ModuleSet& set) {
+std::string module_set_text(const tarvex_script::script_runtime::ModuleSet& set) {
     std::string text;
     for (const std::string& specifier : set.module_specifiers)
         append_import(text, specifier);
@@ -117,9 +117,10 @@ std::string module_set_text(const tarvex_script::lib::ModuleSet& set) {
     return text;
 }
 
-tarvex_platform::Result<std::vector<tarvex_script::lib::ModuleSetEntry>>
-load_package_module_set(tarvex_script::lib::ScriptRuntime& runtime, boost::asio::io_context& io,
-                        const tarvex_script::lib::ModuleSet& set,
+tarvex_platform::Result<std::vector<tarvex_script::script_runtime::ModuleSetEntry>>
+load_package_module_set(tarvex_script::script_runtime::ScriptRuntime& runtime,
+                        boost::asio::io_context& io,
+                        const tarvex_script::script_runtime::ModuleSet& set,
                         std::chrono::milliseconds deadline) {
     if (set.module_specifiers.empty() && set.package_specifiers.empty()) return {};
     jsrt::runtime::Runtime& worker = *runtime.worker;
@@ -144,7 +145,8 @@ load_package_module_set(tarvex_script::lib::ScriptRuntime& runtime, boost::asio:
         return std::unexpected(
             step_failure(settled.error(), kEvaluateFailed, past_deadline(), deadline));
     }
-    return tarvex_script::lib::build_module_set_entries(runtime.package_provider.get(), set);
+    return tarvex_script::script_runtime::build_module_set_entries(runtime.package_provider.get(),
+                                                                   set);
 }
 
 } // namespace tarvex_engine

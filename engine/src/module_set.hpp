@@ -1,8 +1,8 @@
 #pragma once
 
 #include "error/error.hpp"
-#include "lib/module_set.hpp"
-#include "lib/script_runtime.hpp"
+#include "script_runtime/module_set.hpp"
+#include "script_runtime/script_runtime.hpp"
 
 #include <boost/asio/io_context.hpp>
 
@@ -20,7 +20,7 @@ inline constexpr std::chrono::milliseconds kModuleSetDeadline{60'000};
 
 /// One `import '<specifier>';` per user module, then per package, joined by line feeds; in the
 /// single-quoted literal backslash and quote are escaped and CR and LF written as \r and \n.
-[[nodiscard]] std::string module_set_text(const tarvex_script::lib::ModuleSet& set);
+[[nodiscard]] std::string module_set_text(const tarvex_script::script_runtime::ModuleSet& set);
 
 /// Loads the module set into `runtime` as its main module and evaluates it, running `io` (the
 /// runtime's loop) meanwhile; completes once the evaluation has settled, leaving timers and other
@@ -28,9 +28,10 @@ inline constexpr std::chrono::milliseconds kModuleSetDeadline{60'000};
 /// module set" or "failed to evaluate tarvex module set" over the cause (a top-level await that
 /// cannot settle, and code still running at `deadline`, which is then terminated, among them),
 /// or with an event-loop error as it is. Effects of modules that ran before a failure stay.
-[[nodiscard]] tarvex_platform::Result<std::vector<tarvex_script::lib::ModuleSetEntry>>
-load_package_module_set(tarvex_script::lib::ScriptRuntime& runtime, boost::asio::io_context& io,
-                        const tarvex_script::lib::ModuleSet& set,
+[[nodiscard]] tarvex_platform::Result<std::vector<tarvex_script::script_runtime::ModuleSetEntry>>
+load_package_module_set(tarvex_script::script_runtime::ScriptRuntime& runtime,
+                        boost::asio::io_context& io,
+                        const tarvex_script::script_runtime::ModuleSet& set,
                         std::chrono::milliseconds deadline = kModuleSetDeadline);
 
 } // namespace tarvex_engine

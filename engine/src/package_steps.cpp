@@ -201,9 +201,10 @@ IsolatePackages make_main_packages(BuildContext& build, ServerModules& modules) 
     return packages;
 }
 
-void collect_loaded_package_labels(const std::vector<tarvex_script::lib::ModuleSetEntry>& entries,
-                                   LoadTallies& tallies) {
-    for (const tarvex_script::lib::ModuleSetEntry& entry : entries) {
+void collect_loaded_package_labels(
+    const std::vector<tarvex_script::script_runtime::ModuleSetEntry>& entries,
+    LoadTallies& tallies) {
+    for (const tarvex_script::script_runtime::ModuleSetEntry& entry : entries) {
         if (!entry.is_package) {
             ++tallies.script_modules;
             continue;

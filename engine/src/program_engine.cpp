@@ -12,7 +12,7 @@ namespace {
 struct ProgramCell {
     std::mutex lock;
     std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling;
-    std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> package_client;
+    std::shared_ptr<const tarvex_cloud::packages::client::PackageApiClient> package_client;
     SecretStore secrets;
 };
 
@@ -36,13 +36,13 @@ std::shared_ptr<tarvex_jsrt::typescript::Tooling> program_tooling() {
 }
 
 void set_program_package_client(
-    std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> client) {
+    std::shared_ptr<const tarvex_cloud::packages::client::PackageApiClient> client) {
     ProgramCell& cell = program_cell();
     const std::scoped_lock guard(cell.lock);
     cell.package_client = std::move(client);
 }
 
-std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> program_package_client() {
+std::shared_ptr<const tarvex_cloud::packages::client::PackageApiClient> program_package_client() {
     ProgramCell& cell = program_cell();
     const std::scoped_lock guard(cell.lock);
     return cell.package_client;

@@ -8,7 +8,7 @@ namespace tarvex_jsrt::typescript {
 class Tooling;
 }
 
-namespace tarvex_cloud::packages {
+namespace tarvex_cloud::packages::client {
 struct PackageApiClient;
 }
 
@@ -22,8 +22,8 @@ void set_program_tooling(std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooli
 /// Keeps the cloud package registry client every session's packages come from, made at boot
 /// over the cloud account's credential and upgrade notice; null gives it up. Any thread.
 void set_program_package_client(
-    std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> client);
-[[nodiscard]] std::shared_ptr<const tarvex_cloud::packages::PackageApiClient>
+    std::shared_ptr<const tarvex_cloud::packages::client::PackageApiClient> client);
+[[nodiscard]] std::shared_ptr<const tarvex_cloud::packages::client::PackageApiClient>
 program_package_client();
 
 /// Keeps the credential store every session reads its packages' secret parameters from, made at

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace tarvex_cloud::packages {
+namespace tarvex_cloud::packages::client {
 struct PackageApiClient;
 }
 
@@ -43,7 +43,7 @@ private:
 /// What a session's package provider states are made from: the registry client, the home
 /// folder and server, and whether a secret parameter has a stored value.
 struct PackageBackendSetup {
-    std::shared_ptr<const tarvex_cloud::packages::PackageApiClient> client;
+    std::shared_ptr<const tarvex_cloud::packages::client::PackageApiClient> client;
     std::filesystem::path home;
     std::string server_name;
     tarvex_records::script_packages::PackageSecretLookup has_secret;

@@ -4,6 +4,7 @@
 #include "module_loader/package_specifier.hpp"
 #include "module_set.hpp"
 #include "script_limits.hpp"
+#include "script_packages/dependency_spec.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/permission_rules.hpp"
 #include "session/runtime/block_on.hpp"
@@ -159,7 +160,7 @@ interop_reach(const PackageSpecifier& package,
     reach->package_name = package.name;
     reach->self = lowercase_owner_name(package.owner, package.name);
     for (const auto* list : {&manifest.dependencies, &manifest.requires_packages}) {
-        for (const auto& entry : tarvex_script::module_loader::parse_dependency_list(*list))
+        for (const auto& entry : tarvex_records::script_packages::parse_dependency_list(*list))
             reach->declared.insert(lowercase_owner_name(entry.owner, entry.name));
     }
     return reach;
@@ -267,7 +268,7 @@ SandboxBuilder::build(const std::string& specifier) {
     IsolateExtensions extensions =
         build_script_extensions(build_.shared, id, grants.tarvex, data_dir,
                                 interop_reach(*package, (*fetched)->manifest, packages.provider));
-    auto runtime = tarvex_script::lib::build_script_runtime({
+    auto runtime = tarvex_script::script_runtime::build_script_runtime({
         .extensions = std::move(extensions.extensions),
         .data_dir = build_.server_folder / kIsolatesFolder /
                     isolate_storage_key3(package->owner, package->name, (*fetched)->version),

@@ -1,7 +1,7 @@
 #include "engine.hpp"
 #include "engine_harness.hpp"
 #include "package_provider/fake_registry.hpp"
-#include "packages/package_api_client.hpp"
+#include "packages/client/package_api_client.hpp"
 #include "script_packages/package_lock.hpp"
 #include "testing/http_server.hpp"
 #include "testing/npm_registry.hpp"
@@ -124,13 +124,11 @@ protected:
         std::ignore = state_->output.take_pending();
         errors_.clear();
         engine_.reset();
-        auto client = tarvex_cloud::packages::make_package_api_client(
-            base_url, "1.0.0", tarvex_cloud::cloud_api::CredentialSlot{},
-            tarvex_cloud::cloud_api::UpgradeNoticeCell{});
-        ASSERT_TRUE(client);
         EngineConfig with_registry = config();
         with_registry.package_client =
-            std::make_shared<const tarvex_cloud::packages::PackageApiClient>(std::move(*client));
+            std::make_shared<const tarvex_cloud::packages::client::PackageApiClient>(
+                tarvex_cloud::packages::client::package_api_client_new(
+                    base_url, tarvex_cloud::cloud_api::CredentialSlot{}));
         build(std::move(with_registry));
     }
 

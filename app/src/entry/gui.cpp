@@ -1,8 +1,8 @@
 #include "entry/gui.hpp"
 
+#include "app/app.hpp"
 #include "credentials/system_credential_store.hpp"
 #include "entry/session_end.hpp"
-#include "lib/app.hpp"
 #include "logging/log.hpp"
 #include "record_files/home_dir.hpp"
 #include "runner/application.hpp"
@@ -107,10 +107,10 @@ tarvex_platform::Result<void> run_gui() {
     // failure was reported when logging was set up; the program then runs without one.
     std::optional<std::filesystem::path> home;
     if (auto found = tarvex_records::record_files::tarvex_home_dir()) home = std::move(*found);
-    tarvex_ui::lib::BootOptions options{
+    tarvex_ui::app::BootOptions options{
         .credential_store = store.get(), .cloud_service = nullptr, .home = std::move(home)};
     tarvex_toolkit::runner::Runner runner(
-        tarvex_ui::lib::application(std::move(options), std::move(store)));
+        tarvex_ui::app::application(std::move(options), std::move(store)));
     runner.start();
     const int code = runner.exec();
     if (code != 0)

@@ -32,6 +32,27 @@ PackageProviderState::PackageProviderState(ProviderSetup setup) : setup_(std::mo
     if (!setup_.server_name) setup_.server_name = std::make_shared<const std::string>();
 }
 
+boost::asio::awaitable<ResolveAnswer>
+PackageProviderState::resolve_once(std::string owner, std::string name,
+                                   std::optional<std::string> version, ResolveAs as) {
+    ResolveKey key{owner, name, version, as};
+    {
+        const auto answers = resolve_answers_.read();
+        if (auto known = answers->find(key); known != answers->end()) co_return known->second;
+    }
+    tarvex_cloud::packages::client::PackageApiClient client = setup_.api_client;
+    if (as == ResolveAs::Nobody) client.credentials = tarvex_cloud::cloud_api::CredentialSlot{};
+    ResolveAnswer answer = co_await tarvex_cloud::packages::client::packages_resolve(
+        std::move(client), std::move(owner), std::move(name), std::move(version));
+    auto answers = resolve_answers_.write();
+    if (answer) {
+        answers->emplace(ResolveKey{std::get<0>(key), std::get<1>(key), answer->version, as},
+                         answer);
+    }
+    answers->emplace(std::move(key), answer);
+    co_return answer;
+}
+
 PackageFuture PackageProviderState::resolve_package(PackageRef package,
                                                     std::optional<PackageReferrer> requester) {
     return shared_resolve(std::move(package), std::move(requester), true);

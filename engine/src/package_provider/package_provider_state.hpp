@@ -2,7 +2,7 @@
 
 #include "borrow_cell.hpp"
 #include "package_provider/package_provider.hpp"
-#include "packages/package_api_client.hpp"
+#include "packages/client/package_api_client.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/package_params.hpp"
 #include "script_packages/resolved_package.hpp"
@@ -40,6 +40,13 @@ using tarvex_script::package_provider::SharedPackage;
 /// (owner, name, version).
 using VersionKey = std::tuple<std::string, std::string, std::string>;
 
+/// Whose sign-in a resolve carries: the user's for the packages the user installs, nobody's for
+/// a package's own imports, which would otherwise reach packages only the user may read.
+enum class ResolveAs { User, Nobody };
+
+using ResolveAnswer =
+    tarvex_cloud::cloud_api::CloudResult<tarvex_records::script_packages::ResolvedPackageWire>;
+
 /// What a package version's registry answer resolved one dependency to.
 struct DependencyPin {
     std::string version;
@@ -60,7 +67,7 @@ using SharedLockEntries = std::shared_ptr<BorrowCell<std::vector<LockedPackage>>
 
 /// What a provider state is built from.
 struct ProviderSetup {
-    tarvex_cloud::packages::PackageApiClient api_client;
+    tarvex_cloud::packages::client::PackageApiClient api_client;
     /// The home folder: the servers' lock files, local packages and parameter values.
     std::filesystem::path home;
     /// The package cache; none: nothing is cached or read back.
@@ -125,6 +132,14 @@ public:
     select_package_version(std::string specifier,
                            tarvex_records::script_packages::PackagePermissions consent);
 
+    /// The registry's answer for owner/name at `version` (none: the latest), asked once in the
+    /// life of this state, which is one load of the packages: the version selection, the
+    /// package set and the fetch share the answers, a failure included. An answer is also
+    /// kept under the version it resolved to.
+    boost::asio::awaitable<ResolveAnswer> resolve_once(std::string owner, std::string name,
+                                                       std::optional<std::string> version,
+                                                       ResolveAs as);
+
     /// Takes the coexisting packages out, for the session's warning.
     [[nodiscard]] std::vector<CoexistingPackage> take_coexisting_versions();
     [[nodiscard]] std::map<PackageRef, std::string> requested_versions() const;
@@ -136,7 +151,7 @@ public:
     /// Takes the update notices out, for the session's lines.
     [[nodiscard]] std::vector<UpdateNotice> take_update_notices();
     [[nodiscard]] std::optional<CompatibleVersionTable> compatible_versions() const;
-    [[nodiscard]] const tarvex_cloud::packages::PackageApiClient& api_client() const {
+    [[nodiscard]] const tarvex_cloud::packages::client::PackageApiClient& api_client() const {
         return setup_.api_client;
     }
 
@@ -169,6 +184,8 @@ private:
     BorrowCell<std::vector<PackageRef>> package_code_imports_;
     BorrowCell<std::vector<PackageRef>> local_code_imports_;
     BorrowCell<std::map<InflightKey, std::shared_ptr<Inflight>>> inflight_;
+    using ResolveKey = std::tuple<std::string, std::string, std::optional<std::string>, ResolveAs>;
+    BorrowCell<std::map<ResolveKey, ResolveAnswer>> resolve_answers_;
 };
 
 } // namespace tarvex_engine::package_provider

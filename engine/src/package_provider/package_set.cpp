@@ -1,4 +1,3 @@
-#include "json/codec.hpp"
 #include "package_provider_state.hpp"
 #include "script_packages/permission_rules.hpp"
 
@@ -9,7 +8,6 @@ namespace tarvex_engine::package_provider {
 namespace {
 
 namespace records = tarvex_records;
-namespace json = tarvex_platform::json;
 
 struct PendingPackage {
     std::string owner;
@@ -21,9 +19,7 @@ struct PendingPackage {
 
 std::optional<PackageManifest>
 answer_manifest(const records::script_packages::ResolvedPackageWire& wire) {
-    auto text = json::to_text(wire.manifest, {.layout = json::Layout::Compact});
-    if (!text) return std::nullopt;
-    auto manifest = records::script_packages::package_manifest_from_json(*text);
+    auto manifest = records::script_packages::package_manifest_from_value(wire.manifest);
     if (!manifest) return std::nullopt;
     return std::move(*manifest);
 }
@@ -42,9 +38,6 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
     std::vector<std::pair<std::string, std::vector<records::script_packages::PackageParameter>>>
         params;
     std::vector<std::pair<std::string, std::string>> min_versions;
-    std::map<std::tuple<std::string, std::string, std::optional<std::string>>,
-             tarvex_cloud::cloud_api::CloudResult<records::script_packages::ResolvedPackageWire>>
-        answers;
 
     for (const std::string& text : specifiers) {
         auto parsed = tarvex_script::module_loader::parse_package_specifier(text);
@@ -72,21 +65,11 @@ PackageProviderState::resolve_package_set(std::vector<std::string> specifiers,
     while (!stack.empty()) {
         PendingPackage entry = std::move(stack.back());
         stack.pop_back();
-        // A package reached through several paths at one version is asked for once per run.
-        auto key = std::make_tuple(entry.owner, entry.name, entry.version);
-        auto known = answers.find(key);
-        if (known == answers.end()) {
-            auto asked = co_await tarvex_cloud::packages::packages_resolve_request(
-                setup_.api_client, entry.owner, entry.name, entry.version);
-            known = answers.emplace(std::move(key), std::move(asked)).first;
-            // A root asked for at its newest version is often reached again by that number.
-            if (known->second) {
-                answers.emplace(std::make_tuple(entry.owner, entry.name,
-                                                std::optional<std::string>(known->second->version)),
-                                known->second);
-            }
-        }
-        const auto& answer = known->second;
+        // A package reached through several paths at one version is asked for once per load;
+        // a package's own imports are fetched as nobody, so they are asked as such.
+        const ResolveAs as = entry.is_root ? ResolveAs::User : ResolveAs::Nobody;
+        const ResolveAnswer answer =
+            co_await resolve_once(entry.owner, entry.name, entry.version, as);
         if (!answer) continue;
         const std::string& version = answer->version;
         resolved.push_back({entry.owner, entry.name, version, entry.version_fixed});

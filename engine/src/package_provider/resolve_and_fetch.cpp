@@ -1,4 +1,3 @@
-#include "json/codec.hpp"
 #include "package_provider_state.hpp"
 #include "script_packages/local_package.hpp"
 #include "script_packages/package_cache.hpp"
@@ -15,7 +14,6 @@ namespace {
 
 namespace asio = boost::asio;
 namespace records = tarvex_records;
-namespace json = tarvex_platform::json;
 using tarvex_cloud::cloud_api::cloud_error_text;
 
 PackageResult failure(PackageError::Kind kind) {
@@ -181,12 +179,9 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
         }
     }
 
-    // A package's own import is resolved as nobody: the user's sign-in would let it reach
-    // packages only the user may read.
-    tarvex_cloud::packages::PackageApiClient client = setup_.api_client;
-    if (requester) client.credentials = tarvex_cloud::cloud_api::CredentialSlot{};
-    auto answer = co_await tarvex_cloud::packages::packages_resolve_request(
-        client, package.owner, package.name, version_text);
+    const ResolveAs as = requester ? ResolveAs::Nobody : ResolveAs::User;
+    const ResolveAnswer answer =
+        co_await resolve_once(package.owner, package.name, version_text, as);
 
     if (!answer) {
         const std::optional<std::string> fallback = version_text ? version_text : last_resolved;
@@ -211,11 +206,7 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
         co_return reused;
     }
 
-    auto manifest_text = json::to_text(wire.manifest, {.layout = json::Layout::Compact});
-    auto manifest = manifest_text
-                        ? records::script_packages::package_manifest_from_json(*manifest_text)
-                        : tarvex_platform::Result<PackageManifest>(
-                              std::unexpected(std::move(manifest_text.error())));
+    auto manifest = records::script_packages::package_manifest_from_value(wire.manifest);
     if (!manifest) {
         co_return failure(
             PackageError::InvalidManifest{specifier + ": " + manifest.error().full_text()});
@@ -257,8 +248,8 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
     for (const auto& module : wire.modules) {
         std::optional<std::string> text = blob_text(module.content_hash);
         if (!text) {
-            auto fetched = co_await tarvex_cloud::packages::packages_fetch_module_text(
-                setup_.api_client, module.content_url, module.content_hash);
+            auto fetched = co_await tarvex_cloud::packages::client::packages_fetch_module_text(
+                setup_.api_client, module.content_url, module.content_hash, module.byte_size);
             if (!fetched) {
                 const std::string told = cloud_error_text(fetched.error().error);
                 if (fetched.error().integrity_mismatch) {

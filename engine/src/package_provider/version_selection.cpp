@@ -1,5 +1,5 @@
-#include "json/codec.hpp"
 #include "package_provider_state.hpp"
+#include "packages/client/registry_calls.hpp"
 #include "script_packages/permission_rules.hpp"
 #include "semver/min_client_version.hpp"
 
@@ -10,7 +10,6 @@ namespace tarvex_engine::package_provider {
 namespace {
 
 namespace records = tarvex_records;
-namespace json = tarvex_platform::json;
 namespace semver = tarvex_platform::semver;
 
 struct Closure {
@@ -18,7 +17,7 @@ struct Closure {
     semver::MinClientVersionCheck client_version;
     /// Some package of the closure could not be resolved, so its needs are unknown.
     bool incomplete = false;
-    /// The first permission entry of the closure that no sandbox could check.
+    /// A permission entry of the closure that no sandbox could check.
     std::optional<std::string> invalid_entry;
     /// Why the registry's answer for a package of the closure was refused, if one was.
     std::optional<std::string> refused_answer;
@@ -32,55 +31,37 @@ std::optional<std::string> answer_refusal(const tarvex_cloud::cloud_api::CloudEr
     return refused->text;
 }
 
-// Registry answers of one selection: the candidates' closures share most of their packages.
-using Answers =
-    std::map<VersionKey,
-             tarvex_cloud::cloud_api::CloudResult<records::script_packages::ResolvedPackageWire>>;
-
-boost::asio::awaitable<Closure>
-closure_requirements(const tarvex_cloud::packages::PackageApiClient& client, Answers& answers,
-                     VersionKey start) {
+boost::asio::awaitable<Closure> closure_requirements(PackageProviderState& state,
+                                                     VersionKey start) {
     Closure closure;
-    std::vector<VersionKey> pending{std::move(start)};
+    std::vector<std::pair<VersionKey, ResolveAs>> pending{{std::move(start), ResolveAs::User}};
     std::set<VersionKey> visited;
     while (!pending.empty()) {
-        VersionKey key = std::move(pending.back());
+        auto [key, as] = std::move(pending.back());
         pending.pop_back();
         if (!visited.insert(key).second) continue;
-        const auto& [owner, name, version] = key;
-        auto known = answers.find(key);
-        if (known == answers.end()) {
-            std::optional<std::string> asked = version;
-            auto answer = co_await tarvex_cloud::packages::packages_resolve_request(client, owner,
-                                                                                    name, asked);
-            known = answers.emplace(key, std::move(answer)).first;
-        }
-        const auto& answer = known->second;
+        auto [owner, name, version] = key;
+        std::optional<std::string> asked = std::move(version);
+        auto answer =
+            co_await state.resolve_once(std::move(owner), std::move(name), std::move(asked), as);
         if (!answer) {
             closure.incomplete = true;
             if (!closure.refused_answer) closure.refused_answer = answer_refusal(answer.error());
             continue;
         }
-        auto text = json::to_text(answer->manifest, {.layout = json::Layout::Compact});
-        auto manifest =
-            text ? records::script_packages::package_manifest_from_json(*text)
-                 : tarvex_platform::Result<PackageManifest>(std::unexpected(text.error()));
-        if (manifest) {
-            if (!closure.invalid_entry) {
-                closure.invalid_entry =
-                    records::script_packages::permission_entries_error(manifest->permissions);
-            }
-            records::script_packages::permissions_union(closure.permissions, manifest->permissions);
-            semver::note_min_client_version(closure.client_version, name,
-                                            manifest->min_tarvex_version);
-        }
+        records::script_packages::fold_resolved_package(*answer, closure.permissions,
+                                                        closure.client_version);
+        // A package's own imports are fetched as nobody, so their answers are asked as such.
         for (const records::script_packages::ResolvedDependency& dependency :
              answer->dependencies) {
             if (dependency.owner_nickname.empty()) continue;
-            pending.emplace_back(dependency.owner_nickname, dependency.name,
-                                 dependency.resolved_version);
+            pending.push_back(
+                {{dependency.owner_nickname, dependency.name, dependency.resolved_version},
+                 ResolveAs::Nobody});
         }
     }
+    // The union holds every package's entries, so a bad entry of any is found in it.
+    closure.invalid_entry = records::script_packages::permission_entries_error(closure.permissions);
     co_return closure;
 }
 
@@ -115,14 +96,14 @@ PackageProviderState::select_package_version(std::string specifier,
         candidates.push_back(*pinned);
     } else {
         std::optional<std::string> latest;
-        auto answer = co_await tarvex_cloud::packages::packages_resolve_request(
-            setup_.api_client, owner, name, latest);
+        auto answer = co_await resolve_once(owner, name, std::move(latest), ResolveAs::User);
         if (!answer) {
             first_refusal = answer_refusal(answer.error());
             if (last_resolved) candidates.push_back(*last_resolved);
         } else {
-            auto listed = co_await tarvex_cloud::packages::packages_list_versions(
-                setup_.api_client, answer->package_id);
+            std::string package_id = tarvex_platform::uuid::format_uuid(answer->package_id);
+            auto listed = co_await tarvex_cloud::packages::client::packages_list_versions_request(
+                setup_.api_client, std::move(package_id));
             if (!listed) {
                 candidates.push_back(answer->version);
             } else {
@@ -142,12 +123,10 @@ PackageProviderState::select_package_version(std::string specifier,
         co_return std::unexpected(Error{Error::NoVersionFound{}});
     }
 
-    Answers answers;
     for (const std::string& candidate : candidates) {
         // Named, not a temporary: g++ 12 may destroy temporaries of a co_await operand twice.
         VersionKey start{owner, name, candidate};
-        Closure closure =
-            co_await closure_requirements(setup_.api_client, answers, std::move(start));
+        Closure closure = co_await closure_requirements(*this, std::move(start));
         // A closure the registry could not fully answer is trusted only for a version the user
         // already runs (or pinned); anything newer must show all it asks for.
         const bool known = candidate == pinned || candidate == last_resolved;

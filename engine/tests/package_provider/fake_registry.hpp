@@ -223,9 +223,8 @@ inline constexpr std::string_view kServer = "ExampleMud";
 inline std::shared_ptr<PackageProviderState> make_provider(const std::string& base_url,
                                                            const std::filesystem::path& home,
                                                            SharedLockEntries lock = nullptr) {
-    auto client = tarvex_cloud::packages::make_package_api_client(
-        base_url, "1.0.0", tarvex_cloud::cloud_api::CredentialSlot{},
-        tarvex_cloud::cloud_api::UpgradeNoticeCell{});
+    auto client = tarvex_cloud::packages::client::package_api_client_new(
+        base_url, tarvex_cloud::cloud_api::CredentialSlot{});
     if (!lock) {
         lock = std::make_shared<BorrowCell<std::vector<LockedPackage>>>();
         if (auto loaded = tarvex_records::script_packages::package_lock_load(home, kServer)) {
@@ -233,7 +232,7 @@ inline std::shared_ptr<PackageProviderState> make_provider(const std::string& ba
         }
     }
     return std::make_shared<PackageProviderState>(
-        ProviderSetup{.api_client = std::move(*client),
+        ProviderSetup{.api_client = std::move(client),
                       .home = home,
                       .cache_root = home / "cache" / "packages",
                       .server_name = std::make_shared<const std::string>(kServer),

@@ -13,19 +13,18 @@ using namespace ::testing;
 using namespace package_provider::testing;
 using tarvex_cloud::cloud_api::CloudCredential;
 using tarvex_cloud::cloud_api::CloudError;
-using tarvex_cloud::packages::PackageApiClient;
+using tarvex_cloud::packages::client::PackageApiClient;
 using tarvex_testing::HttpReply;
 
 PackageApiClient client_for(const tarvex_testing::HttpServer& server) {
-    return *tarvex_cloud::packages::make_package_api_client(
-        server.url("/"), "9.9.9", tarvex_cloud::cloud_api::CredentialSlot{},
-        tarvex_cloud::cloud_api::UpgradeNoticeCell{});
+    return tarvex_cloud::packages::client::package_api_client_new(
+        server.url("/"), tarvex_cloud::cloud_api::CredentialSlot{});
 }
 
 tarvex_cloud::cloud_api::CloudResult<tarvex_records::script_packages::ResolvedPackageWire>
 resolve_with(const PackageApiClient& client) {
     auto result = tarvex_script::testing::run_task(
-        tarvex_cloud::packages::packages_resolve_request(client, "ann", "a", std::nullopt));
+        tarvex_cloud::packages::client::packages_resolve(client, "ann", "a", std::nullopt));
     EXPECT_TRUE(result.has_value());
     return result ? std::move(*result) : std::unexpected(CloudError{});
 }
@@ -116,7 +115,8 @@ TEST(PackageApiClient, ContentHashForms) {
              {"SHA256-" + digest, false},
              {"sha256-" + digest.substr(1), false},
              {"sha256-" + tarvex_platform::crypto::sha256_hex("other"), false}}) {
-        EXPECT_EQ(tarvex_cloud::packages::content_hash_matches(hash, body), matches) << hash;
+        EXPECT_EQ(tarvex_cloud::packages::client::content_hash_matches(hash, body), matches)
+            << hash;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "build/build_info.hpp"
 #include "fake_registry.hpp"
 #include "run_task.hpp"
 #include "script_packages/package_cache.hpp"
@@ -330,7 +331,7 @@ TEST_F(PackageProviderTest, ResolveRequestEncodesTheVersionAndCarriesTheClientVe
     ASSERT_EQ(requests.size(), 3U);
     EXPECT_THAT(requests[0].target, HasSubstr("version=latest"));
     EXPECT_THAT(requests[1].target, HasSubstr("version=%5E1.2+"));
-    EXPECT_EQ(requests[1].header("x-tarvex-client-version"), "1.0.0");
+    EXPECT_EQ(requests[1].header("x-tarvex-client-version"), tarvex_records::build::version());
     EXPECT_EQ(requests[1].header("authorization"), std::nullopt);
 }
 

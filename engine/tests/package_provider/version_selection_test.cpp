@@ -209,9 +209,45 @@ TEST(VersionSelection, CandidatesShareTheAnswersOfOneSelection) {
         state->select_package_version("tarvex://ann/a", PackagePermissions{}));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, Selection("1.0.0"));
-    // latest, the list, a 2.0.0, b 1.0.0, a 1.0.0; b is not asked for again.
-    EXPECT_EQ(registry.resolves(), 4);
-    EXPECT_EQ(registry.count("/packages/"), 5);
+    // latest (which is 2.0.0), the list, b 1.0.0, a 1.0.0: neither 2.0.0 nor b is asked for
+    // again.
+    EXPECT_EQ(registry.resolves(), 3);
+    EXPECT_EQ(registry.count("/packages/"), 4);
+}
+
+// Resolves the package set of `specifier` at `version`, true once it ended.
+boost::asio::awaitable<bool> resolve_set_at(std::shared_ptr<PackageProviderState> state,
+                                            std::string specifier, std::string version) {
+    std::vector<std::string> roots{specifier};
+    std::map<std::string, std::string> requested{{specifier, version}};
+    co_await state->resolve_package_set(std::move(roots), std::move(requested));
+    co_return true;
+}
+
+TEST(VersionSelection, ALoadResolvesEachVersionOnce) {
+    FakeRegistry registry;
+    tarvex_testing::TempDir home;
+    registry.publish("bo", "b", {.version = "1.0.0"});
+    for (const char* version : {"1.0.0", "2.0.0"}) {
+        registry.publish("ann", "a",
+                         {.version = version,
+                          .dependencies = {{"bo", "b", "^1", "1.0.0"}},
+                          .manifest_extra = std::string(version) == "2.0.0" ? kNetB : ""});
+    }
+    auto state = make_provider(registry.base_url(), home.path(),
+                               std::make_shared<BorrowCell<std::vector<LockedPackage>>>());
+    auto selected = tarvex_script::testing::run_task(
+        state->select_package_version("tarvex://ann/a", PackagePermissions{}));
+    ASSERT_TRUE(selected.has_value());
+    ASSERT_EQ(*selected, Selection("1.0.0"));
+    ASSERT_TRUE(
+        tarvex_script::testing::run_task(resolve_set_at(state, "tarvex://ann/a", **selected)));
+    auto loaded =
+        tarvex_script::testing::run_task(state->resolve_package({"ann", "a"}, std::nullopt));
+    ASSERT_TRUE(loaded.has_value() && loaded->has_value());
+    EXPECT_EQ((**loaded)->version, "1.0.0");
+    // The selection, the package set and the fetch share one answer per version asked.
+    EXPECT_EQ(registry.resolves(), 3);
 }
 
 TEST(VersionSelection, PinnedVersionAsksNeitherForTheLatestNorTheListAndWalksEachKeyOnce) {

@@ -27,12 +27,20 @@ task::Command drag_resize(WindowId id, ResizeDirection direction) {
     return command("drag_resize", task::DragResize{.id = id, .direction = direction}, id);
 }
 
-task::Command minimize(WindowId id, bool minimized) {
-    return command("minimize", task::Minimize{.id = id, .minimized = minimized}, id);
+task::Command minimize(WindowId id) {
+    return command("minimize", task::Minimize{.id = id, .minimized = true}, id);
 }
 
-task::Command maximize(WindowId id, bool maximized) {
-    return command("maximize", task::Maximize{.id = id, .maximized = maximized}, id);
+task::Command unminimize(WindowId id) {
+    return command("minimize", task::Minimize{.id = id, .minimized = false}, id);
+}
+
+task::Command maximize(WindowId id) {
+    return command("maximize", task::Maximize{.id = id, .maximized = true}, id);
+}
+
+task::Command unmaximize(WindowId id) {
+    return command("maximize", task::Maximize{.id = id, .maximized = false}, id);
 }
 
 task::Command toggle_maximize(WindowId id) {

@@ -37,8 +37,12 @@ task::Command gain_focus(WindowId id);
 task::Command drag_move(WindowId id);
 /// Resizes from an edge or corner with the pointer (resize grips of frameless windows).
 task::Command drag_resize(WindowId id, ResizeDirection direction);
-task::Command minimize(WindowId id, bool minimized);
-task::Command maximize(WindowId id, bool maximized);
+/// Minimizes the window; `unminimize` brings it back.
+task::Command minimize(WindowId id);
+task::Command unminimize(WindowId id);
+/// Maximizes the window; `unmaximize` gives it back its size.
+task::Command maximize(WindowId id);
+task::Command unmaximize(WindowId id);
 task::Command toggle_maximize(WindowId id);
 
 template <typename F>
@@ -85,6 +89,20 @@ auto scale_factor(WindowId id, F f) {
                            }};
     return task::Task<M>(
         {task::Action{.name = "window_scale_factor", .operation = std::move(query), .window = id}});
+}
+
+/// The window's picture as RGBA bytes, premultiplied, rows from the top, in device pixels.
+/// Taking it repaints nothing on screen and changes nothing the next repaint compares with.
+template <typename F>
+requires std::invocable<const F&, tarvex_renderer::pixels::Screenshot>
+auto screenshot(WindowId id, F f) {
+    using M = std::invoke_result_t<const F&, tarvex_renderer::pixels::Screenshot>;
+    task::TakeScreenshot take{
+        .id = id, .reply = [f = std::move(f)](tarvex_renderer::pixels::Screenshot shot) {
+            return task::AnyMessage(M(f(std::move(shot))));
+        }};
+    return task::Task<M>(
+        {task::Action{.name = "window_screenshot", .operation = std::move(take), .window = id}});
 }
 
 } // namespace tarvex_toolkit::window

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/session_records.hpp"
+#include "app/session_records.hpp"
 #include "pane_grid/layout.hpp"
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 namespace tarvex_ui::pane_layout {
 
-using lib::SessionPaneId;
+using app::SessionPaneId;
 /// Side by side (`Vertical`: first left, second right) or stacked (`Horizontal`: first above).
 using tarvex_toolkit::pane_grid::SplitAxis;
 

@@ -1,7 +1,7 @@
 #include "sessions/link_actions.hpp"
 
+#include "app/open_web_link.hpp"
 #include "automations/isolate_token.hpp"
-#include "lib/open_web_link.hpp"
 #include "logging/log.hpp"
 #include "task/send.hpp"
 #include "text/ascii.hpp"
@@ -17,7 +17,7 @@ namespace runtime = tarvex_core::session::runtime;
 namespace url = tarvex_platform::url;
 using Task = tarvex_toolkit::task::Task<SessionMessage>;
 
-constexpr logging::Target kLog{"tarvex_ui::session_store"};
+constexpr logging::Target kLog{"tarvex_ui::sessions"};
 
 void log_send_failure() {
     logging::error(kLog, "Failed to send link action to session runtime: {}", "channel closed");
@@ -42,6 +42,20 @@ std::string bare_host(const url::WebLink& link) {
 }
 
 } // namespace
+
+std::string link_command_lines(std::string_view command) {
+    std::string lines;
+    lines.reserve(command.size());
+    for (std::size_t at = 0; at < command.size(); ++at) {
+        if (command[at] != '\r') {
+            lines += command[at];
+            continue;
+        }
+        lines += '\n';
+        if (at + 1 < command.size() && command[at + 1] == '\n') ++at;
+    }
+    return lines;
+}
 
 std::optional<std::string> link_trust_host(std::string_view address) {
     auto link = url::check_web_link(address);
@@ -129,7 +143,7 @@ Task open_in_browser(std::string_view address) {
         return {};
     }
     std::string opened = link->text();
-    return lib::open_web_link(std::move(*link))
+    return app::open_web_link(std::move(*link))
         .map([address = std::move(opened)](std::optional<std::string> error) {
             return SessionMessage(
                 session_message::LinkOpened{.address = address, .error = std::move(error)});

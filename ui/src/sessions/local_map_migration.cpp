@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace logging = tarvex_platform::logging;
 
-constexpr logging::Target kLog{"tarvex_ui::session_store"};
+constexpr logging::Target kLog{"tarvex_ui::sessions"};
 
 constexpr std::array<std::string_view, 2> kMigratedFolders = {
     tarvex_maps::storage::kLocalAreasFolder, tarvex_maps::storage::kLocalAtlasesFolder};

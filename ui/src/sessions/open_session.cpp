@@ -59,13 +59,13 @@ void remove_legacy_cache_files(const fs::path& folder) {
 fs::path local_store_below(const fs::path& root, const std::string& server) {
     auto store = tarvex_maps::storage::local_store_dir(root, server);
     if (store) return std::move(*store);
-    logging::warn(logging::Target{"tarvex_ui::session_store"},
-                  "No local map store for server '{}': {}", server, store.error().full_text());
+    logging::warn(logging::Target{"tarvex_ui::sessions"}, "No local map store for server '{}': {}",
+                  server, store.error().full_text());
     if (auto temp = private_temp_folder()) return *temp / tarvex_maps::storage::kLocalStoreFolder;
     return {};
 }
 
-std::string input_id_of(lib::SessionId id) { return "session-input-" + std::to_string(id); }
+std::string input_id_of(app::SessionId id) { return "session-input-" + std::to_string(id); }
 
 } // namespace
 
@@ -92,7 +92,7 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
             prepared.server_config = entry->config;
         } else {
             // The session still opens; connecting to port 1 of no host then fails visibly.
-            logging::warn(logging::Target{"tarvex_ui::session_store"},
+            logging::warn(logging::Target{"tarvex_ui::sessions"},
                           "Failed to load server config for '{}': {}", prepared.server,
                           entry.error().full_text());
             prepared.server_config.port = 1;
@@ -121,7 +121,7 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
 }
 
 OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
-    const lib::SessionId id = app.next_session_id;
+    const app::SessionId id = app.next_session_id;
     app.next_session_id = id + 1;
     const records::settings::Settings defaults{};
     const records::settings::Settings& settings = app.settings ? *app.settings : defaults;
@@ -156,16 +156,16 @@ OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
     auto main_buffer = std::make_shared<TerminalBuffer>(
         tb::terminal_buffer_new(tb::scrollback_row_limit(settings.scrollback_length), 0));
 
-    lib::SessionRecord record{
+    app::SessionRecord record{
         .id = id,
         .server_name = params->server_name,
         .runtime_tx = std::nullopt,
         // The runtime's events, and a redraw whenever the scripts' widgets change.
         .stream =
-            [params, widget_version](lib::SessionId session) {
+            [params, widget_version](app::SessionId session) {
                 auto events = session_subscription(params);
                 events.append(
-                    script_widget_subscription(session, widget_version).map([](lib::SessionId) {
+                    script_widget_subscription(session, widget_version).map([](app::SessionId) {
                         return SessionEvent(tarvex_core::session::runtime::event::StoreChanged{});
                     }));
                 return events;

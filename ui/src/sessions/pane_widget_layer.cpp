@@ -23,7 +23,7 @@ using Task = tarvex_toolkit::task::Task<SessionMessage>;
 using tarvex_widgets::extension::SharedCallback;
 using tarvex_widgets::extension::WidgetMessage;
 
-constexpr logging::Target kLog{"tarvex_ui::session_store"};
+constexpr logging::Target kLog{"tarvex_ui::sessions"};
 
 bool shown_here(const tarvex_widgets::widget::MountedWidget& widget, PaneId pane, LayerPane layer) {
     if (!widget.enabled) return false;
@@ -34,7 +34,7 @@ bool shown_here(const tarvex_widgets::widget::MountedWidget& widget, PaneId pane
 // A token that does not parse names no live isolate: instance 0 and the main identity, which
 // the runtime drops as stale. The call takes the road of every other GUI action towards the
 // runtime, with the same log lines.
-Task call_back(const lib::SessionRecord& record, const std::string& token,
+Task call_back(const app::SessionRecord& record, const std::string& token,
                std::vector<std::string> args, const SharedCallback& callback) {
     if (!callback) return {};
     const tarvex_records::automations::IsolateToken parsed =
@@ -75,7 +75,7 @@ Task default_link_click(WidgetMessage::DefaultLink link) {
 
 } // namespace
 
-Task handle_widget_message(const lib::SessionRecord& record, WidgetMessage message) {
+Task handle_widget_message(const app::SessionRecord& record, WidgetMessage message) {
     const tarvex_widgets::render::WidgetRegistries& registries = record.data.widget_registries;
     return std::visit(
         tarvex_platform::variant::Overloaded{
@@ -103,7 +103,7 @@ Task handle_widget_message(const lib::SessionRecord& record, WidgetMessage messa
         message.value);
 }
 
-element::Element<SessionMessage> pane_widget_layer(const lib::SessionRecord& record, PaneId pane,
+element::Element<SessionMessage> pane_widget_layer(const app::SessionRecord& record, PaneId pane,
                                                    LayerPane layer) {
     const SessionData& data = record.data;
     if (!data.widget_root) return element::column<SessionMessage>();

@@ -1,13 +1,12 @@
 #include "sessions/session_maps.hpp"
 
 #include "map/client/cloud_backend.hpp"
+#include "mapper/mapper.hpp"
+#include "mapper/mapper_pool.hpp"
 #include "storage/cloud_tier.hpp"
 #include "storage/composite_backend.hpp"
 #include "storage/ephemeral_backend.hpp"
 #include "storage/local_backend.hpp"
-#include "logging/log.hpp"
-#include "mapper/mapper.hpp"
-#include "mapper/mapper_pool.hpp"
 #include "sync/sync_engine.hpp"
 
 #include <memory>
@@ -17,25 +16,18 @@ namespace tarvex_ui::sessions {
 namespace {
 
 namespace maps = tarvex_maps;
-namespace logging = tarvex_platform::logging;
 
 maps::model::AreaSet area_set(const std::set<tarvex_records::settings::AreaId>& ids) {
     return {ids.begin(), ids.end()};
 }
 
-// The cloud tier; should the client not build, a tier that is not remote, so the session
-// still has its own and its local maps.
 std::shared_ptr<maps::storage::MapBackend> cloud_tier(const SessionMapsOptions& options) {
-    auto client = tarvex_cloud::map::client::CloudBackend::create({
-        .api_base_url = options.api_base_url,
-        .credential = options.credential.value_or(tarvex_cloud::cloud_api::CredentialSlot{}),
-        .client_version = std::nullopt,
-        .upgrade_notice = options.upgrade_notice,
-    });
-    if (client) return std::make_shared<maps::storage::CloudTier>(std::move(*client));
-    logging::error(logging::Target{"tarvex_ui::session_store"},
-                   "Cloud maps unavailable in this session: {}", client.error());
-    return std::make_shared<maps::storage::EphemeralBackend>();
+    return std::make_shared<maps::storage::CloudTier>(
+        tarvex_cloud::map::client::CloudBackend::create({
+            .api_base_url = options.api_base_url,
+            .credential = options.credential.value_or(tarvex_cloud::cloud_api::CredentialSlot{}),
+            .upgrade_notice = options.upgrade_notice,
+        }));
 }
 
 } // namespace
@@ -43,14 +35,15 @@ std::shared_ptr<maps::storage::MapBackend> cloud_tier(const SessionMapsOptions& 
 SharedMapper open_session_mapper(SessionMapsOptions options) {
     auto composite = std::make_shared<maps::storage::CompositeBackend>(
         std::make_shared<maps::storage::EphemeralBackend>(),
-        std::make_shared<maps::storage::LocalBackend>(options.local_store_dir), cloud_tier(options));
+        std::make_shared<maps::storage::LocalBackend>(options.local_store_dir),
+        cloud_tier(options));
     const boost::asio::any_io_executor strand = maps::mapper::mapper_strand();
     SharedMapper opened = maps::mapper::mapper_new(std::move(composite), options.cache_dir, strand);
     (void)maps::sync::sync_engine_start(opened, strand);
     if (!options.disabled_areas.empty())
         set_session_disabled_areas(*opened, options.disabled_areas);
     maps::mapper::mapper_set_map_scopes(*opened, area_set(options.hidden_atlases),
-                                  area_set(options.hidden_areas));
+                                        area_set(options.hidden_areas));
     return opened;
 }
 

@@ -1,6 +1,6 @@
 #include "sessions/session_pane_frame.hpp"
 
-#include "lib/main_window_look.hpp"
+#include "app/main_window_look.hpp"
 #include "sessions/pane_widget_layer.hpp"
 #include "sessions/session_view.hpp"
 #include "widgets/icons/icon_set.hpp"
@@ -39,35 +39,35 @@ element::Shared<element::ContainerStyle> background_of(Color color, element::Rad
     return style;
 }
 
-Element<FrameMessage> of_session(lib::SessionId session, const Element<SessionMessage>& child) {
+Element<FrameMessage> of_session(app::SessionId session, const Element<SessionMessage>& child) {
     return child.map([session](SessionMessage message) -> FrameMessage {
         return pane_frame_message::Session{session, std::move(message)};
     });
 }
 
 // Ids stay unique within the window, which may show several sessions' panes.
-std::string pane_widget_id(lib::SessionPaneId pane, std::string_view part) {
+std::string pane_widget_id(app::SessionPaneId pane, std::string_view part) {
     return fmt::format("pane-{}-{}-{}", pane.session, pane.pane, part);
 }
 
-const PaneBuffer* pane_entry(const lib::SessionRecord& record, PaneId pane) {
+const PaneBuffer* pane_entry(const app::SessionRecord& record, PaneId pane) {
     auto found = record.data.panes.find(pane);
     return found == record.data.panes.end() ? nullptr : &found->second;
 }
 
-bool header_forced(const lib::SessionRecord& record, PaneId pane) {
+bool header_forced(const app::SessionRecord& record, PaneId pane) {
     if (pane == tarvex_core::session::runtime::kMainPaneId) return record.data.main_header_forced;
     const PaneBuffer* entry = pane_entry(record, pane);
     return entry &&
            entry->record.title_bar == tarvex_core::session::runtime::TitleBarSpec::AlwaysShow;
 }
 
-bool shows_title_bar(const lib::SessionRecord& record, PaneId pane, const PaneFrameWindow& window) {
+bool shows_title_bar(const app::SessionRecord& record, PaneId pane, const PaneFrameWindow& window) {
     return header_forced(record, pane) || window.show_hidden || !window.hide_pane_headers;
 }
 
-Element<SessionMessage> other_pane_body(const lib::SessionRecord& record, PaneId pane,
-                                        const lib::Appearance& appearance) {
+Element<SessionMessage> other_pane_body(const app::SessionRecord& record, PaneId pane,
+                                        const app::Appearance& appearance) {
     Element<SessionMessage> body;
     if (const PaneBuffer* entry = pane_entry(record, pane)) {
         body = pane_widget_layer(record, pane, LayerPane::Other);
@@ -84,8 +84,8 @@ Element<SessionMessage> other_pane_body(const lib::SessionRecord& record, PaneId
         .padding(Padding::sides(6, 10, 10, 10));
 }
 
-Element<FrameMessage> hidden_cover(Element<FrameMessage> body, const lib::MainWindowLook& look,
-                                   lib::SessionPaneId pane) {
+Element<FrameMessage> hidden_cover(Element<FrameMessage> body, const app::MainWindowLook& look,
+                                   app::SessionPaneId pane) {
     auto cover = element::container<FrameMessage>(
                      widgets::icons::icon_image(Icon::Close, kCoverIconSize, look.theme.text))
                      .id(pane_widget_id(pane, "cover"))
@@ -94,15 +94,15 @@ Element<FrameMessage> hidden_cover(Element<FrameMessage> body, const lib::MainWi
     return element::stack<FrameMessage>({std::move(body), std::move(cover)});
 }
 
-template <typename M> element::Button<M> icon_button(Icon icon, const lib::MainWindowLook& look) {
+template <typename M> element::Button<M> icon_button(Icon icon, const app::MainWindowLook& look) {
     return element::button<M>(
                widgets::icons::icon_image(icon, kButtonIconSize, look.theme.text.scale_alpha(0.5)))
         .padding(3)
         .style(look.styles.link);
 }
 
-Element<FrameMessage> hide_button(lib::SessionPaneId pane, bool hidden,
-                                  const lib::MainWindowLook& look) {
+Element<FrameMessage> hide_button(app::SessionPaneId pane, bool hidden,
+                                  const app::MainWindowLook& look) {
     return icon_button<FrameMessage>(hidden ? Icon::EyeSlash : Icon::Eye, look)
         .id(pane_widget_id(pane, "hide"))
         .on_press(pane_frame_message::TogglePaneHidden{pane});
@@ -118,8 +118,8 @@ struct TitleBar {
     Element<FrameMessage> controls;
 };
 
-TitleBar main_pane_title_bar(const lib::SessionRecord& record, lib::SessionPaneId pane, bool active,
-                             Element<FrameMessage> hide, const lib::MainWindowLook& look) {
+TitleBar main_pane_title_bar(const app::SessionRecord& record, app::SessionPaneId pane, bool active,
+                             Element<FrameMessage> hide, const app::MainWindowLook& look) {
     const std::string title =
         fmt::format("{} ({})", record.data.profile_name.str(), record.server_name.str());
     auto tab = element::container<SessionMessage>(
@@ -151,7 +151,7 @@ TitleBar main_pane_title_bar(const lib::SessionRecord& record, lib::SessionPaneI
                                     .align_y(element::Alignment::Center)};
 }
 
-TitleBar other_pane_title_bar(const lib::SessionRecord& record, lib::SessionPaneId pane,
+TitleBar other_pane_title_bar(const app::SessionRecord& record, app::SessionPaneId pane,
                               Element<FrameMessage> hide) {
     const PaneBuffer* entry = pane_entry(record, pane.pane);
     std::string name = entry ? entry->record.name.str() : fmt::format("pane#{}", pane.pane);
@@ -169,16 +169,16 @@ TitleBar other_pane_title_bar(const lib::SessionRecord& record, lib::SessionPane
 
 } // namespace
 
-pane_grid::Content<FrameMessage> session_pane_view(lib::SessionPaneId pane,
-                                                   const lib::SessionStore& sessions,
+pane_grid::Content<FrameMessage> session_pane_view(app::SessionPaneId pane,
+                                                   const app::SessionRecords& sessions,
                                                    const PaneFrameWindow& window,
-                                                   const lib::Appearance& appearance) {
+                                                   const app::Appearance& appearance) {
     auto found = sessions.find(pane.session);
     if (found == sessions.end()) {
         return Content{.body = element::space(element::shrink, element::shrink)};
     }
-    const lib::SessionRecord& record = found->second;
-    const auto look = lib::main_window_look(appearance);
+    const app::SessionRecord& record = found->second;
+    const auto look = app::main_window_look(appearance);
     const bool active = window.active_session == pane.session;
     const bool hidden = window.hidden_panes.contains(pane);
     const bool main = pane.pane == tarvex_core::session::runtime::kMainPaneId;

@@ -32,7 +32,7 @@ using runtime::BufferUpdateKind;
 using runtime::RuntimeAction;
 using Task = task::Task<SessionMessage>;
 
-constexpr logging::Target kLog{"tarvex_ui::session_store"};
+constexpr logging::Target kLog{"tarvex_ui::sessions"};
 
 const records::settings::Settings& settings_of(const SessionData& data) {
     static const records::settings::Settings kDefaults{};
@@ -44,7 +44,7 @@ tarvex_platform::Result<std::filesystem::path> home_of(const SessionData& data) 
     return records::record_files::held_home(data.params ? data.params->home : std::nullopt);
 }
 
-std::string_view profile_of(const lib::SessionRecord& record) {
+std::string_view profile_of(const app::SessionRecord& record) {
     return record.data.profile_name.view();
 }
 
@@ -56,7 +56,7 @@ TerminalBuffer* pane_buffer(SessionData& data, PaneId pane) {
 
 void apply_output(SessionData& data, const std::vector<runtime::BufferUpdate>& batch);
 
-Task on_ready(lib::SessionRecord& record, RuntimeSender sender) {
+Task on_ready(app::SessionRecord& record, RuntimeSender sender) {
     SessionData& data = record.data;
     logging::info(kLog, "Loading automations for server: {}", record.server_name.view());
     Task sends = task::send_to(
@@ -87,7 +87,7 @@ Task on_ready(lib::SessionRecord& record, RuntimeSender sender) {
     return sends;
 }
 
-Task on_automations(lib::SessionRecord& record, sm::AutomationsLoaded loaded) {
+Task on_automations(app::SessionRecord& record, sm::AutomationsLoaded loaded) {
     SessionData& data = record.data;
     // A reload since the read started: its own read is under way.
     if (loaded.generation != data.ready_generation || !record.runtime_tx) return {};
@@ -131,7 +131,7 @@ void on_pane_updated(SessionData& data, const runtime::PaneEntry& pane) {
     }
 }
 
-Task on_runtime(lib::SessionRecord& record, runtime::SessionEvent event) {
+Task on_runtime(app::SessionRecord& record, runtime::SessionEvent event) {
     SessionData& data = record.data;
     return std::visit(
         tarvex_platform::variant::Overloaded{
@@ -201,7 +201,7 @@ Task on_runtime(lib::SessionRecord& record, runtime::SessionEvent event) {
         event);
 }
 
-Task on_connect(lib::SessionRecord& record) {
+Task on_connect(app::SessionRecord& record) {
     SessionData& data = record.data;
     logging::info(kLog, "Connecting to server");
     data.wants_connection = true;
@@ -243,7 +243,7 @@ Task on_connect(lib::SessionRecord& record) {
         [](sm::ConnectPrepared prepared) { return SessionMessage(std::move(prepared)); });
 }
 
-Task on_focus_input(const lib::SessionRecord& record) {
+Task on_focus_input(const app::SessionRecord& record) {
     const TerminalSelection& selection = *record.data.main_selection;
     if (tb::is_selecting(selection)) return {};
     if (const auto* selected = std::get_if<TerminalSelection::Selected>(&selection.state);
@@ -253,7 +253,7 @@ Task on_focus_input(const lib::SessionRecord& record) {
     return task::focus(record.data.input.input_id);
 }
 
-Task on_settings(lib::SessionRecord& record, records::settings::Settings settings) {
+Task on_settings(app::SessionRecord& record, records::settings::Settings settings) {
     SessionData& data = record.data;
     const std::uint64_t limit = tb::scrollback_row_limit(settings.scrollback_length);
     if (data.main_buffer) tb::set_limit(*data.main_buffer, limit);
@@ -265,7 +265,7 @@ Task on_settings(lib::SessionRecord& record, records::settings::Settings setting
     return send;
 }
 
-Task on_consent_accept(lib::SessionRecord& record) {
+Task on_consent_accept(app::SessionRecord& record) {
     SessionData& data = record.data;
     if (!data.pending_consent->has_value()) return {};
     LinkConsent consent = std::move(**data.pending_consent);
@@ -302,9 +302,11 @@ Task on_consent_accept(lib::SessionRecord& record) {
         return task::batch<SessionMessage>({std::move(persist), open_in_browser(url->url.view())});
     }
     if (const auto* command = std::get_if<LinkTarget::ServerCommand>(&consent.action.value)) {
+        // Exactly the commands the consent showed.
         persist.append(session_send_runtime_message(
-            record, runtime::action::CommandInput{.text = command->command,
-                                                  .link_isolate = command->isolate}));
+            record, runtime::action::CommandInput{
+                        .text = SharedText(link_command_lines(command->command.view())),
+                        .link_isolate = command->isolate}));
     }
     return persist;
 }
@@ -354,7 +356,7 @@ runtime::action::SettingsChanged runtime_settings(const records::settings::Setti
     };
 }
 
-task::Command session_send_runtime_message(const lib::SessionRecord& record, RuntimeAction action) {
+task::Command session_send_runtime_message(const app::SessionRecord& record, RuntimeAction action) {
     if (!record.runtime_tx) {
         logging::warn(kLog, "Session {}: dropping runtime action: session runtime not ready",
                       record.id);
@@ -368,7 +370,7 @@ task::Command session_send_runtime_message(const lib::SessionRecord& record, Run
                          });
 }
 
-Task session_update(lib::SessionRecord& record, SessionMessage message) {
+Task session_update(app::SessionRecord& record, SessionMessage message) {
     SessionData& data = record.data;
     return std::visit(
         tarvex_platform::variant::Overloaded{

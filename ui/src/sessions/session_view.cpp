@@ -1,10 +1,12 @@
 #include "sessions/session_view.hpp"
 
+#include "components/session_input/view.hpp"
 #include "keyboard/key.hpp"
 #include "look/theme.hpp"
 #include "prefs/theme_tweaks.hpp"
+#include "session/runtime/automation/command_pieces.hpp"
+#include "sessions/link_actions.hpp"
 #include "sessions/pane_widget_layer.hpp"
-#include "widgets/hotkey_input/hotkey_matching_input.hpp"
 #include "widgets/split_terminal_pane/split_terminal_pane.hpp"
 #include "widgets/terminal_pane/visible_text.hpp"
 
@@ -34,31 +36,15 @@ filled(Color background, Color border = Color::transparent(), float radius = 0) 
     return style;
 }
 
-Element<Message> input_line(const SessionData& data, const lib::Appearance& appearance) {
-    auto text = element::text_input<Message>("", data.input.input_text)
-                    .id(data.input.input_id)
-                    .on_input([](std::string typed) {
-                        return input_message(input::input_message::TextChanged{std::move(typed)});
-                    })
-                    .on_submit(input_message(input::input_message::Submit{}))
-                    .secure(data.input.password_mode)
-                    .size(appearance.terminal_font_size)
-                    .font(element::Font::with_family(appearance.terminal_font_family))
-                    .padding(5);
+Element<Message> input_line(const SessionData& data, const app::Appearance& appearance) {
     using tarvex_toolkit::keyboard::Key;
-    widgets::hotkey_input::HotkeyMatchingInput<Message> matching(std::move(text),
-                                                                 data.input.hotkeys);
-    matching
-        .on_hotkey([](widgets::hotkey_input::HotkeyId id) {
-            return input_message(input::input_message::HotkeyPressed{id});
-        })
-        .bind(Key::named("ArrowUp"), input_message(input::input_message::HistoryPrevious{}))
-        .bind(Key::named("ArrowDown"), input_message(input::input_message::HistoryNext{}))
-        .bind(Key::named("Tab"), input_message(input::input_message::Complete{}))
-        .bind(Key::named("PageUp"), sm::PageKeyPressed{sm::PageKey::Up})
-        .bind(Key::named("PageDown"), sm::PageKeyPressed{sm::PageKey::Down})
-        .on_blur(input_message(input::input_message::FocusLost{}));
-    return matching.into();
+    return input::session_input_view<Message>(
+        data.input,
+        {.font_family = appearance.terminal_font_family,
+         .font_size = appearance.terminal_font_size},
+        {.wrap = input_message,
+         .keys = {{Key::named("PageUp"), sm::PageKeyPressed{sm::PageKey::Up}},
+                  {Key::named("PageDown"), sm::PageKeyPressed{sm::PageKey::Down}}}});
 }
 
 Element<Message> notice_bar(const Notice& notice) {
@@ -86,10 +72,12 @@ Element<Message> notice_bar(const Notice& notice) {
 Element<Message> consent_prompt(const LinkConsent& consent, std::string_view separator) {
     const bool is_url = std::holds_alternative<LinkTarget::Url>(consent.action.value);
     std::vector<Element<Message>> lines;
-    // The whole text, every piece that will be sent on a line of its own; nothing hidden.
-    for (std::string& piece :
-         consent_pieces(consent.prompt_text, is_url ? std::string_view() : separator)) {
-        lines.push_back(element::text(std::move(piece)).size(13));
+    // The whole text, every command that will be sent on a line of its own; nothing hidden.
+    if (is_url) {
+        lines.push_back(element::text(with_visible_controls(consent.prompt_text)).size(13));
+    } else {
+        for (std::string& piece : consent_pieces(consent.prompt_text, separator))
+            lines.push_back(element::text(std::move(piece)).size(13));
     }
     auto shown =
         element::container<Message>(
@@ -150,22 +138,16 @@ Element<Message> consent_prompt(const LinkConsent& consent, std::string_view sep
 } // namespace
 
 std::vector<std::string> consent_pieces(std::string_view command, std::string_view separator) {
+    const std::string lines = link_command_lines(command);
     std::vector<std::string> pieces;
-    if (separator.empty()) {
-        pieces.push_back(with_visible_controls(command));
-        return pieces;
-    }
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t found = command.find(separator, start);
-        pieces.push_back(with_visible_controls(command.substr(start, found - start)));
-        if (found == std::string_view::npos) break;
-        start = found + separator.size();
-    }
+    // Cut as the runtime cuts what is sent.
+    for (const std::string_view piece :
+         tarvex_core::session::runtime::automation::split_input_commands(lines, separator))
+        pieces.push_back(with_visible_controls(piece));
     return pieces;
 }
 
-widgets::terminal_pane::TerminalLook terminal_look_of(const lib::Appearance& appearance) {
+widgets::terminal_pane::TerminalLook terminal_look_of(const app::Appearance& appearance) {
     widgets::terminal_pane::TerminalLook look;
     look.font = element::Font::with_family(appearance.terminal_font_family);
     look.font_size = appearance.terminal_font_size;
@@ -185,8 +167,8 @@ widgets::terminal_pane::TerminalLook terminal_look_of(const lib::Appearance& app
     return look;
 }
 
-Element<Message> session_terminal_view(const lib::SessionRecord& record,
-                                       const lib::Appearance& appearance,
+Element<Message> session_terminal_view(const app::SessionRecord& record,
+                                       const app::Appearance& appearance,
                                        SessionTerminal terminal) {
     widgets::split_terminal_pane::SplitTerminalPane<Message> pane{
         .buffer = std::move(terminal.buffer),
@@ -203,8 +185,8 @@ Element<Message> session_terminal_view(const lib::SessionRecord& record,
     return widgets::split_terminal_pane::split_terminal_pane<Message>(std::move(pane));
 }
 
-Element<Message> session_content_view(const lib::SessionRecord& record,
-                                      const lib::Appearance& appearance) {
+Element<Message> session_content_view(const app::SessionRecord& record,
+                                      const app::Appearance& appearance) {
     const SessionData& data = record.data;
     auto body =
         element::mouse_area<Message>(session_terminal_view(record, appearance,

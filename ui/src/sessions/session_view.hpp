@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/appearance.hpp"
+#include "app/session_records.hpp"
 #include "element/element.hpp"
-#include "lib/appearance.hpp"
-#include "lib/session_records.hpp"
 #include "sessions/session_message.hpp"
 #include "widgets/terminal_pane/terminal_look.hpp"
 
@@ -13,16 +13,17 @@
 
 namespace tarvex_ui::sessions {
 
-/// What a consent prompt shows of the command: each piece that will be sent, split at the
-/// command separator (the whole text when it is empty), with control and format characters
-/// made visible, so nothing the server sent can hide in the prompt or reorder what it shows.
+/// What a consent prompt shows of a server's command: each command that will be sent, cut at
+/// every line end (CR LF, CR or LF, see `link_command_lines`) and at the command separator
+/// (line ends alone when it is empty), with control and format characters made visible, so
+/// nothing the server sent can hide in the prompt or reorder what it shows.
 [[nodiscard]] std::vector<std::string> consent_pieces(std::string_view command,
                                                       std::string_view separator);
 
 /// How the session's terminals look with `appearance`: its font and metrics, and colours
 /// resolved in its effective palette (theme plus tweaks), keyed by its generation.
 [[nodiscard]] widgets::terminal_pane::TerminalLook
-terminal_look_of(const lib::Appearance& appearance);
+terminal_look_of(const app::Appearance& appearance);
 
 /// One terminal of a session, as its views show it.
 struct SessionTerminal {
@@ -35,13 +36,13 @@ struct SessionTerminal {
 /// A terminal of the session; its links are clickable once the runtime is ready to carry
 /// them out.
 [[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
-session_terminal_view(const lib::SessionRecord& record, const lib::Appearance& appearance,
+session_terminal_view(const app::SessionRecord& record, const app::Appearance& appearance,
                       SessionTerminal terminal);
 
 /// The main pane's body: the terminal (links clickable once the runtime is ready), the input
 /// line with its hotkeys, history keys and the page keys that scroll the terminal, the notice
 /// bar and the consent prompt. Pure.
 [[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
-session_content_view(const lib::SessionRecord& record, const lib::Appearance& appearance);
+session_content_view(const app::SessionRecord& record, const app::Appearance& appearance);
 
 } // namespace tarvex_ui::sessions

@@ -120,7 +120,7 @@ TEST(SendLinkAction, UntrustedWebLinksWaitForConsentAndTheNewestPromptWins) {
     EXPECT_FALSE(clicks.consent.has_value());
     EXPECT_THAT(testing::take_log_lines(),
                 ElementsAre(::testing::StartsWith(
-                    "ERROR tarvex_ui::session_store: Refused link http://a.example\\@b.example/")));
+                    "ERROR tarvex_ui::sessions: Refused link http://a.example\\@b.example/")));
 }
 
 TEST(SendLinkAction, TrustedWebLinksComeBackAsTheTaskThatOpensThem) {
@@ -170,7 +170,7 @@ TEST(SendLinkAction, AClosedRuntimeChannelIsLoggedWhenTheSendRuns) {
     EXPECT_TRUE(testing::take_log_lines().empty());
     tarvex_toolkit::task::run_sends(task.actions());
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("ERROR tarvex_ui::session_store: Failed to send link action to "
+                ElementsAre("ERROR tarvex_ui::sessions: Failed to send link action to "
                             "session runtime: channel closed"));
 }
 

@@ -1,5 +1,5 @@
 #include "element/inspect.hpp"
-#include "packages/package_api_client.hpp"
+#include "packages/client/package_api_client.hpp"
 #include "program_engine.hpp"
 #include "sessions/pane_widget_layer.hpp"
 #include "sessions/session_stream_fixture.hpp"
@@ -58,15 +58,10 @@ protected:
         auto tooling = tarvex_jsrt::typescript::Tooling::start({.cache_folder = tooling_.path()});
         EXPECT_TRUE(tooling.has_value());
         if (tooling) script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
-        auto client = tarvex_cloud::packages::make_package_api_client(
-            kClosedRegistry, "1.0.0", tarvex_cloud::cloud_api::CredentialSlot(),
-            tarvex_cloud::cloud_api::UpgradeNoticeCell());
-        EXPECT_TRUE(client.has_value());
-        if (client) {
-            script_engine::set_program_package_client(
-                std::make_shared<const tarvex_cloud::packages::PackageApiClient>(
-                    std::move(*client)));
-        }
+        script_engine::set_program_package_client(
+            std::make_shared<const tarvex_cloud::packages::client::PackageApiClient>(
+                tarvex_cloud::packages::client::package_api_client_new(
+                    kClosedRegistry, tarvex_cloud::cloud_api::CredentialSlot())));
         const std::filesystem::path server = home_.path() / "ice";
         local_package(server, "gone", R"({"version": "1.0.0"})",
                       "import { createWidget, Button } from 'tarvex:widgets';\n"
@@ -116,7 +111,7 @@ protected:
             if (button.text() == label) message = button.message();
         }
         ASSERT_TRUE(message) << "no button " << label;
-        apply(lib::store_message::Session{std::move(*message)});
+        apply(app::record_message::Session{std::move(*message)});
     }
 
     // Runs until a log line holding `part` has been written; every line seen is kept.
@@ -160,7 +155,7 @@ TEST_F(PackageWidgetsTest, AReloadUnmountsOnlyTheWidgetsOfPackagesItNoLongerLoad
 
     // The trusted package is uninstalled; the scripts are built again.
     lock(false);
-    apply(lib::store_message::Session{session_message::Reload{}});
+    apply(app::record_message::Session{session_message::Reload{}});
     ASSERT_TRUE(logged("Unmounted 1 widget(s) of packages no longer loaded"));
     ASSERT_TRUE(logged("Session runtime reloaded successfully"));
     EXPECT_EQ(mounted(), 2u);
@@ -203,7 +198,7 @@ TEST_F(PackageWidgetsTest, AReloadKeepsTheWidgetOfAPackageTheScriptsImportOnDema
         << ::testing::PrintToString(main_rows());
 
     lock(false);
-    apply(lib::store_message::Session{session_message::Reload{}});
+    apply(app::record_message::Session{session_message::Reload{}});
     ASSERT_TRUE(logged("Unmounted 1 widget(s) of packages no longer loaded"));
     ASSERT_TRUE(logged("Session runtime reloaded successfully"));
     EXPECT_THAT(element::texts(layer()), UnorderedElementsAre("user", "boxed", "later"));

@@ -53,7 +53,7 @@ std::optional<SessionMessage> press(const element::Element<SessionMessage>& laye
 }
 
 struct Session {
-    lib::SessionRecord record;
+    app::SessionRecord record;
     channel::UnboundedSender<runtime::RuntimeAction> runtime_tx;
     channel::MpscReceiver<runtime::RuntimeAction> runtime_rx;
 
@@ -96,7 +96,7 @@ TEST(PaneWidgetLayer, ShowsEnabledWidgetsOfThePaneInRegistryOrder) {
 
     // A record without a registry, or a pane without widgets, has an empty column.
     const element::Element<SessionMessage> empty =
-        pane_widget_layer(lib::SessionRecord{}, 0, LayerPane::Main);
+        pane_widget_layer(app::SessionRecord{}, 0, LayerPane::Main);
     EXPECT_EQ(empty.shared_node()->kind(), element::Kind::Column);
     EXPECT_TRUE(empty.shared_node()->children.empty());
 }
@@ -132,7 +132,7 @@ TEST(PaneWidgetLayer, PressesReachTheRuntimeAsCallsIntoTheMintingIsolate) {
     Session session;
     session.root().upsert(WidgetKey{"a", "hud"}, button("go", 9), std::nullopt);
 
-    // No runtime yet: the press is dropped with the session store's warning.
+    // No runtime yet: the press is dropped with the sessions' warning.
     const auto unready = pane_widget_layer(session.record, 0, LayerPane::Main);
     const auto pressed = press(unready);
     ASSERT_TRUE(pressed);
@@ -194,7 +194,7 @@ TEST(PaneWidgetLayer, DefaultMarkdownLinksTakeTheTerminalLinkRoad) {
     using tarvex_core::session::LinkTarget;
     using tarvex_records::automations::IsolateId;
     using tarvex_records::terminal_text::SharedText;
-    lib::SessionRecord record;
+    app::SessionRecord record;
     record.id = 4;
     // The link click a widget link comes back as, if any.
     const auto clicked = [&](WidgetMessage::DefaultLink link) {

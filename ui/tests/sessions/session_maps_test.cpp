@@ -111,7 +111,7 @@ TEST_F(SessionMapsTest, ASignedInSessionSyncsCloudAreasAndClosingEndsTheSync) {
     ASSERT_TRUE(run_until([&] { return service_.fetches(cloud.area.id) > fetched; }));
 
     const SharedMapper held = mapper();
-    ASSERT_TRUE(lib::session_store_remove(sessions_, id_));
+    ASSERT_TRUE(app::remove_session_record(sessions_, id_));
     ASSERT_TRUE(
         tarvex_testing::run_until(io_, testing_support::kWait, [&] { return stream_done_; }));
     ASSERT_TRUE(tarvex_core::session::registry::runtime_thread_list_drain_and_join().has_value());
@@ -131,7 +131,7 @@ TEST_F(SessionMapsTest, SigningInWakesEverySessionsMapper) {
     EXPECT_EQ(service_.count("GET /sync"), 0) << "signed out, nothing is sent";
 
     slot_.publish(kSignedIn);
-    lib::wake_session_mappers(sessions_);
+    app::wake_session_mappers(sessions_);
     ASSERT_TRUE(run_until([&] { return holds(cloud); }));
     EXPECT_GE(service_.count("GET /sync"), 1);
 }

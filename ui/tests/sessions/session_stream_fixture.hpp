@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lib/session_records.hpp"
+#include "app/session_records.hpp"
 #include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
 #include "session/registry/runtime_thread_list.hpp"
@@ -56,7 +56,7 @@ protected:
     }
 
     ~SessionStreamFixture() override {
-        (void)lib::session_store_remove(sessions_, id_);
+        (void)app::remove_session_record(sessions_, id_);
         tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; });
         (void)tarvex_core::session::registry::runtime_thread_list_drain_and_join();
     }
@@ -83,19 +83,19 @@ protected:
             [this](const std::exception_ptr&) { stream_done_ = true; });
     }
 
-    lib::SessionRecord& record() { return sessions_.at(id_); }
+    app::SessionRecord& record() { return sessions_.at(id_); }
 
-    void apply(lib::SessionStoreMessage message) {
+    void apply(app::SessionRecordMessage message) {
         if (!sessions_.contains(id_)) return;
-        run(lib::session_store_update(record(), std::move(message)));
+        run(app::session_record_update(record(), std::move(message)));
     }
-    void run(const task::Task<lib::SessionStoreMessage>& work) {
-        work.run_now([this](lib::SessionStoreMessage message) { apply(std::move(message)); });
+    void run(const task::Task<app::SessionRecordMessage>& work) {
+        work.run_now([this](app::SessionRecordMessage message) { apply(std::move(message)); });
     }
     void type(std::string text) {
-        apply(lib::store_message::Session{
+        apply(app::record_message::Session{
             session_message::Input{input::input_message::TextChanged{std::move(text)}}});
-        apply(lib::store_message::Session{session_message::Input{input::input_message::Submit{}}});
+        apply(app::record_message::Session{session_message::Input{input::input_message::Submit{}}});
     }
 
     bool run_until(const std::function<bool()>& done) {
@@ -105,7 +105,7 @@ protected:
                     std::any_cast<SessionEvent>(recipe_.deliver(std::move(arrived_.front())));
                 arrived_.pop_front();
                 ++events_;
-                apply(lib::store_message::Runtime{std::move(event)});
+                apply(app::record_message::Runtime{std::move(event)});
             }
             return done();
         });
@@ -121,9 +121,9 @@ protected:
     tarvex_testing::TempDir home_;
     boost::asio::io_context io_;
     tarvex_testing::MudServer server_{io_};
-    lib::SessionStore sessions_;
-    lib::SessionId next_id_ = 41;
-    lib::SessionId id_ = 0;
+    app::SessionRecords sessions_;
+    app::SessionId next_id_ = 41;
+    app::SessionId id_ = 0;
     subscription::Recipe recipe_;
     std::deque<tarvex_toolkit::element::AnyMessage> arrived_;
     int events_ = 0;

@@ -1,7 +1,9 @@
 #include "sessions/session_stream.hpp"
 
+#include "element/inspect.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session_stream_fixture.hpp"
+#include "sessions/session_view.hpp"
 #include "support/log_lines.hpp"
 
 #include <gmock/gmock.h>
@@ -47,7 +49,7 @@ TEST_F(SessionStreamTest, ALoadingRowFirstThenServerLinesAndTypedCommandsReachTh
     }));
     EXPECT_THAT(record().data.input.history, ::testing::ElementsAre("look"));
 
-    ASSERT_TRUE(lib::session_store_remove(sessions_, id_));
+    ASSERT_TRUE(app::remove_session_record(sessions_, id_));
     ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; }));
     EXPECT_FALSE(tarvex_core::session::registry::session_registry_get(id_).has_value());
     EXPECT_THAT(tarvex_core::session::registry::runtime_thread_list_drain_and_join(),
@@ -63,7 +65,7 @@ TEST_F(SessionStreamTest, ClosedBeforeItsRuntimeIsReadyTheRuntimeStillEnds) {
     }));
     ASSERT_FALSE(record().runtime_tx.has_value());
 
-    ASSERT_TRUE(lib::session_store_remove(sessions_, id_));
+    ASSERT_TRUE(app::remove_session_record(sessions_, id_));
     EXPECT_TRUE(tarvex_testing::run_until(io_, kWait, [&] {
         return !tarvex_core::session::registry::session_registry_get(id_).has_value();
     }));
@@ -77,7 +79,7 @@ TEST(SessionOpening, AServerWithoutAReadableConfigOpensOnPortOneAndSaysWhy) {
     EXPECT_EQ(prepared.server_config.host, "");
     EXPECT_EQ(prepared.server_config.port, 1);
     EXPECT_THAT(testing::take_log_lines(),
-                Contains(HasSubstr("tarvex_ui::session_store: Failed to load server config for "
+                Contains(HasSubstr("tarvex_ui::sessions: Failed to load server config for "
                                    "'nowhere': ")));
 }
 
@@ -131,7 +133,7 @@ TEST_F(SessionStreamTest, ThePaneAndTheLogShowEachLineOnceInOrder) {
     ASSERT_TRUE(run_until([&] { return main_rows() == rows; }))
         << ::testing::PrintToString(main_rows());
 
-    ASSERT_TRUE(lib::session_store_remove(sessions_, id_));
+    ASSERT_TRUE(app::remove_session_record(sessions_, id_));
     ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; }));
     EXPECT_THAT(tarvex_core::session::registry::runtime_thread_list_drain_and_join(),
                 tarvex_testing::IsOk());
@@ -146,6 +148,37 @@ TEST_F(SessionStreamTest, ThePaneAndTheLogShowEachLineOnceInOrder) {
     EXPECT_EQ(log, expected_log);
 }
 
+// A server's link whose command holds an encoded CR, LF and the separator: the consent lists
+// each command that will go, and agreeing sends those and nothing else.
+TEST_F(SessionStreamTest, ASendLinksConsentListsEveryCommandAndTheServerGetsExactlyThose) {
+    server_.send_line("\x1b]8;;send:look%0Dsay one%0Asmile;wave%0D%0Abow\x1b\\greet\x1b]8;;\x1b\\");
+    open(SessionStart::Connect);
+    const tarvex_core::session::LinkSpan* link = nullptr;
+    ASSERT_TRUE(run_until([&] {
+        for (const auto& row : record().data.main_buffer->rows) {
+            if (row.line->text == "greet" && !row.line->links.empty())
+                link = &row.line->links.front();
+        }
+        return link != nullptr && record().runtime_tx.has_value();
+    }));
+    apply(app::record_message::Session{session_message::LinkClicked{{.link = link->target}}});
+    ASSERT_TRUE(record().data.pending_consent->has_value());
+    const std::vector<std::string> rows{"look", "say one", "smile", "wave", "bow"};
+    EXPECT_EQ(consent_pieces((*record().data.pending_consent)->prompt_text, ";"), rows);
+    const auto prompt = session_content_view(record(), app::Appearance{});
+    for (const std::string& row : rows)
+        EXPECT_TRUE(tarvex_toolkit::element::find_by_text(prompt, row)) << row;
+
+    apply(app::record_message::Session{session_message::ConsentAccept{}});
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() >= rows.size(); }));
+    server_.send_line("marker");
+    ASSERT_TRUE(run_until([&] {
+        const auto shown = main_rows();
+        return std::find(shown.begin(), shown.end(), "marker") != shown.end();
+    }));
+    EXPECT_EQ(server_.lines(), rows);
+}
+
 TEST_F(SessionStreamTest, OpenedOfflineTheSessionSaysSoOnceAndConnectsOnlyWhenAsked) {
     open(SessionStart::Offline);
     ASSERT_TRUE(run_until([&] {
@@ -154,11 +187,11 @@ TEST_F(SessionStreamTest, OpenedOfflineTheSessionSaysSoOnceAndConnectsOnlyWhenAs
     }));
     EXPECT_FALSE(server_.has_client());
 
-    apply(lib::store_message::Session{session_message::Connect{}});
+    apply(app::record_message::Session{session_message::Connect{}});
     ASSERT_TRUE(run_until([&] { return record().data.connected && server_.has_client(); }));
     EXPECT_TRUE(record().data.ever_connected);
 
-    apply(lib::store_message::Session{session_message::Disconnect{}});
+    apply(app::record_message::Session{session_message::Disconnect{}});
     ASSERT_TRUE(run_until([&] { return !record().data.connected; }));
     EXPECT_FALSE(record().data.wants_connection);
     auto rows = main_rows();

@@ -4,6 +4,7 @@
 #include "element/inspect.hpp"
 #include "map/map_view_surface.hpp"
 #include "server_config/server_config.hpp"
+#include "session/runtime/automation/command_pieces.hpp"
 #include "session/styled_line.hpp"
 #include "sessions/link_actions.hpp"
 #include "sessions/session_view.hpp"
@@ -52,7 +53,7 @@ BufferUpdate marker(BufferUpdateKind kind, runtime::PaneId pane = 0) {
 // test reads from.
 struct Session {
     tarvex_testing::TempDir home;
-    lib::SessionRecord record;
+    app::SessionRecord record;
     channel::UnboundedSender<RuntimeAction> runtime_tx;
     channel::MpscReceiver<RuntimeAction> runtime_rx;
 
@@ -134,7 +135,7 @@ TEST(SessionUpdateOutput, RoutesEachUpdateToItsPane) {
         {"a whole line for pane 0 is dropped",
          {fragment("elsewhere", BufferUpdateKind::AppendTo, 0)},
          {},
-         {"WARN tarvex_ui::session_store: Dropping AppendTo for unknown or bufferless 0"}},
+         {"WARN tarvex_ui::sessions: Dropping AppendTo for unknown or bufferless 0"}},
         {"clearing pane 0 clears the main pane",
          {fragment("old"), marker(BufferUpdateKind::EndLine), marker(BufferUpdateKind::Clear, 0)},
          {},
@@ -142,7 +143,7 @@ TEST(SessionUpdateOutput, RoutesEachUpdateToItsPane) {
         {"clearing an unknown pane is dropped",
          {marker(BufferUpdateKind::Clear, 9)},
          {},
-         {"WARN tarvex_ui::session_store: Dropping Clear for unknown 9"}},
+         {"WARN tarvex_ui::sessions: Dropping Clear for unknown 9"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,8 +208,8 @@ TEST(SessionUpdateConnect, AFailedConnectIsRetriedAtTheNextReadyReport) {
     EXPECT_TRUE(session.record.data.wants_connection);
     EXPECT_EQ(count_of<runtime::action::Connect>(session.sent()), 0);
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("INFO tarvex_ui::session_store: Connecting to server",
-                            "ERROR tarvex_ui::session_store: Failed to load connection config: "
+                ElementsAre("INFO tarvex_ui::sessions: Connecting to server",
+                            "ERROR tarvex_ui::sessions: Failed to load connection config: "
                             "Failed to load profile config"));
 
     // The profile and the server appear; the runtime reloads and reports ready again.
@@ -239,8 +240,8 @@ TEST(SessionUpdateSend, ActionsBeforeReadyAndAfterTheRuntimeEndedAreDroppedWithA
     Session session;
     session.apply(sm::Disconnect{});
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("INFO tarvex_ui::session_store: Disconnecting from server",
-                            "WARN tarvex_ui::session_store: Session 5: dropping runtime action: "
+                ElementsAre("INFO tarvex_ui::sessions: Disconnecting from server",
+                            "WARN tarvex_ui::sessions: Session 5: dropping runtime action: "
                             "session runtime not ready"));
     session.ready();
     session.runtime_rx = channel::make_unbounded<RuntimeAction>().second;
@@ -248,7 +249,7 @@ TEST(SessionUpdateSend, ActionsBeforeReadyAndAfterTheRuntimeEndedAreDroppedWithA
     tarvex_toolkit::task::run_sends(
         session_send_runtime_message(session.record, runtime::action::Disconnect{}).actions());
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("ERROR tarvex_ui::session_store: Session 5: failed to send action to "
+                ElementsAre("ERROR tarvex_ui::sessions: Session 5: failed to send action to "
                             "session runtime: channel closed"));
     EXPECT_TRUE(session.record.runtime_tx.has_value());
 }
@@ -315,15 +316,15 @@ TEST(SessionUpdateSend, SendsAtReadyToAClosedChannelAreLoggedWhenTheTaskRuns) {
     const auto ready = session_update(
         session.record, sm::Runtime{runtime::event::RuntimeReady{session.runtime_tx}});
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("INFO tarvex_ui::session_store: Loading automations for server: ice"));
+                ElementsAre("INFO tarvex_ui::sessions: Loading automations for server: ice"));
     session.run(ready);
     EXPECT_THAT(
         testing::take_log_lines(),
-        ElementsAre("ERROR tarvex_ui::session_store: Failed to send settings to runtime: channel "
+        ElementsAre("ERROR tarvex_ui::sessions: Failed to send settings to runtime: channel "
                     "closed",
                     "ERROR tarvex_ui::components::session_input: failed to send input to session "
                     "5: runtime channel closed",
-                    "ERROR tarvex_ui::session_store: Session 5: failed to send action to session "
+                    "ERROR tarvex_ui::sessions: Session 5: failed to send action to session "
                     "runtime: channel closed"));
 }
 
@@ -396,7 +397,7 @@ TEST(SessionUpdatePasswordMode, TheServersEchoMasksTheLineUntilItStopsOrTheConne
         session.apply(c.after_typing);
         EXPECT_EQ(session.record.data.input.password_mode, c.masked);
         EXPECT_EQ(session.record.data.input.input_text, c.text);
-        const auto tree = session_content_view(session.record, lib::Appearance{});
+        const auto tree = session_content_view(session.record, app::Appearance{});
         const auto* input = tarvex_toolkit::element::find_by_id(tree, "session-input-5")
                                 .props<tarvex_toolkit::element::TextInputProps>();
         ASSERT_NE(input, nullptr);
@@ -440,7 +441,7 @@ TEST(SessionUpdatePageKeys, PageKeysInTheInputLineCountPagesForTheMainTerminal) 
                                                            .enabled = true},
                                                           17}});
     const auto press = [&](KeyPressed key) -> std::optional<SessionMessage> {
-        const auto tree = session_content_view(session.record, lib::Appearance{});
+        const auto tree = session_content_view(session.record, app::Appearance{});
         const auto* input = tarvex_toolkit::element::find_by_id(tree, "session-input-5")
                                 .props<tarvex_toolkit::element::TextInputProps>();
         if (input == nullptr || !input->on_key_press) return std::nullopt;
@@ -581,6 +582,31 @@ TEST(SessionUpdateConsent, AcceptingSendsTheCommandAndKeepsTheGrantOnceInAnyCase
     EXPECT_FALSE(session.record.data.pending_consent->has_value());
 }
 
+// The runtime cuts at line feeds and the separator: the command it gets holds a line feed at
+// every line end of the link, so what goes out are the rows the consent showed.
+TEST(SessionUpdateConsent, AcceptingSendsEveryRowTheConsentShowed) {
+    Session session;
+    session.ready();
+    (void)session.sent();
+    const std::string command = "look\rsay INJECTED\r\nsmile;wave\n";
+    *session.record.data.pending_consent =
+        LinkConsent{.prompt_text = command,
+                    .host = std::nullopt,
+                    .action = LinkTarget::ServerCommand{SharedText(command)},
+                    .trust_host = false,
+                    .trust_all = false};
+    session.apply(sm::ConsentAccept{});
+    const auto actions = session.sent();
+    ASSERT_EQ(actions.size(), 1U);
+    const std::string sent = std::get<runtime::action::CommandInput>(actions[0]).text.str();
+    EXPECT_EQ(sent, "look\nsay INJECTED\nsmile;wave\n");
+    std::vector<std::string> commands;
+    for (const std::string_view piece :
+         tarvex_core::session::runtime::automation::split_input_commands(sent, ";"))
+        commands.emplace_back(piece);
+    EXPECT_EQ(commands, consent_pieces(command, ";"));
+}
+
 TEST(SessionUpdateConsent, AnAcceptedLinkComesBackAsTheTaskThatOpensItAndAFailureIsLogged) {
     Session session;
     *session.record.data.pending_consent =
@@ -597,7 +623,7 @@ TEST(SessionUpdateConsent, AnAcceptedLinkComesBackAsTheTaskThatOpensItAndAFailur
     session.apply(sm::LinkOpened{.address = "https://wiki.example/a", .error = std::nullopt});
     session.apply(sm::LinkOpened{.address = "https://wiki.example/a", .error = "no browser"});
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("ERROR tarvex_ui::session_store: Failed to open "
+                ElementsAre("ERROR tarvex_ui::sessions: Failed to open "
                             "https://wiki.example/a in the browser: no browser"));
 }
 
@@ -614,7 +640,7 @@ TEST(SessionUpdateConsent, AGrantThatCannotBeWrittenStillHoldsForTheSession) {
     EXPECT_TRUE(session.record.data.server_config->trust_all_links);
     const auto logged = testing::take_log_lines();
     EXPECT_THAT(logged, ::testing::Contains(::testing::HasSubstr(
-                            "ERROR tarvex_ui::session_store: Failed to persist link-trust grants "
+                            "ERROR tarvex_ui::sessions: Failed to persist link-trust grants "
                             "for 'ice': ")));
 }
 

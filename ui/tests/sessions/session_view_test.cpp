@@ -28,10 +28,14 @@ TEST(ConsentPieces, ShowEveryPieceThatWillBeSentWithControlsVisible) {
          "buy sword;wield sword;;",
          ";",
          {"buy sword", "wield sword", "", ""}},
-        {"control characters shown",
-         "say hi\r\nquit\x1b[2J\x7f",
+        {"control characters shown", "quit\x1b[2J\x7f\t", ";", {"quit\u241b[2J\u2421\u2409"}},
+        // Each line end the send cuts at is a row, as it will be a command.
+        {"line ends",
+         "look\nsay hi\r\nquit\rsay again;sit\n",
          ";",
-         {"say hi\u240d\u240aquit\u241b[2J\u2421"}},
+         {"look", "say hi", "quit", "say again", "sit", ""}},
+        {"line ends without a separator", "a;b\rc", "", {"a;b", "c"}},
+        {"blank lines", "\r\r\n\n", ";", {"", "", "", ""}},
         // A "send:say safe %E2%80%AEtiuq" link would otherwise read "say safe quit".
         {"bidi controls shown", "say safe \u202etiuq", ";", {"say safe <U+202E>tiuq"}},
         {"no separator set", "a;b", "", {"a;b"}},
@@ -53,7 +57,7 @@ TEST(TerminalLookOf, DrawsWithTheSettingsFontMetricsAndTweakedPalette) {
     settings.terminal_line_length = 80;
     settings.theme_tweaks["Tarvex"].overrides["ansi1"] = "#123456";
     settings.theme_tweaks["Tarvex"].overrides["selection"] = "#204060";
-    const auto look = terminal_look_of(lib::appearance_prefs_from_settings(settings, 9));
+    const auto look = terminal_look_of(app::appearance_prefs_from_settings(settings, 9));
 
     EXPECT_EQ(look.font, element::Font::with_family("Fira Code"));
     EXPECT_EQ(look.font_size, 20);
@@ -64,7 +68,7 @@ TEST(TerminalLookOf, DrawsWithTheSettingsFontMetricsAndTweakedPalette) {
     // The rule over a live strip follows the palette where the interface does.
     settings.theme = "Nord";
     EXPECT_EQ(
-        rgb_to_hex(terminal_look_of(lib::appearance_prefs_from_settings(settings, 10)).divider),
+        rgb_to_hex(terminal_look_of(app::appearance_prefs_from_settings(settings, 10)).divider),
         "#727884");
 
     // The tweaked slot reaches the spans the panes draw; bold red is the bright slot, untouched.
@@ -81,8 +85,8 @@ TEST(TerminalLookOf, DrawsWithTheSettingsFontMetricsAndTweakedPalette) {
     EXPECT_EQ(rgb_to_hex(*spans[1].color), rgb_to_hex(prefs::theme_find("Tarvex").ansi[9]));
 }
 
-lib::SessionRecord record_with(std::optional<LinkConsent> consent, std::optional<Notice> notice) {
-    lib::SessionRecord record;
+app::SessionRecord record_with(std::optional<LinkConsent> consent, std::optional<Notice> notice) {
+    app::SessionRecord record;
     record.id = 4;
     record.server_name = SharedText("ice");
     record.data.main_buffer =
@@ -115,7 +119,7 @@ TEST(SessionContentView, TheConsentPromptOffersTheHostOnlyForLinksThatHaveOne) {
          "Send",
          false},
     };
-    const lib::Appearance appearance;
+    const app::Appearance appearance;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto record = record_with(c.consent, std::nullopt);
@@ -139,7 +143,7 @@ TEST(SessionContentView, TheConsentPromptOffersTheHostOnlyForLinksThatHaveOne) {
 }
 
 TEST(SessionContentView, ANoticeShowsItsButtonOnlyWhenItHasOne) {
-    const lib::Appearance appearance;
+    const app::Appearance appearance;
     const auto plain =
         session_content_view(record_with(std::nullopt, Notice{"Map hidden", {}}), appearance);
     EXPECT_TRUE(element::find_by_text(plain, "Map hidden"));
@@ -155,7 +159,7 @@ TEST(SessionContentView, ANoticeShowsItsButtonOnlyWhenItHasOne) {
 
 TEST(SessionContentView, ReleasingOverTheTerminalFocusesTheInputAndTypingIsAnInputMessage) {
     const auto record = record_with(std::nullopt, std::nullopt);
-    const auto tree = session_content_view(record, lib::Appearance{});
+    const auto tree = session_content_view(record, app::Appearance{});
     const auto* area =
         element::find_by_id(tree, "session-terminal").props<element::MouseAreaProps>();
     ASSERT_NE(area, nullptr);

@@ -1,8 +1,11 @@
 #pragma once
 
-#include "lib/app.hpp"
+#include "app/app.hpp"
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
+#include <ranges>
 #include <string>
 
 namespace tarvex_ui::testing {
@@ -23,9 +26,14 @@ inline cloud_account::CloudAccountHandle cloud_handle(bool signed_in = false) {
         .account = tarvex_cloud::account::records::AccountCell(snapshot)};
 }
 
-/// An application state as after boot, with no home folder: nothing is read or written.
-inline lib::AppState app_state(bool signed_in = false) {
-    lib::AppState state;
+/// The time the test clock shows.
+inline constexpr std::chrono::system_clock::time_point kTestNow{std::chrono::hours(480'000)};
+
+/// An application state as after boot, with no home folder: nothing is read or written, and
+/// the clock shows `kTestNow`.
+inline app::AppState app_state(bool signed_in = false) {
+    app::AppState state;
+    state.services.now = [] { return kTestNow; };
     state.cloud.handle = cloud_handle(signed_in);
     state.cloud.upgrade_prompt_allowed = true;
     return state;
@@ -36,24 +44,51 @@ inline tarvex_toolkit::window::WindowId window_id(std::uint64_t value) {
 }
 
 /// Adds a main window showing `panes`, one column each.
-inline void add_main_window(lib::AppState& state, std::uint64_t id,
-                            std::vector<lib::SessionPaneId> panes = {}) {
-    auto window = windows::tarvex_window::make_state(window_id(id), state.cloud.handle);
-    for (const lib::SessionPaneId& pane : panes) {
+inline void add_main_window(app::AppState& state, std::uint64_t id,
+                            std::vector<app::SessionPaneId> panes = {}) {
+    auto window = windows::main_window::make_state(window_id(id), state.cloud.handle);
+    for (const app::SessionPaneId& pane : panes) {
         window.layout.columns.push_back(pane_layout::PaneColumn{pane_layout::PaneNode(pane), 1});
     }
     pane_layout::rebuild_pane_grid(window.layout);
-    state.main_windows.emplace(window_id(id), std::move(window));
+    state.windows.emplace(window_id(id), std::move(window));
 }
 
 /// Every pane the main window's layout holds, column by column.
-inline std::vector<lib::SessionPaneId> leaves(const lib::AppState& state, std::uint64_t id) {
-    return windows::tarvex_window::collect_leaves(state.main_windows.at(window_id(id)));
+inline std::vector<app::SessionPaneId> leaves(const app::AppState& state, std::uint64_t id) {
+    return windows::main_window::collect_leaves(
+        std::get<windows::main_window::State>(state.windows.at(window_id(id))));
 }
 
-inline void add_session(lib::AppState& state, lib::SessionId id, std::string server) {
-    state.sessions.emplace(id, lib::SessionRecord{.id = id,
-                                                  .server_name = lib::SharedText(std::move(server)),
+/// Window `id`, of kind `S`; throws, failing the test, when there is no such window.
+template <typename S> S& window_at(app::AppState& state, tarvex_toolkit::window::WindowId id) {
+    return std::get<S>(state.windows.at(id));
+}
+template <typename S>
+const S& window_at(const app::AppState& state, tarvex_toolkit::window::WindowId id) {
+    return std::get<S>(state.windows.at(id));
+}
+
+/// Whether window `id` is open and of kind `S`.
+template <typename S>
+bool has_window(const app::AppState& state, tarvex_toolkit::window::WindowId id) {
+    return app::window_state<S>(state, id) != nullptr;
+}
+
+/// How many windows of kind `S` are open.
+template <typename S> std::size_t window_count(const app::AppState& state) {
+    return static_cast<std::size_t>(std::ranges::distance(app::windows_of<S>(state)));
+}
+
+/// The message of kind `M` that `message` carries to a window; none for any other message.
+template <typename M> const M* window_message_of(const app::AppMessage& message) {
+    const auto* routed = std::get_if<app::message::Window>(&message);
+    return routed ? std::get_if<M>(&routed->message) : nullptr;
+}
+
+inline void add_session(app::AppState& state, app::SessionId id, std::string server) {
+    state.sessions.emplace(id, app::SessionRecord{.id = id,
+                                                  .server_name = app::SharedText(std::move(server)),
                                                   .runtime_tx = std::nullopt,
                                                   .stream = {}});
 }

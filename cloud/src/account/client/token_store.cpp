@@ -10,7 +10,7 @@ namespace {
 namespace credentials = tarvex_platform::credentials;
 namespace logging = tarvex_platform::logging;
 
-constexpr logging::Target kLog{"tarvex_ui::cloud_account"};
+constexpr logging::Target kLog{"tarvex_cloud::account::client"};
 
 template <typename Work> auto with_context(const TokenStore& tokens, Work work) {
     // Without a store the models fall back to the file.

@@ -1,6 +1,6 @@
 #include "components/connect_dialog/styles.hpp"
 
-#include "lib/appearance.hpp"
+#include "app/appearance.hpp"
 #include "look/theme.hpp"
 #include "palette/theme_palette.hpp"
 #include "styles/style_set.hpp"
@@ -43,7 +43,7 @@ std::shared_ptr<const ConnectStyles> connect_styles() {
         std::shared_ptr<const ConnectStyles> styles;
     };
     static Cache cache;
-    const std::string& theme = lib::current_appearance()->theme;
+    const std::string& theme = app::current_appearance()->theme;
     if (!cache.styles || cache.theme != theme) {
         cache =
             Cache{.theme = theme, .styles = std::make_shared<const ConnectStyles>(build(theme))};

@@ -15,7 +15,7 @@ namespace {
 
 namespace logging = tarvex_platform::logging;
 
-constexpr logging::Target kLog{"tarvex_ui::components::modal::connect"};
+constexpr logging::Target kLog{"tarvex_ui::components::connect_dialog"};
 
 Update just(Task task = {}) { return {.task = std::move(task), .request = {}}; }
 

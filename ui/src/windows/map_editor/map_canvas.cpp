@@ -5,8 +5,9 @@
 #include "logging/log.hpp"
 #include "look/theme.hpp"
 #include "mapper/mapper.hpp"
-#include "task/task.hpp"
+#include "variant/ignored.hpp"
 #include "variant/overloaded.hpp"
+#include "windows/map_editor/tasks.hpp"
 
 #include <utility>
 #include <vector>
@@ -23,7 +24,7 @@ namespace event = tarvex_mapview::view::editor_event;
 using element::Element;
 using view::MapItem;
 
-const logging::Target kLog{"tarvex_ui::windows::map_editor_window"};
+const logging::Target kLog{"tarvex_ui::windows::map_editor"};
 
 // What a new label or shape starts as.
 constexpr const char* kLabelText = "Label";
@@ -48,15 +49,16 @@ tarvex_cloud::map::RoomUpdate new_room_at(element::Point at, std::int32_t level)
     return room;
 }
 
-void move_selection(Mapper& editor, const maps::model::AreaIndex& area, const view::Selection& selection,
-                    element::Vector delta) {
+void move_selection(MapperHandle& editor, const maps::model::AreaIndex& area,
+                    const view::Selection& selection, element::Vector delta) {
     std::vector<std::pair<RoomNumber, tarvex_cloud::map::RoomUpdate>> rooms;
     std::vector<const map::Label*> labels;
     std::vector<const map::Shape*> shapes;
     for (const MapItem& item : selection) {
         switch (item.kind) {
         case MapItem::Kind::Room:
-            if (const maps::model::SharedRoom room = maps::model::area_find_room(area, item.room_number)) {
+            if (const maps::model::SharedRoom room =
+                    maps::model::area_find_room(area, item.room_number)) {
                 tarvex_cloud::map::RoomUpdate patch;
                 patch.x = room->x + delta.x;
                 patch.y = room->y + delta.y;
@@ -100,7 +102,7 @@ template <typename Record> Record with_box(const element::Rectangle& box) {
     return record;
 }
 
-void resize_item(Mapper& editor, const maps::model::AreaIndex& area, const MapItem& item,
+void resize_item(MapperHandle& editor, const maps::model::AreaIndex& area, const MapItem& item,
                  const element::Rectangle& box) {
     if (item.kind == MapItem::Kind::Label && view::find_by_id(area.labels, item.id)) {
         editor.update_label(area.id, item.id, with_box<tarvex_cloud::map::LabelUpdate>(box));
@@ -111,7 +113,7 @@ void resize_item(Mapper& editor, const maps::model::AreaIndex& area, const MapIt
 
 /// An exit of weight 1 leaving in `from` for room `to` of `area`, arriving in `arriving`.
 tarvex_cloud::map::NewExit exit_to(map::Direction from, const AreaId& area, RoomNumber to,
-                          map::Direction arriving) {
+                                   map::Direction arriving) {
     tarvex_cloud::map::NewExit exit;
     exit.from_direction = from;
     exit.to_area_id = area;
@@ -120,7 +122,8 @@ tarvex_cloud::map::NewExit exit_to(map::Direction from, const AreaId& area, Room
     return exit;
 }
 
-Update create_exits(State& state, const maps::model::AreaIndex& area, const event::CreateExit& drawn) {
+Update exits_drawn(State& state, const maps::model::AreaIndex& area,
+                   const event::CreateExit& drawn) {
     RoomNumber target = 0;
     if (const auto* room = std::get_if<RoomNumber>(&drawn.target)) {
         target = *room;
@@ -134,33 +137,16 @@ Update create_exits(State& state, const maps::model::AreaIndex& area, const even
     tarvex_cloud::map::NewExit forward = exit_to(drawn.direction, area.id, target, drawn.reverse);
     std::optional<tarvex_cloud::map::NewExit> back;
     if (!drawn.one_way) back = exit_to(drawn.reverse, area.id, drawn.source, drawn.direction);
-    auto work = [editor = state.mapper, area_id = area.id, source = drawn.source, target,
-                 forward = std::move(forward), back = std::move(back)]() {
-        (void)editor->create_exit(area_id, source, forward);
-        if (back) (void)editor->create_exit(area_id, target, *back);
-        return area_id;
-    };
-    return {.task = tarvex_toolkit::task::perform(
-                "map editor: create exits", std::move(work),
-                [](AreaId made_in) {
-                    return Message(ItemCreated{made_in, std::nullopt, false});
-                }),
+    return {.task = create_exits(state.mapper, {.area = area.id,
+                                                .source = drawn.source,
+                                                .target = target,
+                                                .forward = std::move(forward),
+                                                .back = std::move(back)}),
             .request = {}};
 }
 
-/// Runs `create` on a worker; the item of the id it gives joins the selection later.
-template <typename Create>
-Update creation_task(std::string name, const AreaId& area, Create create, bool shape) {
-    auto work = [area, create = std::move(create)]() mutable { return std::pair{area, create()}; };
-    return {.task = tarvex_toolkit::task::perform(
-                std::move(name), std::move(work),
-                [shape](const std::pair<AreaId, std::optional<MapObjectId>>& made) {
-                    return Message(ItemCreated{made.first, made.second, shape});
-                }),
-            .request = {}};
-}
-
-Update create_label(State& state, const maps::model::AreaIndex& area, const element::Rectangle& box) {
+Update label_drawn(State& state, const maps::model::AreaIndex& area,
+                   const element::Rectangle& box) {
     auto label = with_box<tarvex_cloud::map::NewLabel>(box);
     label.level = state.view->level;
     label.horizontal_alignment = map::LabelHorizontalAlign::Center;
@@ -172,15 +158,11 @@ Update create_label(State& state, const maps::model::AreaIndex& area, const elem
     label.font_weight = kLabelFontWeight;
     // The new label is selected alone once it has its id.
     view::map_view_clear_selection(*state.view);
-    return creation_task(
-        "map editor: create label", area.id,
-        [editor = state.mapper, area_id = area.id, label = std::move(label)] {
-            return editor->create_label(area_id, label);
-        },
-        false);
+    return {.task = create_label(state.mapper, area.id, std::move(label)), .request = {}};
 }
 
-Update create_shape(State& state, const maps::model::AreaIndex& area, const element::Rectangle& box) {
+Update shape_drawn(State& state, const maps::model::AreaIndex& area,
+                   const element::Rectangle& box) {
     auto shape = with_box<tarvex_cloud::map::NewShape>(box);
     shape.level = state.view->level;
     shape.background_color = kShapeBackground;
@@ -189,12 +171,7 @@ Update create_shape(State& state, const maps::model::AreaIndex& area, const elem
     shape.border_radius = 0;
     shape.stroke_width = 0.0F;
     view::map_view_clear_selection(*state.view);
-    return creation_task(
-        "map editor: create shape", area.id,
-        [editor = state.mapper, area_id = area.id, shape = std::move(shape)] {
-            return editor->create_shape(area_id, shape);
-        },
-        true);
+    return {.task = create_shape(state.mapper, area.id, std::move(shape)), .request = {}};
 }
 
 /// Turns an edit the canvas reports into the mapper's edits.
@@ -208,7 +185,7 @@ Update mutate(State& state, const view::MapEditorEvent& edit) {
         logging::info(kLog, "map editor: ignoring mutation request — the active area is view-only");
         return {};
     }
-    Mapper& editor = *state.mapper;
+    MapperHandle& editor = *state.mapper;
     return std::visit(
         Overloaded{
             [&](const event::MoveSelected& moved) {
@@ -226,10 +203,12 @@ Update mutate(State& state, const view::MapEditorEvent& edit) {
                 }
                 return Update{};
             },
-            [&](const event::CreateExit& drawn) { return create_exits(state, *area, drawn); },
-            [&](const event::CreateLabel& made) { return create_label(state, *area, made.box); },
-            [&](const event::CreateShape& made) { return create_shape(state, *area, made.box); },
-            [](const auto&) { return Update{}; },
+            [&](const event::CreateExit& drawn) { return exits_drawn(state, *area, drawn); },
+            [&](const event::CreateLabel& made) { return label_drawn(state, *area, made.box); },
+            [&](const event::CreateShape& made) { return shape_drawn(state, *area, made.box); },
+            // The hover was taken before; selections stay in the view.
+            tarvex_platform::variant::Ignored<Update, event::SelectionChanged, event::HoverChanged,
+                                              event::Nothing>{},
         },
         edit);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "element/element.hpp"
 #include "view/editor_state.hpp"
-#include "windows/map_editor/map_editor_window.hpp"
+#include "windows/map_editor/update.hpp"
 
 namespace tarvex_ui::windows::map_editor {
 

@@ -83,9 +83,9 @@ TEST_F(ConnectUpdateTest, FailedListingsAreLoggedAndShowAsEmptyLists) {
     EXPECT_EQ(modal.selected_server, "solo");
     EXPECT_TRUE(modal.profiles.at("solo").empty());
     EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("WARN tarvex_ui::components::modal::connect: Failed to load servers "
+                ElementsAre("WARN tarvex_ui::components::connect_dialog: Failed to load servers "
                             "for the connect modal: no home folder",
-                            "WARN tarvex_ui::components::modal::connect: Failed to load profiles "
+                            "WARN tarvex_ui::components::connect_dialog: Failed to load profiles "
                             "for 'solo': denied"));
 
     // A form the user opened while the list was on its way keeps the selection empty.

@@ -6,7 +6,8 @@
 #include "sessions/session_maps.hpp"
 #include "support/log_lines.hpp"
 #include "testing/temp_dir.hpp"
-#include "windows/map_editor/session_mapper.hpp"
+#include "windows/map_editor/session_mapper_handle.hpp"
+#include "windows/map_editor/view.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
@@ -25,21 +26,8 @@ namespace vm = tarvex_mapview::view::editor_message;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-State window_state(SharedMapper mapper) {
-    auto view = editor_view_for(mapper);
-    return State{.id = {},
-                 .mapper = std::move(mapper),
-                 .cloud = {},
-                 .server_name = "ice",
-                 .map_scopes = {},
-                 .panes = initial_panes(),
-                 .signin_banner_dismissed = false,
-                 .copy_denied = false,
-                 .dialog = std::nullopt,
-                 .room_number = std::nullopt,
-                 .area = std::nullopt,
-                 .hovered_room = std::nullopt,
-                 .view = std::move(view)};
+State window_state(SharedMapperHandle mapper) {
+    return make_state({.mapper = std::move(mapper), .server_name = "ice"});
 }
 
 // An editor window on a real session mapper, showing a session map made for the test.
@@ -47,16 +35,17 @@ struct Editor {
     tarvex_testing::TempDir home;
     sessions::SharedMapper maps = sessions::open_session_mapper(
         {.local_store_dir = home.path() / "maps", .cache_dir = home.path() / "cache"});
-    State state = window_state(session_editor_mapper(maps));
+    State state = window_state(session_mapper_handle(maps));
     AreaId area;
 
     Editor() {
-        auto created = boost::asio::co_spawn(
-                           maps::mapper::mapper_strand(),
-                           maps::mapper::mapper_create_area(
-                               maps, {.name = "Test", .lifetime = tarvex_cloud::map::AreaLifetime::Session}),
-                           boost::asio::use_future)
-                           .get();
+        auto created =
+            boost::asio::co_spawn(
+                maps::mapper::mapper_strand(),
+                maps::mapper::mapper_create_area(
+                    maps, {.name = "Test", .lifetime = tarvex_cloud::map::AreaLifetime::Session}),
+                boost::asio::use_future)
+                .get();
         area = created.value();
         (void)map_editor_update(state, CurrentLocation{std::nullopt, area});
     }
@@ -151,9 +140,9 @@ TEST(MapEditorCanvas, AViewOnlyAreaIsNotEdited) {
     auto index = std::make_shared<maps::model::AreaIndex>(editor.shown());
     index->access = map::AreaAccess{.is_owner = false, .can_edit = false};
     maps::model::SharedSnapshot current = editor.maps->snapshot();
-    ASSERT_TRUE(
-        editor.maps->publish(current, std::make_shared<const maps::model::MapperSnapshot>(
-                                          maps::model::mapper_commit(*current, editor.area, index))));
+    ASSERT_TRUE(editor.maps->publish(
+        current, std::make_shared<const maps::model::MapperSnapshot>(
+                     maps::model::mapper_commit(*current, editor.area, index))));
     (void)tarvex_ui::testing::take_log_lines();
     view::map_view_select_only(*editor.state.view, view::MapItem::room(1));
     (void)editor.canvas(vm::MoveSelection{{4, 4}});

@@ -14,7 +14,7 @@ namespace {
 namespace logging = tarvex_platform::logging;
 namespace records = tarvex_records;
 
-constexpr logging::Target kLog{"tarvex_ui::components::modal::connect"};
+constexpr logging::Target kLog{"tarvex_ui::components::connect_dialog"};
 
 void warn_not_updated(std::string_view server, std::string_view profile,
                       const tarvex_platform::Error& error) {

@@ -16,8 +16,8 @@ namespace logging = tarvex_platform::logging;
 namespace task = tarvex_toolkit::task;
 namespace records = tarvex_records;
 
-constexpr logging::Target kLog{"tarvex_ui::components::modal::connect"};
-constexpr logging::Target kProfileLog{"tarvex_ui::components::modal::connect::profile"};
+constexpr logging::Target kLog{"tarvex_ui::components::connect_dialog"};
+constexpr logging::Target kProfileLog{"tarvex_ui::components::connect_dialog::profile"};
 
 bool has_placeholder(std::string_view text) {
     return text.find(records::server_config::kPasswordPlaceholder) != std::string_view::npos;

@@ -4,6 +4,9 @@
 #include "icons/icon_font.hpp"
 #include "server_config/profile.hpp"
 
+#include <string>
+#include <string_view>
+
 namespace tarvex_ui::components::connect_dialog::profile {
 namespace {
 
@@ -83,18 +86,42 @@ ConnectElement password_part(const connect_dialog::State& modal) {
         .align_y(element::Alignment::Center);
 }
 
-ConnectElement profile_name_field(const connect_dialog::State& modal) {
-    return element::column<M>(
-               {form_label_text("Profile name"),
-                element::text_input<M>("Gandalf", modal.profile.name)
-                    .id("connect-profile-name")
-                    .padding(5)
-                    .style(connect_styles()->text_input)
-                    .on_input([](std::string text) {
-                        return ProfileFieldChanged{ProfileField::Name, std::move(text)};
-                    })
-                    .on_submit(SubmitProfileForm{})})
+/// What a labelled input of the profile form shows and how it is known.
+struct FieldText {
+    std::string_view id;
+    std::string_view label;
+    std::string_view placeholder;
+};
+
+FieldText field_text(ProfileField field) {
+    switch (field) {
+    case ProfileField::Name:
+        return {.id = "connect-profile-name", .label = "Profile name", .placeholder = "Gandalf"};
+    case ProfileField::Description:
+        return {.id = "connect-profile-description",
+                .label = "Description (optional)",
+                .placeholder = "Magician"};
+    }
+    return {};
+}
+
+/// The labelled input of `field` holding `value`: typing changes the field, Enter submits.
+ConnectElement profile_field(ProfileField field, const std::string& value) {
+    const FieldText text = field_text(field);
+    return element::column<M>({form_label_text(std::string(text.label)),
+                               element::text_input<M>(std::string(text.placeholder), value)
+                                   .id(std::string(text.id))
+                                   .padding(5)
+                                   .style(connect_styles()->text_input)
+                                   .on_input([field](std::string typed) {
+                                       return ProfileFieldChanged{field, std::move(typed)};
+                                   })
+                                   .on_submit(SubmitProfileForm{})})
         .spacing(kFieldSpacing);
+}
+
+ConnectElement profile_name_field(const connect_dialog::State& modal) {
+    return profile_field(ProfileField::Name, modal.profile.name);
 }
 
 ConnectElement profile_form(const connect_dialog::State& modal, const ProfileCrudAction& action) {
@@ -153,17 +180,7 @@ ConnectElement connect_heading_text(std::string title, const connect_dialog::Sta
 }
 
 ConnectElement profile_description_field(const connect_dialog::State& modal) {
-    return element::column<M>(
-               {form_label_text("Description (optional)"),
-                element::text_input<M>("Magician", modal.profile.description)
-                    .id("connect-profile-description")
-                    .padding(5)
-                    .style(connect_styles()->text_input)
-                    .on_input([](std::string text) {
-                        return ProfileFieldChanged{ProfileField::Description, std::move(text)};
-                    })
-                    .on_submit(SubmitProfileForm{})})
-        .spacing(kFieldSpacing);
+    return profile_field(ProfileField::Description, modal.profile.description);
 }
 
 ConnectElement connect_profile_form_view(const connect_dialog::State& modal) {

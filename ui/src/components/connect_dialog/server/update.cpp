@@ -20,8 +20,8 @@ namespace logging = tarvex_platform::logging;
 namespace task = tarvex_toolkit::task;
 namespace config = tarvex_records::server_config;
 
-constexpr logging::Target kLog{"tarvex_ui::components::modal::connect"};
-constexpr logging::Target kServerLog{"tarvex_ui::components::modal::connect::server"};
+constexpr logging::Target kLog{"tarvex_ui::components::connect_dialog"};
+constexpr logging::Target kServerLog{"tarvex_ui::components::connect_dialog::server"};
 
 constexpr std::string_view kInvalidPort = "Invalid port number. Must be between 1 and 65535.";
 

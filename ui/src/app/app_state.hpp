@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/cloud_account_state.hpp"
+#include "app/session_records.hpp"
+#include "app/window_table.hpp"
+#include "element/geometry.hpp"
+#include "map_keys/map_scopes.hpp"
+#include "settings/settings.hpp"
+#include "window/window_id.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ranges>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvex_ui::app {
+
+using tarvex_toolkit::element::Point;
+using tarvex_toolkit::element::Size;
+using tarvex_toolkit::window::WindowId;
+
+/// What the application last learnt of one window.
+struct WindowGeometry {
+    std::optional<Point> position;
+    std::optional<Point> cursor;
+    Size size{0, 0};
+    float scale_factor = 1;
+};
+
+enum class PaneDragPhase { AwaitingCursor, CursorKnown, None };
+
+/// A pane being dragged between main windows.
+struct PaneDrag {
+    WindowId source_window{};
+    std::uint64_t source_handle = 0;
+    SessionPaneId pane;
+    PaneDragPhase phase = PaneDragPhase::None;
+    Point cursor{0, 0};
+};
+
+/// What the update needs of the world beyond the state, passed in so it stays testable.
+struct AppServices {
+    /// The home folder for files the update writes; none when it could not be found.
+    std::optional<std::filesystem::path> home;
+    /// The UTC clock, for the change times of map preferences; boot gives the real one, tests
+    /// their own. Never empty once the application runs.
+    std::function<std::chrono::system_clock::time_point()> now;
+};
+
+/// Everything the application keeps between messages.
+struct AppState {
+    CloudAccountState cloud;
+    SessionRecords sessions;
+    /// Window ids, the most recently focused first.
+    std::vector<WindowId> window_order;
+    std::unordered_map<WindowId, WindowGeometry> window_geometry;
+    PaneDrag pane_drag;
+    std::set<AreaId> disabled_areas;
+    std::map<AreaId, tarvex_records::settings::MapAreaPref> area_prefs;
+    std::set<AreaId> missing_areas;
+    tarvex_records::map_keys::MapScopes map_scopes;
+    /// The user's settings as last applied; the one in-memory copy, which every change goes
+    /// through before it is saved in the background.
+    tarvex_records::settings::Settings settings;
+    /// Main windows the pane layout synchronisation keeps for itself.
+    std::set<WindowId> layout_windows;
+    /// Every open window, of every kind in the window table.
+    AppWindows::Windows windows;
+    AppServices services;
+};
+
+/// The state of window `id` when it is a window of kind `S`; none otherwise.
+template <typename S> [[nodiscard]] S* window_state(AppState& state, WindowId id) {
+    const auto found = state.windows.find(id);
+    return found == state.windows.end() ? nullptr : std::get_if<S>(&found->second);
+}
+template <typename S> [[nodiscard]] const S* window_state(const AppState& state, WindowId id) {
+    const auto found = state.windows.find(id);
+    return found == state.windows.end() ? nullptr : std::get_if<S>(&found->second);
+}
+
+/// The windows of kind `S` in id order, as (id, state) pairs; a view into `state.windows`.
+template <typename S> [[nodiscard]] auto windows_of(AppState& state) {
+    return state.windows | std::views::filter([](const auto& entry) {
+               return std::holds_alternative<S>(entry.second);
+           }) |
+           std::views::transform([](auto& entry) {
+               return std::pair<WindowId, S&>(entry.first, std::get<S>(entry.second));
+           });
+}
+template <typename S> [[nodiscard]] auto windows_of(const AppState& state) {
+    return state.windows | std::views::filter([](const auto& entry) {
+               return std::holds_alternative<S>(entry.second);
+           }) |
+           std::views::transform([](const auto& entry) {
+               return std::pair<WindowId, const S&>(entry.first, std::get<S>(entry.second));
+           });
+}
+
+} // namespace tarvex_ui::app

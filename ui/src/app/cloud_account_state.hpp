@@ -1,0 +1,26 @@
+#pragma once
+
+#include "account/client/cloud_api_client.hpp"
+#include "account/client/token_store.hpp"
+
+#include <optional>
+#include <string>
+
+namespace tarvex_ui::app {
+
+namespace cloud_account = tarvex_cloud::account::client;
+namespace cloud_records = tarvex_cloud::account::records;
+
+/// The application's cloud account state: the shared handle and the upgrade-prompt inputs.
+struct CloudAccountState {
+    cloud_account::CloudAccountHandle handle;
+    std::optional<std::string> dismissed_upgrade_version;
+    /// Set when the user closed the upgrade banner; holds for the rest of the run.
+    bool upgrade_banner_closed = false;
+    /// The automatic update check setting, which also allows the upgrade prompt.
+    bool upgrade_prompt_allowed = true;
+    /// Where sign-ins keep their token and sign-outs remove it.
+    cloud_account::TokenStore tokens;
+};
+
+} // namespace tarvex_ui::app

@@ -1,0 +1,418 @@
+#include "app/app.hpp"
+#include "app/area_prefs.hpp"
+#include "app/cloud_results.hpp"
+#include "app/download_page.hpp"
+#include "app/map_scope_updates.hpp"
+#include "app/open_web_link.hpp"
+#include "app/pane_sync.hpp"
+#include "app/persist.hpp"
+#include "app/requests/requests.hpp"
+#include "app/requests/settings_window.hpp"
+#include "logging/log.hpp"
+#include "sessions/session_maps.hpp"
+#include "url/web_link.hpp"
+#include "variant/overloaded.hpp"
+#include "window/operations.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace tarvex_ui::app {
+namespace {
+
+namespace logging = tarvex_platform::logging;
+namespace task = tarvex_toolkit::task;
+namespace window = tarvex_toolkit::window;
+namespace main_window = windows::main_window;
+namespace automations = windows::automations;
+namespace map_editor = windows::map_editor;
+namespace settings_window = windows::settings;
+namespace record_message = app::record_message;
+namespace runtime_event = tarvex_core::session::runtime::event;
+using tarvex_records::settings::MapAreaPref;
+
+constexpr logging::Target kLog{"tarvex_ui::app"};
+
+AppTask none() { return {}; }
+
+AppTask batch(std::vector<AppTask> tasks) { return task::batch(std::move(tasks)); }
+
+AppTask send(AppMessage message) { return task::done(std::move(message)); }
+
+void warn_unknown_window(WindowId id) {
+    logging::warn(kLog, "Received message for unknown window index: {}", id.value);
+}
+
+AppTask to_session(task::Task<SessionRecordMessage> task, SessionId session) {
+    return std::move(task).map([session](SessionRecordMessage message) {
+        return AppMessage(message::SessionRecordUpdate{std::move(message), session});
+    });
+}
+
+// Window messages.
+
+AppTask handle(AppState& state, message::Window routed) {
+    const WindowId id = routed.id;
+    auto ask = [&state](WindowId source, auto request) {
+        return requests::handle_request(state, source, std::move(request));
+    };
+    std::optional<AppTask> updated = AppWindows::update(
+        state.windows, id, std::move(routed.message), state.sessions, window_message, ask);
+    if (updated) return std::move(*updated);
+    warn_unknown_window(id);
+    return none();
+}
+
+// Window lifecycle.
+
+AppTask open_main_window() {
+    return window::open(window_rows::Main::settings(),
+                        [](WindowId id) { return AppMessage(message::MainWindowOpened{id}); })
+        .task;
+}
+
+AppTask handle(AppState& state, message::MainWindowOpened opened) {
+    const WindowId id = opened.id;
+    if (!state.windows.contains(id)) {
+        state.windows.emplace(id, main_window::make_state(id, state.cloud.handle));
+    }
+    return batch({
+        send(message::WindowHandleReady{id}),
+        window::position(
+            id,
+            [id](std::optional<Point> at) {
+                return AppMessage(message::WindowEvent{id, window_event::Position{at}});
+            }),
+        window::size(id,
+                     [id](Size size) {
+                         return AppMessage(message::WindowEvent{id, window_event::Resized{size}});
+                     }),
+        window::scale_factor(
+            id,
+            [id](float scale) {
+                return AppMessage(message::WindowEvent{id, window_event::Rescaled{scale}});
+            }),
+    });
+}
+
+AppTask handle(AppState&, message::OpenAutomationsWindow open) {
+    return window::open(
+               window_rows::Automations::settings(),
+               [server = std::move(open.server_name), session = open.session](WindowId id) {
+                   return AppMessage(message::AutomationsWindowOpened{server, id, session});
+               })
+        .task;
+}
+
+// The configuration the session connects with. A session whose `server.json` could not be
+// read holds the empty record; one that was read always names a host.
+std::optional<tarvex_records::server_config::ServerConfig>
+session_server_config(const AppState& state, SessionId session) {
+    const auto found = state.sessions.find(session);
+    if (found == state.sessions.end() || !found->second.data.server_config) return std::nullopt;
+    const auto& config = *found->second.data.server_config;
+    if (config.host.empty()) return std::nullopt;
+    return config;
+}
+
+AppTask handle(AppState& state, message::AutomationsWindowOpened opened) {
+    const WindowId id = opened.id;
+    automations::State window{.id = id,
+                              .server_name = opened.server_name.str(),
+                              .session = opened.session,
+                              .cloud = state.cloud.handle,
+                              .config = session_server_config(state, opened.session),
+                              .advanced_scripting_features =
+                                  state.settings.advanced_scripting_features,
+                              .loaded = false};
+    automations::Message first = automations::automations_window_load(window);
+    state.windows.insert_or_assign(id, std::move(window));
+    std::vector<AppTask> messages;
+    messages.push_back(send(message::Window{id, std::move(first)}));
+    for (automations::Message& startup : automations::startup_messages()) {
+        messages.push_back(send(message::Window{id, std::move(startup)}));
+    }
+    return batch(std::move(messages));
+}
+
+AppTask handle(AppState&, message::OpenMapEditorWindow open) {
+    return window::open(window_rows::MapEditor::settings(),
+                        [mapper = std::move(open.mapper),
+                         server = std::move(open.server_name)](WindowId id) {
+                            return AppMessage(message::MapEditorWindowOpened{mapper, server, id});
+                        })
+        .task;
+}
+
+AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
+    const std::string server = opened.server_name.str();
+    if (opened.mapper) hand_editor_map_scopes(*opened.mapper, state.map_scopes, server);
+    const std::optional<std::string>& dismissed = state.settings.dismissed_signin_banner_version;
+    state.windows.insert_or_assign(
+        opened.id,
+        map_editor::make_state({.id = opened.id,
+                                .mapper = std::move(opened.mapper),
+                                .cloud = state.cloud.handle,
+                                .server_name = server,
+                                .map_scopes = state.map_scopes,
+                                .signin_banner_dismissed = dismissed == kProgramVersion}));
+    return apply_disabled_areas(state);
+}
+
+AppTask handle(AppState& state, message::WindowClosed closed) {
+    const WindowId id = closed.id;
+    state.window_geometry.erase(id);
+    std::erase(state.window_order, id);
+    state.layout_windows.erase(id);
+    if (state.pane_drag.phase != PaneDragPhase::None && state.pane_drag.source_window == id) {
+        state.pane_drag.phase = PaneDragPhase::None;
+    }
+    const auto closing = state.windows.extract(id);
+    if (closing.empty()) return none();
+    if (const auto* main = std::get_if<main_window::State>(&closing.mapped())) {
+        const std::vector<SessionPaneId> leaves = main_window::collect_leaves(*main);
+        std::vector<SessionId> to_close;
+        for (const SessionPaneId& leaf : leaves) {
+            if (leaf.pane == tarvex_core::session::runtime::kMainPaneId) {
+                to_close.push_back(leaf.session);
+            }
+        }
+        std::sort(to_close.begin(), to_close.end());
+        to_close.erase(std::unique(to_close.begin(), to_close.end()), to_close.end());
+        for (SessionId session : to_close) {
+            (void)remove_session_record(state.sessions, session);
+        }
+        AppTask layouts = sync_pane_layouts(state, to_close);
+        for (const SessionPaneId& leaf : leaves) {
+            if (leaf.pane == tarvex_core::session::runtime::kMainPaneId) continue;
+            if (!state.sessions.contains(leaf.session)) continue;
+            show_session_pane(state, leaf.session, leaf.pane,
+                              tarvex_core::session::runtime::kMainPaneId);
+        }
+        if (!windows_of<main_window::State>(state).empty()) return layouts;
+        logging::info(kLog, "last main window closed; ending the application");
+        return batch({std::move(layouts), AppTask(task::exit())});
+    }
+    return none();
+}
+
+// Window events and the settings window.
+
+AppTask handle(AppState& state, message::WindowEvent happened) {
+    WindowGeometry& geometry = state.window_geometry[happened.id];
+    std::visit(tarvex_platform::variant::Overloaded{
+                   [&](window_event::Position& at) {
+                       if (at.position) geometry.position = at.position;
+                   },
+                   [&](window_event::Opened& opened) {
+                       if (opened.position) geometry.position = opened.position;
+                       geometry.size = opened.size;
+                   },
+                   [&](window_event::Moved& moved) { geometry.position = moved.position; },
+                   [&](window_event::Resized& resized) { geometry.size = resized.size; },
+                   [&](window_event::Rescaled& rescaled) {
+                       geometry.scale_factor = rescaled.scale_factor;
+                   },
+                   [&](window_event::Focused&) {
+                       std::erase(state.window_order, happened.id);
+                       state.window_order.insert(state.window_order.begin(), happened.id);
+                   },
+                   [&](window_event::CursorMoved& moved) {
+                       geometry.cursor = moved.position;
+                       PaneDrag& drag = state.pane_drag;
+                       if (drag.phase == PaneDragPhase::AwaitingCursor &&
+                           drag.source_window == happened.id) {
+                           drag.cursor = moved.position;
+                           drag.phase = PaneDragPhase::CursorKnown;
+                       }
+                   },
+               },
+               happened.kind);
+    return none();
+}
+
+AppTask handle(AppState& state, message::OpenSettingsWindow) {
+    if (auto settings = windows_of<settings_window::State>(state); !settings.empty()) {
+        return window::gain_focus((*settings.begin()).first);
+    }
+    return window::open(window_rows::Settings::settings(),
+                        [](WindowId id) { return AppMessage(message::SettingsWindowOpened{id}); })
+        .task;
+}
+
+AppTask handle(AppState& state, message::SettingsWindowOpened opened) {
+    state.windows.insert_or_assign(
+        opened.id, settings_window::make_state(opened.id, state.cloud.handle, state.settings));
+    return none();
+}
+
+// Session traffic.
+
+AppTask forward_to_session(AppState& state, SessionId session, SessionRecordMessage message) {
+    auto found = state.sessions.find(session);
+    if (found == state.sessions.end()) return none();
+    return to_session(session_record_update(found->second, std::move(message)), session);
+}
+
+AppTask handle(AppState& state, message::Session traffic) {
+    const SessionId session = traffic.session;
+    std::optional<runtime_event::PaneOpened> opened;
+    std::optional<PaneId> removed;
+    if (const auto* pane = std::get_if<runtime_event::PaneOpened>(&traffic.event)) {
+        opened = *pane;
+    }
+    if (const auto* pane = std::get_if<runtime_event::PaneRemoved>(&traffic.event)) {
+        removed = pane->pane;
+    }
+    if (!state.sessions.contains(session)) return none();
+    AppTask scopes = map_scope_event(state, session, traffic.event);
+    AppTask forwarded = batch(
+        {std::move(scopes),
+         forward_to_session(state, session, record_message::Runtime{std::move(traffic.event)})});
+    if (removed)
+        return batch({std::move(forwarded), remove_session_pane(state, session, *removed)});
+    if (opened) {
+        // The size runs along the split: a width beside the reference, a height above or below.
+        const bool beside =
+            opened->direction == tarvex_core::session::runtime::SplitDirection::Left ||
+            opened->direction == tarvex_core::session::runtime::SplitDirection::Right;
+        const std::optional<double> along = beside ? opened->size.width : opened->size.height;
+        show_session_pane(state, session, opened->pane.id, opened->reference_pane,
+                          opened->direction,
+                          along ? std::optional<float>(static_cast<float>(*along)) : std::nullopt);
+    }
+    return forwarded;
+}
+
+AppTask handle(AppState& state, message::SessionRecordUpdate traffic) {
+    const SessionId session = traffic.session;
+    if (std::holds_alternative<record_message::Close>(traffic.message)) {
+        return close_session(state, session);
+    }
+    if (std::holds_alternative<record_message::MapScopeAnswer>(traffic.message)) {
+        // The pending question and its answer live with the map scopes of the session.
+        return none();
+    }
+    AppTask location;
+    if (const auto* at = std::get_if<record_message::Location>(&traffic.message)) {
+        location = send(message::CurrentLocation{at->room_number, at->area});
+    }
+    if (!state.sessions.contains(session)) return none();
+    return batch(
+        {forward_to_session(state, session, std::move(traffic.message)), std::move(location)});
+}
+
+AppTask handle(AppState& state, message::CurrentLocation location) {
+    std::vector<WindowId> editors;
+    for (const auto& [id, editor] : windows_of<map_editor::State>(state)) {
+        editors.push_back(id);
+    }
+    std::vector<AppTask> tasks;
+    for (const WindowId id : editors) {
+        tasks.push_back(handle(
+            state,
+            message::Window{id, map_editor::CurrentLocation{location.room_number, location.area}}));
+    }
+    return batch(std::move(tasks));
+}
+
+// Cloud and map preferences.
+
+AppTask handle(AppState& state, message::CloudAccount result) {
+    return handle_cloud_account_event(state, std::move(result.event));
+}
+
+AppTask handle(AppState& state, message::RefreshSessionTick) {
+    return start_session_refresh_task(state.cloud.handle).map([](CloudAccountEvent event) {
+        return AppMessage(message::CloudAccount{std::move(event)});
+    });
+}
+
+AppTask handle(AppState& state, message::HealthCheckTick) {
+    return start_health_check_task(state.cloud.handle).map([](CloudAccountEvent event) {
+        return AppMessage(message::CloudAccount{std::move(event)});
+    });
+}
+
+AppTask handle(AppState& state, message::FetchAreaPrefs) {
+    return start_area_prefs_fetch(state.cloud.handle)
+        .map([](cloud_account::CloudResult<std::vector<MapAreaPref>> result) {
+            return AppMessage(message::AreaPrefsFetched{std::move(result)});
+        });
+}
+
+// Merges the cloud's preferences into ours by change time; the local changes the cloud lacks
+// go back to it.
+AppTask handle(AppState& state, message::AreaPrefsFetched fetched) {
+    if (!fetched.result) {
+        logging::warn(kLog, "area-prefs fetch failed: {}",
+                      cloud_account::cloud_error_text(fetched.result.error()));
+        return none();
+    }
+    std::set<AreaId> remote;
+    std::vector<std::pair<AreaId, bool>> pushes;
+    for (const MapAreaPref& record : *fetched.result) {
+        remote.insert(record.area_id);
+        auto [local, added] = state.area_prefs.try_emplace(record.area_id, record);
+        if (added) continue;
+        if (local->second.updated_at > record.updated_at) {
+            if (local->second.disabled != record.disabled) {
+                pushes.emplace_back(record.area_id, local->second.disabled);
+            }
+            continue;
+        }
+        local->second = record;
+    }
+    for (const auto& [area, pref] : state.area_prefs) {
+        if (pref.disabled && !remote.contains(area) && !state.missing_areas.contains(area)) {
+            pushes.emplace_back(area, true);
+        }
+    }
+    state.disabled_areas.clear();
+    for (const auto& [area, pref] : state.area_prefs) {
+        if (pref.disabled) state.disabled_areas.insert(area);
+    }
+    AppTask persist = persist_map_area_prefs(state);
+    return batch({std::move(persist), apply_disabled_areas(state), push_area_prefs(state, pushes)});
+}
+
+AppTask handle(AppState& state, message::AreaPrefPushed pushed) {
+    if (pushed.result) {
+        state.area_prefs.insert_or_assign(pushed.area, *pushed.result);
+        return persist_map_area_prefs(state);
+    }
+    if (pushed.result.error().is<cloud_account::CloudError::NotFoundOrNoAccess>()) {
+        state.missing_areas.insert(pushed.area);
+        return none();
+    }
+    logging::warn(kLog, "area-prefs push for {} failed: {}",
+                  tarvex_platform::uuid::format_uuid(pushed.area),
+                  cloud_account::cloud_error_text(pushed.result.error()));
+    return none();
+}
+
+AppTask handle(AppState&, message::Persisted persisted) {
+    if (persisted.error)
+        logging::error(kLog, "failed to persist {}: {}", persisted.what, *persisted.error);
+    return none();
+}
+
+AppTask handle(AppState&, message::DownloadPageOpened opened) {
+    if (opened.error) log_download_page_failure(*opened.error);
+    return none();
+}
+
+AppTask handle(AppState&, message::WindowHandleReady) {
+    // The desktop session's end is caught process-wide by the program entry.
+    return none();
+}
+
+AppTask handle(AppState&, message::OpenMainWindow) { return open_main_window(); }
+
+} // namespace
+
+AppTask app_update(AppState& state, AppMessage message) {
+    return std::visit([&](auto& inner) { return handle(state, std::move(inner)); }, message);
+}
+
+} // namespace tarvex_ui::app

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "app/session_records.hpp"
+#include "element/element.hpp"
+#include "subscription/subscription.hpp"
+#include "task/task.hpp"
+#include "window/settings.hpp"
+#include "window/window_id.hpp"
+#include "windows/window_update.hpp"
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tarvex_ui::app {
+
+using tarvex_toolkit::window::WindowId;
+using windows::WindowUpdate;
+
+/// One kind of window as the application drives it: its state, its message, what it asks of
+/// the application, and the functions of its `window.hpp`. A kind that lacks a piece, or has
+/// one of the wrong shape, fails the assertion naming it. `update` and `view` may take the
+/// open sessions after their state and message, for windows that show sessions.
+template <typename S, typename M, typename R, auto Settings, auto Title, auto Subscribe,
+          auto Update, auto View>
+struct WindowKind {
+    using State = S;
+    using Message = M;
+    using Request = R;
+    using Result = WindowUpdate<M, R>;
+    using Element = tarvex_toolkit::element::Element<M>;
+    using Subscription = tarvex_toolkit::subscription::Subscription<M>;
+
+    static_assert(
+        std::is_same_v<std::invoke_result_t<decltype(Settings)>, tarvex_toolkit::window::Settings>,
+        "settings: () -> tarvex_toolkit::window::Settings");
+    static_assert(std::is_same_v<std::invoke_result_t<decltype(Title), const S&>, std::string>,
+                  "title: (const State&) -> std::string");
+    static_assert(std::is_same_v<std::invoke_result_t<decltype(Subscribe), const S&>, Subscription>,
+                  "subscription: (const State&) -> Subscription<Message>");
+
+    static constexpr bool kUpdateSeesSessions =
+        std::is_invocable_r_v<Result, decltype(Update), S&, M, SessionRecords&>;
+    static_assert(kUpdateSeesSessions || std::is_invocable_r_v<Result, decltype(Update), S&, M>,
+                  "update: (State&, Message[, SessionRecords&]) -> WindowUpdate<Message, Request>");
+    static constexpr bool kViewSeesSessions =
+        std::is_invocable_r_v<Element, decltype(View), const S&, const SessionRecords&>;
+    static_assert(kViewSeesSessions || std::is_invocable_r_v<Element, decltype(View), const S&>,
+                  "view: (const State&[, const SessionRecords&]) -> Element<Message>");
+
+    static tarvex_toolkit::window::Settings settings() { return Settings(); }
+    static std::string title(const S& state) { return Title(state); }
+    static Subscription subscription(const S& state) { return Subscribe(state); }
+    static Result update(S& state, M message, SessionRecords& sessions) {
+        if constexpr (kUpdateSeesSessions) {
+            return Update(state, std::move(message), sessions);
+        } else {
+            return Update(state, std::move(message));
+        }
+    }
+    static Element view(const S& state, const SessionRecords& sessions) {
+        if constexpr (kViewSeesSessions) {
+            return View(state, sessions);
+        } else {
+            return View(state);
+        }
+    }
+};
+
+namespace window_table_detail {
+template <typename T, typename... Ts> constexpr std::size_t index_of() {
+    constexpr std::array<bool, sizeof...(Ts)> same{std::is_same_v<T, Ts>...};
+    std::size_t index = 0;
+    while (index < same.size() && !same[index])
+        ++index;
+    return index;
+}
+template <typename T, typename... Ts> constexpr bool appears_once() {
+    return (std::size_t{std::is_same_v<T, Ts>} + ...) == 1;
+}
+} // namespace window_table_detail
+
+/// The windows of the kinds `Kinds`: one state variant and one message variant over them, and
+/// the update, view, title and subscription of any window as one visit. `lift(id, message)`
+/// turns a window's message into the application's.
+template <typename... Kinds> struct WindowTable {
+    using State = std::variant<typename Kinds::State...>;
+    using Message = std::variant<typename Kinds::Message...>;
+    /// The open windows by id; a window's kind is the alternative its state holds.
+    using Windows = std::map<WindowId, State>;
+    /// This table with one more kind, for tests.
+    template <typename Kind> using With = WindowTable<Kinds..., Kind>;
+
+    static_assert(
+        (window_table_detail::appears_once<typename Kinds::State, typename Kinds::State...>() &&
+         ...),
+        "every kind of window has a state type of its own");
+    static_assert(
+        (window_table_detail::appears_once<typename Kinds::Message, typename Kinds::Message...>() &&
+         ...),
+        "every kind of window has a message type of its own");
+
+    template <typename T>
+    using KindOfState =
+        std::tuple_element_t<window_table_detail::index_of<T, typename Kinds::State...>(),
+                             std::tuple<Kinds...>>;
+    template <typename T>
+    using KindOfMessage =
+        std::tuple_element_t<window_table_detail::index_of<T, typename Kinds::Message...>(),
+                             std::tuple<Kinds...>>;
+
+    template <typename Lift> using Lifted = std::invoke_result_t<const Lift&, WindowId, Message>;
+
+    /// Runs the update of window `id` for `message`: its task lifted, then the task of
+    /// `ask(id, request)` when the window asked something. None when `id` is no window of the
+    /// message's kind. `ask` may change `windows`: the window's state is not read after it.
+    template <typename Lift, typename Ask>
+    static std::optional<tarvex_toolkit::task::Task<Lifted<Lift>>>
+    update(Windows& windows, WindowId id, Message message, SessionRecords& sessions,
+           const Lift& lift, const Ask& ask) {
+        using Task = tarvex_toolkit::task::Task<Lifted<Lift>>;
+        const auto found = windows.find(id);
+        if (found == windows.end()) return std::nullopt;
+        return std::visit(
+            [&]<typename M>(M& inner) -> std::optional<Task> {
+                using Kind = KindOfMessage<M>;
+                auto* state = std::get_if<typename Kind::State>(&found->second);
+                if (!state) return std::nullopt;
+                typename Kind::Result result = Kind::update(*state, std::move(inner), sessions);
+                Task own = std::move(result.task).map([id, lift](M next) {
+                    return lift(id, Message(std::move(next)));
+                });
+                if (!result.request) return own;
+                return tarvex_toolkit::task::batch<Lifted<Lift>>(
+                    {std::move(own), ask(id, std::move(*result.request))});
+            },
+            message);
+    }
+
+    /// The elements of window `id`, its messages lifted; none when there is no such window.
+    template <typename Lift>
+    static std::optional<tarvex_toolkit::element::Element<Lifted<Lift>>>
+    view(const Windows& windows, WindowId id, const SessionRecords& sessions, const Lift& lift) {
+        const auto found = windows.find(id);
+        if (found == windows.end()) return std::nullopt;
+        return std::visit(
+            [&]<typename S>(const S& state) {
+                using Kind = KindOfState<S>;
+                return std::optional(
+                    Kind::view(state, sessions).map([id, lift](typename Kind::Message message) {
+                        return lift(id, Message(std::move(message)));
+                    }));
+            },
+            found->second);
+    }
+
+    /// The title of window `id`; none when there is no such window.
+    static std::optional<std::string> title(const Windows& windows, WindowId id) {
+        const auto found = windows.find(id);
+        if (found == windows.end()) return std::nullopt;
+        return std::visit([]<typename S>(const S& state) { return KindOfState<S>::title(state); },
+                          found->second);
+    }
+
+    /// Every window's background sources, in id order, each tagged with its window so two
+    /// windows of a kind run their own.
+    template <typename Lift>
+    static std::vector<tarvex_toolkit::subscription::Subscription<Lifted<Lift>>>
+    subscriptions(const Windows& windows, const Lift& lift) {
+        std::vector<tarvex_toolkit::subscription::Subscription<Lifted<Lift>>> all;
+        all.reserve(windows.size());
+        for (const auto& [id, window] : windows) {
+            all.push_back(std::visit(
+                [&, id]<typename S>(const S& state) {
+                    using Kind = KindOfState<S>;
+                    return Kind::subscription(state)
+                        .tagged("window:" + std::to_string(id.value))
+                        .map([id, lift](typename Kind::Message message) {
+                            return lift(id, Message(std::move(message)));
+                        });
+                },
+                window));
+        }
+        return all;
+    }
+};
+
+} // namespace tarvex_ui::app

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "app/session_records.hpp"
+#include "components/connect_dialog/message.hpp"
+#include "element/geometry.hpp"
+#include "pane_grid/events.hpp"
+#include "sessions/open_session.hpp"
+#include "sessions/session_message.hpp"
+#include "window/settings.hpp"
+#include "window/window_id.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+namespace tarvex_ui::windows::map_editor {
+class MapperHandle;
+}
+
+namespace tarvex_ui::windows::main_window {
+
+using tarvex_toolkit::window::WindowId;
+
+namespace connect = components::connect_dialog;
+
+/// The download page the update card and the out-of-date notice point to.
+inline constexpr std::string_view kDownloadPageUrl = "https://tarvex.app/download";
+
+/// The buttons and drag area of the title bar.
+enum class TitleBarMessage : std::uint8_t {
+    ConnectPressed,
+    SettingsPressed,
+    AutomationsPressed,
+    MapEditorPressed,
+    MenuPressed,
+    MoveWindow,
+    Minimize,
+    ToggleMaximize,
+    CloseWindow,
+};
+
+/// How the connect dialog finished; none: it stays open.
+using ConnectOutcome = std::optional<connect::Request>;
+
+struct TitleBar {
+    TitleBarMessage message{};
+};
+struct ConnectDialogMessage {
+    connect::Message message;
+};
+struct ConnectDialogDone {
+    ConnectOutcome outcome;
+};
+/// A press on the backdrop around the connect dialog.
+struct CloseConnectDialog {};
+/// Escape, Tab and Shift+Tab in a main window while its dialog is open.
+struct CancelDialog {
+    WindowId window{};
+};
+struct FocusNext {
+    WindowId window{};
+};
+struct FocusPrevious {
+    WindowId window{};
+};
+/// A resize grip along the window's edges was pressed.
+struct ResizeWindow {
+    tarvex_toolkit::window::ResizeDirection direction{};
+};
+/// The window system resized a window; the update asks whether it is now maximized.
+struct WindowResized {
+    WindowId window{};
+};
+struct MaximizedChanged {
+    bool maximized = false;
+};
+/// Make the session the window's active one, focusing its input line when it is shown here.
+struct FocusSession {
+    app::SessionId session = 0;
+};
+/// A message of one of the window's sessions, from its pane or its own tasks.
+struct Session {
+    app::SessionId session = 0;
+    sessions::SessionMessage message;
+};
+/// Whether the panes of the window show their title bars, as the view drew them.
+enum class PaneHeaders { Shown, Hidden };
+/// The pane grid's area was laid out at a new size.
+struct GridResized {
+    tarvex_toolkit::element::Size size;
+};
+struct PaneClicked {
+    tarvex_toolkit::pane_grid::PaneId pane{};
+    PaneHeaders headers = PaneHeaders::Shown;
+};
+struct PaneDragged {
+    tarvex_toolkit::pane_grid::DragEvent event;
+};
+struct PaneResized {
+    tarvex_toolkit::pane_grid::ResizeEvent event;
+};
+/// The grid took a pane dragged out of another window's grid.
+struct PaneReceived {
+    tarvex_toolkit::pane_grid::Received received;
+};
+struct TogglePaneHidden {
+    app::SessionPaneId pane;
+};
+struct OpenSettings {};
+struct OpenDownloadPage {};
+struct RemindUpgradeLater {};
+struct SkipUpgradeVersion {};
+/// The files of a session to open were read off the GUI thread.
+struct SessionPrepared {
+    sessions::PreparedSession prepared;
+};
+/// The application opened the session this window asked for.
+struct SessionOpened {
+    app::SessionId session = 0;
+};
+
+using Message =
+    std::variant<TitleBar, ConnectDialogMessage, ConnectDialogDone, CloseConnectDialog,
+                 CancelDialog, FocusNext, FocusPrevious, ResizeWindow, WindowResized,
+                 MaximizedChanged, FocusSession, Session, GridResized, PaneClicked, PaneDragged,
+                 PaneResized, TogglePaneHidden, PaneReceived, OpenSettings, OpenDownloadPage,
+                 RemindUpgradeLater, SkipUpgradeVersion, SessionPrepared, SessionOpened>;
+
+/// What a main window asks of the application, which alone can act on other windows and
+/// on the application state as a whole.
+namespace request {
+struct OpenAutomations {
+    app::SharedText server_name;
+    app::SessionId session = 0;
+};
+struct OpenMapEditor {
+    std::shared_ptr<map_editor::MapperHandle> mapper;
+    app::SharedText server_name;
+};
+/// A session's location, passed on to every open map editor.
+struct MapLocation {
+    std::optional<std::int32_t> room_number;
+    app::AreaId area;
+};
+struct CloseSession {
+    app::SessionId session = 0;
+};
+/// The user pressed the button of a session's map notice: the application acts on it and
+/// clears the notice.
+struct DismissNotice {
+    app::SessionId session = 0;
+};
+struct PaneDragStarted {
+    tarvex_toolkit::pane_grid::PaneId grid_pane{};
+    app::SessionPaneId pane;
+};
+struct PaneDropped {};
+struct PaneDragCanceled {
+    tarvex_toolkit::pane_grid::PaneId grid_pane{};
+    /// Where the pane was let go, when the toolkit knows.
+    std::optional<tarvex_toolkit::element::Point> screen_position;
+};
+/// Move the dragged pane of another window here.
+struct PaneReceived {
+    tarvex_toolkit::pane_grid::Received received;
+};
+struct OpenSettings {};
+struct OpenDownloadPage {};
+struct RemindUpgradeLater {};
+struct SkipUpgradeVersion {};
+/// Open the session whose files were read, with this window's session services; the window
+/// hears `SessionOpened`.
+struct OpenSession {
+    sessions::PreparedSession prepared;
+};
+} // namespace request
+
+using Request =
+    std::variant<request::OpenAutomations, request::OpenMapEditor, request::MapLocation,
+                 request::CloseSession, request::DismissNotice, request::PaneDragStarted,
+                 request::PaneDropped, request::PaneDragCanceled, request::PaneReceived,
+                 request::OpenSettings, request::OpenDownloadPage, request::RemindUpgradeLater,
+                 request::SkipUpgradeVersion, request::OpenSession>;
+
+} // namespace tarvex_ui::windows::main_window

@@ -1,0 +1,18 @@
+#include "windows/main_window/state.hpp"
+
+namespace tarvex_ui::windows::main_window {
+
+State make_state(WindowId id, tarvex_cloud::account::client::CloudAccountHandle cloud,
+                 MenuMode menu) {
+    State state{};
+    state.id = id;
+    state.cloud = std::move(cloud);
+    state.layout.show_hidden = menu == MenuMode::On;
+    return state;
+}
+
+std::vector<app::SessionPaneId> collect_leaves(const State& state) {
+    return pane_layout::collect_leaves(state.layout.columns);
+}
+
+} // namespace tarvex_ui::windows::main_window

@@ -1,0 +1,122 @@
+#include "windows/map_editor/view.hpp"
+
+#include "blocks/dialog_frame.hpp"
+#include "pane_grid/view.hpp"
+#include "view/editor_state.hpp"
+#include "windows/map_editor/map_canvas.hpp"
+
+namespace tarvex_ui::windows::map_editor {
+namespace {
+
+namespace element = tarvex_toolkit::element;
+namespace pane_grid = tarvex_toolkit::pane_grid;
+using element::Element;
+
+Element<Message> placeholder(std::string title, std::string detail) {
+    return element::container<Message>(
+               element::column<Message>({element::text(std::move(title)).size(16),
+                                         element::text(std::move(detail)).size(13)})
+                   .spacing(6))
+        .padding(12)
+        .width(element::fill)
+        .height(element::fill);
+}
+
+Element<Message> toolbar_view(const State& state) {
+    return element::container<Message>(element::text("Map editor - " + state.server_name).size(14))
+        .padding(element::Padding::axes(8, 12))
+        .width(element::fill);
+}
+
+Element<Message> area_list_view(const State&) {
+    return placeholder("Areas", "The areas of this server's maps will be listed here.");
+}
+
+Element<Message> area_inspector_view(const State&) {
+    return placeholder("Inspector", "The selected area's details will show here.");
+}
+
+Element<Message> dialog_view(const State& state) {
+    return element::container<Message>(element::text(state.dialog.value_or("")).size(16))
+        .padding(16);
+}
+
+constexpr double kNoticeTextSize = 13;
+constexpr double kPaneSpacing = 4;
+constexpr double kPaneMinSize = 50;
+constexpr double kPaneGrabLeeway = 8;
+
+Element<Message> notice(Element<Message> content) {
+    return element::container<Message>(std::move(content))
+        .padding(element::Padding::axes(6, 12))
+        .width(element::fill);
+}
+
+Element<Message> signin_banner() {
+    using M = Message;
+    return notice(
+        element::row<M>(
+            {element::text("Local maps are saved on this device. Sign in to also use cloud maps "
+                           "that sync across devices and can be shared.")
+                 .size(kNoticeTextSize),
+             element::button<M>(element::text("Sign in or create account").size(12))
+                 .id("signin-banner-sign-in")
+                 .padding(element::Padding::axes(2, 8))
+                 .on_press(SignInPressed{}),
+             element::horizontal_space(),
+             element::button<M>(element::text("\u00d7").size(14))
+                 .id("signin-banner-dismiss")
+                 .padding(element::Padding::axes(2, 8))
+                 .on_press(DismissSigninBanner{})})
+            .spacing(12)
+            .align_y(element::Alignment::Center));
+}
+
+Element<Message> frame(const State& state) {
+    using M = Message;
+    auto grid = pane_grid::PaneGrid<M>(
+                    state.panes,
+                    [&](pane_grid::PaneId, PaneKind kind, bool) {
+                        switch (kind) {
+                        case PaneKind::AreaList:
+                            return pane_grid::Content<M>{.body = area_list_view(state)};
+                        case PaneKind::Map:
+                            return pane_grid::Content<M>{.body = map_view(state)};
+                        case PaneKind::Inspector:
+                            return pane_grid::Content<M>{.body = area_inspector_view(state)};
+                        }
+                        return pane_grid::Content<M>{.body = area_inspector_view(state)};
+                    })
+                    .id("map-editor-panes")
+                    .spacing(kPaneSpacing)
+                    .min_size(kPaneMinSize);
+    if (!state.panes.maximized()) {
+        grid.leeway(kPaneGrabLeeway).on_resize([](pane_grid::ResizeEvent resized) {
+            return M(PaneResized{resized.split, resized.ratio});
+        });
+    }
+    auto column = element::column<M>({toolbar_view(state)});
+    if (state.copy_denied) {
+        column.push(notice(
+            element::text("This map's owner hasn't allowed copying rooms.").size(kNoticeTextSize)));
+    }
+    if (!state.cloud.account.load()->signed_in && !state.signin_banner_dismissed) {
+        column.push(signin_banner());
+    }
+    column.push(grid.into());
+    Element<M> frame = column.width(element::fill).height(element::fill).into();
+    if (!state.dialog) return frame;
+    auto overlay = blocks::dialog_frame<M>("dialog-backdrop", dialog_view(state), CloseDialog{});
+    return element::stack<M>({frame, element::opaque<M>(std::move(overlay)).into()}).into();
+}
+
+} // namespace
+
+Element<Message> map_editor_view(const State& state) { return frame(state); }
+
+Element<Message> map_view(const State& state) {
+    if (!state.view || !state.view->area) return placeholder("Map", "No current location.");
+    return map_canvas_view(state);
+}
+
+} // namespace tarvex_ui::windows::map_editor

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "element/element.hpp"
+#include "windows/map_editor/message.hpp"
+#include "windows/map_editor/state.hpp"
+
+namespace tarvex_ui::windows::map_editor {
+
+/// The toolbar, the notices (copying refused, the sign-in banner), the three panes and the
+/// open dialog over them.
+[[nodiscard]] tarvex_toolkit::element::Element<Message> map_editor_view(const State& state);
+
+/// The map pane: the canvas once an area shows, else a placeholder.
+[[nodiscard]] tarvex_toolkit::element::Element<Message> map_view(const State& state);
+
+} // namespace tarvex_ui::windows::map_editor

@@ -1,0 +1,57 @@
+#include "runner/application.hpp"
+
+#include "app/app.hpp"
+#include "runner/window_host.hpp"
+#include "support/app_fixture.hpp"
+#include "testing/fake_credential_store.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tarvex_ui::app {
+namespace {
+
+std::size_t thread_count() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(Application, OpensTheFirstMainWindowAndEndsWhenItCloses) {
+    tarvex_testing::TempDir home;
+    tarvex_testing::FakeCredentialStore store;
+    const std::size_t threads_before = thread_count();
+    {
+        tarvex_toolkit::runner::Runner runner(
+            application({.credential_store = &store,
+                         .cloud_service = cloud_account::offline_cloud_service(),
+                         .home = home.path()}),
+            {.worker_threads = 2, .blocking_threads = 1});
+        runner.start();
+        runner.runtime().process_now();
+
+        const auto windows = runner.runtime().windows();
+        ASSERT_EQ(windows.size(), 1U);
+        ASSERT_TRUE(testing::has_window<windows::main_window::State>(runner.state(), windows[0]));
+        auto* host = runner.runtime().window(windows[0]);
+        ASSERT_NE(host, nullptr);
+        EXPECT_TRUE(host->isVisible());
+
+        runner.runtime().send(AppMessage(message::Window{
+            windows[0],
+            windows::main_window::TitleBar{windows::main_window::TitleBarMessage::CloseWindow}}));
+        runner.runtime().process_now();
+        EXPECT_TRUE(runner.runtime().has_exited());
+        EXPECT_TRUE(runner.runtime().windows().empty());
+        EXPECT_EQ(testing::window_count<windows::main_window::State>(runner.state()), 0U);
+    }
+    EXPECT_EQ(thread_count(), threads_before);
+}
+
+} // namespace
+} // namespace tarvex_ui::app

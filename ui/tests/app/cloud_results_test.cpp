@@ -1,0 +1,238 @@
+#include "app/cloud_results.hpp"
+
+#include "account/client/http_service.hpp"
+#include "app/app.hpp"
+#include "support/app_fixture.hpp"
+#include "support/log_lines.hpp"
+#include "testing/http_server.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tarvex_ui::app {
+namespace {
+
+using cloud_account::CloudError;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const CloudError kRejected{CloudError::CredentialRejected{"Your session has expired"}};
+const CloudError kNotSignedIn{CloudError::SignInRequired{"This needs a signed-in session"}};
+const CloudError kTooOld{CloudError::ClientOutOfDate{}};
+const CloudError kDown{CloudError::ServiceFailure{"The cloud service answered 503"}};
+
+std::uint64_t generation(const AppState& state) { return state.cloud.handle.slot().generation(); }
+
+tarvex_cloud::account::records::CloudAccountSnapshot snapshot(const AppState& state) {
+    return *state.cloud.handle.account.load();
+}
+
+AppTask deliver(AppState& state, CloudAccountEvent event) {
+    return app_update(state, message::CloudAccount{std::move(event)});
+}
+
+TEST(CloudResults, EachCheckReactsToItsErrorKind) {
+    struct Case {
+        std::string name;
+        CloudAccountEvent event;
+        bool signed_in_after;
+        bool out_of_date;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"rejected probe",
+         ProfileProbed{std::unexpected(kRejected), 0},
+         false,
+         false,
+         {"INFO tarvex_ui::app: stored session rejected; signing out locally"}},
+        {"refresh without session",
+         SessionRefreshed{std::unexpected(kNotSignedIn), 0},
+         false,
+         false,
+         {"INFO tarvex_ui::app: session refresh rejected; signing out locally"}},
+        {"rejected update check",
+         UpdateChecked{std::unexpected(kRejected)},
+         true,
+         false,
+         {"WARN tarvex_ui::app: cloud update check failed: Your session has expired"}},
+        {"failed refresh",
+         SessionRefreshed{std::unexpected(kDown), 0},
+         true,
+         false,
+         {"WARN tarvex_ui::app: cloud session refresh failed: The cloud service "
+          "answered 503"}},
+        {"old client probe",
+         ProfileProbed{std::unexpected(kTooOld), 0},
+         true,
+         true,
+         {"WARN tarvex_ui::app: cloud rejected this client as out of date; surfacing "
+          "upgrade prompt"}},
+        {"old client refresh",
+         SessionRefreshed{std::unexpected(kTooOld), 0},
+         true,
+         true,
+         {"WARN tarvex_ui::app: cloud rejected this client as out of date; surfacing "
+          "upgrade prompt"}},
+        {"old client check",
+         UpdateChecked{std::unexpected(kTooOld)},
+         true,
+         true,
+         {"WARN tarvex_ui::app: cloud rejected this client as out of date; surfacing "
+          "upgrade prompt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = testing::app_state(/*signed_in=*/true);
+        (void)testing::take_log_lines();
+        const AppTask task = deliver(state, c.event);
+        EXPECT_EQ(snapshot(state).signed_in, c.signed_in_after);
+        EXPECT_EQ(state.cloud.handle.slot().credential() != nullptr, c.signed_in_after);
+        EXPECT_EQ(generation(state), c.signed_in_after ? 0U : 1U);
+        EXPECT_EQ(snapshot(state).out_of_date, c.out_of_date);
+        EXPECT_EQ(testing::take_log_lines(), c.log);
+        // A local sign-out removes the stored token off the GUI thread.
+        EXPECT_EQ(task.name(), c.signed_in_after ? "none" : "persist session token removal");
+    }
+}
+
+TEST(CloudResults, ALocalSignOutForgetsTheWholeAccountAndItsFile) {
+    tarvex_testing::TempDir home;
+    AppState state = testing::app_state(/*signed_in=*/true);
+    state.services.home = home.path();
+    state.cloud.dismissed_upgrade_version = "2.0.0";
+    tarvex_cloud::account::records::UserProfile profile;
+    profile.email = "me@example.com";
+    profile.email_verified = true;
+    (void)persist_account_info(state, profile);
+    auto with_flags = snapshot(state);
+    with_flags.out_of_date = true;
+    with_flags.offered_upgrade_version = "3.0.0";
+    state.cloud.handle.account.publish(with_flags);
+    ASSERT_TRUE(tarvex_records::settings::account_info_save(home.path(), profile).has_value());
+
+    const AppTask task = sign_out_locally(state, "signed out by the user");
+
+    // What the service said of this program outlives the account.
+    tarvex_cloud::account::records::CloudAccountSnapshot expected;
+    expected.dismissed_upgrade_version = "2.0.0";
+    expected.out_of_date = true;
+    expected.offered_upgrade_version = "3.0.0";
+    EXPECT_EQ(snapshot(state), expected);
+    ASSERT_THAT(task.names(),
+                ElementsAre("persist session token removal", "persist account info removal"));
+    auto removed = task.run_work(1);
+    ASSERT_TRUE(removed.has_value());
+    EXPECT_FALSE(std::get<message::Persisted>(*removed).error.has_value());
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "account.json"));
+    // Nothing to remove is no failure either.
+    EXPECT_FALSE(std::get<message::Persisted>(*task.run_work(1)).error.has_value());
+}
+
+TEST(CloudResults, ResultsOfAnEarlierSignInChangeNothing) {
+    AppState state = testing::app_state(/*signed_in=*/true);
+    (void)deliver(state, ProfileProbed{std::unexpected(kRejected), 0});
+    ASSERT_EQ(generation(state), 1U);
+    state.cloud.handle.slot().publish(cloud_account::CloudCredential{"new sign-in"});
+    const auto before = snapshot(state);
+    (void)testing::take_log_lines();
+
+    tarvex_cloud::account::records::UserProfile old_profile;
+    old_profile.email = "old";
+    (void)deliver(state, SessionRefreshed{std::unexpected(kRejected), 0});
+    (void)deliver(state, ProfileProbed{old_profile, 1});
+    EXPECT_THAT(testing::take_log_lines(), IsEmpty());
+    EXPECT_EQ(snapshot(state), before);
+    EXPECT_EQ(state.cloud.handle.slot().credential()->token, "new sign-in");
+}
+
+TEST(CloudResults, AFailedProbeShowsItsTextAndAReceivedProfileReplacesIt) {
+    AppState state = testing::app_state(/*signed_in=*/true);
+    (void)deliver(state, ProfileProbed{std::unexpected(kDown), 0});
+    EXPECT_EQ(snapshot(state).status, std::optional<std::string>("The cloud service answered 503"));
+    EXPECT_FALSE(snapshot(state).refreshing);
+
+    const tarvex_cloud::account::records::UserProfile profile{.user_id = std::nullopt,
+                                                              .email = "a@b.c",
+                                                              .nickname = "rook",
+                                                              .email_verified = true,
+                                                              .needs_nickname = false};
+    (void)deliver(state, ProfileProbed{profile, 0});
+    EXPECT_EQ(snapshot(state).account, std::optional(profile));
+    EXPECT_TRUE(snapshot(state).email_verified);
+    EXPECT_FALSE(snapshot(state).status.has_value());
+}
+
+TEST(CloudResults, TheUpgradeIsOfferedOnlyWhenNewerAllowedAndNotSetAside) {
+    struct Case {
+        std::string name;
+        std::string latest;
+        bool allowed;
+        bool banner_closed;
+        std::optional<std::string> dismissed;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"newer", "99.0.0", true, false, std::nullopt, true},
+        {"same as ours", std::string(kProgramVersion), true, false, std::nullopt, false},
+        {"older", "0.0.1", true, false, std::nullopt, false},
+        {"prompt off", "99.0.0", false, false, std::nullopt, false},
+        {"banner closed", "99.0.0", true, true, std::nullopt, false},
+        {"dismissed", "99.0.0", true, false, "99.0.0", false},
+        {"other dismissed", "99.0.0", true, false, "98.0.0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state = testing::app_state();
+        state.cloud.upgrade_prompt_allowed = c.allowed;
+        state.cloud.upgrade_banner_closed = c.banner_closed;
+        state.cloud.dismissed_upgrade_version = c.dismissed;
+        state.cloud.handle.upgrade_notice().publish(c.latest);
+        (void)deliver(state, UpdateChecked{});
+        EXPECT_EQ(snapshot(state).offered_upgrade_version,
+                  c.offered ? std::optional(c.latest) : std::nullopt);
+    }
+}
+
+// The service names the newest version in a header of any answer; the profile probe's is
+// enough for the next recomputation to offer it, in every copy of the handle.
+TEST(CloudResults, TheUpgradeNamedByAnyAnswerIsOfferedFromEveryHandle) {
+    tarvex_testing::HttpServer server;
+    tarvex_testing::HttpReply me = tarvex_testing::json_reply(200, R"({"email":"a@b.c"})");
+    me.headers.push_back({"X-Tarvex-Upgrade-Available", "99.1.0"});
+    server.route("GET", "/me", me);
+    AppState state = testing::app_state(/*signed_in=*/true);
+    state.cloud.handle.client = std::make_shared<const cloud_account::CloudApiClient>(
+        server.url(""), state.cloud.handle.slot(),
+        cloud_account::http_cloud_service(server.url("")));
+    const cloud_account::CloudAccountHandle window_copy = state.cloud.handle;
+
+    refresh_upgrade_prompt(state);
+    EXPECT_FALSE(snapshot(state).offered_upgrade_version.has_value());
+    ASSERT_TRUE(window_copy.client->fetch_me().has_value());
+    refresh_upgrade_prompt(state);
+    EXPECT_EQ(window_copy.account.load()->offered_upgrade_version,
+              std::optional<std::string>("99.1.0"));
+
+    // An answer that names no version takes nothing back; an empty notice withdraws the offer.
+    server.route("GET", "/me", tarvex_testing::json_reply(200, R"({"email":"a@b.c"})"));
+    ASSERT_TRUE(state.cloud.handle.client->fetch_me().has_value());
+    refresh_upgrade_prompt(state);
+    EXPECT_EQ(snapshot(state).offered_upgrade_version, std::optional<std::string>("99.1.0"));
+    window_copy.upgrade_notice().publish("");
+    refresh_upgrade_prompt(state);
+    EXPECT_FALSE(snapshot(state).offered_upgrade_version.has_value());
+}
+
+TEST(CloudResults, TicksStartTheirCallsAndTheRefreshNeedsACredential) {
+    AppState signed_out = testing::app_state();
+    EXPECT_TRUE(app_update(signed_out, message::RefreshSessionTick{}).actions().empty());
+    EXPECT_EQ(app_update(signed_out, message::HealthCheckTick{}).name(), "check_health");
+    AppState signed_in = testing::app_state(/*signed_in=*/true);
+    EXPECT_EQ(app_update(signed_in, message::RefreshSessionTick{}).name(), "refresh_session");
+}
+
+} // namespace
+} // namespace tarvex_ui::app

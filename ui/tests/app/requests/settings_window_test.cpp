@@ -1,0 +1,187 @@
+#include "app/requests/settings_window.hpp"
+
+#include "app/app.hpp"
+#include "support/app_fixture.hpp"
+#include "support/log_lines.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tarvex_ui::app::requests {
+namespace {
+
+namespace settings_window = windows::settings;
+using ::testing::ElementsAre;
+using testing::window_id;
+
+AppState with_settings_window(bool signed_in) {
+    AppState state = testing::app_state(signed_in);
+    (void)app_update(state, message::SettingsWindowOpened{window_id(4)});
+    return state;
+}
+
+/// Counts the account changes it is told of.
+class AccountWatchingMapper : public windows::map_editor::MapperHandle {
+public:
+    void set_disabled_areas(std::set<AreaId>) override {}
+    void set_hidden_maps(std::set<AreaId>, std::set<tarvex_records::map_keys::AtlasId>) override {}
+    void account_changed() override { ++changes; }
+    int changes = 0;
+};
+
+std::shared_ptr<AccountWatchingMapper> add_watching_map_editor(AppState& state) {
+    auto mapper = std::make_shared<AccountWatchingMapper>();
+    state.windows.emplace(window_id(9),
+                          windows::map_editor::make_state({.id = window_id(9),
+                                                           .mapper = mapper,
+                                                           .cloud = state.cloud.handle,
+                                                           .server_name = "ice"}));
+    return mapper;
+}
+
+AppTask send(AppState& state, settings_window::Message message) {
+    return app_update(state, message::Window{window_id(4), std::move(message)});
+}
+
+TEST(SettingsOutcome, AnEditChangesOnlyItsFieldOfTheCurrentSettingsAndSavesThem) {
+    tarvex_testing::TempDir home;
+    AppState state = with_settings_window(false);
+    state.services.home = home.path();
+    // Changed by someone else after the window copied the settings.
+    state.settings.theme = "Nord";
+
+    (void)send(state,
+               settings_window::Preferences{settings_window::preferences::ScrollbackInput{"2000"}});
+    const AppTask task =
+        send(state, settings_window::Preferences{settings_window::preferences::ScrollbackCommit{}});
+
+    EXPECT_EQ(state.settings.scrollback_length, 2000U);
+    EXPECT_EQ(state.settings.theme, "Nord");
+    ASSERT_THAT(task.names(), ElementsAre("persist settings"));
+    ASSERT_TRUE(task.run_work(0).has_value());
+    const auto saved = tarvex_records::settings::settings_load(home.path());
+    EXPECT_EQ(saved.scrollback_length, 2000U);
+    EXPECT_EQ(saved.theme, "Nord");
+}
+
+TEST(SettingsOutcome, AnEditReachesEveryOpenSessionInIdOrder) {
+    AppState state = with_settings_window(false);
+    testing::add_session(state, 7, "beta");
+    testing::add_session(state, 3, "alpha");
+    state.settings.theme = "Nord";
+
+    const AppTask task = send(
+        state,
+        settings_window::Preferences{settings_window::preferences::HidePaneHeadersToggled{true}});
+
+    std::vector<SessionId> reached;
+    for (const AppMessage& sent : task.ready_messages()) {
+        const auto& store = std::get<message::SessionRecordUpdate>(sent);
+        const auto& session = std::get<record_message::Session>(store.message);
+        const auto& changed = std::get<sessions::session_message::SettingsChanged>(session.message);
+        EXPECT_TRUE(changed.settings.hide_pane_headers);
+        EXPECT_EQ(changed.settings.theme, "Nord");
+        reached.push_back(store.session);
+    }
+    EXPECT_THAT(reached, ElementsAre(3, 7));
+    // An input that is not committed tells nobody.
+    EXPECT_TRUE(
+        send(state, settings_window::Preferences{settings_window::preferences::FontSizeInput{"20"}})
+            .ready_messages()
+            .empty());
+}
+
+TEST(SettingsOutcome, SigningInStoresTheCredentialAndFetchesAreaPrefs) {
+    AppState state = with_settings_window(false);
+    const auto mapper = add_watching_map_editor(state);
+    state.missing_areas.insert(AreaId{});
+    const AppTask task =
+        send(state, settings_window::Account{settings_window::account::Verified{
+                        tarvex_cloud::account::records::AuthSession{
+                            .session_token = "fresh", .user = {}, .needs_nickname = true}}});
+    EXPECT_EQ(state.cloud.handle.slot().credential()->token, "fresh");
+    EXPECT_EQ(state.cloud.handle.slot().generation(), 1U);
+    EXPECT_TRUE(state.cloud.handle.account.load()->signed_in);
+    EXPECT_TRUE(state.cloud.handle.account.load()->needs_nickname);
+    EXPECT_TRUE(state.missing_areas.empty());
+    EXPECT_EQ(mapper->changes, 1);
+    EXPECT_THAT(task.names(), ElementsAre("persist session token", "fetch_area_prefs"));
+}
+
+TEST(SettingsOutcome, ATokenThatCannotBeSavedIsAWarningOfTheCloudAccount) {
+    // No credential store and no home folder: the token has nowhere to go.
+    AppState state = with_settings_window(false);
+    const AppTask task = send(
+        state,
+        settings_window::Account{settings_window::account::Verified{
+            tarvex_cloud::account::records::AuthSession{.session_token = "fresh", .user = {}}}});
+    ASSERT_EQ(task.names().front(), "persist session token");
+    (void)testing::take_log_lines();
+    auto persisted = task.run_work(0);
+    ASSERT_TRUE(persisted.has_value());
+    (void)app_update(state, std::move(*persisted));
+    EXPECT_THAT(testing::take_log_lines(),
+                ElementsAre(::testing::StartsWith("WARN tarvex_records::settings::auth: OS keyring "
+                                                  "unavailable"),
+                            "WARN tarvex_cloud::account::client: failed to persist session token: "
+                            "no home folder"));
+    EXPECT_EQ(state.cloud.handle.slot().credential()->token, "fresh");
+}
+
+// Only the service says whether this program is out of date; neither a sign-in nor a
+// sign-out changes what it said.
+TEST(SettingsOutcome, TheOutOfDateFlagOutlivesSigningInAndOut) {
+    AppState state = with_settings_window(false);
+    auto rejected = *state.cloud.handle.account.load();
+    rejected.out_of_date = true;
+    state.cloud.handle.account.publish(rejected);
+
+    (void)send(state, settings_window::Account{settings_window::account::Verified{
+                          tarvex_cloud::account::records::AuthSession{
+                              .session_token = "fresh", .user = {}, .needs_nickname = false}}});
+    ASSERT_TRUE(state.cloud.handle.account.load()->signed_in);
+    EXPECT_TRUE(state.cloud.handle.account.load()->out_of_date);
+
+    (void)send(state, settings_window::Account{settings_window::account::SignOut{}});
+    ASSERT_FALSE(state.cloud.handle.account.load()->signed_in);
+    EXPECT_TRUE(state.cloud.handle.account.load()->out_of_date);
+}
+
+TEST(SettingsOutcome, AProfileRefreshNeedsACredentialAndSaysItIsUnderWay) {
+    AppState signed_out = with_settings_window(false);
+    EXPECT_TRUE(
+        send(signed_out, settings_window::Account{settings_window::account::RefreshAccount{}})
+            .is_none());
+    EXPECT_FALSE(signed_out.cloud.handle.account.load()->refreshing);
+
+    AppState signed_in = with_settings_window(true);
+    EXPECT_THAT(
+        send(signed_in, settings_window::Account{settings_window::account::RefreshAccount{}})
+            .names(),
+        ElementsAre("fetch_me"));
+    EXPECT_TRUE(signed_in.cloud.handle.account.load()->refreshing);
+}
+
+TEST(SettingsOutcome, SigningOutForgetsTheCredentialHereAndReportsAFailedRevocation) {
+    AppState state = with_settings_window(true);
+    const auto mapper = add_watching_map_editor(state);
+    (void)send(state,
+               settings_window::Account{settings_window::account::SignOutEverywhereToggled{true}});
+    const AppTask task = send(state, settings_window::Account{settings_window::account::SignOut{}});
+    EXPECT_EQ(mapper->changes, 1);
+
+    EXPECT_EQ(state.cloud.handle.slot().credential(), nullptr);
+    EXPECT_FALSE(state.cloud.handle.account.load()->signed_in);
+    ASSERT_THAT(task.names(), ElementsAre("sign_out", "persist session token removal"));
+    // The offline service cannot end the session; the window says so.
+    auto answer = task.run_work(0);
+    ASSERT_TRUE(answer.has_value());
+    (void)app_update(state, std::move(*answer));
+    EXPECT_THAT(testing::window_at<windows::settings::State>(state, window_id(4))
+                    .account.error.value_or(""),
+                ::testing::StartsWith("Signed out on this computer, but the service could not"));
+}
+
+} // namespace
+} // namespace tarvex_ui::app::requests

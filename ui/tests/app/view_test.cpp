@@ -1,0 +1,86 @@
+#include "app/app.hpp"
+#include "element/inspect.hpp"
+#include "support/app_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tarvex_ui::app {
+namespace {
+
+namespace element = tarvex_toolkit::element;
+namespace map_editor = windows::map_editor;
+namespace settings_window = windows::settings;
+namespace main_window = windows::main_window;
+using testing::add_main_window;
+using testing::app_state;
+using testing::window_id;
+
+template <typename T> const T* as(const std::optional<AppMessage>& message) {
+    return message ? std::get_if<T>(&*message) : nullptr;
+}
+
+void open_map_editor_window(AppState& state, std::uint64_t id) {
+    (void)app_update(state, message::MapEditorWindowOpened{{}, SharedText("ice"), window_id(id)});
+}
+
+TEST(AppView, AWindowTheStateDoesNotKnowShowsOnlyAText) {
+    const AppState state = app_state();
+    const auto tree = app_view(state, window_id(42));
+    EXPECT_EQ(tree.node().kind(), element::Kind::Text);
+    EXPECT_EQ(element::texts(tree), std::vector<std::string>{"No windows open"});
+}
+
+TEST(AppView, MainWindowControlsSendTheirMessagesToTheirWindow) {
+    AppState state = app_state();
+    add_main_window(state, 3);
+    add_main_window(state, 4);
+    const auto tree = app_view(state, window_id(4));
+    const auto close_message = element::find_by_id(tree, "window-close").message();
+    const auto* close = as<message::Window>(close_message);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->id, window_id(4));
+    const auto* closing = std::get_if<main_window::Message>(&close->message);
+    ASSERT_NE(closing, nullptr);
+    const auto* pressed = std::get_if<main_window::TitleBar>(closing);
+    ASSERT_NE(pressed, nullptr);
+    EXPECT_EQ(pressed->message, main_window::TitleBarMessage::CloseWindow);
+    const auto drag_message = element::find_by_id(tree, "title-drag-area").message();
+    const auto* drag = as<message::Window>(drag_message);
+    ASSERT_NE(drag, nullptr);
+    const auto* dragging = std::get_if<main_window::Message>(&drag->message);
+    ASSERT_NE(dragging, nullptr);
+    const auto* dragged = std::get_if<main_window::TitleBar>(dragging);
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->message, main_window::TitleBarMessage::MoveWindow);
+}
+
+TEST(AppView, AMapEditorOpenedByTheApplicationSendsItsMessagesToItsWindow) {
+    AppState state = app_state();
+    open_map_editor_window(state, 5);
+    const auto pressed =
+        element::find_by_id(app_view(state, window_id(5)), "signin-banner-sign-in").message();
+    const auto* routed = as<message::Window>(pressed);
+    ASSERT_NE(routed, nullptr);
+    EXPECT_EQ(routed->id, window_id(5));
+    const auto* inner = std::get_if<map_editor::Message>(&routed->message);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(std::holds_alternative<map_editor::SignInPressed>(*inner));
+}
+
+TEST(AppView, SettingsSectionsSendTheirSelection) {
+    AppState state = app_state();
+    state.windows.emplace(window_id(9),
+                          settings_window::make_state(window_id(9), state.cloud.handle, {}));
+    const auto tree = app_view(state, window_id(9));
+    const auto picked_message = element::find_by_id(tree, "section-Security").message();
+    const auto* picked = as<message::Window>(picked_message);
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked->id, window_id(9));
+    EXPECT_EQ(std::get<settings_window::SelectSection>(
+                  std::get<settings_window::Message>(picked->message))
+                  .section,
+              settings_window::Section::Security);
+}
+
+} // namespace
+} // namespace tarvex_ui::app
