@@ -272,6 +272,21 @@ modules::ResolveResult resolve_npm_bare_import(const npm_resolver::ScriptNpmReso
     }
     if (npm_resolver::is_node_builtin(specifier)) return "node:" + std::string(specifier);
     const npm_resolver::NpmPackage* importer = resolver.package_holding(referrer_file);
+    if (specifier.starts_with('#') && importer) {
+        auto mapped =
+            npm_resolver::resolve_package_import(resolver.package_folder(*importer), referrer_file,
+                                                 specifier, npm_resolver::ResolveMode::Import);
+        if (!mapped) {
+            return std::unexpected(
+                loader_error(fmt::format("failed resolving {} from {}: {}", specifier, referrer,
+                                         mapped.error().full_text())));
+        }
+        if (const auto* file = std::get_if<fs::path>(&*mapped))
+            return modules::file_url_from_path(*file);
+        // A package name never begins with "#", so this goes no deeper.
+        return resolve_npm_bare_import(resolver, std::get<std::string>(*mapped), referrer_file,
+                                       referrer);
+    }
     const npm_resolver::NpmPackage* target = nullptr;
     if (importer && importer->name == bare->name) {
         target = importer;

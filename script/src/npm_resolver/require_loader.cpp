@@ -112,6 +112,14 @@ Result<std::string> resolve_require(const ScriptRequireLoader& loader, std::stri
         }
         return real->string();
     }
+    if (specifier.starts_with('#') && package) {
+        auto mapped = resolve_package_import(loader.resolver->package_folder(*package),
+                                             *real_parent, specifier, ResolveMode::Require);
+        if (!mapped) return std::unexpected(not_found(mapped.error().full_text()));
+        if (const auto* file = std::get_if<fs::path>(&*mapped)) return file->string();
+        // A package name never begins with "#", so this goes no deeper.
+        return resolve_require(loader, std::get<std::string>(*mapped), parent);
+    }
     const std::optional<BareSpecifier> bare = split_bare_specifier(specifier);
     if (!bare || !package) return std::unexpected(not_found(""));
     const NpmPackage* target = nullptr;

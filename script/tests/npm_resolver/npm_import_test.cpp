@@ -10,9 +10,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
@@ -233,6 +236,37 @@ TEST_F(NpmImportTest, CommonJsPackagesLoadThroughRequireAndAnExportAnalysingWrap
                           "cjs.answer, fromImpl].join('|');\n"),
               "");
     EXPECT_EQ(eval(*built, "globalThis.result"), "42|..x|cjs|true|true|true|42|impl");
+}
+
+// A real package whose modules reach each other through its "imports" map, published as it
+// is, and a CommonJS one whose require of a "#name" leads to a dependency.
+TEST_F(NpmImportTest, PackagesWithImportsMapsLoadForImportAndRequire) {
+    const std::filesystem::path chalk =
+        std::filesystem::path(TARVEX_SCRIPT_NPM_DATA_DIR) / "chalk-5.6.2";
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(chalk)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().lexically_relative(chalk).string()] =
+            std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    registry_.publish("chalk", "5.6.2", package_files(files));
+    publish("hash-cjs", "1.0.0",
+            R"("main":"index.js","imports":{"#pad":"left-pad-ish","#self":"./self.js"})",
+            {{"index.js", "exports.padded = require('#pad')('z', 3) + require('#self').tag;\n"},
+             {"self.js", "exports.tag = '!';\n"}},
+            R"("dependencies":{"left-pad-ish":"^1.0.0"})");
+
+    auto built = runtime();
+    ASSERT_TRUE(built) << built.error().full_text();
+    ASSERT_EQ(run(*built, "import chalk, { Chalk } from 'npm:chalk@5';\n"
+                          "import { padded } from 'npm:hash-cjs';\n"
+                          "const coloured = new Chalk({ level: 1 });\n"
+                          "globalThis.result = JSON.stringify([coloured.red.bold('hit'), "
+                          "typeof chalk.level, padded]);\n"),
+              "");
+    EXPECT_EQ(eval(*built, "globalThis.result"),
+              R"(["\u001b[31m\u001b[1mhit\u001b[22m\u001b[39m","number","..z!"])");
 }
 
 TEST_F(NpmImportTest, RequireAndCreateRequireReachTheNodeLayersBuiltinsAndPackages) {
