@@ -218,7 +218,8 @@ bool needs_commonjs_wrapper(const fs::path& file, const modules::ModuleSource& s
 modules::DeferredLoad wrap_commonjs(std::shared_ptr<npm_resolver::ScriptNpmResolver> resolver,
                                     fs::path file, modules::ModuleSource source) {
     std::string code = source.code;
-    auto analysed = co_await npm_resolver::analyse_commonjs(std::move(code));
+    auto analysed = co_await npm_resolver::analyse_commonjs_cached(
+        std::move(code), resolver->cache_root() / ".cjs-exports");
     // ES module syntax in a file the package did not mark as a module: it is one, as Node's
     // syntax detection takes it.
     if (!analysed &&

@@ -226,6 +226,49 @@ TEST_F(NpmImportTest, ImportsEsmDualScopedAndJsonPackagesAndASecondRuntimeSendsN
     EXPECT_EQ(registry_.requests().size(), requests);
 }
 
+// A second start takes an import's graph from the cache folder's resolution lock and a
+// CommonJS file's exports from the kept analysis: no registry document is read, even when none
+// is left, and the lexer is not asked again.
+TEST_F(NpmImportTest, ASecondStartTakesTheLockedGraphAndTheKeptAnalysis) {
+    const std::string code =
+        "import * as cjs from 'npm:cjs-only';\n"
+        "import { greet } from 'npm:esm-only';\n"
+        "globalThis.result = [cjs.answer, greet('x'), 'kept' in cjs].join('|');\n";
+    {
+        auto first = runtime();
+        ASSERT_TRUE(first) << first.error().full_text();
+        ASSERT_EQ(run(*first, code), "");
+        EXPECT_EQ(eval(*first, "globalThis.result"), "42|HELLO X!|false");
+    }
+    const std::filesystem::path npm = home_.path() / "data/npm";
+    ASSERT_TRUE(std::filesystem::exists(npm / ".resolution-lock.json"));
+    std::filesystem::remove_all(npm / ".registry");
+    // The analysis kept for the package's entry, told to name one more export.
+    bool marked = false;
+    for (const auto& entry : std::filesystem::directory_iterator(npm / ".cjs-exports")) {
+        std::ifstream in(entry.path());
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        if (text.find("\"answer\"") == std::string::npos) continue;
+        text.replace(text.find("\"answer\""), 8, "\"answer\",\"kept\"");
+        std::ofstream(entry.path()) << text;
+        marked = true;
+    }
+    ASSERT_TRUE(marked);
+    const std::size_t requests = registry_.requests().size();
+
+    auto second = runtime();
+    ASSERT_TRUE(second) << second.error().full_text();
+    ASSERT_EQ(run(*second, code), "");
+    EXPECT_EQ(eval(*second, "globalThis.result"), "42|HELLO X!|true");
+    EXPECT_EQ(registry_.requests().size(), requests);
+    // A requirement the lock does not hold resolves as before.
+    EXPECT_EQ(import_outcome(*second, "npm:shout-util@^2"), "ok");
+    EXPECT_EQ(
+        std::ranges::count_if(registry_.requests(),
+                              [](const auto& request) { return request.path == "/shout-util"; }),
+        2);
+}
+
 TEST_F(NpmImportTest, CommonJsPackagesLoadThroughRequireAndAnExportAnalysingWrapper) {
     auto built = runtime();
     ASSERT_TRUE(built) << built.error().full_text();
