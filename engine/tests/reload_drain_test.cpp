@@ -1,7 +1,7 @@
 #include "engine.hpp"
 #include "engine_harness.hpp"
 #include "package_provider/fake_registry.hpp"
-#include "packages/package_api_client.hpp"
+#include "packages/client/package_api_client.hpp"
 #include "script_packages/package_lock.hpp"
 #include "session/runtime/runtime_thread_fixture.hpp"
 #include "testing/http_server.hpp"
@@ -107,15 +107,13 @@ protected:
     }
 
     void start_with_registry() {
-        auto client = tarvex_cloud::packages::make_package_api_client(
-            registry_.base_url(), "1.0.0", tarvex_cloud::cloud_api::CredentialSlot{},
-            tarvex_cloud::cloud_api::UpgradeNoticeCell{});
-        ASSERT_TRUE(client);
         EngineConfig config{.entries = api_entry_modules(),
                             .tooling = testing_support::ToolingSuite::tooling_,
                             .module_set_deadline = std::chrono::seconds(30)};
         config.package_client =
-            std::make_shared<const tarvex_cloud::packages::PackageApiClient>(std::move(*client));
+            std::make_shared<const tarvex_cloud::packages::client::PackageApiClient>(
+                tarvex_cloud::packages::client::package_api_client_new(
+                    registry_.base_url(), tarvex_cloud::cloud_api::CredentialSlot{}));
         start_->build_scripts = script_engine_factory(std::move(config));
         start();
         connect();
