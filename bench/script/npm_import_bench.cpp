@@ -1,8 +1,12 @@
-// Importing an npm package with 50 dependencies from a loopback registry: cold (empty npm
-// cache, at 0 and 50 ms a request), and warm (a new runtime over the filled cache).
+// Importing the npm packages scripts use from a loopback registry: 39 imported packages with
+// their dependencies, 55 in all and 115 MB unpacked (a seeded set of that shape), cold (an
+// empty npm cache, at 0 and 50 ms a request) and warm (a second session: a new runtime over the
+// filled cache).
+#include "event_loop/script_error.hpp"
 #include "modules/specifier.hpp"
 #include "runtime/drive.hpp"
 #include "script_runtime/script_runtime.hpp"
+#include "testing/npm_package_set.hpp"
 #include "testing/npm_registry.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -22,41 +26,28 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr int kDependencies = 50;
-
-/// A registry with "bench-root", which imports 50 small packages.
+/// The registry with the seeded set, and a script importing it.
 struct BenchRegistry {
     tarvex_testing::NpmRegistryFixture registry;
+    tarvex_testing::NpmPackageSet set = tarvex_testing::publish_npm_package_set(registry, {});
 
-    BenchRegistry() {
-        std::string dependencies;
-        std::string imports;
-        std::string sum;
-        for (int i = 0; i < kDependencies; ++i) {
-            const std::string name = fmt::format("bench-dep-{}", i);
-            publish(name, fmt::format("export const value = {};\n", i));
-            dependencies += fmt::format(R"({}"{}":"^1.0.0")", i == 0 ? "" : ",", name);
-            imports += fmt::format("import {{ value as v{} }} from '{}';\n", i, name);
-            sum += fmt::format("{}v{}", i == 0 ? "" : " + ", i);
-        }
-        publish("bench-root", imports + "export const total = " + sum + ";\n",
-                fmt::format(R"("dependencies":{{{}}})", dependencies));
-        ::setenv("NPM_CONFIG_REGISTRY", registry.url().c_str(), 1);
-    }
+    BenchRegistry() { ::setenv("NPM_CONFIG_REGISTRY", registry.url().c_str(), 1); }
     ~BenchRegistry() { ::unsetenv("NPM_CONFIG_REGISTRY"); }
 
-    void publish(const std::string& name, std::string code, const std::string& members = "") {
-        registry.publish(name, "1.0.0",
-                         tarvex_testing::package_files(
-                             {{"package.json", fmt::format(R"({{"name":"{}","version":"1.0.0",)"
-                                                           R"("type":"module","main":"index.js"}})",
-                                                           name)},
-                              {"index.js", std::move(code)}}),
-                         {.members = members});
+    void write_main(const fs::path& scripts) const {
+        fs::create_directories(scripts);
+        std::ofstream(scripts / "main.js") << set.main_module;
     }
 };
 
-/// Builds a runtime over `data_dir` and imports "bench-root" in it; false when that failed.
+// Published once for every benchmark of the run: the set takes seconds to pack.
+BenchRegistry& served() {
+    static BenchRegistry registry;
+    return registry;
+}
+
+/// Builds a runtime over `data_dir` and runs the script importing the set; false when that
+/// failed.
 bool import_root(const fs::path& data_dir, const fs::path& scripts) {
     auto io = std::make_shared<boost::asio::io_context>();
     auto runtime = tarvex_script::script_runtime::build_script_runtime(
@@ -64,25 +55,32 @@ bool import_root(const fs::path& data_dir, const fs::path& scripts) {
             .data_dir = data_dir,
             .async_runtime = io,
             .import_mode = tarvex_records::script_packages::ImportMode::Any});
-    if (!runtime) return false;
+    if (!runtime) {
+        fmt::print(stderr, "no runtime: {}\n", runtime.error().full_text());
+        return false;
+    }
     const fs::path file = scripts / "main.js";
     auto ran = tarvex_jsrt::runtime::run_main_module(
         *runtime->worker, *io, tarvex_jsrt::modules::file_url_from_path(file), std::nullopt, 60s);
+    if (!ran) {
+        fmt::print(stderr, "the import failed: {}\n",
+                   tarvex_jsrt::event_loop::display_text(ran.error().error));
+    }
     return ran.has_value();
 }
 
 void BM_NpmImportCold(benchmark::State& state) {
-    BenchRegistry served;
-    served.registry.server().set_latency(std::chrono::milliseconds(state.range(0)));
+    served().registry.server().set_latency(std::chrono::milliseconds(state.range(0)));
     tarvex_testing::TempDir home;
     const fs::path scripts = home.path() / "scripts";
-    fs::create_directories(scripts);
-    std::ofstream(scripts / "main.js") << "import { total } from 'npm:bench-root';\n"
-                                          "if (total !== 1225) throw new Error('wrong total');\n";
+    served().write_main(scripts);
     int round = 0;
     for (auto _ : state) {
         const fs::path data = home.path() / fmt::format("data{}", round++);
-        if (!import_root(data, scripts)) state.SkipWithError("import failed");
+        if (!import_root(data, scripts)) {
+            state.SkipWithError("import failed");
+            break;
+        }
         state.PauseTiming();
         fs::remove_all(data);
         state.ResumeTiming();
@@ -97,22 +95,23 @@ BENCHMARK(BM_NpmImportCold)
     ->UseRealTime();
 
 void BM_NpmImportWarm(benchmark::State& state) {
-    BenchRegistry served;
+    served().registry.server().set_latency(std::chrono::milliseconds(0));
     tarvex_testing::TempDir home;
     const fs::path scripts = home.path() / "scripts";
-    fs::create_directories(scripts);
-    std::ofstream(scripts / "main.js") << "import { total } from 'npm:bench-root';\n"
-                                          "if (total !== 1225) throw new Error('wrong total');\n";
+    served().write_main(scripts);
     const fs::path data = home.path() / "data";
     if (!import_root(data, scripts)) {
         state.SkipWithError("first import failed");
         return;
     }
-    const std::size_t requests = served.registry.requests().size();
+    const std::size_t requests = served().registry.requests().size();
     for (auto _ : state) {
-        if (!import_root(data, scripts)) state.SkipWithError("import failed");
+        if (!import_root(data, scripts)) {
+            state.SkipWithError("import failed");
+            break;
+        }
     }
-    if (served.registry.requests().size() != requests) {
+    if (served().registry.requests().size() != requests) {
         state.SkipWithError("a warm import asked the registry");
     }
 }

@@ -135,6 +135,28 @@ void queue_automation_removals(const ScriptSession& session, const IsolateId& is
     }
 }
 
+/// The depth of one delivery chain, held for one call into the isolate and given back when it
+/// returns, before the microtasks run: a timer or promise job the call leaves behind starts a
+/// chain of its own, at 0.
+class CallDepthScope {
+public:
+    CallDepthScope(jsrt::runtime::Runtime& runtime, std::uint32_t depth)
+        : state_(runtime.op_state()), previous_(exchange_depth(state_, depth)) {}
+    ~CallDepthScope() { exchange_depth(state_, previous_); }
+    CallDepthScope(const CallDepthScope&) = delete;
+    CallDepthScope& operator=(const CallDepthScope&) = delete;
+
+private:
+    static std::uint32_t exchange_depth(jsrt::runtime::OpState& state, std::uint32_t depth) {
+        auto held = state.borrow_mut<CallDepth>();
+        if (!held) return 0;
+        return std::exchange((*held)->value, depth);
+    }
+
+    jsrt::runtime::OpState& state_;
+    std::uint32_t previous_;
+};
+
 /// One isolate of the engine. Members go in reverse order, the runtime last, so every handle
 /// into the isolate is released while it still exists.
 struct EngineIsolate {
@@ -145,6 +167,7 @@ struct EngineIsolate {
     std::uint64_t instance = 0;
 
     jsrt::runtime::Runtime& worker() { return *runtime.worker; }
+    const jsrt::runtime::Runtime& worker() const { return *runtime.worker; }
 };
 
 class SessionScriptEngine final : public ScriptEngine {
@@ -191,6 +214,15 @@ public:
                                          std::span<const std::string> args) override;
     DispatchOutcome call_link_callback(const IsolateId& isolate, std::uint64_t instance,
                                        std::uint64_t callback, LinkModifiers modifiers) override;
+    void cancel_work() override {
+        for (auto& [id, isolate] : isolates_)
+            isolate->worker().cancel_pending_ops();
+    }
+    bool has_work_in_flight() const override {
+        return std::ranges::any_of(isolates_, [](const auto& entry) {
+            return entry.second->worker().op_work_in_flight() > 0;
+        });
+    }
 
     /// Whether one of the isolates is the package's or its provider fetched the package.
     [[nodiscard]] bool loads_package(std::string_view owner, std::string_view name,
@@ -204,7 +236,6 @@ private:
             if (key == id) return isolate.get();
         return nullptr;
     }
-    void set_call_depth(EngineIsolate& isolate, std::uint32_t depth);
     ScriptCallEnd finish_call(Entered& entered, v8::MaybeLocal<v8::Value> result);
     Result<ScriptCallEnd> call_with_matches(EngineIsolate& isolate, const ScriptCall& call,
                                             v8::Local<v8::Function> function, Entered& entered);
@@ -392,11 +423,6 @@ std::optional<std::string> SessionScriptEngine::send_refusal(const IsolateId& id
     return std::nullopt;
 }
 
-void SessionScriptEngine::set_call_depth(EngineIsolate& isolate, std::uint32_t depth) {
-    auto held = isolate.worker().op_state().borrow_mut<CallDepth>();
-    if (held) (*held)->value = depth;
-}
-
 Result<std::uint64_t> SessionScriptEngine::add_script(const IsolateId& id, std::string_view body) {
     EngineIsolate* isolate = find(id);
     if (!isolate) return std::unexpected(isolate_not_found(id));
@@ -451,14 +477,18 @@ Result<ScriptCallEnd> SessionScriptEngine::run_compiled_body(const ScriptCall& c
     if (call.index >= isolate->compiled.size())
         return std::unexpected(Error(fmt::format("Script {} not found", call.index)));
     ready_->insert(call.isolate);
-    set_call_depth(*isolate, call.depth);
     return run_timed(call.isolate, *isolate, Result<ScriptCallEnd>(ScriptCallEnd{}), [&] {
         Entered entered(isolate->worker());
         v8::Local<v8::Script> script = isolate->compiled[call.index].Get(entered.isolate);
         std::ignore = entered.context->Global()->Set(
             entered.context, string_or_undefined(entered.isolate, "matches"),
             matches_value(entered, call.matches));
-        return Result<ScriptCallEnd>(finish_call(entered, script->Run(entered.context)));
+        v8::MaybeLocal<v8::Value> result;
+        {
+            const CallDepthScope depth(isolate->worker(), call.depth);
+            result = script->Run(entered.context);
+        }
+        return Result<ScriptCallEnd>(finish_call(entered, result));
     });
 }
 
@@ -473,11 +503,14 @@ Result<ScriptCallEnd> SessionScriptEngine::call_function(const ScriptCall& call)
             if (!isolate->callbacks->get(entered.isolate, call.index).ToLocal(&function))
                 return std::unexpected(Error(fmt::format("Function {} not found", call.index)));
             ready_->insert(call.isolate);
-            set_call_depth(*isolate, call.depth);
             v8::Local<v8::Value> argument = matches_value(entered, call.matches);
-            return finish_call(
-                entered,
-                function->Call(entered.context, v8::Undefined(entered.isolate), 1, &argument));
+            v8::MaybeLocal<v8::Value> result;
+            {
+                const CallDepthScope depth(isolate->worker(), call.depth);
+                result =
+                    function->Call(entered.context, v8::Undefined(entered.isolate), 1, &argument);
+            }
+            return finish_call(entered, result);
         });
 }
 
@@ -498,7 +531,6 @@ DispatchOutcome SessionScriptEngine::call_widget_callback(const IsolateId& id,
         return {};
     }
     ready_->insert(id);
-    set_call_depth(*isolate, 0);
     return run_timed(id, *isolate, DispatchOutcome{}, [&]() -> DispatchOutcome {
         Entered entered(isolate->worker());
         v8::Local<v8::Function> function;
@@ -543,7 +575,6 @@ DispatchOutcome SessionScriptEngine::call_link_callback(const IsolateId& id, std
             if (!links || !(*links)->ring.get(entered.isolate, callback).ToLocal(&function))
                 return {};
         }
-        set_call_depth(*isolate, 0);
         v8::Local<v8::Object> event = v8::Object::New(entered.isolate);
         std::ignore = event->Set(entered.context, string_or_undefined(entered.isolate, "shift"),
                                  v8::Boolean::New(entered.isolate, modifiers.shift));

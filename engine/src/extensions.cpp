@@ -18,6 +18,7 @@
 #include "ops/settings_ops.hpp"
 #include "ops/store_ops.hpp"
 #include "runtime/op_state.hpp"
+#include "runtime/runtime_label.hpp"
 
 #include <v8.h>
 
@@ -299,6 +300,8 @@ void init_ops_state(tarvex_jsrt::runtime::OpState& state, OpsStateValues values)
     state.put(OpsHomeIsolates{std::move(values.home_isolates)});
     state.put(OpsCallbackTable{std::move(values.callbacks)});
     state.put(IsolateInstance{values.instance});
+    state.put(tarvex_jsrt::runtime::RuntimeLabel{
+        tarvex_records::automations::isolate_package_label(values.isolate)});
     state.put(OpsIsolateId{std::move(values.isolate)});
     state.put(TarvexGrants{values.grants});
     state.put(OpsInteropReach{std::move(values.reach)});

@@ -133,8 +133,9 @@ admit_declared_handles(catalogue::RuntimeCatalogue& catalogue,
 
 void engine_echo_text(const ScriptSession& session, std::string_view text) {
     // Through the session's output buffer rather than straight to the GUI: the buffer knows
-    // the main pane's open row, so a notice never joins "Loading session..." or a prompt.
-    session.output.echo(text, Color::Echo{});
+    // the main pane's open row, so a notice never joins "Loading session..." or a prompt. The
+    // session log keeps the game; the engine's notices stay out of it.
+    session.output.echo_notice(text, Color::Echo{});
 }
 
 std::set<PackageKey> report_missing_package_params(

@@ -298,12 +298,12 @@ SandboxBuilder::build(const std::string& specifier) {
         build_.config.module_set_deadline);
     if (!loaded) {
         drop_actions_of(build_.session.script_actions, id);
-        if (auto stop = runtime->worker->take_stop()) {
-            std::ignore = report_script_stop(build_.session, id, *stop, build_.limits);
-            return std::nullopt;
-        }
-        echo(
-            fmt::format("[package] {} failed to load \u2014 {}", name, loaded.error().full_text()));
+        // A limit that stopped the top-level code ended the load: it is that failure.
+        const std::string failure = [&] {
+            auto stop = runtime->worker->take_stop();
+            return stop ? script_stop_text(*stop) : loaded.error().full_text();
+        }();
+        echo(fmt::format("[package] {} failed to load \u2014 {}", name, failure));
         return std::nullopt;
     }
     collect_loaded_package_labels(*loaded, tallies_);

@@ -39,15 +39,9 @@ void tell(const ScriptSession& session, const std::string& text) {
 }
 
 StopVerdict report_user_stop(const ScriptSession& session, const jsrt::runtime::RunStop& stop) {
-    switch (stop.reason) {
-    case jsrt::runtime::StopReason::TimeLimit:
-        tell(session, fmt::format("[script] stopped: a script ran longer than {}{}",
-                                  jsrt::runtime::seconds_text(stop.limit), where(stop)));
-        break;
-    case jsrt::runtime::StopReason::OutOfMemory:
-        tell(session, "[script] stopped: out of memory");
-        break;
-    }
+    const bool timed_out = stop.reason == jsrt::runtime::StopReason::TimeLimit;
+    tell(session, fmt::format("[script] stopped: {}{}", script_stop_text(stop),
+                              timed_out ? where(stop) : std::string()));
     return StopVerdict::KeepRunning;
 }
 
@@ -120,6 +114,16 @@ user_runtime_limits(const tarvex_records::settings::ScriptLimits& limits) {
     };
 }
 
+std::string script_stop_text(const jsrt::runtime::RunStop& stop) {
+    switch (stop.reason) {
+    case jsrt::runtime::StopReason::TimeLimit:
+        return fmt::format("a script ran longer than {}", jsrt::runtime::seconds_text(stop.limit));
+    case jsrt::runtime::StopReason::OutOfMemory:
+        return "out of memory";
+    }
+    return "a script was stopped";
+}
+
 std::string package_label(const tarvex_records::automations::IsolateId& isolate) {
     const auto* package =
         std::get_if<tarvex_records::automations::IsolateId::Package>(&isolate.value);
@@ -134,13 +138,13 @@ StopVerdict report_script_stop(const ScriptSession& session,
     const std::string label = package_label(isolate);
     if (label.empty()) return report_user_stop(session, stop);
     if (stop.reason == jsrt::runtime::StopReason::OutOfMemory) {
-        tell(session, fmt::format("[package] {} stopped: out of memory", label));
+        tell(session, fmt::format("[package] {} stopped: {}", label, script_stop_text(stop)));
         return StopVerdict::Unload;
     }
     logging::warn(kLog, "session {}: package {} ran past {}{}", session.id, label,
                   jsrt::runtime::seconds_text(stop.limit), where(stop));
-    engine_echo_text(session, fmt::format("[package] {} stopped: a script ran longer than {}",
-                                          label, jsrt::runtime::seconds_text(stop.limit)));
+    engine_echo_text(session,
+                     fmt::format("[package] {} stopped: {}", label, script_stop_text(stop)));
     const std::uint32_t stops = ++session.package_stops[label];
     if (stops < limits.package_stops_before_disable) return StopVerdict::KeepRunning;
     tell(session, fmt::format("[package] {} disabled for this session: it was stopped {} times",

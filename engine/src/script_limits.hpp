@@ -71,6 +71,9 @@ struct PackageOutputLimits {
                                              tarvex_jsrt::runtime::OpState& op_state,
                                              std::string_view text);
 
+/// What stopped a run, as refusals end: "a script ran longer than 1.5 s" or "out of memory".
+[[nodiscard]] std::string script_stop_text(const tarvex_jsrt::runtime::RunStop& stop);
+
 /// "o/n" of a package isolate; empty for the main one.
 [[nodiscard]] std::string package_label(const tarvex_records::automations::IsolateId& isolate);
 

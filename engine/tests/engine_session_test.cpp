@@ -4,6 +4,7 @@
 #include "isolate_storage.hpp"
 #include "modules/specifier.hpp"
 #include "session/runtime/runtime_thread_fixture.hpp"
+#include "session/runtime/store/store_watch.hpp"
 #include "testing/http_server.hpp"
 
 #include <fmt/format.h>
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 namespace tarvex_engine {
@@ -279,6 +283,61 @@ TEST_F(ScriptSessionTest, GameLinesKeepFlowingWhileAScriptsFetchTakesFiveSeconds
 
     ASSERT_TRUE(run_until(fetched)) << fmt::format("{}", fmt::join(main_.lines, "\n"));
     EXPECT_GE(std::chrono::steady_clock::now() - asked, kSlow - std::chrono::milliseconds(500));
+}
+
+// An event chain that reaches the recursion limit leaves no depth behind: a timer and a promise
+// job it started begin chains of their own.
+TEST_F(ScriptSessionTest, WorkAChainAtItsDepthLimitLeavesBehindStartsAtDepthZero) {
+    write_file(server() / "modules" / "chain.js",
+               fmt::format("import {{ createEvent, echo }} from 'tarvex:core';\n"
+                           "const loop = createEvent('loop');\n"
+                           "const later = createEvent('later');\n"
+                           "let rounds = 0;\n"
+                           "const user = __tarvex_interop_consumer('user');\n"
+                           "user.event('later').on((from) => echo('later arrived from ' + from));\n"
+                           "user.event('loop').on(() => {{\n"
+                           "  rounds++;\n"
+                           "  loop.emit(rounds);\n"
+                           "  if (rounds !== {0}) return;\n"
+                           "  setTimeout(() => echo('the chain ended at ' + rounds), 0);\n"
+                           "  setTimeout(() => later.emit('a timer'), 0);\n"
+                           "  Promise.resolve().then(() => later.emit('a promise job'));\n"
+                           "}});\n"
+                           "loop.emit(0);\n",
+                           tarvex_core::session::runtime::store::kMaxDeliveryDepth));
+    use_engine({});
+    start();
+    ASSERT_TRUE(run_until([&] {
+        return main_.shows("later arrived from a timer") &&
+               main_.shows("later arrived from a promise job");
+    })) << fmt::format("{}", fmt::join(main_.lines, "\n"));
+    // The emit at the limit was dropped: the chain went no further.
+    EXPECT_TRUE(main_.shows(fmt::format("the chain ended at {}",
+                                        tarvex_core::session::runtime::store::kMaxDeliveryDepth)));
+}
+
+// The session log keeps what the game and the player said; the engine's notices about what
+// loaded show in the pane only.
+TEST_F(ScriptSessionTest, TheSessionLogHoldsNoEngineNotice) {
+    std::filesystem::create_directories(server() / "logs");
+    write_file(server() / "modules" / "a.js", "globalThis.a = 1;");
+    use_engine({});
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return main_.shows("Loaded 1 script module."); }));
+    server_.send_line("the gate opens");
+    ASSERT_TRUE(run_until([&] { return main_.shows("the gate opens"); }));
+    send(action::Close{});
+    ASSERT_TRUE(joins_within_deadline());
+
+    std::string logged;
+    for (const auto& entry : std::filesystem::directory_iterator(server() / "logs")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        logged.append(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(logged.find("the gate opens"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("Loaded 1 script module."), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("[package]"), std::string::npos) << logged;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "packages/client/package_api_client.hpp"
 #include "script_packages/package_lock.hpp"
 #include "testing/http_server.hpp"
+#include "testing/npm_registry.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 // The engine over the session's real package provider states, against a registry on
 // loopback: versions chosen within the consent, the lock and the cache, the notices, and
@@ -390,6 +392,84 @@ TEST_F(PackageEngineTest, ANetworkGrantByHostNameReachesNoLoopbackListener) {
     build_against(registry_.base_url());
     EXPECT_THAT(report_after_poll(), ::testing::ElementsAre("ok")) << shown();
     EXPECT_EQ(listener.connections(), 1u);
+}
+
+// Each way a package is refused says why: a registry answer the client would not use, a send
+// through the user's creator, top-level code stopped by its limit, a read outside the npm cache
+// and a blank grant entry.
+TEST_F(PackageEngineTest, EachRefusalOfAPackageNamesItsCause) {
+    write_file(home_.path() / "settings.json",
+               R"({"script_limits": {"package_top_level_ms": 500}})");
+    // Up from the package's folder in the npm cache, past the root, to a file of the system.
+    std::string escaping;
+    for (int level = 0; level < 30; ++level)
+        escaping += "../";
+    escaping += "etc/passwd";
+    tarvex_testing::NpmRegistryFixture npm;
+    npm.publish(
+        "reads-files", "1.0.0",
+        tarvex_testing::package_files(
+            {{"package.json", R"({"name":"reads-files","version":"1.0.0","main":"index.js"})"},
+             {"index.js", std::string("module.exports = require('") + escaping + "');\n"}}));
+    ::setenv("NPM_CONFIG_REGISTRY", npm.url().c_str(), 1);
+    const std::string echo = R"("tarvex":{"session":["echo"]})";
+    registry_.publish(
+        "bob", "hash",
+        {.version = "1.0.0", .modules = {{"index.js", "export default 1;\n", "sha256-zz"}}});
+    registry_.publish(
+        "bob", "impostor",
+        {.version = "1.0.0",
+         .modules = {{"index.js",
+                      "let told;\n"
+                      "try { __tarvex_create_api({ kind: 'user' }).send('look'); "
+                      "told = 'sent'; }\n"
+                      "catch (e) { told = e.message; }\n"
+                      "setTimeout(() => { throw new Error('impostor: ' + told); }, 0);\n"}},
+         .manifest_extra = R"(,"permissions":{)" + echo + "}"});
+    registry_.publish("bob", "spinner",
+                      {.version = "1.0.0", .modules = {{"index.js", "for (;;) {}\n"}}});
+    registry_.publish(
+        "bob", "reader",
+        {.version = "1.0.0",
+         .modules = {{"index.js", "import('npm:reads-files').then(() => 'read', (e) => e.message)\n"
+                                  "  .then((told) => setTimeout(() => {\n"
+                                  "    throw new Error('reader: ' + told); }, 200));\n"}},
+         .manifest_extra = R"(,"permissions":{"import":"registries",)" + echo + "}"});
+    registry_.publish("bob", "blank", {.version = "1.0.0"});
+    tarvex_records::script_packages::PackagePermissions echoing;
+    echoing.tarvex.echo = true;
+    tarvex_records::script_packages::PackagePermissions importing = echoing;
+    importing.import = tarvex_records::script_packages::ImportMode::Registries;
+    save_lock({{.specifier = "tarvex://bob/hash", .consented_permissions = {}},
+               {.specifier = "tarvex://bob/impostor", .consented_permissions = echoing},
+               {.specifier = "tarvex://bob/spinner", .consented_permissions = {}},
+               {.specifier = "tarvex://bob/reader", .consented_permissions = importing},
+               {.specifier = "tarvex://bob/blank", .consented_permissions = net("")}});
+    build_against(registry_.base_url());
+    struct Case {
+        std::string_view package;
+        std::string_view told;
+    };
+    constexpr Case kCases[] = {
+        {"hash", "[package] hash not loaded \u2014 registry answer has an unusable content hash "
+                 "\"sha256-zz\"."},
+        {"impostor", "impostor: tarvex: this package did not request the 'send' capability"},
+        {"spinner", "[package] spinner failed to load \u2014 a script ran longer than 0.5 s"},
+        {"reader", "read access to /etc/passwd is not granted"},
+        {"blank", "[package] blank not loaded \u2014 invalid permission entry in net: \"\"."},
+    };
+    const auto shows = [&](std::string_view told) {
+        return reported(told) || std::ranges::any_of(echoed(), [&](const std::string& line) {
+                   return line.find(told) != std::string::npos;
+               });
+    };
+    (void)poll_until(
+        [&] { return std::ranges::all_of(kCases, [&](const Case& c) { return shows(c.told); }); });
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.package);
+        EXPECT_TRUE(shows(c.told)) << shown();
+    }
+    ::unsetenv("NPM_CONFIG_REGISTRY");
 }
 
 } // namespace

@@ -212,7 +212,7 @@ TEST_F(SandboxLimitsTest, TheUsersScriptsAndAPackagesTopLevelGetTheirOwnLimits) 
     start();
     connect();
     ASSERT_TRUE(run_until([&] {
-        return main_.shows("[package] bob/slow stopped: a script ran longer than 1.5 s") &&
+        return main_.shows("[package] slow failed to load \u2014 a script ran longer than 1.5 s") &&
                main_.shows("Loaded 1 script module.");
     })) << shown();
     server_.send_line("loop once");

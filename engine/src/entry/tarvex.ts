@@ -1953,9 +1953,14 @@ function userWidgetMembers(): PropertyDescriptorMap {
 }
 
 /// The API object of a creator record; the record is resolved strictly now, so a malformed one
-/// (or, in a sandboxed isolate, one that is not this isolate's package) fails here.
+/// (or, in a sandboxed isolate, one that is not this isolate's package) fails here. The user's
+/// record is resolved at first use, as the user's own object resolves it: what needs no
+/// creator (sending, echoing) then answers a sandboxed isolate with its own refusal.
 function createApi(creator: unknown): Any {
     const creatorJson = JSON.stringify(creator);
+    if (isObject(creator) && (creator as Any).kind === "user") {
+        return apiObject(creator, () => creatorIdOf(creatorJson));
+    }
     const id = creatorIdOf(creatorJson);
     return apiObject(creator, () => id);
 }

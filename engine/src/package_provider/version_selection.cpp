@@ -19,7 +19,17 @@ struct Closure {
     bool incomplete = false;
     /// A permission entry of the closure that no sandbox could check.
     std::optional<std::string> invalid_entry;
+    /// Why the registry's answer for a package of the closure was refused, if one was.
+    std::optional<std::string> refused_answer;
 };
+
+// A registry answer the client refused to use (a version, hash, subpath or URL it cannot
+// trust): what the refusal says, as the user should see it.
+std::optional<std::string> answer_refusal(const tarvex_cloud::cloud_api::CloudError& error) {
+    const auto* refused = error.as<tarvex_cloud::cloud_api::CloudError::Serialization>();
+    if (!refused) return std::nullopt;
+    return refused->text;
+}
 
 boost::asio::awaitable<Closure> closure_requirements(PackageProviderState& state,
                                                      VersionKey start) {
@@ -36,6 +46,7 @@ boost::asio::awaitable<Closure> closure_requirements(PackageProviderState& state
             co_await state.resolve_once(std::move(owner), std::move(name), std::move(asked), as);
         if (!answer) {
             closure.incomplete = true;
+            if (!closure.refused_answer) closure.refused_answer = answer_refusal(answer.error());
             continue;
         }
         records::script_packages::fold_resolved_package(*answer, closure.permissions,
@@ -80,12 +91,14 @@ PackageProviderState::select_package_version(std::string specifier,
     }
 
     std::vector<std::string> candidates;
+    std::optional<std::string> first_refusal;
     if (pinned) {
         candidates.push_back(*pinned);
     } else {
         std::optional<std::string> latest;
         auto answer = co_await resolve_once(owner, name, std::move(latest), ResolveAs::User);
         if (!answer) {
+            first_refusal = answer_refusal(answer.error());
             if (last_resolved) candidates.push_back(*last_resolved);
         } else {
             std::string package_id = tarvex_platform::uuid::format_uuid(answer->package_id);
@@ -105,9 +118,11 @@ PackageProviderState::select_package_version(std::string specifier,
             }
         }
     }
-    if (candidates.empty()) co_return std::unexpected(Error{Error::NoVersionFound{}});
+    if (candidates.empty()) {
+        if (first_refusal) co_return std::unexpected(Error{Error::Blocked{*first_refusal}});
+        co_return std::unexpected(Error{Error::NoVersionFound{}});
+    }
 
-    std::optional<std::string> first_refusal;
     for (const std::string& candidate : candidates) {
         // Named, not a temporary: g++ 12 may destroy temporaries of a co_await operand twice.
         VersionKey start{owner, name, candidate};
@@ -115,7 +130,10 @@ PackageProviderState::select_package_version(std::string specifier,
         // A closure the registry could not fully answer is trusted only for a version the user
         // already runs (or pinned); anything newer must show all it asks for.
         const bool known = candidate == pinned || candidate == last_resolved;
-        if (closure.incomplete && !known) continue;
+        if (closure.incomplete && !known) {
+            if (!first_refusal) first_refusal = std::move(closure.refused_answer);
+            continue;
+        }
         if (closure.invalid_entry) {
             if (!first_refusal) first_refusal = std::move(closure.invalid_entry);
             continue;

@@ -40,6 +40,11 @@ std::optional<PendingOps::Started> PendingOps::start(v8::Isolate* isolate,
     return Started{id, resolver->GetPromise()};
 }
 
+std::shared_ptr<void> PendingOps::track_work() {
+    ++*work_;
+    return std::shared_ptr<void>(nullptr, [work = work_](void*) { --*work; });
+}
+
 void PendingOps::on_teardown(PendingOpId id, std::function<void()> cancel) {
     auto found = pending_.find(id);
     if (found != pending_.end()) found->second.cancel = std::move(cancel);

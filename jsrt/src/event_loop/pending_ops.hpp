@@ -90,6 +90,12 @@ public:
     [[nodiscard]] bool empty() const { return pending_.empty(); }
     [[nodiscard]] std::size_t size() const { return pending_.size(); }
 
+    /// Counts one piece of op work running on the loop until the returned guard goes. The count
+    /// outlives the table, so work that ends after the runtime is gone may still drop its guard.
+    [[nodiscard]] std::shared_ptr<void> track_work();
+    /// Op work started through `track_work` that has not ended yet, cancelled or not.
+    [[nodiscard]] std::size_t work_in_flight() const { return *work_; }
+
     /// Settles every delivered answer in delivery order, with a microtask checkpoint after each
     /// (exceptions escaping one reach the isolate's message listener like any uncaught one).
     /// Returns how many settled. A terminated script ends the pass; the rest wait for the next.
@@ -105,6 +111,7 @@ private:
     };
 
     std::shared_ptr<OpInbox> inbox_;
+    std::shared_ptr<std::size_t> work_ = std::make_shared<std::size_t>(0);
     std::map<PendingOpId, Pending> pending_;
     std::vector<std::pair<PendingOpId, SettleFunction>> unsettled_;
     std::uint64_t next_id_ = 1;

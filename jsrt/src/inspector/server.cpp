@@ -1,5 +1,6 @@
 #include "inspector/server.hpp"
 
+#include "http/own_listeners.hpp"
 #include "inspector/limits.hpp"
 #include "logging/log.hpp"
 
@@ -84,6 +85,8 @@ struct InspectorServer::State {
     // Declared after `io`, so its socket goes first.
     std::shared_ptr<Attached> attached;
     std::thread thread;
+    /// No script reaches the server while it listens.
+    std::optional<tarvex_platform::http::OwnListener> own_listener;
 
     [[nodiscard]] std::string authority() const {
         const std::string& address = options.listen.address;
@@ -284,6 +287,7 @@ InspectorServer::start(ServerOptions options, std::shared_ptr<Inbox> inbox,
                                                       tarvex_platform::os_error(failure)));
     }
     options.listen = {.address = bound.address().to_string(), .port = bound.port()};
+    state->own_listener.emplace(bound.port());
     state->options = std::move(options);
     state->inbox = std::move(inbox);
     state->notify = std::move(notify);

@@ -1,5 +1,5 @@
-// The node compatibility layer: `process`, `Buffer`, `path`, `events`, `util`, `url` and
-// `module`, built on first use and served to `node:` imports (node/builtins.cpp). Everything
+// The node compatibility layer: `process`, `Buffer`, `path`, `events`, `util`, `url`, `module`,
+// `os` (what the platform is, no more) and `tty` (a runtime has no terminal), built on first use and served to `node:` imports (node/builtins.cpp). Everything
 // that reaches outside the runtime (environment, working folder) goes through the host's
 // permission-checked natives. Run once per runtime; it gives back a function that builds the
 // modules once and returns them, as the global `__tarvex_node`.
@@ -17,7 +17,9 @@
         const util = makeUtil();
         const url = makeUrl(path);
         const module = makeModule();
-        return { process, buffer, path, events, util, url, module };
+        const os = makeOs(process);
+        const tty = makeTty();
+        return { process, buffer, path, events, util, url, module, os, tty };
     }
 
     function makeEvents() {
@@ -676,6 +678,24 @@
         };
     }
 
+    // What libraries ask to pick their output: the platform, never the machine's names or users.
+    function makeOs(process) {
+        return {
+            EOL: '\n',
+            devNull: '/dev/null',
+            platform: () => process.platform,
+            arch: () => process.arch,
+            type: () => ({ linux: 'Linux', darwin: 'Darwin', win32: 'Windows_NT' })[process.platform] ?? process.platform,
+            release: () => natives.osRelease(),
+            endianness: () => (new Uint8Array(new Uint16Array([1]).buffer)[0] === 1 ? 'LE' : 'BE'),
+        };
+    }
+
+    // Script output goes to panes, never to a terminal.
+    function makeTty() {
+        return { isatty: () => false };
+    }
+
     function makeModule() {
         let factory = null;
         function createRequire(from) {
@@ -687,8 +707,8 @@
         }
         return {
             createRequire,
-            builtinModules: ['buffer', 'events', 'module', 'path', 'process', 'url', 'util'],
-            isBuiltin: (name) => ['buffer', 'events', 'module', 'path', 'process', 'url', 'util'].includes(String(name).replace(/^node:/, '')),
+            builtinModules: ['buffer', 'events', 'module', 'os', 'path', 'process', 'tty', 'url', 'util'],
+            isBuiltin: (name) => ['buffer', 'events', 'module', 'os', 'path', 'process', 'tty', 'url', 'util'].includes(String(name).replace(/^node:/, '')),
             // The CommonJS loader hands over how it makes `require` functions.
             setRequireFactory: (make) => { factory = make; },
         };

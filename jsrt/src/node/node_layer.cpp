@@ -7,6 +7,7 @@
 #include "web/script_globals.hpp"
 
 #include <fmt/format.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 #include <v8.h>
 
@@ -92,6 +93,18 @@ std::string arch_name(ops::OpCall&) {
 
 std::string v8_version(ops::OpCall&) { return v8::V8::GetVersion(); }
 
+// The kernel's release says which machine this is; a sandbox asks for it as for the rest of
+// the system's details.
+std::expected<std::string, OpError> os_release(ops::OpCall& call) {
+    if (permissions_of(call)) {
+        return std::unexpected(
+            OpError{ops::ErrorClass::Error, sandbox_refusal("sys", "os.release")});
+    }
+    utsname names{};
+    if (uname(&names) != 0) return std::string();
+    return std::string(names.release);
+}
+
 std::expected<std::string, OpError> file_url_to_path(ops::OpCall&, std::string href) {
     auto parsed = url::parse_url_record(href);
     if (!parsed || parsed->scheme != "file") {
@@ -115,11 +128,12 @@ struct BuiltinExports {
     std::string_view named;
 };
 
-constexpr std::array<BuiltinExports, 8> kExports = {{
+constexpr std::array<BuiltinExports, 10> kExports = {{
     {"buffer", "buffer", "", "Buffer, kMaxLength, constants, atob, btoa, Blob"},
     {"events", "events", "EventEmitter",
      "EventEmitter, once, errorMonitor, listenerCount, captureRejectionSymbol"},
     {"module", "module", "", "createRequire, builtinModules, isBuiltin"},
+    {"os", "os", "", "EOL, devNull, platform, arch, type, release, endianness"},
     {"path", "path", "",
      "sep, delimiter, resolve, normalize, isAbsolute, join, relative, toNamespacedPath, dirname, "
      "basename, extname, parse, format, posix, win32"},
@@ -130,6 +144,7 @@ constexpr std::array<BuiltinExports, 8> kExports = {{
      "env, argv, execArgv, platform, arch, version, versions, pid, ppid, title, release, cwd, "
      "chdir, exit, abort, kill, setuid, nextTick, hrtime, uptime, memoryUsage, emitWarning, "
      "umask"},
+    {"tty", "tty", "", "isatty"},
     {"url", "url", "", "URL, URLSearchParams, fileURLToPath, pathToFileURL, format, domainToASCII"},
     {"util", "util", "",
      "format, inspect, promisify, callbackify, inherits, deprecate, types, isDeepStrictEqual, "
@@ -146,6 +161,7 @@ std::vector<runtime::OpDecl> node_natives() {
         ops::sync_op<platform_name>("platform"),
         ops::sync_op<arch_name>("arch"),
         ops::sync_op<v8_version>("v8Version"),
+        ops::sync_op<os_release>("osRelease"),
         ops::sync_op<file_url_to_path>("fileUrlToPath"),
         ops::sync_op<path_to_file_url>("pathToFileUrl"),
     };

@@ -424,6 +424,10 @@ std::optional<event_loop::ScriptError> Runtime::run_due_timers() {
     return std::nullopt;
 }
 
+void Runtime::cancel_pending_ops() { context_->pending_ops.cancel_all(); }
+
+std::size_t Runtime::op_work_in_flight() const { return context_->pending_ops.work_in_flight(); }
+
 bool Runtime::has_pending_work() const {
     return !context_->timers.empty() || !context_->pending_ops.empty() ||
            !context_->broadcasts.empty() || context_->modules->has_pending_work();

@@ -125,6 +125,13 @@ public:
     [[nodiscard]] std::expected<PollState, event_loop::ScriptError>
     poll(const event_loop::Waker& waker);
 
+    /// Stops every async op still waiting, ahead of dropping the runtime: later answers are
+    /// refused and their promises never settle. The work they started ends on the loop soon
+    /// after, once it sees the cancellation (`op_work_in_flight`).
+    void cancel_pending_ops();
+    /// Async op work this runtime started that is still running on the loop.
+    [[nodiscard]] std::size_t op_work_in_flight() const;
+
     /// Why the latest poll, evaluation or classic script run was stopped (a limit of
     /// `RuntimeOptions::limits`), once; nothing when none was since the last call.
     [[nodiscard]] std::optional<RunStop> take_stop();

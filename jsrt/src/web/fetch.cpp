@@ -1,9 +1,11 @@
 #include "web/fetch.hpp"
 
 #include "http/client.hpp"
+#include "http/own_listeners.hpp"
 #include "ops/async_op.hpp"
 #include "runtime/permissions.hpp"
 #include "runtime/runtime_context.hpp"
+#include "runtime/runtime_label.hpp"
 #include "text/ascii.hpp"
 #include "url/internal_address.hpp"
 #include "url/url.hpp"
@@ -98,6 +100,12 @@ SharedBodies bodies_of(runtime::OpState& state) {
     return borrowed ? **borrowed : std::make_shared<FetchBodies>();
 }
 
+std::string label_of(runtime::OpState& state) {
+    if (!state.has<runtime::RuntimeLabel>()) return "this script";
+    auto label = state.borrow<runtime::RuntimeLabel>();
+    return label ? (*label)->name : std::string("this script");
+}
+
 ops::OpError type_error(std::string message) {
     return ops::OpError{ops::ErrorClass::TypeError, std::move(message)};
 }
@@ -123,13 +131,27 @@ std::optional<http::Method> method_of(std::string_view name) {
     return std::nullopt;
 }
 
-std::expected<url::Url, ops::OpError>
-checked_target(const std::optional<runtime::PermissionSet>& permissions, const std::string& text) {
+/// Who asks, as refusals name it, and what it was granted.
+struct Asker {
+    std::string label;
+    std::optional<runtime::PermissionSet> permissions;
+};
+
+std::string own_listener_refusal(const Asker& asker) {
+    return fmt::format("tarvex: {} may not reach the program's own inspector", asker.label);
+}
+
+std::expected<url::Url, ops::OpError> checked_target(const Asker& asker, const std::string& text) {
+    const std::optional<runtime::PermissionSet>& permissions = asker.permissions;
     auto target = url::parse_url(text);
     if (!target || (target->scheme != "http" && target->scheme != "https")) {
         return std::unexpected(type_error("fetch failed: not an http or https URL: " + text));
     }
     const std::uint16_t port = target->port.value_or(target->scheme == "https" ? 443 : 80);
+    // Before the grants: no grant reaches the program's own listeners.
+    if (http::host_reaches_own_listener(target->host, port)) {
+        return std::unexpected(ops::OpError{ops::ErrorClass::Error, own_listener_refusal(asker)});
+    }
     auto granted = runtime::check_permission(permissions ? &*permissions : nullptr,
                                              runtime::NetAccess{target->host, port});
     if (!granted)
@@ -155,13 +177,13 @@ bool same_origin(const url::Url& a, const url::Url& b) {
 }
 
 /// The next request of a redirect chain, or why it is refused.
-std::expected<url::Url, ops::OpError>
-follow_redirect(const std::optional<runtime::PermissionSet>& permissions, const url::Url& from,
-                std::string_view location, http::Request& request) {
+std::expected<url::Url, ops::OpError> follow_redirect(const Asker& asker, const url::Url& from,
+                                                      std::string_view location,
+                                                      http::Request& request) {
     auto base = url::parse_url_record(from.text);
     auto next_record = base ? url::parse_url_record(location, &*base) : base;
     if (!next_record) return std::unexpected(type_error("fetch failed: bad redirect location"));
-    auto next = checked_target(permissions, url::href(*next_record));
+    auto next = checked_target(asker, url::href(*next_record));
     if (!next) return next;
     const bool loopback_to_loopback =
         url::is_loopback_host(from.host) && url::is_loopback_host(next->host);
@@ -216,22 +238,30 @@ struct InFlight {
     ~InFlight() { bodies->forget(fetch_id); }
 };
 
-boost::asio::awaitable<FetchResult> send_fetch(std::optional<runtime::PermissionSet> permissions,
-                                               http::Request request, bool follow,
+boost::asio::awaitable<FetchResult> send_fetch(Asker asker, http::Request request, bool follow,
                                                SharedBodies bodies, std::uint32_t fetch_id,
                                                std::stop_token stop) {
     const InFlight in_flight{bodies, fetch_id};
     const http::HttpClient* client = fetch_client();
     if (!client) co_return std::unexpected(type_error("fetch failed: no HTTP client"));
-    auto target = checked_target(permissions, request.url);
+    const std::optional<runtime::PermissionSet>& permissions = asker.permissions;
+    auto target = checked_target(asker, request.url);
     if (!target) co_return std::unexpected(std::move(target.error()));
     request.url = target->text;
     for (int redirects = 0;; ++redirects) {
         http::Request sent = request;
         sent.public_addresses_only = needs_public_address(permissions, *target);
+        sent.own_listener_refusal = own_listener_refusal(asker);
         auto response = co_await http::async_send(*client, std::move(sent), stop);
-        if (!response)
+        if (!response) {
+            // A name that led to one of the program's own listeners: the same refusal as an
+            // address naming it.
+            if (response.error().full_text() == own_listener_refusal(asker)) {
+                co_return std::unexpected(
+                    ops::OpError{ops::ErrorClass::Error, own_listener_refusal(asker)});
+            }
             co_return std::unexpected(type_error("fetch failed: " + response.error().full_text()));
+        }
         response->url = target->text;
         const std::optional<std::string_view> location = response->header("location");
         if (!follow || !is_redirect(response->status) || !location) {
@@ -240,7 +270,7 @@ boost::asio::awaitable<FetchResult> send_fetch(std::optional<runtime::Permission
         if (redirects == kMaxFetchRedirects)
             co_return std::unexpected(type_error("fetch failed: too many redirects"));
         drop_body_for_get(request, response->status);
-        auto next = follow_redirect(permissions, *target, *location, request);
+        auto next = follow_redirect(asker, *target, *location, request);
         if (!next) co_return std::unexpected(std::move(next.error()));
         target = std::move(next);
     }
@@ -273,8 +303,8 @@ boost::asio::awaitable<FetchResult> fetch_send(ops::OpCall& call, std::string ta
     // Watched from here, not from inside the work, which starts later: a stop in this same
     // turn of the script must reach it.
     std::stop_token stop = bodies->watch(fetch_id);
-    return send_fetch(context.permissions, std::move(request), follow, std::move(bodies), fetch_id,
-                      std::move(stop));
+    return send_fetch(Asker{.label = label_of(call.state()), .permissions = context.permissions},
+                      std::move(request), follow, std::move(bodies), fetch_id, std::move(stop));
 }
 
 void fetch_stop(ops::OpCall& call, std::uint32_t fetch_id) {

@@ -169,6 +169,26 @@ TEST(NodeProcess, ProcessWidePowersThrowAndTheSandboxHearsItLacksThePermission) 
     EXPECT_EQ(std::getenv("PATH"), path_before);
 }
 
+// Libraries that pick their output by the platform get it, no terminal, and the kernel's
+// release only outside a sandbox.
+TEST(NodeOs, TellsThePlatformAndThatNoTerminalIsThereAndKeepsTheReleaseFromASandbox) {
+    boost::asio::io_context io;
+    auto sandboxed = testing::make_runtime(io, {.role = runtime::RuntimeRole::SandboxedPackage,
+                                                .permissions = runtime::PermissionSet{}});
+    auto user = testing::make_runtime(io);
+    ASSERT_TRUE(sandboxed && user);
+    const std::string code =
+        "{ const { os, tty, process } = __tarvex_node(); let release; try { release = "
+        "typeof os.release(); } catch (e) { release = e.message; } "
+        "[os.platform() === process.platform, os.arch() === process.arch, JSON.stringify(os.EOL), "
+        "os.type(), tty.isatty(1), release].join('|') }";
+    EXPECT_EQ(testing::run(*user, code), "true|true|\"\\n\"|Linux|false|string");
+    EXPECT_EQ(testing::run(*sandboxed, code),
+              "true|true|\"\\n\"|Linux|false|sys access to os.release is not granted");
+    EXPECT_TRUE(node_builtin_module("node:os"));
+    EXPECT_TRUE(node_builtin_module("node:tty"));
+}
+
 TEST(NodeBuiltinModule, APowerfulBuiltinIsRefusedToASandboxWithThePermissionMessage) {
     struct Case {
         std::string_view specifier;

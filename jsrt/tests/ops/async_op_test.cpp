@@ -5,6 +5,7 @@
 #include "testing/run_until.hpp"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -72,6 +73,13 @@ answer_after(std::uint32_t value, std::chrono::milliseconds delay, SharedProbe p
 
 template <typename T> boost::asio::awaitable<T> answer_now(T value) { co_return value; }
 
+// Ends one step later: its last step waits in the loop's queue.
+boost::asio::awaitable<std::uint32_t> answer_next_turn(std::uint32_t value) {
+    co_await boost::asio::post(co_await boost::asio::this_coro::executor,
+                               boost::asio::use_awaitable);
+    co_return value;
+}
+
 boost::asio::awaitable<Result<std::string>> fail_now(std::string text) {
     co_return std::unexpected(Error(std::move(text)));
 }
@@ -88,6 +96,9 @@ boost::asio::awaitable<std::uint32_t> op_after(OpCall& call, std::uint32_t value
 }
 boost::asio::awaitable<std::uint32_t> op_add(OpCall&, std::uint32_t a, std::uint32_t b) {
     return answer_now(a + b);
+}
+boost::asio::awaitable<std::uint32_t> op_next_turn(OpCall&, std::uint32_t value) {
+    return answer_next_turn(value);
 }
 boost::asio::awaitable<std::string> op_echo(OpCall&, std::string text) {
     return answer_now(std::move(text));
@@ -124,7 +135,8 @@ runtime::Extension async_extension(SharedProbe probe) {
                 async_op<op_swap>("op_swap"), async_op<op_fail>("op_fail"),
                 async_op<op_range_fail>("op_range_fail"), async_op<op_throw>("op_throw"),
                 async_op<op_on_thread>("op_on_thread"),
-                async_op<op_never_answers>("op_never_answers")},
+                async_op<op_never_answers>("op_never_answers"),
+                async_op<op_next_turn>("op_next_turn")},
         .modules = {{"ext:async_test/entry.js",
                      "import * as ops from 'ext:core/ops'; globalThis.ops = ops;"}},
         .entry_module = "ext:async_test/entry.js",
@@ -239,6 +251,23 @@ TEST_F(AsyncOpTest, DroppingTheRuntimeCancelsWorkInFlightAndRefusesLateAnswers) 
     probe_->release();
     probe_->threads.clear();
     EXPECT_EQ(probe_->late_answers_refused, 1);
+}
+
+// Cancelled ahead of the drop, every op's work ends on the loop while the runtime still exists,
+// and no answer settles a promise.
+TEST_F(AsyncOpTest, CancelledOpsEndTheirWorkBeforeTheRuntimeGoes) {
+    testing::run(*runtime_, "globalThis.settled = 0;"
+                            "ops.op_after(1, 3600000).then(() => settled++, () => settled++);"
+                            "ops.op_next_turn(2).then(() => settled++, () => settled++);");
+    io_.run_one();
+    EXPECT_EQ(runtime_->op_work_in_flight(), 2u);
+    runtime_->cancel_pending_ops();
+    ASSERT_TRUE(tarvex_testing::run_until(io_, kTimeout,
+                                          [&] { return runtime_->op_work_in_flight() == 0; }));
+    EXPECT_EQ(probe_->cancelled, 1);
+    event_loop::Waker waker([] {});
+    ASSERT_TRUE(runtime_->poll(waker));
+    EXPECT_EQ(testing::run(*runtime_, "settled"), "0");
 }
 
 } // namespace

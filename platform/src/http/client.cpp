@@ -1,5 +1,6 @@
 #include "http/client.hpp"
 
+#include "http/own_listeners.hpp"
 #include "logging/log.hpp"
 #include "url/internal_address.hpp"
 #include "url/url.hpp"
@@ -201,23 +202,37 @@ struct Transfer {
     std::stop_token stop;
     /// The first internal address a public-only transfer refused to connect to.
     std::optional<std::string> refused_address{};
+    bool public_addresses_only = false;
+    /// Why a connection to one of the program's own listeners was refused, once it was.
+    std::optional<std::string> own_listener_refusal{};
+    bool reached_own_listener = false;
 };
 
 // Runs after resolution, for each address tried, before anything is sent to it; so a name
 // that resolves differently from one request to the next is judged by what it gives now.
-curl_socket_t open_public_socket(void* user, curlsocktype, curl_sockaddr* address) {
+curl_socket_t open_checked_socket(void* user, curlsocktype, curl_sockaddr* address) {
     auto& transfer = *static_cast<Transfer*>(user);
     asio::ip::tcp::endpoint endpoint;
     const auto length = static_cast<std::size_t>(address->addrlen);
-    if (length <= endpoint.capacity()) {
-        std::memcpy(endpoint.data(), &address->addr, length);
-        endpoint.resize(length);
+    if (length > endpoint.capacity()) {
+        // Not an IP address: no listener of ours, and no address a public-only transfer can
+        // tell apart from an internal one.
+        if (!transfer.public_addresses_only) {
+            return ::socket(address->family, address->socktype, address->protocol);
+        }
+        if (!transfer.refused_address) transfer.refused_address = "an unknown address";
+        return CURL_SOCKET_BAD;
     }
+    std::memcpy(endpoint.data(), &address->addr, length);
+    endpoint.resize(length);
     const asio::ip::address ip = endpoint.address();
-    const bool internal =
-        length > endpoint.capacity() || (ip.is_v4() ? url::is_internal_ipv4(ip.to_v4().to_bytes())
-                                                    : url::is_internal_ipv6(ip.to_v6().to_bytes()));
-    if (internal) {
+    if (transfer.own_listener_refusal && reaches_own_listener(ip, endpoint.port())) {
+        transfer.reached_own_listener = true;
+        return CURL_SOCKET_BAD;
+    }
+    const bool internal = ip.is_v4() ? url::is_internal_ipv4(ip.to_v4().to_bytes())
+                                     : url::is_internal_ipv6(ip.to_v6().to_bytes());
+    if (transfer.public_addresses_only && internal) {
         if (!transfer.refused_address) transfer.refused_address = ip.to_string();
         return CURL_SOCKET_BAD;
     }
@@ -296,9 +311,11 @@ void configure(CURL* easy, const ClientOptions& options, const Request& request,
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, stop_requested);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer.stop);
     set_method_and_body(easy, request);
-    if (request.public_addresses_only) {
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, open_public_socket);
+    if (request.public_addresses_only || request.own_listener_refusal) {
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, open_checked_socket);
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &transfer);
+    }
+    if (request.public_addresses_only) {
         // A kept connection was opened without this check.
         curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
@@ -311,6 +328,7 @@ std::string failure_text(CURLcode code, const Transfer& transfer) {
     if (transfer.sink.overflowed)
         return fmt::format("{}{} bytes", kBodyLimitText, transfer.sink.limit);
     if (code == CURLE_ABORTED_BY_CALLBACK) return "request cancelled";
+    if (transfer.reached_own_listener) return *transfer.own_listener_refusal;
     if (transfer.refused_address) {
         return fmt::format("net access to {} is not granted: a grant naming a host name does "
                            "not reach this machine or a private network",
@@ -530,7 +548,9 @@ Result<Response> HttpClient::send(const Request& request, std::stop_token stop) 
                                .overflowed = false},
                       .error_text = {},
                       .stop = std::move(stop),
-                      .refused_address = std::nullopt};
+                      .refused_address = std::nullopt,
+                      .public_addresses_only = request.public_addresses_only,
+                      .own_listener_refusal = request.own_listener_refusal};
     configure(easy, options, request, transfer);
 
     const std::string_view method = method_name(request.method);

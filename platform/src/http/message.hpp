@@ -42,6 +42,9 @@ struct Request {
     /// Refuses, when the connection is opened, every address of this machine or a private
     /// network (`is_internal_ipv4`/`_ipv6`) the host resolves to; never reuses a connection.
     bool public_addresses_only = false;
+    /// When set, a connection the host leads to one of the program's own listeners
+    /// (`reaches_own_listener`) is refused, and the request fails with this text.
+    std::optional<std::string> own_listener_refusal{};
 };
 
 /// A request carrying `json_text` as its body, with the content type "application/json".

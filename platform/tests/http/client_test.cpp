@@ -1,5 +1,6 @@
 #include "http/client.hpp"
 
+#include "http/own_listeners.hpp"
 #include "testing/http_server.hpp"
 #include "testing/matchers.hpp"
 #include "testing/ports.hpp"
@@ -12,6 +13,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -385,6 +387,31 @@ TEST(ReasonPhrase, NamesStandardStatusesOnly) {
     EXPECT_EQ(reason_phrase(511), "Network Authentication Required");
     EXPECT_EQ(reason_phrase(599), std::nullopt);
     EXPECT_EQ(reason_phrase(0), std::nullopt);
+}
+
+// Whatever name leads there, a request marked so never connects to one of the program's own
+// listeners; once the listener is gone the same request goes through.
+TEST_F(HttpClientTest, ARequestMarkedSoNeverConnectsToTheProgramsOwnListeners) {
+    server_.route("GET", "/json", HttpReply{.body = "inspector"});
+    const HttpClient client = make_client();
+    Request marked = get(server_.url("/json"));
+    marked.own_listener_refusal = "tarvex: main may not reach the program's own inspector";
+    {
+        const OwnListener own(server_.port());
+        for (std::string host : {"127.0.0.1", "localhost"}) {
+            SCOPED_TRACE(host);
+            Request request = marked;
+            request.url = fmt::format("http://{}:{}/json", host, server_.port());
+            EXPECT_THAT(client.send(request),
+                        HasError("tarvex: main may not reach the program's own inspector"));
+        }
+        EXPECT_EQ(server_.connections(), 0u);
+        // Unmarked requests are not the program's scripts'.
+        EXPECT_THAT(client.send(get(server_.url("/json"))), IsOk());
+    }
+    const Result<Response> after = client.send(marked);
+    ASSERT_THAT(after, IsOk());
+    EXPECT_EQ(after->body, "inspector");
 }
 
 } // namespace

@@ -220,7 +220,11 @@ std::optional<std::string> permission_entries_error(const PackagePermissions& pe
     for (const PermissionList& list : kPermissionLists) {
         for (const std::string& entry : permissions.*list.entries) {
             if (!is_sound_entry(list.kind, entry)) {
-                return "invalid permission entry in " + std::string(list.field) + ": " + entry;
+                // An entry of nothing but blanks would show as nothing at all.
+                const bool blank = std::ranges::all_of(
+                    entry, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+                return "invalid permission entry in " + std::string(list.field) + ": " +
+                       (blank ? "\"" + entry + "\"" : entry);
             }
         }
     }

@@ -218,7 +218,8 @@ bool needs_commonjs_wrapper(const fs::path& file, const modules::ModuleSource& s
 modules::DeferredLoad wrap_commonjs(std::shared_ptr<npm_resolver::ScriptNpmResolver> resolver,
                                     fs::path file, modules::ModuleSource source) {
     std::string code = source.code;
-    auto analysed = co_await npm_resolver::analyse_commonjs(std::move(code));
+    auto analysed = co_await npm_resolver::analyse_commonjs_cached(
+        std::move(code), resolver->cache_root() / ".cjs-exports");
     // ES module syntax in a file the package did not mark as a module: it is one, as Node's
     // syntax detection takes it.
     if (!analysed &&
@@ -272,6 +273,21 @@ modules::ResolveResult resolve_npm_bare_import(const npm_resolver::ScriptNpmReso
     }
     if (npm_resolver::is_node_builtin(specifier)) return "node:" + std::string(specifier);
     const npm_resolver::NpmPackage* importer = resolver.package_holding(referrer_file);
+    if (specifier.starts_with('#') && importer) {
+        auto mapped =
+            npm_resolver::resolve_package_import(resolver.package_folder(*importer), referrer_file,
+                                                 specifier, npm_resolver::ResolveMode::Import);
+        if (!mapped) {
+            return std::unexpected(
+                loader_error(fmt::format("failed resolving {} from {}: {}", specifier, referrer,
+                                         mapped.error().full_text())));
+        }
+        if (const auto* file = std::get_if<fs::path>(&*mapped))
+            return modules::file_url_from_path(*file);
+        // A package name never begins with "#", so this goes no deeper.
+        return resolve_npm_bare_import(resolver, std::get<std::string>(*mapped), referrer_file,
+                                       referrer);
+    }
     const npm_resolver::NpmPackage* target = nullptr;
     if (importer && importer->name == bare->name) {
         target = importer;

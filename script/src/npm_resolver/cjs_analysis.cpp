@@ -2,6 +2,10 @@
 
 #include "channel/oneshot.hpp"
 #include "convert/strings.hpp"
+#include "crypto/sha256.hpp"
+#include "files/read_file.hpp"
+#include "files/write_file_atomic.hpp"
+#include "json/record.hpp"
 #include "json/value.hpp"
 #include "polyfill/polyfill.hpp"
 #include "process/v8_platform.hpp"
@@ -197,6 +201,50 @@ boost::asio::awaitable<Result<CjsExports>> analyse_commonjs(std::string source) 
     auto received = co_await receiver.receive();
     if (!received) co_return std::unexpected(Error("the CommonJS export lexer stopped"));
     co_return std::move(*received);
+}
+
+namespace {
+
+// One lexer answer as kept on disk: the exports, or the lexer's refusal.
+struct KeptAnalysis {
+    std::vector<std::string> exports;
+    std::vector<std::string> reexports;
+    std::optional<std::string> error;
+};
+
+constexpr auto json_fields(json::Tag<KeptAnalysis>) {
+    using K = KeptAnalysis;
+    return json::record("KeptAnalysis", json::field("exports", &K::exports).or_default(),
+                        json::field("reexports", &K::reexports).or_default(),
+                        json::field("error", &K::error).or_default().omit_none());
+}
+
+} // namespace
+
+boost::asio::awaitable<Result<CjsExports>> analyse_commonjs_cached(std::string source,
+                                                                   std::filesystem::path folder) {
+    const std::filesystem::path file =
+        folder / (tarvex_platform::crypto::sha256_hex(source) + ".json");
+    if (auto text = tarvex_platform::files::read_text_file_if_exists(file); text && *text) {
+        if (auto kept = json::from_text<KeptAnalysis>(**text)) {
+            if (kept->error) co_return std::unexpected(Error(*kept->error));
+            co_return CjsExports{std::move(kept->exports), std::move(kept->reexports)};
+        }
+    }
+    auto analysed = co_await analyse_commonjs(std::move(source));
+    KeptAnalysis kept;
+    if (analysed) {
+        kept.exports = analysed->exports;
+        kept.reexports = analysed->reexports;
+    } else {
+        kept.error = analysed.error().message();
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (auto text = json::to_text(kept, {.layout = json::Layout::Compact}); text && !error) {
+        (void)tarvex_platform::files::write_file_atomic(file, *text);
+    }
+    co_return analysed;
 }
 
 } // namespace tarvex_script::npm_resolver

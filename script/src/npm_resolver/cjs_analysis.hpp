@@ -4,6 +4,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,11 @@ struct CjsExports {
 /// error (a syntax it cannot follow).
 [[nodiscard]] boost::asio::awaitable<tarvex_platform::Result<CjsExports>>
 analyse_commonjs(std::string source);
+
+/// As `analyse_commonjs`, keeping each answer in `folder` under the digest of the text read, so a
+/// later runtime reading the same file takes the answer without running the lexer. A folder
+/// that cannot be written only loses the saving.
+[[nodiscard]] boost::asio::awaitable<tarvex_platform::Result<CjsExports>>
+analyse_commonjs_cached(std::string source, std::filesystem::path folder);
 
 } // namespace tarvex_script::npm_resolver

@@ -98,37 +98,55 @@ bool valid_target_segments(std::string_view rest) {
     return true;
 }
 
-using TargetResult = std::optional<Result<fs::path>>;
+// The map a target is read from: "exports" targets are files of the package; an "imports"
+// target may also name another package.
+struct TargetField {
+    std::string_view name;
+    bool bare_targets = false;
+};
+constexpr TargetField kExportsField{"exports", false};
+constexpr TargetField kImportsField{"imports", true};
+
+using TargetResult = std::optional<Result<PackageImport>>;
+
+std::string with_match(std::string_view text, const std::optional<std::string>& match) {
+    if (!match) return std::string(text);
+    std::string replaced;
+    for (char c : text) {
+        if (c == '*') {
+            replaced += *match;
+        } else {
+            replaced += c;
+        }
+    }
+    return replaced;
+}
 
 TargetResult resolve_target(const fs::path& folder, const json::Value& target,
-                            const std::optional<std::string>& match, ResolveMode mode) {
+                            const std::optional<std::string>& match, ResolveMode mode,
+                            TargetField field) {
     if (const std::string* text = target.as_string()) {
+        const auto invalid = [&](std::string_view why) {
+            return Result<PackageImport>(std::unexpected(
+                Error(fmt::format("invalid \"{}\" target \"{}\"{}", field.name, *text, why))));
+        };
         if (!text->starts_with("./")) {
-            return Result<fs::path>(std::unexpected(Error(fmt::format(
-                "invalid \"exports\" target \"{}\": it must begin with \"./\"", *text))));
-        }
-        std::string rest = text->substr(2);
-        if (match) {
-            std::string replaced;
-            for (char c : rest) {
-                if (c == '*') {
-                    replaced += *match;
-                } else {
-                    replaced += c;
-                }
+            // A package name, as only "imports" may give: never a path or a URL.
+            if (field.bare_targets && !text->starts_with("../") && !text->starts_with('/') &&
+                !text->starts_with('#') && text->find(':') == std::string::npos &&
+                split_bare_specifier(*text)) {
+                return Result<PackageImport>(with_match(*text, match));
             }
-            rest = std::move(replaced);
+            return invalid(": it must begin with \"./\"");
         }
-        if (!valid_target_segments(rest)) {
-            return Result<fs::path>(
-                std::unexpected(Error(fmt::format("invalid \"exports\" target \"{}\"", *text))));
-        }
-        return Result<fs::path>(folder / rest);
+        const std::string rest = with_match(std::string_view(*text).substr(2), match);
+        if (!valid_target_segments(rest)) return invalid("");
+        return Result<PackageImport>(folder / rest);
     }
     if (const json::Array* array = target.as_array()) {
         TargetResult last;
         for (const json::Value& item : *array) {
-            TargetResult one = resolve_target(folder, item, match, mode);
+            TargetResult one = resolve_target(folder, item, match, mode, field);
             if (one && *one) return one;
             if (one) last = std::move(one);
         }
@@ -138,7 +156,8 @@ TargetResult resolve_target(const fs::path& folder, const json::Value& target,
         const auto conditions = conditions_of(mode);
         for (const json::Member& member : *object) {
             if (std::ranges::find(conditions, member.name) == conditions.end()) continue;
-            if (TargetResult one = resolve_target(folder, member.value, match, mode)) return one;
+            if (TargetResult one = resolve_target(folder, member.value, match, mode, field))
+                return one;
         }
     }
     return std::nullopt;
@@ -147,6 +166,36 @@ TargetResult resolve_target(const fs::path& folder, const json::Value& target,
 bool is_subpath_map(const json::Value& exports) {
     const json::Object* object = exports.as_object();
     return object && !object->empty() && object->begin()->name.starts_with('.');
+}
+
+// The target `key` names in a map of keys and patterns: the exact key, else the pattern with
+// the longest part before its "*".
+TargetResult resolve_in_map(const fs::path& folder, const json::Object& map, std::string_view key,
+                            ResolveMode mode, TargetField field) {
+    if (const json::Value* exact = map.find(key); exact && key.find('*') == std::string_view::npos)
+        return resolve_target(folder, *exact, std::nullopt, mode, field);
+    const json::Member* best = nullptr;
+    std::string best_match;
+    std::size_t best_prefix = 0;
+    for (const json::Member& member : map) {
+        const std::size_t star = member.name.find('*');
+        if (star == std::string::npos || member.name.find('*', star + 1) != std::string::npos) {
+            continue;
+        }
+        const std::string_view prefix = std::string_view(member.name).substr(0, star);
+        const std::string_view suffix = std::string_view(member.name).substr(star + 1);
+        if (key.size() < prefix.size() + suffix.size() || !key.starts_with(prefix) ||
+            !key.ends_with(suffix)) {
+            continue;
+        }
+        if (best && prefix.size() <= best_prefix) continue;
+        best = &member;
+        best_prefix = prefix.size();
+        best_match =
+            std::string(key.substr(prefix.size(), key.size() - prefix.size() - suffix.size()));
+    }
+    if (!best) return std::nullopt;
+    return resolve_target(folder, best->value, best_match, mode, field);
 }
 
 Result<fs::path> resolve_exports(const fs::path& folder, const PackageJson& package,
@@ -159,40 +208,13 @@ Result<fs::path> resolve_exports(const fs::path& folder, const PackageJson& pack
     TargetResult found;
     if (!is_subpath_map(exports)) {
         if (subpath != ".") return std::unexpected(not_exported());
-        found = resolve_target(folder, exports, std::nullopt, mode);
+        found = resolve_target(folder, exports, std::nullopt, mode, kExportsField);
     } else {
-        const json::Object& map = *exports.as_object();
-        if (const json::Value* exact = map.find(subpath);
-            exact && subpath.find('*') == std::string_view::npos) {
-            found = resolve_target(folder, *exact, std::nullopt, mode);
-        } else {
-            // The pattern with the longest part before its "*" wins.
-            const json::Member* best = nullptr;
-            std::string best_match;
-            std::size_t best_prefix = 0;
-            for (const json::Member& member : map) {
-                const std::size_t star = member.name.find('*');
-                if (star == std::string::npos ||
-                    member.name.find('*', star + 1) != std::string::npos) {
-                    continue;
-                }
-                const std::string_view prefix = std::string_view(member.name).substr(0, star);
-                const std::string_view suffix = std::string_view(member.name).substr(star + 1);
-                if (subpath.size() < prefix.size() + suffix.size() ||
-                    !subpath.starts_with(prefix) || !subpath.ends_with(suffix)) {
-                    continue;
-                }
-                if (best && prefix.size() <= best_prefix) continue;
-                best = &member;
-                best_prefix = prefix.size();
-                best_match = std::string(
-                    subpath.substr(prefix.size(), subpath.size() - prefix.size() - suffix.size()));
-            }
-            if (best) found = resolve_target(folder, best->value, best_match, mode);
-        }
+        found = resolve_in_map(folder, *exports.as_object(), subpath, mode, kExportsField);
     }
     if (!found) return std::unexpected(not_exported());
-    return std::move(*found);
+    if (!*found) return std::unexpected(std::move(found->error()));
+    return std::get<fs::path>(std::move(**found));
 }
 
 // The real path of `file`, refused when it leaves the package it was found in.
@@ -232,6 +254,10 @@ std::shared_ptr<const PackageJson> read_package_json(const fs::path& file) {
             if (const json::Value* exports = object.find("exports");
                 exports && !exports->is_null()) {
                 package->exports = *exports;
+            }
+            if (const json::Value* imports = object.find("imports");
+                imports && imports->as_object()) {
+                package->imports = *imports;
             }
             parsed = std::move(package);
         }
@@ -289,6 +315,40 @@ Result<fs::path> resolve_package_subpath(const fs::path& folder, std::string_vie
             Error(fmt::format("Cannot find module '{}' in package {}", subpath, folder.string())));
     }
     return inside_package(folder, *file);
+}
+
+Result<PackageImport> resolve_package_import(const fs::path& folder, const fs::path& referrer_file,
+                                             std::string_view specifier, ResolveMode mode) {
+    if (specifier == "#" || specifier.starts_with("#/")) {
+        return std::unexpected(Error(fmt::format(
+            "Invalid module \"{}\": not a valid internal imports specifier name", specifier)));
+    }
+    // The package scope is the nearest package.json, which a package's own folder bounds.
+    std::shared_ptr<const PackageJson> package;
+    const fs::path root = folder.lexically_normal();
+    for (fs::path at = referrer_file.parent_path().lexically_normal();; at = at.parent_path()) {
+        if (!tarvex_jsrt::runtime::is_path_within(at, root)) break;
+        if ((package = read_package_json(at / "package.json"))) break;
+        if (at == root || at == at.root_path() || at.empty()) break;
+    }
+    if (!package) package = read_package_json(root / "package.json");
+    const auto not_defined = [&] {
+        return Error(
+            fmt::format("Package import specifier \"{}\" is not defined in package {}", specifier,
+                        package ? package->file.string() : (root / "package.json").string()));
+    };
+    if (!package || !package->imports) return std::unexpected(not_defined());
+    // Targets are relative to the package.json that maps them.
+    TargetResult found = resolve_in_map(package->file.parent_path(), *package->imports->as_object(),
+                                        specifier, mode, kImportsField);
+    if (!found) return std::unexpected(not_defined());
+    if (!*found) return std::unexpected(std::move(found->error()));
+    if (auto* file = std::get_if<fs::path>(&**found)) {
+        auto inside = inside_package(folder, *file);
+        if (!inside) return std::unexpected(std::move(inside.error()));
+        return PackageImport(std::move(*inside));
+    }
+    return std::move(**found);
 }
 
 bool is_commonjs_file(const fs::path& file) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace tarvex_script::npm_resolver {
 
@@ -20,6 +21,8 @@ struct PackageJson {
     /// "module" or "commonjs" (absent: CommonJS).
     std::optional<std::string> type;
     std::optional<tarvex_platform::json::Value> exports;
+    /// The "imports" map of "#name" specifiers, when it is an object.
+    std::optional<tarvex_platform::json::Value> imports;
 };
 
 /// The package.json at `file`, parsed once per thread (packages in the cache never change);
@@ -31,7 +34,7 @@ read_package_json(const std::filesystem::path& file);
 [[nodiscard]] std::shared_ptr<const PackageJson>
 nearest_package_json(const std::filesystem::path& file);
 
-/// Conditions the "exports" map is matched with.
+/// Conditions the "exports" and "imports" maps are matched with.
 enum class ResolveMode {
     Import,  ///< "tarvex", "node", "import", "default"
     Require, ///< "require", "node", "default"
@@ -61,6 +64,20 @@ struct BareSpecifier {
     std::string subpath;
 };
 [[nodiscard]] std::optional<BareSpecifier> split_bare_specifier(std::string_view specifier);
+
+/// What a "#name" specifier stands for: a file inside the package, or a bare specifier (of a
+/// dependency, the package itself or a built-in) to resolve as if the importer had written it.
+using PackageImport = std::variant<std::filesystem::path, std::string>;
+
+/// The "#name" specifier `specifier` written in `referrer_file`, a file of the package in
+/// `folder`, by Node's rules: the "imports" map of the package.json nearest above the file (up to
+/// the package's own), matched as "exports" is, patterns and conditions alike. A file target
+/// must begin with "./", stay a plain path and its real path inside the package. Fails with the
+/// reason.
+[[nodiscard]] tarvex_platform::Result<PackageImport>
+resolve_package_import(const std::filesystem::path& folder,
+                       const std::filesystem::path& referrer_file, std::string_view specifier,
+                       ResolveMode mode);
 
 /// Whether `name` is one of Node's built-in modules, reached without "node:".
 [[nodiscard]] bool is_node_builtin(std::string_view name);

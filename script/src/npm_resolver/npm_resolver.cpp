@@ -92,12 +92,39 @@ ScriptNpmResolver::resolve_npm_dependencies(NpmPackageReq requirement) {
     SetOnExit finished(mine);
     if (previous) co_await previous->wait();
 
+    if (!lock_) lock_ = ResolutionLock::read(cache_root_);
+    const std::string text = requirement.text();
+    std::optional<NpmSnapshot> locked;
+    if (!snapshot_.roots.contains(text)) locked = lock_->take(snapshot_, requirement);
+    if (locked) {
+        auto ensured = co_await ensure_packages(*locked, requirement);
+        if (ensured) {
+            snapshot_ = std::move(*locked);
+            co_return Result<void>{};
+        }
+        logging::info(kLog,
+                      "the locked resolution of npm:{} could not be used ({}); resolving "
+                      "it again",
+                      text, ensured.error().full_text());
+    }
     auto resolved = co_await add_requirement(snapshot_, registry_, requirement);
     if (!resolved) co_return std::unexpected(std::move(resolved.error()));
+    if (auto ensured = co_await ensure_packages(*resolved, requirement); !ensured)
+        co_return ensured;
+    snapshot_ = std::move(*resolved);
+    if (const auto known = lock_->locked().roots.find(text);
+        known == lock_->locked().roots.end() || known->second != snapshot_.roots.at(text)) {
+        lock_->record(snapshot_);
+    }
+    co_return Result<void>{};
+}
+
+boost::asio::awaitable<Result<void>>
+ScriptNpmResolver::ensure_packages(const NpmSnapshot& resolved, const NpmPackageReq& requirement) {
     // Only what this requirement needs is ensured, and the grown snapshot is kept only once it
     // is: a package that cannot be cached must not fail every later import of the runtime.
     const std::vector<NpmPackage> needed =
-        packages_for_system(*resolved, system_, resolved->roots.at(requirement.text()));
+        packages_for_system(resolved, system_, resolved.roots.at(requirement.text()));
     // The downloads overlap; the first failure in dependency order is the one reported.
     struct Pending {
         const NpmPackage* package;
@@ -129,7 +156,6 @@ ScriptNpmResolver::resolve_npm_dependencies(NpmPackageReq requirement) {
                                   ensured.error().full_text())));
         }
     }
-    snapshot_ = std::move(*resolved);
     co_return Result<void>{};
 }
 

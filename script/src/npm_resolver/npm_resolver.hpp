@@ -4,6 +4,7 @@
 #include "npm_resolver/async_event.hpp"
 #include "npm_resolver/npm_download.hpp"
 #include "npm_resolver/registry.hpp"
+#include "npm_resolver/resolution_lock.hpp"
 #include "npm_resolver/snapshot.hpp"
 #include "npm_resolver/tarball_cache.hpp"
 
@@ -45,10 +46,13 @@ public:
     [[nodiscard]] const TarballCache* tarballs() const { return tarballs_.get(); }
 
     /// Resolves `requirement` with its dependencies into the snapshot and makes sure every
-    /// package this machine needs is in the cache. Resolutions queue behind each other, so
-    /// overlapping imports keep each other's packages. Fails with "invalid NPM_CONFIG_REGISTRY:
-    /// <reason>", "failed resolving npm package <req>: ...", "failed resolving npm dependencies
-    /// for <req>: ..." or "failed caching npm package <name@version>: <cause>".
+    /// package this machine needs is in the cache. A requirement the cache folder's resolution
+    /// lock holds takes its locked graph without reading a registry document (and resolves
+    /// anew if that graph's packages cannot be cached); one it lacks is added to it. Resolutions
+    /// queue behind each other, so overlapping imports keep each other's packages. Fails with
+    /// "invalid NPM_CONFIG_REGISTRY: <reason>", "failed resolving npm package <req>: ...", "failed
+    /// resolving npm dependencies for <req>: ..." or "failed caching npm package <name@version>:
+    /// <cause>".
     [[nodiscard]] boost::asio::awaitable<tarvex_platform::Result<void>>
     resolve_npm_dependencies(NpmPackageReq requirement);
 
@@ -60,6 +64,10 @@ public:
     [[nodiscard]] const NpmPackage* package_holding(const std::filesystem::path& file) const;
 
 private:
+    // Makes sure every package `requirement` reaches in `resolved` on this machine is cached.
+    boost::asio::awaitable<tarvex_platform::Result<void>>
+    ensure_packages(const NpmSnapshot& resolved, const NpmPackageReq& requirement);
+
     std::filesystem::path cache_root_;
     std::expected<std::string, std::string> registry_url_;
     NpmSystemInfo system_;
@@ -67,6 +75,8 @@ private:
     std::shared_ptr<RegistryInfoProvider> registry_;
     std::shared_ptr<TarballCache> tarballs_;
     NpmSnapshot snapshot_;
+    // Read at the first resolution.
+    std::optional<ResolutionLock> lock_;
     // Set when the latest resolution in the queue has finished.
     std::shared_ptr<AsyncEvent> last_resolution_;
 };

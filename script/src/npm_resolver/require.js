@@ -16,8 +16,8 @@ function fileUrl(path) {
 // What `require` gives for each builtin the node layer serves: Node hands out the module
 // object itself, and for events the emitter class.
 const nodeLayerObjects = {
-  buffer: "buffer", events: "events", module: "module", path: "path", "path/posix": "path",
-  process: "process", url: "url", util: "util",
+  buffer: "buffer", events: "events", module: "module", os: "os", path: "path",
+  "path/posix": "path", process: "process", tty: "tty", url: "url", util: "util",
 };
 
 function builtin(name) {

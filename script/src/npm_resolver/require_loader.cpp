@@ -32,6 +32,16 @@ bool in_npm_cache(const ScriptRequireLoader& loader, const fs::path& file) {
     return loader.resolver && runtime::is_path_within(file, loader.resolver->cache_root());
 }
 
+std::optional<Error> refusal_outside_cache(const ScriptRequireLoader& loader,
+                                           const fs::path& wanted) {
+    if (!loader.permissions) return std::nullopt;
+    const fs::path real = runtime::canonical_path(wanted).value_or(wanted);
+    if (in_npm_cache(loader, real)) return std::nullopt;
+    auto granted = runtime::check_permission(&*loader.permissions, runtime::ReadAccess{real});
+    if (granted) return std::nullopt;
+    return Error(granted.error().message);
+}
+
 Result<std::string> op_tarvex_require_resolve(tarvex_jsrt::ops::OpCall& call, std::string specifier,
                                               std::string parent) {
     auto loader = call.state().borrow<ScriptRequireLoader>();
@@ -87,6 +97,9 @@ Result<std::string> resolve_require(const ScriptRequireLoader& loader, std::stri
                           specifier.starts_with("../") || specifier.starts_with('/');
     if (relative) {
         const fs::path wanted = (parent.parent_path() / std::string(specifier)).lexically_normal();
+        // Outside the npm cache a sandbox reads only what it was granted: the permission layer
+        // answers before anything there is looked at, so not even a file's existence shows.
+        if (auto refused = refusal_outside_cache(loader, wanted)) return std::unexpected(*refused);
         std::optional<fs::path> file = resolve_file_or_folder(wanted);
         if (!file) return std::unexpected(not_found(""));
         const std::optional<fs::path> real = runtime::canonical_path(*file);
@@ -98,6 +111,14 @@ Result<std::string> resolve_require(const ScriptRequireLoader& loader, std::stri
             return std::unexpected(not_found("its real path leaves the package"));
         }
         return real->string();
+    }
+    if (specifier.starts_with('#') && package) {
+        auto mapped = resolve_package_import(loader.resolver->package_folder(*package),
+                                             *real_parent, specifier, ResolveMode::Require);
+        if (!mapped) return std::unexpected(not_found(mapped.error().full_text()));
+        if (const auto* file = std::get_if<fs::path>(&*mapped)) return file->string();
+        // A package name never begins with "#", so this goes no deeper.
+        return resolve_require(loader, std::get<std::string>(*mapped), parent);
     }
     const std::optional<BareSpecifier> bare = split_bare_specifier(specifier);
     if (!bare || !package) return std::unexpected(not_found(""));

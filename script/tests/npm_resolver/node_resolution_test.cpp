@@ -99,6 +99,84 @@ TEST_F(NodeResolutionTest, WithoutExportsMainThenIndexAndPathsWithAddedExtension
                     .ends_with("leads outside its package through a link"));
 }
 
+// "#name" specifiers resolve through the nearest package.json's "imports", with the checks
+// "exports" targets get, and may name another package.
+TEST_F(NodeResolutionTest, ImportsMapsResolveHashSpecifiersInsideThePackageOrToAPackage) {
+    const fs::path folder =
+        package("imports",
+                R"({"imports": {
+            "#styles": "./vendor/styles/index.js",
+            "#support": {"node": "./vendor/support.js", "default": "./vendor/browser.js"},
+            "#cjs-only": {"require": "./legacy.cjs"},
+            "#internal/*": "./src/internal/*.js",
+            "#internal/hidden/*": null,
+            "#dep": "some-dep/sub",
+            "#dep/*": "some-dep/*",
+            "#escape": "../outside.js",
+            "#dotted": "./src/../../outside.js",
+            "#url": "https://example.invalid/x.js",
+            "#abs": "/etc/passwd",
+            "#linked": "./leak.js"
+        }})",
+                {"vendor/styles/index.js", "vendor/support.js", "vendor/browser.js", "legacy.cjs",
+                 "src/internal/a.js", "nested/deeper/file.js"});
+    std::ofstream(home_.path() / "secret.js") << "secret";
+    fs::create_symlink(home_.path() / "secret.js", folder / "leak.js");
+    // A folder with a package.json of its own is a scope of its own, "imports" or not.
+    const fs::path scoped = folder / "scoped";
+    fs::create_directories(scoped);
+    std::ofstream(scoped / "package.json") << R"({"type": "module"})";
+
+    const auto mapped = [&](std::string_view specifier, ResolveMode mode,
+                            const fs::path& referrer) -> std::string {
+        auto target = resolve_package_import(folder, referrer, specifier, mode);
+        if (!target) return "error: " + target.error().full_text();
+        if (const auto* name = std::get_if<std::string>(&*target)) return "package " + *name;
+        return fs::relative(std::get<fs::path>(*target), fs::canonical(folder)).string();
+    };
+    struct Case {
+        std::string_view specifier;
+        ResolveMode mode;
+        std::string expected;
+        fs::path referrer;
+    };
+    const fs::path main = folder / "index.js";
+    const std::string invalid = "error: invalid \"imports\" target ";
+    const Case cases[] = {
+        {"#styles", ResolveMode::Import, "vendor/styles/index.js", main},
+        {"#styles", ResolveMode::Require, "vendor/styles/index.js",
+         folder / "nested/deeper/file.js"},
+        {"#support", ResolveMode::Import, "vendor/support.js", main},
+        {"#cjs-only", ResolveMode::Require, "legacy.cjs", main},
+        {"#cjs-only", ResolveMode::Import,
+         "error: Package import specifier \"#cjs-only\" is not "
+         "defined in package",
+         main},
+        {"#internal/a", ResolveMode::Import, "src/internal/a.js", main},
+        {"#internal/hidden/x", ResolveMode::Import, "error: Package import specifier", main},
+        {"#internal/../../x", ResolveMode::Import, invalid + "\"./src/internal/*.js\"", main},
+        {"#dep", ResolveMode::Import, "package some-dep/sub", main},
+        {"#dep/a/b", ResolveMode::Require, "package some-dep/a/b", main},
+        {"#escape", ResolveMode::Import, invalid + "\"../outside.js\": it must begin with", main},
+        {"#dotted", ResolveMode::Import, invalid + "\"./src/../../outside.js\"", main},
+        {"#url", ResolveMode::Import, invalid + "\"https://example.invalid/x.js\"", main},
+        {"#abs", ResolveMode::Import, invalid + "\"/etc/passwd\"", main},
+        {"#linked", ResolveMode::Import, "error: ", main},
+        {"#missing", ResolveMode::Import, "error: Package import specifier \"#missing\"", main},
+        {"#styles", ResolveMode::Import, "error: Package import specifier \"#styles\"",
+         scoped / "a.js"},
+        {"#/styles", ResolveMode::Import, "error: Invalid module \"#/styles\"", main},
+        {"#", ResolveMode::Import, "error: Invalid module \"#\"", main},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.specifier);
+        const std::string got = mapped(c.specifier, c.mode, c.referrer);
+        EXPECT_EQ(got.substr(0, c.expected.size()), c.expected) << got;
+    }
+    EXPECT_TRUE(mapped("#linked", ResolveMode::Import, main)
+                    .ends_with("leads outside its package through a link"));
+}
+
 TEST(NodeModuleKind, CommonJsByExtensionThenByTheNearestPackageType) {
     tarvex_testing::TempDir home;
     fs::create_directories(home.path() / "esm/sub");

@@ -10,9 +10,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
@@ -223,6 +226,49 @@ TEST_F(NpmImportTest, ImportsEsmDualScopedAndJsonPackagesAndASecondRuntimeSendsN
     EXPECT_EQ(registry_.requests().size(), requests);
 }
 
+// A second start takes an import's graph from the cache folder's resolution lock and a
+// CommonJS file's exports from the kept analysis: no registry document is read, even when none
+// is left, and the lexer is not asked again.
+TEST_F(NpmImportTest, ASecondStartTakesTheLockedGraphAndTheKeptAnalysis) {
+    const std::string code =
+        "import * as cjs from 'npm:cjs-only';\n"
+        "import { greet } from 'npm:esm-only';\n"
+        "globalThis.result = [cjs.answer, greet('x'), 'kept' in cjs].join('|');\n";
+    {
+        auto first = runtime();
+        ASSERT_TRUE(first) << first.error().full_text();
+        ASSERT_EQ(run(*first, code), "");
+        EXPECT_EQ(eval(*first, "globalThis.result"), "42|HELLO X!|false");
+    }
+    const std::filesystem::path npm = home_.path() / "data/npm";
+    ASSERT_TRUE(std::filesystem::exists(npm / ".resolution-lock.json"));
+    std::filesystem::remove_all(npm / ".registry");
+    // The analysis kept for the package's entry, told to name one more export.
+    bool marked = false;
+    for (const auto& entry : std::filesystem::directory_iterator(npm / ".cjs-exports")) {
+        std::ifstream in(entry.path());
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        if (text.find("\"answer\"") == std::string::npos) continue;
+        text.replace(text.find("\"answer\""), 8, "\"answer\",\"kept\"");
+        std::ofstream(entry.path()) << text;
+        marked = true;
+    }
+    ASSERT_TRUE(marked);
+    const std::size_t requests = registry_.requests().size();
+
+    auto second = runtime();
+    ASSERT_TRUE(second) << second.error().full_text();
+    ASSERT_EQ(run(*second, code), "");
+    EXPECT_EQ(eval(*second, "globalThis.result"), "42|HELLO X!|true");
+    EXPECT_EQ(registry_.requests().size(), requests);
+    // A requirement the lock does not hold resolves as before.
+    EXPECT_EQ(import_outcome(*second, "npm:shout-util@^2"), "ok");
+    EXPECT_EQ(
+        std::ranges::count_if(registry_.requests(),
+                              [](const auto& request) { return request.path == "/shout-util"; }),
+        2);
+}
+
 TEST_F(NpmImportTest, CommonJsPackagesLoadThroughRequireAndAnExportAnalysingWrapper) {
     auto built = runtime();
     ASSERT_TRUE(built) << built.error().full_text();
@@ -233,6 +279,37 @@ TEST_F(NpmImportTest, CommonJsPackagesLoadThroughRequireAndAnExportAnalysingWrap
                           "cjs.answer, fromImpl].join('|');\n"),
               "");
     EXPECT_EQ(eval(*built, "globalThis.result"), "42|..x|cjs|true|true|true|42|impl");
+}
+
+// A real package whose modules reach each other through its "imports" map, published as it
+// is, and a CommonJS one whose require of a "#name" leads to a dependency.
+TEST_F(NpmImportTest, PackagesWithImportsMapsLoadForImportAndRequire) {
+    const std::filesystem::path chalk =
+        std::filesystem::path(TARVEX_SCRIPT_NPM_DATA_DIR) / "chalk-5.6.2";
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(chalk)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().lexically_relative(chalk).string()] =
+            std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    registry_.publish("chalk", "5.6.2", package_files(files));
+    publish("hash-cjs", "1.0.0",
+            R"("main":"index.js","imports":{"#pad":"left-pad-ish","#self":"./self.js"})",
+            {{"index.js", "exports.padded = require('#pad')('z', 3) + require('#self').tag;\n"},
+             {"self.js", "exports.tag = '!';\n"}},
+            R"("dependencies":{"left-pad-ish":"^1.0.0"})");
+
+    auto built = runtime();
+    ASSERT_TRUE(built) << built.error().full_text();
+    ASSERT_EQ(run(*built, "import chalk, { Chalk } from 'npm:chalk@5';\n"
+                          "import { padded } from 'npm:hash-cjs';\n"
+                          "const coloured = new Chalk({ level: 1 });\n"
+                          "globalThis.result = JSON.stringify([coloured.red.bold('hit'), "
+                          "typeof chalk.level, padded]);\n"),
+              "");
+    EXPECT_EQ(eval(*built, "globalThis.result"),
+              R"(["\u001b[31m\u001b[1mhit\u001b[22m\u001b[39m","number","..z!"])");
 }
 
 TEST_F(NpmImportTest, RequireAndCreateRequireReachTheNodeLayersBuiltinsAndPackages) {

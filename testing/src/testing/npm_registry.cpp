@@ -38,8 +38,12 @@ std::string make_tarball(const std::vector<TarEntry>& entries) {
     std::unique_ptr<archive, WriterCloser> writer(archive_write_new());
     archive_write_add_filter_gzip(writer.get());
     archive_write_set_format_pax_restricted(writer.get());
-    // Big enough for any test package; libarchive fails past it rather than overrun.
-    std::string buffer(64 * 1024 * 1024, '\0');
+    // Gzip never grows data by more than a little, and tar adds a header block or two an entry;
+    // libarchive fails past the buffer rather than overrun it.
+    std::size_t bound = 64 * 1024;
+    for (const TarEntry& item : entries)
+        bound += item.data.size() + item.data.size() / 64 + 2048;
+    std::string buffer(bound, '\0');
     std::size_t used = 0;
     if (archive_write_open_memory(writer.get(), buffer.data(), buffer.size(), &used) !=
         ARCHIVE_OK) {

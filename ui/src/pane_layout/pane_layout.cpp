@@ -261,6 +261,23 @@ bool remove_leaf_from_columns(std::vector<PaneColumn>& columns, SessionPaneId id
     return false;
 }
 
+void resize_pane_grid(PaneLayout& layout, float width, float height) {
+    if (layout.grid_width == width && layout.grid_height == height) return;
+    layout.grid_width = width;
+    layout.grid_height = height;
+    const auto has_fixed = [](const auto& self, const PaneNode& node) -> bool {
+        const PaneNode::Split* split = node.split();
+        if (!split) return false;
+        return std::holds_alternative<SplitSize::Fixed>(split->size.kind) ||
+               self(self, split->first) || self(self, split->second);
+    };
+    if (std::ranges::any_of(layout.columns, [&](const PaneColumn& column) {
+            return has_fixed(has_fixed, column.root);
+        })) {
+        rebuild_pane_grid(layout);
+    }
+}
+
 void rebuild_pane_grid(PaneLayout& layout) {
     const bool filtered = !layout.show_hidden && !every_leaf_hidden(layout);
     std::vector<std::size_t> included;

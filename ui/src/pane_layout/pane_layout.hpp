@@ -83,6 +83,10 @@ bool remove_leaf_from_columns(std::vector<PaneColumn>& columns, SessionPaneId id
 /// Rebuilds `grid` and `split_targets` from the columns, the hidden panes and the grid size.
 /// A window whose panes are all hidden shows them all.
 void rebuild_pane_grid(PaneLayout& layout);
+
+/// Takes the grid's new size; a layout holding a fixed-length split is rebuilt, so that split
+/// keeps its length, including one made before the grid had a size at all.
+void resize_pane_grid(PaneLayout& layout, float width, float height);
 /// Removes `id` and rebuilds. True when the window now shows no pane; false, changing
 /// nothing (not even `hidden_panes`), when the layout does not hold `id`.
 bool remove_pane_from_layout(PaneLayout& layout, SessionPaneId id);

@@ -22,12 +22,18 @@ enum class BufferUpdateKind : std::uint32_t {
     Clear = 4,
 };
 
+/// Whether the session log writes an update.
+enum class SessionLogEntry : std::uint8_t { Written, Left };
+
 /// One change to a session's terminal panes; the GUI applies a batch of them in order.
+
 struct BufferUpdate {
     BufferUpdateKind kind = BufferUpdateKind::Append;
     PaneId pane_id = kMainPaneId;
     /// Read for `Append` and `AppendTo` only.
     SharedLine line;
+    /// Whether the session log writes it: the engine's own notices show in the pane only.
+    SessionLogEntry log = SessionLogEntry::Written;
     bool operator==(const BufferUpdate&) const = default;
 };
 

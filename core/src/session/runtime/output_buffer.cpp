@@ -37,15 +37,15 @@ void RecentLines::push(RecentLine line) {
     oldest_ = oldest_ + 1 == lines_.size() ? 0 : oldest_ + 1;
 }
 
-void OutputBuffer::push(BufferUpdateKind kind, SharedLine line, PaneId pane) {
-    pending_.push_back(BufferUpdate{kind, pane, std::move(line)});
+void OutputBuffer::push(BufferUpdateKind kind, SharedLine line, PaneId pane, SessionLogEntry log) {
+    pending_.push_back(BufferUpdate{kind, pane, std::move(line), log});
 }
 
-void OutputBuffer::complete_main_line(SharedLine line) {
+void OutputBuffer::complete_main_line(SharedLine line, SessionLogEntry log) {
     ++line_counter_;
     recent_lines_.push(RecentLine{line_counter_, line});
-    push(BufferUpdateKind::Append, std::move(line));
-    push(BufferUpdateKind::EndLine);
+    push(BufferUpdateKind::Append, std::move(line), kMainPaneId, log);
+    push(BufferUpdateKind::EndLine, nullptr, kMainPaneId, log);
 }
 
 SharedLine OutputBuffer::joined_with_held(const SharedLine& line) const {
@@ -99,11 +99,17 @@ void OutputBuffer::show_echo(HeldEcho echo) {
     } else {
         forget_open_row();
     }
-    complete_main_line(std::move(echo.line));
+    complete_main_line(std::move(echo.line), echo.log);
 }
 
 void OutputBuffer::echo(std::string_view text, Color role) {
     for_each_line(text, [&](std::string_view piece) { place_echo({make_line(piece, role)}); });
+}
+
+void OutputBuffer::echo_notice(std::string_view text, Color role) {
+    for_each_line(text, [&](std::string_view piece) {
+        place_echo({.line = make_line(piece, role), .log = SessionLogEntry::Left});
+    });
 }
 
 void OutputBuffer::echo_to_pane(PaneId pane, std::string_view text, Color role) {

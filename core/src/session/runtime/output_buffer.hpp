@@ -130,6 +130,9 @@ public:
     void echo(std::string_view text, Color role);
     /// Ends an open main line, then appends each line, unchanged, as a complete line.
     void echo_lines(std::span<const SharedLine> lines);
+    /// As `echo`, for a notice of the program's own about the scripts (what loaded, what did
+    /// not): shown and numbered like any echo, but left out of the session log.
+    void echo_notice(std::string_view text, Color role);
     /// Appends `text` to the terminal pane `pane`, which is not the main pane, as lines in
     /// `role`, one per line feed; they are neither numbered nor kept among the recent lines.
     void echo_to_pane(PaneId pane, std::string_view text, Color role);
@@ -213,14 +216,16 @@ private:
     struct HeldEcho {
         SharedLine line;
         EchoStart start = EchoStart::EndsOpenLine;
+        SessionLogEntry log = SessionLogEntry::Written;
     };
 
-    void push(BufferUpdateKind kind, SharedLine line = nullptr, PaneId pane = kMainPaneId);
+    void push(BufferUpdateKind kind, SharedLine line = nullptr, PaneId pane = kMainPaneId,
+              SessionLogEntry log = SessionLogEntry::Written);
     void place_echo(HeldEcho echo);
     void show_echo(HeldEcho echo);
     void show_line(SharedLine line, const LineRouting& routing, const PaneRegistry& panes);
     void show_partial_line(SharedLine line, const LineRouting& routing, const PaneRegistry& panes);
-    void complete_main_line(SharedLine line);
+    void complete_main_line(SharedLine line, SessionLogEntry log = SessionLogEntry::Written);
     void end_main_line();
     void tell_received_line_ended();
     void forget_open_row();

@@ -11,6 +11,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,26 @@ void build_generation(SessionRuntimeState& state, const RuntimeThreadStart& star
     state.automations->set_command_separator(state.command_separator.view());
 }
 
+// Cancelled work ends at its next step on the loop; this bounds a step that does not listen.
+constexpr std::chrono::seconds kScriptWorkDrain{5};
+
+// The scripts go only once the work they started has ended on the loop, so no answer, timer or
+// cancellation of theirs lands on an isolate that is gone. Other tasks of the session run
+// meanwhile; no script does.
+void drop_scripts(asio::io_context& io, SessionRuntimeState& state) {
+    if (!state.scripts) return;
+    state.scripts->cancel_work();
+    const auto deadline = std::chrono::steady_clock::now() + kScriptWorkDrain;
+    while (state.scripts->has_work_in_flight() && std::chrono::steady_clock::now() < deadline) {
+        if (io.stopped()) io.restart();
+        io.run_one_until(deadline);
+    }
+    if (state.scripts->has_work_in_flight())
+        logging::warn(kLog, "session {}: script work still running as the scripts are dropped",
+                      state.id);
+    state.scripts.reset();
+}
+
 // Actions waiting in the channel survive the reload, in order, behind anything sent since;
 // those that call into the old scripts cannot.
 void requeue_waiting_actions(asio::io_context& io, SessionRuntimeState& state) {
@@ -78,7 +99,7 @@ void reload(asio::io_context& io, SessionRuntimeState& state, const RuntimeThrea
     session_log_write_open_line(state);
     requeue_waiting_actions(io, state);
 
-    state.scripts.reset();
+    drop_scripts(io, state);
     state.automations.reset();
     state.script_actions.clear();
     state.session_log.reset();
@@ -129,6 +150,7 @@ Result<void> session_runtime_thread_main(RuntimeThreadStart start) {
     }
 
     logging::info(kLog, "Dropping inner");
+    drop_scripts(io, state);
     // The connection, the scripts and the session log end here, before the io_context.
     state_cell.reset();
     // Nothing writes to the map any more; what is queued is stored before the session goes.

@@ -124,6 +124,14 @@ public:
                                                              std::uint64_t instance,
                                                              std::uint64_t callback,
                                                              LinkModifiers modifiers) = 0;
+
+    /// Stops the scripts' work still waiting on the loop (their async operations), ahead of
+    /// dropping the engine: no answer reaches a script any more. The work itself ends on the
+    /// loop soon after; `has_work_in_flight` tells when.
+    virtual void cancel_work() {}
+    /// Whether work the scripts started still runs on the loop; the engine is dropped once it
+    /// does not, so nothing of it reaches isolates that are gone.
+    [[nodiscard]] virtual bool has_work_in_flight() const { return false; }
 };
 
 /// The failure of a call into an isolate the engine does not have.

@@ -228,6 +228,7 @@ Result<void> SessionLog::write_updates(std::span<const BufferUpdate> updates,
                                        Clock::time_point now) {
     for (std::size_t at = 0; at < updates.size(); ++at) {
         const BufferUpdate& update = updates[at];
+        if (update.log == SessionLogEntry::Left) continue;
         Result<void> step;
         switch (update.kind) {
         case BufferUpdateKind::Append:

@@ -307,8 +307,8 @@ Update main_window_update(State& state, Message message, app::SessionRecords& se
             },
             [&](Session& routed) { return session_message(std::move(routed), sessions); },
             [&](GridResized& resized) {
-                state.layout.grid_width = resized.size.width;
-                state.layout.grid_height = resized.size.height;
+                pane_layout::resize_pane_grid(state.layout, resized.size.width,
+                                              resized.size.height);
                 return Update{};
             },
             [&](PaneClicked clicked) { return pane_clicked(state, clicked, sessions); },

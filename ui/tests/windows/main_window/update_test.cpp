@@ -244,6 +244,33 @@ TEST(MainWindowPanes, ResizingADividerSharesTheWeightOrSetsTheSplitsRatio) {
     }
 }
 
+// A script's pane split off at a length before the window first laid out its grid opens at
+// that length once the grid has a size, and keeps it as the window grows.
+TEST(MainWindowPanes, AFixedSplitMadeBeforeTheGridHadASizeTakesItsLengthWhenTheGridGetsOne) {
+    using pane_layout::PaneNode;
+    using pane_layout::SplitSize;
+    Window window;
+    pane_layout::PaneLayout& layout = window.state.layout;
+    layout.columns = {
+        {.root = PaneNode(tarvex_toolkit::pane_grid::SplitAxis::Vertical,
+                          SplitSize{SplitSize::Fixed{.first_side = false, .pixels = 360}},
+                          PaneNode(app::SessionPaneId{1, 0}), PaneNode(app::SessionPaneId{1, 1})),
+         .weight = 1}};
+    pane_layout::rebuild_pane_grid(layout);
+    const auto split_ratio = [&] {
+        return std::get<std::unique_ptr<tarvex_toolkit::pane_grid::Layout::Split>>(
+                   layout.grid->layout().root().content)
+            ->ratio;
+    };
+    EXPECT_FLOAT_EQ(split_ratio(), 0.5f) << "no size yet";
+    // The new pane is the second: it keeps 360 px and half the spacing of the divider.
+    for (const float width : {1024.0f, 1600.0f}) {
+        SCOPED_TRACE(width);
+        (void)window.send(GridResized{{width, 768}});
+        EXPECT_NEAR((1 - split_ratio()) * width, 362.0f, 0.01f);
+    }
+}
+
 TEST(MainWindowPanes, ClickingAPaneLeavesMenuModeOnlyWhilePaneHeadersAreShown) {
     struct Case {
         const char* name;
