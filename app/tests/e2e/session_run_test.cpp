@@ -7,15 +7,18 @@
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
+#include "entry/run.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 #include "testing/run_until.hpp"
+#include "testing/thread_names.hpp"
 
 #include <QClipboard>
 #include <QColor>
 #include <QGuiApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using tarvex_testing::IsOk;
+using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 
 constexpr std::chrono::seconds kSessionRunLimit{300};
@@ -99,6 +104,7 @@ std::string select_and_copy(GuiDriver& gui, QWidget& terminal, QPoint from, QPoi
 TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) {
     const ScopedEnvironment environment = desktop_environment();
     ASSERT_NO_FATAL_FAILURE(prepare_home());
+    entry::name_main_thread();
     const fs::path& home = home_;
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "session_run";
 
@@ -175,6 +181,13 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         ASSERT_NE(terminal, nullptr) << "no terminal";
         auto* canvas = canvas_in(*terminal);
         ASSERT_NE(canvas, nullptr);
+
+        // `ps` and `top` tell the session's threads apart, and none of them is "main".
+        const std::vector<std::string> threads = tarvex_testing::system_thread_names(::getpid());
+        EXPECT_THAT(threads, Contains(MatchesRegex("session-[0-9]+")));
+        EXPECT_THAT(threads, Contains(MatchesRegex("session-log-[0-9]+")));
+        EXPECT_THAT(threads, Contains("gui-worker"));
+        EXPECT_THAT(threads, Not(Contains("main")));
 
         // A typed command goes to the server; its reply shows.
         gui.click(*input);

@@ -2,6 +2,7 @@
 
 #include "embedded/embedded_file.hpp"
 #include "logging/log.hpp"
+#include "threads/thread_identity.hpp"
 #include "typescript/content_hash.hpp"
 #include "typescript/media_type.hpp"
 #include "typescript/transpile_cache.hpp"
@@ -210,7 +211,7 @@ void serve(Tooling::Shared& shared) {
 
 void* thread_main(void* argument) {
     auto& shared = *static_cast<Tooling::Shared*>(argument);
-    pthread_setname_np(pthread_self(), kThreadName);
+    tarvex_platform::threads::set_current_thread_name(kThreadName);
     try {
         serve(shared);
     } catch (const std::exception& failure) {

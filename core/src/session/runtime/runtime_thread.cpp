@@ -10,6 +10,7 @@
 #include "settings/settings.hpp"
 
 #include <boost/asio/io_context.hpp>
+#include <fmt/format.h>
 
 #include <utility>
 #include <vector>
@@ -140,9 +141,11 @@ Result<void> session_runtime_thread_main(RuntimeThreadStart start) {
 }
 
 registry::RuntimeThreadHandle spawn_session_runtime_thread(RuntimeThreadStart start) {
+    // Fifteen bytes is all the system shows of a name: no prefix that would cut the number off.
+    std::string name = fmt::format("session-{}", start.id);
     auto owned = std::make_shared<RuntimeThreadStart>(std::move(start));
     return registry::start_runtime_thread(
-        [owned] { return session_runtime_thread_main(std::move(*owned)); });
+        std::move(name), [owned] { return session_runtime_thread_main(std::move(*owned)); });
 }
 
 } // namespace tarvex_core::session::runtime
