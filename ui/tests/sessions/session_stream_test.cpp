@@ -49,7 +49,7 @@ TEST_F(SessionStreamTest, ALoadingRowFirstThenServerLinesAndTypedCommandsReachTh
     }));
     EXPECT_THAT(record().data.input.history, ::testing::ElementsAre("look"));
 
-    ASSERT_TRUE(app::remove_session_record(sessions_, id_));
+    ASSERT_TRUE(close());
     ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; }));
     EXPECT_FALSE(tarvex_core::session::registry::session_registry_get(id_).has_value());
     EXPECT_THAT(tarvex_core::session::registry::runtime_thread_list_drain_and_join(),
@@ -65,10 +65,15 @@ TEST_F(SessionStreamTest, ClosedBeforeItsRuntimeIsReadyTheRuntimeStillEnds) {
     }));
     ASSERT_FALSE(record().runtime_tx.has_value());
 
-    ASSERT_TRUE(app::remove_session_record(sessions_, id_));
+    ASSERT_TRUE(close());
     EXPECT_TRUE(tarvex_testing::run_until(io_, kWait, [&] {
         return !tarvex_core::session::registry::session_registry_get(id_).has_value();
     }));
+    // The thread, its connection attempt and its memory are gone, not left until the exit.
+    EXPECT_THAT(tarvex_core::session::registry::runtime_thread_list_drain_and_join(),
+                tarvex_testing::IsOk());
+    EXPECT_TRUE(tarvex_testing::run_until(
+        io_, kWait, [&] { return !server_.has_client() || server_.client_closed(); }));
 }
 
 TEST(SessionOpening, AServerWithoutAReadableConfigOpensOnPortOneAndSaysWhy) {
@@ -133,7 +138,7 @@ TEST_F(SessionStreamTest, ThePaneAndTheLogShowEachLineOnceInOrder) {
     ASSERT_TRUE(run_until([&] { return main_rows() == rows; }))
         << ::testing::PrintToString(main_rows());
 
-    ASSERT_TRUE(app::remove_session_record(sessions_, id_));
+    ASSERT_TRUE(close());
     ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; }));
     EXPECT_THAT(tarvex_core::session::registry::runtime_thread_list_drain_and_join(),
                 tarvex_testing::IsOk());

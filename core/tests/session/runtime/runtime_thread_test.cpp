@@ -267,6 +267,17 @@ TEST_F(RuntimeThreadTest, TheRuntimeAndItsLogWriterAreNamedForTheirSession) {
     EXPECT_THAT(names, Contains("session-log-7"));
 }
 
+// A GUI that stopped listening before the runtime was ready never sends its close: the
+// runtime ends anyway, its connection with it.
+TEST_F(RuntimeThreadTest, ARuntimeWhoseOutputNobodyReadsEnds) {
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return server_.has_client(); }));
+    output_rx_.reset();
+    EXPECT_TRUE(joins_within_deadline());
+    EXPECT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return server_.client_closed(); }));
+}
+
 TEST_F(RuntimeThreadTest, AReloadKeepsTheConnectionAndRunsWaitingCommandsInOrder) {
     start();
     connect();
