@@ -266,6 +266,14 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
     co_return DispatchOutcome{};
 }
 
+void commit_before_reload(SessionRuntimeState& state, RuntimeAction commit) {
+    if (auto* line = std::get_if<action::CommitLine>(&commit)) {
+        commit_line(state, std::move(line->line));
+    } else if (auto* prompt = std::get_if<action::CommitPartialLine>(&commit)) {
+        commit_partial_line(state, std::move(prompt->line));
+    }
+}
+
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::EditLine edit) {
     (void)state.output.edit_recent_line(edit.line_number, edit.op);
