@@ -271,6 +271,87 @@ TEST_F(SessionReloadTest, ABarePromptWhosePromptTriggerReloadsIsShownAndLoggedAb
     EXPECT_EQ(count_in(logs, "A bird sings.\n"), 1U) << logs;
 }
 
+// A game with bare prompts answers commands typed, sent by a trigger and sent by an alias, each
+// answer with its prompt in one write: every answer starts a row of its own, and each prompt
+// shows once, on its own row or with the command typed at it.
+TEST_F(SessionStreamTest, EveryAnswerStartsARowWhateverSentTheCommand) {
+    using namespace tarvex_records::automations;
+    const std::string prompt = "25H 100M 77V (news) (motd) > ";
+    for (const char* folder : {"triggers", "aliases"})
+        std::filesystem::create_directories(home_.path() / "ice" / folder);
+    ASSERT_THAT(
+        save_server_triggers(
+            home_.path(), "ice",
+            {{"pong", TriggerDefinition{.patterns = std::vector<std::string>{"^You say, 'ping'$"},
+                                        .script = "say pong"}}}),
+        tarvex_testing::IsOk());
+    ASSERT_THAT(
+        save_server_aliases(home_.path(), "ice",
+                            {{"lk", AliasDefinition{.pattern = "^lk$", .script = "look;score"}}}),
+        tarvex_testing::IsOk());
+    server_.send(prompt);
+    server_.await_line("say ping");
+    server_.send("You say, 'ping'\r\n" + prompt);
+    server_.await_line("say pong");
+    server_.send("You say, 'pong'\r\n" + prompt);
+    open(SessionStart::Connect);
+    const auto last_row_is = [&](const std::string& row) {
+        return run_until([&] {
+            const std::vector<std::string> shown = main_rows();
+            return !shown.empty() && shown.back() == row;
+        });
+    };
+    const auto shows = [&](const std::string& row) {
+        return run_until([&] {
+            const std::vector<std::string> shown = main_rows();
+            return std::find(shown.begin(), shown.end(), row) != shown.end();
+        });
+    };
+    ASSERT_TRUE(last_row_is(prompt)) << ::testing::PrintToString(main_rows());
+    type("say ping");
+    ASSERT_TRUE(shows("You say, 'pong'")) << ::testing::PrintToString(main_rows());
+    ASSERT_TRUE(last_row_is(prompt)) << ::testing::PrintToString(main_rows());
+    type("lk");
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() == 4; }));
+    server_.send("The Temple Of Midgaard\r\n" + prompt);
+    // The second answer only once the first is shown: one read must not take both.
+    ASSERT_TRUE(shows("The Temple Of Midgaard")) << ::testing::PrintToString(main_rows());
+    server_.send("You are level 1.\r\n" + prompt);
+    const std::vector<std::string> played = {
+        prompt + "say ping",
+        "You say, 'ping'",
+        "say pong",
+        prompt,
+        "You say, 'pong'",
+        prompt + "look",
+        "score",
+        "The Temple Of Midgaard",
+        prompt,
+        "You are level 1.",
+        prompt,
+    };
+    ASSERT_TRUE(run_until([&] {
+        const std::vector<std::string> shown = main_rows();
+        return shown.size() >= played.size() &&
+               std::equal(played.begin(), played.end(), shown.end() - played.size());
+    })) << ::testing::PrintToString(main_rows());
+
+    ASSERT_TRUE(close());
+    ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; }));
+    EXPECT_THAT(tarvex_core::session::registry::runtime_thread_list_drain_and_join(),
+                tarvex_testing::IsOk());
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(home_.path() / "ice" / "logs")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string expected_log;
+    // The open prompt at the end is written without its line end.
+    for (const std::string& row : played)
+        expected_log += row + (&row == &played.back() ? "" : "\n");
+    EXPECT_TRUE(log.ends_with(expected_log)) << log;
+}
+
 TEST_F(SessionStreamTest, OpenedOfflineTheSessionSaysSoOnceAndConnectsOnlyWhenAsked) {
     open(SessionStart::Offline);
     ASSERT_TRUE(run_until([&] {

@@ -104,6 +104,7 @@ struct PartialLine {
 };
 struct EndPartialLine {
     ConnectionGeneration generation;
+    connection::PartialLineDrop drop = connection::PartialLineDrop::Removed;
 };
 struct CommitLine {
     SharedLine line;
