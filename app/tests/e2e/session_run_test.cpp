@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -39,6 +40,8 @@ using ::testing::Not;
 
 constexpr std::chrono::seconds kSessionRunLimit{300};
 constexpr int kScrollbackLines = 120;
+/// What the VT processor cuts a line without an end at.
+constexpr std::size_t kLongLineBytes = 1024 * 1024;
 constexpr char kPassword[] = "sesame-7f3q";
 
 std::string clipboard_text() { return QGuiApplication::clipboard()->text().toStdString(); }
@@ -269,6 +272,15 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         EXPECT_THAT(copied, HasSubstr("The gate creaks open."));
         EXPECT_THAT(copied, Not(HasSubstr("\x1b")));
 
+        // Every row still fits the pane: wheel notches and Page Up leave it one live view,
+        // the picture unchanged (a split would show rows in both views).
+        gui.hover(*canvas, {area.right() - 30, area.top() + 5});
+        const QImage short_before = canvas->grab().toImage();
+        gui.wheel(*canvas, inside.center(), 2);
+        gui.press(*input, Qt::Key_PageUp);
+        picture("05_short_buffer_scrolled");
+        EXPECT_EQ(canvas->grab().toImage(), short_before) << "a buffer that fits the pane split";
+
         for (int line = 1; line <= kScrollbackLines; ++line) {
             mud.send_line("scroll line " + std::to_string(line));
         }
@@ -282,7 +294,7 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         // Scrolled back to the top with the wheel, the pane splits: the old lines above, frozen,
         // and the newest ones in the live strip below.
         gui.wheel(*canvas, inside.center(), kScrollbackLines);
-        picture("05_scrolled_back");
+        picture("06_scrolled_back");
         const int strip_top = area.height() - 200;
         ASSERT_GT(strip_top, 40) << "the pane is too small to split";
         copied = select_and_copy(gui, *canvas, {inside.right(), strip_top - 4}, inside.topLeft());
@@ -296,7 +308,68 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         gui.wheel(*canvas, inside.center(), -2 * kScrollbackLines);
         copied = select_and_copy(gui, *canvas, {inside.right(), strip_top - 4}, inside.topLeft());
         EXPECT_THAT(copied, Not(HasSubstr("The gate creaks open.")));
-        picture("06_back_at_bottom");
+        picture("07_back_at_bottom");
+
+        // A line of 1 MiB, far taller than the pane: Page Up and the wheel go through it a
+        // display row at a time, each view overlapping the one before, and the thumb reaches
+        // its middle.
+        std::string long_line;
+        for (int word = 1; long_line.size() + 9 <= kLongLineBytes; ++word) {
+            long_line += "w" + std::string(7 - std::to_string(word).size(), '0') +
+                         std::to_string(word) + " ";
+        }
+        mud.send_line(long_line);
+        mud.send_line("after the long line");
+        ASSERT_TRUE(gui.wait_until(
+            [&] {
+                return select_and_copy(gui, *canvas, inside.bottomRight(), inside.topLeft())
+                           .find("after the long line") != std::string::npos;
+            },
+            std::chrono::seconds(120)))
+            << "the long line did not arrive";
+        // The words of the scrollback view, first and last.
+        const auto shown_words = [&] {
+            const std::string text = select_and_copy(gui, *canvas, {inside.right(), strip_top - 4},
+                                                     {inside.left(), inside.top() + 2});
+            std::vector<int> words;
+            for (std::size_t at = text.find('w'); at != std::string::npos;
+                 at = text.find('w', at + 1)) {
+                if (at + 8 <= text.size() && std::isdigit(static_cast<unsigned char>(text[at + 1])))
+                    words.push_back(std::stoi(text.substr(at + 1, 7)));
+            }
+            return words;
+        };
+        std::vector<int> previous;
+        for (int page = 0; page < 4; ++page) {
+            gui.press(*input, Qt::Key_PageUp);
+            const std::vector<int> words = shown_words();
+            ASSERT_FALSE(words.empty()) << "page " << page;
+            if (!previous.empty()) {
+                EXPECT_LT(words.back(), previous.back()) << "page " << page;
+                // One row of the view before stays: nothing between is skipped.
+                EXPECT_GE(words.back(), previous.front()) << "page " << page;
+            }
+            previous = words;
+        }
+        picture("08_long_line_paged");
+        for (int notch = 0; notch < 4; ++notch) {
+            gui.wheel(*canvas, inside.center(), 1);
+            const std::vector<int> words = shown_words();
+            ASSERT_FALSE(words.empty()) << "notch " << notch;
+            EXPECT_LT(words.back(), previous.back()) << "notch " << notch;
+            EXPECT_GE(words.back(), previous.front()) << "notch " << notch;
+            previous = words;
+        }
+        // The thumb, at the bottom of the track, dragged to the middle of it.
+        gui.wheel(*canvas, inside.center(), -100000);
+        gui.drag(*canvas, {area.right() - 6, area.bottom() - 8},
+                 {area.right() - 6, area.center().y()});
+        const std::vector<int> middle = shown_words();
+        picture("09_long_line_thumb");
+        ASSERT_FALSE(middle.empty()) << "the thumb did not reach the long line";
+        const int words_in_line = static_cast<int>(long_line.size() / 9);
+        EXPECT_GT(middle.back(), words_in_line / 5);
+        EXPECT_LT(middle.back(), words_in_line * 4 / 5);
 
         close_main_window(gui);
     };
