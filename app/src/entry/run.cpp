@@ -5,9 +5,9 @@
 #include "entry/session_end.hpp"
 #include "logging/log.hpp"
 #include "process/v8_platform.hpp"
+#include "program_engine.hpp"
 #include "record_files/home_dir.hpp"
 #include "record_files/home_folders.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
 #include "settings/keyring_user_override.hpp"
 #include "settings/logging_setup.hpp"
 #include "threads/thread_identity.hpp"
@@ -40,7 +40,7 @@ void log_home_dir() {
 } // namespace
 
 void start_script_tooling() {
-    namespace script_engine = tarvex_core::session::runtime::script_engine;
+    namespace script_engine = tarvex_engine;
     auto home = tarvex_records::record_files::tarvex_home_dir();
     if (!home) return;
     auto tooling = tarvex_jsrt::typescript::Tooling::start(
@@ -52,9 +52,7 @@ void start_script_tooling() {
     script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
 }
 
-void stop_script_tooling() {
-    tarvex_core::session::runtime::script_engine::set_program_tooling(nullptr);
-}
+void stop_script_tooling() { tarvex_engine::set_program_tooling(nullptr); }
 
 void name_main_thread() {
     tarvex_platform::threads::set_current_thread_name(
@@ -87,8 +85,8 @@ int run(std::span<const std::string> arguments) {
         std::_Exit(0);
     }
     stop_script_tooling();
-    tarvex_core::session::runtime::script_engine::set_program_package_client(nullptr);
-    tarvex_core::session::runtime::script_engine::set_program_secret_store(nullptr);
+    tarvex_engine::set_program_package_client(nullptr);
+    tarvex_engine::set_program_secret_store(nullptr);
     return 0;
 }
 
