@@ -412,6 +412,26 @@ TEST_F(ConnectionTest, ChunkEndsReportTheOpenLineThenFlush) {
     EXPECT_THAT(after_connect, ElementsAre("line:abc", "flush", "partial:prompt> ", "flush"));
 }
 
+// While text read later than what the runtime is at waits for it (a flood), the line the
+// connection holds is no answer to a command sent now: ending it would split a line sent whole.
+TEST(ReceivedLineEnds, ARequestCountsOnlyWhileTheRuntimeIsAtTheNewestText) {
+    ReceivedLineEnds ends;
+    ends.request();
+    EXPECT_EQ(ends.pending(), 1u);
+    const std::uint64_t first = ends.text_sent();
+    const std::uint64_t second = ends.text_sent();
+    ends.text_seen(first);
+    ends.request();
+    EXPECT_EQ(ends.pending(), 1u);
+    ends.text_seen(second);
+    ends.text_seen(first); // a batch kept back for the next run comes again
+    ends.request();
+    EXPECT_EQ(ends.pending(), 2u);
+    EXPECT_TRUE(ends.take());
+    EXPECT_TRUE(ends.take());
+    EXPECT_FALSE(ends.take());
+}
+
 // The runtime asks for the line to end when a command went out after the text shown so far:
 // the shown row is ended where it stands and the answer is a line of its own. Each request ends
 // one held line; without one, a line is still delivered whole.

@@ -159,6 +159,7 @@ void keep_for_next_run(SessionRuntimeState& state, const action::ReceivedChunk& 
     auto rest = std::make_shared<ReceivedChunkText>();
     rest->pieces.assign(pieces.begin() + static_cast<std::ptrdiff_t>(first), pieces.end());
     rest->ends_chunk = chunk.text->ends_chunk;
+    rest->number = chunk.text->number;
     std::size_t bytes = 0;
     for (const ReceivedPiece& piece : rest->pieces)
         bytes += received_piece_bytes(piece);
@@ -174,8 +175,9 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
         state.receive_budget = connection::ReceiveBudget::make(
             state.executor, connection::kMaxUnprocessedReceivedBytes);
     }
-    connection::ConnectionHandle handle(batching_sender(state.runtime_tx, state.receive_budget),
-                                        state.raw_capture);
+    connection::ConnectionHandle handle(
+        batching_sender(state.runtime_tx, state.receive_budget, state.output.received_line_ends()),
+        state.raw_capture);
     if (connect.on_connect) {
         handle.set_on_connect(
             on_connect_sender(state.runtime_tx, *connect.on_connect, connect.masks));
@@ -227,6 +229,7 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::ReceivedChunk chunk) {
     if (!chunk.text) co_return DispatchOutcome{};
+    state.output.received_line_ends()->text_seen(chunk.text->number);
     std::vector<ReceivedPiece>& pieces = chunk.text->pieces;
     FollowUpStack follow_ups;
     // Processed pieces give their share back before each wait, when the connection, which runs
