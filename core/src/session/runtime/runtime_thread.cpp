@@ -129,6 +129,8 @@ Result<void> session_runtime_thread_main(RuntimeThreadStart start) {
         reload(io, state, start);
     }
 
+    // The open line the pane shows stays in the log too.
+    session_log_write_open_line(state);
     logging::info(kLog, "Dropping inner");
     // The connection, the scripts and the session log end here, before the io_context.
     state_cell.reset();
