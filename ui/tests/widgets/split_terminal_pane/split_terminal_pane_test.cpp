@@ -161,7 +161,9 @@ TEST_F(SplitTerminalPaneTest, ABufferThatFitsThePaneStaysLiveWhateverScrolls) {
             send(tick_at(now), {10, -40});
         send(canvas::ButtonReleased{canvas::MouseButton::Left}, {10, -40});
         EXPECT_EQ(state_.split, c.split);
-        if (!c.split) EXPECT_EQ(state_.anchor, rows);
+        if (!c.split) {
+            EXPECT_EQ(state_.anchor, rows);
+        }
     }
 }
 
@@ -580,11 +582,17 @@ TEST_F(SplitTerminalPaneTest, ALiveRowCutByTheStripShowsItsInsidePartOnly) {
         blocks += "\u2588";
     }
     tb::terminal_buffer_push(*buffer, red_line(blocks));
+    const std::uint64_t red_row = buffer->total;
     use(buffer);
     input_.look.line_height = 30;
     ShownPane pane(input_);
-    pane.wheel_one_notch_up();
+    // Scrolled by display rows until the scrollback view shows only the numbered rows above.
+    for (int notch = 0; notch < 40 && !(pane.state().split && pane.state().anchor < red_row);
+         ++notch) {
+        pane.wheel_one_notch_up();
+    }
     ASSERT_TRUE(pane.state().split);
+    ASSERT_LT(pane.state().anchor, red_row);
 
     const QImage picture = pane.picture();
     EXPECT_FALSE(has_red(picture, 0, 200)) << "painted over the scrollback view";
