@@ -12,6 +12,7 @@
 #include "testing/mud_server.hpp"
 #include "testing/run_until.hpp"
 #include "testing/thread_names.hpp"
+#include "widgets/split_terminal_pane/split_terminal_pane.hpp"
 
 #include <QClipboard>
 #include <QColor>
@@ -21,7 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
+#include <any>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -32,6 +33,7 @@ namespace tarvex_app::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+namespace split_terminal_pane = tarvex_ui::widgets::split_terminal_pane;
 using tarvex_testing::IsOk;
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -327,49 +329,58 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
             },
             std::chrono::seconds(120)))
             << "the long line did not arrive";
-        // The words of the scrollback view, first and last.
-        const auto shown_words = [&] {
-            const std::string text = select_and_copy(gui, *canvas, {inside.right(), strip_top - 4},
-                                                     {inside.left(), inside.top() + 2});
-            std::vector<int> words;
-            for (std::size_t at = text.find('w'); at != std::string::npos;
-                 at = text.find('w', at + 1)) {
-                if (at + 8 <= text.size() && std::isdigit(static_cast<unsigned char>(text[at + 1])))
-                    words.push_back(std::stoi(text.substr(at + 1, 7)));
-            }
-            return words;
+        // Where the scrollback view's bottom edge is: the row and how many of its display lines
+        // lie under the edge, as the pane keeps them. A selection's copy can not tell, as it
+        // reaches only the laid-out end of a row this long.
+        const auto split_state = [&]() -> const split_terminal_pane::SplitState& {
+            return *std::any_cast<const split_terminal_pane::SplitPaneCell&>(canvas->state()).state;
         };
-        std::vector<int> previous;
-        for (int page = 0; page < 4; ++page) {
+        const auto view_rows = [&] {
+            const auto& back = split_state().scrollback;
+            return static_cast<std::uint64_t>(split_state().scrollback_bounds.height /
+                                              back.rows.front().paragraph->line_height());
+        };
+        std::optional<std::uint64_t> long_row;
+        std::uint64_t previous = 0;
+        // Each step moves back at least one display row and never past the view: one row of
+        // the view before stays, so nothing between is skipped.
+        const auto step_back = [&](const char* what, int step) {
+            const auto& state = split_state();
+            ASSERT_TRUE(state.split) << what << " " << step;
+            if (!long_row) long_row = static_cast<std::uint64_t>(state.anchor);
+            EXPECT_EQ(static_cast<std::uint64_t>(state.anchor), *long_row) << what << " " << step;
+            EXPECT_GT(state.anchor_lines_below, previous) << what << " " << step;
+            EXPECT_LT(state.anchor_lines_below - previous, view_rows()) << what << " " << step;
+            previous = state.anchor_lines_below;
+        };
+        // From the live view, the first Page Up puts the end of the long line at the bottom.
+        gui.press(*input, Qt::Key_PageUp);
+        ASSERT_TRUE(split_state().split);
+        ASSERT_FALSE(split_state().scrollback.rows.empty());
+        long_row = static_cast<std::uint64_t>(split_state().anchor);
+        previous = split_state().anchor_lines_below;
+        for (int page = 1; page < 4; ++page) {
             gui.press(*input, Qt::Key_PageUp);
-            const std::vector<int> words = shown_words();
-            ASSERT_FALSE(words.empty()) << "page " << page;
-            if (!previous.empty()) {
-                EXPECT_LT(words.back(), previous.back()) << "page " << page;
-                // One row of the view before stays: nothing between is skipped.
-                EXPECT_GE(words.back(), previous.front()) << "page " << page;
-            }
-            previous = words;
+            ASSERT_NO_FATAL_FAILURE(step_back("page", page));
         }
         picture("08_long_line_paged");
         for (int notch = 0; notch < 4; ++notch) {
             gui.wheel(*canvas, inside.center(), 1);
-            const std::vector<int> words = shown_words();
-            ASSERT_FALSE(words.empty()) << "notch " << notch;
-            EXPECT_LT(words.back(), previous.back()) << "notch " << notch;
-            EXPECT_GE(words.back(), previous.front()) << "notch " << notch;
-            previous = words;
+            ASSERT_NO_FATAL_FAILURE(step_back("notch", notch));
         }
-        // The thumb, at the bottom of the track, dragged to the middle of it.
+        // The thumb, at the bottom of the track, dragged to the middle of it: the long line
+        // holds nearly every display row, so its middle is at the bottom edge.
         gui.wheel(*canvas, inside.center(), -100000);
         gui.drag(*canvas, {area.right() - 6, area.bottom() - 8},
                  {area.right() - 6, area.center().y()});
-        const std::vector<int> middle = shown_words();
         picture("09_long_line_thumb");
-        ASSERT_FALSE(middle.empty()) << "the thumb did not reach the long line";
-        const int words_in_line = static_cast<int>(long_line.size() / 9);
-        EXPECT_GT(middle.back(), words_in_line / 5);
-        EXPECT_LT(middle.back(), words_in_line * 4 / 5);
+        const auto& dragged = split_state();
+        ASSERT_TRUE(dragged.split) << "the thumb did not move";
+        ASSERT_EQ(static_cast<std::uint64_t>(dragged.anchor), *long_row);
+        const auto lines =
+            static_cast<double>(dragged.scrollback.rows.front().paragraph->line_count());
+        EXPECT_GT(static_cast<double>(dragged.anchor_lines_below), lines / 5);
+        EXPECT_LT(static_cast<double>(dragged.anchor_lines_below), lines * 4 / 5);
 
         close_main_window(gui);
     };
