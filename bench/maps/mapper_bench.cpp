@@ -1,12 +1,12 @@
 #include "mapper/mapper.hpp"
 
-#include "storage/area_file.hpp"
-#include "storage/blocking_job.hpp"
 #include "map/map_json.hpp"
 #include "map_generator/seeded_maps.hpp"
-#include "model/node_arena.hpp"
 #include "mapper/path_search.hpp"
+#include "model/node_arena.hpp"
 #include "model/route_index.hpp"
+#include "storage/area_file.hpp"
+#include "storage/blocking_job.hpp"
 #include "testing/process_memory.hpp"
 
 #include <benchmark/benchmark.h>
@@ -93,7 +93,7 @@ SharedSnapshot load_texts(const std::vector<std::string>& texts) {
             done.count_down();
             return;
         }
-        boost::asio::post(maps::storage::blocking_pool(), [&, i] {
+        boost::asio::post(maps::storage::blocking_pool().get_executor(), [&, i] {
             auto area = maps::storage::area_document_from_text(texts[i]);
             if (!area) std::abort();
             indexes[i] = std::make_shared<const AreaIndex>(area_index_build(std::move(*area)));
@@ -331,8 +331,7 @@ public:
     Task<map::Area> create_area(map::NewArea) override { return ok(map::Area{}); }
     Task<std::vector<map::Area>> list_areas() override { return ok(std::vector<map::Area>{}); }
     Task<map::AreaWithDetails> get_area(map::AreaId) override { return ok(map::AreaWithDetails{}); }
-    Task<void> update_area(map::AreaId, std::optional<std::string>,
-                           map::AtlasChange) override {
+    Task<void> update_area(map::AreaId, std::optional<std::string>, map::AtlasChange) override {
         return done();
     }
     Task<void> delete_area(map::AreaId) override { return done(); }
@@ -353,23 +352,13 @@ public:
         created.weight = exit.weight;
         return ok(std::move(created));
     }
-    Task<void> update_exit(map::AreaId, map::ExitId, map::ExitChanges) override {
-        return done();
-    }
+    Task<void> update_exit(map::AreaId, map::ExitId, map::ExitChanges) override { return done(); }
     Task<void> delete_exit(map::AreaId, map::ExitId) override { return done(); }
-    Task<map::Label> create_label(map::AreaId, map::NewLabel) override {
-        return ok(map::Label{});
-    }
-    Task<void> update_label(map::AreaId, map::LabelId, map::LabelUpdate) override {
-        return done();
-    }
+    Task<map::Label> create_label(map::AreaId, map::NewLabel) override { return ok(map::Label{}); }
+    Task<void> update_label(map::AreaId, map::LabelId, map::LabelUpdate) override { return done(); }
     Task<void> delete_label(map::AreaId, map::LabelId) override { return done(); }
-    Task<map::Shape> create_shape(map::AreaId, map::NewShape) override {
-        return ok(map::Shape{});
-    }
-    Task<void> update_shape(map::AreaId, map::ShapeId, map::ShapeUpdate) override {
-        return done();
-    }
+    Task<map::Shape> create_shape(map::AreaId, map::NewShape) override { return ok(map::Shape{}); }
+    Task<void> update_shape(map::AreaId, map::ShapeId, map::ShapeUpdate) override { return done(); }
     Task<void> delete_shape(map::AreaId, map::ShapeId) override { return done(); }
 };
 

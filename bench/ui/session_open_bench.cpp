@@ -5,6 +5,7 @@
 #include "sessions/open_session.hpp"
 #include "sessions/session_stream.hpp"
 #include "subscription/queue_outlet.hpp"
+#include "task/action.hpp"
 #include "testing/mud_server.hpp"
 #include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
@@ -82,7 +83,9 @@ public:
 
     // Closes the session as the main window does and joins its runtime thread.
     bool close() {
-        (void)app::remove_session_record(sessions_, id_);
+        if (const auto closing = app::remove_session_record(sessions_, id_)) {
+            task::run_sends(closing->actions());
+        }
         if (!tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; })) return false;
         return tarvex_core::session::registry::runtime_thread_list_drain_and_join().has_value();
     }

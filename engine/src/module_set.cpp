@@ -1,6 +1,7 @@
 #include "module_set.hpp"
 
 #include "runtime/drive.hpp"
+#include "threads/thread_identity.hpp"
 
 #include <fmt/format.h>
 #include <v8.h>
@@ -52,12 +53,14 @@ Error script_error(const jsrt::event_loop::ScriptError& error) {
 class Watchdog {
 public:
     Watchdog(v8::Isolate* isolate, Clock::time_point deadline)
-        : thread_([this, isolate, deadline] {
-              std::unique_lock lock(mutex_);
-              if (done_cv_.wait_until(lock, deadline, [this] { return done_; })) return;
-              fired_ = true;
-              isolate->TerminateExecution();
-          }),
+        : thread_(tarvex_platform::threads::spawn_named_thread(
+              "module-watch",
+              [this, isolate, deadline] {
+                  std::unique_lock lock(mutex_);
+                  if (done_cv_.wait_until(lock, deadline, [this] { return done_; })) return;
+                  fired_ = true;
+                  isolate->TerminateExecution();
+              })),
           isolate_(isolate) {}
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;

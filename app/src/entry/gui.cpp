@@ -9,6 +9,7 @@
 #include "runner/gui_application.hpp"
 #include "session/registry/runtime_thread_list.hpp"
 #include "session/registry/session_registry.hpp"
+#include "threads/thread_identity.hpp"
 
 #if TARVEX_HAVE_THEME
 #include "fonts/embedded_fonts.hpp"
@@ -127,7 +128,7 @@ bool close_sessions_and_join(std::chrono::milliseconds deadline) {
     std::packaged_task<tarvex_platform::Result<void>()> join(
         registry::runtime_thread_list_drain_and_join);
     std::future<tarvex_platform::Result<void>> joined = join.get_future();
-    std::thread(std::move(join)).detach();
+    tarvex_platform::threads::spawn_named_thread("session-join", std::move(join)).detach();
     if (joined.wait_for(deadline) != std::future_status::ready) return false;
     if (auto result = joined.get(); !result) {
         logging::error(kLog, "a session runtime thread failed: {}", result.error().full_text());

@@ -37,8 +37,8 @@ void log_home_dir() {
     logging::debug(kLog, "home directory {}", home->string());
 }
 
-// The one TypeScript tooling every session's scripts share; without it sessions still run
-// their JavaScript modules and refuse TypeScript ones.
+} // namespace
+
 void start_script_tooling() {
     namespace script_engine = tarvex_engine;
     auto home = tarvex_records::record_files::tarvex_home_dir();
@@ -52,11 +52,16 @@ void start_script_tooling() {
     script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
 }
 
-} // namespace
+void stop_script_tooling() { tarvex_engine::set_program_tooling(nullptr); }
+
+void name_main_thread() {
+    tarvex_platform::threads::set_current_thread_name(
+        "main", tarvex_platform::threads::SystemThreadName::Kept);
+}
 
 int run(std::span<const std::string> arguments) {
     catch_session_end();
-    tarvex_platform::threads::set_current_thread_name("main");
+    name_main_thread();
     CommandLine command_line = parse_command_line(arguments);
     if (command_line.data_dir) {
         tarvex_records::record_files::set_home_dir_override(std::move(*command_line.data_dir));
@@ -79,7 +84,7 @@ int run(std::span<const std::string> arguments) {
         logging::flush();
         std::_Exit(0);
     }
-    tarvex_engine::set_program_tooling(nullptr);
+    stop_script_tooling();
     tarvex_engine::set_program_package_client(nullptr);
     tarvex_engine::set_program_secret_store(nullptr);
     return 0;

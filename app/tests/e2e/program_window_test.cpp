@@ -9,6 +9,7 @@
 #include "testing/http_server.hpp"
 #include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
+#include "testing/thread_names.hpp"
 #include "testing/x11_window.hpp"
 #include "testing/xvfb.hpp"
 
@@ -30,7 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The main window's title bar: 42 pixels high with 5 pixels of padding, the close button last
 // in it, a 14-pixel icon with 8 pixels of padding on each side.
@@ -71,6 +74,11 @@ struct ProgramRun {
     milliseconds to_window{-1};
     milliseconds click_to_exit{-1};
     std::string log;
+    /// What `ps`, `top` and `pgrep` see of it while its window shows.
+    std::string process_name;
+    std::vector<std::string> thread_names;
+    std::string pgrep_output;
+    pid_t pid = -1;
 };
 
 class ProgramWindowTest : public ::testing::Test {
@@ -151,6 +159,11 @@ protected:
         }
         auto windows = tarvex_testing::visible_windows_of(display, program->pid());
         if (windows) run.windows_before_close = *windows;
+        run.pid = program->pid();
+        run.process_name = tarvex_testing::system_process_name(program->pid());
+        run.thread_names = tarvex_testing::system_thread_names(program->pid());
+        auto found = tarvex_testing::run_tool("pgrep", {"-x", "tarvex"});
+        run.pgrep_output = found ? *found : found.error().full_text();
 
         const Clock::time_point clicked = Clock::now();
         auto click = tarvex_testing::click_in_window(
@@ -217,6 +230,12 @@ TEST_F(ProgramWindowTest, OpensOneFramelessWindowMigratesTheOldStoreOnceAndClose
     EXPECT_EQ(first.geometry.width, 1024);
     EXPECT_EQ(first.geometry.height, 768);
     EXPECT_EQ(first.exit_code, std::optional(0));
+    // The main thread is "main" only in the program's own records.
+    EXPECT_EQ(first.process_name, "tarvex");
+    EXPECT_THAT(first.thread_names, Contains("tarvex"));
+    EXPECT_THAT(first.thread_names, Contains("gui-worker"));
+    EXPECT_THAT(first.thread_names, Not(Contains("main")));
+    EXPECT_THAT(first.pgrep_output, HasSubstr(std::to_string(first.pid)));
     EXPECT_THAT(first.log, HasSubstr(kStartLine));
     EXPECT_THAT(first.log, HasSubstr("[INFO] window 1 opened"));
     EXPECT_THAT(first.log, HasSubstr("[INFO] window 1 closed"));

@@ -7,17 +7,22 @@
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
+#include "entry/run.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 #include "testing/run_until.hpp"
+#include "testing/thread_names.hpp"
+#include "widgets/split_terminal_pane/split_terminal_pane.hpp"
 
 #include <QClipboard>
 #include <QColor>
 #include <QGuiApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <any>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -28,12 +33,17 @@ namespace tarvex_app::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+namespace split_terminal_pane = tarvex_ui::widgets::split_terminal_pane;
 using tarvex_testing::IsOk;
+using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 
 constexpr std::chrono::seconds kSessionRunLimit{300};
 constexpr int kScrollbackLines = 120;
+/// What the VT processor cuts a line without an end at.
+constexpr std::size_t kLongLineBytes = 1024 * 1024;
 constexpr char kPassword[] = "sesame-7f3q";
 
 std::string clipboard_text() { return QGuiApplication::clipboard()->text().toStdString(); }
@@ -90,6 +100,7 @@ std::string select_and_copy(GuiDriver& gui, QWidget& terminal, QPoint from, QPoi
 TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) {
     const ScopedEnvironment environment = desktop_environment();
     ASSERT_NO_FATAL_FAILURE(prepare_home());
+    entry::name_main_thread();
     const fs::path& home = home_;
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "session_run";
 
@@ -166,6 +177,13 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         ASSERT_NE(terminal, nullptr) << "no terminal";
         auto* canvas = canvas_in(*terminal);
         ASSERT_NE(canvas, nullptr);
+
+        // `ps` and `top` tell the session's threads apart, and none of them is "main".
+        const std::vector<std::string> threads = tarvex_testing::system_thread_names(::getpid());
+        EXPECT_THAT(threads, Contains(MatchesRegex("session-[0-9]+")));
+        EXPECT_THAT(threads, Contains(MatchesRegex("session-log-[0-9]+")));
+        EXPECT_THAT(threads, Contains("gui-worker"));
+        EXPECT_THAT(threads, Not(Contains("main")));
 
         // A typed command goes to the server; its reply shows.
         gui.click(*input);
@@ -247,6 +265,15 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         EXPECT_THAT(copied, HasSubstr("The gate creaks open."));
         EXPECT_THAT(copied, Not(HasSubstr("\x1b")));
 
+        // Every row still fits the pane: wheel notches and Page Up leave it one live view,
+        // the picture unchanged (a split would show rows in both views).
+        gui.hover(*canvas, {area.right() - 30, area.top() + 5});
+        const QImage short_before = canvas->grab().toImage();
+        gui.wheel(*canvas, inside.center(), 2);
+        gui.press(*input, Qt::Key_PageUp);
+        picture("05_short_buffer_scrolled");
+        EXPECT_EQ(canvas->grab().toImage(), short_before) << "a buffer that fits the pane split";
+
         for (int line = 1; line <= kScrollbackLines; ++line) {
             mud.send_line("scroll line " + std::to_string(line));
         }
@@ -260,7 +287,7 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         // Scrolled back to the top with the wheel, the pane splits: the old lines above, frozen,
         // and the newest ones in the live strip below.
         gui.wheel(*canvas, inside.center(), kScrollbackLines);
-        picture("05_scrolled_back");
+        picture("06_scrolled_back");
         const int strip_top = area.height() - 200;
         ASSERT_GT(strip_top, 40) << "the pane is too small to split";
         copied = select_and_copy(gui, *canvas, {inside.right(), strip_top - 4}, inside.topLeft());
@@ -274,7 +301,77 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         gui.wheel(*canvas, inside.center(), -2 * kScrollbackLines);
         copied = select_and_copy(gui, *canvas, {inside.right(), strip_top - 4}, inside.topLeft());
         EXPECT_THAT(copied, Not(HasSubstr("The gate creaks open.")));
-        picture("06_back_at_bottom");
+        picture("07_back_at_bottom");
+
+        // A line of 1 MiB, far taller than the pane: Page Up and the wheel go through it a
+        // display row at a time, each view overlapping the one before, and the thumb reaches
+        // its middle.
+        std::string long_line;
+        for (int word = 1; long_line.size() + 9 <= kLongLineBytes; ++word) {
+            long_line += "w" + std::string(7 - std::to_string(word).size(), '0') +
+                         std::to_string(word) + " ";
+        }
+        mud.send_line(long_line);
+        mud.send_line("after the long line");
+        ASSERT_TRUE(gui.wait_until(
+            [&] {
+                return select_and_copy(gui, *canvas, inside.bottomRight(), inside.topLeft())
+                           .find("after the long line") != std::string::npos;
+            },
+            std::chrono::seconds(120)))
+            << "the long line did not arrive";
+        // Where the scrollback view's bottom edge is: the row and how many of its display lines
+        // lie under the edge, as the pane keeps them. A selection's copy can not tell, as it
+        // reaches only the laid-out end of a row this long.
+        const auto split_state = [&]() -> const split_terminal_pane::SplitState& {
+            return *std::any_cast<const split_terminal_pane::SplitPaneCell&>(canvas->state()).state;
+        };
+        const auto view_rows = [&] {
+            const auto& back = split_state().scrollback;
+            return static_cast<std::uint64_t>(split_state().scrollback_bounds.height /
+                                              back.rows.front().paragraph->line_height());
+        };
+        std::optional<std::uint64_t> long_row;
+        std::uint64_t previous = 0;
+        // Each step moves back at least one display row and never past the view: one row of
+        // the view before stays, so nothing between is skipped.
+        const auto step_back = [&](const char* what, int step) {
+            const auto& state = split_state();
+            ASSERT_TRUE(state.split) << what << " " << step;
+            if (!long_row) long_row = static_cast<std::uint64_t>(state.anchor);
+            EXPECT_EQ(static_cast<std::uint64_t>(state.anchor), *long_row) << what << " " << step;
+            EXPECT_GT(state.anchor_lines_below, previous) << what << " " << step;
+            EXPECT_LT(state.anchor_lines_below - previous, view_rows()) << what << " " << step;
+            previous = state.anchor_lines_below;
+        };
+        // From the live view, the first Page Up puts the end of the long line at the bottom.
+        gui.press(*input, Qt::Key_PageUp);
+        ASSERT_TRUE(split_state().split);
+        ASSERT_FALSE(split_state().scrollback.rows.empty());
+        long_row = static_cast<std::uint64_t>(split_state().anchor);
+        previous = split_state().anchor_lines_below;
+        for (int page = 1; page < 4; ++page) {
+            gui.press(*input, Qt::Key_PageUp);
+            ASSERT_NO_FATAL_FAILURE(step_back("page", page));
+        }
+        picture("08_long_line_paged");
+        for (int notch = 0; notch < 4; ++notch) {
+            gui.wheel(*canvas, inside.center(), 1);
+            ASSERT_NO_FATAL_FAILURE(step_back("notch", notch));
+        }
+        // The thumb, at the bottom of the track, dragged to the middle of it: the long line
+        // holds nearly every display row, so its middle is at the bottom edge.
+        gui.wheel(*canvas, inside.center(), -100000);
+        gui.drag(*canvas, {area.right() - 6, area.bottom() - 8},
+                 {area.right() - 6, area.center().y()});
+        picture("09_long_line_thumb");
+        const auto& dragged = split_state();
+        ASSERT_TRUE(dragged.split) << "the thumb did not move";
+        ASSERT_EQ(static_cast<std::uint64_t>(dragged.anchor), *long_row);
+        const auto lines =
+            static_cast<double>(dragged.scrollback.rows.front().paragraph->line_count());
+        EXPECT_GT(static_cast<double>(dragged.anchor_lines_below), lines / 5);
+        EXPECT_LT(static_cast<double>(dragged.anchor_lines_below), lines * 4 / 5);
 
         close_main_window(gui);
     };

@@ -3,6 +3,7 @@
 #include "http/own_listeners.hpp"
 #include "inspector/limits.hpp"
 #include "logging/log.hpp"
+#include "threads/thread_identity.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -295,15 +296,17 @@ InspectorServer::start(ServerOptions options, std::shared_ptr<Inbox> inbox,
                    log_task_failure);
     // The path is the secret; the log shows where to look, the owner hands out the address.
     tarvex_platform::logging::info(kLog, "inspector listening on {}", state->authority());
-    state->thread = std::thread([state = state.get()] {
-        try {
-            state->io.run();
-        } catch (const std::exception& error) {
-            tarvex_platform::logging::error(kLog, "inspector server stopped: {}", error.what());
-        } catch (...) {
-            tarvex_platform::logging::error(kLog, "inspector server stopped");
-        }
-    });
+    // Started on its session's runtime thread: named for that session.
+    state->thread = tarvex_platform::threads::spawn_named_thread(
+        tarvex_platform::threads::helper_thread_name("inspector"), [state = state.get()] {
+            try {
+                state->io.run();
+            } catch (const std::exception& error) {
+                tarvex_platform::logging::error(kLog, "inspector server stopped: {}", error.what());
+            } catch (...) {
+                tarvex_platform::logging::error(kLog, "inspector server stopped");
+            }
+        });
     return std::unique_ptr<InspectorServer>(new InspectorServer(std::move(state)));
 }
 

@@ -3,6 +3,7 @@
 #include "convert/strings.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/runtime_context.hpp"
+#include "threads/thread_identity.hpp"
 
 #include <fmt/format.h>
 #include <v8.h>
@@ -36,7 +37,9 @@ public:
             watches_.push_back(watch);
             if (!started_) {
                 started_ = true;
-                std::thread([this] { run(); }).detach();
+                tarvex_platform::threads::spawn_named_thread("script-watch", [this] {
+                    run();
+                }).detach();
             }
         }
         wake_.notify_one();

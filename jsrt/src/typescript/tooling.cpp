@@ -2,6 +2,7 @@
 
 #include "embedded/embedded_file.hpp"
 #include "logging/log.hpp"
+#include "threads/thread_identity.hpp"
 #include "typescript/content_hash.hpp"
 #include "typescript/media_type.hpp"
 #include "typescript/transpile_cache.hpp"
@@ -94,8 +95,6 @@ public:
         compiler_.reset();
     }
 
-    [[nodiscard]] bool load_attempted() const { return compiler_ || load_failure_; }
-
     Result<Compiler*> compiler() {
         if (compiler_) return compiler_.get();
         if (load_failure_) return std::unexpected(*load_failure_);
@@ -182,19 +181,10 @@ void serve(Tooling::Shared& shared) {
             std::move_only_function<void(Worker*)> job;
             {
                 std::unique_lock lock(shared.mutex);
-                shared.wake.wait(lock, [&] {
-                    return shared.stopping || !shared.jobs.empty() || !worker.load_attempted();
-                });
+                shared.wake.wait(lock, [&] { return shared.stopping || !shared.jobs.empty(); });
                 if (shared.stopping) break;
-                if (!shared.jobs.empty()) {
-                    job = std::move(shared.jobs.front());
-                    shared.jobs.pop_front();
-                }
-            }
-            if (!job) {
-                // Idle before the first load: load now so the first transpile is quick.
-                (void)worker.compiler();
-                continue;
+                job = std::move(shared.jobs.front());
+                shared.jobs.pop_front();
             }
             run_job(job, &worker);
         }
@@ -210,7 +200,7 @@ void serve(Tooling::Shared& shared) {
 
 void* thread_main(void* argument) {
     auto& shared = *static_cast<Tooling::Shared*>(argument);
-    pthread_setname_np(pthread_self(), kThreadName);
+    tarvex_platform::threads::set_current_thread_name(kThreadName);
     try {
         serve(shared);
     } catch (const std::exception& failure) {

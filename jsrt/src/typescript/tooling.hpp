@@ -34,8 +34,9 @@ using ParseCallback = std::move_only_function<void(tarvex_platform::Result<Synta
 
 /// The process's TypeScript tooling: one compiler isolate on its own thread (named
 /// "typescript", with a large stack) serving requests from any thread in order. The compiler
-/// loads as soon as the thread is idle or a request needs it; transpile cache hits do not wait
-/// for it. Transpiled modules are cached on disk by a hash of everything they depend on.
+/// loads only when a request needs it, as its isolate holds tens of megabytes: transpile cache
+/// hits and modules needing no rewrite never load it. Transpiled modules are cached on disk by
+/// a hash of everything they depend on.
 ///
 /// Every method is safe to call from any thread while the object lives. Callbacks run on the
 /// tooling thread and must not block it for long; an exception escaping one is logged and

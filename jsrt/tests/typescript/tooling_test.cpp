@@ -604,6 +604,8 @@ TEST(ToolingCache, RepeatedTranspilesComeFromTheCacheWithoutTheCompiler) {
     EXPECT_TRUE(cached->from_cache);
     EXPECT_EQ(cached->code, first.code);
     EXPECT_EQ(restarted->statistics().compiler_runs, 0u);
+    // Nothing needed the compiler, so its isolate was never made.
+    EXPECT_FALSE(restarted->statistics().code_cache.has_value());
 }
 
 TEST(ToolingCache, DamagedOrForeignCodeCacheIsIgnoredAndRewritten) {

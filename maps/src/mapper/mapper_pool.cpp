@@ -1,7 +1,8 @@
 #include "mapper/mapper_pool.hpp"
 
+#include "threads/named_thread_pool.hpp"
+
 #include <boost/asio/strand.hpp>
-#include <boost/asio/thread_pool.hpp>
 
 namespace tarvex_maps::mapper {
 namespace {
@@ -12,7 +13,7 @@ constexpr unsigned kMapperWorkers = 2;
 } // namespace
 
 boost::asio::any_io_executor mapper_strand() {
-    static boost::asio::thread_pool pool{kMapperWorkers};
+    static tarvex_platform::threads::NamedThreadPool pool{"map-worker", kMapperWorkers};
     return boost::asio::make_strand(pool.get_executor());
 }
 

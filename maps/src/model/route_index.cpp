@@ -1,7 +1,8 @@
 #include "model/route_index.hpp"
 
+#include "threads/named_thread_pool.hpp"
+
 #include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <queue>
 
 #include <algorithm>
@@ -88,9 +89,9 @@ bool add_bounds(std::vector<RouteIndex::Bounds>& bounds, const Graph& forward,
     return true;
 }
 
-boost::asio::thread_pool& route_pool() {
+tarvex_platform::threads::NamedThreadPool& route_pool() {
     // One thread: only the newest areas' index is wanted, and a build is memory-hungry.
-    static boost::asio::thread_pool pool{1};
+    static tarvex_platform::threads::NamedThreadPool pool{"map-routes", 1};
     return pool;
 }
 
@@ -407,7 +408,8 @@ std::shared_ptr<const RouteIndex> route_index_derive(const RouteIndex& base, con
         RoomsByNumber::diff(
             old->rooms_by_number, now->rooms_by_number,
             [&](RoomNumber number, const IndexedRoom* const*, const IndexedRoom* const* room) {
-                rooms.emplace_back(map::RoomKey{now->id, number}, room == nullptr ? nullptr : *room);
+                rooms.emplace_back(map::RoomKey{now->id, number},
+                                   room == nullptr ? nullptr : *room);
             });
         if (rooms.size() > kMostDerivedRooms) return nullptr;
     }
@@ -467,13 +469,13 @@ namespace {
 // Builds the snapshot's index whole on the route thread and puts it in the snapshot's cell.
 void build_in_background(const MapperSnapshot& snapshot) {
     std::weak_ptr<RouteCell> weak = snapshot.routes;
-    boost::asio::post(
-        route_pool(), [cell = std::move(weak), areas = snapshot.areas, own = snapshot.own_areas] {
-            // Areas a later write replaced need no index: their snapshots are gone.
-            auto index = route_index_build(areas, own, [&cell] { return cell.expired(); });
-            const auto target = cell.lock();
-            if (index && target) target->set(std::move(index));
-        });
+    boost::asio::post(route_pool().get_executor(), [cell = std::move(weak), areas = snapshot.areas,
+                                                    own = snapshot.own_areas] {
+        // Areas a later write replaced need no index: their snapshots are gone.
+        auto index = route_index_build(areas, own, [&cell] { return cell.expired(); });
+        const auto target = cell.lock();
+        if (index && target) target->set(std::move(index));
+    });
 }
 
 } // namespace

@@ -44,8 +44,8 @@ struct Spread {
 
 } // namespace
 
-boost::asio::thread_pool& blocking_pool() {
-    static boost::asio::thread_pool pool{blocking_worker_count()};
+tarvex_platform::threads::NamedThreadPool& blocking_pool() {
+    static tarvex_platform::threads::NamedThreadPool pool{"map-blocking", blocking_worker_count()};
     return pool;
 }
 
@@ -55,7 +55,7 @@ void spread_over_pool(std::size_t count, const std::function<void(std::size_t)>&
     spread->work = work;
     const std::size_t helpers = std::min<std::size_t>(blocking_worker_count(), count) - (count > 0);
     for (std::size_t h = 0; h < helpers; ++h) {
-        boost::asio::post(blocking_pool(), [spread] {
+        boost::asio::post(blocking_pool().get_executor(), [spread] {
             {
                 const std::lock_guard lock(spread->mutex);
                 if (spread->closed) return;

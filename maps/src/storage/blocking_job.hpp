@@ -1,13 +1,13 @@
 #pragma once
 
 #include "cloud_api/cloud_error.hpp"
+#include "threads/named_thread_pool.hpp"
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <cstddef>
@@ -22,7 +22,7 @@ using tarvex_cloud::cloud_api::CloudError;
 
 /// The map tiers' pool of workers for file work, so that no read or write of a map file runs
 /// on an asynchronous worker or the GUI thread. Process-wide; joined at exit.
-[[nodiscard]] boost::asio::thread_pool& blocking_pool();
+[[nodiscard]] tarvex_platform::threads::NamedThreadPool& blocking_pool();
 
 /// Calls `work(i)` for every `i` below `count`, on the calling thread and on the workers of
 /// the blocking pool that are free, and returns once every call has ended. It never waits for
@@ -40,21 +40,22 @@ template <typename Job> boost::asio::awaitable<std::invoke_result_t<Job&>> run_b
     namespace asio = boost::asio;
     auto initiate = [](auto handler, Job job) {
         auto home = asio::make_work_guard(asio::get_associated_executor(handler));
-        asio::post(blocking_pool(), [handler = std::move(handler), job = std::move(job),
-                                     home = std::move(home)]() mutable {
-            Outcome outcome = [&]() -> Outcome {
-                try {
-                    return job();
-                } catch (const std::exception& failure) {
-                    return std::unexpected(CloudError{CloudError::Internal{failure.what()}});
-                }
-            }();
-            const auto executor = home.get_executor();
-            asio::post(executor, [handler = std::move(handler), outcome = std::move(outcome),
-                                  home = std::move(home)]() mutable {
-                std::move(handler)(std::move(outcome));
+        asio::post(
+            blocking_pool().get_executor(),
+            [handler = std::move(handler), job = std::move(job), home = std::move(home)]() mutable {
+                Outcome outcome = [&]() -> Outcome {
+                    try {
+                        return job();
+                    } catch (const std::exception& failure) {
+                        return std::unexpected(CloudError{CloudError::Internal{failure.what()}});
+                    }
+                }();
+                const auto executor = home.get_executor();
+                asio::post(executor, [handler = std::move(handler), outcome = std::move(outcome),
+                                      home = std::move(home)]() mutable {
+                    std::move(handler)(std::move(outcome));
+                });
             });
-        });
     };
     co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Outcome)>(
         initiate, asio::use_awaitable, std::move(job));

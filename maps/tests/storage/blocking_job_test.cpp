@@ -24,7 +24,7 @@ TEST(BlockingPool, SpreadWorkRunsEachCallOnceEvenWhenEveryWorkerSpreadsAtOnce) {
     for (int job = 0; job < kJobs; ++job) {
         auto finished = std::make_shared<std::promise<void>>();
         done.push_back(finished->get_future());
-        boost::asio::post(blocking_pool(), [&, job, finished] {
+        boost::asio::post(blocking_pool().get_executor(), [&, job, finished] {
             spread_over_pool(kCalls, [&](std::size_t i) { ++calls[job][i]; });
             finished->set_value();
         });

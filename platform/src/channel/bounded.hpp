@@ -54,6 +54,13 @@ public:
                                      Attempt{handle_.share(), std::move(value)});
     }
 
+    /// Whether the receiver closed or is gone, so that nothing sent will ever be taken.
+    [[nodiscard]] bool is_closed() const {
+        auto& state = *handle_.state();
+        std::lock_guard lock(state.mutex);
+        return state.closed;
+    }
+
     WeakSender<BoundedSender> downgrade() const {
         return WeakSender<BoundedSender>(handle_.state());
     }

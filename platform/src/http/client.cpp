@@ -2,6 +2,7 @@
 
 #include "http/own_listeners.hpp"
 #include "logging/log.hpp"
+#include "threads/named_thread_pool.hpp"
 #include "url/internal_address.hpp"
 #include "url/url.hpp"
 
@@ -13,7 +14,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/query.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -29,6 +29,7 @@
 namespace tarvex_platform::http {
 
 namespace asio = boost::asio;
+namespace threads = tarvex_platform::threads;
 
 namespace {
 
@@ -352,14 +353,14 @@ Response read_response(CURL* easy, Transfer& transfer) {
 }
 
 struct AsyncPool {
-    asio::thread_pool threads{kAsyncWorkerThreads};
+    threads::NamedThreadPool threads{"http-worker", kAsyncWorkerThreads};
     ~AsyncPool() {
         pool_closing.store(true, std::memory_order_relaxed);
         threads.join();
     }
 };
 
-asio::thread_pool& async_pool() {
+threads::NamedThreadPool& async_pool() {
     static AsyncPool pool;
     return pool.threads;
 }
@@ -476,7 +477,7 @@ auto send_on_pool(HttpClient client, Request request, std::stop_token stop, Toke
             auto transfer = std::make_shared<PoolTransfer<decltype(handler)>>(std::move(handler),
                                                                               std::move(stop));
             asio::use_service<PendingTransfers>(context).add(transfer);
-            asio::post(async_pool(),
+            asio::post(async_pool().get_executor(),
                        [transfer = std::move(transfer), client = std::move(client),
                         request = std::move(request)] { transfer->run(client, request); });
         },

@@ -1,6 +1,7 @@
 #include "process/start_process.hpp"
 
 #include "process/windows_command_line.hpp"
+#include "threads/thread_identity.hpp"
 
 #include <fmt/format.h>
 
@@ -81,7 +82,7 @@ void prepare(SpawnAttributes& attributes) {
 // Someone must collect the child's exit status or it stays a zombie until we exit.
 void reap_in_background(pid_t child) {
     try {
-        std::thread([child] {
+        threads::spawn_named_thread("child-reaper", [child] {
             int status = 0;
             while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }

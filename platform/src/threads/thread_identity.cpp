@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #ifndef _WIN32
 #include <pthread.h>
@@ -59,9 +60,26 @@ std::optional<std::string_view> current_thread_name() noexcept {
     return std::string_view(t_name, t_name_length);
 }
 
-void set_current_thread_name(std::string_view name) {
+void set_current_thread_name(std::string_view name, SystemThreadName system) {
     store_name(name);
-    tell_operating_system(name);
+    switch (system) {
+    case SystemThreadName::Told:
+        tell_operating_system(name);
+        return;
+    case SystemThreadName::Kept:
+        return;
+    }
+}
+
+std::string helper_thread_name(std::string_view what) {
+    std::string name(what);
+    const std::optional<std::string_view> own = current_thread_name();
+    if (!own) return name;
+    const std::size_t dash = own->find_last_of('-');
+    if (dash == std::string_view::npos || dash + 1 == own->size()) return name;
+    const std::string_view number = own->substr(dash + 1);
+    if (number.find_first_not_of("0123456789") != std::string_view::npos) return name;
+    return name.append(own->substr(dash));
 }
 
 namespace detail {

@@ -20,9 +20,23 @@ namespace tarvex_platform::threads {
 /// the thread is renamed or ends. Async-signal-safe.
 [[nodiscard]] std::optional<std::string_view> current_thread_name() noexcept;
 
+/// Whether the operating system learns a thread's name too.
+enum class SystemThreadName {
+    /// `ps`, `top` and debuggers show the name (its first 15 bytes).
+    Told,
+    /// They keep what they show now; for the main thread, the program's name.
+    Kept,
+};
+
 /// Names the calling thread. Names are kept up to 63 bytes (cut on a character boundary);
 /// the operating system sees at most its own limit of 15 bytes.
-void set_current_thread_name(std::string_view name);
+void set_current_thread_name(std::string_view name,
+                             SystemThreadName system = SystemThreadName::Told);
+
+/// The name of a thread started to work for whatever the calling thread works for: `what`,
+/// followed by the number that ends the calling thread's name ("-3" of "session-3"), so that a
+/// session's helpers carry its number; `what` alone when the name ends in none.
+[[nodiscard]] std::string helper_thread_name(std::string_view what);
 
 namespace detail {
 [[nodiscard]] std::uint64_t take_thread_number() noexcept;

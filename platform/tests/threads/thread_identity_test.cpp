@@ -90,5 +90,44 @@ TEST(ThreadIdentity, RenamingAPlainThreadKeepsItsNumber) {
     EXPECT_EQ(name, "worker");
 }
 
+// The main thread is "main" in the program's records, while the system goes on showing the
+// program's own name.
+TEST(ThreadIdentity, AKeptSystemNameLeavesWhatTheSystemShows) {
+    std::string seen_name;
+    char system_name[16] = {};
+    std::thread named = spawn_named_thread("tarvex", [&] {
+        set_current_thread_name("main", SystemThreadName::Kept);
+        seen_name = std::string(current_thread_name().value_or("<none>"));
+        pthread_getname_np(pthread_self(), system_name, sizeof(system_name));
+    });
+    named.join();
+    EXPECT_EQ(seen_name, "main");
+    EXPECT_EQ(std::string(system_name), "tarvex");
+}
+
+TEST(ThreadIdentity, AHelperCarriesTheNumberThatEndsItsStartersName) {
+    struct Case {
+        std::string starter;
+        std::string helper;
+    };
+    const Case cases[] = {
+        {"session-3", "session-log-3"}, {"session-12", "session-log-12"},
+        {"gui-worker", "session-log"},  {"session-", "session-log"},
+        {"session-3a", "session-log"},  {"", "session-log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.starter);
+        std::string helper;
+        std::thread starter =
+            spawn_named_thread(c.starter, [&] { helper = helper_thread_name("session-log"); });
+        starter.join();
+        EXPECT_EQ(helper, c.helper);
+    }
+    std::string unnamed;
+    std::thread plain([&] { unnamed = helper_thread_name("inspector"); });
+    plain.join();
+    EXPECT_EQ(unnamed, "inspector");
+}
+
 } // namespace
 } // namespace tarvex_platform::threads

@@ -10,6 +10,7 @@
 #include "polyfill/polyfill.hpp"
 #include "process/v8_platform.hpp"
 #include "resources/embedded_table.hpp"
+#include "threads/thread_identity.hpp"
 
 #include <v8.h>
 
@@ -78,7 +79,7 @@ public:
 private:
     Lexer() {
         tarvex_jsrt::process::initialize_v8_platform();
-        thread_ = std::thread([this] { run(); });
+        thread_ = tarvex_platform::threads::spawn_named_thread("cjs-lexer", [this] { run(); });
     }
 
     void run() {

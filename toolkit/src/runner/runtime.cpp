@@ -7,6 +7,8 @@
 #include "runner/stream_cancellation.hpp"
 #include "runner/window_host.hpp"
 #include "subscription/diff.hpp"
+#include "threads/named_thread_pool.hpp"
+#include "threads/thread_identity.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,7 +22,6 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -96,11 +97,13 @@ class Runtime::Core : public QObject, public WindowHost::Listener, public GuiApp
 public:
     Core(Program program, RuntimeOptions options)
         : program_(std::move(program)), mailbox_(std::make_shared<Mailbox>(*this)),
-          workers_(options.worker_threads ? options.worker_threads
-                                          : std::max(2u, std::thread::hardware_concurrency())),
-          blocking_(std::max(1u, options.blocking_threads)),
+          workers_("gui-worker", options.worker_threads
+                                     ? options.worker_threads
+                                     : std::max(2u, std::thread::hardware_concurrency())),
+          blocking_("gui-blocking", std::max(1u, options.blocking_threads)),
           stream_work_(boost::asio::make_work_guard(streams_)),
-          stream_thread_([this] { run_streams(); }) {
+          stream_thread_(tarvex_platform::threads::spawn_named_thread("gui-streams",
+                                                                      [this] { run_streams(); })) {
         QApplication::setQuitOnLastWindowClosed(false);
         if (GuiApplication* application = GuiApplication::instance()) {
             application->set_observer(this);
@@ -321,9 +324,9 @@ private:
                 [core, message = std::move(*result)]() mutable { core->send(std::move(message)); });
         };
         if (work.pool == task::Pool::Blocking) {
-            boost::asio::post(blocking_, std::move(job));
+            boost::asio::post(blocking_.get_executor(), std::move(job));
         } else {
-            boost::asio::post(workers_, std::move(job));
+            boost::asio::post(workers_.get_executor(), std::move(job));
         }
     }
 
@@ -657,8 +660,8 @@ private:
     int listeners_ = 0;
     int frame_subscribers_ = 0;
     std::unique_ptr<QTimer> frame_timer_;
-    boost::asio::thread_pool workers_;
-    boost::asio::thread_pool blocking_;
+    tarvex_platform::threads::NamedThreadPool workers_;
+    tarvex_platform::threads::NamedThreadPool blocking_;
     boost::asio::io_context streams_;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> stream_work_;
     std::thread stream_thread_;

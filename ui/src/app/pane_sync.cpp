@@ -146,10 +146,12 @@ bool place_at(PaneLayout& target, SessionPaneId pane, Point at, float window_hei
 } // namespace
 
 AppTask close_session(AppState& state, SessionId session) {
-    if (!remove_session_record(state.sessions, session)) return {};
+    std::optional<task::Command> close = remove_session_record(state.sessions, session);
+    if (!close) return {};
     logging::info(kLog, "Closed session {}", session);
     const SessionId closed[] = {session};
-    return sync_pane_layouts(state, closed);
+    AppTask tasks = *close;
+    return tasks.append(sync_pane_layouts(state, closed));
 }
 
 AppTask sync_pane_layouts(AppState& state, std::span<const SessionId> sessions) {

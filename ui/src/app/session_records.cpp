@@ -4,6 +4,10 @@
 #include "mapper/mapper.hpp"
 #include "session/registry/session_registry.hpp"
 #include "sessions/session_update.hpp"
+#include "task/send.hpp"
+
+#include <string>
+#include <vector>
 
 namespace tarvex_ui::app {
 namespace {
@@ -37,18 +41,28 @@ session_record_update(SessionRecord& record, SessionRecordMessage message) {
     return {};
 }
 
-bool remove_session_record(SessionRecords& sessions, SessionId id) {
+std::optional<tarvex_toolkit::task::Command> remove_session_record(SessionRecords& sessions,
+                                                                   SessionId id) {
     auto node = sessions.extract(id);
-    if (node.empty()) return false;
-    // The runtime may already be gone; then there is nothing left to close. One that has not
-    // reported ready yet is reached through its registry entry, or it would run on, connected,
-    // until the program exits.
+    if (node.empty()) return std::nullopt;
+    // The runtime may already be gone; then there is nothing left to close.
+    const auto refused = [id] {
+        logging::debug(kLog, "session {}: its runtime had already ended at its close", id);
+    };
     if (node.mapped().runtime_tx) {
-        (void)node.mapped().runtime_tx->send(action::Close{});
-    } else if (const auto handle = tarvex_core::session::registry::session_registry_get(id)) {
-        (void)(*handle)->runtime_tx.send(action::Close{});
+        return tarvex_toolkit::task::send_to(std::string(kCloseSessionTask),
+                                             *node.mapped().runtime_tx,
+                                             std::vector<RuntimeAction>{action::Close{}}, refused);
     }
-    return true;
+    // One that has not reported ready yet is reached through its registry entry when the task
+    // runs; one not even registered then ends on its own once nobody reads its output.
+    return tarvex_toolkit::task::send_to(std::string(kCloseSessionTask), RegisteredRuntime{id},
+                                         std::vector<RuntimeAction>{action::Close{}}, refused);
+}
+
+bool RegisteredRuntime::send(RuntimeAction action) const {
+    const auto handle = tarvex_core::session::registry::session_registry_get(session);
+    return handle && (*handle)->runtime_tx.send(std::move(action)).has_value();
 }
 
 tarvex_core::session::runtime::SharedMapper session_mapper(const SessionRecord& record) {

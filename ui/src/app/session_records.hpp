@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 namespace tarvex_ui::app {
@@ -89,9 +90,20 @@ using SessionRecordMessage =
 [[nodiscard]] tarvex_toolkit::task::Task<SessionRecordMessage>
 session_record_update(SessionRecord& record, SessionRecordMessage message);
 
-/// Removes the session's record and tells its runtime to close, ready or not. Whether a record
-/// existed.
-bool remove_session_record(SessionRecords& sessions, SessionId id);
+/// The name of the task that closes a session's runtime.
+inline constexpr std::string_view kCloseSessionTask = "close-session";
+
+/// A session's runtime as the session registry knows it when a close is sent: the way to one
+/// that has not reported ready yet. Sending fails when it is not registered (any more).
+struct RegisteredRuntime {
+    SessionId session = 0;
+    [[nodiscard]] bool send(tarvex_core::session::runtime::RuntimeAction action) const;
+};
+
+/// Removes the session's record; the command (`kCloseSessionTask`) tells its runtime to close,
+/// ready or not. None when there was no such record.
+[[nodiscard]] std::optional<tarvex_toolkit::task::Command>
+remove_session_record(SessionRecords& sessions, SessionId id);
 
 /// The session's mapper; none for a session without maps.
 [[nodiscard]] tarvex_core::session::runtime::SharedMapper

@@ -179,10 +179,13 @@ AppTask handle(AppState& state, message::WindowClosed closed) {
         }
         std::sort(to_close.begin(), to_close.end());
         to_close.erase(std::unique(to_close.begin(), to_close.end()), to_close.end());
+        AppTask layouts;
         for (SessionId session : to_close) {
-            (void)remove_session_record(state.sessions, session);
+            if (auto close = remove_session_record(state.sessions, session)) {
+                layouts.append(AppTask(*close));
+            }
         }
-        AppTask layouts = sync_pane_layouts(state, to_close);
+        layouts.append(sync_pane_layouts(state, to_close));
         for (const SessionPaneId& leaf : leaves) {
             if (leaf.pane == tarvex_core::session::runtime::kMainPaneId) continue;
             if (!state.sessions.contains(leaf.session)) continue;

@@ -170,7 +170,7 @@ TEST(PaneSync, RemovingASessionMovesTheFocusAndForgetsItsPanesAndDrag) {
                                .phase = PaneDragPhase::AwaitingCursor,
                                .cursor = {}};
 
-    ASSERT_TRUE(remove_session_record(state.sessions, 5));
+    ASSERT_TRUE(remove_session_record(state.sessions, 5).has_value());
     const SessionId gone[] = {5};
     const AppTask removed = sync_pane_layouts(state, gone);
     EXPECT_THAT(leaves(state, 1), ElementsAre(leaf(4), leaf(4, 2)));
@@ -178,7 +178,7 @@ TEST(PaneSync, RemovingASessionMovesTheFocusAndForgetsItsPanesAndDrag) {
     EXPECT_THAT(focus_moves(removed), ElementsAre("1:input-4"));
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::AwaitingCursor); // another session's pane
 
-    ASSERT_TRUE(remove_session_record(state.sessions, 4));
+    ASSERT_TRUE(remove_session_record(state.sessions, 4).has_value());
     const SessionId also_gone[] = {4};
     (void)sync_pane_layouts(state, also_gone);
     EXPECT_THAT(leaves(state, 1), IsEmpty());

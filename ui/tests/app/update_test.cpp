@@ -1,6 +1,9 @@
 #include "app/app.hpp"
 #include "app/area_prefs.hpp"
 #include "app/requests/requests.hpp"
+#include "channel/bounded.hpp"
+#include "channel/unbounded.hpp"
+#include "session/registry/session_registry.hpp"
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
 #include "testing/temp_dir.hpp"
@@ -138,7 +141,7 @@ TEST(AppUpdate, ClosingAMainWindowClosesTheSessionsWhoseMainPaneItShowed) {
 
     const AppTask closed = app_update(state, message::WindowClosed{window_id(1)});
 
-    EXPECT_THAT(closed.names(), ElementsAre("focus"));
+    EXPECT_THAT(closed.names(), ElementsAre("close-session", "close-session", "focus"));
     EXPECT_FALSE(testing::has_window<main_window::State>(state, window_id(1)));
     EXPECT_THAT(state.window_order, ElementsAre(window_id(2)));
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::None);
@@ -350,10 +353,52 @@ TEST(AppUpdate, SessionTrafficReachesOnlySessionsWithARecord) {
 
     // The window left without panes closes; the other main window stays.
     EXPECT_THAT(app_update(state, message::SessionRecordUpdate{record_message::Close{}, 4}).names(),
-                ElementsAre("close_window"));
+                ElementsAre("close-session", "close_window"));
     EXPECT_TRUE(state.sessions.empty());
     EXPECT_TRUE(leaves(state, 1).empty());
     EXPECT_THAT(testing::take_log_lines(), ElementsAre("INFO tarvex_ui::app: Closed session 4"));
+}
+
+// The update only returns the close; the runtime gets it when the task runs, through its ready
+// sender or, before it is ready, through the session registry.
+TEST(AppUpdate, ClosingASessionHandsItsRuntimeTheCloseAsATask) {
+    namespace runtime = tarvex_core::session::runtime;
+    namespace registry = tarvex_core::session::registry;
+    AppState state = app_state();
+    add_main_window(state, 1, {{4, 0}, {5, 0}});
+    add_session(state, 4, "ice");
+    add_session(state, 5, "ice");
+    auto [ready_tx, ready_rx] = tarvex_platform::channel::make_unbounded<runtime::RuntimeAction>();
+    state.sessions.at(4).runtime_tx = ready_tx;
+    auto [loading_tx, loading_rx] =
+        tarvex_platform::channel::make_unbounded<runtime::RuntimeAction>();
+    auto [output_tx, output_rx] = tarvex_platform::channel::make_bounded<runtime::SessionOutput>(1);
+    registry::session_registry_register(
+        5, std::make_shared<const registry::SessionHandle>(
+               registry::SessionHandle{.server_name = SharedText("ice"),
+                                       .character_name = SharedText("Ayla"),
+                                       .character_subtext = SharedText(),
+                                       .runtime_tx = loading_tx,
+                                       .output_tx = output_tx,
+                                       .id = 5}));
+    (void)testing::take_log_lines();
+
+    const AppTask ready =
+        app_update(state, message::SessionRecordUpdate{record_message::Close{}, 4});
+    const AppTask loading =
+        app_update(state, message::SessionRecordUpdate{record_message::Close{}, 5});
+    EXPECT_FALSE(ready_rx.try_receive().has_value());
+    EXPECT_FALSE(loading_rx.try_receive().has_value());
+    tarvex_toolkit::task::run_sends(ready.actions());
+    tarvex_toolkit::task::run_sends(loading.actions());
+    const auto closed = [](auto& receiver) {
+        auto action = receiver.try_receive();
+        return action.has_value() && std::holds_alternative<runtime::action::Close>(*action);
+    };
+    EXPECT_TRUE(closed(ready_rx));
+    EXPECT_TRUE(closed(loading_rx));
+    registry::session_registry_unregister(5);
+    (void)testing::take_log_lines();
 }
 
 TEST(AppUpdate, ARuntimeReadyEventGivesTheSessionItsRuntimeAndReloadsReachIt) {

@@ -111,7 +111,7 @@ TEST_F(SessionMapsTest, ASignedInSessionSyncsCloudAreasAndClosingEndsTheSync) {
     ASSERT_TRUE(run_until([&] { return service_.fetches(cloud.area.id) > fetched; }));
 
     const SharedMapper held = mapper();
-    ASSERT_TRUE(app::remove_session_record(sessions_, id_));
+    ASSERT_TRUE(close());
     ASSERT_TRUE(
         tarvex_testing::run_until(io_, testing_support::kWait, [&] { return stream_done_; }));
     ASSERT_TRUE(tarvex_core::session::registry::runtime_thread_list_drain_and_join().has_value());

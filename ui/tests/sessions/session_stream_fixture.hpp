@@ -8,6 +8,7 @@
 #include "sessions/session_stream.hpp"
 #include "sessions/session_update.hpp"
 #include "subscription/queue_outlet.hpp"
+#include "task/action.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 #include "testing/run_until.hpp"
@@ -56,7 +57,7 @@ protected:
     }
 
     ~SessionStreamFixture() override {
-        (void)app::remove_session_record(sessions_, id_);
+        (void)close();
         tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; });
         (void)tarvex_core::session::registry::runtime_thread_list_drain_and_join();
     }
@@ -84,6 +85,14 @@ protected:
     }
 
     app::SessionRecord& record() { return sessions_.at(id_); }
+
+    /// Removes the session's record and runs the close it gives, as the application does.
+    bool close() {
+        const std::optional<task::Command> closing = app::remove_session_record(sessions_, id_);
+        if (!closing) return false;
+        task::run_sends(closing->actions());
+        return true;
+    }
 
     void apply(app::SessionRecordMessage message) {
         if (!sessions_.contains(id_)) return;

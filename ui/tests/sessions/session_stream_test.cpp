@@ -1,5 +1,7 @@
 #include "sessions/session_stream.hpp"
 
+#include "automations/aliases.hpp"
+#include "automations/triggers.hpp"
 #include "element/inspect.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session_stream_fixture.hpp"
@@ -9,7 +11,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -49,7 +53,7 @@ TEST_F(SessionStreamTest, ALoadingRowFirstThenServerLinesAndTypedCommandsReachTh
     }));
     EXPECT_THAT(record().data.input.history, ::testing::ElementsAre("look"));
 
-    ASSERT_TRUE(app::remove_session_record(sessions_, id_));
+    ASSERT_TRUE(close());
     ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; }));
     EXPECT_FALSE(tarvex_core::session::registry::session_registry_get(id_).has_value());
     EXPECT_THAT(tarvex_core::session::registry::runtime_thread_list_drain_and_join(),
@@ -65,10 +69,15 @@ TEST_F(SessionStreamTest, ClosedBeforeItsRuntimeIsReadyTheRuntimeStillEnds) {
     }));
     ASSERT_FALSE(record().runtime_tx.has_value());
 
-    ASSERT_TRUE(app::remove_session_record(sessions_, id_));
+    ASSERT_TRUE(close());
     EXPECT_TRUE(tarvex_testing::run_until(io_, kWait, [&] {
         return !tarvex_core::session::registry::session_registry_get(id_).has_value();
     }));
+    // The thread, its connection attempt and its memory are gone, not left until the exit.
+    EXPECT_THAT(tarvex_core::session::registry::runtime_thread_list_drain_and_join(),
+                tarvex_testing::IsOk());
+    EXPECT_TRUE(tarvex_testing::run_until(
+        io_, kWait, [&] { return !server_.has_client() || server_.client_closed(); }));
 }
 
 TEST(SessionOpening, AServerWithoutAReadableConfigOpensOnPortOneAndSaysWhy) {
@@ -133,7 +142,7 @@ TEST_F(SessionStreamTest, ThePaneAndTheLogShowEachLineOnceInOrder) {
     ASSERT_TRUE(run_until([&] { return main_rows() == rows; }))
         << ::testing::PrintToString(main_rows());
 
-    ASSERT_TRUE(app::remove_session_record(sessions_, id_));
+    ASSERT_TRUE(close());
     ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; }));
     EXPECT_THAT(tarvex_core::session::registry::runtime_thread_list_drain_and_join(),
                 tarvex_testing::IsOk());
@@ -177,6 +186,170 @@ TEST_F(SessionStreamTest, ASendLinksConsentListsEveryCommandAndTheServerGetsExac
         return std::find(shown.begin(), shown.end(), "marker") != shown.end();
     }));
     EXPECT_EQ(server_.lines(), rows);
+}
+
+// A trigger that reloads the scripts, on a line or on a bare prompt: the line that asked is shown
+// and logged once, above the reload's notice, and the text after it comes after.
+class SessionReloadTest : public SessionStreamTest {
+protected:
+    void save_reload_trigger(const std::string& pattern, bool prompt) {
+        using tarvex_records::automations::ScriptLang;
+        using tarvex_records::automations::TriggerDefinition;
+        std::filesystem::create_directories(home_.path() / "ice" / "triggers");
+        ASSERT_THAT(tarvex_records::automations::save_server_triggers(
+                        home_.path(), "ice",
+                        {{"refresh", TriggerDefinition{.patterns = std::vector{pattern},
+                                                       .script = "reload()",
+                                                       .language = ScriptLang::JS,
+                                                       .prompt = prompt}}}),
+                    tarvex_testing::IsOk());
+    }
+
+    // Waits for `rows` to end the main pane, then closes the session and reads its logs, one
+    // text for all of them.
+    std::string rows_then_logs(const std::vector<std::string>& rows) {
+        const auto ends_with_rows = [&] {
+            const std::vector<std::string> shown = main_rows();
+            return shown.size() >= rows.size() &&
+                   std::equal(rows.begin(), rows.end(), shown.end() - rows.size());
+        };
+        EXPECT_TRUE(run_until(ends_with_rows)) << ::testing::PrintToString(main_rows());
+        const std::vector<std::string> shown = main_rows();
+        for (const std::string& row : rows) {
+            if (row.starts_with("Loading maps") || row.starts_with("No maps")) continue;
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), row), 1) << row;
+        }
+        EXPECT_TRUE(close());
+        EXPECT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; }));
+        EXPECT_THAT(tarvex_core::session::registry::runtime_thread_list_drain_and_join(),
+                    tarvex_testing::IsOk());
+        std::string logs;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(home_.path() / "ice" / "logs")) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            logs.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return logs;
+    }
+
+    static std::size_t count_in(const std::string& text, const std::string& part) {
+        std::size_t count = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + part.size()))
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(SessionReloadTest, ALineWhoseTriggerReloadsIsShownAndLoggedAboveTheNotice) {
+    save_reload_trigger("^You feel refreshed\\.$", false);
+    server_.send("You stand up.\r\nYou feel refreshed.\r\nA bird sings.\r\n");
+    open(SessionStart::Connect);
+    const std::string logs =
+        rows_then_logs({"You stand up.", "You feel refreshed.", "Reloading scripts...",
+                        "Loading maps...", "No maps to load.", "A bird sings."});
+    EXPECT_EQ(count_in(logs, "You stand up.\nYou feel refreshed.\nReloading scripts...\n"), 1U)
+        << logs;
+    EXPECT_EQ(count_in(logs, "You feel refreshed."), 1U) << logs;
+    EXPECT_EQ(count_in(logs, "A bird sings.\n"), 1U) << logs;
+}
+
+TEST_F(SessionReloadTest, ABarePromptWhosePromptTriggerReloadsIsShownAndLoggedAboveTheNotice) {
+    save_reload_trigger("^Refreshed> $", true);
+    server_.send("You stand up.\r\nRefreshed> ");
+    open(SessionStart::Connect);
+    ASSERT_TRUE(run_until([&] {
+        const std::vector<std::string> shown = main_rows();
+        return std::find(shown.begin(), shown.end(), "Reloading scripts...") != shown.end();
+    })) << ::testing::PrintToString(main_rows());
+    server_.send("A bird sings.\r\n");
+    const std::string logs =
+        rows_then_logs({"You stand up.", "Refreshed> ", "Reloading scripts...", "Loading maps...",
+                        "No maps to load.", "A bird sings."});
+    EXPECT_EQ(count_in(logs, "You stand up.\nRefreshed> \nReloading scripts...\n"), 1U) << logs;
+    EXPECT_EQ(count_in(logs, "Refreshed> "), 1U) << logs;
+    EXPECT_EQ(count_in(logs, "A bird sings.\n"), 1U) << logs;
+}
+
+// A game with bare prompts answers commands typed, sent by a trigger and sent by an alias, each
+// answer with its prompt in one write: every answer starts a row of its own, and each prompt
+// shows once, on its own row or with the command typed at it.
+TEST_F(SessionStreamTest, EveryAnswerStartsARowWhateverSentTheCommand) {
+    using namespace tarvex_records::automations;
+    const std::string prompt = "25H 100M 77V (news) (motd) > ";
+    for (const char* folder : {"triggers", "aliases"})
+        std::filesystem::create_directories(home_.path() / "ice" / folder);
+    ASSERT_THAT(
+        save_server_triggers(
+            home_.path(), "ice",
+            {{"pong", TriggerDefinition{.patterns = std::vector<std::string>{"^You say, 'ping'$"},
+                                        .script = "say pong"}}}),
+        tarvex_testing::IsOk());
+    ASSERT_THAT(
+        save_server_aliases(home_.path(), "ice",
+                            {{"lk", AliasDefinition{.pattern = "^lk$", .script = "look;score"}}}),
+        tarvex_testing::IsOk());
+    server_.send(prompt);
+    server_.await_line("say ping");
+    server_.send("You say, 'ping'\r\n" + prompt);
+    server_.await_line("say pong");
+    server_.send("You say, 'pong'\r\n" + prompt);
+    open(SessionStart::Connect);
+    const auto last_row_is = [&](const std::string& row) {
+        return run_until([&] {
+            const std::vector<std::string> shown = main_rows();
+            return !shown.empty() && shown.back() == row;
+        });
+    };
+    const auto shows = [&](const std::string& row) {
+        return run_until([&] {
+            const std::vector<std::string> shown = main_rows();
+            return std::find(shown.begin(), shown.end(), row) != shown.end();
+        });
+    };
+    ASSERT_TRUE(last_row_is(prompt)) << ::testing::PrintToString(main_rows());
+    type("say ping");
+    ASSERT_TRUE(shows("You say, 'pong'")) << ::testing::PrintToString(main_rows());
+    ASSERT_TRUE(last_row_is(prompt)) << ::testing::PrintToString(main_rows());
+    type("lk");
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() == 4; }));
+    server_.send("The Temple Of Midgaard\r\n" + prompt);
+    // The second answer only once the first is shown: one read must not take both.
+    ASSERT_TRUE(shows("The Temple Of Midgaard")) << ::testing::PrintToString(main_rows());
+    server_.send("You are level 1.\r\n" + prompt);
+    const std::vector<std::string> played = {
+        prompt + "say ping",
+        "You say, 'ping'",
+        "say pong",
+        prompt,
+        "You say, 'pong'",
+        prompt + "look",
+        "score",
+        "The Temple Of Midgaard",
+        prompt,
+        "You are level 1.",
+        prompt,
+    };
+    ASSERT_TRUE(run_until([&] {
+        const std::vector<std::string> shown = main_rows();
+        return shown.size() >= played.size() &&
+               std::equal(played.begin(), played.end(), shown.end() - played.size());
+    })) << ::testing::PrintToString(main_rows());
+
+    ASSERT_TRUE(close());
+    ASSERT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return stream_done_; }));
+    EXPECT_THAT(tarvex_core::session::registry::runtime_thread_list_drain_and_join(),
+                tarvex_testing::IsOk());
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(home_.path() / "ice" / "logs")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string expected_log;
+    // The open prompt at the end is written without its line end.
+    for (const std::string& row : played)
+        expected_log += row + (&row == &played.back() ? "" : "\n");
+    EXPECT_TRUE(log.ends_with(expected_log)) << log;
 }
 
 TEST_F(SessionStreamTest, OpenedOfflineTheSessionSaysSoOnceAndConnectsOnlyWhenAsked) {

@@ -99,7 +99,7 @@ struct TaskStart {
     ConnectionGeneration generation;
     ConnectionEventSender runtime_tx;
     std::shared_ptr<const std::atomic<bool>> raw_capture;
-    std::shared_ptr<std::atomic<bool>> line_ended;
+    std::shared_ptr<ReceivedLineEnds> line_ends;
     std::shared_ptr<ReceiveBudget> budget;
     TelnetState::Now clock;
     std::shared_ptr<SocketSlot> socket_slot;
@@ -314,9 +314,9 @@ asio::awaitable<std::optional<Ending>> ConnectionTask::receive_chunk() {
     if (error || size == 0) co_return Ending::Lost;
     const std::string_view chunk(read_buffer_.data(), size);
     write_raw_log(chunk);
-    // The runtime ended the row of the text shown so far (a command echoed on it, another
-    // echo, a clear), so what follows must not repeat that text.
-    if (start_.line_ended && start_.line_ended->exchange(false)) vt_.drop_held_line();
+    // The runtime asked for the line so far to end (a command went out after it, an echo or a
+    // clear closed its row), so what follows starts a new one.
+    if (start_.line_ends && start_.line_ends->take()) vt_.drop_held_line();
     replies_.clear();
     telnet_.receive(chunk, vt_, replies_);
     vt_.end_of_chunk();
@@ -428,7 +428,7 @@ void connection_spawn(ConnectionHandle& handle, const asio::any_io_executor& exe
         .generation = handle.generation_,
         .runtime_tx = handle.runtime_tx_,
         .raw_capture = handle.raw_capture_,
-        .line_ended = std::move(request.line_ended),
+        .line_ends = std::move(request.line_ends),
         .budget = std::move(request.budget),
         .clock = request.clock,
         .socket_slot = handle.socket_slot_,

@@ -2,6 +2,7 @@
 
 #include "session/connection/connection_handle.hpp"
 #include "session/connection/receive_budget.hpp"
+#include "session/connection/received_line_ends.hpp"
 #include "session/connection/telnet.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -25,10 +26,10 @@ struct ConnectRequest {
     /// Where to copy every received byte; none for no raw log. Made with `raw_log_path`.
     std::optional<std::filesystem::path> raw_log_path{};
     std::chrono::milliseconds connect_timeout = kConnectTimeout;
-    /// Raised by the runtime when its output ended the line of received text shown so far (a
-    /// command was echoed after a prompt); the task lowers it before the next chunk and starts a
-    /// new line there. Shared by the runtime's output buffer and the task; none for no such flag.
-    std::shared_ptr<std::atomic<bool>> line_ended{};
+    /// The runtime's requests to end the line received so far (a command went out after it);
+    /// the task takes one before each chunk and starts a new line there. Shared by the runtime's
+    /// output buffer and the task; none for no such requests.
+    std::shared_ptr<ReceivedLineEnds> line_ends{};
     /// The runtime's hold on received text: while it is exhausted the task reads nothing more,
     /// and still writes what is sent. None for no limit.
     std::shared_ptr<ReceiveBudget> budget{};

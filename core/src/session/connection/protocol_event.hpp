@@ -40,9 +40,19 @@ struct PartialLine {
     /// As for `ReceivedLine`: the leading bytes already reported as the open partial line.
     std::size_t shown_bytes = 0;
 };
-/// The open partial line is to be dropped: a carriage return made the line start over, or
-/// the whole line that replaces it follows.
-struct EndPartialLine {};
+/// What becomes of the open partial line's row when it ends.
+enum class PartialLineDrop : std::uint8_t {
+    /// It goes: a carriage return made the line start over, or the whole line that replaces it
+    /// follows.
+    Removed,
+    /// It stays as shown, now ended: the runtime asked for the line to end there (a command went
+    /// out after it), and text received next starts a new line.
+    Ended,
+};
+/// The open partial line ends here.
+struct EndPartialLine {
+    PartialLineDrop drop = PartialLineDrop::Removed;
+};
 /// A received chunk has been processed; pending output may go to the GUI.
 struct FlushOutput {};
 /// An inbound GMCP message: its name and its data text, both trimmed.

@@ -139,6 +139,7 @@ void VtProcessor::end_of_chunk() {
 
 void VtProcessor::drop_held_line() {
     pending_cr_ = false;
+    if (partial_shown_) sink_(EndPartialLine{PartialLineDrop::Ended});
     partial_shown_ = false;
     line_->spans.clear();
     line_->links.clear();

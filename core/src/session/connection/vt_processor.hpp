@@ -39,9 +39,9 @@ public:
     /// The end of a received chunk: reports pending text as the open partial line, then
     /// `FlushOutput`.
     void end_of_chunk();
-    /// The runtime ended the line shown so far (a command echo came after it): the text kept
-    /// for it is dropped without a report, so what arrives next starts a new line. Called
-    /// between chunks.
+    /// The runtime asked for the line received so far to end (a command went out after it):
+    /// the text kept for it is dropped, an `EndPartialLine` that keeps its row reported when it
+    /// was shown, and what arrives next starts a new line. Called between chunks.
     void drop_held_line();
 
 private:

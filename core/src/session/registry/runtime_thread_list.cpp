@@ -1,5 +1,7 @@
 #include "session/registry/runtime_thread_list.hpp"
 
+#include "threads/thread_identity.hpp"
+
 #include <exception>
 #include <mutex>
 #include <vector>
@@ -31,15 +33,16 @@ std::string describe_current_exception() {
 
 } // namespace
 
-RuntimeThreadHandle start_runtime_thread(std::function<Result<void>()> body) {
+RuntimeThreadHandle start_runtime_thread(std::string name, std::function<Result<void>()> body) {
     auto failure = std::make_shared<std::optional<std::string>>();
-    std::thread thread([body = std::move(body), failure]() noexcept {
-        try {
-            if (auto result = body(); !result) *failure = result.error().full_text();
-        } catch (...) {
-            *failure = describe_current_exception();
-        }
-    });
+    std::thread thread = tarvex_platform::threads::spawn_named_thread(
+        std::move(name), [body = std::move(body), failure]() noexcept {
+            try {
+                if (auto result = body(); !result) *failure = result.error().full_text();
+            } catch (...) {
+                *failure = describe_current_exception();
+            }
+        });
     return RuntimeThreadHandle{std::move(thread), std::move(failure)};
 }
 

@@ -21,9 +21,10 @@ struct RuntimeThreadHandle {
     std::shared_ptr<std::optional<std::string>> failure;
 };
 
-/// Starts `body` on a new thread whose failures (an error result or any exception) are
-/// recorded in the handle instead of ending the process.
-[[nodiscard]] RuntimeThreadHandle start_runtime_thread(std::function<Result<void>()> body);
+/// Starts `body` on a new thread named `name` whose failures (an error result or any
+/// exception) are recorded in the handle instead of ending the process.
+[[nodiscard]] RuntimeThreadHandle start_runtime_thread(std::string name,
+                                                       std::function<Result<void>()> body);
 
 /// Adds a started thread to the process-wide list joined at exit.
 void runtime_thread_list_append(RuntimeThreadHandle handle);

@@ -1,9 +1,12 @@
 #include "session/runtime/follow_ups.hpp"
 
 #include "logging/log.hpp"
+#include "session/runtime/dispatch/connect_and_line_arms.hpp"
 #include "session/runtime/dispatch/dispatcher.hpp"
 #include "session/runtime/runtime_output.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -30,14 +33,30 @@ RuntimeAction FollowUpStack::take() {
     return next;
 }
 
+std::optional<RuntimeAction> FollowUpStack::take_line_commit() {
+    const auto commit = std::find_if(next_last_.rbegin(), next_last_.rend(), [](const auto& a) {
+        return std::holds_alternative<action::CommitLine>(a) ||
+               std::holds_alternative<action::CommitPartialLine>(a);
+    });
+    if (commit == next_last_.rend()) return std::nullopt;
+    RuntimeAction taken = std::move(*commit);
+    next_last_.erase(std::next(commit).base());
+    return taken;
+}
+
 std::optional<RunEnd> take_outcome(SessionRuntimeState& state, DispatchOutcome outcome,
                                    FollowUpStack& follow_ups) {
     auto& value = outcome.value;
-    if (std::holds_alternative<DispatchOutcome::Reload>(value) ||
-        std::holds_alternative<DispatchOutcome::Close>(value)) {
+    if (std::holds_alternative<DispatchOutcome::Reload>(value)) {
         state.script_actions.clear();
-        return std::holds_alternative<DispatchOutcome::Reload>(value) ? RunEnd::Reload
-                                                                      : RunEnd::Close;
+        if (auto commit = follow_ups.take_line_commit()) {
+            dispatch::commit_before_reload(state, std::move(*commit));
+        }
+        return RunEnd::Reload;
+    }
+    if (std::holds_alternative<DispatchOutcome::Close>(value)) {
+        state.script_actions.clear();
+        return RunEnd::Close;
     }
     std::vector<RuntimeAction> answered;
     if (auto* echo = std::get_if<DispatchOutcome::Echo>(&value)) {

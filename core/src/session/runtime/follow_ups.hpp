@@ -23,6 +23,9 @@ public:
     void place(ActionQueue& queued, std::vector<RuntimeAction> answered = {});
     /// The next action; the stack must not be empty.
     [[nodiscard]] RuntimeAction take();
+    /// Takes out the first waiting commit of a received line or prompt (`CommitLine`,
+    /// `CommitPartialLine`), if one waits.
+    [[nodiscard]] std::optional<RuntimeAction> take_line_commit();
 
 private:
     // In reverse: the next action is the last one.
@@ -35,7 +38,8 @@ enum class RunEnd { Reload, Close };
 /// Acts on the dispatcher's answer for one action: echoes an answered echo, logs and echoes an
 /// error, and places what scripts queued meanwhile and the answered follow-ups on
 /// `follow_ups`. For `Reload` and `Close` it answers the end of the run and drops what the
-/// scripts queued.
+/// scripts queued; a reload first shows the received line or prompt whose commit still waits
+/// on `follow_ups` (the one whose work asked for it), so the game's text is never lost to it.
 [[nodiscard]] std::optional<RunEnd>
 take_outcome(SessionRuntimeState& state, DispatchOutcome outcome, FollowUpStack& follow_ups);
 

@@ -56,7 +56,7 @@ SharedLine OutputBuffer::joined_with_held(const SharedLine& line) const {
 void OutputBuffer::tell_received_line_ended() {
     // The connection keeps the text of a line that may go on, to deliver it whole; once its row
     // is closed here, that text must not come back with the rest of the line.
-    received_line_ended_->store(true, std::memory_order_relaxed);
+    line_ends_->request();
     received_row_closed_ = true;
 }
 
@@ -153,6 +153,18 @@ void OutputBuffer::end_partial_line() {
     held_partial_line_.reset();
 }
 
+void OutputBuffer::end_received_row() {
+    if (open_row_ != OpenRow::Partial) return;
+    push(BufferUpdateKind::EndLine);
+    ++line_counter_;
+    forget_open_row();
+}
+
+SharedLine OutputBuffer::cut_received(SharedLine line, std::size_t shown_bytes, PieceEnd end) {
+    return received_cut_.cut(std::move(line), shown_bytes,
+                             std::exchange(received_row_closed_, false), end);
+}
+
 void OutputBuffer::start_processing(ReceivedText text) {
     // A line whose commit never came gives up what it held.
     release_held_echoes();
@@ -206,6 +218,9 @@ void OutputBuffer::show_partial_line(SharedLine line, const LineRouting& routing
                                      const PaneRegistry& panes) {
     const OpenRow shown = processing_ == ReceivedText::Prompt ? OpenRow::Prompt : OpenRow::Partial;
     processing_ = ReceivedText::Line;
+    // A prompt mark ended the line already: what was asked before it is answered, and no line
+    // end asked for then may cut one that comes later.
+    if (shown == OpenRow::Prompt) line_ends_->clear();
     end_row_before_received(*line);
     if (routing.is_empty()) {
         // With only the main pane nobody needs the whole line later.
@@ -233,8 +248,15 @@ void OutputBuffer::echo_sent_line(std::string_view text, std::span<const std::st
     // itself may wait for the commit of the partial line it ends.
     const bool ends_partial =
         holding_echoes_ ? processing_ == ReceivedText::Partial : open_row_ == OpenRow::Partial;
-    if (ends_partial) tell_received_line_ended();
+    if (ends_partial) received_row_closed_ = true;
+    end_received_line_for_command();
     place_echo({make_line(mask_text(text, masks), Color::Output{}), EchoStart::ContinuesOpenLine});
+}
+
+void OutputBuffer::end_received_line_for_command() {
+    // Whatever sent it, the answer comes after the text received so far: the line the connection
+    // holds now, shown here or still in the chunk under processing, ends when it reads on.
+    line_ends_->request();
 }
 
 SharedBufferUpdates OutputBuffer::take_pending() {

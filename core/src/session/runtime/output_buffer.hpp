@@ -1,12 +1,13 @@
 #pragma once
 
+#include "session/connection/received_line_ends.hpp"
 #include "session/line_operation.hpp"
 #include "session/runtime/buffer_update.hpp"
 #include "session/runtime/line_routing.hpp"
 #include "session/runtime/pane_registry.hpp"
+#include "session/runtime/received_line_cut.hpp"
 #include "terminal_text/color.hpp"
 
-#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -143,6 +144,12 @@ public:
     void clear_pane(PaneId pane);
     /// Drops the open main line (a carriage return made it start over) and the held partial.
     void end_partial_line();
+    /// The connection ended, as asked, the received line the open row shows: the row stays,
+    /// ended, and received text after it starts a new one.
+    void end_received_row();
+    /// A received line or partial line to process: `line`, or what follows the part of it that
+    /// a row this buffer closed already shows (see `ReceivedLineCut`).
+    [[nodiscard]] SharedLine cut_received(SharedLine line, std::size_t shown_bytes, PieceEnd end);
     /// A received line is under processing until its commit; `text` says what it is. Main-pane
     /// echoes made meanwhile (of the commands its triggers send, of what its callbacks echo) are
     /// held and shown right after the commit, so they come below the line that caused them.
@@ -160,23 +167,21 @@ public:
                              const PaneRegistry& panes);
     /// The local echo of a sent command, masked, in the output colour. It continues an open
     /// prompt line rather than ending it first, so the command shows after the prompt. Called
-    /// before the command is written, as it raises `received_line_ended` at once.
+    /// before the command is written, as it asks at once for the received line to end.
     void echo_sent_line(std::string_view text, std::span<const std::string> masks);
+    /// A command goes out unshown (the server echoes it): its answer still starts a new row.
+    void end_received_line_for_command();
 
     /// Applies `op` to the recent line numbered `number`; false when it is no longer kept.
     bool edit_recent_line(std::uint64_t number, LineOperation op);
 
     /// Releases the held partial line (the connection ended).
     void release_held_partial_line() { held_partial_line_.reset(); }
-    /// Raised whenever this buffer ends the open main line while it shows received text that may
-    /// go on, so the connection starts the text it receives next on a new line; the connection
-    /// lowers it. Shared with the session's connection tasks.
-    [[nodiscard]] const std::shared_ptr<std::atomic<bool>>& received_line_ended() const {
-        return received_line_ended_;
-    }
-    /// Whether `received_line_ended` was raised since the last call; lowers this flag only.
-    [[nodiscard]] bool take_received_row_closed() {
-        return std::exchange(received_row_closed_, false);
+    /// Where this buffer, the owner of the main pane's open row, asks the connection to end the
+    /// line it holds: for every command sent, and whenever it ends the open main line while that
+    /// shows received text that may go on. Shared with the session's connection tasks.
+    [[nodiscard]] const std::shared_ptr<connection::ReceivedLineEnds>& received_line_ends() const {
+        return line_ends_;
     }
     [[nodiscard]] bool should_flush() const { return pending_.size() >= kFlushThreshold; }
     [[nodiscard]] const std::vector<BufferUpdate>& pending() const { return pending_; }
@@ -239,10 +244,12 @@ private:
     ReceivedText processing_ = ReceivedText::Line;
     bool holding_echoes_ = false;
     std::vector<HeldEcho> held_echoes_;
-    std::shared_ptr<std::atomic<bool>> received_line_ended_ =
-        std::make_shared<std::atomic<bool>>(false);
-    // Raised with `received_line_ended_`, for the runtime's own pieces of received text.
+    std::shared_ptr<connection::ReceivedLineEnds> line_ends_ =
+        std::make_shared<connection::ReceivedLineEnds>();
+    // This buffer closed the row of a partial line since the last received piece: pieces the
+    // connection reported before it heard still begin with that row's text.
     bool received_row_closed_ = false;
+    ReceivedLineCut received_cut_;
     SharedLine held_partial_line_;
     std::uint64_t line_counter_ = 0;
     RecentLines recent_lines_;

@@ -13,10 +13,11 @@ constexpr std::size_t kLargestSparePieceList = 16 * 1024;
 } // namespace
 
 ReceivedTextBatcher::ReceivedTextBatcher(RuntimeSender runtime_tx,
-                                         std::shared_ptr<connection::ReceiveBudget> budget)
+                                         std::shared_ptr<connection::ReceiveBudget> budget,
+                                         std::shared_ptr<connection::ReceivedLineEnds> line_ends)
     : runtime_tx_(std::move(runtime_tx)), budget_(std::move(budget)),
-      spare_pieces_(std::make_shared<SpareStorage<ReceivedPiece>>(kSparePieceLists,
-                                                                  kLargestSparePieceList)) {}
+      line_ends_(std::move(line_ends)), spare_pieces_(std::make_shared<SpareStorage<ReceivedPiece>>(
+                                            kSparePieceLists, kLargestSparePieceList)) {}
 
 bool ReceivedTextBatcher::report(connection::ConnectionEvent event) {
     namespace c = connection;
@@ -57,6 +58,7 @@ bool ReceivedTextBatcher::send_batch(ChunkEnd end) {
                                              });
     batch->ends_chunk = end == ChunkEnd::Yes;
     if (budget_) batch->hold = budget_->take(bytes_);
+    if (line_ends_) batch->number = line_ends_->text_sent();
     std::vector<ReceivedPiece> next = spare_pieces_->take();
     // The next chunk is likely as long: room for its pieces at once instead of a growth.
     next.reserve(pieces_.size());
@@ -66,8 +68,10 @@ bool ReceivedTextBatcher::send_batch(ChunkEnd end) {
 }
 
 connection::ConnectionEventSender
-batching_sender(RuntimeSender runtime_tx, std::shared_ptr<connection::ReceiveBudget> budget) {
-    auto batcher = std::make_shared<ReceivedTextBatcher>(std::move(runtime_tx), std::move(budget));
+batching_sender(RuntimeSender runtime_tx, std::shared_ptr<connection::ReceiveBudget> budget,
+                std::shared_ptr<connection::ReceivedLineEnds> line_ends) {
+    auto batcher = std::make_shared<ReceivedTextBatcher>(std::move(runtime_tx), std::move(budget),
+                                                         std::move(line_ends));
     return
         [batcher](connection::ConnectionEvent event) { return batcher->report(std::move(event)); };
 }

@@ -2,6 +2,7 @@
 
 #include "session/connection/connection_event.hpp"
 #include "session/connection/receive_budget.hpp"
+#include "session/connection/received_line_ends.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "session/runtime/session_event.hpp"
 #include "session/runtime/spare_storage.hpp"
@@ -19,9 +20,10 @@ namespace tarvex_core::session::runtime {
 /// been processed. Used on the session's runtime thread, inside the connection task's reports.
 class ReceivedTextBatcher {
 public:
-    /// `budget` may be null: the batches then count against nothing.
-    ReceivedTextBatcher(RuntimeSender runtime_tx,
-                        std::shared_ptr<connection::ReceiveBudget> budget);
+    /// `budget` may be null: the batches then count against nothing. `line_ends`, when given,
+    /// numbers the batches.
+    ReceivedTextBatcher(RuntimeSender runtime_tx, std::shared_ptr<connection::ReceiveBudget> budget,
+                        std::shared_ptr<connection::ReceivedLineEnds> line_ends = nullptr);
 
     /// Takes one report; false once the runtime channel is closed.
     bool report(connection::ConnectionEvent event);
@@ -34,6 +36,7 @@ private:
 
     RuntimeSender runtime_tx_;
     std::shared_ptr<connection::ReceiveBudget> budget_;
+    std::shared_ptr<connection::ReceivedLineEnds> line_ends_;
     // Room of the pieces lists of processed batches, for the next ones.
     std::shared_ptr<SpareStorage<ReceivedPiece>> spare_pieces_;
     std::vector<ReceivedPiece> pieces_;
@@ -43,6 +46,7 @@ private:
 
 /// A connection's report sender over a new batcher, which its copies share.
 [[nodiscard]] connection::ConnectionEventSender
-batching_sender(RuntimeSender runtime_tx, std::shared_ptr<connection::ReceiveBudget> budget);
+batching_sender(RuntimeSender runtime_tx, std::shared_ptr<connection::ReceiveBudget> budget,
+                std::shared_ptr<connection::ReceivedLineEnds> line_ends = nullptr);
 
 } // namespace tarvex_core::session::runtime

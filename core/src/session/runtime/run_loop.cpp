@@ -197,6 +197,12 @@ asio::awaitable<bool> session_run(SessionRuntimeState& state) {
     FollowUpStack follow_ups;
     co_await start_run(state);
     while (true) {
+        // Closed, or never told of, by a GUI that stopped listening before the runtime was
+        // ready: nothing would ever show what the session does, so it ends whatever it is at.
+        if (state.output_tx.is_closed()) {
+            logging::info(kLog, "{} Closing: nobody reads its output", session_label(state));
+            co_return false;
+        }
         int turn_counter = 0;
         pump_script_event_loop(state, turn_counter);
         forward_script_actions(state);

@@ -101,7 +101,9 @@ RuntimeAction runtime_action_from_connection(connection::ConnectionEvent event) 
             [&](c::PartialLine& e) -> RuntimeAction {
                 return action::PartialLine{std::move(e.line), generation, e.end};
             },
-            [&](c::EndPartialLine&) -> RuntimeAction { return action::EndPartialLine{generation}; },
+            [&](c::EndPartialLine& e) -> RuntimeAction {
+                return action::EndPartialLine{generation, e.drop};
+            },
             [](c::FlushOutput&) -> RuntimeAction { return action::FlushOutput{}; },
             [](c::GmcpReceived& e) -> RuntimeAction {
                 return action::GmcpReceived{std::move(e.name), std::move(e.data)};

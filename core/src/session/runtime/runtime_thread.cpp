@@ -10,6 +10,7 @@
 #include "settings/settings.hpp"
 
 #include <boost/asio/io_context.hpp>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <utility>
@@ -149,6 +150,8 @@ Result<void> session_runtime_thread_main(RuntimeThreadStart start) {
         reload(io, state, start);
     }
 
+    // The open line the pane shows stays in the log too.
+    session_log_write_open_line(state);
     logging::info(kLog, "Dropping inner");
     drop_scripts(io, state);
     // The connection, the scripts and the session log end here, before the io_context.
@@ -162,9 +165,11 @@ Result<void> session_runtime_thread_main(RuntimeThreadStart start) {
 }
 
 registry::RuntimeThreadHandle spawn_session_runtime_thread(RuntimeThreadStart start) {
+    // Fifteen bytes is all the system shows of a name: no prefix that would cut the number off.
+    std::string name = fmt::format("session-{}", start.id);
     auto owned = std::make_shared<RuntimeThreadStart>(std::move(start));
     return registry::start_runtime_thread(
-        [owned] { return session_runtime_thread_main(std::move(*owned)); });
+        std::move(name), [owned] { return session_runtime_thread_main(std::move(*owned)); });
 }
 
 } // namespace tarvex_core::session::runtime

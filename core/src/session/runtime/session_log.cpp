@@ -2,6 +2,7 @@
 
 #include "files/safe_join.hpp"
 #include "logging/log.hpp"
+#include "threads/thread_identity.hpp"
 
 #include <fcntl.h>
 #include <fmt/chrono.h>
@@ -25,6 +26,7 @@ namespace {
 
 namespace files = tarvex_platform::files;
 namespace logging = tarvex_platform::logging;
+namespace threads = tarvex_platform::threads;
 constexpr logging::Target kLog{"tarvex_core::session::runtime"};
 
 constexpr std::size_t kBufferBytes = 64 * 1024;
@@ -49,7 +51,10 @@ Error os_error_now() { return tarvex_platform::os_error(files::last_os_error());
 // Writes queued buffers to the file in order on a thread of its own, and hands their room back.
 class SessionLog::Writer {
 public:
-    explicit Writer(files::FileHandle file) : file_(std::move(file)), thread_([this] { run(); }) {}
+    explicit Writer(files::FileHandle file)
+        : file_(std::move(file)),
+          thread_(threads::spawn_named_thread(threads::helper_thread_name("session-log"),
+                                              [this] { run(); })) {}
     ~Writer() {
         {
             std::lock_guard lock(mutex_);

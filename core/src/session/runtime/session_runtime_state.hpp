@@ -17,7 +17,6 @@
 #include "session/runtime/msdp/msdp_state.hpp"
 #include "session/runtime/output_buffer.hpp"
 #include "session/runtime/pane_registry.hpp"
-#include "session/runtime/received_line_cut.hpp"
 #include "session/runtime/script_engine.hpp"
 #include "session/runtime/script_session.hpp"
 #include "session/runtime/session_event.hpp"
@@ -86,8 +85,6 @@ struct SessionRuntimeState {
     std::shared_ptr<std::atomic<bool>> raw_capture = std::make_shared<std::atomic<bool>>(false);
 
     OutputBuffer output{};
-    /// Cuts the pieces of received text that a closed row already shows.
-    ReceivedLineCut received_cut{};
     std::optional<SessionLog> session_log{};
     bool logging_enabled = true;
     /// Edits scripts queued for the line under processing.

@@ -58,7 +58,10 @@ std::string describe(const ConnectionAction& action) {
                           [](const Disconnected&) { return "disconnected"s; },
                           [](const ReceivedLine& e) { return "line:" + e.line->text; },
                           [](const PartialLine& e) { return "partial:" + e.line->text; },
-                          [](const EndPartialLine&) { return "end-partial"s; },
+                          [](const EndPartialLine& e) {
+                              return e.drop == PartialLineDrop::Ended ? "end-partial:ended"s
+                                                                      : "end-partial"s;
+                          },
                           [](const FlushOutput&) { return "flush"s; },
                           [](const GmcpReceived& e) {
                               return "gmcp:" + e.name.str() + (e.data ? "|" + e.data->str() : "");
@@ -409,18 +412,46 @@ TEST_F(ConnectionTest, ChunkEndsReportTheOpenLineThenFlush) {
     EXPECT_THAT(after_connect, ElementsAre("line:abc", "flush", "partial:prompt> ", "flush"));
 }
 
-// The runtime raises the flag when its echo ended the row of the text shown so far: the rest
-// of the answer is then a line of its own. Without it, a line is still delivered whole.
-TEST_F(ConnectionTest, ARaisedLineEndStartsTheNextChunkOnANewLine) {
-    const auto line_ended = std::make_shared<std::atomic<bool>>(false);
-    connect_to_server({.line_ended = line_ended});
+// While text read later than what the runtime is at waits for it (a flood), the line the
+// connection holds is no answer to a command sent now: ending it would split a line sent whole.
+TEST(ReceivedLineEnds, ARequestCountsOnlyWhileTheRuntimeIsAtTheNewestText) {
+    ReceivedLineEnds ends;
+    ends.request();
+    EXPECT_EQ(ends.pending(), 1u);
+    const std::uint64_t first = ends.text_sent();
+    const std::uint64_t second = ends.text_sent();
+    ends.text_seen(first);
+    ends.request();
+    EXPECT_EQ(ends.pending(), 1u);
+    ends.text_seen(second);
+    ends.text_seen(first); // a batch kept back for the next run comes again
+    ends.request();
+    EXPECT_EQ(ends.pending(), 2u);
+    EXPECT_TRUE(ends.take());
+    EXPECT_TRUE(ends.take());
+    EXPECT_FALSE(ends.take());
+}
+
+// The runtime asks for the line to end when a command went out after the text shown so far:
+// the shown row is ended where it stands and the answer is a line of its own. Each request ends
+// one held line; without one, a line is still delivered whole.
+TEST_F(ConnectionTest, ARequestedLineEndStartsTheNextChunkOnANewLine) {
+    const auto line_ends = std::make_shared<ReceivedLineEnds>();
+    connect_to_server({.line_ends = line_ends});
     server_.send("23H 100M 83V > ");
     ASSERT_TRUE(session_.run_until([&] { return session_.saw("partial:23H 100M 83V > "); }));
-    line_ended->store(true);
-    server_.send_line("The Temple Of Midgaard");
-    ASSERT_TRUE(session_.run_until([&] { return session_.saw("line:The Temple Of Midgaard"); }));
-    EXPECT_FALSE(line_ended->load());
+    // Two commands went out: each answer comes with the prompt after it, in one write.
+    line_ends->request();
+    line_ends->request();
+    server_.send("The Temple Of Midgaard\r\n24H 100M 83V > ");
+    ASSERT_TRUE(session_.run_until([&] { return session_.saw("partial:24H 100M 83V > "); }));
+    EXPECT_TRUE(session_.saw("line:The Temple Of Midgaard"));
+    EXPECT_EQ(session_.count("end-partial:ended"), 1u);
     EXPECT_EQ(session_.count("end-partial"), 0u);
+    server_.send_line("You are level 1.");
+    ASSERT_TRUE(session_.run_until([&] { return session_.saw("line:You are level 1."); }));
+    EXPECT_EQ(session_.count("end-partial:ended"), 2u);
+    EXPECT_EQ(line_ends->pending(), 0u);
 
     server_.send("What is your ");
     ASSERT_TRUE(session_.run_until([&] { return session_.saw("partial:What is your "); }));

@@ -42,21 +42,25 @@ struct Harness {
         };
         std::vector<std::string> out;
         for (const ProtocolEvent& event : events) {
-            out.push_back(
-                std::visit(Overloaded{
-                               [&](const ReceivedLine& e) {
-                                   return "line" + shown(e.shown_bytes) + e.line->text;
-                               },
-                               [&](const PartialLine& e) {
-                                   const bool prompt = e.end == PartialLineEnd::PromptMark;
-                                   return (prompt ? "prompt" : "partial") + shown(e.shown_bytes) +
-                                          e.line->text;
-                               },
-                               [](const EndPartialLine&) { return std::string("end-partial"); },
-                               [](const FlushOutput&) { return std::string("flush"); },
-                               [](const auto&) { return std::string("other"); },
-                           },
-                           event));
+            out.push_back(std::visit(Overloaded{
+                                         [&](const ReceivedLine& e) {
+                                             return "line" + shown(e.shown_bytes) + e.line->text;
+                                         },
+                                         [&](const PartialLine& e) {
+                                             const bool prompt =
+                                                 e.end == PartialLineEnd::PromptMark;
+                                             return (prompt ? "prompt" : "partial") +
+                                                    shown(e.shown_bytes) + e.line->text;
+                                         },
+                                         [](const EndPartialLine& e) {
+                                             return std::string(e.drop == PartialLineDrop::Ended
+                                                                    ? "end-partial:ended"
+                                                                    : "end-partial");
+                                         },
+                                         [](const FlushOutput&) { return std::string("flush"); },
+                                         [](const auto&) { return std::string("other"); },
+                                     },
+                                     event));
         }
         return out;
     }
@@ -328,8 +332,10 @@ TEST(VtProcessor, DroppingTheHeldLineStartsTheNextTextOnANewLine) {
     h.vt.end_of_chunk();
     h.vt.drop_held_line();
     h.vt.feed("\tThe Temple\r\nnext\n");
-    EXPECT_EQ(h.summary(), (std::vector<std::string>{"partial:23H 100M 83V > ", "flush",
-                                                     "line:        The Temple", "line:next"}));
+    // The shown row is told to stay, ended where it stands.
+    EXPECT_EQ(h.summary(),
+              (std::vector<std::string>{"partial:23H 100M 83V > ", "flush", "end-partial:ended",
+                                        "line:        The Temple", "line:next"}));
     // The style goes on.
     EXPECT_EQ(h.received_lines()[0]->spans, (std::vector<StyleSpan>{{kRed, 0, 18}}));
 

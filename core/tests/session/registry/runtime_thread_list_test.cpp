@@ -21,10 +21,13 @@ TEST(RuntimeThreadList, JoinsEveryThreadThenReportsTheFirstFailure) {
             return outcome();
         };
     };
-    runtime_thread_list_append(start_runtime_thread(counted([]() -> Result<void> { return {}; })));
+    runtime_thread_list_append(
+        start_runtime_thread("session-1", counted([]() -> Result<void> { return {}; })));
+    runtime_thread_list_append(start_runtime_thread("session-2", counted([]() -> Result<void> {
+                                                        throw std::runtime_error("engine exploded");
+                                                    })));
     runtime_thread_list_append(start_runtime_thread(
-        counted([]() -> Result<void> { throw std::runtime_error("engine exploded"); })));
-    runtime_thread_list_append(start_runtime_thread(
+        "session-3",
         counted([]() -> Result<void> { return std::unexpected(Error("socket gone")); })));
 
     // Newest first: the error result is found before the exception.

@@ -127,49 +127,69 @@ TEST(OutputBuffer, ReceivedTextStartsANewRowAfterACompletePrompt) {
     const Step echo = [](OutputBuffer& out, const PaneRegistry&) { out.echo("e", Color::Echo{}); };
     const Step clear = [](OutputBuffer& out, const PaneRegistry&) { out.clear_pane(kMainPaneId); };
     const Step drop = [](OutputBuffer& out, const PaneRegistry&) { out.end_partial_line(); };
+    const Step ended = [](OutputBuffer& out, const PaneRegistry&) { out.end_received_row(); };
     struct Case {
         std::string label;
         std::vector<Step> steps;
         Lines expected;
-        bool line_ended;
+        /// Ends asked of the line the connection holds.
+        std::uint32_t line_ends;
     };
     const Case cases[] = {
         {"prompt, then a line",
          {partial("I20> ", ReceivedText::Prompt), complete("I21 after")},
          {"Append:I20> ", "EndLine", "Append:I21 after", "EndLine"},
-         false},
+         0},
         {"prompt, then a bare line end",
          {partial("HP> ", ReceivedText::Prompt), complete("")},
          {"Append:HP> ", "Append:", "EndLine"},
-         false},
+         0},
         {"prompt, then a prompt",
          {partial("a> ", ReceivedText::Prompt), partial("b> ", ReceivedText::Prompt)},
          {"Append:a> ", "EndLine", "Append:b> "},
-         false},
+         0},
         {"prompt, then a command",
          {partial("a> ", ReceivedText::Prompt), sent("look"), complete("room")},
          {"Append:a> ", "Append:look", "EndLine", "Append:room", "EndLine"},
-         false},
+         1},
         {"partial, then a command",
          {partial("23H > ", ReceivedText::Partial), sent("look")},
          {"Append:23H > ", "Append:look", "EndLine"},
-         true},
+         1},
         {"partial, then an echo",
          {partial("23H > ", ReceivedText::Partial), echo},
          {"Append:23H > ", "EndLine", "Append:e", "EndLine"},
-         true},
+         1},
         {"partial, then a clear",
          {partial("23H > ", ReceivedText::Partial), clear},
          {"Append:23H > ", "Clear"},
-         true},
+         1},
         {"partial, replaced by its whole line",
          {partial("23H", ReceivedText::Partial), drop, complete("23H > x")},
          {"Append:23H", "DropOpenLine", "Append:23H > x", "EndLine"},
-         false},
+         0},
         {"a command with nothing open",
          {complete("x"), sent("look")},
          {"Append:x", "EndLine", "Append:look", "EndLine"},
-         false},
+         1},
+        {"each command asks for an end of its own",
+         {complete("x"), sent("look"), sent("score")},
+         {"Append:x", "EndLine", "Append:look", "EndLine", "Append:score", "EndLine"},
+         2},
+        {"a prompt mark answers what was asked before it",
+         {complete("x"), sent("look"), partial("a> ", ReceivedText::Prompt)},
+         {"Append:x", "EndLine", "Append:look", "EndLine", "Append:a> "},
+         0},
+        // The connection ended the line it held, as asked: the row stays and the next line has
+        // one of its own.
+        {"a partial line the connection ended",
+         {partial("23H > ", ReceivedText::Partial), ended, complete("You say, 'pong'")},
+         {"Append:23H > ", "EndLine", "Append:You say, 'pong'", "EndLine"},
+         0},
+        {"a prompt's row is not ended again",
+         {partial("a> ", ReceivedText::Prompt), ended, complete("room")},
+         {"Append:a> ", "EndLine", "Append:room", "EndLine"},
+         0},
     };
     const PaneRegistry panes;
     for (const Case& c : cases) {
@@ -180,7 +200,7 @@ TEST(OutputBuffer, ReceivedTextStartsANewRowAfterACompletePrompt) {
         for (const Step& step : c.steps)
             step(out, panes);
         EXPECT_EQ(describe(out), c.expected);
-        EXPECT_EQ(out.received_line_ended()->load(), c.line_ended);
+        EXPECT_EQ(out.received_line_ends()->pending(), c.line_ends);
     }
 }
 
@@ -230,10 +250,10 @@ TEST(OutputBuffer, ACommandSentForAPartialLineEndsTheReceivedLineAtOnce) {
     (void)out.take_pending();
     out.start_processing(ReceivedText::Partial);
     out.echo_sent_line("stand", {});
-    EXPECT_TRUE(out.received_line_ended()->exchange(false));
+    EXPECT_TRUE(out.received_line_ends()->take());
     out.commit_partial_line(line("You are resting "), {}, panes);
     EXPECT_EQ(describe(out), (Lines{"Append:You are resting ", "Append:stand", "EndLine"}));
-    EXPECT_FALSE(out.received_line_ended()->load()); // told once
+    EXPECT_FALSE(out.received_line_ends()->take()); // asked once
 }
 
 // A line whose commit never comes (its actions were dropped) holds nothing for good.

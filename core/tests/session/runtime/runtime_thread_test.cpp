@@ -2,9 +2,11 @@
 
 #include "session/connection/protocol_numbers.hpp"
 #include "session/runtime/runtime_thread_fixture.hpp"
+#include "testing/thread_names.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -252,6 +254,28 @@ TEST_F(RuntimeThreadTest, ClosingEndsTheThreadAndTheConnection) {
     ASSERT_TRUE(joins_within_deadline());
     EXPECT_FALSE(thread_.has_value());
     EXPECT_TRUE(run_until([&] { return server_.client_closed(); }));
+}
+
+// Fifteen bytes of each name show in `ps` and `top`: what the thread is and whose.
+TEST_F(RuntimeThreadTest, TheRuntimeAndItsLogWriterAreNamedForTheirSession) {
+    start();
+    connect();
+    server_.send_line("hello");
+    ASSERT_TRUE(run_until([&] { return main_.shows("hello"); }));
+    const std::vector<std::string> names = tarvex_testing::system_thread_names(::getpid());
+    EXPECT_THAT(names, Contains("session-7"));
+    EXPECT_THAT(names, Contains("session-log-7"));
+}
+
+// A GUI that stopped listening before the runtime was ready never sends its close: the
+// runtime ends anyway, its connection with it.
+TEST_F(RuntimeThreadTest, ARuntimeWhoseOutputNobodyReadsEnds) {
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return server_.has_client(); }));
+    output_rx_.reset();
+    EXPECT_TRUE(joins_within_deadline());
+    EXPECT_TRUE(tarvex_testing::run_until(io_, kWait, [&] { return server_.client_closed(); }));
 }
 
 TEST_F(RuntimeThreadTest, AReloadKeepsTheConnectionAndRunsWaitingCommandsInOrder) {

@@ -32,10 +32,6 @@ constexpr float kPixelsPerRow = 10;
 /// The rule between the scrollback view and the live strip, taken from the scrollback view.
 constexpr float kDividerHeight = 1;
 
-float oldest_anchor(const tb::TerminalBuffer& buffer) {
-    return static_cast<float>(buffer.total - buffer.rows.size());
-}
-
 float line_height_of(const SplitPaneInput& input) { return std::max(1.0f, input.look.line_height); }
 
 /// What the live strip and the rule leave of a pane `height` tall.
@@ -48,22 +44,179 @@ float scrollback_rows(const SplitPaneInput& input, const SplitState& state) {
     return std::floor(scrollback_height(state.size.height) / line_height_of(input));
 }
 
-float current_anchor(const tb::TerminalBuffer& buffer, const SplitState& state) {
-    return state.split ? state.anchor : static_cast<float>(buffer.total);
-}
-
-void set_anchor(const tb::TerminalBuffer& buffer, SplitState& state, float anchor) {
-    state.anchor = std::clamp(anchor, oldest_anchor(buffer), static_cast<float>(buffer.total));
-    state.split = static_cast<float>(buffer.total) > state.anchor;
-}
+/// Where the scrollback view's bottom edge is: a row, and how many of its display lines lie
+/// under the edge. The bottom of the buffer is the live view's.
+struct Position {
+    std::uint64_t row = 0;
+    std::uint64_t lines_below = 0;
+    bool operator==(const Position&) const = default;
+};
 
 std::uint64_t anchor_row(float anchor) {
     return anchor <= 0 ? 0 : static_cast<std::uint64_t>(anchor);
 }
 
+Position current_position(const tb::TerminalBuffer& buffer, const SplitState& state) {
+    if (!state.split) return {buffer.total, 0};
+    return {anchor_row(state.anchor), state.anchor_lines_below};
+}
+
+/// Whether `a` is nearer the newest row than `b`.
+bool is_newer(Position a, Position b) {
+    return a.row != b.row ? a.row > b.row : a.lines_below < b.lines_below;
+}
+
+float view_width(const SplitState& state) {
+    return std::max(state.size.width - kScrollbarWidth, 0.0f);
+}
+
+TerminalPane live_view(const SplitPaneInput& input);
+
+/// Display lines of kept row `index`: from the scrollback view's layout, else the live view's,
+/// else estimated.
+std::uint64_t row_lines(const SplitPaneInput& input, SplitState& state, std::uint64_t index) {
+    const terminal_pane::TerminalPaneState& back = state.scrollback;
+    if (state.split && !back.rows.empty() && index <= back.bottom_index &&
+        back.bottom_index - index < back.rows.size()) {
+        const auto& paragraph = back.rows[back.bottom_index - index].paragraph;
+        return std::max<std::uint64_t>(paragraph ? paragraph->line_count() : 1, 1);
+    }
+    return terminal_pane::terminal_pane_row_lines(live_view(input), state.live, view_width(state),
+                                                  index);
+}
+
+// Whatever the wheel, a page key or the auto-scroll asks, a pane whose kept rows all fit stays
+// one live view. A position with a whole row under the edge is the row above it.
+void set_position(const SplitPaneInput& input, SplitState& state, Position at) {
+    const tb::TerminalBuffer& buffer = *input.buffer;
+    const std::uint64_t oldest = tb::oldest_row_index(buffer);
+    if (state.every_row_fits || at.row > buffer.total ||
+        (at.row == buffer.total && at.lines_below == 0)) {
+        state.anchor = static_cast<float>(buffer.total);
+        state.anchor_lines_below = 0;
+        state.split = false;
+        return;
+    }
+    if (at.row < oldest) at = {oldest == 0 ? 0 : oldest - 1, 0};
+    while (at.row >= oldest && at.row > 0 && at.lines_below > 0) {
+        const std::uint64_t lines = row_lines(input, state, at.row);
+        if (at.lines_below < lines) break;
+        at.lines_below -= lines;
+        --at.row;
+    }
+    state.anchor = static_cast<float>(at.row);
+    state.anchor_lines_below = at.row < oldest ? 0 : at.lines_below;
+    state.split = true;
+}
+
+/// `rows` display rows nearer the oldest row than `from`, stopping at the oldest row's top.
+Position moved_back(const SplitPaneInput& input, SplitState& state, Position from,
+                    std::uint64_t rows) {
+    const std::uint64_t oldest = tb::oldest_row_index(*input.buffer);
+    Position at = from;
+    if (at.row < oldest) return at;
+    while (rows > 0) {
+        const std::uint64_t lines = row_lines(input, state, at.row);
+        const std::uint64_t room = lines - 1 - std::min(at.lines_below, lines - 1);
+        if (rows <= room) return {at.row, at.lines_below + rows};
+        if (at.row <= oldest) return {at.row, lines - 1};
+        rows -= room + 1;
+        at = {at.row - 1, 0};
+    }
+    return at;
+}
+
+/// `rows` display rows nearer the newest row than `from`, stopping at the bottom.
+Position moved_forward(const SplitPaneInput& input, SplitState& state, Position from,
+                       std::uint64_t rows) {
+    const std::uint64_t total = input.buffer->total;
+    const std::uint64_t oldest = tb::oldest_row_index(*input.buffer);
+    Position at = from.row < oldest ? Position{oldest == 0 ? 0 : oldest - 1, 0} : from;
+    while (rows > 0) {
+        if (at.lines_below >= rows) return {at.row, at.lines_below - rows};
+        rows -= at.lines_below + 1;
+        if (at.row >= total) return {total, 0};
+        ++at.row;
+        at.lines_below = row_lines(input, state, at.row) - 1;
+    }
+    return at;
+}
+
+/// Whether the live view's last layout, `height` tall, holds every kept row whole.
+bool holds_every_row(const tb::TerminalBuffer& buffer, const terminal_pane::TerminalPaneState& live,
+                     float height) {
+    if (live.rows.size() < buffer.rows.size()) return false;
+    float used = 0;
+    for (const terminal_pane::RowLayout& row : live.rows)
+        used += row.paragraph->height();
+    return used <= height;
+}
+
+/// Brings the scrollbar's row estimates up to the buffer: rows evicted go, new ones come, the
+/// newest is counted again (it may still be growing); all again at a new width or look.
+void refresh_estimates(const SplitPaneInput& input, SplitState& state) {
+    const tb::TerminalBuffer& buffer = *input.buffer;
+    RowLineEstimates& e = state.estimates;
+    const float width = view_width(state);
+    const std::uint64_t oldest = tb::oldest_row_index(buffer);
+    const bool stale =
+        e.width != width || e.generation != input.look.generation || e.first > oldest;
+    if (stale || buffer.rows.empty()) {
+        e = RowLineEstimates{.first = oldest, .width = width, .generation = input.look.generation};
+    }
+    // A dropped open row gave its index back.
+    while (!e.lines.empty() && e.first + e.lines.size() > buffer.total + 1) {
+        e.sum -= e.lines.back();
+        e.lines.pop_back();
+    }
+    while (!e.lines.empty() && e.first < oldest) {
+        e.sum -= e.lines.front();
+        e.lines.pop_front();
+        ++e.first;
+    }
+    if (e.lines.empty()) e.first = oldest;
+    if (!e.lines.empty()) {
+        e.sum -= e.lines.back();
+        e.lines.pop_back();
+    }
+    const auto estimate = [&](std::uint64_t index) {
+        const tb::TerminalRow* row = tb::find_row(buffer, index);
+        const std::size_t bytes = row && row->line ? row->line->text.size() : 0;
+        return terminal_pane::terminal_pane_estimated_lines(input.look, state.live, width, bytes);
+    };
+    for (std::uint64_t index = e.first + e.lines.size();
+         index <= buffer.total && index >= oldest && !buffer.rows.empty(); ++index) {
+        e.lines.push_back(estimate(index));
+        e.sum += e.lines.back();
+    }
+}
+
+/// Display rows, as estimated, under the scrollback view's bottom edge.
+std::uint64_t estimated_rows_below(const SplitPaneInput& input, const SplitState& state) {
+    const Position at = current_position(*input.buffer, state);
+    const RowLineEstimates& e = state.estimates;
+    if (!state.split) return 0;
+    std::uint64_t below = at.lines_below;
+    for (std::uint64_t index = std::max(at.row + 1, e.first); index < e.first + e.lines.size();
+         ++index)
+        below += e.lines[index - e.first];
+    return std::min(below, e.sum);
+}
+
+/// Scrolls by `rows` display rows, back toward the oldest row when positive.
+void scroll_rows(const SplitPaneInput& input, SplitState& state, float rows) {
+    const Position from = current_position(*input.buffer, state);
+    const auto steps = static_cast<std::uint64_t>(std::abs(std::trunc(rows)));
+    if (steps == 0) return;
+    set_position(input, state,
+                 rows > 0 ? moved_back(input, state, from, steps)
+                          : moved_forward(input, state, from, steps));
+}
+
 TerminalPane scrollback_view(const SplitPaneInput& input, const SplitState& state) {
     return {.scrolled = true,
             .anchor = anchor_row(state.anchor),
+            .lines_below = state.anchor_lines_below,
             .buffer = *input.buffer,
             .selection = *input.selection,
             .look = input.look,
@@ -92,9 +245,9 @@ void scroll_pages_not_seen(const SplitPaneInput& input, SplitState& state) {
     const std::int64_t seen = state.pages_seen.value_or(input.pages);
     state.pages_seen = input.pages;
     if (seen == input.pages) return;
-    const auto pages = static_cast<float>(input.pages - seen);
-    set_anchor(*input.buffer, state,
-               current_anchor(*input.buffer, state) + pages * page_rows(input, state));
+    // Page Down counts up: toward the newest row.
+    const auto pages = static_cast<float>(seen - input.pages);
+    scroll_rows(input, state, pages * page_rows(input, state));
 }
 
 Point scrollbar_origin(const SplitState& state, Rectangle bounds) {
@@ -125,9 +278,10 @@ bool autoscroll(const SplitPaneInput& input, SplitState& state, Rectangle bounds
     state.fraction += static_cast<float>(elapsed) * std::copysign(speed, distance);
     const float whole = std::trunc(state.fraction);
     state.fraction -= whole;
-    const float before = current_anchor(buffer, state);
-    set_anchor(buffer, state, before + whole);
-    return current_anchor(buffer, state) != before;
+    const Position before = current_position(buffer, state);
+    // Below the pane is toward the newest rows.
+    scroll_rows(input, state, -whole);
+    return current_position(buffer, state) != before;
 }
 
 /// Stretches the selection to the edge row of the view the pointer is beyond: the top of
@@ -167,10 +321,9 @@ SplitOutcome drag_outside(const SplitPaneInput& input, SplitState& state,
 
 SplitOutcome wheel(const SplitPaneInput& input, SplitState& state,
                    const canvas::WheelScrolled& scrolled) {
-    const tb::TerminalBuffer& buffer = *input.buffer;
     const float delta =
         scrolled.in_pixels ? std::clamp(scrolled.y / kPixelsPerRow, -1.0f, 1.0f) : scrolled.y;
-    set_anchor(buffer, state, current_anchor(buffer, state) - delta);
+    scroll_rows(input, state, delta);
     return {.capture = true, .redraw = true};
 }
 
@@ -185,11 +338,14 @@ void lay_out_split(const SplitPaneInput& input, SplitState& state, float width) 
                                         {width, back_height});
     const terminal_pane::TerminalPaneState& back = state.scrollback;
     if (back.from_top) {
-        const std::uint64_t lowest = back.overhang < 0   ? buffer.total
-                                     : back.overhang > 0 ? back.bottom_index - 1
-                                                         : back.bottom_index;
-        set_anchor(buffer, state, std::max(state.anchor, static_cast<float>(lowest)));
+        const Position lowest = back.overhang < 0 ? Position{buffer.total, 0}
+                                                  : Position{back.bottom_index, back.lines_below};
+        const Position at = current_position(buffer, state);
+        set_position(input, state, is_newer(lowest, at) ? lowest : at);
         if (!state.split) return;
+    } else {
+        // The anchor's row may have fewer lines than asked at this width.
+        state.anchor_lines_below = back.lines_below;
     }
     const float live_top = back_height + kDividerHeight;
     terminal_pane::terminal_pane_layout(live_view(input), state.live,
@@ -219,20 +375,35 @@ void merge(SplitOutcome& out, const PaneOutcome& pane) {
 } // namespace
 
 SplitScrollbar split_pane_scrollbar(const SplitPaneInput& input, const SplitState& state) {
-    const tb::TerminalBuffer& buffer = *input.buffer;
-    const auto total = static_cast<float>(buffer.total);
-    // Taller rows fill the view with fewer, so the anchor may sit below this start: the thumb
-    // then stays at the top.
-    return {.start = std::min(oldest_anchor(buffer) + scrollback_rows(input, state), total),
-            .end = total,
+    const auto rows = static_cast<float>(state.estimates.sum);
+    // Wrapped rows fill the view with fewer than their lines, so the value may sit below this
+    // start: the thumb then stays at the top.
+    return {.start = std::min(scrollback_rows(input, state), rows),
+            .end = rows,
             .page = state.visible_rows,
-            .value = current_anchor(buffer, state)};
+            .value = rows - static_cast<float>(estimated_rows_below(input, state))};
 }
 
 void split_pane_scroll_to(const tb::TerminalBuffer& buffer, SplitState& state, float value) {
-    const auto total = static_cast<float>(buffer.total);
-    state.anchor = total < state.visible_rows ? total : value;
-    state.split = total > state.anchor;
+    const RowLineEstimates& e = state.estimates;
+    const auto rows = static_cast<float>(e.sum);
+    if (static_cast<float>(buffer.total) < state.visible_rows || state.every_row_fits ||
+        !(value < rows) || e.lines.empty()) {
+        state.anchor = static_cast<float>(buffer.total);
+        state.anchor_lines_below = 0;
+        state.split = false;
+        return;
+    }
+    // Counted from the bottom, through the estimates, to the row the value falls in.
+    auto below = static_cast<std::uint64_t>(std::max(rows - value, 0.0f));
+    std::uint64_t index = e.first + e.lines.size() - 1;
+    while (index > e.first && below >= e.lines[index - e.first]) {
+        below -= e.lines[index - e.first];
+        --index;
+    }
+    state.anchor = static_cast<float>(index);
+    state.anchor_lines_below = std::min(below, e.lines[index - e.first] - 1);
+    state.split = true;
 }
 
 void split_pane_layout(const SplitPaneInput& input, SplitState& state, element::Size size) {
@@ -240,10 +411,12 @@ void split_pane_layout(const SplitPaneInput& input, SplitState& state, element::
     const float height = std::max(size.height, 0.0f);
     state.size = {std::max(size.width, 0.0f), height};
     state.visible_rows = height / line_height_of(input);
+    refresh_estimates(input, state);
     scroll_pages_not_seen(input, state);
     if (state.split) lay_out_split(input, state, width);
     if (!state.split) {
         terminal_pane::terminal_pane_layout(live_view(input), state.live, {width, height});
+        state.every_row_fits = holds_every_row(*input.buffer, state.live, height);
         state.scrollback = {};
         state.scrollback_bounds = {};
         state.live_bounds = {0, 0, width, height};
@@ -335,11 +508,13 @@ SplitOutcome split_pane_update(const SplitPaneInput& input, SplitState& state,
     if (!state.laid_out || state.size != element::Size{bounds.width, bounds.height}) {
         split_pane_layout(input, state, {bounds.width, bounds.height});
     }
-    const float anchor = current_anchor(*input.buffer, state);
+    const Position anchor = current_position(*input.buffer, state);
     SplitOutcome out = route(input, state, event, bounds, cursor);
     // Laid out again at once, the anchor comes back up where the top of the buffer would
     // leave the scrollback view part empty, before the next event moves it further.
-    if (current_anchor(*input.buffer, state) != anchor) split_pane_layout(input, state, state.size);
+    if (current_position(*input.buffer, state) != anchor) {
+        split_pane_layout(input, state, state.size);
+    }
     if (update_link_tip(input, state, event, bounds, cursor)) out.redraw = true;
     return out;
 }

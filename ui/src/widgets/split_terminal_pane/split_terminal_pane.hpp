@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,18 +36,36 @@ struct SplitPaneInput {
     std::int64_t pages = 0;
 };
 
+/// Display lines of the kept rows as the scrollbar counts them: estimated from each row's
+/// length at the views' width, brought up to date as rows come and go.
+struct RowLineEstimates {
+    /// Index of the row the first estimate is for.
+    std::uint64_t first = 0;
+    std::deque<std::uint64_t> lines;
+    std::uint64_t sum = 0;
+    float width = -1;
+    std::uint64_t generation = 0;
+};
+
 /// The scroll position and both views' state, kept by the widget across rebuilds. While
 /// `split` is false one live view fills the pane; scrolling back freezes a scrollback view
-/// at `anchor` above a live strip that keeps following the newest rows.
+/// at `anchor` above a live strip that keeps following the newest rows. Scrolling goes by
+/// display rows: the anchor is a row and how many of its display lines lie under the
+/// scrollback view's bottom edge, so every line of a row taller than the pane can be reached.
 struct SplitState {
     /// Frame time of the last auto-scroll step.
     std::optional<std::chrono::steady_clock::time_point> last_autoscroll;
     float visible_rows = 0;
     /// Row shown at the bottom of the scrollback view.
     float anchor = 0;
+    /// Display lines of the anchor row under the scrollback view's bottom edge.
+    std::uint64_t anchor_lines_below = 0;
     /// Part of a row carried between auto-scroll steps.
     float fraction = 0;
     bool split = false;
+    /// At the last layout as one live view, every kept row was in it: then nothing splits the
+    /// pane, or its rows would show in both views.
+    bool every_row_fits = false;
     /// `pages` of the input last laid out; none until the first layout, so a new widget
     /// does not replay presses made before it existed.
     std::optional<std::int64_t> pages_seen;
@@ -56,6 +75,7 @@ struct SplitState {
     ScrollbarState scrollbar;
     /// The target of the link under the resting pointer, shown beside it.
     std::optional<LinkTip> tip;
+    RowLineEstimates estimates;
     /// Geometry of the last layout, relative to the widget.
     tarvex_toolkit::element::Size size;
     tarvex_toolkit::element::Rectangle scrollback_bounds;
@@ -73,11 +93,13 @@ struct SplitOutcome {
     bool next_frame = false;
 };
 
-/// The scrollbar of the current state. Its range starts where the oldest rows fill the
-/// scrollback view when each is one line high.
+/// The scrollbar of the current state, in display rows (as the row estimates count them): its
+/// value is the display rows above the scrollback view's bottom edge, its range starts where
+/// the oldest rows fill the scrollback view.
 [[nodiscard]] SplitScrollbar split_pane_scrollbar(const SplitPaneInput& input,
                                                   const SplitState& state);
-/// Scrolls so that row `value` is at the bottom; a buffer shorter than the pane stays live.
+/// Scrolls so that display row `value` is at the bottom; a buffer that fits the pane stays
+/// live.
 void split_pane_scroll_to(const terminal_buffer::TerminalBuffer& buffer, SplitState& state,
                           float value);
 

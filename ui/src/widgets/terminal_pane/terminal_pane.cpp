@@ -178,6 +178,11 @@ void fill_from_top(RowSource& source, TerminalPaneState& state, float remaining)
                       std::make_move_iterator(below.rend()));
     state.from_top = true;
     state.overhang = -remaining;
+    state.lines_below = 0;
+    if (state.overhang > 0 && !state.rows.empty()) {
+        const float line_height = state.rows.front().paragraph->line_height();
+        state.lines_below = static_cast<std::uint64_t>(std::ceil(state.overhang / line_height));
+    }
 }
 
 PaneOutcome press(const TerminalPane& pane, TerminalPaneState& state, Rectangle bounds,
@@ -257,16 +262,68 @@ element::Size terminal_pane_layout(const TerminalPane& pane, TerminalPaneState& 
     state.rows.clear();
     state.from_top = false;
     state.overhang = 0;
+    state.lines_below = 0;
     float remaining = max.height;
     const std::uint64_t oldest = tb::oldest_row_index(buffer);
     for (std::uint64_t index = state.bottom_index; index >= oldest && index > 0; --index) {
         if (remaining < 0) break;
         state.rows.push_back(source.take(index));
-        remaining -= state.rows.back().paragraph->height();
+        const TerminalParagraph& paragraph = *state.rows.back().paragraph;
+        remaining -= paragraph.height();
+        if (state.rows.size() == 1 && pane.scrolled && pane.lines_below > 0) {
+            // The anchor row's last lines lie under the bottom edge.
+            state.lines_below = std::min<std::uint64_t>(
+                pane.lines_below, std::max<std::size_t>(paragraph.line_count(), 1) - 1);
+            state.overhang = static_cast<float>(state.lines_below) * paragraph.line_height();
+            remaining += state.overhang;
+        }
     }
-    if (pane.scrolled && remaining > 0) fill_from_top(source, state, remaining);
+    if (pane.scrolled && remaining > 0) {
+        // The oldest row came before the view was full: what was under the edge comes up first,
+        // then the rows below it follow.
+        const float raised = std::min(remaining, state.overhang);
+        state.overhang -= raised;
+        remaining -= raised;
+        if (raised > 0) {
+            state.from_top = true;
+            const float line_height = state.rows.front().paragraph->line_height();
+            state.lines_below = static_cast<std::uint64_t>(std::ceil(state.overhang / line_height));
+        }
+        if (remaining > 0) fill_from_top(source, state, remaining);
+    }
     source.keep_spare_rows(state);
     return max;
+}
+
+std::uint64_t terminal_pane_row_lines(const TerminalPane& pane, TerminalPaneState& state,
+                                      float max_width, std::uint64_t index) {
+    const auto lines_of = [](const RowLayout& row) {
+        return std::max<std::uint64_t>(row.paragraph ? row.paragraph->line_count() : 1, 1);
+    };
+    const std::uint64_t count = state.rows.size();
+    if (count > 0 && index <= state.bottom_index && state.bottom_index - index < count) {
+        return lines_of(state.rows[state.bottom_index - index]);
+    }
+    const tb::TerminalRow* row = tb::find_row(pane.buffer, index);
+    if (!row || !row->line) return 1;
+    if (row->spans) {
+        for (const RowLayout& spare : state.spare) {
+            if (spare.base_spans.get() == row->spans.get()) return lines_of(spare);
+        }
+    }
+    return terminal_pane_estimated_lines(pane.look, state, max_width, row->line->text.size());
+}
+
+std::uint64_t terminal_pane_estimated_lines(const TerminalLook& look, TerminalPaneState& state,
+                                            float max_width, std::size_t text_bytes) {
+    const float width = wrap_width(look, state, max_width);
+    if (!state.char_width || state.char_width->first != look.generation) {
+        state.char_width = std::pair{look.generation, measure_char_width(look)};
+    }
+    const float columns = std::floor(width / std::max(state.char_width->second, 1.0f));
+    if (!(columns >= 1)) return 1;
+    const auto per_line = static_cast<std::uint64_t>(columns);
+    return std::max<std::uint64_t>((text_bytes + per_line - 1) / per_line, 1);
 }
 
 std::optional<TextPosition> terminal_pane_hit_test(const TerminalPaneState& state,

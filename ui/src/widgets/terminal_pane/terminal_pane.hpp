@@ -62,11 +62,13 @@ struct TerminalPaneState {
     /// their layout instead of laying out their megabyte again.
     std::vector<RowLayout> spare;
     std::uint64_t bottom_index = 0;
+    /// Display lines of the bottom row under the pane's bottom edge, wholly or in part.
+    std::uint64_t lines_below = 0;
     /// A scrolled view that reached the oldest row with room to spare shows the oldest rows
     /// from its top instead, going on past its anchor until it is full.
     bool from_top = false;
     /// How far the bottom row reaches below the pane's bottom edge (negative: the rows end
-    /// above it); not 0 only `from_top`.
+    /// above it, only `from_top`).
     float overhang = 0;
     tarvex_toolkit::keyboard::Modifiers modifiers;
     /// The last left press fell inside this pane, so Ctrl+C copies here.
@@ -74,10 +76,12 @@ struct TerminalPaneState {
 };
 
 /// One view of a pane's buffer, newest row at the bottom: the live view, or a scrollback
-/// view frozen with row `anchor` at the bottom. Borrows everything for one call.
+/// view frozen with row `anchor` at the bottom, its last `lines_below` display lines under the
+/// bottom edge. Borrows everything for one call.
 struct TerminalPane {
     bool scrolled = false;
     std::uint64_t anchor = 0;
+    std::uint64_t lines_below = 0;
     terminal_buffer::TerminalBuffer& buffer;
     terminal_buffer::TerminalSelection& selection;
     const TerminalLook& look;
@@ -97,11 +101,24 @@ struct PaneOutcome {
 
 /// Lays out the rows that fit in `max` from the bottom up, reusing the paragraphs of rows
 /// that did not change; returns the pane's size. A scrolled view that runs out of rows at the
-/// oldest one before it is full lays out from the oldest row down instead, so no blank space
-/// shows above the start of the buffer.
+/// oldest one before it is full shows the oldest row from its top instead, going on below it,
+/// so no blank space shows above the start of the buffer.
 tarvex_toolkit::element::Size terminal_pane_layout(const TerminalPane& pane,
                                                    TerminalPaneState& state,
                                                    tarvex_toolkit::element::Size max);
+
+/// Display lines of kept row `index` at the pane's wrap width: exact where the last layout
+/// (or a spare row) holds the row, otherwise estimated from its text's length at one character
+/// width a byte. At least 1.
+[[nodiscard]] std::uint64_t terminal_pane_row_lines(const TerminalPane& pane,
+                                                    TerminalPaneState& state, float max_width,
+                                                    std::uint64_t index);
+
+/// Display lines a row of `text_bytes` bytes takes at the pane's wrap width, at one character
+/// width a byte; at least 1. The text is not laid out.
+[[nodiscard]] std::uint64_t terminal_pane_estimated_lines(const TerminalLook& look,
+                                                          TerminalPaneState& state, float max_width,
+                                                          std::size_t text_bytes);
 
 /// The (row, byte offset) under `point`, relative to the pane's top-left corner, by the
 /// last layout. Left of a row gives its start, right of a visual line that line's end.

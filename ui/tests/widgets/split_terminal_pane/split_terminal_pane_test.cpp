@@ -14,8 +14,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -38,6 +41,12 @@ std::shared_ptr<tb::TerminalBuffer> numbered_rows(int count) {
         tb::end_line(*buffer);
     }
     return buffer;
+}
+
+canvas::FrameTick tick_at(double seconds) {
+    using Clock = std::chrono::steady_clock;
+    return {Clock::time_point{} +
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds))};
 }
 
 class SplitTerminalPaneTest : public ::testing::Test {
@@ -122,14 +131,116 @@ TEST_F(SplitTerminalPaneTest, AtTheTopTheScrollbackViewIsFullFromItsOldestRow) {
     }
 }
 
-TEST_F(SplitTerminalPaneTest, ABufferThatFitsInTheScrollbackViewStaysLive) {
-    use(numbered_rows(5));
-    for (const float lines : {1.0f, 100.0f}) {
-        SCOPED_TRACE(lines);
-        wheel(lines);
-        EXPECT_FALSE(state_.split);
-        EXPECT_EQ(state_.anchor, 5);
+// Twenty 20-pixel rows fit the pane, nine the scrollback view: a buffer of fewer than twenty
+// has nothing to scroll to, and splitting it would show its rows twice.
+TEST_F(SplitTerminalPaneTest, ABufferThatFitsThePaneStaysLiveWhateverScrolls) {
+    struct Case {
+        int rows;
+        bool split;
+    };
+    for (const Case& c : {Case{5, false}, Case{15, false}, Case{20, false}, Case{21, true}}) {
+        SCOPED_TRACE(c.rows);
+        const auto rows = static_cast<float>(c.rows);
+        use(numbered_rows(c.rows));
+        for (const float lines : {1.0f, 100.0f}) {
+            wheel(lines);
+            EXPECT_EQ(state_.split, c.split);
+            wheel(-1000);
+        }
+        input_.pages -= 1;
+        split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
+        EXPECT_EQ(state_.split, c.split);
+        input_.pages += 1;
+        split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
+        EXPECT_EQ(state_.anchor, rows);
+
+        // A selection dragged above the pane, held there for a second.
+        send(canvas::ButtonPressed{canvas::MouseButton::Left}, {10, 390});
+        send(canvas::CursorMoved{{10, -40}}, {10, -40});
+        for (double now = 0; now <= 1; now += 0.1)
+            send(tick_at(now), {10, -40});
+        send(canvas::ButtonReleased{canvas::MouseButton::Left}, {10, -40});
+        EXPECT_EQ(state_.split, c.split);
+        if (!c.split) {
+            EXPECT_EQ(state_.anchor, rows);
+        }
     }
+}
+
+// Twenty one-line rows, then a row of five-letter words much taller than the pane.
+std::shared_ptr<tb::TerminalBuffer> rows_and_a_tall_row() {
+    auto buffer = numbered_rows(20);
+    std::string tall;
+    for (int word = 0; word < 2000; ++word)
+        tall += "word ";
+    tb::terminal_buffer_push(*buffer, testing::terminal_line(tall));
+    tb::end_line(*buffer);
+    return buffer;
+}
+
+// Scrolling goes by display rows: the line at the scrollback view's bottom edge, one step
+// after another, goes through every line of the tall row in order, then on to the rows above.
+TEST_F(SplitTerminalPaneTest, WheelAndPagesReachEveryDisplayRowOfARowTallerThanThePane) {
+    use(rows_and_a_tall_row());
+    const std::uint64_t lines = state_.live.rows.front().paragraph->line_count();
+    ASSERT_GT(lines, 60u);
+    const auto bottom_line = [&] {
+        split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
+        const float height = state_.scrollback_bounds.height;
+        return terminal_pane::terminal_pane_hit_test(state_.scrollback, height, {0, height - 1});
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> scroll;
+        std::uint64_t rows; ///< display rows each step moves
+    };
+    const Step steps[] = {
+        {"wheel notches of one line", [&] { wheel(1); }, 1},
+        {"wheel notches of three lines", [&] { wheel(3); }, 3},
+        // Nine rows fit the scrollback view: a page keeps one of them.
+        {"page up", [&] { --input_.pages; }, 8},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        use(rows_and_a_tall_row());
+        std::vector<std::uint64_t> starts; // of the tall row's lines, from its last one up
+        std::optional<tb::TextPosition> at;
+        for (int taken = 0; taken < 1000; ++taken) {
+            step.scroll();
+            at = bottom_line();
+            ASSERT_TRUE(at.has_value());
+            if (at->row != 21) break;
+            EXPECT_TRUE(state_.split);
+            starts.push_back(at->offset);
+        }
+        // Every step shows the line `rows` above the one before: none is skipped.
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(starts.size(), (lines - 1) / step.rows);
+        EXPECT_TRUE(std::is_sorted(starts.rbegin(), starts.rend()));
+        EXPECT_EQ(std::adjacent_find(starts.begin(), starts.end()), starts.end());
+        // Past the tall row's top the rows above come, the nearest first: what the last step
+        // had left after the tall row's first line goes on one row a display row.
+        const std::uint64_t left = step.rows - 1 - (lines - 1) % step.rows;
+        EXPECT_EQ(at->row, 20 - left);
+    }
+}
+
+// The thumb counts display rows: dragged to the middle of the track, it lands inside the tall
+// row, and back down the pane is live again.
+TEST_F(SplitTerminalPaneTest, TheThumbFollowsDisplayRows) {
+    use(rows_and_a_tall_row());
+    const SplitScrollbar bar = split_pane_scrollbar(input_, state_);
+    EXPECT_GT(bar.end, 60.0f);
+    EXPECT_EQ(bar.value, bar.end);
+    const Point thumb{406, state_.scrollbar.thumb.y + 5};
+    EXPECT_TRUE(send(canvas::ButtonPressed{canvas::MouseButton::Left}, thumb).capture);
+    send(canvas::CursorMoved{{406, 200}}, {406, 200});
+    EXPECT_TRUE(state_.split);
+    EXPECT_EQ(state_.anchor, 21);
+    EXPECT_GT(state_.anchor_lines_below, 10u);
+    send(canvas::CursorMoved{{406, 400}}, {406, 400});
+    send(canvas::ButtonReleased{canvas::MouseButton::Left}, {406, 400});
+    EXPECT_FALSE(state_.split);
 }
 
 TEST_F(SplitTerminalPaneTest, AScrolledBackPaneKeepsALiveStripOfTheNewestRowsUnderARule) {
@@ -221,12 +332,6 @@ TEST_F(SplitTerminalPaneTest, DraggingTheThumbScrollsButAShortBufferStaysLive) {
     send(canvas::ButtonPressed{canvas::MouseButton::Left}, {406, state_.scrollbar.thumb.y + 5});
     send(canvas::CursorMoved{{406, 0}}, {406, 0});
     EXPECT_FALSE(state_.split);
-}
-
-canvas::FrameTick tick_at(double seconds) {
-    using Clock = std::chrono::steady_clock;
-    return {Clock::time_point{} +
-            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds))};
 }
 
 TEST_F(SplitTerminalPaneTest, HeldSelectionDragOutsideThePaneScrollsEveryFrame) {
@@ -477,11 +582,17 @@ TEST_F(SplitTerminalPaneTest, ALiveRowCutByTheStripShowsItsInsidePartOnly) {
         blocks += "\u2588";
     }
     tb::terminal_buffer_push(*buffer, red_line(blocks));
+    const std::uint64_t red_row = buffer->total;
     use(buffer);
     input_.look.line_height = 30;
     ShownPane pane(input_);
-    pane.wheel_one_notch_up();
+    // Scrolled by display rows until the scrollback view shows only the numbered rows above.
+    for (int notch = 0; notch < 40 && !(pane.state().split && pane.state().anchor < red_row);
+         ++notch) {
+        pane.wheel_one_notch_up();
+    }
     ASSERT_TRUE(pane.state().split);
+    ASSERT_LT(pane.state().anchor, red_row);
 
     const QImage picture = pane.picture();
     EXPECT_FALSE(has_red(picture, 0, 200)) << "painted over the scrollback view";

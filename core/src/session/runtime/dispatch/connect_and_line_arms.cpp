@@ -63,6 +63,17 @@ void commit_partial_line(SessionRuntimeState& state, SharedLine line) {
                                      state.panes);
 }
 
+void end_open_partial(SessionRuntimeState& state, connection::PartialLineDrop drop) {
+    switch (drop) {
+    case connection::PartialLineDrop::Removed:
+        state.output.end_partial_line();
+        return;
+    case connection::PartialLineDrop::Ended:
+        state.output.end_received_row();
+        return;
+    }
+}
+
 // A received line's triggers, then its "sys:receive" listeners, queue what they do on the
 // scripts' queue; the text of a failed trigger run, if one failed, after which no listener
 // hears the line.
@@ -99,14 +110,13 @@ std::optional<SharedText> queue_partial_line_work(SessionRuntimeState& state,
 // done: committed at once, without a trip through the queue.
 // The piece's line is moved out: nothing reads it afterwards.
 bool start_piece(SessionRuntimeState& state, ReceivedPiece& piece) {
-    if (std::holds_alternative<connection::EndPartialLine>(piece)) {
-        state.output.end_partial_line();
+    if (const auto* end = std::get_if<connection::EndPartialLine>(&piece)) {
+        end_open_partial(state, end->drop);
         return false;
     }
-    const bool row_closed = state.output.take_received_row_closed();
     if (auto* received = std::get_if<connection::ReceivedLine>(&piece)) {
-        SharedLine line = state.received_cut.cut(std::move(received->line), received->shown_bytes,
-                                                 row_closed, PieceEnd::LineEnds);
+        SharedLine line = state.output.cut_received(std::move(received->line),
+                                                    received->shown_bytes, PieceEnd::LineEnds);
         // Held like the echoes of the line's work, so it comes below the line.
         if (auto failed = queue_line_work(state, line)) runtime_echo_text(state, failed->view());
         if (state.script_actions.empty()) {
@@ -118,10 +128,10 @@ bool start_piece(SessionRuntimeState& state, ReceivedPiece& piece) {
     }
     auto& received = std::get<connection::PartialLine>(piece);
     const connection::PartialLine partial{
-        .line = state.received_cut.cut(std::move(received.line), received.shown_bytes, row_closed,
-                                       received.end == connection::PartialLineEnd::ChunkEnd
-                                           ? PieceEnd::LineGoesOn
-                                           : PieceEnd::LineEnds),
+        .line = state.output.cut_received(std::move(received.line), received.shown_bytes,
+                                          received.end == connection::PartialLineEnd::ChunkEnd
+                                              ? PieceEnd::LineGoesOn
+                                              : PieceEnd::LineEnds),
         .end = received.end};
     if (auto failed = queue_partial_line_work(state, partial))
         runtime_echo_text(state, failed->view());
@@ -149,6 +159,7 @@ void keep_for_next_run(SessionRuntimeState& state, const action::ReceivedChunk& 
     auto rest = std::make_shared<ReceivedChunkText>();
     rest->pieces.assign(pieces.begin() + static_cast<std::ptrdiff_t>(first), pieces.end());
     rest->ends_chunk = chunk.text->ends_chunk;
+    rest->number = chunk.text->number;
     std::size_t bytes = 0;
     for (const ReceivedPiece& piece : rest->pieces)
         bytes += received_piece_bytes(piece);
@@ -164,8 +175,9 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
         state.receive_budget = connection::ReceiveBudget::make(
             state.executor, connection::kMaxUnprocessedReceivedBytes);
     }
-    connection::ConnectionHandle handle(batching_sender(state.runtime_tx, state.receive_budget),
-                                        state.raw_capture);
+    connection::ConnectionHandle handle(
+        batching_sender(state.runtime_tx, state.receive_budget, state.output.received_line_ends()),
+        state.raw_capture);
     if (connect.on_connect) {
         handle.set_on_connect(
             on_connect_sender(state.runtime_tx, *connect.on_connect, connect.masks));
@@ -174,7 +186,7 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                                  {.host = connect.host.str(),
                                   .port = connect.port,
                                   .raw_log_path = raw_log_path_for(state),
-                                  .line_ended = state.output.received_line_ended(),
+                                  .line_ends = state.output.received_line_ends(),
                                   .budget = state.receive_budget});
     // The new task is already started; replacing the old handle tells its task to stop.
     state.connection = std::move(handle);
@@ -209,14 +221,15 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
-                                                        action::EndPartialLine /*end*/) {
-    state.output.end_partial_line();
+                                                        action::EndPartialLine end) {
+    end_open_partial(state, end.drop);
     co_return DispatchOutcome{};
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::ReceivedChunk chunk) {
     if (!chunk.text) co_return DispatchOutcome{};
+    state.output.received_line_ends()->text_seen(chunk.text->number);
     std::vector<ReceivedPiece>& pieces = chunk.text->pieces;
     FollowUpStack follow_ups;
     // Processed pieces give their share back before each wait, when the connection, which runs
@@ -264,6 +277,14 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                                                         action::CommitPartialLine commit) {
     commit_partial_line(state, std::move(commit.line));
     co_return DispatchOutcome{};
+}
+
+void commit_before_reload(SessionRuntimeState& state, RuntimeAction commit) {
+    if (auto* line = std::get_if<action::CommitLine>(&commit)) {
+        commit_line(state, std::move(line->line));
+    } else if (auto* prompt = std::get_if<action::CommitPartialLine>(&commit)) {
+        commit_partial_line(state, std::move(prompt->line));
+    }
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,

@@ -33,6 +33,10 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                                                         action::CommitLine commit);
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::CommitPartialLine commit);
+/// Shows the received line or prompt of `commit` (a `CommitLine` or `CommitPartialLine`, and
+/// nothing for any other action) with the edits and routing its work asked for and the echoes
+/// held for it: the line whose work ended the run in a reload.
+void commit_before_reload(SessionRuntimeState& state, RuntimeAction commit);
 /// Edits a committed line still among the recent lines; the GUI hears of the edit either way.
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::EditLine edit);

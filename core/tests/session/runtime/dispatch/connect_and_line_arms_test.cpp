@@ -203,7 +203,8 @@ TEST_F(ArmsTest, AReloadInAChunkLeavesItsLaterLinesForTheNextRun) {
                                                        connection::ReceivedLine{line("Reload now")},
                                                        connection::ReceivedLine{line("three")}}));
     EXPECT_TRUE(std::holds_alternative<DispatchOutcome::Reload>(outcome.value));
-    EXPECT_THAT(shown(state_.output.pending()), ElementsAre("one"));
+    // The line that asked for the reload is shown before the run ends.
+    EXPECT_THAT(shown(state_.output.pending()), ElementsAre("one", "Reload now"));
     ASSERT_EQ(state_.inbox.size(), 1u);
     const auto* rest = std::get_if<action::ReceivedChunk>(&state_.inbox.front());
     ASSERT_NE(rest, nullptr);

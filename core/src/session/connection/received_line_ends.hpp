@@ -1,0 +1,47 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace tarvex_core::session::connection {
+
+/// Where the received text of a session's connection ends its lines besides the server's own
+/// line ends. The runtime's output owns the main pane's open row: it asks for an end whenever a
+/// command goes out, whoever sent it, and whenever its own output closes a row of received text
+/// that may go on; the connection, each time before it takes in what it read, ends the line it
+/// holds for one request (reporting that in order with its lines), so the answer to a command
+/// starts a row of its own. A prompt mark answers every request made before it.
+///
+/// A request counts only while the runtime is at the newest received text: when it lags behind
+/// (a flood), the line the connection holds came after the command and is no answer to it, so
+/// cutting it would split a line the server sent whole.
+///
+/// One per session runtime, shared with its connection tasks; used on the runtime thread only.
+class ReceivedLineEnds {
+public:
+    /// The connection is to end the line it holds before it takes in its next read, unless text
+    /// it read later than what the runtime is at waits for the runtime.
+    void request() {
+        if (seen_ >= sent_) ++pending_;
+    }
+    /// The number of a new batch of received text, handed to the runtime.
+    [[nodiscard]] std::uint64_t text_sent() { return ++sent_; }
+    /// The runtime takes up the batch numbered `number`.
+    void text_seen(std::uint64_t number) { seen_ = std::max(seen_, number); }
+    /// Whether to end the held line before this read; takes one request.
+    [[nodiscard]] bool take() {
+        if (pending_ == 0) return false;
+        --pending_;
+        return true;
+    }
+    /// A prompt mark came: the server answered what was asked before it.
+    void clear() { pending_ = 0; }
+    [[nodiscard]] std::uint32_t pending() const { return pending_; }
+
+private:
+    std::uint32_t pending_ = 0;
+    std::uint64_t sent_ = 0;
+    std::uint64_t seen_ = 0;
+};
+
+} // namespace tarvex_core::session::connection
