@@ -16,6 +16,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -370,6 +371,40 @@ TEST_F(CachedBackendTest, AReadWaitingOnTheServiceStoresNothingAnEditForgotMeanw
     EXPECT_TRUE(files_below(cache_dir_).empty());
     ASSERT_TRUE(get(1));
     EXPECT_EQ(service_.fetches(area_id(1)), 2);
+}
+
+TEST_F(CachedBackendTest, TwoTiersFetchingOneAreaAtOnceLeaveOnlyReadableFiles) {
+    constexpr int kRounds = 25;
+    const map::AreaWithDetails area = cloud_area(1);
+    service_.put(area);
+    const fs::path file = user_dir() / name_of(1, 1, area);
+    std::atomic<int> torn = 0;
+    const auto fetch_in_a_loop = [&](std::shared_ptr<CachedBackend> tier) {
+        for (int round = 0; round < kRounds; ++round) {
+            // Not indexed: every read is a fetch that writes the file.
+            await_now(tier->evict_area(area_id(1)));
+            if (!await_now(tier->get_area(area_id(1)))) ++torn;
+            std::error_code missing;
+            if (!fs::exists(file, missing)) continue;
+            auto read = read_cache_file(file, area_id(1), version_of(area.area));
+            // Gone between the check and the read is fine; a torn file is not.
+            if (!read && fs::exists(file, missing) &&
+                !std::holds_alternative<cloud_api::CloudError::Internal>(read.error().kind)) {
+                ++torn;
+            }
+        }
+    };
+    ASSERT_TRUE(await_now(tier_->me()));
+    const std::shared_ptr<CachedBackend> other = make_tier();
+    ASSERT_TRUE(await_now(other->me()));
+    std::thread first(fetch_in_a_loop, tier_);
+    std::thread second(fetch_in_a_loop, other);
+    first.join();
+    second.join();
+    EXPECT_EQ(torn, 0);
+    for (const std::string& name : files_below(user_dir())) {
+        EXPECT_TRUE(read_cache_file(user_dir() / name, area_id(1), version_of(area.area))) << name;
+    }
 }
 
 TEST_F(CachedBackendTest, CreationRemovesOnlyTheOlderLayoutsJsonFiles) {
