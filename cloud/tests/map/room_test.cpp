@@ -87,6 +87,11 @@ TEST(RoomRecords, RoomsWriteEveryMemberButAMissingExternalId) {
               R"({"room_number":5,"title":"Hall","description":"","level":0,"x":3.0,"y":-1.5,)"
               R"("color":"","properties":[],"exits":[],"tags":["A","b"],"is_secret":true,)"
               R"("external_id":""})");
+
+    // Byte order: an upper-case tag comes before every lower-case one.
+    room.tags = {"b", "B", "a"};
+    EXPECT_NE(map_to_text(room, MapTextForm::Compact).find(R"("tags":["B","a","b"])"),
+              std::string::npos);
 }
 
 TEST(RoomRecords, PropertiesAndLinkedAreasReadWithTheirDefaults) {

@@ -9,7 +9,6 @@
 #include "sessions/session_maps.hpp"
 #include "sessions/session_stream.hpp"
 #include "storage/local_store.hpp"
-#include "text/ascii.hpp"
 
 #include <cstdlib>
 #include <string>
@@ -32,26 +31,6 @@ std::optional<fs::path> private_temp_folder() {
     std::string pattern = (base / "tarvex-maps-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
     return fs::path(pattern);
-}
-
-// Cache files of the old layout were JSON files directly in the cache folder.
-void remove_legacy_cache_files(const fs::path& folder) {
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    if (error) return;
-    for (const fs::directory_entry& entry : entries) {
-        std::error_code status_error;
-        if (!entry.is_regular_file(status_error) || status_error) continue;
-        const std::string extension = entry.path().extension().string();
-        if (!tarvex_platform::text::equals_ignoring_ascii_case(extension, ".json")) continue;
-        std::error_code removed;
-        fs::remove(entry.path(), removed);
-        if (removed) {
-            logging::warn(logging::Target{"tarvex_maps::storage::cached"},
-                          "Failed to remove legacy cache file {}: {}", entry.path().string(),
-                          removed.message());
-        }
-    }
 }
 
 // The server's map store below `root`; a server name that would lead out of it gets a
@@ -116,7 +95,6 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
         logging::warn(logging::Target{"tarvex_maps::mapper"},
                       "Failed to create a private mapper cache directory");
     }
-    if (!prepared.map_cache_dir.empty()) remove_legacy_cache_files(prepared.map_cache_dir);
     return prepared;
 }
 

@@ -3,7 +3,7 @@
 #include "map/client/cloud_backend.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
-#include "storage/cloud_tier.hpp"
+#include "storage/cached/cached_backend.hpp"
 #include "storage/composite_backend.hpp"
 #include "storage/ephemeral_backend.hpp"
 #include "storage/local_backend.hpp"
@@ -21,13 +21,15 @@ maps::model::AreaSet area_set(const std::set<tarvex_records::settings::AreaId>& 
     return {ids.begin(), ids.end()};
 }
 
+// Cloud areas are read through memory and the user's cache files below `cache_dir`.
 std::shared_ptr<maps::storage::MapBackend> cloud_tier(const SessionMapsOptions& options) {
-    return std::make_shared<maps::storage::CloudTier>(
+    return std::make_shared<maps::storage::cached::CachedBackend>(
         tarvex_cloud::map::client::CloudBackend::create({
             .api_base_url = options.api_base_url,
             .credential = options.credential.value_or(tarvex_cloud::cloud_api::CredentialSlot{}),
             .upgrade_notice = options.upgrade_notice,
-        }));
+        }),
+        options.cache_dir);
 }
 
 } // namespace

@@ -18,7 +18,7 @@ using tarvex_core::session::runtime::SharedMapper;
 struct SessionMapsOptions {
     /// The server's local map store.
     std::filesystem::path local_store_dir;
-    /// The mappers' shared cache folder.
+    /// The mappers' shared cache folder; the cached cloud tier keeps a folder per user in it.
     std::filesystem::path cache_dir;
     /// The cloud service's address, trailing "/" allowed.
     std::string api_base_url;

@@ -2,11 +2,17 @@
 
 #include "map_service/map_service.hpp"
 #include "mapper/mapper.hpp"
+#include "record_files/home_folders.hpp"
 #include "session_stream_fixture.hpp"
 #include "storage/area_file.hpp"
 #include "storage/local_store.hpp"
 #include "testing/http_server.hpp"
+#include "uuid/uuid.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -120,6 +126,41 @@ TEST_F(SessionMapsTest, ASignedInSessionSyncsCloudAreasAndClosingEndsTheSync) {
     held->wake_sync();
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(service_.count("GET /sync"), syncs) << "the sync engine ended with the session";
+}
+
+TEST_F(SessionMapsTest, AnEditRefetchesAndTheNextRunReadsCloudAreasFromTheCache) {
+    const map::AreaWithDetails cloud = area_doc(4, "Vault");
+    service_.put(cloud);
+    use_cloud(kSignedIn);
+    open(SessionStart::Offline);
+    ASSERT_TRUE(run_until([&] { return holds(cloud); }));
+    EXPECT_EQ(service_.fetches(cloud.area.id), 1);
+    (void)maps::mapper::mapper_upsert_room(*mapper(), {cloud.area.id, 1}, {.title = "Strongroom"});
+    const std::string put =
+        "PUT /areas/" + tarvex_platform::uuid::format_uuid(cloud.area.id) + "/1";
+    ASSERT_TRUE(run_until([&] { return service_.count(put) == 1; }));
+    mapper()->wake_sync();
+    ASSERT_TRUE(run_until([&] { return service_.fetches(cloud.area.id) == 2; }));
+
+    // The next run's mapper, made the way a session makes it, lists and reads the file.
+    const int listed = service_.count("GET /areas") + service_.count("GET /sync");
+    const SharedMapper next = open_session_mapper({
+        .local_store_dir = home_.path() / "next-local",
+        .cache_dir = home_.path() / tarvex_records::record_files::kMapCacheFolder,
+        .api_base_url = api_base_url_,
+        .credential = slot_,
+    });
+    boost::asio::io_context io;
+    auto loading =
+        boost::asio::co_spawn(io, maps::mapper::mapper_load_areas(next), boost::asio::use_future);
+    io.run();
+    ASSERT_TRUE(loading.get().has_value());
+    EXPECT_TRUE(next->snapshot()->areas.contains(cloud.area.id));
+    EXPECT_GT(service_.count("GET /areas") + service_.count("GET /sync"), listed);
+    EXPECT_EQ(service_.fetches(cloud.area.id), 2) << "the next run read the cache file";
+    io.restart();
+    boost::asio::co_spawn(io, maps::mapper::mapper_close(next), boost::asio::detached);
+    io.run();
 }
 
 TEST_F(SessionMapsTest, SigningInWakesEverySessionsMapper) {

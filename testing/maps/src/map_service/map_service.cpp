@@ -4,6 +4,9 @@
 #include "map/sync_row.hpp"
 #include "uuid/uuid.hpp"
 
+#include <fmt/format.h>
+
+#include <charconv>
 #include <vector>
 
 namespace tarvex_testing::maps {
@@ -20,10 +23,19 @@ template <typename T> std::string json_list(const std::vector<T>& items) {
     return text + "]";
 }
 
+const HttpReply kAccepted = json_reply(200, envelope("null"));
+
+std::optional<std::int32_t> number_at(std::string_view text) {
+    std::int32_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return number;
+}
+
 } // namespace
 
-MapService::MapService(HttpServer& server, std::string token)
-    : token_(std::move(token)), gate_(std::make_shared<Gate>()) {
+MapService::MapService(HttpServer& server, std::string token) : gate_(std::make_shared<Gate>()) {
+    users_.emplace(std::move(token), tarvex_platform::uuid::parse_uuid(kDefaultUser).value());
     gate_->service = this;
     server.fallback("/", [gate = gate_](const RecordedRequest& request) {
         const std::lock_guard lock(gate->mutex);
@@ -36,6 +48,21 @@ MapService::MapService(HttpServer& server, std::string token)
 MapService::~MapService() {
     const std::lock_guard lock(gate_->mutex);
     gate_->service = nullptr;
+}
+
+void MapService::add_user(std::string token, map::Uuid user) {
+    const std::lock_guard lock(mutex_);
+    users_.insert_or_assign(std::move(token), user);
+}
+
+map::AreaWithDetails MapService::area(const map::AreaId& id) const {
+    const std::lock_guard lock(mutex_);
+    return areas_.at(id);
+}
+
+map::Uuid MapService::last_created_id() const {
+    const std::lock_guard lock(mutex_);
+    return last_created_;
 }
 
 void MapService::put(map::AreaWithDetails area) {
@@ -99,11 +126,16 @@ HttpReply MapService::answer(const RecordedRequest& request) {
 HttpReply MapService::answer_locked(const RecordedRequest& request) {
     const std::lock_guard lock(mutex_);
     ++counts_[request.method + " " + request.path];
-    if (request.header("authorization") != "Bearer " + token_) {
-        return json_reply(401, R"({"error":"no session"})");
-    }
+    const std::string_view bearer = request.header("authorization").value_or("");
+    constexpr std::string_view kBearer = "Bearer ";
+    const auto user = bearer.starts_with(kBearer)
+                          ? users_.find(std::string(bearer.substr(kBearer.size())))
+                          : users_.end();
+    if (user == users_.end()) return json_reply(401, R"({"error":"no session"})");
     if (request.method == "GET" && request.path == "/me") {
-        return json_reply(200, envelope(R"({"id":"0f4a2b3c-0000-4000-8000-00000000abcd"})"));
+        return json_reply(200,
+                          envelope(fmt::format(R"({{"id":"{}"}})",
+                                               tarvex_platform::uuid::format_uuid(user->second))));
     }
     if (request.method == "GET" && request.path == "/areas") {
         std::vector<map::Area> listed;
@@ -124,15 +156,65 @@ HttpReply MapService::answer_locked(const RecordedRequest& request) {
     const auto id = tarvex_platform::uuid::parse_uuid(rest.substr(0, 36));
     if (!id || !areas_.contains(*id)) return json_reply(404, R"({"error":"not found"})");
     map::AreaWithDetails& area = areas_.at(*id);
+    if (request.method == "DELETE" && rest.size() == 36) {
+        areas_.erase(*id);
+        return kAccepted;
+    }
     if (request.method == "GET" && rest.size() == 36) {
         if (failing_ == *id) return json_reply(500, R"({"error":"database down"})");
         return json_reply(200, envelope(map::map_to_text(area, map::MapTextForm::Compact)));
     }
-    if (request.method == "PUT" && rest.size() > 37) {
+    return answer_edit(area, request, std::string_view(rest).substr(36));
+}
+
+HttpReply MapService::answer_edit(map::AreaWithDetails& area, const RecordedRequest& request,
+                                  std::string_view below) {
+    const map::AreaId id = area.area.id;
+    const auto has_room = [&](std::int32_t number) {
+        for (const map::RoomWithDetails& room : area.rooms) {
+            if (room.room_number == number) return true;
+        }
+        return false;
+    };
+    const auto created = [&] {
+        ++area.area.rev;
+        last_created_ = tarvex_platform::uuid::parse_uuid(
+                            fmt::format("00000000-0000-4000-8000-{:012x}", ++created_))
+                            .value();
+        return last_created_;
+    };
+    constexpr std::string_view kRooms = "/rooms/";
+    if (below.starts_with(kRooms)) {
+        const std::string_view after = below.substr(kRooms.size());
+        const auto number = number_at(after.substr(0, after.find('/')));
+        if (!number || !has_room(*number)) return json_reply(404, R"({"error":"room not found"})");
+        if (request.method == "POST" && after.ends_with("/exits")) {
+            const map::Exit exit{.id = created(), .to_area_id = id};
+            return json_reply(200, envelope(map::map_to_text(exit, map::MapTextForm::Compact)));
+        }
+    }
+    if (request.method == "POST" && (below == "/labels" || below == "/shapes")) {
+        const map::Uuid made = created();
+        if (below == "/labels") {
+            return json_reply(
+                200, envelope(map::map_to_text(map::Label{.id = made}, map::MapTextForm::Compact)));
+        }
+        return json_reply(
+            200, envelope(map::map_to_text(map::Shape{.id = made}, map::MapTextForm::Compact)));
+    }
+    const auto upserted =
+        request.method == "PUT" && below.size() > 1 ? number_at(below.substr(1)) : std::nullopt;
+    if (!upserted) {
+        if (request.method != "PUT" && request.method != "DELETE")
+            return json_reply(404, R"({"error":"no route"})");
+        ++area.area.rev;
+        return kAccepted;
+    }
+    {
         // A room upsert: only the title is read, enough for these tests.
-        const std::int32_t number = std::stoi(rest.substr(37));
+        const std::int32_t number = *upserted;
         const auto title_at = request.body.find("\"title\":\"");
-        map::Room stored{.area_id = *id, .room_number = number};
+        map::Room stored{.area_id = id, .room_number = number};
         for (map::RoomWithDetails& held : area.rooms) {
             if (held.room_number != number || title_at == std::string::npos) continue;
             const auto start = title_at + 9;
@@ -142,7 +224,6 @@ HttpReply MapService::answer_locked(const RecordedRequest& request) {
         ++area.area.rev;
         return json_reply(200, envelope(map::map_to_text(stored, map::MapTextForm::Compact)));
     }
-    return json_reply(404, R"({"error":"no route"})");
 }
 
 } // namespace tarvex_testing::maps

@@ -9,15 +9,17 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarvex_testing::maps {
 
 namespace map = tarvex_cloud::map;
 
 /// The cloud service's map API over areas held in memory, served by `server` for every path:
-/// the viewer, the sync listing, the area list and documents, and room writes. Answers 401 to
-/// a request without "Bearer " and `token`. Counts every request by method and path. Safe
-/// from any thread.
+/// the viewer, the sync listing, the area list and documents, and the edits of an area (each
+/// accepted one raising its revision; an edit naming a room the area lacks is refused with
+/// 404). Answers 401 to a request without "Bearer " and a known token: `token` is the user
+/// `kDefaultUser`. Counts every request by method and path. Safe from any thread.
 class MapService {
 public:
     MapService(HttpServer& server, std::string token);
@@ -26,7 +28,13 @@ public:
     MapService(const MapService&) = delete;
     MapService& operator=(const MapService&) = delete;
 
+    static constexpr std::string_view kDefaultUser = "0f4a2b3c-0000-4000-8000-00000000abcd";
+
+    /// Another account: requests with `token` are that user's.
+    void add_user(std::string token, map::Uuid user);
     void put(map::AreaWithDetails area);
+    /// The area as the service holds it now.
+    [[nodiscard]] map::AreaWithDetails area(const map::AreaId& id) const;
     void remove(const map::AreaId& id);
     /// Another client's edit: a new title of the first room and a higher revision.
     void edit_elsewhere(const map::AreaId& id, std::string title);
@@ -41,12 +49,19 @@ public:
     /// Requests of "METHOD /path" so far.
     [[nodiscard]] int count(const std::string& method_and_path) const;
     [[nodiscard]] int fetches(const map::AreaId& id) const;
+    /// The id the service gave the last exit, label or shape it created.
+    [[nodiscard]] map::Uuid last_created_id() const;
 
 private:
     HttpReply answer(const RecordedRequest& request);
     HttpReply answer_locked(const RecordedRequest& request);
 
-    std::string token_;
+    HttpReply answer_edit(map::AreaWithDetails& area, const RecordedRequest& request,
+                          std::string_view below);
+
+    std::map<std::string, map::Uuid> users_;
+    std::uint64_t created_ = 0;
+    map::Uuid last_created_{};
     mutable std::mutex mutex_;
     std::map<map::AreaId, map::AreaWithDetails> areas_;
     std::map<std::string, int> counts_;

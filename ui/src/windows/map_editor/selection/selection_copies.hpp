@@ -1,0 +1,88 @@
+#pragma once
+
+#include "map/label.hpp"
+#include "map/map_enums.hpp"
+#include "map/room.hpp"
+#include "map/shape.hpp"
+#include "view/editor_state.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvex_ui::windows::map_editor::selection {
+
+namespace map = tarvex_cloud::map;
+using tarvex_mapview::view::Selection;
+
+/// A label as a copy of the selection keeps it: everything but its id. The secret mark is
+/// kept, so that pasting a secret label does not make it public.
+struct LabelCopy {
+    std::string text;
+    std::string color;
+    std::string background_color;
+    std::int32_t level = 0;
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+    std::int32_t font_size = 0;
+    std::int32_t font_weight = 0;
+    map::LabelHorizontalAlign horizontal_alignment = map::LabelHorizontalAlign::Left;
+    map::LabelVerticalAlign vertical_alignment = map::LabelVerticalAlign::Top;
+    std::optional<bool> is_secret;
+
+    friend bool operator==(const LabelCopy&, const LabelCopy&) = default;
+};
+
+/// A shape as a copy of the selection keeps it: everything but its id, a missing colour as
+/// empty text, the secret mark kept.
+struct ShapeCopy {
+    std::string background_color;
+    std::string stroke_color;
+    std::optional<float> stroke_width;
+    std::int32_t level = 0;
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+    float border_radius = 0;
+    map::ShapeType shape_type = map::ShapeType::Rectangle;
+    std::optional<bool> is_secret;
+
+    friend bool operator==(const ShapeCopy&, const ShapeCopy&) = default;
+};
+
+/// The room numbers, label ids and shape ids of the selection, each in the set's order.
+[[nodiscard]] std::vector<std::int32_t> collect_selected_room_numbers(const Selection& selection);
+[[nodiscard]] std::vector<map::Uuid> collect_selected_label_ids(const Selection& selection);
+[[nodiscard]] std::vector<map::Uuid> collect_selected_shape_ids(const Selection& selection);
+
+/// A walk over the selection for the labels or shapes of the shown area; borrows both.
+template <typename Item> struct SelectionCopyWalk {
+    Selection::const_iterator at;
+    Selection::const_iterator end;
+    std::span<const Item> items;
+};
+
+template <typename Item>
+[[nodiscard]] SelectionCopyWalk<Item> walk_selection(const Selection& selection,
+                                                     std::span<const Item> items) {
+    return {.at = selection.begin(), .end = selection.end(), .items = items};
+}
+
+/// The copy of the next selected label found among the area's labels; a selected label the
+/// area no longer holds is passed over.
+[[nodiscard]] std::optional<LabelCopy>
+next_selected_label_copy(SelectionCopyWalk<map::Label>& walk);
+[[nodiscard]] std::optional<ShapeCopy>
+next_selected_shape_copy(SelectionCopyWalk<map::Shape>& walk);
+
+/// One (name, value) pair per property, in the list's order.
+[[nodiscard]] std::vector<std::pair<std::string, std::string>>
+collect_property_pairs(std::span<const map::Property> properties);
+
+} // namespace tarvex_ui::windows::map_editor::selection
