@@ -1,11 +1,12 @@
-#include "map/client/cloud_backend.hpp"
-#include "storage/ephemeral_backend.hpp"
-#include "storage/local_backend.hpp"
 #include "files/read_file.hpp"
+#include "map/client/cloud_backend.hpp"
 #include "map/map_json.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "mapper/mapper.hpp"
+#include "storage/ephemeral_backend.hpp"
+#include "storage/local_backend.hpp"
 #include "support/generated_area.hpp"
+#include "support/seeded_store.hpp"
 #include "testing/http_server.hpp"
 #include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
@@ -54,22 +55,13 @@ void fill_store(const fs::path& store, int areas, int rooms) {
 
 enum class Shape { Published, User };
 
-// The map model's generated maps: the published game (22,854 rooms in 379 areas) and the big
-// user map (2.3 million rooms in 300 areas).
-std::vector<map::AreaWithDetails> seeded_areas(Shape shape) {
-    return tarvex_testing::maps::seeded_map(shape == Shape::Published
-                                                ? tarvex_testing::maps::published_game_shape()
-                                                : tarvex_testing::maps::user_map_shape(),
-                                            1219);
-}
-
 // How the areas are read after the scan: one after the other, as the mapper's start-up load
 // does, or all asked for at once, so that the pool's workers read several together.
 enum class Fetch { InTurn, Together };
 
 // Every listed area read whole; the number of rooms read.
-std::int64_t read_every_area(maps::storage::LocalBackend& tier, const std::vector<map::Area>& listed,
-                             Fetch fetch) {
+std::int64_t read_every_area(maps::storage::LocalBackend& tier,
+                             const std::vector<map::Area>& listed, Fetch fetch) {
     std::int64_t rooms = 0;
     if (fetch == Fetch::InTurn) {
         for (const map::Area& area : listed)
@@ -88,20 +80,17 @@ std::int64_t read_every_area(maps::storage::LocalBackend& tier, const std::vecto
 }
 
 // A local store holding the generated map of `shape`.
-void fill_seeded_store(const fs::path& store, Shape shape) {
-    maps::storage::LocalBackend tier(store);
-    std::vector<map::AreaWithDetails> areas = seeded_areas(shape);
-    for (map::AreaWithDetails& area : areas) {
-        if (!await_now(tier.import_area(std::move(area)))) std::abort();
-        area = {};
-    }
+void fill_store_of(const fs::path& store, Shape shape) {
+    (void)tarvex_bench::fill_seeded_store(store, shape == Shape::Published
+                                                     ? tarvex_testing::maps::published_game_shape()
+                                                     : tarvex_testing::maps::user_map_shape());
 }
 
 // Start-up of a session over a warm local store: the scan, then every area read whole.
 void bm_local_store_load(benchmark::State& bench, Shape shape, Fetch fetch) {
     tarvex_testing::TempDir home;
     const fs::path store = home.path() / "local";
-    fill_seeded_store(store, shape);
+    fill_store_of(store, shape);
     std::int64_t loaded_rooms = 0;
     std::int64_t loaded_areas = 0;
     std::chrono::steady_clock::duration scanning{};
@@ -137,13 +126,13 @@ BENCHMARK_CAPTURE(bm_local_store_load, user_2_3m, Shape::User, Fetch::InTurn)
 void bm_local_store_load_mapper(benchmark::State& bench, Shape shape) {
     tarvex_testing::TempDir home;
     const fs::path store = home.path() / "local";
-    fill_seeded_store(store, shape);
+    fill_store_of(store, shape);
     std::int64_t loaded_rooms = 0;
     std::size_t loaded_areas = 0;
     for (auto _ : bench) {
         boost::asio::io_context io;
         auto mapper = maps::mapper::mapper_new(std::make_shared<maps::storage::LocalBackend>(store),
-                                         home.path() / "cache", io.get_executor());
+                                               home.path() / "cache", io.get_executor());
         std::chrono::steady_clock::duration took{};
         auto load = [&]() -> boost::asio::awaitable<void> {
             const auto start = std::chrono::steady_clock::now();
@@ -184,7 +173,8 @@ void bm_local_store_scan_large_files(benchmark::State& bench) {
     for (const auto& entry : fs::directory_iterator(store / "areas"))
         bytes += static_cast<std::int64_t>(entry.file_size());
     for (auto _ : bench) {
-        benchmark::DoNotOptimize(maps::storage::local_store_scan(store / "areas", store / "atlases"));
+        benchmark::DoNotOptimize(
+            maps::storage::local_store_scan(store / "areas", store / "atlases"));
     }
     bench.SetBytesProcessed(bench.iterations() * bytes);
 }
@@ -258,7 +248,8 @@ void bm_local_sync_write_paced(benchmark::State& bench) {
             depth_sum += depth;
             depth_most = std::max(depth_most, depth);
             maps::mapper::mapper_send_sync_op(
-                *mapper, maps::mapper::sync_op::UpsertRoom{{.title = "Edited"}, {id, room++ % rooms}});
+                *mapper,
+                maps::mapper::sync_op::UpsertRoom{{.title = "Edited"}, {id, room++ % rooms}});
         }
         const auto last = std::chrono::steady_clock::now();
         while (waiting() != 0)

@@ -6,6 +6,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -417,6 +418,8 @@ void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaInd
     }
 }
 
+std::atomic<std::uint64_t> builds_made{0};
+
 // Below this many rooms handing the maps to the pool costs more than it saves.
 constexpr std::size_t kRoomsFilledSideBySide = 4096;
 // Rooms hashed by one call, a slice of the walk.
@@ -611,8 +614,11 @@ SharedAreaSet empty_area_set() {
     return kEmpty;
 }
 
+std::uint64_t snapshot_builds() { return builds_made.load(std::memory_order_relaxed); }
+
 MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
                               SharedAreaSet scoped_out_atlases, SharedAreaSet scoped_out_areas) {
+    builds_made.fetch_add(1, std::memory_order_relaxed);
     MapperSnapshot snapshot;
     snapshot.disabled_areas = disabled_areas ? std::move(disabled_areas) : empty_area_set();
     snapshot.scoped_out_atlases =
