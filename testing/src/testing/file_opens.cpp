@@ -17,7 +17,9 @@ namespace tarvex_testing {
 FileOpenCounter::FileOpenCounter(const std::filesystem::path& folder, std::string suffix)
     : descriptor_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), suffix_(std::move(suffix)) {
     if (descriptor_ < 0) return;
-    if (inotify_add_watch(descriptor_, folder.c_str(), IN_OPEN) < 0) {
+    // Closes are watched too: the kernel folds a report into the one before it when the two
+    // are alike, so two opens of one file in a row would count once without one between.
+    if (inotify_add_watch(descriptor_, folder.c_str(), IN_OPEN | IN_CLOSE) < 0) {
         close(descriptor_);
         descriptor_ = -1;
     }

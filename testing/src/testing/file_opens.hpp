@@ -8,7 +8,7 @@ namespace tarvex_testing {
 
 /// Counts the opens of the files of one folder whose names end in `suffix`, by any thread or
 /// process, from its construction on (Linux's inotify; elsewhere it counts nothing and says
-/// so). The folder must exist.
+/// so). Two opens of one file at the very same time may count as one. The folder must exist.
 class FileOpenCounter {
 public:
     FileOpenCounter(const std::filesystem::path& folder, std::string suffix);
