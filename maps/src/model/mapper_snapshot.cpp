@@ -741,6 +741,25 @@ MapperSnapshot snapshot_with_sets(const MapperSnapshot& current, SharedAreaSet d
     return snapshot;
 }
 
+MapperSnapshot snapshot_catch_up(const MapperSnapshot& built, const MapperSnapshot& from,
+                                 const MapperSnapshot& to) {
+    MapperSnapshot next = built;
+    for (const auto& [id, index] : from.areas) {
+        if (!to.areas.contains(id)) next = snapshot_without_area(next, id);
+    }
+    for (const auto& [id, index] : to.areas) {
+        const SharedAreaIndex* before = from.areas.get(id);
+        if (before == nullptr || *before != index) next = mapper_commit(next, id, index);
+    }
+    if (to.disabled_areas != from.disabled_areas ||
+        to.scoped_out_atlases != from.scoped_out_atlases ||
+        to.scoped_out_areas != from.scoped_out_areas) {
+        next =
+            snapshot_with_sets(next, to.disabled_areas, to.scoped_out_atlases, to.scoped_out_areas);
+    }
+    return next;
+}
+
 bool area_is_own(const AreaIndex& index) { return !index.access || index.access->is_owner; }
 
 bool area_scoped_out(const AreaSet& scoped_out_atlases, const AreaSet& scoped_out_areas,
