@@ -333,8 +333,7 @@ BENCHMARK(bm_session_tier)
 
 std::shared_ptr<map::client::CloudBackend> client_of(const tarvex_testing::HttpServer& server) {
     cloud_api::CredentialSlot slot(cloud_api::CloudCredential{"token"});
-    return map::client::CloudBackend::create({.api_base_url = server.url(""), .credential = slot})
-        .value();
+    return map::client::CloudBackend::create({.api_base_url = server.url(""), .credential = slot});
 }
 
 // Room puts one after another over one kept-alive connection to the loopback server.

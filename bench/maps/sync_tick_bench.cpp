@@ -71,14 +71,10 @@ void sync_tick(benchmark::State& state) {
         tarvex_cloud::cloud_api::CloudCredential{.token = "bench"});
     auto client = tarvex_cloud::map::client::CloudBackend::create(
         {.api_base_url = server.url(""), .credential = slot});
-    if (!client) {
-        state.SkipWithError("no cloud client");
-        return;
-    }
     auto composite = std::make_shared<maps::storage::CompositeBackend>(
         std::make_shared<maps::storage::EphemeralBackend>(),
         std::make_shared<maps::storage::LocalBackend>(home.path() / "local"),
-        std::make_shared<maps::storage::CloudTier>(*client));
+        std::make_shared<maps::storage::CloudTier>(client));
     boost::asio::io_context io;
     auto held = maps::mapper::mapper_new(composite, home.path() / "cache", io.get_executor());
     const maps::sync::SyncEngineTiming on_wake_only{.poll_interval = std::chrono::hours(1),

@@ -64,11 +64,10 @@ protected:
         (void)CapturedLog::instance();
         auto client = tarvex_cloud::map::client::CloudBackend::create(
             {.api_base_url = server_->url(""), .credential = slot_});
-        EXPECT_TRUE(client.has_value());
         composite_ = std::make_shared<maps::storage::CompositeBackend>(
             std::make_shared<maps::storage::EphemeralBackend>(),
             std::make_shared<maps::storage::LocalBackend>(home_.path() / "local"),
-            std::make_shared<maps::storage::CloudTier>(*client));
+            std::make_shared<maps::storage::CloudTier>(client));
         auto [sender, receiver] = tarvex_platform::channel::make_unbounded<mapper::SyncOperation>();
         receiver_.emplace(std::move(receiver));
         // The test runs the actor itself (`start_actor`), so nothing reports its end.
