@@ -6,9 +6,9 @@
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
 #include "map_generator/seeded_maps.hpp"
+#include "program_engine.hpp"
 #include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
 #include "storage/area_file.hpp"
 #include "storage/local_store.hpp"
 #include "testing/matchers.hpp"
@@ -55,7 +55,7 @@ TEST_F(MapEditorRunTest, TheNoticeNamesTheAtlasAndTheEditorShowsWhereTheScriptPu
     const ScopedEnvironment environment = desktop_environment();
     ASSERT_NO_FATAL_FAILURE(prepare_home());
     const fs::path& home = home_;
-    namespace script_engine = tarvex_core::session::runtime::script_engine;
+    namespace script_engine = tarvex_engine;
     auto tooling = tarvex_jsrt::typescript::Tooling::start(
         {.cache_folder = home / tarvex_records::record_files::kPackageCacheFolder});
     ASSERT_THAT(tooling, IsOk());
