@@ -618,7 +618,8 @@ std::uint64_t snapshot_builds() { return builds_made.load(std::memory_order_rela
 
 MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
                               SharedAreaSet scoped_out_atlases, SharedAreaSet scoped_out_areas) {
-    builds_made.fetch_add(1, std::memory_order_relaxed);
+    // The empty snapshot a mapper starts with costs nothing: only builds over areas count.
+    if (!areas.empty()) builds_made.fetch_add(1, std::memory_order_relaxed);
     MapperSnapshot snapshot;
     snapshot.disabled_areas = disabled_areas ? std::move(disabled_areas) : empty_area_set();
     snapshot.scoped_out_atlases =

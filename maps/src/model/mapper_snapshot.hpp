@@ -260,8 +260,9 @@ using SharedSnapshot = std::shared_ptr<const MapperSnapshot>;
                                             SharedAreaSet scoped_out_atlases,
                                             SharedAreaSet scoped_out_areas);
 
-/// How many snapshots `snapshot_build` has made in this process. A whole build costs time in
-/// proportion to every loaded room, so a start-up load is to make one and a write none.
+/// How many snapshots of one or more areas `snapshot_build` has made in this process. A whole build
+/// costs time in proportion to every loaded room, so a start-up load is to make one and a write
+/// none.
 [[nodiscard]] std::uint64_t snapshot_builds();
 
 /// `current` with the area `id` replaced by `index` (or added).
