@@ -37,13 +37,19 @@ constexpr const char* kWhereScript = R"ts(
 import {{ mapper, sendRaw }} from "tarvex:core";
 import gmcp from "tarvex:state/gmcp";
 
-const area = "{}";
+const areaName = "{}";
 let last = -1;
 function follow(tree: any): void {{
   const room = tree?.Room?.Info?.num;
   if (room === undefined || room === null || Number(room) === last) return;
+  // Before the maps have loaded the game hears so, and asks again.
+  const area = mapper.areas.find((shown) => shown.name === areaName);
+  if (area === undefined) {{
+    sendRaw("no maps yet " + tree?.Room?.Info?.asked);
+    return;
+  }}
   last = Number(room);
-  mapper.setCurrentLocation(area, last);
+  mapper.setCurrentLocation(area.id, last);
   sendRaw("located " + last);
 }}
 gmcp.watch(follow);
@@ -84,7 +90,7 @@ TEST_F(MapEditorRunTest, TheNoticeNamesTheAtlasAndTheEditorShowsWhereTheScriptPu
         area.area.atlas_name.reset();
         if (area.rooms.size() > largest_rooms) {
             largest_rooms = area.rooms.size();
-            largest = tarvex_platform::uuid::format_uuid(area.area.id);
+            largest = area.area.name;
         }
         ASSERT_TRUE(storage::write_area_file(area, storage::local_areas_dir(store),
                                              storage::local_area_file(store, area.area.id)));
@@ -102,13 +108,27 @@ TEST_F(MapEditorRunTest, TheNoticeNamesTheAtlasAndTheEditorShowsWhereTheScriptPu
         if (QWidget* row = gui.wait_for("connect-server-row-tbamud")) gui.click(*row);
         press_button(gui, "connect-profile-connect-hero");
         ASSERT_TRUE(gui.wait_until([&] { return mud.has_client(); }, std::chrono::seconds(60)));
-        ASSERT_TRUE(gui.wait_until([&] { return gui.shows_text("Loaded 379 map areas in "); },
-                                   std::chrono::seconds(60)))
-            << "the maps did not load";
         mud.negotiate(tarvex_testing::TelnetCommand::Will, kOptionGmcp);
+        // The first room is asked for until the script has the maps to place the player in.
+        bool placed = false;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int asked = 0; !placed && std::chrono::steady_clock::now() < give_up; ++asked) {
+            mud.send_gmcp("Room.Info", fmt::format(R"({{"num":1,"asked":{}}})", asked));
+            placed = gui.wait_until(
+                         [&] {
+                             return received(mud, "located 1") ||
+                                    received(mud, fmt::format("no maps yet {}", asked));
+                         },
+                         std::chrono::seconds(5)) &&
+                     received(mud, "located 1");
+        }
+        // What the window shows instead says why (a script's error is echoed there).
+        if (!placed) picture(window, "00_not_placed");
+        ASSERT_TRUE(placed) << "the maps did not load; the game heard: "
+                            << ::testing::PrintToString(mud.lines());
 
         // Ten reports in a row in one map tie it to the server, with a notice naming it.
-        for (int room = 1; room <= 10; ++room) {
+        for (int room = 2; room <= 10; ++room) {
             mud.send_gmcp("Room.Info", fmt::format(R"({{"num":{}}})", room));
             ASSERT_TRUE(
                 gui.wait_until([&] { return received(mud, fmt::format("located {}", room)); },
