@@ -632,15 +632,21 @@ struct LoadedStore {
     explicit LoadedStore(const std::filesystem::path& store)
         : mapper(mapper_new(std::make_shared<maps::storage::LocalBackend>(store),
                             store.parent_path() / "cache", io.get_executor())) {
-        auto loading =
-            boost::asio::co_spawn(io, mapper_load_areas(mapper), boost::asio::use_future);
+        // The mapper's actor keeps the io_context busy: it is stopped once the load is done.
+        bool loaded = false;
+        boost::asio::co_spawn(io, mapper_load_areas(mapper),
+                              [&](const std::exception_ptr& failed, const auto& result) {
+                                  loaded = !failed && result.has_value();
+                                  io.stop();
+                              });
         io.run();
-        if (!loading.get()) std::abort();
+        if (!loaded) std::abort();
         ready = std::chrono::steady_clock::now();
         io.restart();
     }
     ~LoadedStore() {
-        boost::asio::co_spawn(io, mapper_close(mapper), boost::asio::detached);
+        boost::asio::co_spawn(io, mapper_close(mapper),
+                              [this](const std::exception_ptr&) { io.stop(); });
         io.run();
     }
 };
