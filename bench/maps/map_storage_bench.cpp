@@ -6,6 +6,7 @@
 #include "storage/ephemeral_backend.hpp"
 #include "storage/local_backend.hpp"
 #include "support/generated_area.hpp"
+#include "support/seeded_store.hpp"
 #include "testing/http_server.hpp"
 #include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
@@ -54,15 +55,6 @@ void fill_store(const fs::path& store, int areas, int rooms) {
 
 enum class Shape { Published, User };
 
-// The map model's generated maps: the published game (22,854 rooms in 379 areas) and the big
-// user map (2.3 million rooms in 300 areas).
-std::vector<map::AreaWithDetails> seeded_areas(Shape shape) {
-    return tarvex_testing::maps::seeded_map(shape == Shape::Published
-                                                ? tarvex_testing::maps::published_game_shape()
-                                                : tarvex_testing::maps::user_map_shape(),
-                                            1219);
-}
-
 // How the areas are read after the scan: one after the other, as the mapper's start-up load
 // does, or all asked for at once, so that the pool's workers read several together.
 enum class Fetch { InTurn, Together };
@@ -88,20 +80,17 @@ std::int64_t read_every_area(maps::storage::LocalBackend& tier,
 }
 
 // A local store holding the generated map of `shape`.
-void fill_seeded_store(const fs::path& store, Shape shape) {
-    maps::storage::LocalBackend tier(store);
-    std::vector<map::AreaWithDetails> areas = seeded_areas(shape);
-    for (map::AreaWithDetails& area : areas) {
-        if (!await_now(tier.import_area(std::move(area)))) std::abort();
-        area = {};
-    }
+void fill_store_of(const fs::path& store, Shape shape) {
+    (void)tarvex_bench::fill_seeded_store(store, shape == Shape::Published
+                                                     ? tarvex_testing::maps::published_game_shape()
+                                                     : tarvex_testing::maps::user_map_shape());
 }
 
 // Start-up of a session over a warm local store: the scan, then every area read whole.
 void bm_local_store_load(benchmark::State& bench, Shape shape, Fetch fetch) {
     tarvex_testing::TempDir home;
     const fs::path store = home.path() / "local";
-    fill_seeded_store(store, shape);
+    fill_store_of(store, shape);
     std::int64_t loaded_rooms = 0;
     std::int64_t loaded_areas = 0;
     std::chrono::steady_clock::duration scanning{};
@@ -137,7 +126,7 @@ BENCHMARK_CAPTURE(bm_local_store_load, user_2_3m, Shape::User, Fetch::InTurn)
 void bm_local_store_load_mapper(benchmark::State& bench, Shape shape) {
     tarvex_testing::TempDir home;
     const fs::path store = home.path() / "local";
-    fill_seeded_store(store, shape);
+    fill_store_of(store, shape);
     std::int64_t loaded_rooms = 0;
     std::size_t loaded_areas = 0;
     for (auto _ : bench) {

@@ -7,10 +7,14 @@
 #include "model/route_index.hpp"
 #include "storage/area_file.hpp"
 #include "storage/blocking_job.hpp"
+#include "storage/local_backend.hpp"
+#include "support/seeded_store.hpp"
 #include "testing/process_memory.hpp"
+#include "testing/temp_dir.hpp"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -617,6 +621,101 @@ BENCHMARK_CAPTURE(bm_path_search, plain_published, MapperShape::Published, 1000,
 BENCHMARK_CAPTURE(bm_path_search, plain_user_2_3m, MapperShape::User, 50, Aim::Plain)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);
+
+// A mapper over the local store `store` once its start-up load has published; the time from
+// the load's start. Its sync actor's io_context is run only while it loads and closes.
+struct LoadedStore {
+    boost::asio::io_context io;
+    std::shared_ptr<Mapper> mapper;
+    std::chrono::steady_clock::time_point ready;
+
+    explicit LoadedStore(const std::filesystem::path& store)
+        : mapper(mapper_new(std::make_shared<maps::storage::LocalBackend>(store),
+                            store.parent_path() / "cache", io.get_executor())) {
+        // The mapper's actor keeps the io_context busy: it is stopped once the load is done.
+        bool loaded = false;
+        boost::asio::co_spawn(io, mapper_load_areas(mapper),
+                              [&](const std::exception_ptr& failed, const auto& result) {
+                                  loaded = !failed && result.has_value();
+                                  io.stop();
+                              });
+        io.run();
+        if (!loaded) std::abort();
+        ready = std::chrono::steady_clock::now();
+        io.restart();
+    }
+    ~LoadedStore() {
+        boost::asio::co_spawn(io, mapper_close(mapper),
+                              [this](const std::exception_ptr&) { io.stop(); });
+        io.run();
+    }
+};
+
+// When the first route is asked for after the start-up load: at once, or after the player
+// has looked around for a while (longer than the big map's route index takes to build).
+enum class FirstRoute { AtOnce, AfterAPause };
+constexpr auto kPlayerPause = std::chrono::seconds(20);
+constexpr auto kRouteIndexWait = std::chrono::seconds(60);
+
+// The first 500-step route a script asks for after a session's start-up load from a warm
+// local store (`first_route_ms`, and whether the route index aimed it), when the route index
+// was there (`index_ready_ms`, from the end of the load; 0 when it did not come within a
+// minute of the route), and that route again once it is.
+void bm_path_search(benchmark::State& bench, MapperShape shape, FirstRoute when) {
+    tarvex_testing::TempDir home;
+    const std::filesystem::path store = home.path() / "local";
+    (void)tarvex_bench::fill_seeded_store(store, shape_of(shape));
+    RoomKey start;
+    RoomKey target;
+    {
+        const LoadedStore picking(store);
+        std::mt19937 random(kSeed);
+        start = sample_rooms(*picking.mapper->snapshot(), 1, random).front();
+        target = rooms_away(*picking.mapper->snapshot(), start, 500);
+    }
+    const auto ms_since = [](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from)
+            .count();
+    };
+    for (auto _ : bench) {
+        const LoadedStore loaded(store);
+        if (when == FirstRoute::AfterAPause) std::this_thread::sleep_for(kPlayerPause);
+        const SharedSnapshot snapshot = loaded.mapper->snapshot();
+        const auto asked = std::chrono::steady_clock::now();
+        const bool aimed = snapshot_route_index(*snapshot) != nullptr;
+        const auto route = mapper_find_path(*snapshot, start, target);
+        const double first_ms = ms_since(asked);
+        bench.SetIterationTime(first_ms / 1000.0);
+        if (!route) bench.SkipWithError("no route");
+        const auto waiting = std::chrono::steady_clock::now();
+        while (!snapshot->routes->ready() &&
+               std::chrono::steady_clock::now() - waiting < kRouteIndexWait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const bool indexed = snapshot->routes->ready() != nullptr;
+        bench.counters["first_route_ms"] = first_ms;
+        bench.counters["first_route_aimed"] = aimed ? 1 : 0;
+        bench.counters["route_steps"] = route ? static_cast<double>(route->size()) : 0;
+        bench.counters["index_ready_ms"] =
+            indexed ? std::chrono::duration<double, std::milli>(waiting - loaded.ready).count() +
+                          ms_since(waiting)
+                    : 0;
+        if (indexed) {
+            const auto again = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(mapper_find_path(*snapshot, start, target));
+            bench.counters["aimed_route_ms"] = ms_since(again);
+        }
+    }
+}
+BENCHMARK_CAPTURE(bm_path_search, right_after_load_user_2_3m, MapperShape::User, FirstRoute::AtOnce)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(bm_path_search, after_a_pause_user_2_3m, MapperShape::User,
+                  FirstRoute::AfterAPause)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A write's route index made from the one before it, as the first search after the write
 // makes it: an exit added to a room two exits away (as a user maps), or to a sampled room

@@ -79,7 +79,8 @@ void sync_tick(benchmark::State& state) {
     auto held = maps::mapper::mapper_new(composite, home.path() / "cache", io.get_executor());
     const maps::sync::SyncEngineTiming on_wake_only{.poll_interval = std::chrono::hours(1),
                                                     .backoff_first = std::chrono::hours(1),
-                                                    .backoff_max = std::chrono::hours(1)};
+                                                    .backoff_max = std::chrono::hours(1),
+                                                    .first_tick = maps::sync::FirstTick::AtStart};
     maps::mapper::SharedSyncStatus before = held->sync_status();
     maps::sync::sync_engine_start(held, io.get_executor(), on_wake_only);
     const auto tick_ended = [&] {

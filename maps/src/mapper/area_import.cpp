@@ -85,16 +85,16 @@ void mapper_install_areas(Mapper& mapper, std::span<const map::AreaWithDetails> 
     std::vector<std::pair<map::AreaId, model::SharedAreaIndex>> indexes;
     indexes.reserve(areas.size());
     for (const map::AreaWithDetails& document : areas) {
-        indexes.emplace_back(document.area.id,
-                             std::make_shared<const model::AreaIndex>(model::area_index_build(document)));
+        indexes.emplace_back(document.area.id, std::make_shared<const model::AreaIndex>(
+                                                   model::area_index_build(document)));
     }
+    // One commit an area, as any area that arrives after the load: the search maps of the
+    // areas already loaded are not built again.
     publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
-        model::AreaMap next = current.areas;
+        model::MapperSnapshot next = current;
         for (const auto& [id, index] : indexes)
-            next.insert_or_assign(id, index);
-        return std::make_shared<const model::MapperSnapshot>(
-            model::snapshot_build(std::move(next), current.disabled_areas, current.scoped_out_atlases,
-                           current.scoped_out_areas));
+            next = model::mapper_commit(next, id, index);
+        return std::make_shared<const model::MapperSnapshot>(std::move(next));
     });
 }
 

@@ -19,7 +19,7 @@ namespace map = tarvex_cloud::map;
 areas_prepared_for_import(std::vector<map::AreaWithDetails> areas);
 
 /// Puts `areas`, which storage already holds, into the snapshot in list order (a later area of
-/// one id replaces an earlier one), in one publish.
+/// one id replaces an earlier one), one commit each, in one publish.
 void mapper_install_areas(Mapper& mapper, std::span<const map::AreaWithDetails> areas);
 
 } // namespace tarvex_maps::mapper

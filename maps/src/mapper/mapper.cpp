@@ -1,10 +1,12 @@
 #include "mapper/mapper.hpp"
 
-#include "storage/blocking_job.hpp"
 #include "channel/oneshot.hpp"
 #include "logging/log.hpp"
 #include "mapper/publish.hpp"
 #include "mapper/sync_actor.hpp"
+#include "model/route_index.hpp"
+#include "storage/blocking_job.hpp"
+#include "uuid/uuid.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -37,17 +40,14 @@ constexpr logging::Target kLog{"tarvex_maps::mapper"};
 using Clock = std::chrono::steady_clock;
 
 model::SharedSnapshot empty_snapshot() {
-    return std::make_shared<const model::MapperSnapshot>(
-        model::snapshot_build({}, model::empty_area_set(), model::empty_area_set(), model::empty_area_set()));
-}
-
-bool is_shared(const map::Area& area) {
-    return area.owner_nickname.has_value() || (area.access && !area.access->is_owner);
+    return std::make_shared<const model::MapperSnapshot>(model::snapshot_build(
+        {}, model::empty_area_set(), model::empty_area_set(), model::empty_area_set()));
 }
 
 // The loaded areas, with the changes writers published after the load began: an area they
 // wrote keeps their index, one they deleted stays deleted.
-model::AreaMap merge_loaded(model::AreaMap loaded, const model::MapperSnapshot& at_start, const model::MapperSnapshot& now) {
+model::AreaMap merge_loaded(model::AreaMap loaded, const model::MapperSnapshot& at_start,
+                            const model::MapperSnapshot& now) {
     for (const auto& [id, index] : at_start.areas) {
         if (!now.areas.contains(id)) loaded.erase(id);
     }
@@ -73,9 +73,10 @@ boost::asio::awaitable<void> run_actor(std::shared_ptr<storage::MapBackend> back
 
 } // namespace
 
-Mapper::Mapper(std::shared_ptr<storage::MapBackend> backend, channel::UnboundedSender<SyncOperation> sync_tx,
-               ActorDone actor_done, std::shared_ptr<SyncCounters> counters,
-               std::shared_ptr<PendingAreaOps> pending, MapperOptions options)
+Mapper::Mapper(std::shared_ptr<storage::MapBackend> backend,
+               channel::UnboundedSender<SyncOperation> sync_tx, ActorDone actor_done,
+               std::shared_ptr<SyncCounters> counters, std::shared_ptr<PendingAreaOps> pending,
+               MapperOptions options)
     : backend_(std::move(backend)),
       sync_tx_(std::make_shared<const SyncSender>(std::move(sync_tx))),
       actor_done_(std::move(actor_done)), counters_(std::move(counters)),
@@ -161,7 +162,9 @@ boost::asio::awaitable<void> mapper_close(std::shared_ptr<Mapper> mapper,
 
 model::SharedSnapshot mapper_snapshot(const Mapper& mapper) { return mapper.snapshot(); }
 
-model::AreaSet mapper_disabled_areas(const Mapper& mapper) { return *mapper.snapshot()->disabled_areas; }
+model::AreaSet mapper_disabled_areas(const Mapper& mapper) {
+    return *mapper.snapshot()->disabled_areas;
+}
 
 bool mapper_is_area_active(const Mapper& mapper, const map::AreaId& area) {
     return !mapper.snapshot()->disabled_areas->contains(area);
@@ -203,23 +206,25 @@ namespace {
 struct AreaRead {
     CloudResult<model::SharedAreaIndex> index;
     Clock::duration time{};
+    /// The row the area was read at.
+    map::SyncRow row;
 };
 
 /// The listed areas' reads, shared by the readers so none outlives what it writes to. The
 /// costliest are read first, so that the last to be indexed is a small one; what was read
 /// stays in the listing's order.
 struct AreaReads {
-    AreaReads(std::vector<map::Area> areas, const storage::MapBackend& backend)
+    AreaReads(std::vector<map::AreaId> areas, const storage::MapBackend& backend)
         : listed(std::move(areas)), read(listed.size()), order(listed.size()) {
         std::vector<std::uint64_t> costs;
         costs.reserve(listed.size());
-        for (const map::Area& area : listed)
-            costs.push_back(backend.area_read_cost(area.id));
+        for (const map::AreaId& area : listed)
+            costs.push_back(backend.area_read_cost(area));
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::ranges::stable_sort(order, std::greater{}, [&](std::size_t i) { return costs[i]; });
     }
 
-    std::vector<map::Area> listed;
+    std::vector<map::AreaId> listed;
     std::vector<std::optional<AreaRead>> read;
     std::vector<std::size_t> order;
     std::atomic<std::size_t> next{0};
@@ -234,31 +239,65 @@ boost::asio::awaitable<void> read_listed_areas(std::shared_ptr<storage::MapBacke
     for (std::size_t at = reads->next++; at < reads->order.size(); at = reads->next++) {
         const std::size_t i = reads->order[at];
         const auto started = Clock::now();
-        auto fetched = co_await backend->get_area(reads->listed[i].id);
+        auto fetched = co_await backend->get_area(reads->listed[i]);
         const Clock::duration took = Clock::now() - started;
         if (!fetched) {
-            reads->read[i] = AreaRead{std::unexpected(std::move(fetched.error())), took};
+            reads->read[i] = AreaRead{std::unexpected(std::move(fetched.error())), took, {}};
             continue;
         }
+        map::SyncRow row = map::sync_row_of(fetched->area);
         auto build = [area = std::move(*fetched)]() mutable -> CloudResult<model::SharedAreaIndex> {
-            return std::make_shared<const model::AreaIndex>(model::area_index_build(std::move(area)));
+            return std::make_shared<const model::AreaIndex>(
+                model::area_index_build(std::move(area)));
         };
-        CloudResult<model::SharedAreaIndex> index = co_await tarvex_maps::storage::run_blocking(std::move(build));
-        reads->read[i] = AreaRead{std::move(index), took};
+        CloudResult<model::SharedAreaIndex> index =
+            co_await tarvex_maps::storage::run_blocking(std::move(build));
+        reads->read[i] = AreaRead{std::move(index), took, std::move(row)};
     }
     (void)std::move(done).send(true);
 }
 
+bool is_shared(const model::AreaIndex& index) {
+    return index.owner_nickname.has_value() || (index.access && !index.access->is_owner);
+}
+
+// Builds the snapshot of the loaded areas once and publishes it, catching up with writers
+// that won the race meanwhile; the snapshot published.
+model::SharedSnapshot publish_loaded(Mapper& mapper, const model::AreaMap& loaded,
+                                     const model::MapperSnapshot& at_start) {
+    model::SharedSnapshot current = mapper.snapshot();
+    model::SharedSnapshot next = std::make_shared<const model::MapperSnapshot>(
+        model::snapshot_build(merge_loaded(loaded, at_start, *current), current->disabled_areas,
+                              current->scoped_out_atlases, current->scoped_out_areas));
+    for (;;) {
+        model::SharedSnapshot expected = current;
+        if (mapper.publish(expected, next)) return next;
+        next = std::make_shared<const model::MapperSnapshot>(
+            model::snapshot_catch_up(*next, *current, *expected));
+        current = std::move(expected);
+    }
+}
+
 } // namespace
+
+void Mapper::note_just_loaded(JustLoadedAreas areas) {
+    const std::lock_guard lock(just_loaded_mutex_);
+    just_loaded_ = std::move(areas);
+}
+
+JustLoadedAreas Mapper::take_just_loaded() {
+    const std::lock_guard lock(just_loaded_mutex_);
+    return std::exchange(just_loaded_, {});
+}
 
 boost::asio::awaitable<CloudResult<AreaLoad>> mapper_load_areas(std::shared_ptr<Mapper> mapper) {
     const model::SharedSnapshot at_start = mapper->snapshot();
     const auto listing_started = Clock::now();
-    auto listed = co_await mapper->backend()->list_areas();
+    auto listed = co_await mapper->backend()->list_ids();
     if (!listed) co_return std::unexpected(std::move(listed.error()));
     AreaLoad load{.listing_time = Clock::now() - listing_started, .reports = {}};
-    load.reports.reserve(listed->size());
-    auto reads = std::make_shared<AreaReads>(std::move(*listed), *mapper->backend());
+    load.reports.reserve(listed->areas.size());
+    auto reads = std::make_shared<AreaReads>(std::move(listed->areas), *mapper->backend());
     const auto executor = co_await boost::asio::this_coro::executor;
     std::vector<tarvex_platform::channel::OneshotReceiver<bool>> readers;
     for (std::size_t i = 0; i < std::min(kAreasReadAtOnce, reads->listed.size()); ++i) {
@@ -271,38 +310,41 @@ boost::asio::awaitable<CloudResult<AreaLoad>> mapper_load_areas(std::shared_ptr<
     for (auto& reader : readers) {
         (void)co_await reader.receive();
     }
+    const std::set<map::AreaId> local = mapper->backend()->local_area_ids();
     model::AreaMap areas;
     areas.reserve(reads->listed.size());
+    JustLoadedAreas just_loaded;
     for (std::size_t i = 0; i < reads->listed.size(); ++i) {
-        const map::Area& area = reads->listed[i];
+        const map::AreaId& area = reads->listed[i];
         std::optional<AreaRead>& read = reads->read[i];
         if (!read) continue; // its reader was stopped
         if (!read->index) {
             logging::warn(kLog, "Failed to load area {}: {}",
-                          tarvex_platform::uuid::format_uuid(area.id), read->index.error());
+                          tarvex_platform::uuid::format_uuid(area), read->index.error());
             continue;
         }
         const model::SharedAreaIndex& index = *read->index;
         load.reports.push_back({.name = index->name,
                                 .load_time = read->time,
-                                .id = area.id,
+                                .id = area,
                                 .rev = index->rev,
-                                .shared = is_shared(area),
-                                .status = mapper->backend()->area_status(area.id)});
-        areas.insert_or_assign(area.id, index);
+                                .shared = is_shared(*index),
+                                .status = mapper->backend()->area_status(area)});
+        if (local.contains(area)) {
+            just_loaded.insert_or_assign(area, JustLoadedArea{std::move(read->row), index});
+        }
+        areas.insert_or_assign(area, index);
     }
     reads.reset();
     // The snapshot of a big map takes a while to build: off the caller's thread too.
-    auto publish = [mapper, at_start, areas = std::move(areas)]() -> CloudResult<void> {
-        publish_change(*mapper, [&](const model::MapperSnapshot& current) {
-            return std::make_shared<const model::MapperSnapshot>(
-                model::snapshot_build(merge_loaded(areas, *at_start, current), current.disabled_areas,
-                               current.scoped_out_atlases, current.scoped_out_areas));
-        });
-        return {};
+    auto publish = [mapper, at_start,
+                    areas = std::move(areas)]() -> CloudResult<model::SharedSnapshot> {
+        return publish_loaded(*mapper, areas, *at_start);
     };
-    CloudResult<void> published = co_await tarvex_maps::storage::run_blocking(std::move(publish));
+    auto published = co_await tarvex_maps::storage::run_blocking(std::move(publish));
     if (!published) co_return std::unexpected(std::move(published.error()));
+    model::snapshot_route_index_start(**published);
+    mapper->note_just_loaded(std::move(just_loaded));
     mapper->wake_sync();
     co_return load;
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "storage/map_backend.hpp"
 #include "channel/bounded.hpp"
 #include "channel/oneshot.hpp"
 #include "channel/unbounded.hpp"
-#include "model/mapper_snapshot.hpp"
+#include "map/sync_row.hpp"
 #include "mapper/pending_area_ops.hpp"
 #include "mapper/sync_operation.hpp"
 #include "mapper/sync_status.hpp"
+#include "model/mapper_snapshot.hpp"
+#include "storage/map_backend.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -17,7 +18,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +47,14 @@ struct MapperOptions {
     /// Tests lower it to reach it with small maps.
     std::size_t ephemeral_room_cap = kEphemeralRoomCap;
 };
+
+/// An area the start-up load read from the local tier, which keeps no copy of its own: the
+/// row it read it at and the index it published for it.
+struct JustLoadedArea {
+    map::SyncRow row;
+    model::SharedAreaIndex index;
+};
+using JustLoadedAreas = std::map<map::AreaId, JustLoadedArea>;
 
 /// The session's map: all its loaded areas as one immutable snapshot that any thread reads
 /// without a lock, and the writes that publish a changed snapshot by compare-and-swap (never a
@@ -81,6 +92,12 @@ public:
     [[nodiscard]] SharedSyncStatus sync_status() const { return sync_status_.load(); }
     /// Only the sync engine publishes, one record after another (`sync_status_publish`).
     void publish_sync_status(SharedSyncStatus status) { sync_status_.store(std::move(status)); }
+
+    /// What the last start-up load read from the local tier, for the sync engine's next tick
+    /// to take as fetched already; replaces what an earlier load noted.
+    void note_just_loaded(JustLoadedAreas areas);
+    /// What the last load noted, once: a later call answers nothing until the next load.
+    [[nodiscard]] JustLoadedAreas take_just_loaded();
 
     /// Wakes the sync engine; a wake while none waits is kept for its next wait.
     void wake_sync();
@@ -123,6 +140,8 @@ private:
     std::atomic<SharedSyncStatus> sync_status_;
     std::atomic<std::uint64_t> sync_generation_{0};
     std::atomic<bool> cap_warned_{false};
+    std::mutex just_loaded_mutex_;
+    JustLoadedAreas just_loaded_;
     MapperOptions options_;
 };
 
@@ -171,11 +190,13 @@ struct AreaLoad {
     std::vector<AreaLoadReport> reports;
 };
 
-/// Loads every area the backend lists, a few at a time, and publishes them; each area is
-/// indexed as it arrives and the snapshot is built on the blocking pool, not on the caller's
-/// thread. An area that fails to load is logged and left out. Writes published meanwhile are
-/// kept. Wakes the sync engine. Fails only when the listing fails (or the snapshot cannot be
-/// built).
+/// Loads every area the backend holds (`MapBackend::list_ids`), a few at a time, each read
+/// once, and publishes them; each area is indexed as it arrives and the snapshot is built
+/// once, on the blocking pool, not on the caller's thread. An area that fails to load is
+/// logged and left out. Writes published meanwhile are kept, applied to the built snapshot
+/// one by one. Notes the local areas it read for the sync engine, which it wakes, and starts
+/// the snapshot's route index on the blocking pool. Fails only when the listing fails (or the
+/// snapshot cannot be built).
 boost::asio::awaitable<CloudResult<AreaLoad>> mapper_load_areas(std::shared_ptr<Mapper> mapper);
 
 /// Whether a write was made or the session maps' room cap dropped it.
@@ -185,9 +206,11 @@ enum class RoomWrite { Written, DroppedByCap };
 // room that is not loaded leaves the snapshot as it is, and the change is queued all the same.
 // A value that is not a finite number is dropped from a write, with a warning.
 
-RoomWrite mapper_upsert_room(Mapper& mapper, const map::RoomKey& room, tarvex_cloud::map::RoomUpdate patch);
-RoomWrite mapper_update_rooms(Mapper& mapper, const map::AreaId& area,
-                              std::vector<std::pair<model::RoomNumber, tarvex_cloud::map::RoomUpdate>> rooms);
+RoomWrite mapper_upsert_room(Mapper& mapper, const map::RoomKey& room,
+                             tarvex_cloud::map::RoomUpdate patch);
+RoomWrite
+mapper_update_rooms(Mapper& mapper, const map::AreaId& area,
+                    std::vector<std::pair<model::RoomNumber, tarvex_cloud::map::RoomUpdate>> rooms);
 
 struct CreatedRoom {
     model::RoomNumber room_number = 0;
@@ -215,16 +238,18 @@ mapper_settle_area(std::shared_ptr<Mapper> mapper, map::AreaId area,
 
 /// Creates the exit in storage first (which gives its id), then in the snapshot; waits for
 /// the area's queued edits first, so the room it leaves is stored.
-boost::asio::awaitable<CloudResult<map::Exit>>
-mapper_create_exit(std::shared_ptr<Mapper> mapper, map::RoomKey room, tarvex_cloud::map::NewExit exit);
-void mapper_set_exit(Mapper& mapper, const map::RoomKey& room, const tarvex_cloud::map::ExitId& exit,
-                     tarvex_cloud::map::ExitChanges patch);
-void mapper_delete_exit(Mapper& mapper, const map::RoomKey& room, const tarvex_cloud::map::ExitId& exit);
+boost::asio::awaitable<CloudResult<map::Exit>> mapper_create_exit(std::shared_ptr<Mapper> mapper,
+                                                                  map::RoomKey room,
+                                                                  tarvex_cloud::map::NewExit exit);
+void mapper_set_exit(Mapper& mapper, const map::RoomKey& room,
+                     const tarvex_cloud::map::ExitId& exit, tarvex_cloud::map::ExitChanges patch);
+void mapper_delete_exit(Mapper& mapper, const map::RoomKey& room,
+                        const tarvex_cloud::map::ExitId& exit);
 
 // Area operations.
 
-boost::asio::awaitable<CloudResult<map::AreaId>> mapper_create_area(std::shared_ptr<Mapper> mapper,
-                                                                    tarvex_cloud::map::NewArea request);
+boost::asio::awaitable<CloudResult<map::AreaId>>
+mapper_create_area(std::shared_ptr<Mapper> mapper, tarvex_cloud::map::NewArea request);
 void mapper_delete_area(Mapper& mapper, const map::AreaId& area);
 void mapper_rename_area(Mapper& mapper, const map::AreaId& area, std::string name);
 void mapper_move_area_to_atlas(Mapper& mapper, const map::AreaId& area,
@@ -233,21 +258,28 @@ void mapper_move_area_to_atlas(Mapper& mapper, const map::AreaId& area,
 [[nodiscard]] bool mapper_is_area_ephemeral(const Mapper& mapper, const map::AreaId& area);
 void mapper_set_area_active(Mapper& mapper, const map::AreaId& area, bool active);
 void mapper_set_disabled_areas(Mapper& mapper, model::AreaSet disabled);
-void mapper_set_map_scopes(Mapper& mapper, model::AreaSet scoped_out_atlases, model::AreaSet scoped_out_areas);
+void mapper_set_map_scopes(Mapper& mapper, model::AreaSet scoped_out_atlases,
+                           model::AreaSet scoped_out_areas);
 
 // Labels, shapes, area properties and secret marks. Creations wait for the area's queued
 // edits first, as exit creation does.
 
 boost::asio::awaitable<CloudResult<map::Label>>
-mapper_create_label(std::shared_ptr<Mapper> mapper, map::AreaId area, tarvex_cloud::map::NewLabel label);
-void mapper_set_label(Mapper& mapper, const map::AreaId& area, const tarvex_cloud::map::LabelId& label,
+mapper_create_label(std::shared_ptr<Mapper> mapper, map::AreaId area,
+                    tarvex_cloud::map::NewLabel label);
+void mapper_set_label(Mapper& mapper, const map::AreaId& area,
+                      const tarvex_cloud::map::LabelId& label,
                       tarvex_cloud::map::LabelUpdate patch);
-void mapper_delete_label(Mapper& mapper, const map::AreaId& area, const tarvex_cloud::map::LabelId& label);
+void mapper_delete_label(Mapper& mapper, const map::AreaId& area,
+                         const tarvex_cloud::map::LabelId& label);
 boost::asio::awaitable<CloudResult<map::Shape>>
-mapper_create_shape(std::shared_ptr<Mapper> mapper, map::AreaId area, tarvex_cloud::map::NewShape shape);
-void mapper_set_shape(Mapper& mapper, const map::AreaId& area, const tarvex_cloud::map::ShapeId& shape,
+mapper_create_shape(std::shared_ptr<Mapper> mapper, map::AreaId area,
+                    tarvex_cloud::map::NewShape shape);
+void mapper_set_shape(Mapper& mapper, const map::AreaId& area,
+                      const tarvex_cloud::map::ShapeId& shape,
                       tarvex_cloud::map::ShapeUpdate patch);
-void mapper_delete_shape(Mapper& mapper, const map::AreaId& area, const tarvex_cloud::map::ShapeId& shape);
+void mapper_delete_shape(Mapper& mapper, const map::AreaId& area,
+                         const tarvex_cloud::map::ShapeId& shape);
 void mapper_set_area_property(Mapper& mapper, const map::AreaId& area, std::string name,
                               std::string value);
 
@@ -274,7 +306,9 @@ struct SecretMarks {
 void mapper_set_secret_marks(Mapper& mapper, const SecretMarks& marks);
 
 /// `index` with `label` in place of any label of its id, last in the list; `rev` raised.
-[[nodiscard]] model::AreaIndex area_index_upsert_label(const model::AreaIndex& index, const map::Label& label);
-[[nodiscard]] model::AreaIndex area_index_upsert_shape(const model::AreaIndex& index, const map::Shape& shape);
+[[nodiscard]] model::AreaIndex area_index_upsert_label(const model::AreaIndex& index,
+                                                       const map::Label& label);
+[[nodiscard]] model::AreaIndex area_index_upsert_shape(const model::AreaIndex& index,
+                                                       const map::Shape& shape);
 
 } // namespace tarvex_maps::mapper

@@ -6,6 +6,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -417,6 +418,8 @@ void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaInd
     }
 }
 
+std::atomic<std::uint64_t> builds_made{0};
+
 // Below this many rooms handing the maps to the pool costs more than it saves.
 constexpr std::size_t kRoomsFilledSideBySide = 4096;
 // Rooms hashed by one call, a slice of the walk.
@@ -611,8 +614,12 @@ SharedAreaSet empty_area_set() {
     return kEmpty;
 }
 
+std::uint64_t snapshot_builds() { return builds_made.load(std::memory_order_relaxed); }
+
 MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
                               SharedAreaSet scoped_out_atlases, SharedAreaSet scoped_out_areas) {
+    // The empty snapshot a mapper starts with costs nothing: only builds over areas count.
+    if (!areas.empty()) builds_made.fetch_add(1, std::memory_order_relaxed);
     MapperSnapshot snapshot;
     snapshot.disabled_areas = disabled_areas ? std::move(disabled_areas) : empty_area_set();
     snapshot.scoped_out_atlases =
@@ -733,6 +740,25 @@ MapperSnapshot snapshot_with_sets(const MapperSnapshot& current, SharedAreaSet d
     }
     // The route index leaves no area out, so the same areas keep it.
     return snapshot;
+}
+
+MapperSnapshot snapshot_catch_up(const MapperSnapshot& built, const MapperSnapshot& from,
+                                 const MapperSnapshot& to) {
+    MapperSnapshot next = built;
+    for (const auto& [id, index] : from.areas) {
+        if (!to.areas.contains(id)) next = snapshot_without_area(next, id);
+    }
+    for (const auto& [id, index] : to.areas) {
+        const SharedAreaIndex* before = from.areas.get(id);
+        if (before == nullptr || *before != index) next = mapper_commit(next, id, index);
+    }
+    if (to.disabled_areas != from.disabled_areas ||
+        to.scoped_out_atlases != from.scoped_out_atlases ||
+        to.scoped_out_areas != from.scoped_out_areas) {
+        next =
+            snapshot_with_sets(next, to.disabled_areas, to.scoped_out_atlases, to.scoped_out_areas);
+    }
+    return next;
 }
 
 bool area_is_own(const AreaIndex& index) { return !index.access || index.access->is_owner; }

@@ -260,6 +260,11 @@ using SharedSnapshot = std::shared_ptr<const MapperSnapshot>;
                                             SharedAreaSet scoped_out_atlases,
                                             SharedAreaSet scoped_out_areas);
 
+/// How many snapshots of one or more areas `snapshot_build` has made in this process. A whole build
+/// costs time in proportion to every loaded room, so a start-up load is to make one and a write
+/// none.
+[[nodiscard]] std::uint64_t snapshot_builds();
+
 /// `current` with the area `id` replaced by `index` (or added).
 [[nodiscard]] MapperSnapshot mapper_commit(const MapperSnapshot& current, const map::AreaId& id,
                                            SharedAreaIndex index);
@@ -275,6 +280,14 @@ using SharedSnapshot = std::shared_ptr<const MapperSnapshot>;
                                                 SharedAreaSet disabled_areas,
                                                 SharedAreaSet scoped_out_atlases,
                                                 SharedAreaSet scoped_out_areas);
+
+/// `built`, a snapshot made from the areas and sets of `from` with more areas put in, brought
+/// to `to`, a later snapshot of the same mapper: each area `to` holds otherwise than `from` is
+/// put in as `to` holds it, each area it dropped is taken out, and its sets replace `from`'s;
+/// no search map is built whole, so a slow build that lost a race to writers is not redone.
+[[nodiscard]] MapperSnapshot snapshot_catch_up(const MapperSnapshot& built,
+                                               const MapperSnapshot& from,
+                                               const MapperSnapshot& to);
 
 /// Whether the area has no access record or its record makes the user the owner.
 [[nodiscard]] bool area_is_own(const AreaIndex& index);

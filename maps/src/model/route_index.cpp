@@ -1,5 +1,6 @@
 #include "model/route_index.hpp"
 
+#include "storage/blocking_job.hpp"
 #include "threads/named_thread_pool.hpp"
 
 #include <boost/asio/post.hpp>
@@ -77,8 +78,14 @@ bool add_bounds(std::vector<RouteIndex::Bounds>& bounds, const Graph& forward,
     std::uint32_t landmark = farthest(from_landmark);
     for (std::size_t k = 0; k < RouteIndex::kLandmarks; ++k) {
         if (abandoned && abandoned()) return false;
-        costs_from(forward, landmark, from_landmark);
-        costs_from(backward, landmark, to_landmark);
+        // The two walks share nothing: side by side on a free worker when there is one.
+        tarvex_maps::storage::spread_over_pool(2, [&](std::size_t walk) {
+            if (walk == 0) {
+                costs_from(forward, landmark, from_landmark);
+            } else {
+                costs_from(backward, landmark, to_landmark);
+            }
+        });
         for (std::uint32_t n = 0; n < nodes; ++n) {
             bounds[n].to_landmark[k] = to_landmark[n];
             bounds[n].from_landmark[k] = from_landmark[n];
@@ -466,11 +473,12 @@ bool same_route_edges(const AreaIndex& before, const AreaIndex& after) {
 
 namespace {
 
-// Builds the snapshot's index whole on the route thread and puts it in the snapshot's cell.
-void build_in_background(const MapperSnapshot& snapshot) {
+// Builds the snapshot's index whole on `pool` and puts it in the snapshot's cell.
+void build_in_background(const MapperSnapshot& snapshot,
+                         tarvex_platform::threads::NamedThreadPool& pool = route_pool()) {
     std::weak_ptr<RouteCell> weak = snapshot.routes;
-    boost::asio::post(route_pool().get_executor(), [cell = std::move(weak), areas = snapshot.areas,
-                                                    own = snapshot.own_areas] {
+    boost::asio::post(pool.get_executor(), [cell = std::move(weak), areas = snapshot.areas,
+                                            own = snapshot.own_areas] {
         // Areas a later write replaced need no index: their snapshots are gone.
         auto index = route_index_build(areas, own, [&cell] { return cell.expired(); });
         const auto target = cell.lock();
@@ -542,6 +550,18 @@ std::shared_ptr<const RouteIndex> snapshot_route_index(const MapperSnapshot& sna
     }
     if (cell.claim()) build_in_background(snapshot);
     return nullptr;
+}
+
+void snapshot_route_index_start(const MapperSnapshot& snapshot) {
+    if (!snapshot.routes) return;
+    RouteCell& cell = *snapshot.routes;
+    // A cell made by a write follows the one it is derived from.
+    if (cell.base().first) {
+        (void)snapshot_route_index(snapshot);
+        return;
+    }
+    if (cell.ready() || !cell.claim()) return;
+    build_in_background(snapshot, tarvex_maps::storage::blocking_pool());
 }
 
 std::shared_ptr<const RouteIndex> snapshot_route_index_now(const MapperSnapshot& snapshot) {

@@ -137,6 +137,10 @@ route_index_build(const AreaMap& areas, const AreaSet& own,
 [[nodiscard]] std::shared_ptr<const RouteIndex>
 snapshot_route_index(const MapperSnapshot& snapshot);
 
+/// Starts building the snapshot's route index on the blocking pool, unless it is there or on
+/// its way; for a snapshot whose first search is yet to come (a load's). Never waits.
+void snapshot_route_index_start(const MapperSnapshot& snapshot);
+
 /// The snapshot's route index, built on this thread when it is not ready (tests, benchmarks).
 [[nodiscard]] std::shared_ptr<const RouteIndex>
 snapshot_route_index_now(const MapperSnapshot& snapshot);

@@ -76,17 +76,16 @@ boost::asio::awaitable<void> CompositeBackend::load_local_ids() {
         co_return;
     }
     // Awaited apart from the `if`: g++ 12 miscompiles a co_await in an if's initialiser.
-    auto areas = co_await local_->list_areas();
-    if (areas) {
-        for (const map::Area& area : *areas)
-            local_area_ids_.insert(area.id);
-    }
-    auto atlases = co_await local_->list_atlases();
-    if (atlases) {
-        for (const map::AtlasListItem& atlas : *atlases)
-            local_atlas_ids_.insert(atlas.id);
-    }
+    auto ids = co_await local_->list_ids();
+    if (ids) note_local_ids(*ids);
     local_ids_loaded_.send(true);
+}
+
+void CompositeBackend::note_local_ids(const TierIds& ids) {
+    for (const map::AreaId& area : ids.areas)
+        local_area_ids_.insert(area);
+    for (const map::AtlasId& atlas : ids.atlases)
+        local_atlas_ids_.insert(atlas);
 }
 
 const std::shared_ptr<MapBackend>& CompositeBackend::tier_of(const map::AreaId& area) const {
@@ -95,7 +94,8 @@ const std::shared_ptr<MapBackend>& CompositeBackend::tier_of(const map::AreaId& 
     return cloud_;
 }
 
-boost::asio::awaitable<std::shared_ptr<MapBackend>> CompositeBackend::owning_tier(map::AreaId area) {
+boost::asio::awaitable<std::shared_ptr<MapBackend>>
+CompositeBackend::owning_tier(map::AreaId area) {
     co_await load_local_ids();
     co_return tier_of(area);
 }
@@ -147,6 +147,30 @@ MapBackend::Task<std::vector<map::Area>> CompositeBackend::list_areas() {
 MapBackend::Task<map::AreaWithDetails> CompositeBackend::get_area(map::AreaId area) {
     auto call = [area](MapBackend& tier) { return tier.get_area(area); };
     co_return co_await routed<map::AreaWithDetails>(area, std::move(call));
+}
+
+MapBackend::Task<TierIds> CompositeBackend::list_ids() {
+    auto ids = co_await session_->list_ids();
+    if (!ids) co_return ids;
+    co_await load_local_ids();
+    auto local = co_await local_->list_ids();
+    if (!local) co_return local;
+    note_local_ids(*local);
+    append(ids->areas, std::move(local->areas));
+    append(ids->atlases, std::move(local->atlases));
+    if (!cloud_->is_available()) co_return ids;
+    auto cloud = co_await cloud_->list_ids();
+    if (!cloud) {
+        logging::warn(kLog, "composite: cloud list_areas failed: {}", cloud.error());
+        co_return ids;
+    }
+    for (const map::AreaId& area : cloud->areas)
+        cloud_area_ids_.insert(area);
+    for (const map::AtlasId& atlas : cloud->atlases)
+        cloud_atlas_ids_.insert(atlas);
+    append(ids->areas, std::move(cloud->areas));
+    append(ids->atlases, std::move(cloud->atlases));
+    co_return ids;
 }
 
 std::optional<std::uint8_t> CompositeBackend::area_status(const map::AreaId& area) const {
@@ -229,7 +253,8 @@ boost::asio::awaitable<void> CompositeBackend::apply_sync_listing(std::vector<ma
 
 bool CompositeBackend::is_remote() const { return cloud_->is_remote(); }
 
-MapBackend::Task<void> CompositeBackend::update_area(map::AreaId area, std::optional<std::string> name,
+MapBackend::Task<void> CompositeBackend::update_area(map::AreaId area,
+                                                     std::optional<std::string> name,
                                                      map::AtlasChange atlas) {
     auto call = [area, name, atlas](MapBackend& tier) {
         return tier.update_area(area, name, atlas);
@@ -263,6 +288,10 @@ MapBackend::Task<std::vector<map::AtlasListItem>> CompositeBackend::list_atlases
         cloud_atlas_ids_.insert(atlas.id);
     append(*atlases, std::move(*cloud));
     co_return atlases;
+}
+
+std::optional<std::string> CompositeBackend::atlas_name(const map::AtlasId& atlas) const {
+    return atlas_tier(atlas)->atlas_name(atlas);
 }
 
 MapBackend::Task<map::Atlas> CompositeBackend::create_atlas(std::string name) {
@@ -310,7 +339,9 @@ std::set<map::AtlasId> CompositeBackend::cloud_atlas_ids() const { return cloud_
 
 std::set<map::AreaId> CompositeBackend::cloud_area_ids() const { return cloud_area_ids_.copy(); }
 
-std::set<map::AreaId> CompositeBackend::session_area_ids() const { return session_area_ids_.copy(); }
+std::set<map::AreaId> CompositeBackend::session_area_ids() const {
+    return session_area_ids_.copy();
+}
 
 std::set<map::AtlasId> CompositeBackend::local_atlas_ids() const { return local_atlas_ids_.copy(); }
 
@@ -329,7 +360,8 @@ MapBackend::Task<void> CompositeBackend::delete_area_property(map::AreaId area, 
     co_return co_await routed<void>(area, std::move(call));
 }
 
-MapBackend::Task<map::Room> CompositeBackend::upsert_room(map::RoomKey room, map::RoomUpdate update) {
+MapBackend::Task<map::Room> CompositeBackend::upsert_room(map::RoomKey room,
+                                                          map::RoomUpdate update) {
     auto call = [room, update](MapBackend& tier) { return tier.upsert_room(room, update); };
     co_return co_await routed<map::Room>(room.area_id, std::move(call));
 }

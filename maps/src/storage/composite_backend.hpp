@@ -1,8 +1,8 @@
 #pragma once
 
+#include "channel/watch.hpp"
 #include "storage/id_hash.hpp"
 #include "storage/map_backend.hpp"
-#include "channel/watch.hpp"
 
 #include <atomic>
 #include <memory>
@@ -36,6 +36,9 @@ public:
     /// failing cloud listing is logged and left out.
     Task<std::vector<map::Area>> list_areas() override;
     Task<map::AreaWithDetails> get_area(map::AreaId area) override;
+    /// The session ids, the local ones, then the cloud ones while the cloud is available; a
+    /// failing cloud listing is logged and left out. Reads no area whole.
+    Task<TierIds> list_ids() override;
     /// Asks the owner by the ids seen so far, without waiting for the first listing.
     [[nodiscard]] std::optional<std::uint8_t> area_status(const map::AreaId& area) const override;
     /// The owner's, as for the status.
@@ -55,6 +58,8 @@ public:
                            map::AtlasChange atlas) override;
     Task<void> delete_area(map::AreaId area) override;
     Task<std::vector<map::AtlasListItem>> list_atlases() override;
+    /// The owning tier's, by the atlas ids seen so far.
+    [[nodiscard]] std::optional<std::string> atlas_name(const map::AtlasId& atlas) const override;
     Task<map::Atlas> create_atlas(std::string name) override;
     /// `LocalAtlasCopy::Create` makes it in the local tier; else as `create_atlas`.
     Task<map::Atlas> create_atlas_cloud_first(std::string name, LocalAtlasCopy copy) override;
@@ -104,8 +109,8 @@ public:
     };
 
 private:
-    // The first listing of the local tier, once for the composite's life; concurrent first
-    // callers wait for the one that runs it. Failed listings are dropped silently.
+    // The first listing of the local tier's ids, once for the composite's life; concurrent
+    // first callers wait for the one that runs it. Failed listings are dropped silently.
     boost::asio::awaitable<void> load_local_ids();
     // The tier owning `area` by the ids seen so far.
     [[nodiscard]] const std::shared_ptr<MapBackend>& tier_of(const map::AreaId& area) const;
@@ -114,6 +119,7 @@ private:
     [[nodiscard]] const std::shared_ptr<MapBackend>& atlas_tier(const map::AtlasId& atlas) const;
     // `call` on the tier owning `area`, awaited with its answer handed back unchanged.
     template <typename T, typename Call> Task<T> routed(map::AreaId area, Call call);
+    void note_local_ids(const TierIds& ids);
     std::vector<map::SyncRow> local_and_session_rows_of(const std::vector<map::Area>& local,
                                                         const std::vector<map::Area>& session);
 

@@ -40,6 +40,7 @@ void LocalBackend::replace_caches(LocalStoreScan scan) {
         const std::unique_lock lock(areas_mutex_);
         areas_ = std::move(scan.areas);
         area_file_sizes_ = std::move(scan.area_file_sizes);
+        area_files_ = std::move(scan.area_files);
     }
     const std::unique_lock lock(atlases_mutex_);
     atlases_ = std::move(scan.atlases);
@@ -49,6 +50,16 @@ void LocalBackend::cache_area(map::Area header) {
     const std::unique_lock lock(areas_mutex_);
     const map::AreaId id = header.id;
     areas_.insert_or_assign(id, std::move(header));
+}
+
+void LocalBackend::forget_area_file(const map::AreaId& area) {
+    const std::unique_lock lock(areas_mutex_);
+    area_files_.erase(local_area_file(dir_, area));
+}
+
+ReadAreaFiles LocalBackend::read_area_files() const {
+    const std::shared_lock lock(areas_mutex_);
+    return area_files_;
 }
 
 void LocalBackend::cache_atlas(map::Atlas atlas) {
@@ -64,7 +75,8 @@ boost::asio::awaitable<void> LocalBackend::ensure_loaded() {
     auto job = [this]() -> CloudResult<void> {
         const std::lock_guard lock(load_mutex_);
         if (loaded_.load(std::memory_order_acquire)) return {};
-        replace_caches(local_store_scan(local_areas_dir(dir_), local_atlases_dir(dir_)));
+        replace_caches(
+            local_store_scan(local_areas_dir(dir_), local_atlases_dir(dir_), read_area_files()));
         loaded_.store(true, std::memory_order_release);
         return {};
     };
@@ -72,8 +84,8 @@ boost::asio::awaitable<void> LocalBackend::ensure_loaded() {
 }
 
 boost::asio::awaitable<void> LocalBackend::refresh() {
-    auto job = [store = dir_]() -> CloudResult<LocalStoreScan> {
-        return local_store_scan(local_areas_dir(store), local_atlases_dir(store));
+    auto job = [store = dir_, known = read_area_files()]() -> CloudResult<LocalStoreScan> {
+        return local_store_scan(local_areas_dir(store), local_atlases_dir(store), known);
     };
     auto scanned = co_await run_blocking(std::move(job));
     if (!scanned) {
@@ -117,7 +129,10 @@ LocalBackend::edit_documents(map::AreaId area, std::vector<DocumentEdit> edits) 
     };
     auto edited = co_await run_blocking(std::move(job));
     if (!edited) co_return std::vector<CloudResult<void>>(count, std::unexpected(edited.error()));
-    if (edited->saved) cache_area(std::move(*edited->saved));
+    if (edited->saved) {
+        forget_area_file(area);
+        cache_area(std::move(*edited->saved));
+    }
     co_return std::move(edited->outcomes);
 }
 
@@ -147,11 +162,53 @@ MapBackend::Task<std::vector<map::Area>> LocalBackend::list_areas() {
 }
 
 MapBackend::Task<map::AreaWithDetails> LocalBackend::get_area(map::AreaId area) {
-    co_await ensure_loaded();
-    auto job = [store = dir_, area]() {
-        return read_area_file(local_area_file(store, area), area);
+    const fs::path file = local_area_file(dir_, area);
+    struct Read {
+        map::AreaWithDetails document;
+        std::optional<FileStamp> stamp;
     };
-    co_return co_await run_blocking(std::move(job));
+    // Stamped before it is read: a file replaced meanwhile shows changed to the next scan.
+    auto job = [file, area]() -> CloudResult<Read> {
+        std::optional<FileStamp> stamp = file_stamp(file);
+        auto document = read_area_file(file, area);
+        if (!document) return std::unexpected(std::move(document.error()));
+        return Read{std::move(*document), stamp};
+    };
+    auto read = co_await run_blocking(std::move(job));
+    if (!read) co_return std::unexpected(std::move(read.error()));
+    if (read->stamp) {
+        const std::unique_lock lock(areas_mutex_);
+        area_file_sizes_.insert_or_assign(area, read->stamp->bytes);
+        area_files_.insert_or_assign(
+            file, ReadAreaFile{.stamp = *read->stamp, .header = read->document.area});
+    }
+    co_return std::move(read->document);
+}
+
+MapBackend::Task<TierIds> LocalBackend::list_ids() {
+    struct Listed {
+        std::vector<NamedAreaFile> areas;
+        AtlasRecords atlases;
+    };
+    auto job = [store = dir_]() -> CloudResult<Listed> {
+        return Listed{local_area_files(local_areas_dir(store)),
+                      local_atlas_scan(local_atlases_dir(store))};
+    };
+    auto listed = co_await run_blocking(std::move(job));
+    if (!listed) co_return std::unexpected(std::move(listed.error()));
+    TierIds ids;
+    {
+        const std::unique_lock lock(areas_mutex_);
+        for (const NamedAreaFile& file : listed->areas) {
+            area_file_sizes_.insert_or_assign(file.id, file.bytes);
+            ids.areas.push_back(file.id);
+        }
+    }
+    const std::unique_lock lock(atlases_mutex_);
+    for (const auto& [id, atlas] : listed->atlases)
+        ids.atlases.push_back(id);
+    atlases_ = std::move(listed->atlases);
+    co_return ids;
 }
 
 std::uint64_t LocalBackend::area_read_cost(const map::AreaId& area) const {
@@ -169,6 +226,7 @@ MapBackend::Task<void> LocalBackend::import_area(map::AreaWithDetails area) {
     };
     auto stored = co_await run_blocking(std::move(job));
     if (!stored) co_return stored;
+    forget_area_file(header.id);
     cache_area(std::move(header));
     co_return stored;
 }
@@ -195,6 +253,7 @@ MapBackend::Task<void> LocalBackend::delete_area(map::AreaId area) {
     };
     auto removed = co_await run_blocking(std::move(job));
     if (!removed) co_return removed;
+    forget_area_file(area);
     const std::unique_lock lock(areas_mutex_);
     areas_.erase(area);
     co_return removed;
@@ -221,6 +280,13 @@ MapBackend::Task<std::vector<map::AtlasListItem>> LocalBackend::list_atlases() {
     }
     std::ranges::stable_sort(listed, {}, &map::AtlasListItem::name);
     co_return listed;
+}
+
+std::optional<std::string> LocalBackend::atlas_name(const map::AtlasId& atlas) const {
+    const std::shared_lock lock(atlases_mutex_);
+    const auto found = atlases_.find(atlas);
+    if (found == atlases_.end()) return std::nullopt;
+    return found->second.name;
 }
 
 MapBackend::Task<void> LocalBackend::save_atlas(map::Atlas atlas) {

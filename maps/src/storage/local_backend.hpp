@@ -16,7 +16,9 @@ using tarvex_cloud::cloud_api::CloudResult;
 /// The local tier: the areas and atlases of one server's local map store, kept as files
 /// (`local_store.hpp`), with the headers of all of them cached in memory after one scan.
 /// Area content is never cached: every read and every edit works on a fresh read of the
-/// file, and every edit rewrites the whole file atomically, raising `rev` by one.
+/// file, and every edit rewrites the whole file atomically, raising `rev` by one. A rescan
+/// reads again only the files changed since they were last read (by a scan or a read of the
+/// area), so listings show changes made by other means without reading the whole store.
 ///
 /// Every write of the store (each edit's read-modify-write, creating, importing, deleting,
 /// atlas files) runs under the process-wide lock of the store folder, so backends of two
@@ -33,8 +35,11 @@ public:
     Task<map::Area> create_area(map::NewArea request) override;
     /// Rescans the store first, so files changed by other means show.
     Task<std::vector<map::Area>> list_areas() override;
+    /// Reads the file whatever the caches hold, and keeps its header for the next rescan.
     Task<map::AreaWithDetails> get_area(map::AreaId area) override;
-    /// The size of the area's file when the last scan read it.
+    /// The areas by their files' names, none of them opened, and the atlases read.
+    Task<TierIds> list_ids() override;
+    /// The size of the area's file when the last scan or listing saw it.
     [[nodiscard]] std::uint64_t area_read_cost(const map::AreaId& area) const override;
     /// Stores the document whole under its own id, replacing any file of that id.
     Task<void> import_area(map::AreaWithDetails area) override;
@@ -44,6 +49,8 @@ public:
     Task<void> delete_area(map::AreaId area) override;
     /// Sorted by name, byte by byte; owned and administrable.
     Task<std::vector<map::AtlasListItem>> list_atlases() override;
+    /// From the atlas records of the last scan or listing.
+    [[nodiscard]] std::optional<std::string> atlas_name(const map::AtlasId& atlas) const override;
     Task<map::Atlas> create_atlas(std::string name) override;
     Task<map::Atlas> rename_atlas(map::AtlasId atlas, std::string name) override;
     /// Takes each area out of the atlas (one edit each) before removing its file; the first
@@ -63,6 +70,9 @@ private:
     boost::asio::awaitable<void> refresh();
     void replace_caches(LocalStoreScan scan);
     void cache_area(map::Area header);
+    // The area's file was written: the next scan reads it again.
+    void forget_area_file(const map::AreaId& area);
+    [[nodiscard]] ReadAreaFiles read_area_files() const;
     void cache_atlas(map::Atlas atlas);
     Task<void> save_atlas(map::Atlas atlas);
 
@@ -70,6 +80,7 @@ private:
     mutable std::shared_mutex areas_mutex_;
     AreaHeaders areas_;
     AreaFileSizes area_file_sizes_;
+    ReadAreaFiles area_files_;
     mutable std::shared_mutex atlases_mutex_;
     AtlasRecords atlases_;
     std::mutex load_mutex_;

@@ -1,11 +1,11 @@
 #include "storage/local_store.hpp"
 
-#include "storage/area_file.hpp"
-#include "storage/blocking_job.hpp"
 #include "files/folders.hpp"
 #include "files/safe_join.hpp"
 #include "json/messages.hpp"
 #include "logging/log.hpp"
+#include "storage/area_file.hpp"
+#include "storage/blocking_job.hpp"
 #include "uuid/uuid.hpp"
 
 #include <algorithm>
@@ -53,34 +53,42 @@ fs::path id_file(const fs::path& folder, const tarvex_platform::uuid::Uuid& id) 
     return folder / (tarvex_platform::uuid::format_uuid(id) + std::string(kJsonExtension));
 }
 
-// `parse(path, text)` of every readable JSON file of `folder`, in name order; the files are
-// read and parsed on the free workers of the blocking pool as well as this thread. A file
-// that cannot be read, or that `parse` gives none for, is left out.
-template <typename Record, typename Parse>
-std::vector<Record> parse_json_files(const fs::path& folder, Parse parse) {
+// The JSON files of `folder` in name order, each with its stamp (none when it could not be
+// told).
+std::vector<std::pair<fs::path, std::optional<FileStamp>>> json_files(const fs::path& folder) {
+    std::vector<std::pair<fs::path, std::optional<FileStamp>>> files;
     auto entries = tarvex_platform::files::list_folder(folder);
-    if (!entries) return {};
-    std::vector<fs::path> files;
+    if (!entries) return files;
     for (const tarvex_platform::files::FolderEntry& entry : *entries) {
-        if (has_json_extension(entry.path)) files.push_back(entry.path);
+        if (has_json_extension(entry.path)) files.emplace_back(entry.path, file_stamp(entry.path));
     }
-    // The largest files are taken first, so that the scan does not end waiting on one.
+    return files;
+}
+
+// `parse(path, text)` of every JSON file of `files` that `take(i)` gives no record for, the
+// others' records taken, in order; the files are read and parsed on the free workers of the
+// blocking pool as well as this thread. A file that cannot be read, or that `parse` gives
+// none for, is left out.
+template <typename Record, typename Parse, typename Take>
+std::vector<Record>
+parse_json_files(const std::vector<std::pair<fs::path, std::optional<FileStamp>>>& files,
+                 Parse parse, Take take) {
+    std::vector<std::optional<Record>> parsed(files.size());
+    // The largest files are read first, so that the scan does not end waiting on one.
     std::vector<std::pair<std::uintmax_t, std::size_t>> by_size;
     by_size.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        std::error_code error;
-        const std::uintmax_t bytes = fs::file_size(files[i], error);
-        by_size.emplace_back(error ? 0 : bytes, i);
+        parsed[i] = take(i);
+        if (!parsed[i]) by_size.emplace_back(files[i].second ? files[i].second->bytes : 0, i);
     }
     std::ranges::stable_sort(by_size, std::greater{},
                              &std::pair<std::uintmax_t, std::size_t>::first);
-    std::vector<std::optional<Record>> parsed(files.size());
-    spread_over_pool(files.size(), [&](std::size_t at) {
+    spread_over_pool(by_size.size(), [&](std::size_t at) {
         const std::size_t i = by_size[at].second;
-        auto read = with_map_file_text(
-            files[i], [&](std::string_view text) { return parse(files[i], text); });
+        const fs::path& file = files[i].first;
+        auto read = with_map_file_text(file, [&](std::string_view text) { return parse(i, text); });
         if (!read) {
-            logging::warn(kLog, "failed to read local map file {}: {}", files[i].string(),
+            logging::warn(kLog, "failed to read local map file {}: {}", file.string(),
                           read.error().short_text());
             return;
         }
@@ -177,33 +185,80 @@ Result<map::Area> read_area_header_in_one_pass(std::string_view text) {
     return area;
 }
 
-LocalStoreScan local_store_scan(const fs::path& areas_dir, const fs::path& atlases_dir) {
+std::optional<FileStamp> file_stamp(const fs::path& file) {
+    std::error_code error;
+    const std::uintmax_t bytes = fs::file_size(file, error);
+    if (error) return std::nullopt;
+    const fs::file_time_type changed = fs::last_write_time(file, error);
+    if (error) return std::nullopt;
+    return FileStamp{.bytes = bytes, .changed = changed};
+}
+
+LocalStoreScan local_store_scan(const fs::path& areas_dir, const fs::path& atlases_dir,
+                                const ReadAreaFiles& known) {
     LocalStoreScan scan;
-    using SizedArea = std::pair<map::Area, std::uint64_t>;
-    auto areas = parse_json_files<SizedArea>(
-        areas_dir, [](const fs::path& file, std::string_view text) -> std::optional<SizedArea> {
-            auto area = read_area_header(text);
-            if (area) return SizedArea{std::move(*area), text.size()};
+    const auto files = json_files(areas_dir);
+    using Read = std::pair<fs::path, ReadAreaFile>;
+    const auto take = [&](std::size_t i) -> std::optional<Read> {
+        const auto& [file, stamp] = files[i];
+        const auto found = known.find(file);
+        if (!stamp || found == known.end() || found->second.stamp != *stamp) return std::nullopt;
+        return Read{file, found->second};
+    };
+    const auto parse = [&](std::size_t i, std::string_view text) -> std::optional<Read> {
+        const auto& [file, stamp] = files[i];
+        auto area = read_area_header(text);
+        if (!area) {
             logging::warn(kLog, "skipping unreadable local map file {}", file.string());
             return std::nullopt;
-        });
-    for (auto& [area, bytes] : areas) {
-        const map::AreaId id = area.id;
-        scan.areas.insert_or_assign(id, std::move(area));
-        scan.area_file_sizes.insert_or_assign(id, bytes);
+        }
+        // A file whose stamp could not be told is read again by the next scan.
+        const FileStamp read_at = stamp.value_or(FileStamp{.bytes = text.size()});
+        return Read{file, ReadAreaFile{.stamp = read_at, .header = std::move(*area)}};
+    };
+    for (auto& [file, read] : parse_json_files<Read>(files, parse, take)) {
+        const map::AreaId id = read.header.id;
+        scan.area_file_sizes.insert_or_assign(id, read.stamp.bytes);
+        scan.areas.insert_or_assign(id, read.header);
+        scan.area_files.insert_or_assign(std::move(file), std::move(read));
     }
-    auto atlases = parse_json_files<map::Atlas>(
-        atlases_dir, [](const fs::path& file, std::string_view text) -> std::optional<map::Atlas> {
-            auto atlas = map::map_from_text<map::Atlas>(text);
-            if (atlas) return std::move(*atlas);
-            logging::warn(kLog, "skipping unreadable local map file {}", file.string());
-            return std::nullopt;
-        });
-    for (map::Atlas& atlas : atlases) {
-        const map::AtlasId id = atlas.id;
-        scan.atlases.insert_or_assign(id, std::move(atlas));
-    }
+    scan.atlases = local_atlas_scan(atlases_dir);
     return scan;
+}
+
+AtlasRecords local_atlas_scan(const fs::path& atlases_dir) {
+    const auto files = json_files(atlases_dir);
+    const auto parse = [&](std::size_t i, std::string_view text) -> std::optional<map::Atlas> {
+        auto atlas = map::map_from_text<map::Atlas>(text);
+        if (atlas) return std::move(*atlas);
+        logging::warn(kLog, "skipping unreadable local map file {}", files[i].first.string());
+        return std::nullopt;
+    };
+    const auto read_all = [](std::size_t) { return std::optional<map::Atlas>(); };
+    AtlasRecords atlases;
+    for (map::Atlas& atlas : parse_json_files<map::Atlas>(files, parse, read_all)) {
+        const map::AtlasId id = atlas.id;
+        atlases.insert_or_assign(id, std::move(atlas));
+    }
+    return atlases;
+}
+
+std::vector<NamedAreaFile> local_area_files(const fs::path& areas_dir) {
+    std::vector<NamedAreaFile> named;
+    auto entries = tarvex_platform::files::list_folder(areas_dir);
+    if (!entries) return named;
+    for (const tarvex_platform::files::FolderEntry& entry : *entries) {
+        const std::string name = entry.path.filename().string();
+        if (!name.ends_with(kJsonExtension)) continue;
+        auto id = tarvex_platform::uuid::parse_uuid(
+            std::string_view(name).substr(0, name.size() - kJsonExtension.size()));
+        // Only the name the tier writes leads from the id to the file.
+        if (!id || id_file(areas_dir, *id) != entry.path) continue;
+        const std::optional<FileStamp> stamp = file_stamp(entry.path);
+        if (!stamp) continue;
+        named.push_back({.id = *id, .bytes = stamp->bytes});
+    }
+    return named;
 }
 
 } // namespace tarvex_maps::storage

@@ -18,6 +18,16 @@ std::unexpected<CloudError> no_atlases() {
 
 } // namespace
 
+MapBackend::Task<TierIds> MapBackend::list_ids() {
+    auto areas = co_await list_areas();
+    if (!areas) co_return std::unexpected(std::move(areas.error()));
+    TierIds ids;
+    ids.areas.reserve(areas->size());
+    for (const map::Area& area : *areas)
+        ids.areas.push_back(area.id);
+    co_return ids;
+}
+
 std::optional<std::uint8_t> MapBackend::area_status(const map::AreaId& /*area*/) const {
     return std::nullopt;
 }
@@ -50,6 +60,10 @@ MapBackend::Task<std::vector<map::AtlasListItem>> MapBackend::list_atlases() {
     co_return std::vector<map::AtlasListItem>();
 }
 
+std::optional<std::string> MapBackend::atlas_name(const map::AtlasId& /*atlas*/) const {
+    return std::nullopt;
+}
+
 MapBackend::Task<map::Atlas> MapBackend::create_atlas(std::string /*name*/) {
     co_return no_atlases();
 }
@@ -59,13 +73,15 @@ MapBackend::Task<map::Atlas> MapBackend::create_atlas_cloud_first(std::string na
     co_return co_await create_atlas(std::move(name));
 }
 
-MapBackend::Task<map::Atlas> MapBackend::rename_atlas(map::AtlasId /*atlas*/, std::string /*name*/) {
+MapBackend::Task<map::Atlas> MapBackend::rename_atlas(map::AtlasId /*atlas*/,
+                                                      std::string /*name*/) {
     co_return no_atlases();
 }
 
 MapBackend::Task<void> MapBackend::delete_atlas(map::AtlasId /*atlas*/) { co_return no_atlases(); }
 
-MapBackend::Task<void> MapBackend::move_area_to_atlas(map::AreaId area, std::optional<map::AtlasId> atlas) {
+MapBackend::Task<void> MapBackend::move_area_to_atlas(map::AreaId area,
+                                                      std::optional<map::AtlasId> atlas) {
     map::AtlasChange change;
     if (atlas) {
         change.change = map::AtlasChange::FileInto{*atlas};

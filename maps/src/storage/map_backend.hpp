@@ -1,12 +1,12 @@
 #pragma once
 
-#include "storage/area_edit.hpp"
 #include "cloud_api/cloud_error.hpp"
-#include "map/map_changes.hpp"
 #include "map/area.hpp"
 #include "map/area_with_details.hpp"
 #include "map/atlas.hpp"
+#include "map/map_changes.hpp"
 #include "map/sync_row.hpp"
+#include "storage/area_edit.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -29,6 +29,12 @@ using tarvex_cloud::cloud_api::CloudResult;
 /// Whether creating an atlas cloud first also files a local copy of it.
 enum class LocalAtlasCopy { Skip, Create };
 
+/// The ids of the areas and atlases a tier holds.
+struct TierIds {
+    std::vector<map::AreaId> areas;
+    std::vector<map::AtlasId> atlases;
+};
+
 /// The one interface every map tier implements (session, local files, the cached cloud and
 /// the composite that routes between them); the mapper, the sync engine and the GUI reach
 /// maps only through it. Tiers are shared by reference count and called from several tasks
@@ -48,6 +54,11 @@ public:
     virtual Task<map::Area> create_area(map::NewArea request) = 0;
     virtual Task<std::vector<map::Area>> list_areas() = 0;
     virtual Task<map::AreaWithDetails> get_area(map::AreaId area) = 0;
+    /// What the tier holds, told without reading an area whole where the tier can (the local
+    /// tier knows its areas by their file names): the areas a start-up load then reads with
+    /// `get_area`, each once, and what the composite routes by. By default the ids of
+    /// `list_areas` and no atlases, for a tier whose atlases nothing routes to.
+    virtual Task<TierIds> list_ids();
     /// The tier's one-byte status of the area (0 or 1), or none: none by default.
     [[nodiscard]] virtual std::optional<std::uint8_t> area_status(const map::AreaId& area) const;
     /// What reading the area whole costs next to the tier's other areas (the bytes of its
@@ -75,6 +86,9 @@ public:
     virtual Task<void> delete_area(map::AreaId area) = 0;
     /// Empty by default.
     virtual Task<std::vector<map::AtlasListItem>> list_atlases();
+    /// The atlas's name as the tier last read its record, without waiting; none when the tier
+    /// has not read it, as by default.
+    [[nodiscard]] virtual std::optional<std::string> atlas_name(const map::AtlasId& atlas) const;
     /// Fails by default with `CloudError::InvalidInput`, as do rename and delete.
     virtual Task<map::Atlas> create_atlas(std::string name);
     /// By default this tier's `create_atlas`.
@@ -95,18 +109,22 @@ public:
     virtual Task<void> delete_area_property(map::AreaId area, std::string name) = 0;
     virtual Task<map::Room> upsert_room(map::RoomKey room, map::RoomUpdate update) = 0;
     virtual Task<void> delete_room(map::RoomKey room) = 0;
-    virtual Task<void> set_room_property(map::RoomKey room, std::string name, std::string value) = 0;
+    virtual Task<void> set_room_property(map::RoomKey room, std::string name,
+                                         std::string value) = 0;
     virtual Task<void> delete_room_property(map::RoomKey room, std::string name) = 0;
     virtual Task<void> add_room_tag(map::RoomKey room, std::string tag) = 0;
     virtual Task<void> remove_room_tag(map::RoomKey room, std::string tag) = 0;
     virtual Task<map::Exit> create_exit(map::RoomKey from, map::NewExit exit) = 0;
-    virtual Task<void> update_exit(map::AreaId area, map::ExitId exit, map::ExitChanges changes) = 0;
+    virtual Task<void> update_exit(map::AreaId area, map::ExitId exit,
+                                   map::ExitChanges changes) = 0;
     virtual Task<void> delete_exit(map::AreaId area, map::ExitId exit) = 0;
     virtual Task<map::Label> create_label(map::AreaId area, map::NewLabel label) = 0;
-    virtual Task<void> update_label(map::AreaId area, map::LabelId label, map::LabelUpdate update) = 0;
+    virtual Task<void> update_label(map::AreaId area, map::LabelId label,
+                                    map::LabelUpdate update) = 0;
     virtual Task<void> delete_label(map::AreaId area, map::LabelId label) = 0;
     virtual Task<map::Shape> create_shape(map::AreaId area, map::NewShape shape) = 0;
-    virtual Task<void> update_shape(map::AreaId area, map::ShapeId shape, map::ShapeUpdate update) = 0;
+    virtual Task<void> update_shape(map::AreaId area, map::ShapeId shape,
+                                    map::ShapeUpdate update) = 0;
     virtual Task<void> delete_shape(map::AreaId area, map::ShapeId shape) = 0;
     /// Consecutive edits of `area` (each naming it), applied in order with one outcome each,
     /// as the matching operations would give them. By default it is those operations one after

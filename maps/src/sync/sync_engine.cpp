@@ -1,7 +1,7 @@
 #include "sync/sync_engine.hpp"
 
-#include "map/client/cloud_backend.hpp"
 #include "logging/log.hpp"
+#include "map/client/cloud_backend.hpp"
 #include "mapper/publish.hpp"
 #include "uuid/uuid.hpp"
 
@@ -31,7 +31,8 @@ constexpr logging::Target kLog{"tarvex_maps::sync::sync_engine"};
 
 using tarvex_cloud::cloud_api::CloudError;
 using Rows = std::vector<map::SyncRow>;
-using RowMap = boost::unordered_flat_map<map::AreaId, map::SyncRow, tarvex_platform::uuid::UuidHash>;
+using RowMap =
+    boost::unordered_flat_map<map::AreaId, map::SyncRow, tarvex_platform::uuid::UuidHash>;
 
 struct TickOutcome {
     bool failed = false;
@@ -52,12 +53,26 @@ bool has_pending_ops(const mapper::Mapper& mapper, const map::AreaId& area) {
 // Whether the area was loaded and is not now.
 bool unload_area(mapper::Mapper& mapper, const map::AreaId& area) {
     bool removed = false;
-    mapper::publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
-        removed = current.areas.contains(area);
-        if (!removed) return nullptr;
-        return std::make_shared<const model::MapperSnapshot>(model::snapshot_without_area(current, area));
-    });
+    mapper::publish_change(mapper,
+                           [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+                               removed = current.areas.contains(area);
+                               if (!removed) return nullptr;
+                               return std::make_shared<const model::MapperSnapshot>(
+                                   model::snapshot_without_area(current, area));
+                           });
     return removed;
+}
+
+// Whether the snapshot holds the copy of the area the start-up load has just read, and
+// storage still lists it as it was read: then fetching it again would read the same file.
+bool holds_just_loaded(const mapper::Mapper& mapper, const mapper::JustLoadedAreas& just_loaded,
+                       const map::SyncRow& row) {
+    const auto found = just_loaded.find(row.area_id);
+    if (found == just_loaded.end()) return false;
+    const map::SyncRow& read = found->second.row;
+    if (read.rev != row.rev || read.access_fingerprint != row.access_fingerprint) return false;
+    const model::SharedAreaIndex* held = mapper.snapshot()->areas.get(row.area_id);
+    return held != nullptr && *held == found->second.index;
 }
 
 bool has_dangling_exit(const model::AreaIndex& index, const model::AreaSet& gone) {
@@ -73,8 +88,9 @@ bool has_dangling_exit(const model::AreaIndex& index, const model::AreaSet& gone
 
 // Listed areas, not handled this tick, whose exits lead nowhere known or into a vanished area:
 // their links are built again from a fresh copy.
-std::vector<map::AreaId> relink_candidates(const model::MapperSnapshot& snapshot, const RowMap& listing,
-                                           const model::AreaSet& refetched, const model::AreaSet& deferred,
+std::vector<map::AreaId> relink_candidates(const model::MapperSnapshot& snapshot,
+                                           const RowMap& listing, const model::AreaSet& refetched,
+                                           const model::AreaSet& deferred,
                                            const model::AreaSet& gone) {
     std::vector<map::AreaId> found;
     for (const auto& [id, index] : snapshot.areas) {
@@ -84,7 +100,8 @@ std::vector<map::AreaId> relink_candidates(const model::MapperSnapshot& snapshot
     return found;
 }
 
-asio::awaitable<CloudResult<Rows>> fallback_sync_listing(std::shared_ptr<storage::MapBackend> backend) {
+asio::awaitable<CloudResult<Rows>>
+fallback_sync_listing(std::shared_ptr<storage::MapBackend> backend) {
     auto areas = co_await backend->list_areas();
     if (!areas) co_return std::unexpected(std::move(areas.error()));
     Rows rows;
@@ -110,15 +127,18 @@ asio::awaitable<bool> sync_refetch_area(std::shared_ptr<mapper::Mapper> mapper, 
             co_return true;
         }
     }
-    auto index = std::make_shared<const model::AreaIndex>(model::area_index_build(std::move(*fetched)));
+    auto index =
+        std::make_shared<const model::AreaIndex>(model::area_index_build(std::move(*fetched)));
     bool published = false;
-    mapper::publish_change(*mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
-        // Edits queued while the copy was on its way would vanish under it: a later tick
-        // fetches the area again once they are stored.
-        published = !has_pending_ops(*mapper, id);
-        if (!published) return nullptr;
-        return std::make_shared<const model::MapperSnapshot>(model::mapper_commit(current, id, index));
-    });
+    mapper::publish_change(*mapper,
+                           [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+                               // Edits queued while the copy was on its way would vanish under it:
+                               // a later tick fetches the area again once they are stored.
+                               published = !has_pending_ops(*mapper, id);
+                               if (!published) return nullptr;
+                               return std::make_shared<const model::MapperSnapshot>(
+                                   model::mapper_commit(current, id, index));
+                           });
     if (!published) co_return false;
     mapper->sync_generation().fetch_add(1);
     co_return true;
@@ -130,14 +150,16 @@ public:
 
 private:
     // Whether an area was left out of date.
-    asio::awaitable<bool> reconcile(std::shared_ptr<mapper::Mapper> mapper, Rows rows, model::AreaSet loaded);
+    asio::awaitable<bool> reconcile(std::shared_ptr<mapper::Mapper> mapper, Rows rows,
+                                    model::AreaSet loaded);
 
     std::optional<std::uint64_t> credential_seen_;
     RowMap known_rows_;
 };
 
 asio::awaitable<TickOutcome> SyncEngine::tick(std::shared_ptr<mapper::Mapper> mapper) {
-    mapper::sync_status_publish(*mapper, mapper::SyncState::Syncing, mapper->sync_status()->message);
+    mapper::sync_status_publish(*mapper, mapper::SyncState::Syncing,
+                                mapper->sync_status()->message);
     const std::shared_ptr<storage::MapBackend> backend = mapper->backend();
 
     const std::uint64_t generation = backend->credential_generation();
@@ -178,10 +200,10 @@ asio::awaitable<TickOutcome> SyncEngine::tick(std::shared_ptr<mapper::Mapper> ma
     }
 
     const bool left_behind = co_await reconcile(mapper, std::move(rows), std::move(loaded));
-    mapper->publish_sync_status(std::make_shared<const mapper::SyncStatus>(
-        mapper::SyncStatus{.state = email_not_verified ? mapper::SyncState::EmailNotVerified : mapper::SyncState::Idle,
-                   .message = std::nullopt,
-                   .last_success = std::chrono::steady_clock::now()}));
+    mapper->publish_sync_status(std::make_shared<const mapper::SyncStatus>(mapper::SyncStatus{
+        .state = email_not_verified ? mapper::SyncState::EmailNotVerified : mapper::SyncState::Idle,
+        .message = std::nullopt,
+        .last_success = std::chrono::steady_clock::now()}));
     co_return TickOutcome{.failed = false, .left_behind = left_behind};
 }
 
@@ -204,20 +226,20 @@ asio::awaitable<bool> SyncEngine::reconcile(std::shared_ptr<mapper::Mapper> mapp
     bool layout_changed = !gone.empty();
 
     struct Change {
-        map::AreaId id;
+        const map::SyncRow* row = nullptr;
         bool access_changed = false;
     };
     std::vector<Change> changed;
     for (const map::SyncRow& row : rows) {
         const auto before = previous.find(row.area_id);
         if (before == previous.end()) {
-            changed.push_back({row.area_id, false});
+            changed.push_back({&row, false});
             layout_changed = true;
         } else if (before->second.access_fingerprint != row.access_fingerprint) {
-            changed.push_back({row.area_id, true});
+            changed.push_back({&row, true});
             layout_changed = true;
         } else if (before->second.rev != row.rev) {
-            changed.push_back({row.area_id, false});
+            changed.push_back({&row, false});
         }
     }
 
@@ -228,22 +250,25 @@ asio::awaitable<bool> SyncEngine::reconcile(std::shared_ptr<mapper::Mapper> mapp
     }
     if (!changed.empty()) co_await backend->apply_sync_listing(rows);
 
+    const mapper::JustLoadedAreas just_loaded = mapper->take_just_loaded();
     model::AreaSet refetched;
     model::AreaSet deferred;
     for (const Change change : changed) {
+        const map::AreaId id = change.row->area_id;
         if (change.access_changed) {
             // Content of the old rights must not stay visible until the refetch lands.
-            co_await backend->evict_area(change.id);
-            (void)unload_area(*mapper, change.id);
+            co_await backend->evict_area(id);
+            (void)unload_area(*mapper, id);
         }
-        if (has_pending_ops(*mapper, change.id)) {
-            deferred.insert(change.id);
+        if (has_pending_ops(*mapper, id)) {
+            deferred.insert(id);
             continue;
         }
-        if (co_await sync_refetch_area(mapper, change.id)) {
-            refetched.insert(change.id);
+        if (holds_just_loaded(*mapper, just_loaded, *change.row) ||
+            co_await sync_refetch_area(mapper, id)) {
+            refetched.insert(id);
         } else {
-            deferred.insert(change.id);
+            deferred.insert(id);
         }
     }
 
@@ -285,6 +310,12 @@ asio::awaitable<void> sync_engine_run(std::weak_ptr<mapper::Mapper> mapper,
     SyncEngine engine;
     asio::steady_timer timer(co_await asio::this_coro::executor);
     std::chrono::milliseconds backoff = timing.backoff_first;
+    if (timing.first_tick == FirstTick::OnWake) {
+        // Closed: the mapper is gone.
+        if (!co_await wake.receive()) co_return;
+        while (wake.try_receive()) {
+        }
+    }
     for (;;) {
         std::shared_ptr<mapper::Mapper> held = mapper.lock();
         if (!held || held->closed()) co_return;
@@ -316,8 +347,8 @@ asio::awaitable<void> sync_engine_run(std::weak_ptr<mapper::Mapper> mapper,
     }
 }
 
-bool sync_engine_start(const std::shared_ptr<mapper::Mapper>& mapper, asio::any_io_executor executor,
-                       SyncEngineTiming timing) {
+bool sync_engine_start(const std::shared_ptr<mapper::Mapper>& mapper,
+                       asio::any_io_executor executor, SyncEngineTiming timing) {
     if (!mapper->backend()->is_remote()) return false;
     auto wake = mapper->take_sync_wake();
     if (!wake) return false;

@@ -1,7 +1,9 @@
 #include "cloud_api/await_now.hpp"
-#include "storage/ephemeral_backend.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_harness.hpp"
+#include "model/route_cell.hpp"
+#include "storage/ephemeral_backend.hpp"
+#include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <boost/asio/steady_timer.hpp>
@@ -48,7 +50,8 @@ public:
         --under_way_;
         const auto found = std::ranges::find(listed_, area, &map::Area::id);
         if (found == listed_.end() || found->name == "broken") {
-            co_return std::unexpected(tarvex_cloud::cloud_api::CloudError{tarvex_cloud::cloud_api::CloudError::AreaNotFound{}});
+            co_return std::unexpected(tarvex_cloud::cloud_api::CloudError{
+                tarvex_cloud::cloud_api::CloudError::AreaNotFound{}});
         }
         map::AreaWithDetails read = area_of(area, {room(1)});
         read.area.name = found->name;
@@ -106,6 +109,19 @@ TEST(MapperAreaLoad, StartsWithTheCostliestAreasAndStillReportsInListedOrder) {
     for (std::size_t i = 1; i < load->reports.size(); ++i) {
         EXPECT_LT(load->reports[i - 1].id, load->reports[i].id);
     }
+}
+
+TEST(MapperAreaLoad, BuildsTheSnapshotOnceAndItsRouteIndexBeforeAnySearch) {
+    tarvex_testing::TempDir dir;
+    auto tier = std::make_shared<SlowTier>(20);
+    boost::asio::io_context io;
+    auto mapper = mapper_new(tier, dir.path() / "cache", io.get_executor());
+    const std::uint64_t builds = model::snapshot_builds();
+    ASSERT_TRUE(tarvex_cloud::cloud_api::testing::await_now(mapper_load_areas(mapper)));
+    EXPECT_EQ(model::snapshot_builds(), builds + 1);
+    const model::SharedSnapshot loaded = mapper->snapshot();
+    EXPECT_TRUE(tarvex_testing::run_until(io, std::chrono::seconds(10),
+                                          [&] { return loaded->routes->ready() != nullptr; }));
 }
 
 } // namespace

@@ -54,9 +54,9 @@ std::string exits_key(const TextAndExits& key) {
 // Each external id's rooms, the chosen one and the others together, after checking the chosen
 // one is an own room whenever one of them is (when `prefer_own`).
 std::map<std::string, std::vector<map::RoomKey>> ids_of(const RoomByExternalId& chosen,
-                                                   const RoomsByExternalId& more,
-                                                   const MapperSnapshot& snapshot,
-                                                   bool prefer_own) {
+                                                        const RoomsByExternalId& more,
+                                                        const MapperSnapshot& snapshot,
+                                                        bool prefer_own) {
     std::map<std::string, std::vector<map::RoomKey>> ids;
     for (const auto& entry : chosen) {
         ids[std::string(entry.first.id())].push_back(external_id_room_key(entry));
@@ -206,8 +206,9 @@ TEST(MapperCommit, KeepsEveryMapAsABuildWouldAcrossRandomChanges) {
                 // Ownership or atlas changes move every room of the area.
                 AreaIndex changed = clone_area_index(*loaded->second);
                 if (random() % 2 == 0) {
-                    changed.access =
-                        changed.access ? std::nullopt : std::optional(mapper::testing::shared_access());
+                    changed.access = changed.access
+                                         ? std::nullopt
+                                         : std::optional(mapper::testing::shared_access());
                 } else {
                     changed.atlas_id =
                         changed.atlas_id ? std::nullopt : std::optional<map::AtlasId>(area_id(100));
@@ -238,6 +239,45 @@ TEST(MapperCommit, KeepsEveryMapAsABuildWouldAcrossRandomChanges) {
     for (const MapperSnapshot& earlier : kept) {
         expect_as_built(earlier);
     }
+}
+
+// A load's snapshot, built from the areas of the snapshot its build began at and the areas it
+// read, meets a snapshot that writers published meanwhile: their areas, deletions and sets win
+// over what the build saw, the areas only the load read stay, and nothing is built again.
+TEST(MapperCommit, ALoadsBuildCaughtUpWithLaterWritesKeepsThemAndIsNotBuiltAgain) {
+    std::mt19937 random(20261227);
+    const auto id = [](int n) { return area_id(static_cast<std::uint8_t>(n)); };
+    AreaMap at_build;
+    for (int n = 1; n <= 3; ++n)
+        at_build.insert_or_assign(id(n), random_area(random, id(n), 4, 5));
+    const MapperSnapshot from = snapshot_build(at_build, nullptr, nullptr, nullptr);
+    AreaMap with_loaded = at_build;
+    const SharedAreaIndex only_loaded = random_area(random, id(5), 4, 5);
+    with_loaded.insert_or_assign(id(4), random_area(random, id(4), 4, 5));
+    with_loaded.insert_or_assign(id(5), only_loaded);
+    const MapperSnapshot built = snapshot_build(with_loaded, from.disabled_areas,
+                                                from.scoped_out_atlases, from.scoped_out_areas);
+    MapperSnapshot to = mapper_commit(from, id(2), random_area(random, id(2), 4, 5));
+    to = snapshot_without_area(to, id(3));
+    to = mapper_commit(to, id(4), random_area(random, id(4), 4, 5));
+    to = mapper_commit(to, id(6), random_area(random, id(6), 4, 5));
+    to = snapshot_with_sets(to, std::make_shared<const AreaSet>(AreaSet{id(1)}),
+                            to.scoped_out_atlases, std::make_shared<const AreaSet>(AreaSet{id(6)}));
+
+    const std::uint64_t builds = snapshot_builds();
+    const MapperSnapshot caught = snapshot_catch_up(built, from, to);
+    EXPECT_EQ(snapshot_builds(), builds);
+    EXPECT_EQ(caught.areas.size(), 5U);
+    for (const int n : {1, 2, 4, 6}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(caught.areas.contains(id(n)));
+        EXPECT_EQ(caught.areas.at(id(n)), to.areas.at(id(n)));
+    }
+    EXPECT_FALSE(caught.areas.contains(id(3)));
+    EXPECT_EQ(caught.areas.at(id(5)), only_loaded);
+    EXPECT_EQ(caught.disabled_areas, to.disabled_areas);
+    EXPECT_EQ(caught.scoped_out_areas, to.scoped_out_areas);
+    expect_as_built(caught);
 }
 
 // A write that leaves a room's texts as they were keeps the room where it stood in each list,

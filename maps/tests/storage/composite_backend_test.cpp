@@ -1,8 +1,8 @@
 #include "storage/composite_backend.hpp"
 
 #include "cloud_api/await_now.hpp"
-#include "testing/captured_log.hpp"
 #include "storage/ephemeral_backend.hpp"
+#include "testing/captured_log.hpp"
 #include "uuid/uuid.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -89,6 +89,16 @@ public:
         for (const map::Atlas& atlas : atlases_)
             items.push_back({.id = atlas.id, .name = atlas.name});
         co_return items;
+    }
+    // Its atlases route, as the local tier's do.
+    Task<TierIds> list_ids() override {
+        auto ids = co_await MapBackend::list_ids();
+        if (!ids) co_return ids;
+        auto atlases = co_await list_atlases();
+        if (!atlases) co_return std::unexpected(std::move(atlases.error()));
+        for (const map::AtlasListItem& atlas : *atlases)
+            ids->atlases.push_back(atlas.id);
+        co_return ids;
     }
     Task<map::Atlas> create_atlas(std::string name) override {
         atlases_.push_back({.id = new_id(), .name = std::move(name)});
@@ -268,8 +278,8 @@ TEST_F(CompositeBackendTest, FilingIntoAtlasesStaysWithinATier) {
     auto filed = await_now(local_->get_area(local));
     ASSERT_TRUE(filed.has_value());
     EXPECT_EQ(filed->area.rev, 2) << "the one move into a local atlas reached the local tier";
-    EXPECT_EQ(outcome(await_now(composite_.update_area(local, std::nullopt,
-                                                       {map::AtlasChange::FileInto{cloud_atlas->id}}))),
+    EXPECT_EQ(outcome(await_now(composite_.update_area(
+                  local, std::nullopt, {map::AtlasChange::FileInto{cloud_atlas->id}}))),
               "ok")
         << "a plain update is forwarded unchecked";
 }
@@ -313,7 +323,8 @@ TEST_F(CompositeBackendTest, ListingsJoinTheTiersAndACloudFailureIsLoggedOnce) {
 TEST_F(CompositeBackendTest, SyncRowsPutTheCloudFirstAndFallBackToItsListing) {
     const map::AreaId local = area_in(*local_, "L");
     const map::AreaId session =
-        await_now(composite_.create_area({.name = "S", .lifetime = map::AreaLifetime::Session}))->id;
+        await_now(composite_.create_area({.name = "S", .lifetime = map::AreaLifetime::Session}))
+            ->id;
     const map::AreaId cloud = area_in(*cloud_, "C");
     const map::SyncRow served{new_id(), 9, "abc"};
     const auto rows_for = [&](CloudResult<std::optional<std::vector<map::SyncRow>>> answer,

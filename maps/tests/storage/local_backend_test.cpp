@@ -1,12 +1,13 @@
 #include "storage/local_backend.hpp"
 
-#include "storage/area_file.hpp"
 #include "cloud_api/await_now.hpp"
-#include "testing/captured_log.hpp"
-#include "testing/file_replacements.hpp"
 #include "files/read_file.hpp"
 #include "process/own_executable.hpp"
+#include "storage/area_file.hpp"
+#include "testing/captured_log.hpp"
 #include "testing/child_process.hpp"
+#include "testing/file_opens.hpp"
+#include "testing/file_replacements.hpp"
 #include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
 #include "uuid/uuid.hpp"
@@ -25,6 +26,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tarvex_maps::storage {
 
@@ -177,6 +179,50 @@ TEST_F(LocalBackendTest, AnAreasReadCostIsItsFileSizeAtTheLastScan) {
     }
     EXPECT_GT(tier_.area_read_cost(large.id), tier_.area_read_cost(small.id) + 5000);
     EXPECT_EQ(tier_.area_read_cost(tarvex_platform::uuid::random_uuid_v4()), 0U);
+}
+
+// A start-up load asks for the ids first: the areas are told by their files' names, none of
+// them opened, and read once each; later listings read only files changed since.
+TEST_F(LocalBackendTest, AreasAreToldByTheirFileNamesAndARescanReadsOnlyChangedFiles) {
+    const map::Area first = new_area("First");
+    const map::Area second = new_area("Second");
+    auto atlas = await_now(tier_.create_atlas("tbaMUD"));
+    ASSERT_TRUE(atlas.has_value()) << outcome(atlas);
+    const fs::path areas = store() / "areas";
+    const fs::path second_file = areas / (id_text(second.id) + ".json");
+    // Read by a listing, never by an id.
+    write_text(areas / "copy of first.json", file_text(areas / (id_text(first.id) + ".json")));
+
+    LocalBackend fresh(store());
+    tarvex_testing::FileOpenCounter opens(areas, ".json");
+    auto ids = await_now(fresh.list_ids());
+    ASSERT_TRUE(ids.has_value()) << outcome(ids);
+    std::vector<map::AreaId> expected{first.id, second.id};
+    std::ranges::sort(expected, {}, id_text);
+    EXPECT_EQ(ids->areas, expected);
+    EXPECT_EQ(ids->atlases, std::vector<map::AtlasId>{atlas->id});
+    EXPECT_EQ(fresh.atlas_name(atlas->id), "tbaMUD");
+    EXPECT_EQ(fresh.area_read_cost(second.id), fs::file_size(second_file));
+    EXPECT_EQ(opens.opens(), 0U);
+
+    for (const map::AreaId& id : ids->areas)
+        ASSERT_TRUE(await_now(fresh.get_area(id)).has_value());
+    ASSERT_TRUE(await_now(fresh.list_areas()).has_value());
+    EXPECT_EQ(opens.opens(), 3U) << "the copy, which no read by id opened";
+    ASSERT_TRUE(await_now(fresh.list_areas()).has_value());
+    EXPECT_EQ(opens.opens(), 3U);
+
+    std::string text = file_text(second_file);
+    text.replace(text.find("Second"), 6, "Second age");
+    write_text(second_file, text);
+    const std::uint64_t written = opens.opens();
+    auto listed = await_now(fresh.list_areas());
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(opens.opens(), written + 1) << "the changed file alone";
+    const auto renamed = std::ranges::find(*listed, second.id, &map::Area::id);
+    ASSERT_NE(renamed, listed->end());
+    EXPECT_EQ(renamed->name, "Second age");
+    EXPECT_TRUE(opens.counting());
 }
 
 TEST_F(LocalBackendTest, EditsOfAnAreaWhoseFileHoldsAnotherAreaAreRefused) {

@@ -4,11 +4,14 @@
 #include "map_service/map_service.hpp"
 #include "mapper/mapper_harness.hpp"
 #include "mapper/sync_actor.hpp"
+#include "storage/area_file.hpp"
 #include "storage/cloud_tier.hpp"
 #include "storage/composite_backend.hpp"
 #include "storage/ephemeral_backend.hpp"
 #include "storage/local_backend.hpp"
+#include "storage/local_store.hpp"
 #include "testing/captured_log.hpp"
+#include "testing/file_opens.hpp"
 #include "testing/http_server.hpp"
 #include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
@@ -17,8 +20,11 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,6 +38,7 @@ namespace map = tarvex_cloud::map;
 namespace {
 
 namespace maps = tarvex_maps;
+namespace fs = std::filesystem;
 using mapper::testing::area_id;
 using mapper::testing::area_of;
 using mapper::testing::room;
@@ -72,6 +79,8 @@ protected:
     }
 
     void start(SyncEngineTiming timing = kOnlyOnWake) {
+        // No start-up load wakes the engine here.
+        timing.first_tick = FirstTick::AtStart;
         const mapper::SharedSyncStatus before = mapper_->sync_status();
         ASSERT_TRUE(sync_engine_start(mapper_, io_.get_executor(), timing));
         ASSERT_TRUE(wait_for_tick_end(before));
@@ -96,6 +105,20 @@ protected:
     }
 
     bool loaded(const map::AreaId& id) { return mapper_->snapshot()->areas.contains(id); }
+    fs::path file_of(const map::AreaId& id) {
+        return maps::storage::local_area_file(home_.path() / "local", id);
+    }
+    // The mapper's start-up load, as a session runs it.
+    bool load() {
+        auto loading =
+            boost::asio::co_spawn(io_, mapper::mapper_load_areas(mapper_), boost::asio::use_future);
+        if (!tarvex_testing::run_until(io_, kWait, [&] {
+                return loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            })) {
+            return false;
+        }
+        return loading.get().has_value();
+    }
     std::string title_of(const map::AreaId& id) {
         const auto& areas = mapper_->snapshot()->areas;
         if (!areas.contains(id)) return "<not loaded>";
@@ -139,6 +162,46 @@ TEST_F(SyncEngineTest, TheFirstTickLoadsEveryListedAreaAndAnUnchangedListingFetc
     EXPECT_EQ(service_.fetches(area_id(2)), 1);
     EXPECT_EQ(service_.count("GET /me"), 1) << "the viewer is asked once per credential";
     EXPECT_GT(*mapper_->sync_status()->last_success, *done->last_success);
+}
+
+// Local areas the start-up load has just read are not read again by the tick its end wakes;
+// one changed on disk since is.
+TEST_F(SyncEngineTest, TheTickAfterALoadLeavesTheLocalAreasItReadAndRefetchesOneChangedSince) {
+    const fs::path areas = home_.path() / "local" / "areas";
+    for (std::uint8_t n = 1; n <= 2; ++n) {
+        map::AreaWithDetails area = area_of(area_id(n), {room(1, {}, "Hall")});
+        area.area.rev = 1;
+        ASSERT_TRUE(maps::storage::write_area_file(area, areas, file_of(area_id(n))));
+    }
+    tarvex_testing::FileOpenCounter opens(areas, ".json");
+    ASSERT_TRUE(load());
+    ASSERT_EQ(opens.opens(), 2U);
+    start();
+    EXPECT_EQ(opens.opens(), 2U) << "neither file is read again";
+    EXPECT_EQ(title_of(area_id(1)), "Hall");
+
+    map::AreaWithDetails changed = area_of(area_id(1), {room(1, {}, "Great hall")});
+    changed.area.rev = 2;
+    ASSERT_TRUE(maps::storage::write_area_file(changed, areas, file_of(area_id(1))));
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(title_of(area_id(1)), "Great hall");
+    EXPECT_EQ(opens.opens(), 4U) << "the changed file: listed, then fetched";
+    EXPECT_TRUE(opens.counting());
+}
+
+// A session's engine waits for the start-up load's wake: it begins no tick before.
+TEST_F(SyncEngineTest, AnEngineWaitingForTheLoadTicksFirstAtTheWake) {
+    service_.put(cloud_area(1));
+    const mapper::SharedSyncStatus initial = mapper_->sync_status();
+    SyncEngineTiming timing = kOnlyOnWake;
+    timing.first_tick = FirstTick::OnWake;
+    ASSERT_TRUE(sync_engine_start(mapper_, io_.get_executor(), timing));
+    io_.poll();
+    // A tick shows itself syncing before it waits on anything.
+    EXPECT_EQ(mapper_->sync_status(), initial);
+    ASSERT_TRUE(tick());
+    EXPECT_TRUE(loaded(area_id(1)));
+    EXPECT_EQ(service_.count("GET /sync"), 1);
 }
 
 TEST_F(SyncEngineTest, ARevisionChangeRefetchesOnlyThatArea) {

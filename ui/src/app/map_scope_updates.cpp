@@ -87,6 +87,8 @@ std::string map_display_name(const tarvex_maps::mapper::Mapper& mapper, const Sc
     for (const auto& [id, index] : snapshot->areas) {
         if (index->atlas_id == target.id && index->atlas_name) return *index->atlas_name;
     }
+    // Area files of the local tier leave the atlas's name out: its own record has it.
+    if (auto named = mapper.backend()->atlas_name(target.id)) return std::move(*named);
     return "This map";
 }
 

@@ -22,7 +22,8 @@ using MapScopeTask = tarvex_toolkit::task::Task<AppMessage>;
 /// the area itself; none for a session map or a cloud map.
 [[nodiscard]] std::optional<ScopeTarget> map_scope_target(const tarvex_maps::mapper::Mapper& mapper,
                                                           const AreaId& area);
-/// The target's name as the mapper knows it; "This map" when it does not.
+/// The target's name as the mapper knows it: an area's name, an atlas's as an area filed in it
+/// carries it, else as the storage's atlas record has it; "This map" when neither knows it.
 [[nodiscard]] std::string map_display_name(const tarvex_maps::mapper::Mapper& mapper,
                                            const ScopeTarget& target);
 

@@ -144,6 +144,34 @@ AppTask handle(AppState&, message::OpenMapEditorWindow open) {
         .task;
 }
 
+// Whether the editor shows the maps of `mapper`.
+bool edits_maps_of(const map_editor::State& editor,
+                   const tarvex_core::session::runtime::SharedMapper& mapper) {
+    return mapper && editor.mapper && editor.mapper->maps() == mapper;
+}
+
+AppTask locate_in_editor(AppState& state, WindowId editor, const runtime_event::MapRoom& room) {
+    return handle(
+        state, message::Window{editor, map_editor::CurrentLocation{room.room_number, room.area}});
+}
+
+// The player moved in a session: the map editors on the session's maps follow, as the
+// session's own map views do. Editors of other sessions' maps keep their own player.
+AppTask locate_in_editors(AppState& state, SessionId session, const runtime_event::MapRoom& room) {
+    const auto found = state.sessions.find(session);
+    if (found == state.sessions.end()) return none();
+    found->second.location = room;
+    const auto mapper = session_mapper(found->second);
+    std::vector<WindowId> editors;
+    for (const auto& [id, editor] : windows_of<map_editor::State>(state)) {
+        if (edits_maps_of(editor, mapper)) editors.push_back(id);
+    }
+    std::vector<AppTask> tasks;
+    for (const WindowId id : editors)
+        tasks.push_back(locate_in_editor(state, id, room));
+    return batch(std::move(tasks));
+}
+
 AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
     const std::string server = opened.server_name.str();
     if (opened.mapper) hand_editor_map_scopes(*opened.mapper, state.map_scopes, server);
@@ -156,7 +184,17 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
                                 .server_name = server,
                                 .map_scopes = state.map_scopes,
                                 .signin_banner_dismissed = dismissed == kProgramVersion}));
-    return apply_disabled_areas(state);
+    std::vector<AppTask> tasks{apply_disabled_areas(state)};
+    // It opens where the player of its session is.
+    const auto* editor = window_state<map_editor::State>(state, opened.id);
+    for (const auto& [id, record] : state.sessions) {
+        if (editor == nullptr || !record.location) continue;
+        if (edits_maps_of(*editor, session_mapper(record))) {
+            tasks.push_back(locate_in_editor(state, opened.id, *record.location));
+            break;
+        }
+    }
+    return batch(std::move(tasks));
 }
 
 AppTask handle(AppState& state, message::WindowClosed closed) {
@@ -268,10 +306,15 @@ AppTask handle(AppState& state, message::Session traffic) {
         removed = pane->pane;
     }
     if (!state.sessions.contains(session)) return none();
+    AppTask located;
+    if (const auto* room = std::get_if<runtime_event::MapRoom>(&traffic.event)) {
+        located = locate_in_editors(state, session, *room);
+    }
     AppTask scopes = map_scope_event(state, session, traffic.event);
     AppTask forwarded = batch(
         {std::move(scopes),
-         forward_to_session(state, session, record_message::Runtime{std::move(traffic.event)})});
+         forward_to_session(state, session, record_message::Runtime{std::move(traffic.event)}),
+         std::move(located)});
     if (removed)
         return batch({std::move(forwarded), remove_session_pane(state, session, *removed)});
     if (opened) {

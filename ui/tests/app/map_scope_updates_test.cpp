@@ -8,6 +8,7 @@
 #include "storage/local_store.hpp"
 #include "support/app_fixture.hpp"
 #include "testing/temp_dir.hpp"
+#include "windows/map_editor/session_mapper_handle.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -52,9 +53,16 @@ map::AreaWithDetails local_area(std::uint8_t n, std::string name,
 // with no home folder (nothing is written).
 class MapScopeUpdatesTest : public ::testing::Test {
 protected:
-    void open(const std::vector<map::AreaWithDetails>& areas, bool signed_in = false) {
+    void open(const std::vector<map::AreaWithDetails>& areas, bool signed_in = false,
+              const std::vector<map::Atlas>& atlases = {}) {
         state_ = testing::app_state(signed_in);
         const std::filesystem::path store = home_.path() / "ice" / "local";
+        for (const map::Atlas& atlas : atlases) {
+            ASSERT_TRUE(
+                maps::storage::write_atlas_file(atlas, maps::storage::local_atlases_dir(store),
+                                                maps::storage::local_atlas_file(store, atlas.id))
+                    .has_value());
+        }
         for (const map::AreaWithDetails& area : areas) {
             ASSERT_TRUE(
                 maps::storage::write_area_file(area, maps::storage::local_areas_dir(store),
@@ -121,6 +129,42 @@ TEST_F(MapScopeUpdatesTest, TheTenthReportInARowInOneMapTiesItAndUndoTakesItBack
         (void)located(3);
     (void)report(runtime_event::MapAreaUsed{id_of(4)});
     EXPECT_EQ(status(Kind::Atlas, id_of(90)), ScopeStatus::Unscoped) << "undone for the session";
+}
+
+// The local tier's area files leave the atlas's name out; its record names it.
+TEST_F(MapScopeUpdatesTest, ANoticeOfAnAtlasWhoseAreasCarryNoNameNamesItByItsRecord) {
+    map::AreaWithDetails filed = local_area(3, "Keep", id_of(90));
+    filed.area.atlas_name.reset();
+    open({filed}, false, {map::Atlas{.id = id_of(90), .name = "tbaMUD"}});
+    for (int i = 0; i < 10; ++i)
+        (void)located(3);
+    EXPECT_EQ(notice(), "'tbaMUD' now shows on ice");
+}
+
+// A session's player location reaches the map editors on its maps, one opened later too, and
+// no editor of another session's maps.
+TEST_F(MapScopeUpdatesTest, ThePlayersLocationReachesTheEditorsOfTheSessionsMapsOnly) {
+    open({local_area(1, "Midgaard"), local_area(2, "Sewers")});
+    const auto other = sessions::open_session_mapper(
+        {.local_store_dir = home_.path() / "fire" / "local", .cache_dir = home_.path() / "maps"});
+    const auto open_editor = [&](std::uint64_t id, tarvex_core::session::runtime::SharedMapper on) {
+        (void)app_update(state_, message::MapEditorWindowOpened{
+                                     windows::map_editor::session_mapper_handle(std::move(on)),
+                                     SharedText("ice"), testing::window_id(id)});
+        return &testing::window_at<windows::map_editor::State>(state_, testing::window_id(id));
+    };
+    const windows::map_editor::State* editor = open_editor(7, mapper_);
+    const windows::map_editor::State* elsewhere = open_editor(8, other);
+    EXPECT_FALSE(editor->area.has_value());
+
+    (void)report(runtime_event::MapRoom{4, id_of(2)});
+    EXPECT_EQ(editor->area, id_of(2));
+    EXPECT_EQ(editor->room_number, 4);
+    EXPECT_FALSE(elsewhere->area.has_value()) << "another server's map keeps its own player";
+
+    const windows::map_editor::State* later = open_editor(9, mapper_);
+    EXPECT_EQ(later->area, id_of(2));
+    EXPECT_EQ(later->room_number, 4);
 }
 
 // The expiry a notice's task sends after 8 s; none when the task has no delay.

@@ -1,11 +1,14 @@
 #include "sessions/session_maps.hpp"
 
+#include "map_generator/seeded_maps.hpp"
 #include "map_service/map_service.hpp"
 #include "mapper/mapper.hpp"
+#include "model/mapper_snapshot.hpp"
 #include "record_files/home_folders.hpp"
 #include "session_stream_fixture.hpp"
 #include "storage/area_file.hpp"
 #include "storage/local_store.hpp"
+#include "testing/file_opens.hpp"
 #include "testing/http_server.hpp"
 #include "uuid/uuid.hpp"
 
@@ -16,6 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +91,40 @@ TEST_F(SessionMapsTest, AnAreaInTheServersLocalStoreIsLoadedAndCounted) {
     EXPECT_TRUE(shows("Loading maps...")) << ::testing::PrintToString(main_rows());
     EXPECT_THAT(main_rows(), Contains(ContainsRegex("^Loaded 1 map area in [0-9]+ms\\.$")));
     EXPECT_TRUE(holds(area));
+}
+
+// The start of a session over a local store of 100 areas, to the end of the sync tick its
+// load wakes: each area file is opened once, and the snapshot is built whole once.
+TEST_F(SessionMapsTest, AStartOpensEachAreaFileOnceAndBuildsTheSnapshotOnce) {
+    constexpr std::size_t kAreas = 100;
+    const tarvex_testing::maps::MapShape shape{.rooms = 3000,
+                                               .areas = kAreas,
+                                               .min_area_rooms = 10,
+                                               .max_area_rooms = 60,
+                                               .description_words = 6,
+                                               .tagged_every = 0};
+    for (const map::AreaWithDetails& area : tarvex_testing::maps::seeded_map(shape, 44))
+        store_locally(area);
+    const auto store = maps::storage::local_store_dir(home_.path(), "ice");
+    ASSERT_TRUE(store.has_value());
+    tarvex_testing::FileOpenCounter opens(maps::storage::local_areas_dir(*store), ".json");
+    const std::uint64_t builds = maps::model::snapshot_builds();
+
+    open(SessionStart::Offline);
+    ASSERT_TRUE(run_until([&] {
+        return std::ranges::any_of(main_rows(), [](const std::string& row) {
+            return row.starts_with("Loaded 100 map areas in ");
+        });
+    })) << ::testing::PrintToString(main_rows());
+    ASSERT_TRUE(run_until([&] {
+        const auto status = mapper()->sync_status();
+        return status->state == tarvex_maps::mapper::SyncState::Idle &&
+               status->last_success.has_value();
+    })) << "the tick the load wakes";
+    EXPECT_EQ(mapper()->snapshot()->areas.size(), kAreas);
+    EXPECT_EQ(opens.opens(), kAreas);
+    EXPECT_EQ(maps::model::snapshot_builds(), builds + 1);
+    EXPECT_TRUE(opens.counting());
 }
 
 TEST_F(SessionMapsTest, WithoutMapsTheSessionSaysThereAreNone) {

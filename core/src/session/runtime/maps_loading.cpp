@@ -27,8 +27,9 @@ std::string maps_loaded_text(std::size_t areas, std::size_t shared,
 
 boost::asio::awaitable<void> load_session_maps(SessionRuntimeState& state) {
     if (!state.mapper) co_return;
-    runtime_echo_text(state, "Loading maps...");
+    // From the session's request for its maps: the line times the whole load.
     const auto started = std::chrono::steady_clock::now();
+    runtime_echo_text(state, "Loading maps...");
     auto loaded = co_await tarvex_maps::mapper::mapper_load_areas(state.mapper);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
