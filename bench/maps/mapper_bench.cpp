@@ -1,12 +1,13 @@
 #include "mapper/mapper.hpp"
 
-#include "storage/area_file.hpp"
-#include "storage/blocking_job.hpp"
 #include "map/map_json.hpp"
 #include "map_generator/seeded_maps.hpp"
-#include "model/node_arena.hpp"
 #include "mapper/path_search.hpp"
+#include "model/node_arena.hpp"
 #include "model/route_index.hpp"
+#include "storage/area_file.hpp"
+#include "storage/blocking_job.hpp"
+#include "support/percentile.hpp"
 #include "testing/process_memory.hpp"
 
 #include <benchmark/benchmark.h>
@@ -331,8 +332,7 @@ public:
     Task<map::Area> create_area(map::NewArea) override { return ok(map::Area{}); }
     Task<std::vector<map::Area>> list_areas() override { return ok(std::vector<map::Area>{}); }
     Task<map::AreaWithDetails> get_area(map::AreaId) override { return ok(map::AreaWithDetails{}); }
-    Task<void> update_area(map::AreaId, std::optional<std::string>,
-                           map::AtlasChange) override {
+    Task<void> update_area(map::AreaId, std::optional<std::string>, map::AtlasChange) override {
         return done();
     }
     Task<void> delete_area(map::AreaId) override { return done(); }
@@ -353,31 +353,17 @@ public:
         created.weight = exit.weight;
         return ok(std::move(created));
     }
-    Task<void> update_exit(map::AreaId, map::ExitId, map::ExitChanges) override {
-        return done();
-    }
+    Task<void> update_exit(map::AreaId, map::ExitId, map::ExitChanges) override { return done(); }
     Task<void> delete_exit(map::AreaId, map::ExitId) override { return done(); }
-    Task<map::Label> create_label(map::AreaId, map::NewLabel) override {
-        return ok(map::Label{});
-    }
-    Task<void> update_label(map::AreaId, map::LabelId, map::LabelUpdate) override {
-        return done();
-    }
+    Task<map::Label> create_label(map::AreaId, map::NewLabel) override { return ok(map::Label{}); }
+    Task<void> update_label(map::AreaId, map::LabelId, map::LabelUpdate) override { return done(); }
     Task<void> delete_label(map::AreaId, map::LabelId) override { return done(); }
-    Task<map::Shape> create_shape(map::AreaId, map::NewShape) override {
-        return ok(map::Shape{});
-    }
-    Task<void> update_shape(map::AreaId, map::ShapeId, map::ShapeUpdate) override {
-        return done();
-    }
+    Task<map::Shape> create_shape(map::AreaId, map::NewShape) override { return ok(map::Shape{}); }
+    Task<void> update_shape(map::AreaId, map::ShapeId, map::ShapeUpdate) override { return done(); }
     Task<void> delete_shape(map::AreaId, map::ShapeId) override { return done(); }
 };
 
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::ranges::sort(values);
-    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
+using tarvex_bench::percentile;
 
 std::vector<RoomKey> sample_rooms(const MapperSnapshot& snapshot, std::size_t count,
                                   std::mt19937& random) {
