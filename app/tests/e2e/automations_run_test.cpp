@@ -9,10 +9,10 @@
 #include "controls/pick_list_widget.hpp"
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
+#include "program_engine.hpp"
 #include "server_config/package_tree.hpp"
 #include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 #include "testing/run_until.hpp"
@@ -34,7 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace records = tarvex_records::automations;
-namespace script_engine = tarvex_core::session::runtime::script_engine;
 using tarvex_testing::IsOk;
 
 constexpr std::chrono::seconds kRunLimit{300};
@@ -161,7 +160,7 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
     ASSERT_NO_FATAL_FAILURE(prepare_home());
     auto tooling = tarvex_jsrt::typescript::Tooling::start({.cache_folder = home_ / "tooling"});
     ASSERT_THAT(tooling, IsOk());
-    script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
+    tarvex_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "automations_run";
 
     boost::asio::io_context io;
@@ -380,6 +379,7 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
         close_main_window(gui);
     };
     expect_clean_end(run_driven_gui(&io, second_run, kRunLimit), kJoinDeadline);
+    tarvex_engine::set_program_tooling(nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "windows/map_editor/view.hpp"
 
+#include "blocks/dialog_frame.hpp"
 #include "pane_grid/view.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/map_canvas.hpp"
@@ -105,12 +106,8 @@ Element<Message> frame(const State& state) {
     column.push(grid.into());
     Element<M> frame = column.width(element::fill).height(element::fill).into();
     if (!state.dialog) return frame;
-    auto overlay =
-        element::mouse_area<M>(
-            element::container<M>(element::opaque<M>(dialog_view(state)).into()).center())
-            .id("dialog-backdrop")
-            .on_press(CloseDialog{});
-    return element::stack<M>({frame, element::opaque<M>(overlay.into()).into()}).into();
+    auto overlay = blocks::dialog_frame<M>("dialog-backdrop", dialog_view(state), CloseDialog{});
+    return element::stack<M>({frame, element::opaque<M>(std::move(overlay)).into()}).into();
 }
 
 } // namespace
