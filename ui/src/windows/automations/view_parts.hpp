@@ -4,6 +4,7 @@
 #include "element/element.hpp"
 #include "icons/icon_font.hpp"
 #include "look/metrics.hpp"
+#include "windows/automations/folder_tree/folder_tree.hpp"
 #include "windows/automations/message.hpp"
 
 #include <string>
@@ -50,5 +51,17 @@ inline constexpr char32_t kFolderGlyph = tarvex_theme::icons::kFolderPlus;
 inline constexpr char32_t kModuleGlyph = tarvex_theme::icons::kFonts;
 inline constexpr char32_t kPackageGlyph = tarvex_theme::icons::kBoundingBox;
 inline constexpr char32_t kInstalledGlyph = tarvex_theme::icons::kCloudCheck;
+
+[[nodiscard]] inline constexpr char32_t kind_glyph(folder_tree::ItemKind kind) {
+    switch (kind) {
+    case folder_tree::ItemKind::Alias:
+        return kAliasGlyph;
+    case folder_tree::ItemKind::Hotkey:
+        return kHotkeyGlyph;
+    case folder_tree::ItemKind::Trigger:
+        return kTriggerGlyph;
+    }
+    return kAliasGlyph;
+}
 
 } // namespace tarvex_ui::windows::automations

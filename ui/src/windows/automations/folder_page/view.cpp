@@ -20,18 +20,6 @@ std::string folder_title(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-char32_t glyph_of(folder_tree::ItemKind kind) {
-    switch (kind) {
-    case folder_tree::ItemKind::Alias:
-        return kAliasGlyph;
-    case folder_tree::ItemKind::Hotkey:
-        return kHotkeyGlyph;
-    case folder_tree::ItemKind::Trigger:
-        return kTriggerGlyph;
-    }
-    return kAliasGlyph;
-}
-
 Element content_rows(const State& state, const std::vector<FolderContentRow>& rows) {
     const blocks::BlockLook& look = state.look->blocks;
     auto column = element::column<Message>({blocks::small_text(look, "Contents")}).spacing(4);
@@ -102,7 +90,7 @@ std::vector<FolderContentRow> folder_contents_rows(const State& state, std::stri
             rows.push_back({name, kFolderGlyph, node.facts.status, SelectFolder{full}});
             continue;
         }
-        rows.push_back({name, glyph_of(*folder_tree::kind_of(node)), node.facts.status,
+        rows.push_back({name, kind_glyph(*folder_tree::kind_of(node)), node.facts.status,
                         SelectItem{name, folder_tree::item_folder(node)}});
     }
     return rows;

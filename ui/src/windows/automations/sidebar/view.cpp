@@ -138,18 +138,6 @@ bool kind_shown(SidebarFilter filter, folder_tree::ItemKind kind) {
     return false;
 }
 
-char32_t glyph_of(folder_tree::ItemKind kind) {
-    switch (kind) {
-    case folder_tree::ItemKind::Alias:
-        return kAliasGlyph;
-    case folder_tree::ItemKind::Hotkey:
-        return kHotkeyGlyph;
-    case folder_tree::ItemKind::Trigger:
-        return kTriggerGlyph;
-    }
-    return kAliasGlyph;
-}
-
 bool flat_filter(SidebarFilter filter) {
     return filter == SidebarFilter::Aliases || filter == SidebarFilter::Triggers ||
            filter == SidebarFilter::Hotkeys;
@@ -196,7 +184,7 @@ void folder_rows(const Context& context, const FolderTree& tree, std::size_t dep
             tree_row(context, TreeRow{.depth = flat_filter(filter) ? 0 : depth,
                                       .toggle = {},
                                       .status = node.facts.status,
-                                      .glyph = glyph_of(*kind),
+                                      .glyph = kind_glyph(*kind),
                                       .name = name,
                                       .selected = context.state.selection ==
                                                   SidebarSelection(selection::Item{name, folder}),
