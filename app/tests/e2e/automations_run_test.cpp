@@ -60,21 +60,13 @@ party.value = { leader: "hero", members: ["ann", "bob"] };
 createAlias("^greet$", () => { send("hello all"); }, { name: "greet" });
 )js";
 
-std::string read_file(const fs::path& file) {
+std::string file_text(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::size_t times_received(const tarvex_testing::MudServer& mud, const std::string& line) {
     return static_cast<std::size_t>(std::ranges::count(mud.lines(), line));
-}
-
-void fill(GuiDriver& gui, const char* id, const QString& text) {
-    QWidget* field = gui.wait_for(id);
-    ASSERT_NE(field, nullptr) << "no field " << id;
-    gui.click(*field);
-    gui.press(*field, Qt::Key_A, Qt::ControlModifier);
-    gui.type(*field, text);
 }
 
 // Opens the drop-down `id` and clicks its option `option`.
@@ -134,6 +126,13 @@ void connect_hero(GuiDriver& gui, tarvex_testing::MudServer& mud) {
     ASSERT_TRUE(gui.wait_until([&] { return mud.has_client(); }));
 }
 
+// The title bar's Automations button, shown with the menu.
+void open_automations(GuiDriver& gui) {
+    gui.settle();
+    if (gui.find("toolbar-automations") == nullptr) press_button(gui, "title-menu");
+    press_button(gui, "toolbar-automations");
+}
+
 class AutomationsRunTest : public DesktopRunTest {
 protected:
     void write_server(std::uint16_t port) const {
@@ -169,7 +168,7 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
 
     const auto first_run = [&](GuiDriver& gui) {
         ASSERT_NO_FATAL_FAILURE(connect_hero(gui, mud));
-        press_button(gui, "toolbar-automations");
+        ASSERT_NO_FATAL_FAILURE(open_automations(gui));
         QWidget* window = window_of(gui, "automations-header-title");
         ASSERT_NE(window, nullptr) << "the automations window did not open";
         const auto picture = [&](const std::string& name) {
@@ -268,7 +267,7 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
         EXPECT_EQ(times_received(mud, "quaff potion"), 1U) << "the switched-off trigger fired";
 
         // Unsaved edits hold navigation and closing.
-        const std::string aliases_before = read_file(file("aliases/aliases.json"));
+        const std::string aliases_before = file_text(file("aliases/aliases.json"));
         press_button(gui, "automations-sidebar-item-/twice");
         QWidget* pattern = gui.wait_for("automations-editor-pattern");
         ASSERT_NE(pattern, nullptr);
@@ -286,14 +285,14 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
         press_button(gui, "automations-bar-discard");
         ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }))
             << "Discard did not close the window";
-        EXPECT_EQ(read_file(file("aliases/aliases.json")), aliases_before);
+        EXPECT_EQ(file_text(file("aliases/aliases.json")), aliases_before);
         close_main_window(gui);
     };
     expect_clean_end(run_driven_gui(&io, first_run, kRunLimit), kJoinDeadline);
 
     const auto second_run = [&](GuiDriver& gui) {
         ASSERT_NO_FATAL_FAILURE(connect_hero(gui, mud));
-        press_button(gui, "toolbar-automations");
+        ASSERT_NO_FATAL_FAILURE(open_automations(gui));
         QWidget* window = window_of(gui, "automations-header-title");
         ASSERT_NE(window, nullptr);
         const auto picture = [&](const std::string& name) {
@@ -355,7 +354,7 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
         fill(gui, "automations-editor-pattern", "^fw2$");
         press_button(gui, "automations-editor-save");
         ASSERT_TRUE(gui.wait_until([&] { return gui.shows_text("Saved fromwindow."); }));
-        EXPECT_EQ(read_file(file("triggers/triggers.json")), "{not json");
+        EXPECT_EQ(file_text(file("triggers/triggers.json")), "{not json");
         EXPECT_EQ(records::load_server_aliases(home_, kServer).value().at("unplaced").package,
                   "twice/x");
 
