@@ -99,7 +99,18 @@ QWidget* window_of(GuiDriver& gui, const char* id) {
 }
 
 // Sends `line`, then PING: once the client answers "pong", it has read `line` and acted on it.
+// A session reloading after a save handles the lines that arrive meanwhile without its
+// automations, so PING is sent until the reloaded session answers it first.
 void send_and_wait(GuiDriver& gui, tarvex_testing::MudServer& mud, const std::string& line) {
+    const std::size_t before = times_received(mud, "pong");
+    auto last_ping = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    ASSERT_TRUE(gui.wait_until([&] {
+        if (std::chrono::steady_clock::now() - last_ping >= std::chrono::milliseconds(500)) {
+            last_ping = std::chrono::steady_clock::now();
+            mud.send_line("PING");
+        }
+        return times_received(mud, "pong") > before;
+    })) << "the session never answered PING";
     const std::size_t pongs = times_received(mud, "pong");
     mud.send_line(line);
     mud.send_line("PING");
@@ -124,6 +135,16 @@ void connect_hero(GuiDriver& gui, tarvex_testing::MudServer& mud) {
     gui.settle();
     press_button(gui, "connect-profile-connect-hero");
     ASSERT_TRUE(gui.wait_until([&] { return mud.has_client(); }));
+}
+
+// Presses the sidebar entry `id` until the page shows `shown`: a press that lands while the
+// sidebar is rebuilt after a reload is lost.
+void open_entry(GuiDriver& gui, const char* id, const char* shown) {
+    ASSERT_TRUE(gui.wait_until([&] {
+        if (QWidget* entry = gui.find(id)) gui.click(*entry);
+        return gui.find(shown) != nullptr;
+    })) << id
+        << " did not open " << shown;
 }
 
 // The title bar's Automations button, shown with the menu.
@@ -253,7 +274,8 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
         fill(gui, "automations-folder-path", "combat/healing");
         press_button(gui, "automations-folder-save");
         ASSERT_TRUE(gui.wait_until([&] { return gui.shows_text("Folder created."); }));
-        press_button(gui, "automations-sidebar-item-/bleed");
+        ASSERT_NO_FATAL_FAILURE(
+            open_entry(gui, "automations-sidebar-item-/bleed", "automations-editor-folder"));
         ASSERT_NO_FATAL_FAILURE(pick(gui, "automations-editor-folder", "combat/healing"));
         ASSERT_TRUE(gui.wait_until([&] {
             return records::load_server_triggers(home_, kServer).value().at("bleed").package ==
@@ -290,8 +312,16 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
     };
     expect_clean_end(run_driven_gui(&io, first_run, kRunLimit), kJoinDeadline);
 
+    // The game server takes one connection: the restart connects to a second one.
+    tarvex_testing::MudServer again(io);
+    ASSERT_THAT(tarvex_records::server_config::update_server_config(home_, kServer,
+                                                                    {.host = "127.0.0.1",
+                                                                     .port = again.port(),
+                                                                     .trusted_link_hosts = {},
+                                                                     .trust_all_links = false}),
+                IsOk());
     const auto second_run = [&](GuiDriver& gui) {
-        ASSERT_NO_FATAL_FAILURE(connect_hero(gui, mud));
+        ASSERT_NO_FATAL_FAILURE(connect_hero(gui, again));
         ASSERT_NO_FATAL_FAILURE(open_automations(gui));
         QWidget* window = window_of(gui, "automations-header-title");
         ASSERT_NE(window, nullptr);
@@ -308,8 +338,8 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
         press_button(gui, "automations-sidebar-folder-combat/healing");
         EXPECT_TRUE(gui.wait_until([&] { return gui.shows_text("Disabled"); }));
         picture("11_after_restart");
-        ASSERT_NO_FATAL_FAILURE(send_and_wait(gui, mud, kBleeding));
-        EXPECT_EQ(times_received(mud, "quaff potion"), 1U);
+        ASSERT_NO_FATAL_FAILURE(send_and_wait(gui, again, kBleeding));
+        EXPECT_EQ(times_received(again, "quaff potion"), 0U);
 
         // A script saves an alias while the window saves another: both are kept.
         ASSERT_NO_FATAL_FAILURE(type_command(gui, "mk"));
@@ -318,6 +348,7 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
         })) << "the script did not save its alias";
         press_button(gui, "automations-sidebar-new");
         press_button(gui, "automations-sidebar-new-Aliases");
+        // A new item goes into the folder the window shows, combat/healing.
         fill(gui, "automations-editor-name", "fromwindow");
         fill(gui, "automations-editor-pattern", "^fw$");
         press_button(gui, "automations-editor-save");
@@ -350,7 +381,9 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
         picture("14_load_errors");
 
         // Saving an alias leaves triggers.json and the unplaced alias alone.
-        press_button(gui, "automations-sidebar-item-/fromwindow");
+        ASSERT_NO_FATAL_FAILURE(open_entry(gui,
+                                           "automations-sidebar-item-combat/healing/fromwindow",
+                                           "automations-editor-pattern"));
         fill(gui, "automations-editor-pattern", "^fw2$");
         press_button(gui, "automations-editor-save");
         ASSERT_TRUE(gui.wait_until([&] { return gui.shows_text("Saved fromwindow."); }));
