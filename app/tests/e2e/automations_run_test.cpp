@@ -52,7 +52,9 @@ constexpr std::string_view kAliases = R"json({
 })json";
 constexpr std::string_view kTriggers =
     R"json({"ping": {"pattern": "^PING$", "script": "pong"}})json";
-// A module that publishes a state root and creates an alias at run time.
+// A module that publishes a state root and creates an alias at run time. Only the modules
+// folder's top files run, so a top module imports it from lib/.
+constexpr std::string_view kMainModule = "import \"./lib/party.js\";\n";
 constexpr std::string_view kPartyModule = R"js(
 import { createState, createAlias, send } from "tarvex:core";
 const party = createState("party");
@@ -67,6 +69,18 @@ std::string file_text(const fs::path& file) {
 
 std::size_t times_received(const tarvex_testing::MudServer& mud, const std::string& line) {
     return static_cast<std::size_t>(std::ranges::count(mud.lines(), line));
+}
+
+// Whether some shown text in any window is exactly `text`.
+bool shows_exact_text(const GuiDriver& gui, std::string_view text) {
+    for (WindowHost* window : gui.windows()) {
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            auto* shown = dynamic_cast<tarvex_toolkit::controls::TextView*>(widget);
+            if (shown != nullptr && shown->isVisible() && shown->props().content == text)
+                return true;
+        }
+    }
+    return false;
 }
 
 // Opens the drop-down `id` and clicks its option `option`.
@@ -170,6 +184,7 @@ protected:
                        {.caption = "Hero", .send_on_connect = ""}));
         write_text(server / "aliases" / "aliases.json", kAliases);
         write_text(server / "triggers" / "triggers.json", kTriggers);
+        write_text(server / "modules" / "main.js", kMainModule);
         write_text(server / "modules" / "lib" / "party.js", kPartyModule);
     }
     fs::path file(std::string_view relative) const { return home_ / kServer / relative; }
@@ -359,8 +374,9 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
 
         // The store page shows what the module published; its runtime alias is under it.
         press_button(gui, "automations-toolbar-store");
-        EXPECT_TRUE(gui.wait_until([&] { return gui.shows_text("party"); }))
-            << "the published root is not shown";
+        EXPECT_TRUE(gui.wait_until([&] {
+            return shows_exact_text(gui, "party") && gui.shows_text(R"(leader: "hero")");
+        })) << "the published root is not shown";
         picture("12_session_store");
         press_button(gui, "automations-sidebar-owner-module:lib/party.js");
         EXPECT_NE(gui.wait_for("automations-sidebar-runtime-module:lib/party.js-0-greet"), nullptr)
