@@ -19,7 +19,9 @@
 #include "typescript/tooling.hpp"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -81,6 +83,30 @@ bool shows_exact_text(const GuiDriver& gui, std::string_view text) {
         }
     }
     return false;
+}
+
+// Turns the wheel over the page holding the button `id` until the button is in view, then
+// presses it, as a player scrolls to a button below the page's fold.
+void press_scrolled_into_view(GuiDriver& gui, const char* id) {
+    QWidget* button = gui.wait_for(id);
+    ASSERT_NE(button, nullptr) << "no button " << id;
+    // The nearest page that scrolls: a form's rows may sit in scroll areas of their own.
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* up = button->parentWidget(); up != nullptr && area == nullptr;
+         up = up->parentWidget()) {
+        auto* scrolls = dynamic_cast<QAbstractScrollArea*>(up);
+        if (scrolls != nullptr && scrolls->verticalScrollBar()->maximum() > 0) area = scrolls;
+    }
+    const auto in_view = [&] { return button->visibleRegion().contains(button->rect().center()); };
+    constexpr int kMostTurns = 40;
+    for (int turn = 0; area != nullptr && !in_view() && turn < kMostTurns; ++turn) {
+        QScrollBar* bar = area->verticalScrollBar();
+        gui.wheel(*bar, bar->rect().center(), -1);
+    }
+    ASSERT_TRUE(in_view()) << id << " is not scrolled into view"
+                           << (area == nullptr ? " (no scroll area)" : "") << " scrolled to "
+                           << (area == nullptr ? -1 : area->verticalScrollBar()->value());
+    gui.click(*button);
 }
 
 // Opens the drop-down `id` and clicks its option `option`.
@@ -421,7 +447,10 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
                 "Failed to save: Failed to parse triggers.json for server 'testrealm'");
         }));
         picture("15_trigger_save_error");
-        press_button(gui, "automations-editor-discard");
+        // The error pushed the form's buttons below the fold: the wheel brings Discard up.
+        ASSERT_NO_FATAL_FAILURE(press_scrolled_into_view(gui, "automations-editor-discard"));
+        EXPECT_TRUE(gui.wait_until([&] { return gui.find("automations-editor-name") == nullptr; }))
+            << "Discard did not leave the form";
         window->close();
         EXPECT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
         close_main_window(gui);

@@ -126,7 +126,12 @@ TEST_F(AutomationsUpdateTest, AFailedWriteKeepsTheFormsEditsAndOtherFilesStillSa
     EXPECT_EQ(editor(state).name, "hp");
     EXPECT_EQ(home_.read("triggers/triggers.json"), "{not json");
 
+    // Discarding the never-saved form leaves nothing unsaved: closing is not held.
     (void)drive(state, DiscardEdits{});
+    EXPECT_FALSE(state.unsaved_changes);
+    const std::vector<Request> closing = drive(state, CloseRequested{});
+    ASSERT_EQ(closing.size(), 1U);
+    EXPECT_TRUE(std::holds_alternative<request::CloseWindow>(closing.front()));
     (void)drive(state, NewAlias{});
     (void)drive(state, EditName{"kill"});
     (void)drive(state, SaveItem{});
