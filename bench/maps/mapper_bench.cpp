@@ -8,6 +8,7 @@
 #include "storage/area_file.hpp"
 #include "storage/blocking_job.hpp"
 #include "storage/local_backend.hpp"
+#include "support/percentile.hpp"
 #include "support/seeded_store.hpp"
 #include "testing/process_memory.hpp"
 #include "testing/temp_dir.hpp"
@@ -366,11 +367,7 @@ public:
     Task<void> delete_shape(map::AreaId, map::ShapeId) override { return done(); }
 };
 
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::ranges::sort(values);
-    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
+using tarvex_bench::percentile;
 
 std::vector<RoomKey> sample_rooms(const MapperSnapshot& snapshot, std::size_t count,
                                   std::mt19937& random) {

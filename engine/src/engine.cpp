@@ -14,6 +14,7 @@
 #include "session/runtime/automation/registry_runner.hpp"
 #include "settings/settings.hpp"
 #include "text/ascii.hpp"
+#include "typescript/tooling.hpp"
 
 #include <boost/asio/execution/context.hpp>
 #include <boost/asio/post.hpp>
@@ -207,6 +208,12 @@ public:
     bool capture(const IsolateId& isolate) const override;
     std::optional<std::string> send_refusal(const IsolateId& isolate) const override;
     Result<std::uint64_t> add_script(const IsolateId& isolate, std::string_view body) override;
+    Result<std::uint64_t> add_typescript(const IsolateId& isolate, std::string_view body) override;
+
+    /// The process's TypeScript tooling, which strips the types of TypeScript bodies.
+    void use_tooling(std::shared_ptr<jsrt::typescript::Tooling> tooling) {
+        tooling_ = std::move(tooling);
+    }
     Result<ScriptCallEnd> run_compiled_body(const ScriptCall& call) override;
     Result<ScriptCallEnd> call_function(const ScriptCall& call) override;
     DispatchOutcome call_widget_callback(const IsolateId& isolate, std::uint64_t callback,
@@ -261,6 +268,7 @@ private:
     std::map<std::string, ParsedEventName, std::less<>> event_names_;
     LiveFoldersHold folders_;
     tarvex_records::settings::ScriptLimits limits_;
+    std::shared_ptr<jsrt::typescript::Tooling> tooling_;
     /// Package isolates a limit unloaded.
     std::vector<IsolateId> unloaded_;
 };
@@ -454,6 +462,26 @@ Result<std::uint64_t> SessionScriptEngine::add_script(const IsolateId& id, std::
     const int line = std::max(message->GetLineNumber(entered.context).FromMaybe(0), 0);
     return std::unexpected(Error(
         fmt::format("Failed to compile script: {}:{} {}", resource, line, entered.thrown_text())));
+}
+
+Result<std::uint64_t> SessionScriptEngine::add_typescript(const IsolateId& id,
+                                                          std::string_view body) {
+    if (!tooling_) {
+        return std::unexpected(Error("Failed to compile script: TypeScript needs the tooling"));
+    }
+    // The body alone is stripped, so the tooling's messages name the body's own lines.
+    auto stripped = tooling_
+                        ->transpile(jsrt::typescript::TranspileRequest{
+                            .file_name = "script body",
+                            .source = std::string(body),
+                            .media_type = jsrt::typescript::MediaType::TypeScript,
+                            .source_maps = jsrt::typescript::SourceMapMode::None})
+                        .get();
+    if (!stripped) {
+        return std::unexpected(
+            Error(fmt::format("Failed to compile script: {}", stripped.error().full_text())));
+    }
+    return add_script(id, stripped->code);
 }
 
 ScriptCallEnd SessionScriptEngine::finish_call(Entered& entered, v8::MaybeLocal<v8::Value> result) {
@@ -686,6 +714,7 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(const ScriptSession& session,
     record_inspector(session.id, runtime->inspector_address);
 
     auto engine = std::make_unique<SessionScriptEngine>(tables, ready, parent, limits);
+    engine->use_tooling(config.tooling);
     auto main = std::make_unique<EngineIsolate>(EngineIsolate{
         .runtime = std::move(*runtime),
         .compiled = {},

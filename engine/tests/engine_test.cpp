@@ -68,6 +68,16 @@ TEST_F(EngineTest, InlineBodiesCompileOnceAndRunInsideTheUserApiWithTheirMatches
               "failed: Function 0 not found");
 }
 
+TEST_F(EngineTest, TypeScriptBodiesLoseTheirTypesAndTheirErrorsNameTheBodysOwnLines) {
+    build(config());
+    auto typed = engine_->add_typescript(
+        kMain, "const twice = (n: number): string => `say ${n * 2}`;\ntwice(21 as number)");
+    ASSERT_THAT(typed, tarvex_testing::IsOk());
+    EXPECT_EQ(returned_text(engine_->run_compiled_body({kMain, *typed, items({}), 0})), "say 42");
+    EXPECT_THAT(engine_->add_typescript(kMain, "let ok = 1;\nconst n: number = ;"),
+                HasError("script body:2:"));
+}
+
 TEST_F(EngineTest, CompileErrorsNameTheWrappedLineAndMissingIsolatesAreRefused) {
     build(config());
     EXPECT_THAT(engine_->add_script(kMain, "let = ;"),

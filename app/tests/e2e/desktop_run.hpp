@@ -66,6 +66,15 @@ inline bool received(const tarvex_testing::MudServer& mud, const std::string& li
     return std::ranges::find(mud.lines(), line) != mud.lines().end();
 }
 
+/// Fills the text field `id` with `text`, replacing what it held.
+inline void fill(GuiDriver& gui, const char* id, const QString& text) {
+    QWidget* field = gui.wait_for(id);
+    ASSERT_NE(field, nullptr) << "no field " << id;
+    gui.click(*field);
+    gui.press(*field, Qt::Key_A, Qt::ControlModifier);
+    gui.type(*field, text);
+}
+
 /// Clicks the shown element `id`, once it is there.
 inline void press_button(GuiDriver& gui, const char* id) {
     QWidget* button = gui.wait_for(id);

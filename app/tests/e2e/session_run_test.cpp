@@ -78,15 +78,6 @@ bool has_hue(const QImage& picture, int from, int to) {
 
 class SessionRunTest : public DesktopRunTest {};
 
-// Fills the text field `id` with `text`, replacing what it held.
-void fill(GuiDriver& gui, const char* id, const QString& text) {
-    QWidget* field = gui.wait_for(id);
-    ASSERT_NE(field, nullptr) << "no field " << id;
-    gui.click(*field);
-    gui.press(*field, Qt::Key_A, Qt::ControlModifier);
-    gui.type(*field, text);
-}
-
 // Selects from `from` to `to` in the terminal with the mouse and copies with Ctrl+C; the
 // clipboard's text after it. Rows sit at the bottom of a pane and a press where no row lies
 // starts no selection, so `from` should be on the bottom row.

@@ -93,8 +93,14 @@ ButtonStyle button_style(const look::Theme& theme, ButtonVariant variant) {
             theme, {{{std::nullopt, 0.65}, {0.06, 0.95}, {0.04, 0.8}, {std::nullopt, 0.25}}},
             round_corners_only());
     case ButtonVariant::Tab:
+    case ButtonVariant::ListRow:
         return from_washes(
             theme, {{{std::nullopt, 1}, {0.10, 1}, {std::nullopt, 1}, {std::nullopt, 1}}}, {});
+    case ButtonVariant::ListRowSelected:
+        return from_washes(theme, {{{0.15, 1}, {0.20, 1}, {0.15, 1}, {0.15, 1}}}, {});
+    case ButtonVariant::ToolbarActive:
+        return from_washes(theme, {{{0.12, 1}, {0.16, 1}, {0.16, 1}, {0.12, 1}}},
+                           round_corners_only());
     }
     return from_set(theme.primary_button);
 }

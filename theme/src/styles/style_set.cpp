@@ -21,6 +21,12 @@ const element::Shared<element::ButtonStyle>& StyleSet::button(ButtonVariant vari
         return toolbar;
     case ButtonVariant::Tab:
         return tab;
+    case ButtonVariant::ListRow:
+        return list_row;
+    case ButtonVariant::ListRowSelected:
+        return list_row_selected;
+    case ButtonVariant::ToolbarActive:
+        return toolbar_active;
     }
     return primary;
 }
@@ -33,9 +39,13 @@ StyleSet make_style_set(const look::Theme& theme) {
             .selected = button_style(theme, ButtonVariant::Selected),
             .toolbar = button_style(theme, ButtonVariant::Toolbar),
             .tab = button_style(theme, ButtonVariant::Tab),
+            .list_row = button_style(theme, ButtonVariant::ListRow),
+            .list_row_selected = button_style(theme, ButtonVariant::ListRowSelected),
+            .toolbar_active = button_style(theme, ButtonVariant::ToolbarActive),
             .transparent = container_transparent(),
             .panel = container_panel(theme),
             .floating_panel = container_floating_panel(theme),
+            .backdrop = container_backdrop(theme),
             .header = container_header(theme),
             .code_block = container_code_block(theme),
             .text_input = text_input_style(theme),

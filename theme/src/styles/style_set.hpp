@@ -20,9 +20,14 @@ struct StyleSet {
     element::Shared<element::ButtonStyle> selected{};
     element::Shared<element::ButtonStyle> toolbar{};
     element::Shared<element::ButtonStyle> tab{};
+    element::Shared<element::ButtonStyle> list_row{};
+    element::Shared<element::ButtonStyle> list_row_selected{};
+    element::Shared<element::ButtonStyle> toolbar_active{};
     element::Shared<element::ContainerStyle> transparent{};
     element::Shared<element::ContainerStyle> panel{};
     element::Shared<element::ContainerStyle> floating_panel{};
+    /// Dims a window behind an overlay that closes when pressed.
+    element::Shared<element::ContainerStyle> backdrop{};
     element::Shared<element::ContainerStyle> header{};
     element::Shared<element::ContainerStyle> code_block{};
     element::Shared<element::TextInputStyle> text_input{};

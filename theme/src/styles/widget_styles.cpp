@@ -62,6 +62,15 @@ element::ContainerStyle container_floating_panel(const look::Theme& theme) {
     return style;
 }
 
+element::ContainerStyle container_backdrop(const look::Theme& theme) {
+    constexpr double kBackdropAlpha = 0.55;
+    return {.text_color = std::nullopt,
+            .background = theme.background.scale_alpha(kBackdropAlpha),
+            .border = {},
+            .shadow = {},
+            .snap = false};
+}
+
 element::ContainerStyle container_header(const look::Theme& theme) {
     return framed(theme.header_background, theme.header_border);
 }

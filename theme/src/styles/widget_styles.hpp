@@ -21,6 +21,8 @@ namespace element = tarvex_toolkit::element;
 [[nodiscard]] element::ContainerStyle container_floating_panel(const look::Theme& theme);
 /// A window's header band.
 [[nodiscard]] element::ContainerStyle container_header(const look::Theme& theme);
+/// The window's base colour, translucent, over everything behind an overlay.
+[[nodiscard]] element::ContainerStyle container_backdrop(const look::Theme& theme);
 /// A code block of rendered markdown: a recessed surface with a thin rounded border.
 [[nodiscard]] element::ContainerStyle container_code_block(const look::Theme& theme);
 /// Tables get the theme's border colour for separators; code blocks `container_code_block`.

@@ -870,6 +870,14 @@ public:
         };
         return *this;
     }
+    /// `f(press)` answers, for a press `on_key_press` sent nothing for, whether the input
+    /// swallows it anyway: not typed, not left to listeners, nothing sent.
+    template <typename F>
+    requires std::is_invocable_r_v<bool, const F&, const event::KeyPressed&> TextInput&
+    takes_key(F f) {
+        this->props().takes_key = std::move(f);
+        return *this;
+    }
     /// Sent when the input loses the focus or its window is deactivated.
     TextInput& on_blur(M message) {
         this->props().on_blur = AnyMessage(std::move(message));

@@ -195,6 +195,9 @@ struct TextInputProps {
     /// Sees each key press while the input has the focus, before the input does; a message
     /// swallows the key (not typed, not left to listeners) and is sent.
     std::function<std::optional<AnyMessage>(const event::KeyPressed&)> on_key_press{};
+    /// Asked after `on_key_press` gave no message: true swallows the key without sending
+    /// anything (a key bound to something that has nothing to say about it).
+    std::function<bool(const event::KeyPressed&)> takes_key{};
     /// Sent when the input loses the focus, also when its window is deactivated.
     std::optional<AnyMessage> on_blur{};
     Padding padding = Padding::all(5);

@@ -510,10 +510,11 @@ QWidget* Reconciler::State::create(Mounted& record) {
             }));
         input->key_hook = [this, at](const QKeyEvent& event) {
             const auto& props = std::get<element::TextInputProps>(at->node->props);
-            if (!props.on_key_press) return false;
+            if (!props.on_key_press && !props.takes_key) return false;
+            const event::KeyPressed press = keyboard::key_pressed_from(event);
             std::optional<element::AnyMessage> message =
-                props.on_key_press(keyboard::key_pressed_from(event));
-            if (!message) return false;
+                props.on_key_press ? props.on_key_press(press) : std::nullopt;
+            if (!message) return props.takes_key && props.takes_key(press);
             send(at, std::move(*message));
             return true;
         };

@@ -95,7 +95,16 @@ AppTask handle(AppState& state, message::MainWindowOpened opened) {
     });
 }
 
-AppTask handle(AppState&, message::OpenAutomationsWindow open) {
+// One automations window per server: asking again raises it, bound to the asking session.
+AppTask handle(AppState& state, message::OpenAutomationsWindow open) {
+    for (auto& [id, window] : state.windows) {
+        auto* automations_window = std::get_if<automations::State>(&window);
+        if (!automations_window || automations_window->server_name != open.server_name.view()) {
+            continue;
+        }
+        automations_window->session = open.session;
+        return window::gain_focus(id);
+    }
     return window::open(
                window_rows::Automations::settings(),
                [server = std::move(open.server_name), session = open.session](WindowId id) {
@@ -104,31 +113,27 @@ AppTask handle(AppState&, message::OpenAutomationsWindow open) {
         .task;
 }
 
-// The configuration the session connects with. A session whose `server.json` could not be
-// read holds the empty record; one that was read always names a host.
-std::optional<tarvex_records::server_config::ServerConfig>
-session_server_config(const AppState& state, SessionId session) {
+// The host the session connects to, when its `server.json` could be read.
+std::optional<std::string> session_server_host(const AppState& state, SessionId session) {
     const auto found = state.sessions.find(session);
     if (found == state.sessions.end() || !found->second.data.server_config) return std::nullopt;
     const auto& config = *found->second.data.server_config;
     if (config.host.empty()) return std::nullopt;
-    return config;
+    return config.host;
 }
 
 AppTask handle(AppState& state, message::AutomationsWindowOpened opened) {
     const WindowId id = opened.id;
-    automations::State window{.id = id,
-                              .server_name = opened.server_name.str(),
-                              .session = opened.session,
-                              .cloud = state.cloud.handle,
-                              .config = session_server_config(state, opened.session),
-                              .advanced_scripting_features =
-                                  state.settings.advanced_scripting_features,
-                              .loaded = false};
-    automations::Message first = automations::automations_window_load(window);
-    state.windows.insert_or_assign(id, std::move(window));
+    state.windows.insert_or_assign(
+        id, automations::make_state(
+                {.id = id,
+                 .server_name = opened.server_name.str(),
+                 .session = opened.session,
+                 .home = state.services.home,
+                 .cloud = state.cloud.handle,
+                 .server_host = session_server_host(state, opened.session),
+                 .advanced_scripting = state.settings.advanced_scripting_features}));
     std::vector<AppTask> messages;
-    messages.push_back(send(message::Window{id, std::move(first)}));
     for (automations::Message& startup : automations::startup_messages()) {
         messages.push_back(send(message::Window{id, std::move(startup)}));
     }

@@ -64,7 +64,7 @@ TEST(AppUpdate, DropsWindowMessagesForWindowsItsKindDoesNotHave) {
         message::Window{window_id(2),
                         main_window::TitleBar{main_window::TitleBarMessage::CloseWindow}},
         message::Window{window_id(1), map_editor::SignInPressed{}},
-        message::Window{window_id(1), automations::ReloadSessionsPressed{}},
+        message::Window{window_id(1), automations::ReloadAll{}},
         message::Window{window_id(1), settings_window::SelectSection{}},
     };
     for (const AppMessage& routed : messages) {
@@ -181,14 +181,12 @@ TEST(AppUpdate, AClosedDragSourceCancelsTheDragButAnotherWindowDoesNot) {
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::None);
 }
 
-TEST(AppUpdate, AnOpenedAutomationsWindowIsBuiltAndSentItsSixStartUpMessages) {
+TEST(AppUpdate, AnOpenedAutomationsWindowIsBuiltAndSentItsStartUpMessages) {
     AppState state = app_state();
     const AppTask first =
         app_update(state, message::AutomationsWindowOpened{SharedText("ice"), window_id(8), 4});
-    const auto messages = first.ready_messages();
-    ASSERT_EQ(messages.size(), 6U);
     std::vector<std::size_t> kinds;
-    for (const AppMessage& sent : messages) {
+    for (const AppMessage& sent : first.ready_messages()) {
         const auto* routed = as<message::Window>(sent);
         ASSERT_NE(routed, nullptr);
         EXPECT_EQ(routed->id, window_id(8));
@@ -196,19 +194,30 @@ TEST(AppUpdate, AnOpenedAutomationsWindowIsBuiltAndSentItsSixStartUpMessages) {
         ASSERT_NE(inner, nullptr);
         kinds.push_back(inner->index());
     }
-    EXPECT_THAT(kinds, ElementsAre(0, 1, 2, 3, 4, 5));
+    std::vector<std::size_t> expected;
+    for (const automations::Message& startup : automations::startup_messages()) {
+        expected.push_back(startup.index());
+    }
+    EXPECT_EQ(kinds, expected);
     EXPECT_EQ(testing::window_at<automations::State>(state, window_id(8)).server_name, "ice");
-    EXPECT_FALSE(testing::window_at<automations::State>(state, window_id(8)).config.has_value());
-
-    (void)app_update(state, message::AutomationsWindowOpened{SharedText("fire"), window_id(8), 5});
-    EXPECT_EQ(testing::window_count<automations::State>(state), 1U);
-    EXPECT_EQ(testing::window_at<automations::State>(state, window_id(8)).server_name, "fire");
+    EXPECT_EQ(testing::window_at<automations::State>(state, window_id(8)).session, 4U);
 }
 
-TEST(AppUpdate, AnAutomationsWindowTakesItsSessionsServerAndTheApplicationsSettings) {
+TEST(AppUpdate, AskingForAServersAutomationsWindowAgainRaisesItBoundToTheAskingSession) {
+    AppState state = app_state();
+    (void)app_update(state, message::AutomationsWindowOpened{SharedText("ice"), window_id(8), 4});
+    const AppTask again = app_update(state, message::OpenAutomationsWindow{SharedText("ice"), 6});
+    EXPECT_THAT(again.names(), ElementsAre("gain_focus"));
+    EXPECT_EQ(testing::window_count<automations::State>(state), 1U);
+    EXPECT_EQ(testing::window_at<automations::State>(state, window_id(8)).session, 6U);
+    // Another server gets a window of its own.
+    EXPECT_THAT(app_update(state, message::OpenAutomationsWindow{SharedText("fire"), 7}).names(),
+                ElementsAre("open_window"));
+}
+
+TEST(AppUpdate, AnAutomationsWindowTakesItsSessionsHostAndTheApplicationsSettings) {
     using tarvex_records::server_config::ServerConfig;
     AppState state = app_state();
-    // Nothing is read from a home folder: there is none to read.
     state.services.home = std::filesystem::path("/nonexistent-home");
     state.settings.advanced_scripting_features = true;
     add_session(state, 4, "ice");
@@ -221,11 +230,11 @@ TEST(AppUpdate, AnAutomationsWindowTakesItsSessionsServerAndTheApplicationsSetti
     (void)app_update(state, message::AutomationsWindowOpened{SharedText("fire"), window_id(9), 5});
 
     const automations::State& ice = testing::window_at<automations::State>(state, window_id(8));
-    ASSERT_TRUE(ice.config.has_value());
-    EXPECT_EQ(ice.config->host, "ice.example");
-    EXPECT_EQ(ice.config->port, 4000);
-    EXPECT_TRUE(ice.advanced_scripting_features);
-    EXPECT_FALSE(testing::window_at<automations::State>(state, window_id(9)).config.has_value());
+    EXPECT_EQ(ice.server_host, "ice.example");
+    EXPECT_EQ(ice.home, std::filesystem::path("/nonexistent-home"));
+    EXPECT_TRUE(ice.advanced_scripting);
+    EXPECT_EQ(testing::window_at<automations::State>(state, window_id(9)).server_host,
+              std::nullopt);
 }
 
 TEST(AppUpdate, TheDownloadPageOpensFromATaskWhoseFailureIsLogged) {
@@ -414,11 +423,12 @@ TEST(AppUpdate, ARuntimeReadyEventGivesTheSessionItsRuntimeAndReloadsReachIt) {
     ASSERT_TRUE(state.sessions.at(3).runtime_tx.has_value());
 
     state.windows.emplace(window_id(5),
-                          automations::State{.id = window_id(5), .server_name = "ice"});
+                          automations::make_state({.id = window_id(5), .server_name = "ice"}));
     const AppTask reload =
-        app_update(state, message::Window{window_id(5), automations::ReloadSessionsPressed{}});
+        app_update(state, message::Window{window_id(5), automations::ReloadAll{}});
     std::vector<SessionId> reloaded;
     for (const AppMessage& sent : reload.ready_messages()) {
+        if (!as<message::SessionRecordUpdate>(sent)) continue;
         const auto* store = as<message::SessionRecordUpdate>(sent);
         ASSERT_NE(store, nullptr);
         EXPECT_TRUE(std::holds_alternative<record_message::Reload>(store->message));

@@ -105,6 +105,12 @@ public:
     /// body, or the compile error.
     [[nodiscard]] virtual tarvex_platform::Result<std::uint64_t>
     add_script(const IsolateId& isolate, std::string_view body) = 0;
+    /// As `add_script` for a TypeScript body: its types are stripped first. An engine without
+    /// TypeScript compiles the body as it is.
+    [[nodiscard]] virtual tarvex_platform::Result<std::uint64_t>
+    add_typescript(const IsolateId& isolate, std::string_view body) {
+        return add_script(isolate, body);
+    }
     /// Runs a compiled body with the captures as the global `matches`. Fails with "Isolate {}
     /// not found" or "Script {} not found"; a thrown exception is an end, not a failure.
     [[nodiscard]] virtual tarvex_platform::Result<ScriptCallEnd>

@@ -353,7 +353,7 @@ TEST_F(RuntimeThreadTest, AListeningCatalogueWindowGetsSnapshotsOfWhatTheServerP
     EXPECT_EQ(vitals.count, 1U);
     EXPECT_EQ(vitals.shape_text, "{ hp: number }");
     ASSERT_EQ(seen.back()->published.size(), 1U);
-    EXPECT_EQ(seen.back()->published.front().first, "gmcp");
+    EXPECT_EQ(seen.back()->published.front().name, "gmcp");
 }
 
 } // namespace

@@ -51,18 +51,29 @@ public:
                             bindings = bindings_](const tarvex_toolkit::event::KeyPressed& press) {
             return message_for(press, hotkeys.get(), on_hotkey, bindings);
         });
+        // A matched hotkey is never typed, whether or not it has a message to send.
+        input.takes_key([hotkeys = hotkeys_](const tarvex_toolkit::event::KeyPressed& press) {
+            return matches_hotkey(press, hotkeys.get());
+        });
         return input.into();
     }
 
 private:
     using Bindings = std::vector<std::pair<tarvex_toolkit::keyboard::Key, M>>;
 
+    static bool matches_hotkey(const tarvex_toolkit::event::KeyPressed& press,
+                               const HotkeyMaps* hotkeys) {
+        return hotkeys &&
+               match_hotkey(*hotkeys, press.key, press.physical, press.modifiers).has_value();
+    }
+
     static std::optional<M> message_for(const tarvex_toolkit::event::KeyPressed& press,
                                         const HotkeyMaps* hotkeys,
                                         const std::function<M(HotkeyId)>& on_hotkey,
                                         const Bindings& bindings) {
-        if (hotkeys && on_hotkey) {
+        if (hotkeys) {
             if (auto id = match_hotkey(*hotkeys, press.key, press.physical, press.modifiers)) {
+                if (!on_hotkey) return std::nullopt;
                 return on_hotkey(*id);
             }
         }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -119,6 +120,17 @@ void hotkey_chord_to_key_string(tarvex_records::automations::HotkeyDefinition& d
     }
     definition.key = first_key ? std::move(*first_key) : std::string(kUnidentified);
     definition.modifiers = std::move(modifiers);
+}
+
+std::vector<HotkeyKey>
+chord_of_stored(const tarvex_records::automations::HotkeyDefinition& definition) {
+    std::vector<HotkeyKey> chord;
+    for (const std::string& stored : definition.modifiers) {
+        const auto found = std::ranges::find(kModifierNames, stored, &ModifierName::stored);
+        if (found != kModifierNames.end()) chord.emplace_back(Key::named(std::string(found->key)));
+    }
+    chord.push_back(parse_key_string(definition.key));
+    return chord;
 }
 
 } // namespace tarvex_ui::widgets::hotkey_input

@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace tarvex_ui::widgets::hotkey_input {
 
@@ -25,5 +26,11 @@ namespace tarvex_ui::widgets::hotkey_input {
 /// string ("UNIDENTIFIED" when there is none).
 void hotkey_chord_to_key_string(tarvex_records::automations::HotkeyDefinition& definition,
                                 std::span<const HotkeyKey> chord);
+
+/// The chord a stored hotkey shows in the capture widget: its modifiers named exactly "ALT",
+/// "CTRL", "SHIFT" or "SUPER" as named keys in stored order (other texts are left out), then
+/// its key. The inverse of `hotkey_chord_to_key_string` for what that writes.
+[[nodiscard]] std::vector<HotkeyKey>
+chord_of_stored(const tarvex_records::automations::HotkeyDefinition& definition);
 
 } // namespace tarvex_ui::widgets::hotkey_input

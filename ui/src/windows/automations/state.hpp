@@ -2,27 +2,220 @@
 
 #include "account/client/cloud_api_client.hpp"
 #include "app/session_records.hpp"
-#include "server_config/server_config.hpp"
+#include "components/runtime_automations/runtime_automations.hpp"
+#include "components/status_message/status_message.hpp"
+#include "editor/content.hpp"
+#include "script_packages/package_lock.hpp"
 #include "window/window_id.hpp"
+#include "windows/automations/files/file_change.hpp"
+#include "windows/automations/folder_tree/tree_facts.hpp"
+#include "windows/automations/folder_tree/tree_load.hpp"
+#include "windows/automations/item_editor/state.hpp"
+#include "windows/automations/look.hpp"
+#include "windows/automations/message.hpp"
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace tarvex_ui::windows::automations {
 
+using folder_tree::FolderTree;
+using folder_tree::ItemKind;
+using folder_tree::ItemRef;
+using item_editor::ItemEditorPage;
 using tarvex_toolkit::window::WindowId;
 
-/// An automations window, bound to one server and the session it was opened from. Its pages
-/// (aliases, triggers, hotkeys, packages) come later; for now it names what it is for.
+/// What the sidebar marks and the breadcrumb names.
+namespace selection {
+struct Nothing {
+    bool operator==(const Nothing&) const = default;
+};
+struct Item {
+    std::string name;
+    std::optional<std::string> folder;
+    bool operator==(const Item&) const = default;
+};
+struct Folder {
+    std::string path;
+    bool operator==(const Folder&) const = default;
+};
+struct Module {
+    std::string name;
+    bool operator==(const Module&) const = default;
+};
+struct LocalPackage {
+    std::string name;
+    bool operator==(const LocalPackage&) const = default;
+};
+struct InstalledPackage {
+    std::string reference;
+    bool operator==(const InstalledPackage&) const = default;
+};
+struct PackageDependency {
+    std::string package;
+    std::string dependency;
+    bool operator==(const PackageDependency&) const = default;
+};
+struct ScriptAutomation {
+    std::string owner;
+    std::string name;
+    std::uint8_t kind = 0;
+    bool operator==(const ScriptAutomation&) const = default;
+};
+struct Discover {
+    bool operator==(const Discover&) const = default;
+};
+struct PrivateShared {
+    bool operator==(const PrivateShared&) const = default;
+};
+struct Overview {
+    bool operator==(const Overview&) const = default;
+};
+struct SessionStore {
+    bool operator==(const SessionStore&) const = default;
+};
+} // namespace selection
+
+using SidebarSelection =
+    std::variant<selection::Nothing, selection::Item, selection::Folder, selection::Module,
+                 selection::LocalPackage, selection::InstalledPackage, selection::PackageDependency,
+                 selection::ScriptAutomation, selection::Discover, selection::PrivateShared,
+                 selection::Overview, selection::SessionStore>;
+
+/// A folder being created (no opened path) or shown.
+struct FolderPage {
+    /// The path as typed in the Path field.
+    std::string path_text;
+    std::optional<std::string> opened_path;
+    std::optional<std::string> error;
+    bool existing = false;
+    bool enabled = true;
+};
+
+/// A local module being created or edited; its text is the window's script editor.
+struct ModulePage {
+    std::string module_name;
+    std::string name_text;
+    std::optional<std::filesystem::path> file_path;
+    std::optional<std::string> error;
+    bool is_new = true;
+};
+
+struct OverviewPage {};
+struct LoadErrorsPage {
+    folder_tree::LoadErrors errors;
+};
+/// The package pages belong to the package windows' work; until then they show a header.
+struct PackageEditorPage {
+    std::string name;
+};
+struct NewPackagePage {
+    std::string name;
+    std::optional<std::string> error;
+};
+struct PackageDetailPage {
+    std::string reference;
+};
+struct ScriptAutomationPage {
+    std::string owner;
+    std::string name;
+    std::uint8_t kind = 0;
+};
+struct DiscoverPage {};
+struct PrivateSharedPage {};
+struct SessionStorePage {};
+
+using AutomationsPage =
+    std::variant<OverviewPage, LoadErrorsPage, ItemEditorPage, FolderPage, ModulePage,
+                 PackageEditorPage, NewPackagePage, PackageDetailPage, ScriptAutomationPage,
+                 DiscoverPage, PrivateSharedPage, SessionStorePage>;
+
+/// The sidebar's section filter, in chip order.
+enum class SidebarFilter : std::uint8_t {
+    All,
+    Aliases,
+    Triggers,
+    Hotkeys,
+    Folders,
+    Modules,
+    Packages
+};
+
+/// The state of one automations window, bound to one server and the session it was opened
+/// from (or last raised by).
 struct State {
     WindowId id{};
     std::string server_name;
     app::SessionId session = 0;
+    /// The home folder the server's files live below; none when it could not be found.
+    std::optional<std::filesystem::path> home;
     tarvex_cloud::account::client::CloudAccountHandle cloud;
-    /// None when the session's `server.json` could not be read, or the session is gone.
-    std::optional<tarvex_records::server_config::ServerConfig> config;
-    bool advanced_scripting_features = false;
-    bool loaded = false;
+    std::optional<std::string> server_host;
+    std::shared_ptr<const AutomationsLook> look;
+
+    FolderTree folder_tree;
+    /// The folder switches of `packages.json`, and why it could not be read.
+    folder_tree::PackageTree package_tree;
+    std::optional<std::string> package_tree_error;
+    folder_tree::TreeSummary summary;
+    folder_tree::PatternCache pattern_cache;
+    folder_tree::LoadErrors load_errors = std::make_shared<const std::vector<std::string>>();
+    std::vector<tarvex_records::automations::ServerModuleFile> modules;
+    components::runtime_automations::RuntimeAutomations item_map;
+    std::vector<std::string> local_packages;
+    std::vector<tarvex_records::script_packages::LockedPackage> installed_packages;
+
+    SidebarSelection selection = selection::Overview{};
+    AutomationsPage page = OverviewPage{};
+    bool new_menu_open = false;
+    std::string search_query;
+    SidebarFilter sidebar_filter = SidebarFilter::All;
+    std::set<std::string> collapsed_folders;
+    std::set<std::string> expanded_owners;
+    std::set<std::string> owners_in_full;
+
+    std::vector<ChordKey> hotkey_capture;
+    std::string test_sample;
+    tarvex_toolkit::editor::Content script_content;
+    bool unsaved_changes = false;
+    std::optional<Navigation> pending_navigation;
+    components::status_message::StatusMessage status;
+    bool advanced_scripting = false;
+
+    bool palette_open = false;
+    std::string palette_query;
+    std::size_t palette_selected = 0;
+
+    bool folder_delete_confirm = false;
+    tarvex_core::session::runtime::catalogue::SharedCatalogueSnapshot session_snapshot;
+    std::uint64_t snapshot_received_at_ms = 0;
+    std::set<std::string> toggled_value_nodes;
+
+    /// File changes wait here while one is being made, so the window's writes land in order.
+    std::deque<files::FileChange> queued_changes;
+    bool change_in_flight = false;
 };
+
+/// What a new window starts from.
+struct WindowOpening {
+    WindowId id{};
+    std::string server_name;
+    app::SessionId session = 0;
+    std::optional<std::filesystem::path> home;
+    tarvex_cloud::account::client::CloudAccountHandle cloud;
+    std::optional<std::string> server_host;
+    bool advanced_scripting = false;
+};
+
+/// A window on the overview with nothing loaded yet.
+[[nodiscard]] State make_state(WindowOpening opening);
 
 } // namespace tarvex_ui::windows::automations

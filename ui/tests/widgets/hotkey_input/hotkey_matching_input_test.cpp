@@ -89,5 +89,23 @@ TEST(HotkeyMatchingInput, HotkeysComeFirstThenUnmodifiedBindings) {
     }
 }
 
+TEST(HotkeyMatchingInput, AMatchedHotkeyWithoutAMessageIsStillSwallowed) {
+    auto hotkeys = std::make_shared<HotkeyMaps>();
+    register_hotkey(*hotkeys, 4, {.key = "F2"});
+    auto element =
+        HotkeyMatchingInput<Message>(tarvex_toolkit::element::text_input<Message>("", "").on_input(
+                                         [](std::string text) { return Typed{std::move(text)}; }),
+                                     hotkeys)
+            .bind(Key::named("F2"), Older{})
+            .into();
+    const auto& props =
+        std::get<tarvex_toolkit::element::TextInputProps>(element.shared_node()->props);
+    // The hotkey wins over the binding, though it has nothing to send.
+    EXPECT_FALSE(props.on_key_press({.key = Key::named("F2")}).has_value());
+    ASSERT_TRUE(props.takes_key);
+    EXPECT_TRUE(props.takes_key({.key = Key::named("F2")}));
+    EXPECT_FALSE(props.takes_key({.key = Key::character("a"), .text = "a"}));
+}
+
 } // namespace
 } // namespace tarvex_ui::widgets::hotkey_input

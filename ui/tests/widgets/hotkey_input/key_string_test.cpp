@@ -114,3 +114,23 @@ TEST(HotkeyChordToKeyString, CharactersNamesAndCodesSurviveAWriteAndARead) {
 
 } // namespace
 } // namespace tarvex_ui::widgets::hotkey_input
+
+namespace tarvex_ui::widgets::hotkey_input {
+namespace {
+
+TEST(ChordOfStored, ReadsTheFourModifierNamesExactlyAndTheKeyLast) {
+    using tarvex_toolkit::keyboard::Key;
+    const tarvex_records::automations::HotkeyDefinition stored{
+        .key = "Code(KeyA)", .modifiers = {"CTRL", "Shift", "SUPER", "ALT"}};
+    EXPECT_EQ(chord_of_stored(stored),
+              (std::vector<HotkeyKey>{Key::named("Control"), Key::named("Super"), Key::named("Alt"),
+                                      PhysicalCode{"KeyA"}}));
+    // What a recorded chord writes reads back as that chord.
+    tarvex_records::automations::HotkeyDefinition written;
+    const std::vector<HotkeyKey> chord = {Key::named("Shift"), Key::named("F5")};
+    hotkey_chord_to_key_string(written, chord);
+    EXPECT_EQ(chord_of_stored(written), chord);
+}
+
+} // namespace
+} // namespace tarvex_ui::widgets::hotkey_input

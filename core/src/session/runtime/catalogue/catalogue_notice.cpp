@@ -111,9 +111,14 @@ CatalogueChannels make_catalogue_channels() {
 SharedCatalogueSnapshot build_catalogue_snapshot(RuntimeCatalogue& catalogue,
                                                  const store::SessionStore& store) {
     auto snapshot = std::make_shared<CatalogueSnapshot>();
-    for (const auto& [origin, root] : store.committed)
-        snapshot->published.emplace_back(origin_display(origin), root);
-    std::ranges::sort(snapshot->published, {}, [](const auto& pair) { return pair.first; });
+    for (const auto& [origin, root] : store.committed) {
+        const store::StoreSize size = store::store_node_size(root);
+        snapshot->published.push_back(StoreRootSummary{.name = origin_display(origin),
+                                                       .value = root,
+                                                       .entries = size.entries,
+                                                       .bytes = size.bytes});
+    }
+    std::ranges::sort(snapshot->published, {}, &StoreRootSummary::name);
 
     for (auto& [producer_text, producer] : catalogue.producers) {
         for (const CatalogueKind kind :

@@ -52,10 +52,19 @@ struct CatalogueEntryView {
     CatalogueKind kind = CatalogueKind::State;
 };
 
-/// What the session publishes, at one moment: each producer's committed store root (shared
-/// with the store, never copied) ordered by producer text, and every catalogue entry.
+/// One producer's committed store root (shared with the store, never copied), with how many
+/// entries it holds and how big it is.
+struct StoreRootSummary {
+    std::string name;
+    store::StoreNode value;
+    std::uint64_t entries = 0;
+    std::uint64_t bytes = 0;
+};
+
+/// What the session publishes, at one moment: each producer's root ordered by producer text,
+/// and every catalogue entry.
 struct CatalogueSnapshot {
-    std::vector<std::pair<std::string, store::StoreNode>> published;
+    std::vector<StoreRootSummary> published;
     std::vector<CatalogueEntryView> entries;
 };
 

@@ -69,12 +69,22 @@ DispatchOutcome change_enabled(SessionRuntimeState& state, const Action& change,
                             std::string_view name) { set(registry, owner, name, change.enabled); });
 }
 
+// Compiles a JavaScript or TypeScript body in `isolate`.
+Result<std::uint64_t> compile_body(SessionRuntimeState& state, IsolateId isolate,
+                                   tarvex_records::automations::ScriptLang language,
+                                   std::string_view body) {
+    if (language == tarvex_records::automations::ScriptLang::TS) {
+        return state.scripts->add_typescript(isolate, body);
+    }
+    return state.scripts->add_script(isolate, body);
+}
+
 // Compiles a script body in `isolate`; none for a plain-text body, which runs as a template.
 Result<std::optional<std::uint64_t>>
 compile_script_body(SessionRuntimeState& state, IsolateId isolate,
                     tarvex_records::automations::ScriptLang language, const SharedText& body) {
     if (!is_script(language)) return std::nullopt;
-    auto compiled = state.scripts->add_script(isolate, body.view());
+    auto compiled = compile_body(state, isolate, language, body.view());
     if (!compiled) return std::unexpected(std::move(compiled.error()));
     return *compiled;
 }
@@ -169,7 +179,7 @@ hotkey_body(SessionRuntimeState& state, std::optional<std::string> text,
     if (!is_script(language)) {
         co_return HotkeyBody{HotkeyBody::CommandText{SharedText(script)}};
     }
-    auto compiled = state.scripts->add_script(isolate, script);
+    auto compiled = compile_body(state, isolate, language, script);
     if (compiled) co_return HotkeyBody{HotkeyBody::CompiledScript{*compiled}};
     runtime_echo_warning(state, "Error adding script: " + compiled.error().short_text());
     auto delivered = co_await flush_and_deliver(state);

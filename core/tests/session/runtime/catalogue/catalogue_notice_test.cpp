@@ -141,10 +141,13 @@ TEST_F(CatalogueNoticeTest, ANewListenerGetsFullSnapshotsOnTheNextRunEvenWithout
     ASSERT_EQ(sent.size(), 1u);
     const CatalogueSnapshot& snapshot = *sent[0];
     ASSERT_EQ(snapshot.published.size(), 2u);
-    EXPECT_EQ(snapshot.published[0].first, "msdp");
-    EXPECT_EQ(snapshot.published[1].first, "user");
-    EXPECT_TRUE(snapshot.published[0].second.shares_with(
-        store_.committed.at(Origin{Origin::Protocol{ProtocolKind::Msdp}})));
+    EXPECT_EQ(snapshot.published[0].name, "msdp");
+    EXPECT_EQ(snapshot.published[1].name, "user");
+    const store::StoreNode& msdp =
+        store_.committed.at(Origin{Origin::Protocol{ProtocolKind::Msdp}});
+    EXPECT_TRUE(snapshot.published[0].value.shares_with(msdp));
+    EXPECT_EQ(snapshot.published[0].entries, store::store_node_size(msdp).entries);
+    EXPECT_EQ(snapshot.published[0].bytes, store::store_node_size(msdp).bytes);
     ASSERT_EQ(snapshot.entries.size(), 1u);
     EXPECT_EQ(snapshot.entries[0].name, "Char.Vitals");
     EXPECT_EQ(snapshot.entries[0].producer, "gmcp");

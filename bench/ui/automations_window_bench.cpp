@@ -1,0 +1,258 @@
+// The automations window over a large profile: frames after the user's input, the pattern
+// test pane, the command palette and the window's file work.
+#include "app/session_records.hpp"
+#include "reconcile/reconciler.hpp"
+#include "support/automation_set.hpp"
+#include "support/percentile.hpp"
+#include "support/qt_application.hpp"
+#include "testing/temp_dir.hpp"
+#include "windows/automations/files/file_change.hpp"
+#include "windows/automations/folder_tree/tree_facts.hpp"
+#include "windows/automations/folder_tree/tree_load.hpp"
+#include "windows/automations/item_editor/pattern_checks.hpp"
+#include "windows/automations/steps.hpp"
+#include "windows/automations/update.hpp"
+#include "windows/automations/view.hpp"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace automations = tarvex_ui::windows::automations;
+namespace folder_tree = automations::folder_tree;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kSeed = 49;
+constexpr int kScriptLines = 5000;
+constexpr int kWindowWidth = 1920;
+constexpr int kWindowHeight = 1080;
+
+double elapsed_ms(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+automations::State loaded_window() {
+    const tarvex_bench::AutomationSet set = tarvex_bench::make_automation_set(kSeed);
+    automations::State state = automations::make_state({.id = {}, .server_name = "ice"});
+    automations::take_loaded(state,
+                             folder_tree::build_loaded_automations({.aliases = set.aliases,
+                                                                    .hotkeys = set.hotkeys,
+                                                                    .triggers = set.triggers,
+                                                                    .switches = set.folders}),
+                             automations::ErrorsPage::Keep);
+    return state;
+}
+
+std::string long_script() {
+    std::string text;
+    for (int line = 0; line < kScriptLines; ++line) {
+        text += "send(`look ${matches[1]}`); // line " + std::to_string(line) + "\n";
+    }
+    return text;
+}
+
+// One window on a 1920 by 1080 host: each frame is the update, the view, the reconcile and
+// the layout and paint that follow.
+class WindowFrames {
+public:
+    explicit WindowFrames(automations::State state)
+        : state_(std::move(state)), reconciler_(host_, [](tarvex_toolkit::element::AnyMessage) {}) {
+        tarvex_bench::qt_application();
+        host_.resize(kWindowWidth, kWindowHeight);
+        host_.show();
+        draw();
+    }
+
+    double frame(automations::Message message) {
+        const Clock::time_point start = Clock::now();
+        (void)automations::automations_window_update(state_, std::move(message));
+        draw();
+        return elapsed_ms(start);
+    }
+
+    // Moves the pointer onto the row `id` and back off it; only the toolkit's hover work.
+    double hover(const char* id, int step) {
+        QWidget* row = host_.findChild<QWidget*>(id);
+        const Clock::time_point start = Clock::now();
+        if (row) {
+            const QPointF at(10 + step % 40, 8);
+            QMouseEvent move(QEvent::MouseMove, at, row->mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QEnterEvent enter(at, at, row->mapToGlobal(at));
+            QCoreApplication::sendEvent(row, step % 2 == 0 ? static_cast<QEvent*>(&enter)
+                                                           : static_cast<QEvent*>(&move));
+        }
+        QCoreApplication::processEvents();
+        return elapsed_ms(start);
+    }
+
+    automations::State& state() { return state_; }
+
+private:
+    void draw() {
+        reconciler_.reconcile(
+            automations::automations_window_view(state_, sessions_).shared_node());
+        QCoreApplication::processEvents();
+    }
+
+    QWidget host_;
+    automations::State state_;
+    tarvex_ui::app::SessionRecords sessions_;
+    tarvex_toolkit::reconcile::Reconciler reconciler_;
+};
+
+void report(benchmark::State& bench, const std::vector<double>& ms) {
+    bench.counters["p50_ms"] = tarvex_bench::percentile(ms, 0.5);
+    bench.counters["p99_ms"] = tarvex_bench::percentile(ms, 0.99);
+}
+
+void bm_automations_window_frame_script_keystroke(benchmark::State& bench) {
+    automations::State state = loaded_window();
+    (void)automations::automations_window_update(
+        state, automations::SelectItem{"alias-0001", std::nullopt});
+    if (!std::holds_alternative<automations::ItemEditorPage>(state.page)) {
+        (void)automations::automations_window_update(state, automations::NewAlias{});
+    }
+    state.script_content = tarvex_toolkit::editor::Content(long_script());
+    WindowFrames frames(std::move(state));
+    std::vector<double> ms;
+    for (auto _ : bench) {
+        ms.push_back(frames.frame(automations::EditorAction{tarvex_toolkit::editor::Insert{"x"}}));
+    }
+    report(bench, ms);
+}
+BENCHMARK(bm_automations_window_frame_script_keystroke)->Unit(benchmark::kMillisecond);
+
+void bm_automations_window_frame_search_keystroke(benchmark::State& bench) {
+    WindowFrames frames(loaded_window());
+    const std::string query = "trigger-01";
+    std::vector<double> ms;
+    std::size_t typed = 0;
+    for (auto _ : bench) {
+        typed = typed % query.size() + 1;
+        ms.push_back(frames.frame(automations::FilterChanged{query.substr(0, typed)}));
+    }
+    report(bench, ms);
+}
+BENCHMARK(bm_automations_window_frame_search_keystroke)->Unit(benchmark::kMillisecond);
+
+void bm_automations_window_frame_fold(benchmark::State& bench) {
+    WindowFrames frames(loaded_window());
+    const std::string folder = frames.state().folder_tree.begin()->first;
+    std::vector<double> ms;
+    for (auto _ : bench) {
+        ms.push_back(frames.frame(automations::ToggleSidebarGroup{folder}));
+    }
+    report(bench, ms);
+}
+BENCHMARK(bm_automations_window_frame_fold)->Unit(benchmark::kMillisecond);
+
+void bm_automations_window_frame_hover(benchmark::State& bench) {
+    WindowFrames frames(loaded_window());
+    std::vector<double> ms;
+    int step = 0;
+    for (auto _ : bench) {
+        ms.push_back(frames.hover("automations-sidebar-item-/alias-0003", step++));
+    }
+    report(bench, ms);
+}
+BENCHMARK(bm_automations_window_frame_hover)->Unit(benchmark::kMillisecond);
+
+void bm_pattern_test_pane(benchmark::State& bench) {
+    namespace item_editor = automations::item_editor;
+    item_editor::ItemEditorPage page{.fields = item_editor::TriggerFields{}};
+    auto& rows = std::get<item_editor::TriggerFields>(page.fields).rows;
+    for (int i = 0; i < 20; ++i) {
+        rows.push_back(
+            {i % 5 == 4 ? automations::PatternKind::AntiMatch : automations::PatternKind::Match,
+             "\\b(?:hurt|bleed\\w*|goblin) " + std::to_string(i) + "\\b"});
+    }
+    std::string sample;
+    while (sample.size() < 2000) {
+        sample += "You are badly hurt and bleeding, the goblin laughs. ";
+    }
+    item_editor::refresh_checks(page, sample);
+    std::vector<double> us;
+    for (auto _ : bench) {
+        sample.push_back('a' + static_cast<char>(us.size() % 26));
+        const Clock::time_point start = Clock::now();
+        item_editor::refresh_checks(page, sample);
+        benchmark::DoNotOptimize(page.checks.verdict);
+        us.push_back(elapsed_ms(start) * 1000);
+        sample.pop_back();
+    }
+    bench.counters["p50_us"] = tarvex_bench::percentile(us, 0.5);
+    bench.counters["p99_us"] = tarvex_bench::percentile(us, 0.99);
+}
+BENCHMARK(bm_pattern_test_pane)->Unit(benchmark::kMicrosecond);
+
+void bm_automations_palette(benchmark::State& bench) {
+    WindowFrames frames(loaded_window());
+    const std::string query = "alias-12";
+    std::vector<double> ms;
+    std::size_t typed = 0;
+    for (auto _ : bench) {
+        if (typed == query.size()) {
+            ms.push_back(frames.frame(automations::ClosePalette{}));
+            typed = 0;
+        }
+        if (typed == 0) {
+            ms.push_back(frames.frame(automations::OpenPalette{}));
+        }
+        ++typed;
+        ms.push_back(frames.frame(automations::PaletteQueryChanged{query.substr(0, typed)}));
+    }
+    report(bench, ms);
+}
+BENCHMARK(bm_automations_palette)->Unit(benchmark::kMillisecond);
+
+void bm_automations_files_load(benchmark::State& bench) {
+    tarvex_testing::TempDir home;
+    tarvex_bench::write_automation_set(tarvex_bench::make_automation_set(kSeed), home.path(),
+                                       "ice");
+    std::vector<double> ms;
+    for (auto _ : bench) {
+        const Clock::time_point start = Clock::now();
+        folder_tree::LoadedAutomations loaded = folder_tree::build_loaded_automations(
+            folder_tree::read_automation_files(home.path(), "ice"));
+        folder_tree::PatternCache cache;
+        benchmark::DoNotOptimize(
+            folder_tree::refresh_tree_facts(loaded.tree, loaded.switches, cache));
+        ms.push_back(elapsed_ms(start));
+    }
+    report(bench, ms);
+}
+BENCHMARK(bm_automations_files_load)->Unit(benchmark::kMillisecond);
+
+void bm_automations_files_save(benchmark::State& bench) {
+    tarvex_testing::TempDir home;
+    tarvex_bench::write_automation_set(tarvex_bench::make_automation_set(kSeed), home.path(),
+                                       "ice");
+    const folder_tree::ItemRef stored{folder_tree::ItemKind::Trigger, "trigger-0042", std::nullopt};
+    std::vector<double> ms;
+    int saves = 0;
+    for (auto _ : bench) {
+        automations::files::change::SaveItem save{
+            .stored = stored,
+            .name = "trigger-0042",
+            .record =
+                tarvex_records::automations::TriggerDefinition{
+                    .patterns = std::vector<std::string>{"^hp " + std::to_string(saves++)}},
+            .keys = automations::files::KeyRewrite::Keep};
+        const Clock::time_point start = Clock::now();
+        auto outcome = automations::files::apply_file_change(home.path(), "ice", save);
+        benchmark::DoNotOptimize(outcome);
+        ms.push_back(elapsed_ms(start));
+    }
+    report(bench, ms);
+}
+BENCHMARK(bm_automations_files_save)->Unit(benchmark::kMillisecond);
+
+} // namespace

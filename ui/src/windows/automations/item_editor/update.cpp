@@ -1,0 +1,404 @@
+#include "windows/automations/item_editor/update.hpp"
+
+#include "script_packages/package_names.hpp"
+#include "text/utf8.hpp"
+#include "variant/overloaded.hpp"
+#include "widgets/hotkey_input/key_string.hpp"
+#include "windows/automations/item_editor/pattern_checks.hpp"
+
+#include <fmt/format.h>
+
+namespace tarvex_ui::windows::automations::item_editor {
+namespace {
+
+using tarvex_platform::variant::Overloaded;
+using tarvex_records::automations::AliasDefinition;
+using tarvex_records::automations::HotkeyDefinition;
+using tarvex_records::automations::TriggerDefinition;
+
+ItemEditorPage* open_page(State& state) { return std::get_if<ItemEditorPage>(&state.page); }
+
+void recheck(State& state) {
+    if (ItemEditorPage* page = open_page(state)) refresh_checks(*page, state.test_sample);
+}
+
+std::vector<PatternRow> rows_of(const TriggerDefinition& trigger) {
+    std::vector<PatternRow> rows;
+    const auto add = [&](const std::optional<std::vector<std::string>>& texts, PatternKind kind) {
+        if (!texts) return;
+        for (const std::string& text : *texts) {
+            rows.push_back({kind, text});
+        }
+    };
+    add(trigger.patterns, PatternKind::Match);
+    add(trigger.anti_patterns, PatternKind::AntiMatch);
+    add(trigger.raw_patterns, PatternKind::RawRegex);
+    if (rows.empty()) rows.push_back({PatternKind::Match, ""});
+    return rows;
+}
+
+struct Opened {
+    ItemFields fields;
+    std::optional<std::string> script;
+    std::optional<std::string> folder;
+    bool enabled = true;
+    ScriptLang language = ScriptLang::Plaintext;
+};
+
+Opened opened_from(State& state, const folder_tree::AutomationTreeNode& node) {
+    return std::visit(Overloaded{
+                          [](const AliasDefinition& alias) {
+                              return Opened{AliasFields{alias.pattern}, alias.script, alias.package,
+                                            alias.enabled, alias.language};
+                          },
+                          [](const TriggerDefinition& trigger) {
+                              return Opened{TriggerFields{rows_of(trigger)}, trigger.script,
+                                            trigger.package, trigger.enabled, trigger.language};
+                          },
+                          [&](const HotkeyDefinition& hotkey) {
+                              state.hotkey_capture = widgets::hotkey_input::chord_of_stored(hotkey);
+                              return Opened{HotkeyFields{hotkey.key, hotkey.modifiers, false},
+                                            hotkey.script, hotkey.package, hotkey.enabled,
+                                            hotkey.language};
+                          },
+                          [](const folder_tree::Folder&) { return Opened{}; },
+                      },
+                      node.value);
+}
+
+std::optional<std::string> folder_for_new_item(const SidebarSelection& selection) {
+    if (const auto* folder = std::get_if<selection::Folder>(&selection)) return folder->path;
+    if (const auto* item = std::get_if<selection::Item>(&selection)) return item->folder;
+    return std::nullopt;
+}
+
+Update start_new(State& state, ItemFields fields) {
+    const std::optional<std::string> folder = folder_for_new_item(state.selection);
+    reset_editor_state(state);
+    state.selection = selection::Nothing{};
+    state.script_content = tarvex_toolkit::editor::Content();
+    if (std::holds_alternative<HotkeyFields>(fields)) {
+        state.hotkey_capture.clear();
+    } else {
+        state.test_sample.clear();
+    }
+    ItemEditorPage page{.name = {},
+                        .stored = std::nullopt,
+                        .error = std::nullopt,
+                        .fields = std::move(fields),
+                        .folder = folder,
+                        .enabled = true,
+                        .language = ScriptLang::Plaintext,
+                        .checks = {}};
+    refresh_checks(page, state.test_sample);
+    state.page = std::move(page);
+    return {};
+}
+
+// The script as stored: without the line feeds at its end, none when nothing is left.
+std::optional<std::string> stored_script(const tarvex_toolkit::editor::Content& content) {
+    std::string text = content.text();
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+std::optional<std::vector<std::string>> texts_of_kind(const std::vector<PatternRow>& rows,
+                                                      PatternKind kind) {
+    std::vector<std::string> texts;
+    for (const PatternRow& row : rows) {
+        if (row.kind == kind) texts.push_back(row.text);
+    }
+    if (texts.empty()) return std::nullopt;
+    return texts;
+}
+
+files::ItemRecord record_of(const ItemEditorPage& page, const State& state,
+                            std::optional<std::string> script) {
+    return std::visit(
+        Overloaded{
+            [&](const AliasFields& alias) {
+                return files::ItemRecord(AliasDefinition{.pattern = alias.pattern,
+                                                         .script = std::move(script),
+                                                         .package = page.folder,
+                                                         .enabled = page.enabled,
+                                                         .language = page.language});
+            },
+            [&](const TriggerFields& trigger) {
+                return files::ItemRecord(TriggerDefinition{
+                    .patterns = texts_of_kind(trigger.rows, PatternKind::Match),
+                    .raw_patterns = texts_of_kind(trigger.rows, PatternKind::RawRegex),
+                    .anti_patterns = texts_of_kind(trigger.rows, PatternKind::AntiMatch),
+                    .script = std::move(script),
+                    .package = page.folder,
+                    .language = page.language,
+                    .enabled = page.enabled,
+                    .prompt = false});
+            },
+            [&](const HotkeyFields& hotkey) {
+                HotkeyDefinition record{.key = hotkey.key,
+                                        .modifiers = hotkey.modifiers,
+                                        .script = std::move(script),
+                                        .package = page.folder,
+                                        .language = page.language,
+                                        .enabled = page.enabled};
+                if (hotkey.chord_recorded) {
+                    widgets::hotkey_input::hotkey_chord_to_key_string(record, state.hotkey_capture);
+                }
+                return files::ItemRecord(std::move(record));
+            },
+        },
+        page.fields);
+}
+
+files::KeyRewrite key_rewrite(const ItemEditorPage& page) {
+    const auto* hotkey = std::get_if<HotkeyFields>(&page.fields);
+    return hotkey && hotkey->chord_recorded ? files::KeyRewrite::FromChord
+                                            : files::KeyRewrite::Keep;
+}
+
+// The first reason the name or the place cannot be saved.
+std::optional<std::string> refusal(const State& state, const ItemEditorPage& page,
+                                   const std::string& name) {
+    if (name.empty()) return "Name cannot be empty";
+    if (auto invalid = tarvex_records::script_packages::validate_file_name(name)) return invalid;
+    const bool same_name = page.stored && tarvex_records::script_packages::eq_trimmed_lowercase(
+                                              page.stored->name, name);
+    if (!same_name && folder_tree::tree_has_name_ci(state.folder_tree, name)) {
+        return "Name already in use";
+    }
+    return placement_error(state.folder_tree, page.folder);
+}
+
+// Whether the open page still edits the record a finished change was for.
+ItemEditorPage* page_editing(State& state, const std::optional<ItemRef>& stored) {
+    ItemEditorPage* page = open_page(state);
+    if (!page || page->stored != stored) return nullptr;
+    return page;
+}
+
+} // namespace
+
+Update handle(State& state, SelectItem open) {
+    const folder_tree::AutomationTreeNode* node =
+        folder_tree::find_item(state.folder_tree, open.name, open.folder);
+    if (!node) return {};
+    const std::optional<ItemRef> stored = folder_tree::item_ref(open.name, *node);
+    reset_editor_state(state);
+    state.selection = selection::Item{open.name, open.folder};
+    state.test_sample.clear();
+    Opened opened = opened_from(state, *node);
+    state.script_content = tarvex_toolkit::editor::Content(opened.script.value_or(""));
+    ItemEditorPage page{.name = open.name,
+                        .stored = stored,
+                        .error = std::nullopt,
+                        .fields = std::move(opened.fields),
+                        .folder = std::move(opened.folder),
+                        .enabled = opened.enabled,
+                        .language = opened.language,
+                        .checks = {}};
+    refresh_checks(page, state.test_sample);
+    state.page = std::move(page);
+    return {};
+}
+
+Update handle(State& state, NewAlias) { return start_new(state, AliasFields{}); }
+
+Update handle(State& state, NewTrigger) {
+    return start_new(state, TriggerFields{{PatternRow{PatternKind::Match, ""}}});
+}
+
+Update handle(State& state, NewHotkey) { return start_new(state, HotkeyFields{}); }
+
+Update handle(State& state, EditName edit) {
+    if (ItemEditorPage* page = open_page(state)) page->name = std::move(edit.text);
+    return {};
+}
+
+Update handle(State& state, EditAliasPattern edit) {
+    ItemEditorPage* page = open_page(state);
+    if (!page) return {};
+    if (auto* alias = std::get_if<AliasFields>(&page->fields))
+        alias->pattern = std::move(edit.text);
+    recheck(state);
+    return {};
+}
+
+Update handle(State& state, SetItemLanguage edit) {
+    if (ItemEditorPage* page = open_page(state)) page->language = edit.language;
+    recheck(state);
+    return {};
+}
+
+Update handle(State& state, TestInputChanged edit) {
+    state.test_sample = std::move(edit.text);
+    recheck(state);
+    return {};
+}
+
+Update handle(State& state, SetHotkeyChord edit) {
+    state.hotkey_capture = std::move(edit.chord);
+    ItemEditorPage* page = open_page(state);
+    if (!page) return {};
+    if (auto* hotkey = std::get_if<HotkeyFields>(&page->fields)) hotkey->chord_recorded = true;
+    return {};
+}
+
+Update handle(State& state, AddPattern) {
+    ItemEditorPage* page = open_page(state);
+    if (!page) return {};
+    if (auto* trigger = std::get_if<TriggerFields>(&page->fields)) {
+        trigger->rows.push_back({PatternKind::Match, ""});
+    }
+    recheck(state);
+    return {};
+}
+
+Update handle(State& state, RemovePattern edit) {
+    ItemEditorPage* page = open_page(state);
+    if (!page) return {};
+    auto* trigger = std::get_if<TriggerFields>(&page->fields);
+    if (trigger && edit.row < trigger->rows.size()) {
+        trigger->rows.erase(trigger->rows.begin() + static_cast<std::ptrdiff_t>(edit.row));
+    }
+    recheck(state);
+    return {};
+}
+
+Update handle(State& state, SetPatternKind edit) {
+    ItemEditorPage* page = open_page(state);
+    if (!page) return {};
+    auto* trigger = std::get_if<TriggerFields>(&page->fields);
+    if (trigger && edit.row < trigger->rows.size()) trigger->rows[edit.row].kind = edit.kind;
+    recheck(state);
+    return {};
+}
+
+Update handle(State& state, EditPattern edit) {
+    ItemEditorPage* page = open_page(state);
+    if (!page) return {};
+    auto* trigger = std::get_if<TriggerFields>(&page->fields);
+    if (trigger && edit.row < trigger->rows.size()) {
+        trigger->rows[edit.row].text = std::move(edit.text);
+    }
+    recheck(state);
+    return {};
+}
+
+Update handle(State& state, SetItemFolder move) {
+    ItemEditorPage* page = open_page(state);
+    if (!page) return {};
+    if (move.folder && move.folder->empty()) move.folder.reset();
+    if (!page->stored) {
+        page->folder = std::move(move.folder);
+        return {};
+    }
+    if (auto refused = placement_error(state.folder_tree, move.folder)) {
+        page->error = std::move(refused);
+        return {};
+    }
+    page->error.reset();
+    page->folder = move.folder;
+    return {.task = start_change(state, files::change::SetItemFolder{*page->stored, move.folder}),
+            .request = std::nullopt};
+}
+
+Update toggle_item_enabled(State& state, ItemEditorPage& page) {
+    page.enabled = !page.enabled;
+    if (!page.stored) return {};
+    return {.task = start_change(state, files::change::SetItemEnabled{*page.stored, page.enabled}),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, SaveItem) {
+    ItemEditorPage* page = open_page(state);
+    if (!page) return {};
+    page->error.reset();
+    std::string name(tarvex_platform::text::trim_white_space(page->name));
+    if (auto refused = refusal(state, *page, name)) {
+        page->error = std::move(refused);
+        return {};
+    }
+    files::change::SaveItem save{.stored = page->stored,
+                                 .name = std::move(name),
+                                 .record =
+                                     record_of(*page, state, stored_script(state.script_content)),
+                                 .keys = key_rewrite(*page)};
+    return {.task = start_change(state, std::move(save)), .request = std::nullopt};
+}
+
+Update handle(State& state, DeleteItem) {
+    ItemEditorPage* page = open_page(state);
+    if (!page || !page->stored) return {};
+    return {.task = start_change(state, files::change::DeleteItems{{*page->stored}}),
+            .request = std::nullopt};
+}
+
+Update item_saved(State& state, const files::change::SaveItem& save,
+                  const files::ChangeOutcome& outcome) {
+    ItemEditorPage* page = page_editing(state, save.stored);
+    if (outcome.error) {
+        if (page) page->error = outcome.error;
+        return {};
+    }
+    const std::optional<std::string> folder =
+        std::visit([](const auto& record) { return record.package; }, save.record);
+    if (page) {
+        page->stored = ItemRef{.kind = page->kind(), .name = save.name, .folder = folder};
+        if (auto* hotkey = std::get_if<HotkeyFields>(&page->fields);
+            hotkey && hotkey->chord_recorded) {
+            const auto& written = std::get<HotkeyDefinition>(save.record);
+            hotkey->key = written.key;
+            hotkey->modifiers = written.modifiers;
+            hotkey->chord_recorded = false;
+        }
+        state.selection = selection::Item{save.name, folder};
+        state.unsaved_changes = false;
+        state.pending_navigation.reset();
+    }
+    return reloading_sessions(state, show_status(state, fmt::format("Saved {}.", save.name)));
+}
+
+Update item_moved(State& state, const files::change::SetItemFolder& move,
+                  const files::ChangeOutcome& outcome) {
+    ItemEditorPage* page = page_editing(state, move.item);
+    if (outcome.error) {
+        if (page) page->error = outcome.error;
+        return {};
+    }
+    if (page) {
+        page->stored->folder = move.folder;
+        state.selection = selection::Item{move.item.name, move.folder};
+    }
+    return reloading_sessions(state, {});
+}
+
+Update item_switched(State& state, const files::change::SetItemEnabled& toggle,
+                     const files::ChangeOutcome& outcome) {
+    if (outcome.error) {
+        if (ItemEditorPage* page = page_editing(state, toggle.item)) page->error = outcome.error;
+        return {};
+    }
+    return reloading_sessions(state, {});
+}
+
+Update items_deleted(State& state, const files::change::DeleteItems& removal,
+                     const files::ChangeOutcome& outcome) {
+    const ItemRef& removed = removal.items.front();
+    ItemEditorPage* page = page_editing(state, removed);
+    if (outcome.error) {
+        if (page) page->error = outcome.error;
+        return {};
+    }
+    if (page) {
+        state.unsaved_changes = false;
+        state.pending_navigation.reset();
+        state.selection = selection::Overview{};
+        state.page = OverviewPage{};
+    }
+    return reloading_sessions(state, show_status(state, fmt::format("Deleted {}.", removed.name)));
+}
+
+} // namespace tarvex_ui::windows::automations::item_editor

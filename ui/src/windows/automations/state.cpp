@@ -1,0 +1,18 @@
+#include "windows/automations/state.hpp"
+
+namespace tarvex_ui::windows::automations {
+
+State make_state(WindowOpening opening) {
+    State state;
+    state.id = opening.id;
+    state.server_name = std::move(opening.server_name);
+    state.session = opening.session;
+    state.home = std::move(opening.home);
+    state.cloud = std::move(opening.cloud);
+    state.server_host = std::move(opening.server_host);
+    state.advanced_scripting = opening.advanced_scripting;
+    state.look = automations_look();
+    return state;
+}
+
+} // namespace tarvex_ui::windows::automations

@@ -1,0 +1,70 @@
+#include "windows/automations/steps.hpp"
+
+#include "windows/automations/tasks.hpp"
+
+namespace tarvex_ui::windows::automations {
+
+void reset_editor_state(State& state) {
+    state.new_menu_open = false;
+    state.folder_delete_confirm = false;
+}
+
+Task show_status(State& state, std::string text) {
+    return components::status_message::set_status(
+        state.status, std::move(text), [](StatusExpired expired) { return Message(expired); });
+}
+
+Task start_change(State& state, files::FileChange change) {
+    if (state.change_in_flight) {
+        state.queued_changes.push_back(std::move(change));
+        return {};
+    }
+    state.change_in_flight = true;
+    return tasks::change_files(state.home, state.server_name, std::move(change));
+}
+
+void refresh_tree(State& state) {
+    state.summary =
+        folder_tree::refresh_tree_facts(state.folder_tree, state.package_tree, state.pattern_cache);
+}
+
+void take_loaded(State& state, folder_tree::LoadedAutomations loaded, ErrorsPage page) {
+    state.folder_tree = std::move(loaded.tree);
+    state.package_tree = std::move(loaded.switches);
+    state.package_tree_error = std::move(loaded.switches_error);
+    state.load_errors = std::move(loaded.errors);
+    refresh_tree(state);
+    if (auto* shown = std::get_if<LoadErrorsPage>(&state.page)) shown->errors = state.load_errors;
+    // Unsaved edits are never dropped for the errors page: it stays reachable from the rest.
+    if (page == ErrorsPage::Show && !state.load_errors->empty() && !state.unsaved_changes) {
+        state.page = automations::LoadErrorsPage{state.load_errors};
+    }
+}
+
+Update reloading_sessions(const State& state, Task task) {
+    return Update{.task = std::move(task),
+                  .request = Request(request::ReloadSessions{state.server_name})};
+}
+
+std::optional<std::string> placement_error(const FolderTree& tree,
+                                           const std::optional<std::string>& folder) {
+    if (!folder) return std::nullopt;
+    const FolderTree* level = &tree;
+    std::size_t start = 0;
+    while (level) {
+        const std::size_t slash = folder->find('/', start);
+        const auto found = level->find(folder->substr(start, slash - start));
+        if (found == level->end()) return std::nullopt;
+        const auto* sub = std::get_if<folder_tree::Folder>(&found->second.value);
+        if (!sub) {
+            return "Failed to load a script which belongs in '" + folder->substr(0, slash) +
+                   "', which is not a folder";
+        }
+        if (slash == std::string::npos) return std::nullopt;
+        level = &sub->entries;
+        start = slash + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace tarvex_ui::windows::automations

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "windows/automations/update.hpp"
+
+#include <deque>
+#include <vector>
+
+namespace tarvex_ui::windows::automations::testing {
+
+/// Runs the update for `message` and then, as the runtime would, every message its tasks give
+/// at once: the results of their work (run here, on this thread) and their `done` messages.
+/// Timers and widget operations are left out. Returns the requests made on the way.
+inline std::vector<Request> drive(State& state, Message message) {
+    std::vector<Request> requests;
+    std::deque<Message> queue{std::move(message)};
+    constexpr int kMaxSteps = 200;
+    for (int step = 0; step < kMaxSteps && !queue.empty(); ++step) {
+        Update update = automations_window_update(state, std::move(queue.front()));
+        queue.pop_front();
+        if (update.request) requests.push_back(std::move(*update.request));
+        update.task.run_now([&](Message next) { queue.push_back(std::move(next)); });
+    }
+    return requests;
+}
+
+} // namespace tarvex_ui::windows::automations::testing
