@@ -177,6 +177,9 @@ TEST_F(SessionMapsTest, AnEditRefetchesAndTheNextRunReadsCloudAreasFromTheCache)
     const std::string put =
         "PUT /areas/" + tarvex_platform::uuid::format_uuid(cloud.area.id) + "/1";
     ASSERT_TRUE(run_until([&] { return service_.count(put) == 1; }));
+    // A tick while the edit's answer is still on its way defers the area to a later tick: wake
+    // the sync once the mapper has taken the answer.
+    ASSERT_TRUE(run_until([&] { return mapper()->pending_area_ops().count(cloud.area.id) == 0; }));
     mapper()->wake_sync();
     ASSERT_TRUE(run_until([&] { return service_.fetches(cloud.area.id) == 2; }));
 
