@@ -1,13 +1,13 @@
 #pragma once
 
-#include "storage/map_backend.hpp"
 #include "channel/bounded.hpp"
 #include "channel/oneshot.hpp"
 #include "channel/unbounded.hpp"
-#include "model/mapper_snapshot.hpp"
 #include "mapper/pending_area_ops.hpp"
 #include "mapper/sync_operation.hpp"
 #include "mapper/sync_status.hpp"
+#include "model/mapper_snapshot.hpp"
+#include "storage/map_backend.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -185,9 +185,26 @@ enum class RoomWrite { Written, DroppedByCap };
 // room that is not loaded leaves the snapshot as it is, and the change is queued all the same.
 // A value that is not a finite number is dropped from a write, with a warning.
 
-RoomWrite mapper_upsert_room(Mapper& mapper, const map::RoomKey& room, tarvex_cloud::map::RoomUpdate patch);
-RoomWrite mapper_update_rooms(Mapper& mapper, const map::AreaId& area,
-                              std::vector<std::pair<model::RoomNumber, tarvex_cloud::map::RoomUpdate>> rooms);
+RoomWrite mapper_upsert_room(Mapper& mapper, const map::RoomKey& room,
+                             tarvex_cloud::map::RoomUpdate patch);
+RoomWrite
+mapper_update_rooms(Mapper& mapper, const map::AreaId& area,
+                    std::vector<std::pair<model::RoomNumber, tarvex_cloud::map::RoomUpdate>> rooms);
+
+/// What `mapper_create_rooms` did.
+enum class RoomsCreation { Created, NumberTaken, AreaMissing, DroppedByCap };
+struct CreatedRooms {
+    RoomsCreation outcome = RoomsCreation::Created;
+    /// The number another writer holds, with `NumberTaken`.
+    model::RoomNumber taken = 0;
+};
+/// Makes the rooms, each written with its patch, only when the area is loaded and holds none
+/// of their numbers at the moment of the write: the check is part of the compare-and-swap, so
+/// a room another writer made meanwhile is never written over. Queues the rooms only when it
+/// made them.
+CreatedRooms
+mapper_create_rooms(Mapper& mapper, const map::AreaId& area,
+                    std::vector<std::pair<model::RoomNumber, tarvex_cloud::map::RoomUpdate>> rooms);
 
 struct CreatedRoom {
     model::RoomNumber room_number = 0;
@@ -206,6 +223,8 @@ void mapper_add_room_tag(Mapper& mapper, const map::RoomKey& room, std::string_v
 void mapper_remove_room_tag(Mapper& mapper, const map::RoomKey& room, std::string_view tag);
 void mapper_set_room_property(Mapper& mapper, const map::RoomKey& room, std::string name,
                               std::string value);
+/// Removes the room's property `name`; whether the room had it. Queued only when it had.
+bool mapper_delete_room_property(Mapper& mapper, const map::RoomKey& room, std::string_view name);
 /// Waits until the sync actor has performed what was queued for `area` so far (or `timeout`
 /// passed, or the mapper began closing), so a storage call made directly (a creation, an
 /// export) sees the edits queued just before it: an exit from a room made a moment ago.
@@ -215,16 +234,18 @@ mapper_settle_area(std::shared_ptr<Mapper> mapper, map::AreaId area,
 
 /// Creates the exit in storage first (which gives its id), then in the snapshot; waits for
 /// the area's queued edits first, so the room it leaves is stored.
-boost::asio::awaitable<CloudResult<map::Exit>>
-mapper_create_exit(std::shared_ptr<Mapper> mapper, map::RoomKey room, tarvex_cloud::map::NewExit exit);
-void mapper_set_exit(Mapper& mapper, const map::RoomKey& room, const tarvex_cloud::map::ExitId& exit,
-                     tarvex_cloud::map::ExitChanges patch);
-void mapper_delete_exit(Mapper& mapper, const map::RoomKey& room, const tarvex_cloud::map::ExitId& exit);
+boost::asio::awaitable<CloudResult<map::Exit>> mapper_create_exit(std::shared_ptr<Mapper> mapper,
+                                                                  map::RoomKey room,
+                                                                  tarvex_cloud::map::NewExit exit);
+void mapper_set_exit(Mapper& mapper, const map::RoomKey& room,
+                     const tarvex_cloud::map::ExitId& exit, tarvex_cloud::map::ExitChanges patch);
+void mapper_delete_exit(Mapper& mapper, const map::RoomKey& room,
+                        const tarvex_cloud::map::ExitId& exit);
 
 // Area operations.
 
-boost::asio::awaitable<CloudResult<map::AreaId>> mapper_create_area(std::shared_ptr<Mapper> mapper,
-                                                                    tarvex_cloud::map::NewArea request);
+boost::asio::awaitable<CloudResult<map::AreaId>>
+mapper_create_area(std::shared_ptr<Mapper> mapper, tarvex_cloud::map::NewArea request);
 void mapper_delete_area(Mapper& mapper, const map::AreaId& area);
 void mapper_rename_area(Mapper& mapper, const map::AreaId& area, std::string name);
 void mapper_move_area_to_atlas(Mapper& mapper, const map::AreaId& area,
@@ -233,23 +254,33 @@ void mapper_move_area_to_atlas(Mapper& mapper, const map::AreaId& area,
 [[nodiscard]] bool mapper_is_area_ephemeral(const Mapper& mapper, const map::AreaId& area);
 void mapper_set_area_active(Mapper& mapper, const map::AreaId& area, bool active);
 void mapper_set_disabled_areas(Mapper& mapper, model::AreaSet disabled);
-void mapper_set_map_scopes(Mapper& mapper, model::AreaSet scoped_out_atlases, model::AreaSet scoped_out_areas);
+void mapper_set_map_scopes(Mapper& mapper, model::AreaSet scoped_out_atlases,
+                           model::AreaSet scoped_out_areas);
 
 // Labels, shapes, area properties and secret marks. Creations wait for the area's queued
 // edits first, as exit creation does.
 
 boost::asio::awaitable<CloudResult<map::Label>>
-mapper_create_label(std::shared_ptr<Mapper> mapper, map::AreaId area, tarvex_cloud::map::NewLabel label);
-void mapper_set_label(Mapper& mapper, const map::AreaId& area, const tarvex_cloud::map::LabelId& label,
+mapper_create_label(std::shared_ptr<Mapper> mapper, map::AreaId area,
+                    tarvex_cloud::map::NewLabel label);
+void mapper_set_label(Mapper& mapper, const map::AreaId& area,
+                      const tarvex_cloud::map::LabelId& label,
                       tarvex_cloud::map::LabelUpdate patch);
-void mapper_delete_label(Mapper& mapper, const map::AreaId& area, const tarvex_cloud::map::LabelId& label);
+void mapper_delete_label(Mapper& mapper, const map::AreaId& area,
+                         const tarvex_cloud::map::LabelId& label);
 boost::asio::awaitable<CloudResult<map::Shape>>
-mapper_create_shape(std::shared_ptr<Mapper> mapper, map::AreaId area, tarvex_cloud::map::NewShape shape);
-void mapper_set_shape(Mapper& mapper, const map::AreaId& area, const tarvex_cloud::map::ShapeId& shape,
+mapper_create_shape(std::shared_ptr<Mapper> mapper, map::AreaId area,
+                    tarvex_cloud::map::NewShape shape);
+void mapper_set_shape(Mapper& mapper, const map::AreaId& area,
+                      const tarvex_cloud::map::ShapeId& shape,
                       tarvex_cloud::map::ShapeUpdate patch);
-void mapper_delete_shape(Mapper& mapper, const map::AreaId& area, const tarvex_cloud::map::ShapeId& shape);
+void mapper_delete_shape(Mapper& mapper, const map::AreaId& area,
+                         const tarvex_cloud::map::ShapeId& shape);
 void mapper_set_area_property(Mapper& mapper, const map::AreaId& area, std::string name,
                               std::string value);
+
+/// Removes the area's property `name`; whether the area had it. Queued only when it had.
+bool mapper_delete_area_property(Mapper& mapper, const map::AreaId& area, std::string_view name);
 
 struct RoomPropertyName {
     model::RoomNumber room_number = 0;
@@ -274,7 +305,9 @@ struct SecretMarks {
 void mapper_set_secret_marks(Mapper& mapper, const SecretMarks& marks);
 
 /// `index` with `label` in place of any label of its id, last in the list; `rev` raised.
-[[nodiscard]] model::AreaIndex area_index_upsert_label(const model::AreaIndex& index, const map::Label& label);
-[[nodiscard]] model::AreaIndex area_index_upsert_shape(const model::AreaIndex& index, const map::Shape& shape);
+[[nodiscard]] model::AreaIndex area_index_upsert_label(const model::AreaIndex& index,
+                                                       const map::Label& label);
+[[nodiscard]] model::AreaIndex area_index_upsert_shape(const model::AreaIndex& index,
+                                                       const map::Shape& shape);
 
 } // namespace tarvex_maps::mapper

@@ -24,11 +24,14 @@ namespace {
 using tarvex_cloud::map::ExitChanges;
 using tarvex_cloud::map::RoomUpdate;
 
-model::SharedRoom share(model::IndexedRoom room) { return std::make_shared<const model::IndexedRoom>(std::move(room)); }
+model::SharedRoom share(model::IndexedRoom room) {
+    return std::make_shared<const model::IndexedRoom>(std::move(room));
+}
 
-model::IndexedRoom patched(const model::IndexedRoom* existing, model::RoomNumber number, const RoomUpdate& patch) {
-    return model::indexed_room_apply_patch(existing != nullptr ? *existing : model::new_indexed_room(number),
-                                    patch);
+model::IndexedRoom patched(const model::IndexedRoom* existing, model::RoomNumber number,
+                           const RoomUpdate& patch) {
+    return model::indexed_room_apply_patch(
+        existing != nullptr ? *existing : model::new_indexed_room(number), patch);
 }
 
 // Publishes the change `edit` makes to the loaded room `key`; a missing area or room changes
@@ -50,13 +53,15 @@ bool leads_to(const model::IndexedExit& exit, const map::RoomKey& key) {
 
 // `index` with every exit into `key` cleared of its destination, or none when no exit led
 // there.
-std::optional<model::AreaIndex> without_exits_into(const model::AreaIndex& index, const map::RoomKey& key) {
+std::optional<model::AreaIndex> without_exits_into(const model::AreaIndex& index,
+                                                   const map::RoomKey& key) {
     model::RoomsByNumber rooms_by_number;
     std::vector<model::SharedRoom> untouched;
     std::vector<model::SharedRoom> touched;
     for (const model::SharedRoom& room : index.rooms) {
-        if (std::ranges::none_of(room->exits,
-                                 [&key](const model::IndexedExit& exit) { return leads_to(exit, key); })) {
+        if (std::ranges::none_of(room->exits, [&key](const model::IndexedExit& exit) {
+                return leads_to(exit, key);
+            })) {
             untouched.push_back(room);
             continue;
         }
@@ -79,7 +84,7 @@ std::optional<model::AreaIndex> without_exits_into(const model::AreaIndex& index
     if (touched.empty()) return std::nullopt;
     untouched.insert(untouched.end(), touched.begin(), touched.end());
     return model::area_index_rebuild(index, std::move(rooms_by_number), std::move(untouched),
-                              index.highest_room_number);
+                                     index.highest_room_number);
 }
 
 model::AreaIndex without_room(const model::AreaIndex& index, model::RoomNumber number) {
@@ -104,10 +109,12 @@ model::AreaIndex without_room(const model::AreaIndex& index, model::RoomNumber n
 
 // The exit-put step: `exit` in place of any exit of its id in the room, or none when the area
 // has no such room.
-std::optional<model::AreaIndex> put_exit(const model::AreaIndex& index, model::RoomNumber number, model::IndexedExit exit) {
+std::optional<model::AreaIndex> put_exit(const model::AreaIndex& index, model::RoomNumber number,
+                                         model::IndexedExit exit) {
     const model::SharedRoom room = model::area_find_room(index, number);
     if (!room) return std::nullopt;
-    return model::area_index_replace_room(index, number, share(model::room_with_exit(*room, std::move(exit))));
+    return model::area_index_replace_room(index, number,
+                                          share(model::room_with_exit(*room, std::move(exit))));
 }
 
 std::optional<std::string> unless_empty(const std::string& text) {
@@ -132,8 +139,10 @@ model::IndexedExit merged_exit(model::IndexedExit exit, const ExitChanges& patch
             if (patch.command) texts.command = unless_empty(*patch.command);
             if (patch.color) {
                 texts.color = unless_empty(*patch.color);
-                // A colour that does not parse keeps the colour the exit is drawn in.
+                // A colour that does not parse keeps the colour the exit is drawn in; none is
+                // the default colour.
                 if (auto parsed = map::parse_color(*patch.color)) texts.draw_color = *parsed;
+                if (patch.color->empty()) texts.draw_color = model::kDefaultExitColor;
             }
             if (retarget) texts.to_area_token.reset();
         });
@@ -154,6 +163,44 @@ model::IndexedExit merged_exit(model::IndexedExit exit, const ExitChanges& patch
     return exit;
 }
 
+// `index` with each patch written into its room, a room made first where the number has none;
+// one rebuild for all of them.
+model::AreaIndex
+with_rooms_written(const model::AreaIndex& index,
+                   const std::vector<std::pair<model::RoomNumber, RoomUpdate>>& rooms) {
+    model::RoomsByNumber rooms_by_number = index.rooms_by_number;
+    model::RoomNumber highest = index.highest_room_number;
+    // Holds the rooms made: the map only names them.
+    std::vector<model::SharedRoom> made;
+    std::vector<model::RoomNumber> touched;
+    for (const auto& [number, patch] : rooms) {
+        const auto found = rooms_by_number.find(number);
+        const model::IndexedRoom* existing =
+            found == rooms_by_number.end() ? nullptr : found->second;
+        made.push_back(share(patched(existing, number, patch)));
+        rooms_by_number.insert_or_assign(number, made.back().get());
+        highest = std::max(highest, number);
+        if (std::ranges::find(touched, number) == touched.end()) touched.push_back(number);
+    }
+    std::vector<model::SharedRoom> list;
+    list.reserve(index.rooms.size() + touched.size());
+    for (const model::SharedRoom& room : index.rooms) {
+        if (std::ranges::find(touched, room->room_number) == touched.end()) list.push_back(room);
+    }
+    for (model::RoomNumber number : touched) {
+        const model::IndexedRoom* shown = rooms_by_number.at(number);
+        list.push_back(*std::ranges::find(made, shown, &model::SharedRoom::get));
+    }
+    return model::area_index_rebuild(index, std::move(rooms_by_number), std::move(list), highest);
+}
+
+void queue_upserts(Mapper& mapper, const map::AreaId& area,
+                   std::vector<std::pair<model::RoomNumber, RoomUpdate>> rooms) {
+    for (auto& [number, patch] : rooms) {
+        mapper.send_sync_op(sync_op::UpsertRoom{std::move(patch), map::RoomKey{area, number}});
+    }
+}
+
 } // namespace
 
 RoomWrite mapper_upsert_room(Mapper& mapper, const map::RoomKey& room, RoomUpdate patch) {
@@ -165,7 +212,8 @@ RoomWrite mapper_upsert_room(Mapper& mapper, const map::RoomKey& room, RoomUpdat
     publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
         const model::AreaIndex* index = find_area(current, room.area_id);
         if (index == nullptr) return nullptr;
-        model::SharedRoom changed = share(patched(model::area_find_room(*index, number).get(), number, patch));
+        model::SharedRoom changed =
+            share(patched(model::area_find_room(*index, number).get(), number, patch));
         return commit(current, room.area_id,
                       model::area_index_replace_room(*index, number, std::move(changed)));
     });
@@ -185,37 +233,42 @@ RoomWrite mapper_update_rooms(Mapper& mapper, const map::AreaId& area,
     publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
         const model::AreaIndex* index = find_area(current, area);
         if (index == nullptr || rooms.empty()) return nullptr;
-        model::RoomsByNumber rooms_by_number = index->rooms_by_number;
-        model::RoomNumber highest = index->highest_room_number;
-        // Holds the rooms made: the map only names them.
-        std::vector<model::SharedRoom> made;
-        std::vector<model::RoomNumber> touched;
-        for (const auto& [number, patch] : rooms) {
-            const auto found = rooms_by_number.find(number);
-            const model::IndexedRoom* existing = found == rooms_by_number.end() ? nullptr : found->second;
-            made.push_back(share(patched(existing, number, patch)));
-            rooms_by_number.insert_or_assign(number, made.back().get());
-            highest = std::max(highest, number);
-            if (std::ranges::find(touched, number) == touched.end()) touched.push_back(number);
-        }
-        std::vector<model::SharedRoom> list;
-        list.reserve(index->rooms.size() + touched.size());
-        for (const model::SharedRoom& room : index->rooms) {
-            if (std::ranges::find(touched, room->room_number) == touched.end())
-                list.push_back(room);
-        }
-        for (model::RoomNumber number : touched) {
-            const model::IndexedRoom* shown = rooms_by_number.at(number);
-            list.push_back(*std::ranges::find(made, shown, &model::SharedRoom::get));
-        }
-        return commit(
-            current, area,
-            model::area_index_rebuild(*index, std::move(rooms_by_number), std::move(list), highest));
+        return commit(current, area, with_rooms_written(*index, rooms));
     });
-    for (auto& [number, patch] : rooms) {
-        mapper.send_sync_op(sync_op::UpsertRoom{std::move(patch), map::RoomKey{area, number}});
-    }
+    queue_upserts(mapper, area, std::move(rooms));
     return RoomWrite::Written;
+}
+
+CreatedRooms mapper_create_rooms(Mapper& mapper, const map::AreaId& area,
+                                 std::vector<std::pair<model::RoomNumber, RoomUpdate>> rooms) {
+    std::vector<model::RoomNumber> numbers;
+    numbers.reserve(rooms.size());
+    for (auto& [number, patch] : rooms) {
+        drop_non_finite(area, patch);
+        numbers.push_back(number);
+    }
+    if (ephemeral_room_cap_exceeded(mapper, area, numbers)) {
+        return {.outcome = RoomsCreation::DroppedByCap};
+    }
+    CreatedRooms created;
+    publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+        const model::AreaIndex* index = find_area(current, area);
+        if (index == nullptr) {
+            created = {.outcome = RoomsCreation::AreaMissing};
+            return nullptr;
+        }
+        for (model::RoomNumber number : numbers) {
+            if (index->rooms_by_number.contains(number)) {
+                created = {.outcome = RoomsCreation::NumberTaken, .taken = number};
+                return nullptr;
+            }
+        }
+        created = {.outcome = RoomsCreation::Created};
+        if (rooms.empty()) return nullptr;
+        return commit(current, area, with_rooms_written(*index, rooms));
+    });
+    if (created.outcome == RoomsCreation::Created) queue_upserts(mapper, area, std::move(rooms));
+    return created;
 }
 
 CloudResult<CreatedRoom> mapper_create_room(Mapper& mapper, const map::AreaId& area,
@@ -265,7 +318,8 @@ void mapper_delete_room(Mapper& mapper, const map::RoomKey& room) {
         if (changed.empty()) return nullptr;
         auto next = std::make_shared<model::MapperSnapshot>(current);
         for (auto& [id, index] : changed) {
-            *next = model::mapper_commit(*next, id, std::make_shared<const model::AreaIndex>(std::move(index)));
+            *next = model::mapper_commit(
+                *next, id, std::make_shared<const model::AreaIndex>(std::move(index)));
         }
         return next;
     });
@@ -276,7 +330,8 @@ void mapper_add_room_tag(Mapper& mapper, const map::RoomKey& room, std::string_v
     if (normalized.empty()) return;
     edit_room(mapper, room, [&normalized](const model::IndexedRoom& stored) {
         model::IndexedRoom changed = stored;
-        changed.edit_extras([&normalized](model::RoomExtras& extras) { extras.tags.insert(normalized); });
+        changed.edit_extras(
+            [&normalized](model::RoomExtras& extras) { extras.tags.insert(normalized); });
         return changed;
     });
     mapper.send_sync_op(sync_op::AddRoomTag{std::move(normalized), room});
@@ -287,7 +342,8 @@ void mapper_remove_room_tag(Mapper& mapper, const map::RoomKey& room, std::strin
     if (normalized.empty()) return;
     edit_room(mapper, room, [&normalized](const model::IndexedRoom& stored) {
         model::IndexedRoom changed = stored;
-        changed.edit_extras([&normalized](model::RoomExtras& extras) { extras.tags.erase(normalized); });
+        changed.edit_extras(
+            [&normalized](model::RoomExtras& extras) { extras.tags.erase(normalized); });
         return changed;
     });
     mapper.send_sync_op(sync_op::RemoveRoomTag{std::move(normalized), room});
@@ -297,11 +353,34 @@ void mapper_set_room_property(Mapper& mapper, const map::RoomKey& room, std::str
                               std::string value) {
     edit_room(mapper, room, [&](const model::IndexedRoom& stored) {
         model::IndexedRoom changed = stored;
-        changed.edit_extras(
-            [&](model::RoomExtras& extras) { model::set_property(extras.properties, name, value); });
+        changed.edit_extras([&](model::RoomExtras& extras) {
+            model::set_property(extras.properties, name, value);
+        });
         return changed;
     });
     mapper.send_sync_op(sync_op::SetRoomProperty{std::move(name), std::move(value), room});
+}
+
+bool mapper_delete_room_property(Mapper& mapper, const map::RoomKey& room, std::string_view name) {
+    bool had = false;
+    publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+        had = false;
+        const model::AreaIndex* index = find_area(current, room.area_id);
+        if (index == nullptr) return nullptr;
+        const model::SharedRoom stored = model::area_find_room(*index, room.room_number);
+        if (!stored || model::find_property(stored->properties(), name) == nullptr) return nullptr;
+        had = true;
+        model::IndexedRoom changed = *stored;
+        changed.edit_extras([&](model::RoomExtras& extras) {
+            std::erase_if(extras.properties,
+                          [&](const auto& entry) { return entry.first == name; });
+        });
+        return commit(
+            current, room.area_id,
+            model::area_index_replace_room(*index, room.room_number, share(std::move(changed))));
+    });
+    if (had) mapper.send_sync_op(sync_op::DeleteRoomProperty{std::string(name), room});
+    return had;
 }
 
 boost::asio::awaitable<void> mapper_settle_area(std::shared_ptr<Mapper> mapper, map::AreaId area,
@@ -338,8 +417,9 @@ boost::asio::awaitable<void> mapper_settle_area(std::shared_ptr<Mapper> mapper, 
     }
 }
 
-boost::asio::awaitable<CloudResult<map::Exit>>
-mapper_create_exit(std::shared_ptr<Mapper> mapper, map::RoomKey room, tarvex_cloud::map::NewExit exit) {
+boost::asio::awaitable<CloudResult<map::Exit>> mapper_create_exit(std::shared_ptr<Mapper> mapper,
+                                                                  map::RoomKey room,
+                                                                  tarvex_cloud::map::NewExit exit) {
     if (auto error = non_finite_error(exit)) co_return std::unexpected(std::move(*error));
     auto settling = mapper_settle_area(mapper, room.area_id);
     co_await std::move(settling);
@@ -356,8 +436,8 @@ mapper_create_exit(std::shared_ptr<Mapper> mapper, map::RoomKey room, tarvex_clo
     co_return created;
 }
 
-void mapper_set_exit(Mapper& mapper, const map::RoomKey& room, const tarvex_cloud::map::ExitId& exit,
-                     ExitChanges patch) {
+void mapper_set_exit(Mapper& mapper, const map::RoomKey& room,
+                     const tarvex_cloud::map::ExitId& exit, ExitChanges patch) {
     drop_non_finite(room.area_id, patch);
     publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
         const model::AreaIndex* index = find_area(current, room.area_id);
@@ -373,10 +453,12 @@ void mapper_set_exit(Mapper& mapper, const map::RoomKey& room, const tarvex_clou
     mapper.send_sync_op(sync_op::UpdateExit{std::move(patch), room.area_id, exit});
 }
 
-void mapper_delete_exit(Mapper& mapper, const map::RoomKey& room, const tarvex_cloud::map::ExitId& exit) {
+void mapper_delete_exit(Mapper& mapper, const map::RoomKey& room,
+                        const tarvex_cloud::map::ExitId& exit) {
     edit_room(mapper, room, [&exit](const model::IndexedRoom& stored) {
         model::IndexedRoom changed = stored;
-        std::erase_if(changed.exits, [&exit](const model::IndexedExit& kept) { return kept.id == exit; });
+        std::erase_if(changed.exits,
+                      [&exit](const model::IndexedExit& kept) { return kept.id == exit; });
         changed.visible_exits = model::visible_exit_mask(changed.exits);
         return changed;
     });
