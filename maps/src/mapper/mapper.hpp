@@ -218,6 +218,9 @@ CloudResult<CreatedRoom> mapper_create_room(Mapper& mapper, const map::AreaId& a
 /// Removes the room and clears every loaded exit that led to it. Queues nothing: the caller
 /// queues `DeleteRoom`.
 void mapper_delete_room(Mapper& mapper, const map::RoomKey& room);
+/// The same for several rooms of one area, in one write.
+void mapper_delete_rooms(Mapper& mapper, const map::AreaId& area,
+                         std::span<const model::RoomNumber> numbers);
 /// The tag is trimmed and upper-cased; one that is empty then is no write at all.
 void mapper_add_room_tag(Mapper& mapper, const map::RoomKey& room, std::string_view tag);
 void mapper_remove_room_tag(Mapper& mapper, const map::RoomKey& room, std::string_view tag);
@@ -225,6 +228,34 @@ void mapper_set_room_property(Mapper& mapper, const map::RoomKey& room, std::str
                               std::string value);
 /// Removes the room's property `name`; whether the room had it. Queued only when it had.
 bool mapper_delete_room_property(Mapper& mapper, const map::RoomKey& room, std::string_view name);
+/// One change of a room's properties or tags, as `mapper_edit_room_details` takes them.
+namespace room_detail {
+struct SetProperty {
+    model::RoomNumber room = 0;
+    std::string name;
+    std::string value;
+};
+struct DeleteProperty {
+    model::RoomNumber room = 0;
+    std::string name;
+};
+struct AddTag {
+    model::RoomNumber room = 0;
+    std::string tag;
+};
+struct RemoveTag {
+    model::RoomNumber room = 0;
+    std::string tag;
+};
+} // namespace room_detail
+using RoomDetailEdit = std::variant<room_detail::SetProperty, room_detail::DeleteProperty,
+                                    room_detail::AddTag, room_detail::RemoveTag>;
+
+/// Makes the changes, in order, to the rooms of one area in one write, as the single writes do
+/// them (tags trimmed and upper-cased; a missing room changes nothing); queues each, a property
+/// deletion only when the property was there.
+void mapper_edit_room_details(Mapper& mapper, const map::AreaId& area,
+                              std::vector<RoomDetailEdit> edits);
 /// Waits until the sync actor has performed what was queued for `area` so far (or `timeout`
 /// passed, or the mapper began closing), so a storage call made directly (a creation, an
 /// export) sees the edits queued just before it: an exit from a room made a moment ago.
