@@ -152,13 +152,15 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
     }
     const std::optional<std::string>& dismissed = state.settings.dismissed_signin_banner_version;
     state.windows.insert_or_assign(
-        opened.id,
-        map_editor::make_state({.id = opened.id,
-                                .mapper = std::move(opened.mapper),
-                                .cloud = state.cloud.handle,
-                                .server_name = server,
-                                .map_scopes = state.map_scopes,
-                                .signin_banner_dismissed = dismissed == kProgramVersion}));
+        opened.id, map_editor::make_state({.id = opened.id,
+                                           .mapper = std::move(opened.mapper),
+                                           .cloud = state.cloud.handle,
+                                           .server_name = server,
+                                           .map_scopes = state.map_scopes,
+                                           .signin_banner_dismissed = dismissed == kProgramVersion,
+                                           .clipboard = state.map_clipboard,
+                                           .secret_marks = nullptr,
+                                           .home = state.services.home}));
     return none();
 }
 
