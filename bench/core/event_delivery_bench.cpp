@@ -1,7 +1,7 @@
+#include "api_entry.hpp"
+#include "engine.hpp"
 #include "fake_provider.hpp"
 #include "script_packages/package_lock.hpp"
-#include "session/runtime/script_engine/api_entry.hpp"
-#include "session/runtime/script_engine/engine.hpp"
 #include "session/styled_line.hpp"
 #include "support/run_loop_session.hpp"
 #include "support/script_tooling.hpp"
@@ -22,7 +22,7 @@
 namespace {
 
 namespace records = tarvex_records;
-namespace script_engine = tarvex_core::session::runtime::script_engine;
+namespace script_engine = tarvex_engine;
 using tarvex_core::session::runtime::ScriptCall;
 using tarvex_core::session::runtime::ScriptCallEnd;
 using tarvex_records::terminal_text::SharedText;

@@ -1,21 +1,21 @@
-#include "session/runtime/script_engine/ops/mapper/mapper_ops.hpp"
+#include "ops/mapper/mapper_ops.hpp"
 
-#include "storage/local_backend.hpp"
 #include "channel/bounded.hpp"
 #include "channel/unbounded.hpp"
+#include "entry/entry_modules.hpp"
+#include "extensions.hpp"
 #include "json/writer.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "mapper/area_import.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
 #include "mapper/path_search.hpp"
+#include "ops/mapper/mapper_frame.hpp"
+#include "ops_state.hpp"
 #include "runtime/drive.hpp"
 #include "runtime/runtime.hpp"
-#include "session/runtime/script_engine/entry/entry_modules.hpp"
-#include "session/runtime/script_engine/extensions.hpp"
-#include "session/runtime/script_engine/ops/mapper/mapper_frame.hpp"
-#include "session/runtime/script_engine/ops_state.hpp"
 #include "session/runtime/session_runtime_state.hpp"
+#include "storage/local_backend.hpp"
 #include "support/generated_area.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -32,7 +32,7 @@
 
 namespace {
 
-namespace engine = tarvex_core::session::runtime::script_engine;
+namespace engine = tarvex_engine;
 using tarvex_jsrt::runtime::Extension;
 using tarvex_jsrt::runtime::OpDecl;
 using tarvex_jsrt::runtime::Runtime;
@@ -55,7 +55,7 @@ mapper_over(boost::asio::io_context& io,
     stores.push_back(std::make_unique<tarvex_testing::TempDir>());
     auto backend = std::make_shared<tarvex_maps::storage::LocalBackend>(stores.back()->path());
     auto mapper = tarvex_maps::mapper::mapper_new(backend, stores.back()->path() / "cache",
-                                                   tarvex_maps::mapper::mapper_strand());
+                                                  tarvex_maps::mapper::mapper_strand());
     for (const auto& area : storage == Storage::LocalFiles ? areas : decltype(areas){}) {
         auto importing = backend->import_area(area);
         auto done = boost::asio::co_spawn(io, std::move(importing), boost::asio::use_future);

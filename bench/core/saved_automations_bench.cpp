@@ -1,8 +1,8 @@
 #include "automations/aliases.hpp"
+#include "extensions.hpp"
 #include "record_files/credential_entries.hpp"
 #include "runtime/runtime.hpp"
 #include "script_packages/package_params.hpp"
-#include "session/runtime/script_engine/extensions.hpp"
 #include "support/run_loop_session.hpp"
 #include "testing/fake_credential_store.hpp"
 #include "testing/temp_dir.hpp"
@@ -19,7 +19,7 @@ namespace {
 
 namespace records = tarvex_records;
 namespace runtime = tarvex_core::session::runtime;
-namespace script_engine = runtime::script_engine;
+namespace script_engine = tarvex_engine;
 using tarvex_records::terminal_text::SharedText;
 
 constexpr int kSavedAliases = 1000;

@@ -1,10 +1,10 @@
+#include "api_entry.hpp"
 #include "channel/bounded.hpp"
 #include "channel/unbounded.hpp"
+#include "engine.hpp"
 #include "fake_provider.hpp"
 #include "script_packages/package_lock.hpp"
 #include "session/runtime/runtime_thread.hpp"
-#include "session/runtime/script_engine/api_entry.hpp"
-#include "session/runtime/script_engine/engine.hpp"
 #include "sessions/session_stream.hpp"
 #include "support/allocation_counter.hpp"
 #include "support/game_stream.hpp"
@@ -231,7 +231,7 @@ constexpr std::string_view kWatchedPackage =
     "\\d+ gold\\.)`, () => { fired += 1; send('counted ' + fired); });\n";
 
 runtime::ScriptEngineFactory watched_package_engine() {
-    namespace script_engine = runtime::script_engine;
+    namespace script_engine = tarvex_engine;
     using tarvex_script::module_loader::PackageRef;
     tarvex_script::package_provider::ProvidedPackage package{
         .owner = "bench", .name = "watched", .version = "1.0.0"};

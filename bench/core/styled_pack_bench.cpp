@@ -1,5 +1,5 @@
+#include "entry/entry_modules.hpp"
 #include "runtime/runtime.hpp"
-#include "session/runtime/script_engine/entry/entry_modules.hpp"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/io_context.hpp>
@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace entry = tarvex_core::session::runtime::script_engine::entry;
+namespace entry = tarvex_engine::entry;
 using tarvex_jsrt::runtime::Extension;
 using tarvex_jsrt::runtime::OpDecl;
 using tarvex_jsrt::runtime::Runtime;

@@ -1,10 +1,10 @@
-#include "map/client/cloud_backend.hpp"
-#include "storage/ephemeral_backend.hpp"
-#include "storage/local_backend.hpp"
 #include "files/read_file.hpp"
+#include "map/client/cloud_backend.hpp"
 #include "map/map_json.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "mapper/mapper.hpp"
+#include "storage/ephemeral_backend.hpp"
+#include "storage/local_backend.hpp"
 #include "support/generated_area.hpp"
 #include "testing/http_server.hpp"
 #include "testing/run_until.hpp"
@@ -68,8 +68,8 @@ std::vector<map::AreaWithDetails> seeded_areas(Shape shape) {
 enum class Fetch { InTurn, Together };
 
 // Every listed area read whole; the number of rooms read.
-std::int64_t read_every_area(maps::storage::LocalBackend& tier, const std::vector<map::Area>& listed,
-                             Fetch fetch) {
+std::int64_t read_every_area(maps::storage::LocalBackend& tier,
+                             const std::vector<map::Area>& listed, Fetch fetch) {
     std::int64_t rooms = 0;
     if (fetch == Fetch::InTurn) {
         for (const map::Area& area : listed)
@@ -143,7 +143,7 @@ void bm_local_store_load_mapper(benchmark::State& bench, Shape shape) {
     for (auto _ : bench) {
         boost::asio::io_context io;
         auto mapper = maps::mapper::mapper_new(std::make_shared<maps::storage::LocalBackend>(store),
-                                         home.path() / "cache", io.get_executor());
+                                               home.path() / "cache", io.get_executor());
         std::chrono::steady_clock::duration took{};
         auto load = [&]() -> boost::asio::awaitable<void> {
             const auto start = std::chrono::steady_clock::now();
@@ -184,7 +184,8 @@ void bm_local_store_scan_large_files(benchmark::State& bench) {
     for (const auto& entry : fs::directory_iterator(store / "areas"))
         bytes += static_cast<std::int64_t>(entry.file_size());
     for (auto _ : bench) {
-        benchmark::DoNotOptimize(maps::storage::local_store_scan(store / "areas", store / "atlases"));
+        benchmark::DoNotOptimize(
+            maps::storage::local_store_scan(store / "areas", store / "atlases"));
     }
     bench.SetBytesProcessed(bench.iterations() * bytes);
 }
@@ -258,7 +259,8 @@ void bm_local_sync_write_paced(benchmark::State& bench) {
             depth_sum += depth;
             depth_most = std::max(depth_most, depth);
             maps::mapper::mapper_send_sync_op(
-                *mapper, maps::mapper::sync_op::UpsertRoom{{.title = "Edited"}, {id, room++ % rooms}});
+                *mapper,
+                maps::mapper::sync_op::UpsertRoom{{.title = "Edited"}, {id, room++ % rooms}});
         }
         const auto last = std::chrono::steady_clock::now();
         while (waiting() != 0)
@@ -342,8 +344,7 @@ BENCHMARK(bm_session_tier)
 
 std::shared_ptr<map::client::CloudBackend> client_of(const tarvex_testing::HttpServer& server) {
     cloud_api::CredentialSlot slot(cloud_api::CloudCredential{"token"});
-    return map::client::CloudBackend::create({.api_base_url = server.url(""), .credential = slot})
-        .value();
+    return map::client::CloudBackend::create({.api_base_url = server.url(""), .credential = slot});
 }
 
 // Room puts one after another over one kept-alive connection to the loopback server.

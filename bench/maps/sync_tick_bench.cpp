@@ -1,8 +1,8 @@
+#include "map/map_json.hpp"
 #include "storage/cloud_tier.hpp"
 #include "storage/composite_backend.hpp"
 #include "storage/ephemeral_backend.hpp"
 #include "storage/local_backend.hpp"
-#include "map/map_json.hpp"
 #include "sync/sync_engine.hpp"
 #include "testing/http_server.hpp"
 #include "testing/run_until.hpp"
@@ -67,22 +67,19 @@ void sync_tick(benchmark::State& state) {
     });
 
     tarvex_testing::TempDir home;
-    const tarvex_cloud::cloud_api::CredentialSlot slot(tarvex_cloud::cloud_api::CloudCredential{.token = "bench"});
-    auto client =
-        tarvex_cloud::map::client::CloudBackend::create({.api_base_url = server.url(""), .credential = slot});
-    if (!client) {
-        state.SkipWithError("no cloud client");
-        return;
-    }
+    const tarvex_cloud::cloud_api::CredentialSlot slot(
+        tarvex_cloud::cloud_api::CloudCredential{.token = "bench"});
+    auto client = tarvex_cloud::map::client::CloudBackend::create(
+        {.api_base_url = server.url(""), .credential = slot});
     auto composite = std::make_shared<maps::storage::CompositeBackend>(
         std::make_shared<maps::storage::EphemeralBackend>(),
         std::make_shared<maps::storage::LocalBackend>(home.path() / "local"),
-        std::make_shared<maps::storage::CloudTier>(*client));
+        std::make_shared<maps::storage::CloudTier>(client));
     boost::asio::io_context io;
     auto held = maps::mapper::mapper_new(composite, home.path() / "cache", io.get_executor());
     const maps::sync::SyncEngineTiming on_wake_only{.poll_interval = std::chrono::hours(1),
-                                                .backoff_first = std::chrono::hours(1),
-                                                .backoff_max = std::chrono::hours(1)};
+                                                    .backoff_first = std::chrono::hours(1),
+                                                    .backoff_max = std::chrono::hours(1)};
     maps::mapper::SharedSyncStatus before = held->sync_status();
     maps::sync::sync_engine_start(held, io.get_executor(), on_wake_only);
     const auto tick_ended = [&] {

@@ -1,8 +1,8 @@
 // Importing an npm package with 50 dependencies from a loopback registry: cold (empty npm
 // cache, at 0 and 50 ms a request), and warm (a new runtime over the filled cache).
-#include "lib/script_runtime.hpp"
 #include "modules/specifier.hpp"
 #include "runtime/drive.hpp"
+#include "script_runtime/script_runtime.hpp"
 #include "testing/npm_registry.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -59,8 +59,8 @@ struct BenchRegistry {
 /// Builds a runtime over `data_dir` and imports "bench-root" in it; false when that failed.
 bool import_root(const fs::path& data_dir, const fs::path& scripts) {
     auto io = std::make_shared<boost::asio::io_context>();
-    auto runtime =
-        tarvex_script::lib::build_script_runtime(tarvex_script::lib::ScriptRuntimeOptions{
+    auto runtime = tarvex_script::script_runtime::build_script_runtime(
+        tarvex_script::script_runtime::ScriptRuntimeOptions{
             .data_dir = data_dir,
             .async_runtime = io,
             .import_mode = tarvex_records::script_packages::ImportMode::Any});

@@ -1,8 +1,8 @@
 #include "support/script_session.hpp"
 
+#include "api_entry.hpp"
 #include "script_packages/package_lock.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
-#include "session/runtime/script_engine/api_entry.hpp"
 
 #include <fmt/format.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 namespace automation = tarvex_core::session::runtime::automation;
 namespace records = tarvex_records;
-namespace script_engine = tarvex_core::session::runtime::script_engine;
+namespace script_engine = tarvex_engine;
 using tarvex_core::session::runtime::ScriptCallEnd;
 using tarvex_records::terminal_text::SharedText;
 using tarvex_script::module_loader::PackageRef;

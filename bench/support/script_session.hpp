@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine.hpp"
 #include "fake_provider.hpp"
 #include "script_packages/permissions.hpp"
-#include "session/runtime/script_engine/engine.hpp"
 #include "support/run_loop_session.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -55,7 +55,7 @@ private:
         std::make_shared<tarvex_script::testing::FakeProvider>();
     std::map<std::string, std::shared_ptr<tarvex_script::testing::FakeProvider>> providers_;
     bool saved_ = true;
-    tarvex_core::session::runtime::script_engine::EngineConfig config_;
+    tarvex_engine::EngineConfig config_;
 };
 
 } // namespace tarvex_bench

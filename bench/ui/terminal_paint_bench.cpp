@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -55,19 +56,20 @@ tarvex_ui::widgets::terminal_pane::TerminalLook bench_look() {
 
 struct None {};
 
-/// A 100-row pane of lines with a colour change every word, its middle rows partly selected,
-/// painted into an offscreen image.
+/// A pane of `rows` rows (100 unless said) of lines with a colour change every word, its middle
+/// rows partly selected, painted into an offscreen image.
 struct PaintFixture {
     static constexpr int kWidth = 1200;
     static constexpr int kRows = 100;
 
-    PaintFixture() {
+    explicit PaintFixture(int width = kWidth, int rows = kRows)
+        : image(width, rows * 18, QImage::Format_ARGB32_Premultiplied) {
         for (const BufferUpdate& update : updates) {
             tb::apply_buffer_update(*buffer, update);
         }
-        const std::uint64_t middle = buffer->total - kRows / 2;
+        const std::uint64_t middle = buffer->total - static_cast<std::uint64_t>(rows) / 2;
         selection->state = tb::TerminalSelection::Selected{{middle - 10, 5}, {middle + 10, 7}};
-        widget.resize(kWidth, kRows * static_cast<int>(look.line_height));
+        widget.resize(width, rows * static_cast<int>(look.line_height));
         widget.set_program(program());
     }
     std::shared_ptr<const tarvex_toolkit::canvas::detail::ErasedProgram> program() {
@@ -97,7 +99,7 @@ struct PaintFixture {
     std::shared_ptr<tb::TerminalSelection> selection = std::make_shared<tb::TerminalSelection>();
     tarvex_ui::widgets::terminal_pane::TerminalLook look = bench_look();
     tarvex_toolkit::canvas::CanvasWidget widget;
-    QImage image{kWidth, kRows * 18, QImage::Format_ARGB32_Premultiplied};
+    QImage image;
 };
 
 // One frame of an unchanged pane: the row layouts come from the cache.
@@ -241,5 +243,93 @@ BENCHMARK(bm_terminal_paint_long_line_scrolled_back)
     ->Arg(kPlain)
     ->Arg(kColoured)
     ->Unit(benchmark::kMillisecond);
+
+/// A full-screen pane: 1920x1080, 60 rows of 18.
+struct FrameFixture : PaintFixture {
+    static constexpr int kFrameWidth = 1920;
+    static constexpr int kFrameRows = 60;
+
+    FrameFixture() : PaintFixture(kFrameWidth, kFrameRows) { repaint(); }
+
+    /// One frame after a change: the view's new program, then the repaint it leads to.
+    void frame() {
+        widget.set_program(program());
+        repaint();
+    }
+    void repaint() {
+        QPainter painter(&image);
+        widget.render(&painter);
+    }
+    /// The next whole line of the recorded stream.
+    void add_next_line() {
+        for (;;) {
+            const BufferUpdate& update = updates[next];
+            next = (next + 1) % updates.size();
+            tb::apply_buffer_update(*buffer, update);
+            if (update.kind == BufferUpdateKind::EndLine) return;
+        }
+    }
+
+    std::size_t next = 0;
+};
+
+// New output moves every row up: the whole pane changes.
+void bm_terminal_frame_full(benchmark::State& state) {
+    FrameFixture fixture;
+    for (auto _ : state) {
+        fixture.add_next_line();
+        fixture.frame();
+    }
+}
+BENCHMARK(bm_terminal_frame_full)->Unit(benchmark::kMillisecond);
+
+// A prompt rewritten in place on the last row, as a game's prompt that counts down.
+void bm_terminal_frame_one_line(benchmark::State& state) {
+    const std::vector<session::SharedLine> prompts = {
+        tarvex_bench::received_lines("\x1b[36mHP 100/100 SP 80/80>\x1b[0m \r\n").at(0),
+        tarvex_bench::received_lines("\x1b[36mHP 99/100 SP 78/80>\x1b[0m \r\n").at(0)};
+    FrameFixture fixture;
+    tb::apply_buffer_update(*fixture.buffer, {BufferUpdateKind::Append, 0, prompts[0]});
+    fixture.frame();
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        tb::apply_buffer_update(*fixture.buffer, {BufferUpdateKind::DropOpenLine, 0, nullptr});
+        tb::apply_buffer_update(*fixture.buffer,
+                                {BufferUpdateKind::Append, 0, prompts[++turn % prompts.size()]});
+        fixture.frame();
+    }
+}
+BENCHMARK(bm_terminal_frame_one_line)->Unit(benchmark::kMillisecond);
+
+// One step of a selection drag: its end moves two rows on and back, so three rows change.
+void bm_terminal_frame_selection_step(benchmark::State& state) {
+    FrameFixture fixture;
+    const std::uint64_t anchor_row = fixture.buffer->total - 40;
+    const tb::TextPosition anchor{anchor_row, 3};
+    const std::array<tb::TextPosition, 2> ends{tb::TextPosition{anchor_row + 10, 5},
+                                               tb::TextPosition{anchor_row + 12, 9}};
+    tb::extend_selection(*fixture.selection, anchor, ends[0]);
+    fixture.selection->state = tb::TerminalSelection::Selecting{anchor, anchor, ends[0]};
+    fixture.frame();
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        tb::extend_selection(*fixture.selection, anchor, ends[++turn % ends.size()]);
+        fixture.frame();
+    }
+}
+BENCHMARK(bm_terminal_frame_selection_step)->Unit(benchmark::kMillisecond);
+
+// New output under a pane scrolled back: the frozen rows stay, the live strip below moves.
+void bm_terminal_frame_live_strip(benchmark::State& state) {
+    FrameFixture fixture;
+    split::split_pane_scroll_to(*fixture.buffer, fixture.split_state(),
+                                static_cast<float>(fixture.buffer->total - 300));
+    fixture.frame();
+    for (auto _ : state) {
+        fixture.add_next_line();
+        fixture.frame();
+    }
+}
+BENCHMARK(bm_terminal_frame_live_strip)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,10 +1,10 @@
+#include "api_entry.hpp"
+#include "engine.hpp"
 #include "extension/widgets_extension.hpp"
 #include "fake_provider.hpp"
 #include "reconcile/reconciler.hpp"
 #include "render/render_context.hpp"
 #include "session/runtime/gmcp/gmcp_ingest.hpp"
-#include "session/runtime/script_engine/api_entry.hpp"
-#include "session/runtime/script_engine/engine.hpp"
 #include "session/runtime/store/store_watch.hpp"
 #include "sessions/pane_widget_layer.hpp"
 #include "support/allocation_counter.hpp"
@@ -25,7 +25,7 @@
 
 namespace {
 
-namespace script_engine = tarvex_core::session::runtime::script_engine;
+namespace script_engine = tarvex_engine;
 namespace element = tarvex_toolkit::element;
 using tarvex_core::session::runtime::CallbackArgument;
 using tarvex_core::session::runtime::ScriptCall;

@@ -7,8 +7,8 @@
 // order, and stops where the grammar stops.
 #include "channel/bounded.hpp"
 #include "channel/unbounded.hpp"
+#include "extensions.hpp"
 #include "runtime/runtime.hpp"
-#include "session/runtime/script_engine/extensions.hpp"
 #include "session/runtime/session_runtime_state.hpp"
 #include "support/check.hpp"
 #include "support/input_reader.hpp"
@@ -36,7 +36,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libnode.so\n
 
 namespace {
 
-namespace engine = tarvex_core::session::runtime::script_engine;
+namespace engine = tarvex_engine;
 namespace runtime = tarvex_core::session::runtime;
 using tarvex_core::session::LineOperation;
 using tarvex_core::session::Style;

@@ -4,7 +4,7 @@
 // refusal is one well-formed line with the path prefix; joining keeps the depth limit. Any
 // list of well-formed segments (up to the depth limit) survives being shown and parsed; the
 // empty segment has no path.
-#include "session/runtime/script_engine/ops/store_path.hpp"
+#include "ops/store_path.hpp"
 
 #include "session/runtime/store/store_path.hpp"
 #include "support/check.hpp"
@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace ops = tarvex_core::session::runtime::script_engine::ops;
+namespace ops = tarvex_engine::ops;
 namespace store = tarvex_core::session::runtime::store;
 namespace text = tarvex_platform::text;
 using tarvex_fuzz::require;

@@ -3,7 +3,7 @@
 // decoder written from the layout (the same verdict, the same message, the same lines), and
 // neither reads a word or a byte outside what it was given: the words sit in a buffer of their
 // exact size, unaligned when the input asks.
-#include "session/runtime/script_engine/ops/styled_payload.hpp"
+#include "ops/styled_payload.hpp"
 
 #include "support/check.hpp"
 #include "support/input_reader.hpp"
@@ -22,7 +22,7 @@
 
 namespace {
 
-namespace ops = tarvex_core::session::runtime::script_engine::ops;
+namespace ops = tarvex_engine::ops;
 using tarvex_core::session::LinkTarget;
 using tarvex_core::session::Style;
 using tarvex_core::session::StyledLine;

@@ -109,7 +109,7 @@ TEST_F(DrawPassTest, StatisticsLineAndTheRegionFollowTheCamera) {
     auto state = plain_view();
     state->translation.settle_at({-10, -5});
     ::setenv("TARVEX_MAP_DEBUG", "1", 1);
-    RecordingFrame frame({320, 240});
+    ShapeFrame frame({320, 240});
     ::testing::internal::CaptureStderr();
     map_view_draw(*state, frame, {0, 0, 320, 240});
     std::string line = ::testing::internal::GetCapturedStderr();
@@ -140,7 +140,7 @@ TEST_F(DrawPassTest, StatisticsLineAndTheRegionFollowTheCamera) {
 TEST_F(DrawPassTest, NothingIsDrawnWithoutAnAreaOrACanvas) {
     ::setenv("TARVEX_MAP_DEBUG", "1", 1);
     auto state = plain_view();
-    RecordingFrame frame({320, 1});
+    ShapeFrame frame({320, 1});
     map_view_draw(*state, frame, {0, 0, 320, 0.5F});
     EXPECT_FALSE(state->last_bounds_size) << "too small to store";
 
@@ -160,7 +160,7 @@ TEST_F(DrawPassTest, NothingIsDrawnWithoutAnAreaOrACanvas) {
 
 TEST_F(DrawPassTest, RepeatedDrawsMatchAndAnEditShowsAtTheNextDraw) {
     auto state = plain_view();
-    RecordingFrame first({320, 240}), second({320, 240}), third({320, 240});
+    ShapeFrame first({320, 240}), second({320, 240}), third({320, 240});
     const DrawCounts a = *map_view_draw(*state, first, {0, 0, 320, 240});
     map_view_draw(*state, second, {0, 0, 320, 240});
     EXPECT_EQ(first.commands().size(), second.commands().size());
@@ -189,7 +189,7 @@ TEST_F(DrawPassTest, ItemsOutOfViewAreSkippedButTextRunningIntoViewIsNot) {
     area.labels = {overflowing, far};
     area.shapes = {far_shape, near_shape};
     maps.put(std::move(area));
-    RecordingFrame frame({320, 240});
+    ShapeFrame frame({320, 240});
     map_view_draw(*plain_view(), frame, {0, 0, 320, 240});
     std::vector<std::string> texts;
     int shape_fills = 0;
@@ -213,7 +213,7 @@ TEST_F(DrawPassTest, RoomsAtTheExtremeLevelsDrawWithoutGhostLevelsPastThem) {
     auto state = plain_view();
     for (const auto& [level, name] : {std::pair{kTop, "top"}, std::pair{kBottom, "bottom"}}) {
         state->level = level;
-        RecordingFrame frame({320, 240});
+        ShapeFrame frame({320, 240});
         const std::optional<DrawCounts> counts = map_view_draw(*state, frame, {0, 0, 320, 240});
         ASSERT_TRUE(counts) << name;
         EXPECT_EQ(counts->rooms, 1U) << name << ": the level's own room";
@@ -222,7 +222,7 @@ TEST_F(DrawPassTest, RoomsAtTheExtremeLevelsDrawWithoutGhostLevelsPastThem) {
         editor.mapper = maps.shared();
         view::map_view_set_area(editor, area_id(1));
         editor.level = level;
-        RecordingFrame editor_frame({320, 240});
+        ShapeFrame editor_frame({320, 240});
         draw_map_geometry(editor, editor_frame, {0, 0, 320, 240}, kAccent);
         EXPECT_FALSE(editor_frame.commands().empty()) << name;
     }

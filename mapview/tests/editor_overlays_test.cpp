@@ -13,7 +13,7 @@ using canvas::RecordingFrame;
 const element::Color kOverlayAccent = element::Color::rgb(1, 0, 1);
 
 std::vector<float> dot_alphas(float zoom) {
-    RecordingFrame frame({100, 100});
+    ShapeFrame frame({100, 100});
     draw_grid_dots(frame, {-0.5F, -0.5F, 2, 1}, zoom);
     std::vector<float> alphas;
     for (const auto& command : frame.commands()) {
@@ -42,7 +42,7 @@ protected:
     const tarvex_maps::model::AreaIndex& area() { return maps.area(area_id(1)); }
     /// The overlays' commands with `interaction`.
     std::vector<RecordingFrame::Command> overlays(const input::MapInteraction& interaction = {}) {
-        RecordingFrame frame({400, 400});
+        ShapeFrame frame({400, 400});
         draw_editor_overlays(frame, {.state = state,
                                      .area = area(),
                                      .interaction = &interaction,
@@ -95,7 +95,7 @@ TEST_F(OverlayTest, AMovedSelectionLeavesTheLevelAndIsPaintedAtItsNewPlace) {
     state.selection = {view::MapItem::room(1)};
     input::MapInteraction interaction;
     interaction.gesture = input::gesture::MovingSelection{{0, 0}, {1.4F, 0}};
-    RecordingFrame moving({400, 400}), still({400, 400});
+    ShapeFrame moving({400, 400}), still({400, 400});
     draw_map_geometry(state, moving, {0, 0, 400, 400}, kOverlayAccent, &interaction);
     draw_map_geometry(state, still, {0, 0, 400, 400}, kOverlayAccent);
     // Both draw room 1 once (at its place, or moved) and frame it once.

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "canvas/frame.hpp"
 #include "mapper/mapper_harness.hpp"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tarvex_mapview::testing {
@@ -49,5 +51,20 @@ inline map::Shape shape_at(std::uint8_t id, float x, float y, float width, float
     shape.height = height;
     return shape;
 }
+
+/// Records stamps and batches of lines as the fills and strokes they stand for, one per
+/// place and line: what the painters' tests look for.
+class ShapeFrame : public tarvex_toolkit::canvas::RecordingFrame {
+public:
+    using RecordingFrame::RecordingFrame;
+    void stroke_lines(std::span<const tarvex_toolkit::canvas::Line> lines,
+                      const tarvex_toolkit::canvas::Stroke& stroke) override {
+        Frame::stroke_lines(lines, stroke);
+    }
+    void draw_stamps(const tarvex_toolkit::canvas::Stamp& stamp,
+                     std::span<const tarvex_toolkit::canvas::Point> at) override {
+        Frame::draw_stamps(stamp, at);
+    }
+};
 
 } // namespace tarvex_mapview::testing

@@ -15,7 +15,7 @@ using canvas::RecordingFrame;
 using Direction = map::Direction;
 
 maps::model::ExitEntry entry(Direction from, maps::model::ExitEntry::Destination to,
-                        map::ExitStyle style = map::ExitStyle::Normal, bool secret = false) {
+                             map::ExitStyle style = map::ExitStyle::Normal, bool secret = false) {
     maps::model::ExitEntry e;
     e.from_direction = from;
     e.destination = std::move(to);
@@ -26,7 +26,7 @@ maps::model::ExitEntry entry(Direction from, maps::model::ExitEntry::Destination
 
 std::vector<RecordingFrame::Command> drawn(const maps::model::ExitEntry& e, bool editor = false,
                                            bool ghost = false) {
-    RecordingFrame frame({100, 100});
+    ShapeFrame frame({100, 100});
     draw_exit(frame, maps::model::AreaMap{}, e, 1, editor, ghost);
     return frame.commands();
 }
@@ -178,7 +178,7 @@ TEST(DrawExit, LevelChangesAreFadingStubsOrCornerMarkers) {
 
 TEST(DrawRoomAndItems, ColoursAndOptionalParts) {
     maps::model::IndexedRoom room = maps::model::new_indexed_room(1);
-    RecordingFrame frame({100, 100});
+    ShapeFrame frame({100, 100});
     draw_room(frame, room, 0.5F, true);
     ASSERT_EQ(frame.commands().size(), 2U);
     const auto fill =
@@ -192,18 +192,18 @@ TEST(DrawRoomAndItems, ColoursAndOptionalParts) {
     map::Label label = label_at(1, 0, 0, 2, 1);
     label.background_color = "nonsense";
     label.font_size = 16;
-    RecordingFrame text_only({100, 100});
+    ShapeFrame text_only({100, 100});
     draw_label(text_only, label, 1, false);
     ASSERT_EQ(text_only.commands().size(), 1U);
     EXPECT_FLOAT_EQ(nth<RecordingFrame::TextCall>(text_only.commands(), 0).text.size, 0.4F);
 
     map::Shape shape = shape_at(1, 0, 0, 1, 1);
-    RecordingFrame nothing({100, 100});
+    ShapeFrame nothing({100, 100});
     draw_shape(nothing, shape, 1, false);
     EXPECT_TRUE(nothing.commands().empty());
     shape.background_color = "#123456";
     shape.stroke_color = "#ffffff";
-    RecordingFrame fill_only({100, 100});
+    ShapeFrame fill_only({100, 100});
     draw_shape(fill_only, shape, 1, false);
     EXPECT_EQ(fill_only.commands().size(), 1U) << "no stroke at width 0";
 }
@@ -266,7 +266,7 @@ TEST(RegionItems, GatherFindsWhatTheTreesFindWhetherOrNotTheRegionHoldsTheArea) 
                 EXPECT_EQ(mark.is_secret, mark.room->is_secret);
             }
             std::vector<const maps::model::ExitEntry*> exits(items.exits_of(level).begin(),
-                                                        items.exits_of(level).end());
+                                                             items.exits_of(level).end());
             std::ranges::sort(rooms);
             std::ranges::sort(exits);
             const auto [want_rooms, want_exits] = level < -1 || level > 1

@@ -5,9 +5,9 @@
 #include "entry/session_end.hpp"
 #include "logging/log.hpp"
 #include "process/v8_platform.hpp"
+#include "program_engine.hpp"
 #include "record_files/home_dir.hpp"
 #include "record_files/home_folders.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
 #include "settings/keyring_user_override.hpp"
 #include "settings/logging_setup.hpp"
 #include "threads/thread_identity.hpp"
@@ -40,7 +40,7 @@ void log_home_dir() {
 // The one TypeScript tooling every session's scripts share; without it sessions still run
 // their JavaScript modules and refuse TypeScript ones.
 void start_script_tooling() {
-    namespace script_engine = tarvex_core::session::runtime::script_engine;
+    namespace script_engine = tarvex_engine;
     auto home = tarvex_records::record_files::tarvex_home_dir();
     if (!home) return;
     auto tooling = tarvex_jsrt::typescript::Tooling::start(
@@ -79,9 +79,9 @@ int run(std::span<const std::string> arguments) {
         logging::flush();
         std::_Exit(0);
     }
-    tarvex_core::session::runtime::script_engine::set_program_tooling(nullptr);
-    tarvex_core::session::runtime::script_engine::set_program_package_client(nullptr);
-    tarvex_core::session::runtime::script_engine::set_program_secret_store(nullptr);
+    tarvex_engine::set_program_tooling(nullptr);
+    tarvex_engine::set_program_package_client(nullptr);
+    tarvex_engine::set_program_secret_store(nullptr);
     return 0;
 }
 

@@ -6,10 +6,10 @@
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
 #include "input/map_input.hpp"
+#include "program_engine.hpp"
 #include "record_files/home_folders.hpp"
 #include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 #include "typescript/tooling.hpp"
@@ -109,7 +109,7 @@ TEST_F(MapViewRunTest, AScriptsMapPaneFollowsThePlayerReportedOverGmcp) {
     ASSERT_NO_FATAL_FAILURE(prepare_home());
     const fs::path& home = home_;
     // The program's one TypeScript tooling, as its start makes it.
-    namespace script_engine = tarvex_core::session::runtime::script_engine;
+    namespace script_engine = tarvex_engine;
     auto tooling = tarvex_jsrt::typescript::Tooling::start(
         {.cache_folder = home / tarvex_records::record_files::kPackageCacheFolder});
     ASSERT_THAT(tooling, IsOk());

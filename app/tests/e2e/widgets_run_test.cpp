@@ -7,9 +7,9 @@
 #include "e2e/gui_driver.hpp"
 #include "editor/editor_view.hpp"
 #include "entry/gui.hpp"
+#include "program_engine.hpp"
 #include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
 #include "testing/log_recorder.hpp"
 #include "testing/matchers.hpp"
 #include "testing/run_until.hpp"
@@ -28,7 +28,7 @@ namespace tarvex_app::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-namespace script_engine = tarvex_core::session::runtime::script_engine;
+namespace script_engine = tarvex_engine;
 using tarvex_testing::IsOk;
 using ::testing::ContainsRegex;
 using ::testing::ElementsAre;

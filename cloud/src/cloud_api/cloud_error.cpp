@@ -45,7 +45,7 @@ std::string cloud_error_text(const CloudError& error) {
             },
             [](const E::NotFoundOrNoAccess&) { return std::string("Not found or no access"); },
             [](const E::NameUnavailable& e) { return "Name unavailable: " + e.text; },
-            [](const E::ClientTooOld&) {
+            [](const E::ClientOutOfDate&) {
                 return std::string("This version of tarvex is out of date; please update");
             },
             [](const E::VersionTaken& e) {
@@ -111,7 +111,7 @@ CloudError cloud_error_from_code(std::uint16_t status, std::string message) {
         return {CloudError::NameUnavailable{std::move(message)}};
     }
     case kUpgradeRequired:
-        return {CloudError::ClientTooOld{}};
+        return {CloudError::ClientOutOfDate{}};
     default:
         return {CloudError::Network{fmt::format("HTTP {}: {}", status, message)}};
     }

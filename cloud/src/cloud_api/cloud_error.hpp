@@ -75,7 +75,7 @@ struct CloudError {
     struct NameUnavailable {
         std::string text;
     };
-    struct ClientTooOld {};
+    struct ClientOutOfDate {};
     /// The version may be empty.
     struct VersionTaken {
         std::string version;
@@ -115,7 +115,7 @@ struct CloudError {
                               ShapeNotFound, PropertyNotFound, InvalidInput, Database, Network,
                               Serialization, Authentication, PermissionDenied, Internal,
                               PendingOperations, NotSignedIn, EmailNotVerified, NotFoundOrNoAccess,
-                              NameUnavailable, ClientTooOld, VersionTaken, VersionNotYanked,
+                              NameUnavailable, ClientOutOfDate, VersionTaken, VersionNotYanked,
                               Unavailable, RequestWithheld, CredentialRejected, SignInRequired,
                               VerifiedEmailRequired, ServiceUnreachable, ServiceFailure>;
 

@@ -178,6 +178,11 @@ constexpr auto map_field(std::string_view name, Member Record::*member) {
     return json::field<MapCodec<Member>>(name, member);
 }
 
+/// `id` as the JSON string the map records write it as: 36 lower-case characters.
+[[nodiscard]] inline json::Value uuid_value(const Uuid& id) {
+    return json::Value(tarvex_platform::uuid::format_uuid(id));
+}
+
 /// Reads a timestamp text: RFC 3339 with "T", "t" or a space between date and time, the zone
 /// as "Z", "z", "+hh:mm", "-hh:mm" or "UTC", and white space allowed after it; converted to
 /// UTC.

@@ -40,7 +40,7 @@ TEST(CloudError, EachKindHasItsOneLineOfText) {
         {{E::EmailNotVerified{}}, "Verify your email to use cloud features"},
         {{E::NotFoundOrNoAccess{}}, "Not found or no access"},
         {{E::NameUnavailable{"taken"}}, "Name unavailable: taken"},
-        {{E::ClientTooOld{}}, "This version of tarvex is out of date; please update"},
+        {{E::ClientOutOfDate{}}, "This version of tarvex is out of date; please update"},
         {{E::VersionTaken{"1.2.0"}}, "Version 1.2.0 is already taken; choose a new one"},
         {{E::VersionTaken{""}}, "That version number is already taken; choose a new one"},
         {{E::VersionNotYanked{}}, "Yank this version before deleting it"},

@@ -185,6 +185,8 @@ asio::awaitable<void> read_messages(State* state, std::shared_ptr<Attached> atta
 
 // The state owns the io_context, so it outlives every coroutine on it.
 asio::awaitable<void> attach(State* state, beast::tcp_stream stream, Request request) {
+    // Which page attached tells a front end's origin check from a missing one in the log.
+    const std::string origin(header(request, http::field::origin).value_or("(none)"));
     auto attached =
         std::make_shared<Attached>(std::move(stream), ConnectionId{++state->last_connection});
     attached->socket.read_message_max(kMaxInboundMessageBytes);
@@ -195,7 +197,8 @@ asio::awaitable<void> attach(State* state, beast::tcp_stream stream, Request req
     // Two upgrades may have raced through the handshake; the first one wins.
     if (failure || state->attached) co_return;
     state->attached = attached;
-    tarvex_platform::logging::info(kLog, "inspector front end {} attached", attached->id.value);
+    tarvex_platform::logging::info(kLog, "inspector front end {} attached from origin {}",
+                                   attached->id.value, origin);
     state->inbox->push_event(FrontEndConnected{attached->id});
     state->notify();
 

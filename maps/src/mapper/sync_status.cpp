@@ -18,7 +18,7 @@ std::optional<SyncState> failure_state(const CloudError& error) {
     if (error.is<CloudError::Authentication>() || error.is<CloudError::NotSignedIn>()) {
         return SyncState::SignedOut;
     }
-    if (error.is<CloudError::ClientTooOld>()) return SyncState::ClientTooOld;
+    if (error.is<CloudError::ClientOutOfDate>()) return SyncState::ClientOutOfDate;
     return std::nullopt;
 }
 

@@ -22,7 +22,7 @@ enum class SyncState : std::uint8_t {
     SignedOut = 3,
     /// The last tick completed from the area list because the sync listing was refused.
     EmailNotVerified = 4,
-    ClientTooOld = 5,
+    ClientOutOfDate = 5,
     /// The session's maps are not remote: no sync engine runs.
     LocalOnly = 6,
 };

@@ -1,7 +1,8 @@
 #include "storage/document_edits.hpp"
 
-#include "storage/area_edits.hpp"
+#include "date_time/utc_time.hpp"
 #include "map/tag.hpp"
+#include "storage/area_edits.hpp"
 #include "text/utf8.hpp"
 #include "uuid/uuid.hpp"
 
@@ -28,10 +29,6 @@ CloudResult<void> refuse_non_finite(std::initializer_list<std::optional<float>> 
         }
     }
     return {};
-}
-
-map::UtcTime now() {
-    return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
 }
 
 // Applies `change` to the first room numbered as `key`; a missing room fails the edit.
@@ -74,7 +71,8 @@ CloudResult<map::Room> upsert_room_in(Document& area, const map::RoomKey& room,
     if (auto refused = refuse_non_finite({update.x, update.y}); !refused) {
         return std::unexpected(refused.error());
     }
-    return upsert_room_in_details(area.rooms, room.area_id, room.room_number, update, now());
+    return upsert_room_in_details(area.rooms, room.area_id, room.room_number, update,
+                                  tarvex_platform::date_time::utc_now());
 }
 
 CloudResult<void> delete_room_in(Document& area, const map::RoomKey& room) {
@@ -82,8 +80,8 @@ CloudResult<void> delete_room_in(Document& area, const map::RoomKey& room) {
     return {};
 }
 
-CloudResult<void> set_room_property_in(Document& area, const map::RoomKey& room, std::string_view name,
-                                       std::string value) {
+CloudResult<void> set_room_property_in(Document& area, const map::RoomKey& room,
+                                       std::string_view name, std::string value) {
     return change_room(area, room, [&](map::RoomWithDetails& stored) {
         set_property_in_list(stored.properties, name, std::move(value));
     });
@@ -102,7 +100,8 @@ CloudResult<void> add_room_tag_in(Document& area, const map::RoomKey& room, std:
                        [&](map::RoomWithDetails& stored) { stored.tags.insert(*checked); });
 }
 
-CloudResult<void> remove_room_tag_in(Document& area, const map::RoomKey& room, std::string_view tag) {
+CloudResult<void> remove_room_tag_in(Document& area, const map::RoomKey& room,
+                                     std::string_view tag) {
     auto checked = checked_tag(tag);
     if (!checked) return std::unexpected(checked.error());
     return change_room(area, room,
@@ -116,7 +115,8 @@ CloudResult<map::Exit> create_exit_in(Document& area, const map::RoomKey& from, 
     return create_exit_in_details(area.rooms, from, std::move(exit));
 }
 
-CloudResult<void> update_exit_in(Document& area, const map::ExitId& exit, const map::ExitChanges& changes) {
+CloudResult<void> update_exit_in(Document& area, const map::ExitId& exit,
+                                 const map::ExitChanges& changes) {
     if (auto refused = refuse_non_finite({changes.weight}); !refused) return refused;
     for (map::RoomWithDetails& room : area.rooms) {
         const auto found = std::ranges::find(room.exits, exit, &map::Exit::id);
@@ -158,7 +158,8 @@ CloudResult<map::Label> create_label_in(Document& area, map::NewLabel label) {
     return created;
 }
 
-CloudResult<void> update_label_in(Document& area, const map::LabelId& label, const map::LabelUpdate& update) {
+CloudResult<void> update_label_in(Document& area, const map::LabelId& label,
+                                  const map::LabelUpdate& update) {
     if (auto refused = refuse_non_finite({update.x, update.y, update.width, update.height});
         !refused) {
         return refused;
@@ -201,7 +202,8 @@ CloudResult<map::Shape> create_shape_in(Document& area, map::NewShape shape) {
     return created;
 }
 
-CloudResult<void> update_shape_in(Document& area, const map::ShapeId& shape, const map::ShapeUpdate& update) {
+CloudResult<void> update_shape_in(Document& area, const map::ShapeId& shape,
+                                  const map::ShapeUpdate& update) {
     if (auto refused = refuse_non_finite({update.x, update.y, update.width, update.height,
                                           update.border_radius, update.stroke_width});
         !refused) {

@@ -1,5 +1,6 @@
 #include "storage/ephemeral_backend.hpp"
 
+#include "date_time/utc_time.hpp"
 #include "uuid/uuid.hpp"
 
 #include <chrono>
@@ -18,10 +19,6 @@ std::unexpected<CloudError> not_stored() {
 
 std::unexpected<CloudError> invalid(std::string text) {
     return std::unexpected(CloudError{CloudError::InvalidInput{std::move(text)}});
-}
-
-map::UtcTime ephemeral_now() {
-    return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
 }
 
 } // namespace
@@ -51,7 +48,7 @@ MapBackend::Task<map::Area> EphemeralBackend::create_area(map::NewArea request) 
     area.id = tarvex_platform::uuid::random_uuid_v4();
     area.name = std::move(request.name);
     area.rev = 1;
-    area.created_at = ephemeral_now();
+    area.created_at = tarvex_platform::date_time::utc_now();
     area.access = map::AreaAccess{true, true, true, true, true, true};
     map::Area created = area;
     {
@@ -82,7 +79,8 @@ MapBackend::Task<map::AreaWithDetails> EphemeralBackend::get_area(map::AreaId ar
     co_return std::move(*copy);
 }
 
-MapBackend::Task<void> EphemeralBackend::update_area(map::AreaId area, std::optional<std::string> name,
+MapBackend::Task<void> EphemeralBackend::update_area(map::AreaId area,
+                                                     std::optional<std::string> name,
                                                      map::AtlasChange atlas) {
     const bool files_into_atlas = std::holds_alternative<map::AtlasChange::FileInto>(atlas.change);
     DocumentEdit edit = [name,

@@ -1,9 +1,10 @@
 #include "storage/local_backend.hpp"
 
-#include "storage/area_file.hpp"
-#include "storage/blocking_job.hpp"
+#include "date_time/utc_time.hpp"
 #include "files/path_lock.hpp"
 #include "logging/log.hpp"
+#include "storage/area_file.hpp"
+#include "storage/blocking_job.hpp"
 #include "uuid/uuid.hpp"
 
 #include <algorithm>
@@ -24,10 +25,6 @@ namespace fs = std::filesystem;
 using tarvex_platform::files::lock_path;
 
 constexpr tarvex_platform::logging::Target kLog{"tarvex_maps::storage::local"};
-
-map::UtcTime creation_time() {
-    return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
-}
 
 CloudResult<void> write_document(const fs::path& store, const map::AreaWithDetails& document) {
     return write_area_file(document, local_areas_dir(store),
@@ -129,7 +126,7 @@ MapBackend::Task<map::Area> LocalBackend::create_area(map::NewArea request) {
     document.area.id = tarvex_platform::uuid::random_uuid_v4();
     document.area.atlas_id = request.atlas_id;
     document.area.name = std::move(request.name);
-    document.area.created_at = creation_time();
+    document.area.created_at = tarvex_platform::date_time::utc_now();
     document.area.rev = 1;
     document.area.access = map::AreaAccess{true, true, true, true, true, true};
     map::Area created = document.area;
@@ -241,7 +238,7 @@ MapBackend::Task<map::Atlas> LocalBackend::create_atlas(std::string name) {
     map::Atlas atlas{.id = tarvex_platform::uuid::random_uuid_v4(),
                      .user_id = std::nullopt,
                      .name = std::move(name),
-                     .created_at = creation_time()};
+                     .created_at = tarvex_platform::date_time::utc_now()};
     auto stored = co_await save_atlas(atlas);
     if (!stored) co_return std::unexpected(std::move(stored.error()));
     co_return atlas;

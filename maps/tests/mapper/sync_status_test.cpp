@@ -23,7 +23,7 @@ TEST(SyncStatusTest, EachErrorKindPublishesItsStateAndFullTextAndOnlyUnexpectedK
         {{CloudError::Network{"n-refused"}}, SyncState::NetworkError, false},
         {{CloudError::Authentication{"a-expired"}}, SyncState::SignedOut, false},
         {{CloudError::NotSignedIn{"s-none"}}, SyncState::SignedOut, false},
-        {{CloudError::ClientTooOld{}}, SyncState::ClientTooOld, false},
+        {{CloudError::ClientOutOfDate{}}, SyncState::ClientOutOfDate, false},
         {{CloudError::PermissionDenied{"p-refused"}}, SyncState::Idle, true},
         {{CloudError::EmailNotVerified{}}, SyncState::Idle, true},
         {{CloudError::NotFoundOrNoAccess{}}, SyncState::Idle, true},

@@ -19,10 +19,10 @@ namespace cloud_api = tarvex_cloud::cloud_api;
 namespace map = tarvex_cloud::map;
 namespace {
 
-using tarvex_testing::HttpReply;
-using tarvex_testing::json_reply;
 using tarvex_cloud::cloud_api::testing::await_now;
 using tarvex_cloud::map::client::testing::CloudContract;
+using tarvex_testing::HttpReply;
+using tarvex_testing::json_reply;
 
 using tarvex_cloud::cloud_api::testing::outcome;
 
@@ -42,10 +42,9 @@ using tarvex_cloud::map::client::testing::envelope;
 class CompositeOverLoopbackTest : public ::testing::Test {
 protected:
     CompositeOverLoopbackTest() {
-        auto client =
-            map::client::CloudBackend::create({.api_base_url = contract_.base_url(), .credential = slot_});
-        EXPECT_TRUE(client.has_value());
-        cloud_ = std::make_shared<CloudTier>(*client);
+        auto client = map::client::CloudBackend::create(
+            {.api_base_url = contract_.base_url(), .credential = slot_});
+        cloud_ = std::make_shared<CloudTier>(client);
         composite_ = std::make_shared<CompositeBackend>(
             std::make_shared<EphemeralBackend>(),
             std::make_shared<LocalBackend>(home_.path() / "Ice" / "local"), cloud_);

@@ -1,14 +1,14 @@
 #include "sync/sync_engine.hpp"
 
-#include "testing/captured_log.hpp"
-#include "storage/cloud_tier.hpp"
-#include "storage/composite_backend.hpp"
-#include "storage/ephemeral_backend.hpp"
-#include "storage/local_backend.hpp"
 #include "channel/oneshot.hpp"
 #include "map_service/map_service.hpp"
 #include "mapper/mapper_harness.hpp"
 #include "mapper/sync_actor.hpp"
+#include "storage/cloud_tier.hpp"
+#include "storage/composite_backend.hpp"
+#include "storage/ephemeral_backend.hpp"
+#include "storage/local_backend.hpp"
+#include "testing/captured_log.hpp"
 #include "testing/http_server.hpp"
 #include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
@@ -32,10 +32,10 @@ namespace map = tarvex_cloud::map;
 namespace {
 
 namespace maps = tarvex_maps;
-using tarvex_testing::CapturedLog;
 using mapper::testing::area_id;
 using mapper::testing::area_of;
 using mapper::testing::room;
+using tarvex_testing::CapturedLog;
 
 constexpr auto kWait = std::chrono::seconds(10);
 const tarvex_cloud::cloud_api::CloudCredential kSignedIn{.token = "token-1"};
@@ -55,20 +55,20 @@ class SyncEngineTest : public ::testing::Test {
 protected:
     explicit SyncEngineTest() {
         (void)CapturedLog::instance();
-        auto client =
-            tarvex_cloud::map::client::CloudBackend::create({.api_base_url = server_->url(""), .credential = slot_});
-        EXPECT_TRUE(client.has_value());
+        auto client = tarvex_cloud::map::client::CloudBackend::create(
+            {.api_base_url = server_->url(""), .credential = slot_});
         composite_ = std::make_shared<maps::storage::CompositeBackend>(
             std::make_shared<maps::storage::EphemeralBackend>(),
             std::make_shared<maps::storage::LocalBackend>(home_.path() / "local"),
-            std::make_shared<maps::storage::CloudTier>(*client));
+            std::make_shared<maps::storage::CloudTier>(client));
         auto [sender, receiver] = tarvex_platform::channel::make_unbounded<mapper::SyncOperation>();
         receiver_.emplace(std::move(receiver));
         // The test runs the actor itself (`start_actor`), so nothing reports its end.
         auto [done_tx, done_rx] = tarvex_platform::channel::make_oneshot<std::monostate>();
         actor_done_tx_.emplace(std::move(done_tx));
-        mapper_ = std::make_shared<mapper::Mapper>(composite_, std::move(sender), std::move(done_rx),
-                                           counters_, pending_, mapper::MapperOptions{});
+        mapper_ =
+            std::make_shared<mapper::Mapper>(composite_, std::move(sender), std::move(done_rx),
+                                             counters_, pending_, mapper::MapperOptions{});
     }
 
     void start(SyncEngineTiming timing = kOnlyOnWake) {
@@ -172,7 +172,8 @@ TEST_F(SyncEngineTest, AnAccessChangeUnloadsTheAreaUntilARefetchSucceeds) {
 
 TEST_F(SyncEngineTest, AVanishedAreaLeavesAndAreasLeadingIntoItAreRefetched) {
     service_.put(cloud_area(1));
-    service_.put(cloud_area(2, "Gate", {mapper::testing::exit_to(1, map::Direction::East, area_id(1), 1)}));
+    service_.put(
+        cloud_area(2, "Gate", {mapper::testing::exit_to(1, map::Direction::East, area_id(1), 1)}));
     start();
     const std::uint64_t generation = mapper_->sync_generation();
     service_.remove(area_id(1));

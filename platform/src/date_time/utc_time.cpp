@@ -130,6 +130,10 @@ Result<Fields> scan_fields(std::string_view text) {
 
 } // namespace
 
+UtcTime utc_now() {
+    return std::chrono::time_point_cast<nanoseconds>(std::chrono::system_clock::now());
+}
+
 Result<UtcTime> parse_rfc3339(std::string_view text) {
     auto fields = scan_fields(text);
     if (!fields) return std::unexpected(std::move(fields.error()));

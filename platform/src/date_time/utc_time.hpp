@@ -13,6 +13,9 @@ namespace tarvex_platform::date_time {
 /// since 1970 can hold).
 using UtcTime = std::chrono::sys_time<std::chrono::nanoseconds>;
 
+/// The system clock's time now, to the nanosecond.
+[[nodiscard]] UtcTime utc_now();
+
 /// Reads an RFC 3339 date-time ("2024-05-01T12:30:00.25+02:00") and converts it to UTC. The
 /// separator may also be "t" or a space and the zone "z"; the fraction may have any number of
 /// digits (beyond nine they are cut off); a leap second (60) counts as the next second. The

@@ -32,10 +32,11 @@ namespace asio = boost::asio;
 namespace {
 
 constexpr logging::Target kLog{"tarvex_platform::http"};
-/// Idle handles kept per client; each keeps its own connections alive for reuse.
-constexpr std::size_t kMaxIdleHandles = 4;
 /// Transfers block their worker; npm imports fetch a package's tarballs together.
 constexpr unsigned kAsyncWorkerThreads = 8;
+/// Idle handles kept per client; each keeps its own connections alive for reuse. As many as
+/// the pool has workers, so a client busy on every worker keeps all its connections.
+constexpr std::size_t kMaxIdleHandles = kAsyncWorkerThreads;
 constexpr const char* kAllowedProtocols = "http,https";
 
 struct EasyDeleter {
@@ -162,7 +163,11 @@ std::vector<Header> read_headers(CURL* handle) {
     curl_header* previous = nullptr;
     // Request -1 is the last answer, the one after any redirects.
     while (curl_header* header = curl_easy_nextheader(handle, CURLH_HEADER, -1, previous)) {
-        headers.push_back(Header{header->name, header->value});
+        std::string_view value = header->value;
+        // libcurl 7.88 hands an empty value over as its line's carriage return.
+        while (value.ends_with('\r') || value.ends_with('\n'))
+            value.remove_suffix(1);
+        headers.push_back(Header{header->name, std::string(value)});
         previous = header;
     }
     return headers;
@@ -300,10 +305,11 @@ void configure(CURL* easy, const ClientOptions& options, const Request& request,
     }
 }
 
+constexpr std::string_view kBodyLimitText = "response body larger than ";
+
 std::string failure_text(CURLcode code, const Transfer& transfer) {
-    if (transfer.sink.overflowed) {
-        return fmt::format("response body larger than {} bytes", transfer.sink.limit);
-    }
+    if (transfer.sink.overflowed)
+        return fmt::format("{}{} bytes", kBodyLimitText, transfer.sink.limit);
     if (code == CURLE_ABORTED_BY_CALLBACK) return "request cancelled";
     if (transfer.refused_address) {
         return fmt::format("net access to {} is not granted: a grant naming a host name does "
@@ -519,7 +525,9 @@ Result<Response> HttpClient::send(const Request& request, std::stop_token stop) 
     CURL* const easy = handles->easy.get();
     Transfer transfer{.url = target->text,
                       .headers = header_list->get(),
-                      .sink = {.body = {}, .limit = options.max_body_bytes, .overflowed = false},
+                      .sink = {.body = {},
+                               .limit = request.max_body_bytes.value_or(options.max_body_bytes),
+                               .overflowed = false},
                       .error_text = {},
                       .stop = std::move(stop),
                       .refused_address = std::nullopt};
@@ -536,6 +544,8 @@ Result<Response> HttpClient::send(const Request& request, std::stop_token stop) 
         logging::debug(kLog, "{} {} -> {}", method, loggable_url(*target), response->status);
     return response;
 }
+
+bool is_body_limit_error(const Error& error) { return error.message().starts_with(kBodyLimitText); }
 
 asio::awaitable<Result<Response>> async_send(HttpClient client, Request request,
                                              std::stop_token stop) {

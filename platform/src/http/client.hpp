@@ -59,6 +59,10 @@ private:
     std::shared_ptr<State> state_;
 };
 
+/// Whether `error`, a send's failure, is an answer body that passed the request's or the
+/// client's body limit.
+[[nodiscard]] bool is_body_limit_error(const Error& error);
+
 /// `client.send(request)` on a process-wide pool of HTTP worker threads, resuming the
 /// awaiting coroutine on its own executor. The request holds one worker thread while it runs.
 /// Cancelling the await (losing an `||` race with a timer, say) or a stop through `stop`

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ struct Request {
     std::optional<std::string> body{};
     /// Replaces the client's total time-out for this request.
     std::optional<std::chrono::milliseconds> total_timeout{};
+    /// Replaces the client's body limit for this request: an answer whose body would pass it
+    /// fails the request, as one past the client's limit does.
+    std::optional<std::size_t> max_body_bytes{};
     /// Refuses, when the connection is opened, every address of this machine or a private
     /// network (`is_internal_ipv4`/`_ipv6`) the host resolves to; never reuses a connection.
     bool public_addresses_only = false;

@@ -41,7 +41,8 @@ void append_percent_encoded(std::string& out, std::string_view text, EncodeSet s
 
 /// `text` as one path segment: every byte except ASCII letters, digits and "-._~" is written
 /// as "%" and two upper-case hexadecimal digits, so "/", "?", "#" and "%" cannot change what
-/// the path means; the segments "." and ".." are escaped whole, so they are not dot segments.
+/// the path means. The segments "." and ".." are escaped whole, but a URL parser still takes
+/// "%2E" and "%2E%2E" for dot segments: a caller whose URL is parsed again refuses those two.
 [[nodiscard]] std::string encode_path_segment(std::string_view text);
 
 /// `text` with every byte above 0x7F written as "%" and two upper-case hexadecimal digits and

@@ -58,7 +58,7 @@ TEST_F(HttpClientTest, ReturnsEveryStatusWithItsHeadersAndBody) {
         const std::string path = "/status/" + std::to_string(c.status);
         server_.route("GET", path,
                       HttpReply{.status = c.status,
-                                .headers = {{"X-Upgrade-Available", "1.2.3"}},
+                                .headers = {{"X-Upgrade-Available", "1.2.3"}, {"X-Empty", ""}},
                                 .body = std::string(c.body)});
         const Result<Response> response = client.send(get(server_.url(path)));
         ASSERT_THAT(response, IsOk());
@@ -66,6 +66,7 @@ TEST_F(HttpClientTest, ReturnsEveryStatusWithItsHeadersAndBody) {
         EXPECT_EQ(response->is_success(), c.status < 300);
         EXPECT_EQ(response->body, c.body);
         EXPECT_EQ(response->header("x-upgrade-available"), "1.2.3");
+        EXPECT_EQ(response->header("x-empty"), "");
         EXPECT_EQ(response->header("x-missing"), std::nullopt);
     }
 }
@@ -146,6 +147,17 @@ TEST_F(HttpClientTest, FailsABodyOverTheLimit) {
 
     EXPECT_THAT(client.send(get(server_.url("/big"))), HasError("larger than 4096 bytes"));
     EXPECT_THAT(client.send(get(server_.url("/fits"))), IsOk());
+
+    // A request's own limit replaces the client's, lower or higher.
+    Request tight = get(server_.url("/fits"));
+    tight.max_body_bytes = 4095;
+    const Result<Response> cut = client.send(tight);
+    EXPECT_THAT(cut, HasError("larger than 4095 bytes"));
+    EXPECT_TRUE(!cut && is_body_limit_error(cut.error()));
+    EXPECT_FALSE(is_body_limit_error(Error("connection refused")));
+    Request roomy = get(server_.url("/big"));
+    roomy.max_body_bytes = 4097;
+    EXPECT_THAT(client.send(roomy), IsOk());
 }
 
 TEST_F(HttpClientTest, GivesUpOnASilentServerAtTheTimeOut) {

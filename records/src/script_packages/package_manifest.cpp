@@ -20,7 +20,9 @@ constexpr std::array<MemberAlias, 1> kManifestAliases = {{{"options", kParamsMem
 constexpr ManifestRecordShape kManifestShape{
     .name = "PackageManifest", .keys = kManifestKeys, .required = 0, .aliases = kManifestAliases};
 
-Result<void> read_manifest_member(json::Reader& reader, std::size_t index, PackageManifest& out) {
+// `source` is a reader at the member's value or the parsed value itself.
+template <typename Source>
+Result<void> read_manifest_member(Source& reader, std::size_t index, PackageManifest& out) {
     switch (index) {
     case 0:
         return json::read(reader, out.version);
@@ -45,9 +47,9 @@ Result<void> read_manifest_member(json::Reader& reader, std::size_t index, Packa
     }
 }
 
-Result<void> read_manifest(json::Reader& reader, PackageManifest& out) {
-    return read_manifest_record(reader, kManifestShape, [&](json::Reader& r, std::size_t index) {
-        return read_manifest_member(r, index, out);
+template <typename Source> Result<void> read_manifest(Source& source, PackageManifest& out) {
+    return read_manifest_record(source, kManifestShape, [&](auto& member, std::size_t index) {
+        return read_manifest_member(member, index, out);
     });
 }
 
@@ -79,6 +81,14 @@ Result<PackageManifest> package_manifest_from_json(std::string_view text) {
         return std::unexpected(std::move(read.error()));
     }
     if (auto end = reader.finish(); !end) return std::unexpected(std::move(end.error()));
+    return manifest;
+}
+
+Result<PackageManifest> package_manifest_from_value(const json::Value& value) {
+    PackageManifest manifest;
+    if (auto read = read_manifest(value, manifest); !read) {
+        return std::unexpected(std::move(read.error()));
+    }
     return manifest;
 }
 
@@ -144,7 +154,7 @@ Result<void> Codec<PackageManifest>::read(Reader& reader, PackageManifest& out) 
 }
 
 Result<void> Codec<PackageManifest>::read(const Value& value, PackageManifest& out) {
-    return tarvex_records::script_packages::read_manifest_record_from_tree(value, out);
+    return tarvex_records::script_packages::read_manifest(value, out);
 }
 
 } // namespace tarvex_platform::json

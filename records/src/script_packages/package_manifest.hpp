@@ -47,6 +47,12 @@ struct PackageManifest {
 [[nodiscard]] tarvex_platform::Result<PackageManifest>
 package_manifest_from_json(std::string_view text);
 
+/// Reads a manifest held as a parsed value (a registry answer's "manifest") by the same rules,
+/// without writing it out again; a member and its alias both present count as one given
+/// twice. The error carries no position.
+[[nodiscard]] tarvex_platform::Result<PackageManifest>
+package_manifest_from_value(const tarvex_platform::json::Value& value);
+
 /// Writes the manifest as an object with its members in declared order, leaving out an empty
 /// description, absent texts, empty lists, permissions that grant nothing and `importable`
 /// when true; "version" is always written and "options" never. Layout is the writer's.
@@ -89,8 +95,8 @@ struct PackageError {
 
 namespace tarvex_platform::json {
 
-/// A manifest nested in another record (a package cache record) reads and writes as above; a
-/// manifest held in a parsed tree is written out as text first and read from that.
+/// A manifest nested in another record (a package cache record) reads and writes as above,
+/// from text or from a parsed tree.
 template <> struct Codec<tarvex_records::script_packages::PackageManifest> {
     static Result<void> read(Reader& reader, tarvex_records::script_packages::PackageManifest& out);
     static Result<void> read(const Value& value,

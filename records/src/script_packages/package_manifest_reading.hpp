@@ -129,18 +129,70 @@ read_manifest_record(tarvex_platform::json::Reader& reader, const ManifestRecord
     return std::unexpected(reader.invalid_type(json::record_expectation(shape.name)));
 }
 
-/// Reads a record held in a parsed tree by writing the tree out compactly and reading that
-/// text, so both forms follow one set of rules; positions in errors refer to that text.
-template <typename T>
-[[nodiscard]] tarvex_platform::Result<void>
-read_manifest_record_from_tree(const tarvex_platform::json::Value& value, T& out) {
+namespace detail {
+
+template <typename ReadMember>
+tarvex_platform::Result<void> read_record_members(const tarvex_platform::json::Object& members,
+                                                  const ManifestRecordShape& shape,
+                                                  ReadMember& read_member) {
     namespace json = tarvex_platform::json;
-    auto text = json::to_text(value, {.layout = json::Layout::Compact});
-    if (!text) return std::unexpected(std::move(text.error()));
-    auto record = json::from_text<T>(*text);
-    if (!record) return std::unexpected(std::move(record.error()));
-    out = std::move(*record);
+    std::bitset<kMaxManifestRecordMembers> seen;
+    for (const json::Member& member : members) {
+        const std::optional<std::size_t> index = member_index(shape, member.name);
+        if (!index) continue;
+        if (seen[*index]) {
+            return std::unexpected(
+                tarvex_platform::Error(json::duplicate_field_message(shape.keys[*index])));
+        }
+        seen.set(*index);
+        if (auto read = read_member(member.value, *index); !read) return read;
+    }
+    if (shape.required && !seen[*shape.required]) {
+        return std::unexpected(
+            tarvex_platform::Error(json::missing_field_message(shape.keys[*shape.required])));
+    }
     return {};
+}
+
+template <typename ReadMember>
+tarvex_platform::Result<void> read_record_elements(const tarvex_platform::json::Array& elements,
+                                                   const ManifestRecordShape& shape,
+                                                   ReadMember& read_member) {
+    namespace json = tarvex_platform::json;
+    if (elements.size() > shape.keys.size()) {
+        return std::unexpected(tarvex_platform::Error(
+            json::invalid_length_message(elements.size(), "fewer elements in array")));
+    }
+    for (std::size_t index = 0; index < elements.size(); ++index) {
+        if (auto read = read_member(elements[index], index); !read) return read;
+    }
+    if (shape.required && elements.size() <= *shape.required) {
+        return std::unexpected(tarvex_platform::Error(json::invalid_length_message(
+            elements.size(), json::record_array_expectation(shape.name, shape.keys.size()))));
+    }
+    return {};
+}
+
+} // namespace detail
+
+/// Reads the record from a parsed value by the rules of the text form, the value read as it
+/// is: a member named twice cannot occur, but a member and its alias still count as one
+/// given twice; an array longer than the record fails with "invalid length N, expected fewer
+/// elements in array". Errors carry no position. `read_member(value, index)` reads one
+/// member's value. Nesting is bounded by the parser's budget that made the value.
+template <typename ReadMember>
+[[nodiscard]] tarvex_platform::Result<void>
+read_manifest_record(const tarvex_platform::json::Value& value, const ManifestRecordShape& shape,
+                     ReadMember&& read_member) {
+    namespace json = tarvex_platform::json;
+    if (const json::Object* members = value.as_object()) {
+        return detail::read_record_members(*members, shape, read_member);
+    }
+    if (const json::Array* elements = value.as_array()) {
+        return detail::read_record_elements(*elements, shape, read_member);
+    }
+    return std::unexpected(tarvex_platform::Error(
+        json::invalid_type_message(json::found_in(value), json::record_expectation(shape.name))));
 }
 
 } // namespace tarvex_records::script_packages

@@ -15,7 +15,8 @@ constexpr std::array<std::string_view, 8> kParameterKeys = {
 constexpr ManifestRecordShape kParameterShape{
     .name = "PackageParameter", .keys = kParameterKeys, .required = 0};
 
-Result<void> read_parameter_member(json::Reader& reader, std::size_t index, PackageParameter& out) {
+template <typename Source>
+Result<void> read_parameter_member(Source& reader, std::size_t index, PackageParameter& out) {
     switch (index) {
     case 0:
         return json::read(reader, out.key);
@@ -112,7 +113,11 @@ Result<void> Codec<PackageParameter>::read(Reader& reader, PackageParameter& out
 }
 
 Result<void> Codec<PackageParameter>::read(const Value& value, PackageParameter& out) {
-    return tarvex_records::script_packages::read_manifest_record_from_tree(value, out);
+    return tarvex_records::script_packages::read_manifest_record(
+        value, tarvex_records::script_packages::kParameterShape,
+        [&](const Value& member, std::size_t index) {
+            return tarvex_records::script_packages::read_parameter_member(member, index, out);
+        });
 }
 
 } // namespace tarvex_platform::json

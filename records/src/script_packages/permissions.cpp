@@ -15,8 +15,8 @@ constexpr std::array<std::string_view, 6> kPermissionKeys = {"net", "read",   "w
 constexpr ManifestRecordShape kPermissionsShape{
     .name = "PackagePermissions", .keys = kPermissionKeys, .required = std::nullopt};
 
-Result<void> read_permission_member(json::Reader& reader, std::size_t index,
-                                    PackagePermissions& out) {
+template <typename Source>
+Result<void> read_permission_member(Source& reader, std::size_t index, PackagePermissions& out) {
     switch (index) {
     case 0:
         return json::read(reader, out.net);
@@ -89,7 +89,11 @@ Result<void> Codec<PackagePermissions>::read(Reader& reader, PackagePermissions&
 }
 
 Result<void> Codec<PackagePermissions>::read(const Value& value, PackagePermissions& out) {
-    return tarvex_records::script_packages::read_manifest_record_from_tree(value, out);
+    return tarvex_records::script_packages::read_manifest_record(
+        value, tarvex_records::script_packages::kPermissionsShape,
+        [&](const Value& member, std::size_t index) {
+            return tarvex_records::script_packages::read_permission_member(member, index, out);
+        });
 }
 
 } // namespace tarvex_platform::json

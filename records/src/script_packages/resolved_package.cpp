@@ -1,5 +1,8 @@
 #include "script_packages/resolved_package.hpp"
 
+#include "script_packages/package_manifest.hpp"
+#include "script_packages/permission_rules.hpp"
+
 namespace tarvex_records::script_packages {
 
 namespace json = tarvex_platform::json;
@@ -16,6 +19,15 @@ Result<std::vector<ResolvedModuleWire>> json_value_read_module_wires(const json:
 Result<std::vector<ResolvedDependency>>
 json_value_read_resolved_dependencies(const json::Value& value) {
     return json::from_value<std::vector<ResolvedDependency>>(value);
+}
+
+void fold_resolved_package(const ResolvedPackageWire& package, PackagePermissions& permissions,
+                           tarvex_platform::semver::MinClientVersionCheck& min_version) {
+    auto manifest = package_manifest_from_value(package.manifest);
+    if (!manifest) return;
+    permissions_union(permissions, manifest->permissions);
+    tarvex_platform::semver::note_min_client_version(min_version, package.name,
+                                                     manifest->min_tarvex_version);
 }
 
 bool text_equals_or_in_set(std::string_view text, std::string_view other, const TextSet& set) {

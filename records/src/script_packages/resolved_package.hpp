@@ -3,6 +3,8 @@
 #include "error/error.hpp"
 #include "json/record.hpp"
 #include "json/value.hpp"
+#include "script_packages/permissions.hpp"
+#include "semver/min_client_version.hpp"
 #include "uuid/uuid.hpp"
 
 #include <cstdint>
@@ -78,6 +80,13 @@ json_value_read_module_wires(const tarvex_platform::json::Value& value);
 /// The `dependencies` list of a resolved package, by the rules above.
 [[nodiscard]] tarvex_platform::Result<std::vector<ResolvedDependency>>
 json_value_read_resolved_dependencies(const tarvex_platform::json::Value& value);
+
+/// Folds one package of an install into what the install gathers: the permissions its
+/// manifest asks for join `permissions` (`permissions_union`) and its `min_tarvex_version` is
+/// noted under the package's name (`note_min_client_version`). A manifest that does not read
+/// adds nothing. Never fails.
+void fold_resolved_package(const ResolvedPackageWire& package, PackagePermissions& permissions,
+                           tarvex_platform::semver::MinClientVersionCheck& min_version);
 
 /// A set of texts compared byte for byte.
 using TextSet = std::set<std::string, std::less<>>;

@@ -63,8 +63,10 @@ using AutomationAction = std::variant<CreateHotkey, CreateTrigger, CreateAlias>;
 
 /// One action per automation saved for the server `server` below `home`: its hotkeys, then
 /// its triggers, then its aliases, each created by the user and carried unchanged (disabled
-/// ones too). Never fails: a file that cannot be loaded contributes nothing and is logged as a
-/// warning ("Failed to load triggers for server <name>: <error>"); missing files are silent.
+/// ones too), except that one in a folder `packages.json` records switched off (or below one)
+/// comes switched off. Never fails: a file that cannot be loaded contributes nothing and is
+/// logged as a warning ("Failed to load triggers for server <name>: <error>"; an unreadable
+/// folder file leaves every folder on); missing files are silent.
 [[nodiscard]] std::vector<AutomationAction>
 load_server_automations(const std::filesystem::path& home, std::string_view server);
 

@@ -136,4 +136,25 @@ bool package_tree_path_enabled(std::string_view path, const PackageTree& tree) {
     return true;
 }
 
+bool package_tree_path_switched_off(std::string_view path, const PackageTree& tree) {
+    const PackageTree* level = &tree;
+    for (std::string_view piece : tarvex_records::record_files::path_pieces(path)) {
+        const auto found = level->find(std::string(piece));
+        if (found == level->end()) return false;
+        if (!found->second.enabled) return true;
+        level = &found->second.children;
+    }
+    return false;
+}
+
+PackageNode* package_tree_ensure_node(PackageTree& tree, std::string_view path) {
+    PackageTree* level = &tree;
+    PackageNode* node = nullptr;
+    for (std::string_view piece : tarvex_records::record_files::path_pieces(path)) {
+        node = &(*level)[std::string(piece)];
+        level = &node->children;
+    }
+    return node;
+}
+
 } // namespace tarvex_records::server_config

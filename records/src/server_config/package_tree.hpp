@@ -82,4 +82,13 @@ void package_tree_folder_paths(const PackageTree& tree, std::string_view prefix,
 /// Whether every folder along `path` exists and is switched on; the empty path is.
 [[nodiscard]] bool package_tree_path_enabled(std::string_view path, const PackageTree& tree);
 
+/// Whether a folder along `path` is recorded switched off. A folder the tree does not record
+/// is on, and so is everything below it that the tree does not record either: only a switch
+/// the user turned off stops the automations in and below it. The empty path is on.
+[[nodiscard]] bool package_tree_path_switched_off(std::string_view path, const PackageTree& tree);
+
+/// The recorded folder at `path`, creating the missing folders on the way (switched on);
+/// none for a path without a folder name.
+[[nodiscard]] PackageNode* package_tree_ensure_node(PackageTree& tree, std::string_view path);
+
 } // namespace tarvex_records::server_config

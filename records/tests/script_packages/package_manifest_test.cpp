@@ -168,6 +168,60 @@ TEST(PackageManifestCodec, ReadsAManifestHeldInATree) {
                 HasError("expected struct PackageManifest"));
 }
 
+TEST(PackageManifestFromValue, ReadsAParsedValueByTheTextRules) {
+    struct Case {
+        std::string_view name;
+        std::string text;
+        std::optional<PackageManifest> expected;
+        std::string_view message = "";
+    };
+    const Case kCases[] = {
+        {"nested parameters",
+         R"({"version": "1", "params": [{"key": "t", "type": {"table": null},
+             "fields": [["col", "Column", true]], "options": [["a"]], "default": [1, 2.5]}],
+             "permissions": {"env": ["HOME"], "import": "registries"}})",
+         PackageManifest{
+             .version = "1",
+             .params = {{.key = "t",
+                         .type = ParamType::Table,
+                         .default_value = json::Value(json::Array{1, 2.5}),
+                         .options = {{.value = "a"}},
+                         .fields = {{.key = "col", .label = "Column", .secret = true}}}},
+             .permissions = {.env = {"HOME"}, .import = ImportMode::Registries}}},
+        {"array form", R"(["2", "d"])", PackageManifest{.version = "2", .description = "d"}},
+        {"unknown members skipped", R"({"x": {"y": [1]}, "version": "1"})",
+         PackageManifest{.version = "1"}},
+        {"params and options", R"({"version": "1", "options": [], "params": []})", std::nullopt,
+         "duplicate field `params`"},
+        {"no version", R"({"hosts": []})", std::nullopt, "missing field `version`"},
+        {"eleven values", R"(["1", "", null, null, [], [], [], [], {}, true, 1])", std::nullopt,
+         "invalid length 11, expected fewer elements in array"},
+        {"empty parameter array", R"({"version": "1", "params": [[]]})", std::nullopt,
+         "invalid length 0, expected struct PackageParameter with 8 elements"},
+        {"fields not a list", R"({"version": "1", "params": [{"key": "k", "fields": {}}]})",
+         std::nullopt, "expected a sequence"},
+        {"capital kind", R"({"version": "1", "params": [{"key": "k", "type": "Dropdown"}]})",
+         std::nullopt, "unknown variant `Dropdown`"},
+        {"not a record", "5", std::nullopt,
+         "invalid type: integer `5`, expected struct PackageManifest"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto value = json::parse(c.text);
+        ASSERT_TRUE(value.has_value()) << value.error().full_text();
+        auto manifest = package_manifest_from_value(*value);
+        if (!c.expected) {
+            EXPECT_THAT(manifest, HasError(std::string(c.message)));
+            continue;
+        }
+        ASSERT_TRUE(manifest.has_value()) << manifest.error().full_text();
+        EXPECT_EQ(*manifest, *c.expected);
+        auto from_text = package_manifest_from_json(c.text);
+        ASSERT_TRUE(from_text.has_value()) << from_text.error().full_text();
+        EXPECT_EQ(*from_text, *manifest);
+    }
+}
+
 TEST(PackageError, DisplayTexts) {
     struct Case {
         PackageError error;

@@ -177,3 +177,48 @@ TEST(TextSets, CompareExactly) {
 
 } // namespace
 } // namespace tarvex_records::script_packages
+
+namespace tarvex_records::script_packages {
+namespace {
+
+ResolvedPackageWire package_with(std::string name, std::string_view manifest) {
+    ResolvedPackageWire wire;
+    wire.name = std::move(name);
+    wire.manifest = json::parse(manifest).value();
+    return wire;
+}
+
+TEST(FoldResolvedPackage, GathersPermissionsAndTheHighestMinimumVersion) {
+    PackagePermissions permissions{.net = {"a.example"}};
+    tarvex_platform::semver::MinClientVersionCheck note;
+    fold_resolved_package(package_with("first", R"({"version":"1","min_tarvex_version":" 1.2.0 ",
+            "permissions":{"net":["b.example","a.example"],"import":"registries"}})"),
+                          permissions, note);
+    fold_resolved_package(package_with("second", R"({"version":"1","min_tarvex_version":"1.10.0",
+            "permissions":{"read":["/x"],"tarvex":{"session":["send"]}}})"),
+                          permissions, note);
+    fold_resolved_package(package_with("tied", R"({"version":"1","min_tarvex_version":"1.10.0"})"),
+                          permissions, note);
+    fold_resolved_package(package_with("odd", R"({"version":"1","min_tarvex_version":"soon"})"),
+                          permissions, note);
+    fold_resolved_package(package_with("odder", R"({"version":"1","min_tarvex_version":"later"})"),
+                          permissions, note);
+    // A manifest that does not read adds nothing.
+    fold_resolved_package(package_with("broken", R"({"permissions":{"env":["HOME"]}})"),
+                          permissions, note);
+
+    EXPECT_EQ(permissions.net, (std::vector<std::string>{"a.example", "b.example"}));
+    EXPECT_EQ(permissions.read, std::vector<std::string>{"/x"});
+    EXPECT_TRUE(permissions.env.empty());
+    EXPECT_EQ(permissions.import, ImportMode::Registries);
+    EXPECT_TRUE(permissions.tarvex.send);
+    ASSERT_TRUE(note.highest_requirement);
+    EXPECT_EQ(tarvex_platform::semver::to_string(note.highest_requirement->version), "1.10.0");
+    EXPECT_EQ(note.highest_requirement->package_name, "second");
+    ASSERT_TRUE(note.unusable_requirement);
+    EXPECT_EQ(note.unusable_requirement->text, "soon");
+    EXPECT_EQ(note.unusable_requirement->package_name, "odd");
+}
+
+} // namespace
+} // namespace tarvex_records::script_packages

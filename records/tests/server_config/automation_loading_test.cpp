@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace tarvex_records::server_config {
 namespace {
@@ -88,6 +89,23 @@ TEST_F(AutomationLoadingTest, OneUserActionPerAutomationHotkeysThenTriggersThenA
 
     // Every call reads the files afresh and gives a full list of its own.
     EXPECT_EQ(load_server_automations(home_.home(), "ice"), actions);
+}
+
+TEST_F(AutomationLoadingTest, AutomationsInASwitchedOffFolderComeSwitchedOff) {
+    const auto dir = home_.make_server("ice", {});
+    fixtures::ServerHome::write(dir / "triggers" / "triggers.json",
+                                R"({"heal": {"pattern": "hurt", "package": "combat/healing"},
+            "flee": {"pattern": "run", "package": "combat"},
+            "loot": {"pattern": "gold", "package": "unrecorded/deep"}})");
+    fixtures::ServerHome::write(dir / "packages.json",
+                                R"({"combat": {"children": {"healing": {"enabled": false}}}})");
+    std::map<std::string, bool> enabled;
+    for (const AutomationAction& action : load_server_automations(home_.home(), "ice")) {
+        const auto& trigger = std::get<CreateTrigger>(action);
+        enabled[trigger.name.str()] = trigger.definition.enabled;
+    }
+    EXPECT_EQ(enabled,
+              (std::map<std::string, bool>{{"flee", true}, {"heal", false}, {"loot", true}}));
 }
 
 TEST_F(AutomationLoadingTest, ABrokenFileCostsOnlyItsKindAndIsLogged) {

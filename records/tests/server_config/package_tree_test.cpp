@@ -173,6 +173,34 @@ TEST(PackageTreePaths, APathIsEnabledWhenEveryFolderOnItIs) {
     EXPECT_FALSE(package_tree_path_enabled("a", {}));
 }
 
+TEST(PackageTreePaths, OnlyARecordedSwitchTurnsAFolderOff) {
+    const PackageTree tree = read_tree(R"({"a": {"children": {"b": {"enabled": false,
+                                           "children": {"c": {}}}}}})")
+                                 .value();
+    struct Case {
+        std::string_view path;
+        bool off;
+    };
+    // An unrecorded folder, and one below an unrecorded folder, is on.
+    constexpr Case kCases[] = {{"a", false},   {"a/b", true},  {"a/b/c", true}, {"a/b/z", true},
+                               {"a/c", false}, {"z/b", false}, {"", false},     {"//a//b", true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(package_tree_path_switched_off(c.path, tree), c.off);
+    }
+}
+
+TEST(PackageTreePaths, EnsuringANodeRecordsTheMissingFoldersOnAndKeepsTheRest) {
+    PackageTree tree = read_tree(R"({"a": {"enabled": false}})").value();
+    PackageNode* node = package_tree_ensure_node(tree, "/a/b/");
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->enabled);
+    EXPECT_FALSE(tree.at("a").enabled);
+    EXPECT_EQ(&tree.at("a").children.at("b"), node);
+    EXPECT_EQ(package_tree_ensure_node(tree, "//"), nullptr);
+    EXPECT_EQ(tree.size(), 1U);
+}
+
 TEST_F(PackageTreeFileTest, AMissingFileIsAnEmptyTreeAndSavesAsBraces) {
     home_.make_server("ice", {});
     auto tree = load_server_packages(home_.home(), "ice");

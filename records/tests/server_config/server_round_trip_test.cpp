@@ -122,7 +122,10 @@ TEST_F(ServerRoundTripTest, ASavedServerLoadsBackEqual) {
     const auto actions = load_server_automations(home, "ice");
     ASSERT_EQ(actions.size(), 5u);
     EXPECT_EQ(std::get<CreateHotkey>(actions[0]).definition, saved.hotkeys.at("flee"));
-    EXPECT_EQ(std::get<CreateTrigger>(actions[1]).definition, saved.triggers.at("hp"));
+    // "hp" sits in a folder the user switched off, so it is installed switched off.
+    auto hp = saved.triggers.at("hp");
+    hp.enabled = false;
+    EXPECT_EQ(std::get<CreateTrigger>(actions[1]).definition, hp);
     EXPECT_EQ(std::get<CreateAlias>(actions[4]).definition, saved.aliases.at("heal"));
 
     // The folders the automations name say which of them run.

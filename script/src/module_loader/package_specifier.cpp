@@ -40,24 +40,6 @@ void append_path_text(std::string& out, std::string_view text) {
     }
 }
 
-// A dependency entry: not a package one (nothing), or its owner, name and range.
-std::optional<DependencySpec> parse_dependency_spec(std::string_view text) {
-    if (!text.starts_with(kScheme)) return std::nullopt;
-    std::string_view specifier = text;
-    std::optional<std::string> range;
-    if (const std::size_t at = text.rfind('@');
-        at != std::string_view::npos && at + 1 < text.size()) {
-        range = std::string(text.substr(at + 1));
-        specifier = text.substr(0, at);
-    }
-    auto parsed = parse_package_specifier(specifier);
-    auto* package = std::get_if<PackageSpecifier>(&parsed);
-    if (!package) return std::nullopt;
-    return DependencySpec{.owner = std::move(package->owner),
-                          .name = std::move(package->name),
-                          .range = std::move(range)};
-}
-
 // The subpath's segments with "." dropped and ".." taking back the segment before it, never
 // more than the subpath holds.
 std::vector<std::string_view> subpath_segments(std::string_view subpath) {
@@ -148,14 +130,6 @@ PackageSpecifier package_specifier_with_referrer(PackageSpecifier specifier,
     specifier.referrer = PackageReferrer{
         .owner = package.owner, .name = package.name, .version = std::move(version)};
     return specifier;
-}
-
-std::vector<DependencySpec> parse_dependency_list(std::span<const std::string> texts) {
-    std::vector<DependencySpec> specs;
-    for (const std::string& text : texts) {
-        if (auto spec = parse_dependency_spec(text)) specs.push_back(std::move(*spec));
-    }
-    return specs;
 }
 
 std::optional<CanonicalPackageUrl> parse_canonical_package_url(std::string_view url) {

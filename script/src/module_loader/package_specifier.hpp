@@ -4,7 +4,6 @@
 
 #include <expected>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -74,19 +73,6 @@ parse_package_specifier(std::string_view text);
 [[nodiscard]] PackageSpecifier package_specifier_with_referrer(PackageSpecifier specifier,
                                                                const PackageRef& package,
                                                                std::string version);
-
-/// One entry of a manifest's "dependencies" or "requires": `tarvex://owner/name[@range]`; a
-/// sub-path written in the entry is not kept.
-struct DependencySpec {
-    std::string owner;
-    std::string name;
-    std::optional<std::string> range;
-    bool operator==(const DependencySpec&) const = default;
-};
-
-/// The package entries of a dependency list, in order; texts that name no package, or name one
-/// badly, are skipped.
-[[nodiscard]] std::vector<DependencySpec> parse_dependency_list(std::span<const std::string> texts);
 
 /// The module of a package version that a "tarvex-pkg:///owner/name/version/subpath" URL
 /// names; the parts as they stand in the URL's path.

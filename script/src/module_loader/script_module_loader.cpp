@@ -9,6 +9,7 @@
 #include "modules/specifier.hpp"
 #include "node/node_layer.hpp"
 #include "npm_resolver/node_resolution.hpp"
+#include "script_packages/dependency_spec.hpp"
 #include "text/ascii.hpp"
 #include "typescript/compiler.hpp"
 #include "typescript/media_type.hpp"
@@ -324,9 +325,9 @@ ScriptModuleLoader::check_declared_package(const PackageSpecifier& target,
         PackageRef{.owner = importer->owner, .name = importer->name}, importer->version);
     if (!package) return std::nullopt;
     const auto declares = [&is_target](const std::vector<std::string>& list) {
-        return std::ranges::any_of(parse_dependency_list(list), [&is_target](const auto& entry) {
-            return is_target(entry.owner, entry.name);
-        });
+        return std::ranges::any_of(
+            tarvex_records::script_packages::parse_dependency_list(list),
+            [&is_target](const auto& entry) { return is_target(entry.owner, entry.name); });
     };
     if (declares(package->manifest.dependencies)) return std::nullopt;
     if (use == PackageUse::Consume && declares(package->manifest.requires_packages)) {

@@ -51,15 +51,6 @@ TEST(PackageSpecifier, ParsesOwnerNameAndSubpathOrSaysWhyNot) {
     }
 }
 
-TEST(PackageSpecifier, ReadsDependencyListsSkippingWhatNamesNoPackage) {
-    const std::vector<std::string> texts = {"tarvex://a/b",  "npm:x",
-                                            "tarvex://c",    "tarvex://d/e@2",
-                                            "tarvex://f/g@", "tarvex://h/i/lib@^1.2"};
-    const std::vector<DependencySpec> expected = {
-        {"a", "b", std::nullopt}, {"d", "e", "2"}, {"f", "g@", std::nullopt}, {"h", "i", "^1.2"}};
-    EXPECT_EQ(parse_dependency_list(texts), expected);
-}
-
 TEST(PackageSpecifier, BuildsAndReadsBackModuleUrls) {
     PackageSpecifier lib{.owner = "alice", .name = "kit", .subpath = "lib"};
     EXPECT_EQ(package_marker_url(lib), "tarvex:///alice/kit/lib");

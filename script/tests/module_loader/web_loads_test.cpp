@@ -1,7 +1,7 @@
 #include "crypto/sha256.hpp"
-#include "lib/script_runtime.hpp"
 #include "modules/specifier.hpp"
 #include "runtime/drive.hpp"
+#include "script_runtime/script_runtime.hpp"
 #include "testing/http_server.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -65,8 +65,8 @@ protected:
         }
     }
 
-    tarvex_platform::Result<lib::ScriptRuntime> runtime(bool https_imports = true) {
-        return lib::build_script_runtime(lib::ScriptRuntimeOptions{
+    tarvex_platform::Result<script_runtime::ScriptRuntime> runtime(bool https_imports = true) {
+        return script_runtime::build_script_runtime(script_runtime::ScriptRuntimeOptions{
             .data_dir = home_.path() / "data",
             .async_runtime = io_,
             .https_imports = https_imports,
@@ -74,7 +74,7 @@ protected:
             .jsr_registry_base = server_.url("/jsr")});
     }
 
-    std::string import_outcome(lib::ScriptRuntime& runtime, std::string_view specifier,
+    std::string import_outcome(script_runtime::ScriptRuntime& runtime, std::string_view specifier,
                                std::string_view expression) {
         auto started = runtime.worker->execute_script(
             "", fmt::format("globalThis.outcome = undefined; import('{}').then((m) => "

@@ -1,6 +1,6 @@
-#include "lib/script_runtime.hpp"
 #include "modules/specifier.hpp"
 #include "runtime/drive.hpp"
+#include "script_runtime/script_runtime.hpp"
 #include "testing/matchers.hpp"
 #include "testing/npm_registry.hpp"
 #include "testing/temp_dir.hpp"
@@ -146,10 +146,10 @@ protected:
                 R"("dependencies":{"host-lib":"1.0.0","plugin":"^1.0.0"})");
     }
 
-    tarvex_platform::Result<lib::ScriptRuntime>
+    tarvex_platform::Result<script_runtime::ScriptRuntime>
     runtime(std::optional<tarvex_jsrt::runtime::PermissionSet> permissions = std::nullopt) {
         const bool sandboxed = permissions.has_value();
-        return lib::build_script_runtime(lib::ScriptRuntimeOptions{
+        return script_runtime::build_script_runtime(script_runtime::ScriptRuntimeOptions{
             .data_dir = home_.path() / "data",
             .async_runtime = io_,
             .permission_set = std::move(permissions),
@@ -159,7 +159,7 @@ protected:
     }
 
     // Runs `code` as a main module; empty on success, else the error's text.
-    std::string run(lib::ScriptRuntime& runtime, const std::string& code) {
+    std::string run(script_runtime::ScriptRuntime& runtime, const std::string& code) {
         std::filesystem::create_directories(scripts_);
         const std::filesystem::path file = scripts_ / fmt::format("main{}.js", ++runs_);
         std::ofstream(file) << code;
@@ -171,7 +171,7 @@ protected:
     }
 
     // What a dynamic import of `specifier` settles with: "ok", or its error's message.
-    std::string import_outcome(lib::ScriptRuntime& runtime, std::string_view specifier) {
+    std::string import_outcome(script_runtime::ScriptRuntime& runtime, std::string_view specifier) {
         auto started = runtime.worker->execute_script(
             "", fmt::format("globalThis.outcome = undefined; import('{}').then(() => "
                             "{{ globalThis.outcome = 'ok'; }}, (e) => {{ globalThis.outcome = "
@@ -183,7 +183,7 @@ protected:
         return eval(runtime, "globalThis.outcome");
     }
 
-    std::string eval(lib::ScriptRuntime& runtime, std::string_view expression) {
+    std::string eval(script_runtime::ScriptRuntime& runtime, std::string_view expression) {
         auto value = runtime.worker->execute_script("", expression);
         if (!value) return "error: " + tarvex_jsrt::event_loop::display_text(value.error());
         return *value;

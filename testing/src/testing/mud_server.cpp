@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace tarvex_testing {
@@ -27,11 +28,14 @@ constexpr char kMsdpVal = '\x02';
 constexpr std::size_t kReadBytes = 4096;
 
 struct Step {
-    enum class Kind { Write, AwaitLine, Close };
+    enum class Kind { Write, AwaitLine, Close, Run };
     Kind kind;
     // The bytes to write, or the line to wait for.
     std::string bytes;
+    std::function<void()> run{};
 };
+
+constexpr std::string_view kCorePing = "Core.Ping";
 
 GmcpMessage parse_gmcp(std::string_view payload) {
     const std::size_t space = payload.find(' ');
@@ -162,6 +166,7 @@ struct MudServer::State : std::enable_shared_from_this<State> {
                 const std::string_view bytes(self->read_buffer.data(), size);
                 self->received += bytes;
                 self->reader.read(bytes);
+                self->answer_new_pings();
                 self->read();
                 self->run_script();
             });
@@ -183,8 +188,25 @@ struct MudServer::State : std::enable_shared_from_this<State> {
         return true;
     }
 
+    // An answer goes out after the write in flight, before the rest of the script.
+    void answer_new_pings() {
+        for (; gmcp_seen < reader.gmcp.size(); ++gmcp_seen) {
+            if (!answers_pings || reader.gmcp[gmcp_seen].name != kCorePing) continue;
+            const std::string frame = std::string{kIacByte, kSb, static_cast<char>(kOptionGmcp)} +
+                                      std::string(kCorePing) + kIacByte + kSe;
+            script.insert(script.begin() + (writing ? 1 : 0), Step{Step::Kind::Write, frame});
+        }
+    }
+
     void run_script() {
         if (writing || script.empty() || !client) return;
+        if (script.front().kind == Step::Kind::Run) {
+            const std::function<void()> step = std::move(script.front().run);
+            script.pop_front();
+            step();
+            run_script();
+            return;
+        }
         if (script.front().kind == Step::Kind::AwaitLine) {
             if (!take_awaited_line(script.front().bytes)) return;
             script.pop_front();
@@ -218,6 +240,8 @@ struct MudServer::State : std::enable_shared_from_this<State> {
     std::string received;
     TelnetReader reader;
     std::size_t lines_awaited = 0;
+    bool answers_pings = false;
+    std::size_t gmcp_seen = 0;
 };
 
 MudServer::MudServer(asio::io_context& io) : state_(std::make_shared<State>(io)) {
@@ -273,6 +297,15 @@ void MudServer::await_line(std::string_view line) {
 }
 
 void MudServer::close() { state_->queue({Step::Kind::Close, {}}); }
+
+void MudServer::run(std::function<void()> step) {
+    state_->queue({Step::Kind::Run, {}, std::move(step)});
+}
+
+void MudServer::answer_core_pings() {
+    state_->answers_pings = true;
+    state_->gmcp_seen = state_->reader.gmcp.size();
+}
 
 bool MudServer::has_client() const { return state_->client.has_value(); }
 

@@ -3,6 +3,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +70,12 @@ public:
     void await_line(std::string_view line);
     /// Closes the client connection after the steps queued before it.
     void close();
+    /// Runs `step` when the script reaches it, between the steps queued around it; a test moves
+    /// a clock of its own this way.
+    void run(std::function<void()> step);
+    /// From now on answers every GMCP "Core.Ping" the client sends with a "Core.Ping" of its
+    /// own, ahead of the steps still queued, as some game servers do.
+    void answer_core_pings();
 
     /// A client has connected.
     [[nodiscard]] bool has_client() const;

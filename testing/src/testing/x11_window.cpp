@@ -3,6 +3,8 @@
 #include "testing/child_process.hpp"
 #include "text/ascii.hpp"
 
+#include <X11/Xlib.h>
+
 #include <charconv>
 #include <sstream>
 
@@ -106,6 +108,25 @@ Result<void> click_in_window(const std::string& display, const std::string& wind
         {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"},
         on(display));
     if (!clicked) return std::unexpected(std::move(clicked.error()));
+    return {};
+}
+
+Result<void> request_window_close(const std::string& display, const std::string& window) {
+    const auto id = number_in(window);
+    if (!id) return std::unexpected(Error("not a window id: " + window));
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return std::unexpected(Error("cannot open display " + display));
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = static_cast<Window>(*id);
+    event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent =
+        XSendEvent(connection, static_cast<Window>(*id), False, NoEventMask, &event);
+    XCloseDisplay(connection);
+    if (sent == 0) return std::unexpected(Error("cannot send the close request to " + window));
     return {};
 }
 

@@ -40,3 +40,12 @@ window_property(const std::string& display, const std::string& window, std::stri
 click_in_window(const std::string& display, const std::string& window, int x, int y);
 
 } // namespace tarvex_testing
+
+namespace tarvex_testing {
+
+/// Asks `window` on `display` to close the way a window manager does when its close box is
+/// clicked: a WM_DELETE_WINDOW message (Xvfb runs no window manager to send one).
+[[nodiscard]] tarvex_platform::Result<void> request_window_close(const std::string& display,
+                                                                 const std::string& window);
+
+} // namespace tarvex_testing

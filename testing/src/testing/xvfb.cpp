@@ -86,4 +86,20 @@ Result<void> save_window_picture(const std::string& display, const std::string& 
     return {};
 }
 
+Result<void> save_settled_window_picture(const std::string& display, const std::string& window,
+                                         const std::filesystem::path& file,
+                                         std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto grab = [&] {
+        return run_tool("import", {"-display", display, "-window", window, "rgb:-"});
+    };
+    auto last = grab();
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto next = grab();
+        if (last && next && *last == *next) break;
+        last = std::move(next);
+    }
+    return save_window_picture(display, window, file);
+}
+
 } // namespace tarvex_testing

@@ -36,4 +36,11 @@ private:
                                                                 const std::string& window,
                                                                 const std::filesystem::path& file);
 
+/// As `save_window_picture`, once two grabs in a row show the same pixels (or `timeout` has
+/// passed): a page drawn by another process reaches the X server a little after it drew.
+[[nodiscard]] tarvex_platform::Result<void>
+save_settled_window_picture(const std::string& display, const std::string& window,
+                            const std::filesystem::path& file,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
 } // namespace tarvex_testing

@@ -4,8 +4,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tarvex_toolkit::canvas {
+
+namespace {
+
+bool finite(Point point) { return std::isfinite(point.x) && std::isfinite(point.y); }
+
+bool finite(element::Rectangle rect) {
+    return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) &&
+           std::isfinite(rect.height);
+}
+
+bool finite(const Text& text) {
+    return finite(text.position) && std::isfinite(text.size) &&
+           std::isfinite(text.line_height.value);
+}
+
+} // namespace
 
 std::optional<element::Rectangle> intersection(element::Rectangle a, element::Rectangle b) {
     const float left = std::max(a.x, b.x);
@@ -14,6 +31,35 @@ std::optional<element::Rectangle> intersection(element::Rectangle a, element::Re
     const float bottom = std::min(a.y + a.height, b.y + b.height);
     if (right <= left || bottom <= top) return std::nullopt;
     return element::Rectangle{left, top, right - left, bottom - top};
+}
+
+bool is_finite(const Path& path) {
+    return std::ranges::all_of(path.segments(), [](const Path::Segment& segment) {
+        return std::visit(
+            [](const auto& part) {
+                using T = std::decay_t<decltype(part)>;
+                if constexpr (std::is_same_v<T, Path::MoveTo> || std::is_same_v<T, Path::LineTo>) {
+                    return finite(part.to);
+                } else if constexpr (std::is_same_v<T, Path::Rect>) {
+                    return finite(part.bounds);
+                } else if constexpr (std::is_same_v<T, Path::RoundedRect>) {
+                    const element::Radius& r = part.radius;
+                    return finite(part.bounds) && std::isfinite(r.top_left) &&
+                           std::isfinite(r.top_right) && std::isfinite(r.bottom_right) &&
+                           std::isfinite(r.bottom_left);
+                } else if constexpr (std::is_same_v<T, Path::Circle>) {
+                    return finite(part.center) && std::isfinite(part.radius);
+                } else {
+                    return true;
+                }
+            },
+            segment);
+    });
+}
+
+float clamp_opacity(float opacity) {
+    if (std::isnan(opacity)) return 0;
+    return std::clamp(opacity, 0.0f, 1.0f);
 }
 
 void Frame::stroke_lines(std::span<const Line> lines, const Stroke& stroke) {
@@ -38,84 +84,99 @@ void RecordingFrame::pop() {
     saved_.pop_back();
 }
 
-void RecordingFrame::multiply(const Transform& by) {
-    const Transform& t = transform_;
-    transform_ = {t[0] * by[0] + t[2] * by[1],        t[1] * by[0] + t[3] * by[1],
-                  t[0] * by[2] + t[2] * by[3],        t[1] * by[2] + t[3] * by[3],
-                  t[0] * by[4] + t[2] * by[5] + t[4], t[1] * by[4] + t[3] * by[5] + t[5]};
-}
+void RecordingFrame::translate(element::Vector by) { transform_ = translated(transform_, by); }
 
-void RecordingFrame::translate(element::Vector by) { multiply({1, 0, 0, 1, by.x, by.y}); }
+void RecordingFrame::rotate(float radians) { transform_ = rotated(transform_, radians); }
 
-void RecordingFrame::rotate(float radians) {
-    const float c = std::cos(radians);
-    const float s = std::sin(radians);
-    multiply({c, s, -s, c, 0, 0});
-}
-
-void RecordingFrame::scale(float factor) { multiply({factor, 0, 0, factor, 0, 0}); }
+void RecordingFrame::scale(float factor) { transform_ = scaled(transform_, factor); }
 
 RecordingFrame::Clip RecordingFrame::clip() const {
-    if (clips_.empty()) return std::nullopt;
-    return clips_.back();
+    if (!clips_) return std::nullopt;
+    return clips_->bounds;
 }
 
 void RecordingFrame::fill(const Path& path, const Paint& paint) {
-    commands_.push_back(Fill{path, paint, transform_, opacity_, clip()});
+    if (path.segments().empty() || !is_finite(path)) return;
+    commands_.push_back(Fill{path, paint, transform_, opacity_, clip(), clips_});
 }
 
 void RecordingFrame::stroke(const Path& path, const Stroke& stroke) {
-    commands_.push_back(StrokeCall{path, stroke, transform_, opacity_, clip()});
+    if (path.segments().empty() || !is_finite(path)) return;
+    commands_.push_back(StrokeCall{path, stroke, transform_, opacity_, clip(), clips_});
 }
 
 void RecordingFrame::fill_text(const Text& text) {
-    commands_.push_back(TextCall{text, transform_, opacity_, clip()});
+    if (!finite(text)) return;
+    commands_.push_back(TextCall{text, transform_, opacity_, clip(), clips_});
+}
+
+void RecordingFrame::stroke_lines(std::span<const Line> lines, const Stroke& stroke) {
+    std::vector<Line> kept;
+    kept.reserve(lines.size());
+    std::ranges::copy_if(lines, std::back_inserter(kept),
+                         [](const Line& line) { return finite(line.from) && finite(line.to); });
+    if (kept.empty()) return;
+    commands_.push_back(LinesCall{std::move(kept), stroke, transform_, opacity_, clip(), clips_});
+}
+
+void RecordingFrame::draw_stamps(const Stamp& stamp, std::span<const Point> at) {
+    if (at.empty() || stamp.path.segments().empty() || !is_finite(stamp.path)) return;
+    std::vector<Point> kept;
+    kept.reserve(at.size());
+    std::ranges::copy_if(at, std::back_inserter(kept), [](Point point) { return finite(point); });
+    if (kept.empty()) return;
+    commands_.push_back(StampsCall{stamp, std::move(kept), transform_, opacity_, clip(), clips_});
 }
 
 void RecordingFrame::fill_paragraph(const Paragraph& paragraph, element::Point origin,
                                     element::Rectangle visible) {
-    const ParagraphStyle& style = paragraph.style();
+    if (!finite(origin)) return;
     const Paragraph::LineRange lines = paragraph.lines_showing(origin.y, visible);
+    if (lines.first >= lines.end) return;
+    ParagraphCall call{.spans = paragraph.spans(),
+                       .style = paragraph.style(),
+                       .wrap_width = paragraph.wrap_width(),
+                       .min_width = paragraph.min_width(),
+                       .origin = origin,
+                       .lines = lines,
+                       .glyphs = {},
+                       .pieces = {},
+                       .transform = transform_,
+                       .opacity = opacity_,
+                       .clip = clip(),
+                       .clips = clips_};
+    call.glyphs.reserve(lines.end - lines.first);
     for (std::size_t line = lines.first; line < lines.end; ++line) {
-        for (const Paragraph::Piece& piece : paragraph.line_pieces(line)) {
-            fill_text(
-                {.content = std::string(piece.text),
-                 .position = {origin.x + piece.bounds.x, origin.y + piece.bounds.y},
-                 .color = (*paragraph.spans())[piece.span].color.value_or(element::Color::white()),
-                 .size = style.size,
-                 .line_height = element::LineHeight::absolute(style.line_height),
-                 .font = style.font,
-                 .align_x = element::Alignment::Start,
-                 .align_y = element::Alignment::Start});
-        }
+        call.glyphs.push_back(paragraph.shared_line_glyphs(line));
+        const std::span<const Paragraph::Piece> pieces = paragraph.line_pieces(line);
+        call.pieces.insert(call.pieces.end(), pieces.begin(), pieces.end());
     }
+    commands_.push_back(std::move(call));
 }
 
-void RecordingFrame::set_opacity(float opacity) { opacity_ *= opacity; }
+void RecordingFrame::set_opacity(float opacity) { opacity_ *= clamp_opacity(opacity); }
 
 void RecordingFrame::push_clip(element::Rectangle rect) {
-    const std::array corners{map({rect.x, rect.y}), map({rect.x + rect.width, rect.y}),
-                             map({rect.x, rect.y + rect.height}),
-                             map({rect.x + rect.width, rect.y + rect.height})};
-    const auto [left, right] =
-        std::minmax({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
-    const auto [top, bottom] =
-        std::minmax({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
-    element::Rectangle mapped{left, top, right - left, bottom - top};
-    if (!clips_.empty()) {
+    element::Rectangle bounds = map_bounds(transform_, rect);
+    if (clips_) {
         // An empty intersection still clips: everything.
-        mapped = intersection(mapped, clips_.back()).value_or(element::Rectangle{left, top, 0, 0});
+        bounds = intersection(bounds, clips_->bounds)
+                     .value_or(element::Rectangle{bounds.x, bounds.y, 0, 0});
     }
-    clips_.push_back(mapped);
+    clips_ = std::make_shared<const ClipChain>(
+        ClipChain{.rect = rect,
+                  .transform = transform_,
+                  .outer = clips_,
+                  .bounds = bounds,
+                  .axis_aligned = keeps_axes(transform_) && (!clips_ || clips_->axis_aligned)});
 }
 
 void RecordingFrame::pop_clip() {
-    if (!clips_.empty()) clips_.pop_back();
+    if (clips_) clips_ = clips_->outer;
 }
 
 element::Point RecordingFrame::map(element::Point point) const {
-    const Transform& t = transform_;
-    return {t[0] * point.x + t[2] * point.y + t[4], t[1] * point.x + t[3] * point.y + t[5]};
+    return canvas::map(transform_, point);
 }
 
 } // namespace tarvex_toolkit::canvas

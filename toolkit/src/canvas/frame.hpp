@@ -1,16 +1,23 @@
 #pragma once
 
+#include "canvas/affine.hpp"
+#include "canvas/paragraph_style.hpp"
 #include "canvas/path.hpp"
 
-#include <array>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace tarvex_toolkit::canvas {
 
 class Paragraph;
+
+namespace detail {
+struct LineGlyphs;
+}
 
 /// The part `a` and `b` share; nothing when it has no area.
 [[nodiscard]] std::optional<element::Rectangle> intersection(element::Rectangle a,
@@ -20,6 +27,7 @@ class Paragraph;
 struct Line {
     Point from;
     Point to;
+    bool operator==(const Line&) const = default;
 };
 
 /// One shape drawn at many places: `path` around the origin, filled with `fill` (nothing when
@@ -28,6 +36,7 @@ struct Stamp {
     Path path;
     element::Color fill = element::Color::transparent();
     std::optional<Stroke> outline;
+    bool operator==(const Stamp&) const = default;
 };
 
 /// What a canvas program draws on. Transforms stack: `push` saves the current one and the
@@ -39,6 +48,7 @@ public:
 
     virtual element::Size size() const = 0;
     virtual void push() = 0;
+    /// Restores what the latest `push` saved; nothing without one.
     virtual void pop() = 0;
     virtual void translate(element::Vector by) = 0;
     virtual void rotate(float radians) = 0;
@@ -56,7 +66,8 @@ public:
     /// Lines that show are drawn whole: clipping is the caller's.
     virtual void fill_paragraph(const Paragraph& paragraph, element::Point origin,
                                 element::Rectangle visible) = 0;
-    /// Multiplies everything drawn after it (until `pop`) by `opacity`.
+    /// Multiplies everything drawn after it (until `pop`) by `opacity`, clamped to 0..1 (a
+    /// value that is not a number as 0).
     virtual void set_opacity(float opacity) = 0;
     /// Draws nothing outside `rect` (in path units under the current transform) until the
     /// matching `pop_clip`; nested clips intersect.
@@ -65,35 +76,93 @@ public:
     virtual void pop_clip() = 0;
 };
 
-/// A frame that only records, for testing a program's drawing without a display.
+/// `opacity` as frames take it: clamped to 0..1, a value that is not a number as 0.
+[[nodiscard]] float clamp_opacity(float opacity);
+
+/// A frame that records what a program draws, each command with the transform, opacity and
+/// clip it was drawn under: for testing a program's drawing without a display, and as the
+/// list a canvas keeps, compares with the one before and replays.
+///
+/// Paths with a coordinate that is not finite, and texts at such a place or size, are left
+/// out: they would draw nothing and damage everything.
 class RecordingFrame : public Frame {
 public:
-    /// A 2-D affine transform: x' = a x + c y + e, y' = b x + d y + f.
-    using Transform = std::array<float, 6>;
+    using Transform = Affine;
     /// The clip in force, in frame coordinates: the bounding box of each clip under its
     /// transform, intersected. Nothing when no clip is in force.
     using Clip = std::optional<element::Rectangle>;
+    /// The clips in force, innermost first, each with the transform it was pushed under.
+    /// Shared by every command drawn while it is in force.
+    struct ClipChain {
+        element::Rectangle rect;
+        Transform transform;
+        std::shared_ptr<const ClipChain> outer;
+        /// The bounding box of this clip and every outer one, intersected.
+        element::Rectangle bounds;
+        /// Every clip of the chain is an axis-aligned rectangle.
+        bool axis_aligned = true;
+    };
+    using Clips = std::shared_ptr<const ClipChain>;
+
     struct Fill {
         Path path;
         Paint paint;
         Transform transform;
-        float opacity;
+        double opacity;
         Clip clip;
+        Clips clips;
     };
     struct StrokeCall {
         Path path;
         canvas::Stroke stroke;
         Transform transform;
-        float opacity;
+        double opacity;
         Clip clip;
+        Clips clips;
     };
     struct TextCall {
         canvas::Text text;
         Transform transform;
-        float opacity;
+        double opacity;
         Clip clip;
+        Clips clips;
     };
-    using Command = std::variant<Fill, StrokeCall, TextCall>;
+    struct LinesCall {
+        std::vector<Line> lines;
+        canvas::Stroke stroke;
+        Transform transform;
+        double opacity;
+        Clip clip;
+        Clips clips;
+    };
+    struct StampsCall {
+        Stamp stamp;
+        std::vector<Point> at;
+        Transform transform;
+        double opacity;
+        Clip clip;
+        Clips clips;
+    };
+    /// The visual lines `lines` of a paragraph with its top-left corner at `origin`, as they
+    /// were laid out when drawn: their glyphs and pieces are kept, so the call replays alike
+    /// after the paragraph changed or went.
+    struct ParagraphCall {
+        ParagraphSpans spans;
+        ParagraphStyle style;
+        float wrap_width = 0;
+        float min_width = 0;
+        element::Point origin;
+        ParagraphLines lines;
+        /// One entry per line of `lines`.
+        std::vector<std::shared_ptr<const detail::LineGlyphs>> glyphs;
+        /// The pieces of those lines, relative to `origin`; their texts view `spans`.
+        std::vector<ParagraphPiece> pieces;
+        Transform transform;
+        double opacity;
+        Clip clip;
+        Clips clips;
+    };
+    using Command = std::variant<Fill, StrokeCall, TextCall, LinesCall, StampsCall, ParagraphCall>;
 
     explicit RecordingFrame(element::Size size) : size_(size) {}
 
@@ -106,7 +175,8 @@ public:
     void fill(const Path& path, const Paint& paint) override;
     void stroke(const Path& path, const Stroke& stroke) override;
     void fill_text(const Text& text) override;
-    /// Records each piece drawn as a text at its place.
+    void stroke_lines(std::span<const Line> lines, const Stroke& stroke) override;
+    void draw_stamps(const Stamp& stamp, std::span<const Point> at) override;
     void fill_paragraph(const Paragraph& paragraph, element::Point origin,
                         element::Rectangle visible) override;
     void set_opacity(float opacity) override;
@@ -114,24 +184,27 @@ public:
     void pop_clip() override;
 
     const std::vector<Command>& commands() const { return commands_; }
+    /// Hands the commands over, leaving none.
+    std::vector<Command> take_commands() { return std::move(commands_); }
     /// Where `point` in path units lands under the current transform.
     element::Point map(element::Point point) const;
 
 private:
     struct Saved {
         Transform transform;
-        float opacity;
+        double opacity;
     };
-    void multiply(const Transform& by);
     Clip clip() const;
 
     element::Size size_;
-    Transform transform_{1, 0, 0, 1, 0, 0};
-    float opacity_ = 1;
+    Transform transform_ = kIdentity;
+    double opacity_ = 1;
     std::vector<Saved> saved_;
-    /// The clip in force after each `push_clip`, innermost last.
-    std::vector<element::Rectangle> clips_;
+    Clips clips_;
     std::vector<Command> commands_;
 };
+
+/// Whether every coordinate of `path` is finite.
+[[nodiscard]] bool is_finite(const Path& path);
 
 } // namespace tarvex_toolkit::canvas

@@ -190,7 +190,7 @@ struct Paragraph::Layout {
         bool made = false;
         std::vector<Paragraph::Piece> pieces;
         std::vector<std::pair<int, int>> units;
-        std::optional<detail::LineGlyphs> glyphs;
+        std::shared_ptr<const detail::LineGlyphs> glyphs;
     };
 
     /// Text of one font needing no shaping, laid out without the text layout; else the text
@@ -413,12 +413,17 @@ Paragraph::LineRange Paragraph::lines_showing(float top, element::Rectangle visi
 }
 
 const detail::LineGlyphs& Paragraph::line_glyphs(std::size_t line) const {
-    static const detail::LineGlyphs kNone;
+    // Held by the layout, or for a line past the last by the empty one: valid past the call.
+    return *shared_line_glyphs(line);
+}
+
+std::shared_ptr<const detail::LineGlyphs> Paragraph::shared_line_glyphs(std::size_t line) const {
+    static const auto kNone = std::make_shared<const detail::LineGlyphs>();
     if (line >= layout_->lines.size()) return kNone;
     const std::span<const Piece> pieces = line_pieces(line);
     Layout::LineParts& parts = layout_->lines[line];
-    if (parts.glyphs) return *parts.glyphs;
-    detail::LineGlyphs& made = parts.glyphs.emplace();
+    if (parts.glyphs) return parts.glyphs;
+    auto made = std::make_shared<detail::LineGlyphs>();
     std::vector<QColor> colors;
     for (const Piece& piece : pieces) {
         const element::Span& span = (*spans_)[piece.span];
@@ -443,9 +448,10 @@ const detail::LineGlyphs& Paragraph::line_glyphs(std::size_t line) const {
         QGlyphRun run = std::move(bucket.source);
         run.setGlyphIndexes(bucket.indexes);
         run.setPositions(bucket.positions);
-        made.runs.push_back({.color = bucket.color, .glyphs = std::move(run)});
+        made->runs.push_back({.color = bucket.color, .glyphs = std::move(run)});
     }
-    return made;
+    parts.glyphs = made;
+    return parts.glyphs;
 }
 
 std::uint64_t Paragraph::byte_offset_of(int position) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/paragraph_style.hpp"
 #include "element/geometry.hpp"
 #include "element/node.hpp"
 #include "element/style.hpp"
@@ -18,26 +19,6 @@ namespace detail {
 struct LineGlyphs;
 }
 
-/// How far text is shaped.
-enum class Shaping {
-    /// Ligatures and every other feature of the font.
-    Full,
-    /// Scripts that need no shaping (Latin, Greek, Cyrillic, ...) get one glyph per character,
-    /// as a character grid wants: no ligature merges two characters of a drawing. Scripts that
-    /// need shaping still get it.
-    Simple,
-};
-
-/// What a paragraph's text is laid out and drawn in.
-struct ParagraphStyle {
-    element::Font font;
-    /// Pixel size of the face.
-    float size = 14;
-    /// Height of one visual line; each line's text sits in the middle of it.
-    float line_height = 18;
-    Shaping shaping = Shaping::Full;
-};
-
 /// Spans laid out as one wrapped paragraph, kept across frames by a canvas program that lays
 /// text out itself (a terminal's rows). `Frame::fill_paragraph` draws the very glyphs laid out
 /// here, so the text is shaped once.
@@ -50,22 +31,10 @@ struct ParagraphStyle {
 /// application.
 class Paragraph {
 public:
-    using Spans = std::shared_ptr<const std::vector<element::Span>>;
+    using Spans = ParagraphSpans;
 
-    /// A span's piece on one visual line, relative to the paragraph's top-left corner. The
-    /// text views the span's, valid until the spans change.
-    struct Piece {
-        std::size_t span = 0;
-        std::size_t line = 0;
-        element::Rectangle bounds;
-        std::string_view text;
-    };
-    /// Visual lines from `first` up to, not including, `end`.
-    struct LineRange {
-        std::size_t first = 0;
-        std::size_t end = 0;
-        bool operator==(const LineRange&) const = default;
-    };
+    using Piece = ParagraphPiece;
+    using LineRange = ParagraphLines;
 
     Paragraph(Spans spans, const ParagraphStyle& style, float wrap_width);
     ~Paragraph();
@@ -102,6 +71,8 @@ public:
     /// The laid-out glyphs of visual line `line`, grouped for drawing; none past the last
     /// line. Valid until the next layout or change of spans.
     const detail::LineGlyphs& line_glyphs(std::size_t line) const;
+    /// The same glyphs, shared: a recorded frame keeps them past the next layout.
+    std::shared_ptr<const detail::LineGlyphs> shared_line_glyphs(std::size_t line) const;
 
 private:
     struct Layout;

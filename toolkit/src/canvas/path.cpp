@@ -1,5 +1,7 @@
 #include "canvas/path.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace tarvex_toolkit::canvas {
@@ -76,6 +78,36 @@ Path Path::translated(element::Vector by) const {
             segment);
     }
     return out;
+}
+
+std::optional<Rectangle> path_bounds(const Path& path) {
+    float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    const auto take = [&](float x0, float y0, float x1, float y1) {
+        left = std::min(left, x0);
+        top = std::min(top, y0);
+        right = std::max(right, x1);
+        bottom = std::max(bottom, y1);
+    };
+    for (const Path::Segment& segment : path.segments()) {
+        std::visit(
+            [&](const auto& part) {
+                using T = std::decay_t<decltype(part)>;
+                if constexpr (std::is_same_v<T, Path::MoveTo> || std::is_same_v<T, Path::LineTo>) {
+                    take(part.to.x, part.to.y, part.to.x, part.to.y);
+                } else if constexpr (std::is_same_v<T, Path::Rect> ||
+                                     std::is_same_v<T, Path::RoundedRect>) {
+                    const Rectangle& b = part.bounds;
+                    take(b.x, b.y, b.x + b.width, b.y + b.height);
+                } else if constexpr (std::is_same_v<T, Path::Circle>) {
+                    const Point& c = part.center;
+                    take(c.x - part.radius, c.y - part.radius, c.x + part.radius,
+                         c.y + part.radius);
+                }
+            },
+            segment);
+    }
+    if (!(left <= right && top <= bottom)) return std::nullopt;
+    return Rectangle{left, top, right - left, bottom - top};
 }
 
 } // namespace tarvex_toolkit::canvas

@@ -3,6 +3,8 @@
 #include "element/geometry.hpp"
 #include "element/style.hpp"
 
+#include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -16,21 +18,28 @@ class Path {
 public:
     struct MoveTo {
         Point to;
+        bool operator==(const MoveTo&) const = default;
     };
     struct LineTo {
         Point to;
+        bool operator==(const LineTo&) const = default;
     };
-    struct Close {};
+    struct Close {
+        bool operator==(const Close&) const = default;
+    };
     struct Rect {
         Rectangle bounds;
+        bool operator==(const Rect&) const = default;
     };
     struct RoundedRect {
         Rectangle bounds;
         element::Radius radius;
+        bool operator==(const RoundedRect&) const = default;
     };
     struct Circle {
         Point center;
         float radius = 0;
+        bool operator==(const Circle&) const = default;
     };
     using Segment = std::variant<MoveTo, LineTo, Close, Rect, RoundedRect, Circle>;
 
@@ -49,6 +58,7 @@ public:
     [[nodiscard]] Path translated(element::Vector by) const;
 
     const std::vector<Segment>& segments() const { return segments_; }
+    bool operator==(const Path&) const = default;
 
 private:
     std::vector<Segment> segments_;
@@ -59,6 +69,7 @@ struct Gradient {
     Point start;
     Point end;
     std::vector<element::GradientStop> stops;
+    bool operator==(const Gradient&) const = default;
 };
 
 using Paint = std::variant<element::Color, Gradient>;
@@ -75,6 +86,7 @@ struct Stroke {
     /// Dash and gap lengths in path units; empty for a solid line.
     std::vector<float> dash = {};
     float dash_offset = 0;
+    bool operator==(const Stroke&) const = default;
 };
 
 struct Text {
@@ -87,6 +99,11 @@ struct Text {
     element::Font font = {};
     element::Alignment align_x = element::Alignment::Start;
     element::Alignment align_y = element::Alignment::Start;
+    bool operator==(const Text&) const = default;
 };
+
+/// The extent of `path` in path units, a stroke's width not included; nothing for an empty
+/// path.
+[[nodiscard]] std::optional<Rectangle> path_bounds(const Path& path);
 
 } // namespace tarvex_toolkit::canvas

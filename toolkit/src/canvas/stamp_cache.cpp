@@ -69,42 +69,12 @@ std::optional<std::string> key_of(const Stamp& stamp, double scale, double ratio
 
 } // namespace
 
-std::optional<element::Rectangle> stamp_bounds(const Path& path) {
-    float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
-    const auto take = [&](float x0, float y0, float x1, float y1) {
-        left = std::min(left, x0);
-        top = std::min(top, y0);
-        right = std::max(right, x1);
-        bottom = std::max(bottom, y1);
-    };
-    for (const Path::Segment& segment : path.segments()) {
-        std::visit(
-            [&](const auto& part) {
-                using T = std::decay_t<decltype(part)>;
-                if constexpr (std::is_same_v<T, Path::MoveTo> || std::is_same_v<T, Path::LineTo>) {
-                    take(part.to.x, part.to.y, part.to.x, part.to.y);
-                } else if constexpr (std::is_same_v<T, Path::Rect> ||
-                                     std::is_same_v<T, Path::RoundedRect>) {
-                    const element::Rectangle& b = part.bounds;
-                    take(b.x, b.y, b.x + b.width, b.y + b.height);
-                } else if constexpr (std::is_same_v<T, Path::Circle>) {
-                    const Point& c = part.center;
-                    take(c.x - part.radius, c.y - part.radius, c.x + part.radius,
-                         c.y + part.radius);
-                }
-            },
-            segment);
-    }
-    if (!(left <= right && top <= bottom)) return std::nullopt;
-    return element::Rectangle{left, top, right - left, bottom - top};
-}
-
 StampCache::Sheet* StampCache::sheet(const Stamp& stamp, double scale, double ratio) {
     if (!(scale > 0) || !std::isfinite(scale) || !(ratio > 0)) return nullptr;
     std::optional<std::string> key = key_of(stamp, scale, ratio);
     if (!key) return nullptr;
     if (auto found = sheets_.find(*key); found != sheets_.end()) return &found->second;
-    const std::optional<element::Rectangle> bounds = stamp_bounds(stamp.path);
+    const std::optional<element::Rectangle> bounds = path_bounds(stamp.path);
     if (!bounds) return nullptr;
     // The outline's half width, a pixel for anti-aliasing and one for the quarter-pixel shift.
     const double reach = (stamp.outline ? stamp.outline->width / 2.0 : 0) + 1;

@@ -60,8 +60,4 @@ private:
     std::size_t bytes_ = 0;
 };
 
-/// The stamp's extent in path units, its outline's width (device pixels) not included;
-/// nothing for an empty path.
-[[nodiscard]] std::optional<element::Rectangle> stamp_bounds(const Path& path);
-
 } // namespace tarvex_toolkit::canvas::detail

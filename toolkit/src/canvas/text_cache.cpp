@@ -3,25 +3,19 @@
 #include "controls/painting.hpp"
 
 #include <QPaintDevice>
-#include <QPainter>
+#include <QStringList>
 #include <QTransform>
 
 #include <algorithm>
 
 namespace tarvex_toolkit::canvas::detail {
 
-namespace {
-
-// A few frames of a full terminal; past it the cache starts over rather than tracking use.
-constexpr qsizetype kMaxTexts = 8192;
-
-} // namespace
-
-const QFont& TextCache::font(const QPainter& painter, const element::Font& font, float size) {
-    const qreal dpi = painter.device()->logicalDpiY();
+const QFont& TextCache::font(const QPaintDevice& device, const QFont& base,
+                             const element::Font& font, float size) {
+    const qreal dpi = device.logicalDpiY();
     // Compared in place: building a key copies the family name, once per text drawn.
     if (key_ && key_->font == font && key_->size == size && key_->dpi == dpi) return font_;
-    QFont made = controls::font_for(painter.font(), font, std::nullopt);
+    QFont made = controls::font_for(base, font, std::nullopt);
     // Sizes are in path units and may be fractional; points keep the fraction.
     made.setPointSizeF(std::max<qreal>(size, 0.1) * 72.0 / dpi);
     font_ = made;
@@ -34,13 +28,69 @@ const QFont& TextCache::font(const QPainter& painter, const element::Font& font,
 
 const QStaticText& TextCache::shaped(const QString& content, const QFont& font) {
     const QString key = font_name_ + content;
-    if (auto found = texts_.constFind(key); found != texts_.constEnd()) return *found;
-    if (texts_.size() >= kMaxTexts) texts_.clear();
+    if (auto found = texts_.find(key); found != texts_.end()) {
+        found->used = true;
+        return found->text;
+    }
     QStaticText text(content);
     text.setTextFormat(Qt::PlainText);
     text.setPerformanceHint(QStaticText::AggressiveCaching);
     text.prepare(QTransform(), font);
-    return *texts_.insert(key, std::move(text));
+    return texts_.insert(key, Shaped{std::move(text), true})->text;
+}
+
+std::optional<PlacedText> TextCache::place(const QPaintDevice& device, const QFont& base,
+                                           const Text& text, const Affine& world) {
+    PlacedText placed{.text = text};
+    // Glyphs are laid out at the font's own size, so a text a fraction of a unit high under a
+    // large scale (a zoomed map's labels) would come out empty: a text under a plain scale is
+    // drawn in device pixels at the size it shows at.
+    const double scale = world[0];
+    if (world[1] == 0 && world[2] == 0 && scale > 0 && world[3] == scale && scale != 1) {
+        // Under a pixel high a text shows no glyph, yet costs as much as one that does.
+        if (text.size * scale < 1) return std::nullopt;
+        placed.in_device = true;
+        placed.text.position = map(world, text.position);
+        placed.text.size = static_cast<float>(text.size * scale);
+        if (text.line_height.kind == element::LineHeight::Kind::Absolute) {
+            placed.text.line_height.value = static_cast<float>(text.line_height.value * scale);
+        }
+    }
+    const Text& shown = placed.text;
+    placed.font = &font(device, base, shown.font, shown.size);
+    const qreal text_height = metrics_->height();
+    const QStringList lines = QString::fromStdString(shown.content).split(QLatin1Char('\n'));
+    const qreal line = shown.line_height.to_pixels(shown.size);
+    const qreal total = line * lines.size();
+    qreal top = shown.position.y;
+    if (shown.align_y == element::Alignment::Center) top -= total / 2;
+    if (shown.align_y == element::Alignment::End) top -= total;
+    placed_.clear();
+    for (const QString& content : lines) {
+        const QStaticText& text_line = shaped(content, *placed.font);
+        qreal left = shown.position.x;
+        const qreal width = text_line.size().width();
+        if (shown.align_x == element::Alignment::Center) left -= width / 2;
+        if (shown.align_x == element::Alignment::End) left -= width;
+        // The static text's origin is its top-left corner, one ascent above the baseline.
+        const QPointF at(left, top + (line - text_height) / 2);
+        placed_.push_back({&text_line, at});
+        placed.box |= QRectF(at, QSizeF(width, std::max(text_height, line)));
+        top += line;
+    }
+    placed.lines = placed_;
+    return placed;
+}
+
+void TextCache::trim() {
+    for (auto entry = texts_.begin(); entry != texts_.end();) {
+        if (!entry->used) {
+            entry = texts_.erase(entry);
+            continue;
+        }
+        entry->used = false;
+        ++entry;
+    }
 }
 
 } // namespace tarvex_toolkit::canvas::detail

@@ -1,46 +1,86 @@
 #pragma once
 
+#include "canvas/affine.hpp"
+#include "canvas/path.hpp"
 #include "element/style.hpp"
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QPointF>
+#include <QRectF>
 #include <QStaticText>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
-class QPainter;
+class QPaintDevice;
 
 namespace tarvex_toolkit::canvas::detail {
 
+/// One line of a text as a frame draws it: shaped, with the top-left corner it is drawn at.
+struct PlacedLine {
+    const QStaticText* shaped = nullptr;
+    QPointF at;
+};
+
+/// A text as a frame draws it under some transform. A text under a plain scale other than 1 is
+/// drawn untransformed, at the device size it shows at: `in_device` then, and `text` holds
+/// that position and size.
+struct PlacedText {
+    Text text;
+    bool in_device = false;
+    const QFont* font = nullptr;
+    /// Valid until the cache places another text.
+    std::span<const PlacedLine> lines;
+    /// Every line's box, where the frame draws them.
+    QRectF box;
+};
+
 /// Texts a canvas drew, shaped once and kept across paints: canvases draw the same labels
-/// every frame, and shaping them again would be most of a frame's cost.
+/// every frame, and shaping them again would be most of a frame's cost. Trimmed by use: a
+/// trim drops each text not looked up since the trim before.
 class TextCache {
 public:
-    /// The Qt font for `font` at `size` pixels on `painter`'s device. A frame's texts mostly
-    /// share one font, so the last one is kept.
-    const QFont& font(const QPainter& painter, const element::Font& font, float size);
+    /// The Qt font for `font` at `size` pixels on `device`, from `base`. A frame's texts
+    /// mostly share one font, so the last one is kept.
+    const QFont& font(const QPaintDevice& device, const QFont& base, const element::Font& font,
+                      float size);
     /// Changes whenever `font` returns another font; never 0.
     std::uint64_t font_serial() const { return serial_; }
     /// The metrics of the font `font` returned last.
     const QFontMetricsF& metrics() const { return *metrics_; }
     /// `content` shaped in `font` (the one `font` returned last).
     const QStaticText& shaped(const QString& content, const QFont& font);
+    /// Where the lines of `text` go under `world` on `device`; nothing for a text under a
+    /// pixel high, which shows no glyph.
+    std::optional<PlacedText> place(const QPaintDevice& device, const QFont& base, const Text& text,
+                                    const Affine& world);
+    void trim();
+    std::size_t size() const { return static_cast<std::size_t>(texts_.size()); }
 
 private:
     struct FontKey {
         element::Font font;
         float size = 0;
         qreal dpi = 0;
+        QString base;
+    };
+    struct Shaped {
+        QStaticText text;
+        bool used = true;
     };
     std::optional<FontKey> key_;
     QFont font_;
     std::optional<QFontMetricsF> metrics_;
     QString font_name_;
     std::uint64_t serial_ = 1;
-    QHash<QString, QStaticText> texts_;
+    QHash<QString, Shaped> texts_;
+    std::vector<PlacedLine> placed_;
 };
 
 } // namespace tarvex_toolkit::canvas::detail

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tarvex_toolkit::controls {
 
@@ -76,29 +77,53 @@ QColor to_qcolor(const element::Color& color) {
     return QColor::fromRgbF(color.r, color.g, color.b, color.a);
 }
 
+QGradientStops gradient_stops(const std::vector<element::GradientStop>& stops) {
+    if (stops.empty()) return {{0.0, QColor(0, 0, 0)}};
+    QLinearGradient sorted;
+    for (const element::GradientStop& stop : stops) {
+        const double offset = std::isfinite(stop.offset) ? std::clamp(stop.offset, 0.0f, 1.0f) : 0;
+        sorted.setColorAt(offset, to_qcolor(stop.color));
+    }
+    return sorted.stops();
+}
+
 QBrush brush_for(const element::Background& background, const QRectF& bounds) {
     if (const auto* color = std::get_if<element::Color>(&background)) return to_qcolor(*color);
     const auto& gradient = std::get<element::LinearGradient>(background);
-    // Angle 0 points up; the gradient line crosses the centre and reaches both far corners.
-    const qreal dx = std::sin(gradient.angle);
-    const qreal dy = -std::cos(gradient.angle);
-    const qreal half = std::abs(bounds.width() / 2 * dx) + std::abs(bounds.height() / 2 * dy);
+    const qreal angle = std::isfinite(gradient.angle) ? gradient.angle : 0;
+    // Angle 0 points up and turns clockwise.
+    const qreal dx = std::sin(angle);
+    const qreal dy = -std::cos(angle);
+    const qreal half =
+        std::max(std::abs(bounds.width() / 2 * dx), std::abs(bounds.height() / 2 * dy));
     const QPointF centre = bounds.center();
     QLinearGradient linear(centre - QPointF(dx, dy) * half, centre + QPointF(dx, dy) * half);
-    for (const element::GradientStop& stop : gradient.stops) {
-        linear.setColorAt(stop.offset, to_qcolor(stop.color));
-    }
+    linear.setStops(gradient_stops(gradient.stops));
     return linear;
 }
 
+element::Radius fitted_radius(const QRectF& bounds, const element::Radius& radius) {
+    const auto limit = static_cast<float>(std::min(bounds.width(), bounds.height()) / 2);
+    const auto fit = [limit](float r) {
+        if (!(r > 0)) return 0.0f;
+        return std::min(r, std::max(limit, 0.0f));
+    };
+    return {fit(radius.top_left), fit(radius.top_right), fit(radius.bottom_right),
+            fit(radius.bottom_left)};
+}
+
 QPainterPath rounded_rect(const QRectF& bounds, const element::Radius& radius) {
-    const qreal limit = std::min(bounds.width(), bounds.height()) / 2;
-    auto fit = [limit](float r) { return std::clamp<qreal>(r, 0, limit); };
-    const qreal tl = fit(radius.top_left);
-    const qreal tr = fit(radius.top_right);
-    const qreal br = fit(radius.bottom_right);
-    const qreal bl = fit(radius.bottom_left);
+    const element::Radius r = fitted_radius(bounds, radius);
     QPainterPath path;
+    if (r.top_left == r.top_right && r.top_left == r.bottom_right && r.top_left == r.bottom_left &&
+        r.top_left > 0 && r.top_left == bounds.width() / 2 && r.top_left == bounds.height() / 2) {
+        path.addEllipse(bounds);
+        return path;
+    }
+    const qreal tl = r.top_left;
+    const qreal tr = r.top_right;
+    const qreal br = r.bottom_right;
+    const qreal bl = r.bottom_left;
     path.moveTo(bounds.left() + tl, bounds.top());
     path.lineTo(bounds.right() - tr, bounds.top());
     path.arcTo(QRectF(bounds.right() - 2 * tr, bounds.top(), 2 * tr, 2 * tr), 90, -90);
@@ -112,28 +137,54 @@ QPainterPath rounded_rect(const QRectF& bounds, const element::Radius& radius) {
     return path;
 }
 
+namespace {
+
+/// A border's radii along the box inset by half its width.
+struct BorderCorners {
+    element::Radius radius;
+    /// Some corner's radius left nothing and came out square: the box's rounded outline must
+    /// cut it.
+    bool masked = false;
+};
+
+/// Each of `fill`'s radii less `half`; a radius that leaves nothing comes out square.
+BorderCorners border_corners(const element::Radius& fill, float half, const QRectF& inset) {
+    BorderCorners corners;
+    const auto inner = [&](float r) {
+        if (r == 0) return 0.0f;
+        if (r > half) return r - half;
+        corners.masked = true;
+        return 0.0f;
+    };
+    corners.radius = fitted_radius(inset, {inner(fill.top_left), inner(fill.top_right),
+                                           inner(fill.bottom_right), inner(fill.bottom_left)});
+    return corners;
+}
+
+} // namespace
+
 void paint_box(QPainter& painter, const QRectF& bounds,
                const std::optional<element::Background>& background,
                const element::Border& border) {
-    const bool has_border = border.width > 0 && border.color.a > 0;
+    const qreal width =
+        std::min({static_cast<qreal>(border.width), bounds.width() / 2, bounds.height() / 2});
+    const bool has_border = width > 0 && border.color.a > 0;
     if (!background && !has_border) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (background) {
-        painter.fillPath(rounded_rect(bounds, border.radius), brush_for(*background, bounds));
-    }
+    const QPainterPath outline = rounded_rect(bounds, border.radius);
+    if (background) painter.fillPath(outline, brush_for(*background, bounds));
     if (has_border) {
-        const qreal inset = border.width / 2.0;
-        element::Radius inner = border.radius;
-        for (float* r :
-             {&inner.top_left, &inner.top_right, &inner.bottom_right, &inner.bottom_left}) {
-            *r = std::max(0.0f, *r - static_cast<float>(inset));
-        }
-        QPen pen(to_qcolor(border.color), border.width);
+        const auto half = static_cast<float>(width / 2);
+        const QRectF inset = bounds.adjusted(half, half, -half, -half);
+        const BorderCorners corners =
+            border_corners(fitted_radius(bounds, border.radius), half, inset);
+        if (corners.masked) painter.setClipPath(outline, Qt::IntersectClip);
+        QPen pen(to_qcolor(border.color), width);
         pen.setJoinStyle(Qt::MiterJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(rounded_rect(bounds.adjusted(inset, inset, -inset, -inset), inner));
+        painter.drawPath(rounded_rect(inset, corners.radius));
     }
     painter.restore();
 }

@@ -2,8 +2,8 @@
 
 #include "controls/painting.hpp"
 #include "controls/repaint_batch.hpp"
+#include "controls/shadow.hpp"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
 #include <cmath>
@@ -12,10 +12,13 @@ namespace tarvex_toolkit::controls {
 
 Surface::Surface(QWidget* parent) : QWidget(parent) {}
 
+Surface::~Surface() { delete shadow_; }
+
 void Surface::set_style(const element::ContainerStyle& style) {
     if (style == style_) return;
     if (style.text_color != style_.text_color) set_text_color(*this, style.text_color);
-    if (style.shadow != style_.shadow) set_shadow(*this, style.shadow);
+    if (shows(style.shadow) && !shadow_) shadow_ = new ShadowWidget(*this);
+    if (shadow_) shadow_->set_look(style.shadow, style.border.radius);
     style_ = style;
     request_repaint(*this);
 }
@@ -42,18 +45,6 @@ void set_text_color(QWidget& widget, const std::optional<element::Color>& color)
     palette.setColor(QPalette::Text, to_qcolor(*color));
     palette.setColor(QPalette::ButtonText, to_qcolor(*color));
     widget.setPalette(palette);
-}
-
-void set_shadow(QWidget& widget, const element::Shadow& shadow) {
-    if (shadow.color.a <= 0 || (shadow.blur <= 0 && shadow.offset == element::Vector{})) {
-        widget.setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = new QGraphicsDropShadowEffect(&widget);
-    effect->setColor(to_qcolor(shadow.color));
-    effect->setOffset(shadow.offset.x, shadow.offset.y);
-    effect->setBlurRadius(shadow.blur);
-    widget.setGraphicsEffect(effect);
 }
 
 } // namespace tarvex_toolkit::controls

@@ -444,6 +444,14 @@ public:
         };
         this->width(fill).height(fill);
     }
+
+    /// Sends `f(size)` once the element was rebuilt for a new size, so an update can keep the
+    /// room its view was given.
+    template <typename F>
+    requires std::invocable<const F&, Size> Responsive& on_resize(F f) {
+        this->props().on_resize = detail::make_handler<M, Size>(std::move(f));
+        return *this;
+    }
 };
 
 /// An element built from the room it gets, again whenever that room changes.

@@ -129,6 +129,8 @@ struct FlowProps {
 /// Builds its only child from the room it is given, at layout time.
 struct ResponsiveProps {
     std::function<NodePtr(Size)> build;
+    /// Told the new room after each rebuild for a changed size; absent: tells no one.
+    Handler<Size> on_resize{};
 };
 
 /// Takes every pointer event over its bounds, so layers below see none.

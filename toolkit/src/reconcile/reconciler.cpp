@@ -451,7 +451,14 @@ QWidget* Reconciler::State::create(Mounted& record) {
         return new controls::TooltipWidget;
     case Kind::Responsive: {
         auto* responsive = new controls::ResponsiveWidget;
-        responsive->set_on_resize([this, at] { rebuild_responsive(*at); });
+        responsive->set_on_resize([this, at] {
+            rebuild_responsive(*at);
+            const auto& props = std::get<element::ResponsiveProps>(at->node->props);
+            if (!props.on_resize) return;
+            const QSize size = at->widget->size();
+            send(at, props.on_resize(
+                         {static_cast<float>(size.width()), static_cast<float>(size.height())}));
+        });
         return responsive;
     }
     case Kind::MouseArea: {

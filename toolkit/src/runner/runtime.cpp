@@ -1,5 +1,6 @@
 #include "runner/runtime.hpp"
 
+#include "controls/screenshot.hpp"
 #include "keyboard/qt_keys.hpp"
 #include "logging/log.hpp"
 #include "runner/gui_application.hpp"
@@ -427,6 +428,10 @@ private:
         if (WindowHost* host = window(query.id)) {
             send(query.reply(static_cast<float>(host->devicePixelRatioF())));
         }
+    }
+
+    void perform(task::TakeScreenshot& take, const task::Action&) {
+        if (WindowHost* host = window(take.id)) send(take.reply(controls::screenshot(*host)));
     }
 
     void perform(task::Exit&, const task::Action&) {

@@ -1,6 +1,7 @@
 #include "runner/window_host.hpp"
 
 #include "controls/painting.hpp"
+#include "controls/window_frame.hpp"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -41,6 +42,8 @@ WindowHost::WindowHost(window::WindowId id, const window::Settings& settings, Li
              static_cast<int>(std::lround(settings.position->y)));
     }
     setFocusPolicy(Qt::NoFocus);
+    setProperty(controls::kWindowIdProperty, QVariant::fromValue<qulonglong>(id.value));
+    controls::window_frame(*this);
 }
 
 void WindowHost::set_title(const std::string& title) {

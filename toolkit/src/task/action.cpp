@@ -32,6 +32,7 @@ struct MapOperation {
     }
     void operator()(QuerySize& query) const { query.reply = after(std::move(query.reply), map); }
     void operator()(QueryScale& query) const { query.reply = after(std::move(query.reply), map); }
+    void operator()(TakeScreenshot& take) const { take.reply = after(std::move(take.reply), map); }
     // Operations that produce no message are left as they are.
     template <typename Silent> void operator()(Silent&) const {}
 };

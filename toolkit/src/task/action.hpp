@@ -1,6 +1,7 @@
 #pragma once
 
 #include "element/node.hpp"
+#include "pixels/screenshot.hpp"
 #include "window/settings.hpp"
 #include "window/window_id.hpp"
 
@@ -116,13 +117,20 @@ struct QueryScale {
     WindowId id{};
     std::function<AnyMessage(float)> reply;
 };
+/// The window's picture, painted afresh (what its canvases last drew, as they would draw it
+/// whole); nothing it repaints later changes for it.
+struct TakeScreenshot {
+    WindowId id{};
+    std::function<AnyMessage(tarvex_renderer::pixels::Screenshot)> reply;
+};
 /// Ends the application.
 struct Exit {};
 
-using Operation = std::variant<Done, Perform, Delay, Send, Focus, FocusNext, FocusPrevious,
-                               SelectAll, SelectRange, QueryFocused, OpenWindow, CloseWindow,
-                               GainFocus, DragMove, DragResize, Minimize, Maximize, ToggleMaximize,
-                               QueryMaximized, QueryPosition, QuerySize, QueryScale, Exit>;
+using Operation =
+    std::variant<Done, Perform, Delay, Send, Focus, FocusNext, FocusPrevious, SelectAll,
+                 SelectRange, QueryFocused, OpenWindow, CloseWindow, GainFocus, DragMove,
+                 DragResize, Minimize, Maximize, ToggleMaximize, QueryMaximized, QueryPosition,
+                 QuerySize, QueryScale, TakeScreenshot, Exit>;
 
 /// One thing a task asks the runtime to do, with a name tests can check.
 struct Action {

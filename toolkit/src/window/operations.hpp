@@ -91,4 +91,18 @@ auto scale_factor(WindowId id, F f) {
         {task::Action{.name = "window_scale_factor", .operation = std::move(query), .window = id}});
 }
 
+/// The window's picture as RGBA bytes, premultiplied, rows from the top, in device pixels.
+/// Taking it repaints nothing on screen and changes nothing the next repaint compares with.
+template <typename F>
+requires std::invocable<const F&, tarvex_renderer::pixels::Screenshot>
+auto screenshot(WindowId id, F f) {
+    using M = std::invoke_result_t<const F&, tarvex_renderer::pixels::Screenshot>;
+    task::TakeScreenshot take{
+        .id = id, .reply = [f = std::move(f)](tarvex_renderer::pixels::Screenshot shot) {
+            return task::AnyMessage(M(f(std::move(shot))));
+        }};
+    return task::Task<M>(
+        {task::Action{.name = "window_screenshot", .operation = std::move(take), .window = id}});
+}
+
 } // namespace tarvex_toolkit::window

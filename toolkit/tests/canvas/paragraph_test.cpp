@@ -227,10 +227,12 @@ TEST(Paragraph, DrawsOnlyTheLinesThatShow) {
     RecordingFrame frame({300, 100});
     frame.fill_paragraph(*paragraph, {10, 10}, second);
     ASSERT_EQ(frame.commands().size(), 1u);
-    const auto& text = std::get<RecordingFrame::TextCall>(frame.commands()[0]).text;
-    EXPECT_EQ(text.content, paragraph->line_pieces(1).back().text);
-    EXPECT_EQ(text.position, (Point{10, 30}));
-    EXPECT_EQ(text.color, Color::rgb(1, 0, 0));
+    const auto& drawn = std::get<RecordingFrame::ParagraphCall>(frame.commands()[0]);
+    EXPECT_EQ(drawn.lines, (Paragraph::LineRange{1, 2}));
+    EXPECT_EQ(drawn.origin, (Point{10, 10}));
+    ASSERT_FALSE(drawn.pieces.empty());
+    EXPECT_EQ(drawn.pieces.back().text, paragraph->line_pieces(1).back().text);
+    EXPECT_EQ(drawn.glyphs.size(), 1u);
 }
 
 /// `text` cut into spans of alternating colours at the byte offsets `cuts`, each moved on to

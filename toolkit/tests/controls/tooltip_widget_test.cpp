@@ -7,6 +7,7 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace tarvex_toolkit::controls {
 namespace {
@@ -16,7 +17,10 @@ using namespace element;
 struct Pressed {
     std::string what;
 };
-using TooltipMessage = std::variant<Pressed>;
+struct Resized {
+    Size size;
+};
+using TooltipMessage = std::variant<Pressed, Resized>;
 using TooltipHost = testing::ReconciledHost<TooltipMessage>;
 
 TEST(ResponsiveWidget, RebuildsItsContentWhenItsSizeChanges) {
@@ -32,6 +36,32 @@ TEST(ResponsiveWidget, RebuildsItsContentWhenItsSizeChanges) {
     host.host().resize(250, 300);
     host.settle();
     EXPECT_EQ(shown(), "250");
+}
+
+TEST(ResponsiveWidget, TellsItsNewSizeAfterEachRebuild) {
+    TooltipHost host;
+    host.show(responsive<TooltipMessage>([](Size) {
+                  return text("grid");
+              }).on_resize([](Size size) { return TooltipMessage(Resized{size}); }));
+    const auto widths = [&] {
+        std::vector<float> seen;
+        for (const TooltipMessage& message : host.take()) {
+            if (const auto* resized = std::get_if<Resized>(&message)) {
+                seen.push_back(resized->size.width);
+            }
+        }
+        return seen;
+    };
+    EXPECT_EQ(widths(), std::vector<float>{400});
+    host.host().resize(250, 300);
+    host.settle();
+    EXPECT_EQ(widths(), std::vector<float>{250});
+    // A rebuild for another reason is no new size.
+    host.show(responsive<TooltipMessage>([](Size) {
+                  return text("grid again");
+              }).on_resize([](Size size) { return TooltipMessage(Resized{size}); }));
+    host.settle();
+    EXPECT_TRUE(widths().empty());
 }
 
 TEST(TooltipWidget, ShowsItsTipWhileHovered) {

@@ -2,6 +2,7 @@
 
 #include "app/requests/settings_window.hpp"
 #include "sessions/session_maps.hpp"
+#include "task/send.hpp"
 
 namespace tarvex_ui::app {
 namespace {
@@ -9,20 +10,37 @@ namespace {
 namespace task = tarvex_toolkit::task;
 using tarvex_records::settings::MapAreaPref;
 
+// The mappers that take the switched-off areas: the sessions' and the map editors'.
+struct DisabledAreaMappers {
+    std::vector<tarvex_core::session::runtime::SharedMapper> sessions;
+    std::vector<windows::map_editor::SharedMapperHandle> editors;
+
+    bool send(const std::set<AreaId>& areas) const {
+        for (const auto& mapper : sessions)
+            sessions::set_session_disabled_areas(*mapper, areas);
+        for (const auto& editor : editors)
+            editor->set_disabled_areas(areas);
+        return true;
+    }
+};
+
 } // namespace
 
 // The area preferences live in the settings file.
 AppTask persist_map_area_prefs(AppState& state) { return requests::save_settings(state); }
 
-void apply_disabled_areas(const AppState& state) {
+AppTask apply_disabled_areas(const AppState& state) {
+    DisabledAreaMappers mappers;
     for (const auto& [id, record] : state.sessions) {
-        if (const auto mapper = session_mapper(record)) {
-            sessions::set_session_disabled_areas(*mapper, state.disabled_areas);
-        }
+        if (auto mapper = session_mapper(record)) mappers.sessions.push_back(std::move(mapper));
     }
     for (const auto& [id, editor] : windows_of<windows::map_editor::State>(state)) {
-        if (editor.mapper) editor.mapper->set_disabled_areas(state.disabled_areas);
+        if (editor.mapper) mappers.editors.push_back(editor.mapper);
     }
+    if (mappers.sessions.empty() && mappers.editors.empty()) return {};
+    // The mappers take every set, so nothing is refused.
+    return task::send_to("apply disabled areas", std::move(mappers),
+                         std::vector<std::set<AreaId>>{state.disabled_areas}, [] {});
 }
 
 AppTask push_area_prefs(const AppState& state,

@@ -17,8 +17,9 @@ std::vector<std::pair<AreaId, bool>>
 update_area_prefs(std::map<AreaId, tarvex_records::settings::MapAreaPref>& prefs,
                   const std::set<AreaId>& disabled, tarvex_platform::date_time::UtcTime now);
 
-/// Hands the switched-off areas to every session's mapper and every map editor's.
-void apply_disabled_areas(const AppState& state);
+/// The task that hands the switched-off areas to every session's mapper and every map
+/// editor's, in the order of the updates that changed them.
+[[nodiscard]] AppTask apply_disabled_areas(const AppState& state);
 
 /// Sends the cloud the preferences of the areas in `changes`, one task each.
 [[nodiscard]] AppTask push_area_prefs(const AppState& state,

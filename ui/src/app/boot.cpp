@@ -2,13 +2,12 @@
 #include "app/app.hpp"
 #include "app/appearance.hpp"
 #include "build/build_info.hpp"
-#include "logging/log.hpp"
 #include "map/map_view_surface.hpp"
 #include "map_keys/map_scopes.hpp"
-#include "packages/package_api_client.hpp"
+#include "packages/client/package_api_client.hpp"
+#include "program_engine.hpp"
 #include "record_files/credential_entries.hpp"
 #include "record_files/home_dir.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
 #include "sessions/local_map_migration.hpp"
 #include "sessions/open_session.hpp"
 #include "settings/account.hpp"
@@ -19,9 +18,7 @@ namespace tarvex_ui::app {
 namespace {
 
 namespace records = tarvex_records;
-namespace logging = tarvex_platform::logging;
 
-constexpr logging::Target kLog{"tarvex_ui::app"};
 namespace task = tarvex_toolkit::task;
 namespace window = tarvex_toolkit::window;
 using records::settings::MapAreaPref;
@@ -57,10 +54,7 @@ std::optional<std::string> restore_token(const BootOptions& options,
 }
 
 std::shared_ptr<cloud_account::CloudService> cloud_service_at(const std::string& base_url) {
-    auto service = cloud_account::http_cloud_service(base_url, kProgramVersion);
-    if (service) return std::move(*service);
-    logging::error(kLog, "the cloud service is unavailable: {}", service.error().full_text());
-    return cloud_account::offline_cloud_service();
+    return cloud_account::http_cloud_service(base_url);
 }
 
 AppTask cloud_event(Task<CloudAccountEvent> task) {
@@ -118,14 +112,12 @@ app_boot(BootOptions options,
         std::make_shared<const cloud_account::CloudApiClient>(base_url, slot, std::move(service));
     // Sessions resolve their packages with the account's credential, and a registry answer
     // announcing a newer program reaches the same upgrade banner.
-    if (auto packages = tarvex_cloud::packages::make_package_api_client(
-            base_url, tarvex_records::build::version(), slot, client->upgrade_notice())) {
-        tarvex_core::session::runtime::script_engine::set_program_package_client(
-            std::make_shared<const tarvex_cloud::packages::PackageApiClient>(std::move(*packages)));
-    } else {
-        logging::warn(kLog, "Sessions get no package registry: {}",
-                      tarvex_cloud::cloud_api::cloud_error_text(packages.error()));
-    }
+    tarvex_cloud::packages::client::PackageApiClient packages =
+        tarvex_cloud::packages::client::package_api_client_new(base_url, slot);
+    packages.upgrade_notice = client->upgrade_notice();
+    tarvex_engine::set_program_package_client(
+        std::make_shared<const tarvex_cloud::packages::client::PackageApiClient>(
+            std::move(packages)));
     const std::optional<records::settings::AccountInfo> stored =
         home ? records::settings::account_info_load(*home) : std::nullopt;
     state.cloud = CloudAccountState{
@@ -142,7 +134,7 @@ app_boot(BootOptions options,
     // nowhere to read servers and profiles from.
     sessions::shared_session_services()->credentials = secrets;
     // Scripts read their packages' secret parameters through the same store.
-    tarvex_core::session::runtime::script_engine::set_program_secret_store(secrets);
+    tarvex_engine::set_program_secret_store(secrets);
     // Script widgets' MapView elements draw the session's map.
     tarvex_widgets::map::install_plain_map_view_surface();
     sessions::shared_session_services()->home = home;

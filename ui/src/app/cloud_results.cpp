@@ -43,7 +43,7 @@ void client_out_of_date(const AppState& state) {
 std::optional<AppTask> handle_rejection(AppState& state, const cloud_account::CloudError& error,
                                         std::string_view sign_out_reason) {
     if (is_rejected_session(error)) return sign_out_locally(state, sign_out_reason);
-    if (!error.is<cloud_account::CloudError::ClientTooOld>()) return std::nullopt;
+    if (!error.is<cloud_account::CloudError::ClientOutOfDate>()) return std::nullopt;
     client_out_of_date(state);
     return AppTask();
 }
@@ -89,7 +89,7 @@ AppTask handle_update_check(AppState& state, UpdateChecked checked) {
         refresh_upgrade_prompt(state);
         return {};
     }
-    if (checked.result.error().is<cloud_account::CloudError::ClientTooOld>()) {
+    if (checked.result.error().is<cloud_account::CloudError::ClientOutOfDate>()) {
         client_out_of_date(state);
         return {};
     }

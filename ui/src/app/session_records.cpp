@@ -14,17 +14,6 @@ using tarvex_core::session::runtime::RuntimeAction;
 
 constexpr logging::Target kLog{"tarvex_ui::app"};
 
-void send_to_runtime(const SessionRecord& record, RuntimeAction action) {
-    if (!record.runtime_tx) {
-        logging::warn(kLog, "dropping runtime action for session {}: runtime not ready", record.id);
-        return;
-    }
-    if (!record.runtime_tx->send(std::move(action))) {
-        logging::error(kLog, "failed to send runtime action to session {}: channel closed",
-                       record.id);
-    }
-}
-
 } // namespace
 
 tarvex_toolkit::task::Task<SessionRecordMessage>
@@ -43,7 +32,7 @@ session_record_update(SessionRecord& record, SessionRecordMessage message) {
             });
     }
     if (std::holds_alternative<record_message::Reload>(message)) {
-        send_to_runtime(record, action::Reload{});
+        return sessions::session_send_runtime_message(record, action::Reload{});
     }
     return {};
 }

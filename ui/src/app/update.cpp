@@ -146,10 +146,7 @@ AppTask handle(AppState&, message::OpenMapEditorWindow open) {
 
 AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
     const std::string server = opened.server_name.str();
-    if (opened.mapper) {
-        opened.mapper->set_disabled_areas(state.disabled_areas);
-        hand_editor_map_scopes(*opened.mapper, state.map_scopes, server);
-    }
+    if (opened.mapper) hand_editor_map_scopes(*opened.mapper, state.map_scopes, server);
     const std::optional<std::string>& dismissed = state.settings.dismissed_signin_banner_version;
     state.windows.insert_or_assign(
         opened.id, map_editor::make_state({.id = opened.id,
@@ -161,7 +158,7 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
                                            .clipboard = state.map_clipboard,
                                            .secret_marks = nullptr,
                                            .home = state.services.home}));
-    return none();
+    return apply_disabled_areas(state);
 }
 
 AppTask handle(AppState& state, message::WindowClosed closed) {
@@ -378,8 +375,7 @@ AppTask handle(AppState& state, message::AreaPrefsFetched fetched) {
         if (pref.disabled) state.disabled_areas.insert(area);
     }
     AppTask persist = persist_map_area_prefs(state);
-    apply_disabled_areas(state);
-    return batch({std::move(persist), push_area_prefs(state, pushes)});
+    return batch({std::move(persist), apply_disabled_areas(state), push_area_prefs(state, pushes)});
 }
 
 AppTask handle(AppState& state, message::AreaPrefPushed pushed) {

@@ -43,6 +43,20 @@ std::string bare_host(const url::WebLink& link) {
 
 } // namespace
 
+std::string link_command_lines(std::string_view command) {
+    std::string lines;
+    lines.reserve(command.size());
+    for (std::size_t at = 0; at < command.size(); ++at) {
+        if (command[at] != '\r') {
+            lines += command[at];
+            continue;
+        }
+        lines += '\n';
+        if (at + 1 < command.size() && command[at + 1] == '\n') ++at;
+    }
+    return lines;
+}
+
 std::optional<std::string> link_trust_host(std::string_view address) {
     auto link = url::check_web_link(address);
     if (!link) return std::nullopt;

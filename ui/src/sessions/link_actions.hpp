@@ -32,6 +32,12 @@ struct LinkContext {
 [[nodiscard]] tarvex_toolkit::task::Task<SessionMessage>
 send_link_action(const LinkContext& context, const TerminalLinkClick& click);
 
+/// The text a server's command link sends once agreed to: each line end in `command` (CR LF,
+/// a lone CR or a lone LF) made one line feed, where the runtime cuts commands. A game reads a
+/// carriage return as a line end too, so one left inside a command would send a second one
+/// that the consent never showed.
+[[nodiscard]] std::string link_command_lines(std::string_view command);
+
 /// The host a web link's trust is checked against: lower case, without user, port or IPv6
 /// brackets; none when the address does not parse as an http or https link.
 [[nodiscard]] std::optional<std::string> link_trust_host(std::string_view address);

@@ -146,8 +146,7 @@ OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
         .map_cache_dir = prepared.map_cache_dir,
         .mapper = mapper,
         .clear_widgets =
-            [root = widget_root](
-                const tarvex_core::session::runtime::script_engine::PackageLoaded& loaded) mutable {
+            [root = widget_root](const tarvex_engine::PackageLoaded& loaded) mutable {
                 tarvex_widgets::extension::remove_unloaded_package_widgets(root, loaded);
             },
         .widget_extensions =

@@ -1,6 +1,5 @@
 #include "sessions/session_maps.hpp"
 
-#include "logging/log.hpp"
 #include "map/client/cloud_backend.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
@@ -17,25 +16,18 @@ namespace tarvex_ui::sessions {
 namespace {
 
 namespace maps = tarvex_maps;
-namespace logging = tarvex_platform::logging;
 
 maps::model::AreaSet area_set(const std::set<tarvex_records::settings::AreaId>& ids) {
     return {ids.begin(), ids.end()};
 }
 
-// The cloud tier; should the client not build, a tier that is not remote, so the session
-// still has its own and its local maps.
 std::shared_ptr<maps::storage::MapBackend> cloud_tier(const SessionMapsOptions& options) {
-    auto client = tarvex_cloud::map::client::CloudBackend::create({
-        .api_base_url = options.api_base_url,
-        .credential = options.credential.value_or(tarvex_cloud::cloud_api::CredentialSlot{}),
-        .client_version = std::nullopt,
-        .upgrade_notice = options.upgrade_notice,
-    });
-    if (client) return std::make_shared<maps::storage::CloudTier>(std::move(*client));
-    logging::error(logging::Target{"tarvex_ui::sessions"},
-                   "Cloud maps unavailable in this session: {}", client.error());
-    return std::make_shared<maps::storage::EphemeralBackend>();
+    return std::make_shared<maps::storage::CloudTier>(
+        tarvex_cloud::map::client::CloudBackend::create({
+            .api_base_url = options.api_base_url,
+            .credential = options.credential.value_or(tarvex_cloud::cloud_api::CredentialSlot{}),
+            .upgrade_notice = options.upgrade_notice,
+        }));
 }
 
 } // namespace

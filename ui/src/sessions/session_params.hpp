@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine.hpp"
+#include "extensions.hpp"
 #include "session/runtime/mapper.hpp"
-#include "session/runtime/script_engine/engine.hpp"
-#include "session/runtime/script_engine/extensions.hpp"
 #include "session/runtime/session_event.hpp"
 #include "terminal_text/shared_text.hpp"
 
@@ -31,11 +31,10 @@ struct SessionParams {
     tarvex_core::session::runtime::SharedMapper mapper;
     /// Called after every build of the session's scripts with what it loaded: withdraws the
     /// widgets of the packages it left out. May be empty.
-    std::function<void(const tarvex_core::session::runtime::script_engine::PackageLoaded&)>
-        clear_widgets;
+    std::function<void(const tarvex_engine::PackageLoaded&)> clear_widgets;
     /// The widgets extension of every isolate the session's runtime builds, over the session's
     /// widget registry and mapper; empty for a session whose scripts cannot mount widgets.
-    tarvex_core::session::runtime::script_engine::ExtensionFactory widget_extensions;
+    tarvex_engine::ExtensionFactory widget_extensions;
     SessionId id = 0;
 };
 

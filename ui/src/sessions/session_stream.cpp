@@ -3,10 +3,10 @@
 #include "channel/bounded.hpp"
 #include "channel/unbounded.hpp"
 #include "logging/log.hpp"
+#include "program_engine.hpp"
 #include "session/registry/runtime_thread_list.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session/runtime/runtime_thread.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
 #include "session/styled_line.hpp"
 
 #include <string>
@@ -43,8 +43,8 @@ SessionOutput echo_output(SessionId id, std::string_view text, bool end_line) {
 }
 
 // The program's engine configuration with the session's own widgets extension.
-runtime::script_engine::EngineConfig engine_config(const SessionParams& params) {
-    runtime::script_engine::EngineConfig config = runtime::script_engine::program_engine_config();
+tarvex_engine::EngineConfig engine_config(const SessionParams& params) {
+    tarvex_engine::EngineConfig config = tarvex_engine::program_engine_config();
     if (params.widget_extensions) config.extension_factory = params.widget_extensions;
     config.on_built = params.clear_widgets;
     return config;
@@ -72,7 +72,7 @@ channel::MpscReceiver<SessionOutput> session_stream_start(const SharedSessionPar
         .id = params->id,
         .home = params->home,
         .catalogue_channels = catalogue,
-        .build_scripts = runtime::script_engine::script_engine_factory(engine_config(*params)),
+        .build_scripts = tarvex_engine::script_engine_factory(engine_config(*params)),
         .build_automations = {},
         .mapper = params->mapper,
     };

@@ -302,9 +302,11 @@ Task on_consent_accept(app::SessionRecord& record) {
         return task::batch<SessionMessage>({std::move(persist), open_in_browser(url->url.view())});
     }
     if (const auto* command = std::get_if<LinkTarget::ServerCommand>(&consent.action.value)) {
+        // Exactly the commands the consent showed.
         persist.append(session_send_runtime_message(
-            record, runtime::action::CommandInput{.text = command->command,
-                                                  .link_isolate = command->isolate}));
+            record, runtime::action::CommandInput{
+                        .text = SharedText(link_command_lines(command->command.view())),
+                        .link_isolate = command->isolate}));
     }
     return persist;
 }

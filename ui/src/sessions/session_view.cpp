@@ -4,6 +4,8 @@
 #include "keyboard/key.hpp"
 #include "look/theme.hpp"
 #include "prefs/theme_tweaks.hpp"
+#include "session/runtime/automation/command_pieces.hpp"
+#include "sessions/link_actions.hpp"
 #include "sessions/pane_widget_layer.hpp"
 #include "widgets/split_terminal_pane/split_terminal_pane.hpp"
 #include "widgets/terminal_pane/visible_text.hpp"
@@ -70,10 +72,12 @@ Element<Message> notice_bar(const Notice& notice) {
 Element<Message> consent_prompt(const LinkConsent& consent, std::string_view separator) {
     const bool is_url = std::holds_alternative<LinkTarget::Url>(consent.action.value);
     std::vector<Element<Message>> lines;
-    // The whole text, every piece that will be sent on a line of its own; nothing hidden.
-    for (std::string& piece :
-         consent_pieces(consent.prompt_text, is_url ? std::string_view() : separator)) {
-        lines.push_back(element::text(std::move(piece)).size(13));
+    // The whole text, every command that will be sent on a line of its own; nothing hidden.
+    if (is_url) {
+        lines.push_back(element::text(with_visible_controls(consent.prompt_text)).size(13));
+    } else {
+        for (std::string& piece : consent_pieces(consent.prompt_text, separator))
+            lines.push_back(element::text(std::move(piece)).size(13));
     }
     auto shown =
         element::container<Message>(
@@ -134,18 +138,12 @@ Element<Message> consent_prompt(const LinkConsent& consent, std::string_view sep
 } // namespace
 
 std::vector<std::string> consent_pieces(std::string_view command, std::string_view separator) {
+    const std::string lines = link_command_lines(command);
     std::vector<std::string> pieces;
-    if (separator.empty()) {
-        pieces.push_back(with_visible_controls(command));
-        return pieces;
-    }
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t found = command.find(separator, start);
-        pieces.push_back(with_visible_controls(command.substr(start, found - start)));
-        if (found == std::string_view::npos) break;
-        start = found + separator.size();
-    }
+    // Cut as the runtime cuts what is sent.
+    for (const std::string_view piece :
+         tarvex_core::session::runtime::automation::split_input_commands(lines, separator))
+        pieces.push_back(with_visible_controls(piece));
     return pieces;
 }
 

@@ -21,7 +21,7 @@ using ::testing::IsEmpty;
 
 const CloudError kRejected{CloudError::CredentialRejected{"Your session has expired"}};
 const CloudError kNotSignedIn{CloudError::SignInRequired{"This needs a signed-in session"}};
-const CloudError kTooOld{CloudError::ClientTooOld{}};
+const CloudError kTooOld{CloudError::ClientOutOfDate{}};
 const CloudError kDown{CloudError::ServiceFailure{"The cloud service answered 503"}};
 
 std::uint64_t generation(const AppState& state) { return state.cloud.handle.slot().generation(); }
@@ -203,11 +203,10 @@ TEST(CloudResults, TheUpgradeNamedByAnyAnswerIsOfferedFromEveryHandle) {
     tarvex_testing::HttpReply me = tarvex_testing::json_reply(200, R"({"email":"a@b.c"})");
     me.headers.push_back({"X-Tarvex-Upgrade-Available", "99.1.0"});
     server.route("GET", "/me", me);
-    auto service = cloud_account::http_cloud_service(server.url(""), "1.0.0");
-    ASSERT_TRUE(service.has_value());
     AppState state = testing::app_state(/*signed_in=*/true);
     state.cloud.handle.client = std::make_shared<const cloud_account::CloudApiClient>(
-        server.url(""), state.cloud.handle.slot(), *service);
+        server.url(""), state.cloud.handle.slot(),
+        cloud_account::http_cloud_service(server.url("")));
     const cloud_account::CloudAccountHandle window_copy = state.cloud.handle;
 
     refresh_upgrade_prompt(state);

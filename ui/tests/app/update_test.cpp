@@ -45,8 +45,9 @@ AreaId area(std::uint8_t last) {
 }
 
 void add_map_editor(AppState& state, std::uint64_t id, map_editor::SharedMapperHandle mapper = {}) {
-    (void)app_update(
+    const AppTask opened = app_update(
         state, message::MapEditorWindowOpened{std::move(mapper), SharedText("ice"), window_id(id)});
+    tarvex_toolkit::task::run_sends(opened.actions());
 }
 
 TEST(AppUpdate, DropsWindowMessagesForWindowsItsKindDoesNotHave) {
@@ -377,7 +378,7 @@ TEST(AppUpdate, ARuntimeReadyEventGivesTheSessionItsRuntimeAndReloadsReachIt) {
         ASSERT_NE(store, nullptr);
         EXPECT_TRUE(std::holds_alternative<record_message::Reload>(store->message));
         reloaded.push_back(store->session);
-        (void)app_update(state, sent);
+        tarvex_toolkit::task::run_sends(app_update(state, sent).actions());
     }
     EXPECT_THAT(reloaded, ElementsAre(1, 3));
     // The ready runtime was sent the settings first.
@@ -444,15 +445,18 @@ TEST(AppUpdate, SetDisabledAreasAppliesToEditorsAndPushesOnlyWhenSignedIn) {
 
         EXPECT_EQ(state.disabled_areas, (std::set<AreaId>{area(1), area(2)}));
         EXPECT_EQ(state.missing_areas, std::set<AreaId>{area(9)});
+        // The update only asks; the mappers hear of it when the task runs.
+        ASSERT_EQ(mapper->disabled.size(), 1U);
+        tarvex_toolkit::task::run_sends(task.actions());
         EXPECT_EQ(mapper->disabled.back(), (std::set<AreaId>{area(1), area(2)}));
-        std::vector<std::string> expected = {"persist settings"};
+        std::vector<std::string> expected = {"persist settings", "apply disabled areas"};
         if (signed_in) expected.insert(expected.end(), {"push_area_pref", "push_area_pref"});
         EXPECT_EQ(task.names(), expected);
 
         // The same set again changes nothing, so nothing is pushed.
         const AppTask again = requests::handle_request(
             state, window_id(2), map_editor::request::SetDisabledAreas{{area(1), area(2)}});
-        EXPECT_THAT(again.names(), ElementsAre("persist settings"));
+        EXPECT_THAT(again.names(), ElementsAre("persist settings", "apply disabled areas"));
     }
 }
 
@@ -480,6 +484,7 @@ TEST(AppUpdate, FetchedAreaPrefsMergeByChangeTimeAndPushWhatTheCloudLacks) {
     };
 
     const AppTask task = app_update(state, message::AreaPrefsFetched{remote});
+    tarvex_toolkit::task::run_sends(task.actions());
 
     EXPECT_EQ(state.area_prefs.at(area(1)), (MapAreaPref{area(1), true, t(10)}));
     EXPECT_EQ(state.area_prefs.at(area(2)), (MapAreaPref{area(2), true, t(10)}));

@@ -1,6 +1,6 @@
 #include "element/inspect.hpp"
-#include "packages/package_api_client.hpp"
-#include "session/runtime/script_engine/program_engine.hpp"
+#include "packages/client/package_api_client.hpp"
+#include "program_engine.hpp"
 #include "sessions/pane_widget_layer.hpp"
 #include "sessions/session_stream_fixture.hpp"
 #include "support/log_lines.hpp"
@@ -21,7 +21,7 @@ namespace tarvex_ui::sessions {
 namespace {
 
 namespace element = tarvex_toolkit::element;
-namespace script_engine = tarvex_core::session::runtime::script_engine;
+namespace script_engine = tarvex_engine;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
@@ -58,15 +58,10 @@ protected:
         auto tooling = tarvex_jsrt::typescript::Tooling::start({.cache_folder = tooling_.path()});
         EXPECT_TRUE(tooling.has_value());
         if (tooling) script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
-        auto client = tarvex_cloud::packages::make_package_api_client(
-            kClosedRegistry, "1.0.0", tarvex_cloud::cloud_api::CredentialSlot(),
-            tarvex_cloud::cloud_api::UpgradeNoticeCell());
-        EXPECT_TRUE(client.has_value());
-        if (client) {
-            script_engine::set_program_package_client(
-                std::make_shared<const tarvex_cloud::packages::PackageApiClient>(
-                    std::move(*client)));
-        }
+        script_engine::set_program_package_client(
+            std::make_shared<const tarvex_cloud::packages::client::PackageApiClient>(
+                tarvex_cloud::packages::client::package_api_client_new(
+                    kClosedRegistry, tarvex_cloud::cloud_api::CredentialSlot())));
         const std::filesystem::path server = home_.path() / "ice";
         local_package(server, "gone", R"({"version": "1.0.0"})",
                       "import { createWidget, Button } from 'tarvex:widgets';\n"

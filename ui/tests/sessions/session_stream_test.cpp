@@ -1,7 +1,9 @@
 #include "sessions/session_stream.hpp"
 
+#include "element/inspect.hpp"
 #include "session/registry/session_registry.hpp"
 #include "session_stream_fixture.hpp"
+#include "sessions/session_view.hpp"
 #include "support/log_lines.hpp"
 
 #include <gmock/gmock.h>
@@ -144,6 +146,37 @@ TEST_F(SessionStreamTest, ThePaneAndTheLogShowEachLineOnceInOrder) {
     for (const std::string& line : shown)
         expected_log += line + "\n";
     EXPECT_EQ(log, expected_log);
+}
+
+// A server's link whose command holds an encoded CR, LF and the separator: the consent lists
+// each command that will go, and agreeing sends those and nothing else.
+TEST_F(SessionStreamTest, ASendLinksConsentListsEveryCommandAndTheServerGetsExactlyThose) {
+    server_.send_line("\x1b]8;;send:look%0Dsay one%0Asmile;wave%0D%0Abow\x1b\\greet\x1b]8;;\x1b\\");
+    open(SessionStart::Connect);
+    const tarvex_core::session::LinkSpan* link = nullptr;
+    ASSERT_TRUE(run_until([&] {
+        for (const auto& row : record().data.main_buffer->rows) {
+            if (row.line->text == "greet" && !row.line->links.empty())
+                link = &row.line->links.front();
+        }
+        return link != nullptr && record().runtime_tx.has_value();
+    }));
+    apply(app::record_message::Session{session_message::LinkClicked{{.link = link->target}}});
+    ASSERT_TRUE(record().data.pending_consent->has_value());
+    const std::vector<std::string> rows{"look", "say one", "smile", "wave", "bow"};
+    EXPECT_EQ(consent_pieces((*record().data.pending_consent)->prompt_text, ";"), rows);
+    const auto prompt = session_content_view(record(), app::Appearance{});
+    for (const std::string& row : rows)
+        EXPECT_TRUE(tarvex_toolkit::element::find_by_text(prompt, row)) << row;
+
+    apply(app::record_message::Session{session_message::ConsentAccept{}});
+    ASSERT_TRUE(run_until([&] { return server_.lines().size() >= rows.size(); }));
+    server_.send_line("marker");
+    ASSERT_TRUE(run_until([&] {
+        const auto shown = main_rows();
+        return std::find(shown.begin(), shown.end(), "marker") != shown.end();
+    }));
+    EXPECT_EQ(server_.lines(), rows);
 }
 
 TEST_F(SessionStreamTest, OpenedOfflineTheSessionSaysSoOnceAndConnectsOnlyWhenAsked) {

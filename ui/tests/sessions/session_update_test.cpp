@@ -4,6 +4,7 @@
 #include "element/inspect.hpp"
 #include "map/map_view_surface.hpp"
 #include "server_config/server_config.hpp"
+#include "session/runtime/automation/command_pieces.hpp"
 #include "session/styled_line.hpp"
 #include "sessions/link_actions.hpp"
 #include "sessions/session_view.hpp"
@@ -579,6 +580,31 @@ TEST(SessionUpdateConsent, AcceptingSendsTheCommandAndKeepsTheGrantOnceInAnyCase
 
     session.apply(sm::ConsentTrustAll{true});
     EXPECT_FALSE(session.record.data.pending_consent->has_value());
+}
+
+// The runtime cuts at line feeds and the separator: the command it gets holds a line feed at
+// every line end of the link, so what goes out are the rows the consent showed.
+TEST(SessionUpdateConsent, AcceptingSendsEveryRowTheConsentShowed) {
+    Session session;
+    session.ready();
+    (void)session.sent();
+    const std::string command = "look\rsay INJECTED\r\nsmile;wave\n";
+    *session.record.data.pending_consent =
+        LinkConsent{.prompt_text = command,
+                    .host = std::nullopt,
+                    .action = LinkTarget::ServerCommand{SharedText(command)},
+                    .trust_host = false,
+                    .trust_all = false};
+    session.apply(sm::ConsentAccept{});
+    const auto actions = session.sent();
+    ASSERT_EQ(actions.size(), 1U);
+    const std::string sent = std::get<runtime::action::CommandInput>(actions[0]).text.str();
+    EXPECT_EQ(sent, "look\nsay INJECTED\nsmile;wave\n");
+    std::vector<std::string> commands;
+    for (const std::string_view piece :
+         tarvex_core::session::runtime::automation::split_input_commands(sent, ";"))
+        commands.emplace_back(piece);
+    EXPECT_EQ(commands, consent_pieces(command, ";"));
 }
 
 TEST(SessionUpdateConsent, AnAcceptedLinkComesBackAsTheTaskThatOpensItAndAFailureIsLogged) {

@@ -28,10 +28,14 @@ TEST(ConsentPieces, ShowEveryPieceThatWillBeSentWithControlsVisible) {
          "buy sword;wield sword;;",
          ";",
          {"buy sword", "wield sword", "", ""}},
-        {"control characters shown",
-         "say hi\r\nquit\x1b[2J\x7f",
+        {"control characters shown", "quit\x1b[2J\x7f\t", ";", {"quit\u241b[2J\u2421\u2409"}},
+        // Each line end the send cuts at is a row, as it will be a command.
+        {"line ends",
+         "look\nsay hi\r\nquit\rsay again;sit\n",
          ";",
-         {"say hi\u240d\u240aquit\u241b[2J\u2421"}},
+         {"look", "say hi", "quit", "say again", "sit", ""}},
+        {"line ends without a separator", "a;b\rc", "", {"a;b", "c"}},
+        {"blank lines", "\r\r\n\n", ";", {"", "", "", ""}},
         // A "send:say safe %E2%80%AEtiuq" link would otherwise read "say safe quit".
         {"bidi controls shown", "say safe \u202etiuq", ";", {"say safe <U+202E>tiuq"}},
         {"no separator set", "a;b", "", {"a;b"}},

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "canvas/frame.hpp"
 #include "session/styled_line.hpp"
 #include "terminal_buffer/terminal_buffer.hpp"
 #include "widgets/terminal_pane/terminal_look.hpp"
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tarvex_ui::testing {
 
@@ -62,6 +65,28 @@ terminal_rows(std::initializer_list<tarvex_core::session::SharedLine> lines,
         terminal_buffer::end_line(*buffer);
     }
     return buffer;
+}
+
+/// Each text `frame` recorded, with the top-left corner it was drawn at: the pieces of the
+/// paragraphs it drew, in order, and its plain texts.
+inline std::vector<std::pair<std::string, tarvex_toolkit::element::Point>>
+drawn_texts(const tarvex_toolkit::canvas::RecordingFrame& frame) {
+    namespace canvas = tarvex_toolkit::canvas;
+    std::vector<std::pair<std::string, tarvex_toolkit::element::Point>> texts;
+    for (const canvas::RecordingFrame::Command& command : frame.commands()) {
+        if (const auto* text = std::get_if<canvas::RecordingFrame::TextCall>(&command)) {
+            texts.emplace_back(text->text.content, text->text.position);
+        }
+        if (const auto* paragraph = std::get_if<canvas::RecordingFrame::ParagraphCall>(&command)) {
+            for (const canvas::ParagraphPiece& piece : paragraph->pieces) {
+                texts.emplace_back(
+                    std::string(piece.text),
+                    tarvex_toolkit::element::Point{paragraph->origin.x + piece.bounds.x,
+                                                   paragraph->origin.y + piece.bounds.y});
+            }
+        }
+    }
+    return texts;
 }
 
 } // namespace tarvex_ui::testing

@@ -3,13 +3,13 @@
 #include "extension/prop_lookup.hpp"
 #include "extension/widgets_state.hpp"
 #include "ops/op_binding.hpp"
-#include "session/runtime/script_engine/ops/op_frame.hpp"
-#include "session/runtime/script_engine/ops_state.hpp"
+#include "ops/op_frame.hpp"
+#include "ops_state.hpp"
 
 namespace tarvex_widgets::extension {
 namespace {
 
-namespace engine = tarvex_core::session::runtime::script_engine;
+namespace engine = tarvex_engine;
 using tarvex_jsrt::ops::ErrorClass;
 using tarvex_jsrt::ops::OpCall;
 using tarvex_jsrt::ops::OpError;

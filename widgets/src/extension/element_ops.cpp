@@ -1,7 +1,7 @@
 #include "extension/element_ops.hpp"
 
 #include "ops/op_binding.hpp"
-#include "session/runtime/script_engine/ops_state.hpp"
+#include "ops_state.hpp"
 
 #include <v8.h>
 
@@ -11,7 +11,7 @@
 namespace tarvex_widgets::extension {
 namespace {
 
-using tarvex_core::session::runtime::script_engine::LinkIsolateToken;
+using tarvex_engine::LinkIsolateToken;
 using tarvex_jsrt::ops::OpCall;
 using tarvex_jsrt::ops::Wrapped;
 

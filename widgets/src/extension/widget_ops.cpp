@@ -6,8 +6,8 @@
 #include "json/reader.hpp"
 #include "logging/log.hpp"
 #include "ops/op_binding.hpp"
-#include "session/runtime/script_engine/ops/op_frame.hpp"
-#include "session/runtime/script_engine/ops_state.hpp"
+#include "ops/op_frame.hpp"
+#include "ops_state.hpp"
 #include "text/ascii.hpp"
 
 #include <v8.h>
@@ -19,7 +19,7 @@
 namespace tarvex_widgets::extension {
 namespace {
 
-namespace engine = tarvex_core::session::runtime::script_engine;
+namespace engine = tarvex_engine;
 namespace records = tarvex_records;
 using tarvex_jsrt::ops::ErrorClass;
 using tarvex_jsrt::ops::OpCall;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine.hpp"
 #include "runtime/extension.hpp"
-#include "session/runtime/script_engine/engine.hpp"
 #include "widget/widget_root.hpp"
 
 #include <cstddef>
@@ -16,8 +16,7 @@ namespace tarvex_widgets::extension {
 /// After an engine build: unmounts the widgets of every package creator that build did not load
 /// at that version, so nothing is left of them to draw or to call back. The user's, modules' and
 /// loaded packages' widgets stay. The number unmounted.
-std::size_t remove_unloaded_package_widgets(
-    widget::WidgetRoot& root,
-    const tarvex_core::session::runtime::script_engine::PackageLoaded& loaded);
+std::size_t remove_unloaded_package_widgets(widget::WidgetRoot& root,
+                                            const tarvex_engine::PackageLoaded& loaded);
 
 } // namespace tarvex_widgets::extension

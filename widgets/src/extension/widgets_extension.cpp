@@ -99,7 +99,7 @@ widgets_extension_init(widget::WidgetRoot root,
     };
 }
 
-tarvex_core::session::runtime::script_engine::ExtensionFactory
+tarvex_engine::ExtensionFactory
 widgets_extension_factory(widget::WidgetRoot root,
                           tarvex_core::session::runtime::SharedMapper mapper) {
     return [root = std::move(root), mapper = std::move(mapper)] {

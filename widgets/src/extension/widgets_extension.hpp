@@ -1,8 +1,8 @@
 #pragma once
 
+#include "extensions.hpp"
 #include "runtime/extension.hpp"
 #include "session/runtime/mapper.hpp"
-#include "session/runtime/script_engine/extensions.hpp"
 #include "widget/widget_root.hpp"
 
 #include <span>
@@ -34,7 +34,7 @@ widgets_extension_init(widget::WidgetRoot root, tarvex_core::session::runtime::S
 
 /// What a session hands its engine: the widgets extension for every isolate it builds, reload
 /// included, over copies of the session's registry handles and mapper.
-[[nodiscard]] tarvex_core::session::runtime::script_engine::ExtensionFactory
+[[nodiscard]] tarvex_engine::ExtensionFactory
 widgets_extension_factory(widget::WidgetRoot root,
                           tarvex_core::session::runtime::SharedMapper mapper);
 

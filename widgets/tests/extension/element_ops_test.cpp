@@ -3,7 +3,7 @@
 #include "element/element.hpp"
 #include "harness.hpp"
 #include "ops/op_binding.hpp"
-#include "session/runtime/script_engine/ops_state.hpp"
+#include "ops_state.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
@@ -85,8 +85,7 @@ tarvex_jsrt::runtime::Extension test_extension(Releases releases,
             [releases, token](tarvex_jsrt::runtime::OpState& state) {
                 state.put(releases);
                 if (token) {
-                    state.put(
-                        tarvex_core::session::runtime::script_engine::LinkIsolateToken{*token});
+                    state.put(tarvex_engine::LinkIsolateToken{*token});
                 }
             },
     };

@@ -196,9 +196,7 @@ TEST_F(WidgetApiTest, ButtonsAndModalsCallBackIntoTheirIsolate) {
 
 TEST_F(WidgetApiTest, BoundPropsAndTextFollowTheStoreWithoutRemounting) {
     TestIsolate& main = widget_isolate();
-    ASSERT_EQ(
-        eval(main, tarvex_core::session::runtime::script_engine::testing_support::kUserCreator),
-        "0");
+    ASSERT_EQ(eval(main, tarvex_engine::testing_support::kUserCreator), "0");
     run(main, R"(
         const hp = {__tarvexStoreBinding: ops.op_tarvex_store_bind('user', 'vitals.hp')};
         const max = {__tarvexStoreBinding: ops.op_tarvex_store_bind('user', 'vitals.max'),

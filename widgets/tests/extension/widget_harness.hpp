@@ -4,7 +4,7 @@
 #include "element/node.hpp"
 #include "extension/widget_message.hpp"
 #include "extension/widgets_extension.hpp"
-#include "session/runtime/script_engine/ops/ops_harness.hpp"
+#include "ops/ops_harness.hpp"
 #include "session/runtime/store/store_watch.hpp"
 #include "widget/widget_root.hpp"
 
@@ -21,10 +21,9 @@ namespace el = tarvex_toolkit::element;
 
 /// The engine's ops harness with the widgets extension in every isolate, over one registry.
 /// Scripts reach the user's widget surface as `w`.
-class WidgetHarness
-    : public tarvex_core::session::runtime::script_engine::testing_support::OpsHarness {
+class WidgetHarness : public tarvex_engine::testing_support::OpsHarness {
 protected:
-    using TestIsolate = tarvex_core::session::runtime::script_engine::testing_support::TestIsolate;
+    using TestIsolate = tarvex_engine::testing_support::TestIsolate;
 
     WidgetHarness() { extension_factory_ = extension::widgets_extension_factory(root_, nullptr); }
 

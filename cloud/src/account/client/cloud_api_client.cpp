@@ -1,6 +1,6 @@
 #include "account/client/cloud_api_client.hpp"
 
-#include "url/url.hpp"
+#include "cloud_api/cloud_api_client.hpp"
 
 #include <utility>
 
@@ -66,10 +66,7 @@ CloudResult<void> CloudService::sign_out(const CloudCredential&, SignOutScope) {
 std::shared_ptr<CloudService> offline_cloud_service() { return std::make_shared<CloudService>(); }
 
 bool may_carry_token(std::string_view base_url) {
-    auto url = tarvex_platform::url::parse_url(base_url);
-    if (!url || url->host.empty()) return false;
-    if (url->scheme == "https") return true;
-    return url->scheme == "http" && tarvex_platform::url::is_loopback_host(url->host);
+    return cloud_api::is_https_or_loopback(base_url);
 }
 
 CloudApiClient::CloudApiClient(std::string base_url, CredentialSlot slot,

@@ -1,9 +1,9 @@
 #include "account/client/http_service.hpp"
 
+#include "cloud_api/cloud_api_client.hpp"
 #include "http/client.hpp"
 #include "json/record.hpp"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -80,7 +80,7 @@ CloudError error_of(const http::Response& response) {
     case kStatusNotFound:
         return {CloudError::NotFoundOrNoAccess{}};
     case kStatusUpgradeRequired:
-        return {CloudError::ClientTooOld{}};
+        return {CloudError::ClientOutOfDate{}};
     default:
         break;
     }
@@ -214,19 +214,9 @@ private:
             return std::unexpected(CloudError{CloudError::ServiceUnreachable{
                 "Could not reach the cloud service: " + response.error().short_text()}});
         }
-        record_upgrade_notice(*response);
+        cloud_api::record_upgrade_notice(upgrade_notice(), *response);
         if (!response->is_success()) return std::unexpected(error_of(*response));
         return std::move(response->body);
-    }
-
-    // Every answer, whatever its status, may name the version to upgrade to; a value with bytes
-    // outside printable ASCII and tab is not a version and leaves the notice as it was.
-    void record_upgrade_notice(const http::Response& response) const {
-        const std::optional<std::string_view> version = response.header(kUpgradeAvailableHeader);
-        if (!version) return;
-        const bool printable = std::ranges::all_of(
-            *version, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
-        if (printable) upgrade_notice().publish(std::string(*version));
     }
 
     CloudResult<void> call(http::Method method, std::string path, std::optional<std::string> body,
@@ -250,18 +240,11 @@ private:
 
 } // namespace
 
-tarvex_platform::Result<std::shared_ptr<CloudService>>
-http_cloud_service(std::string base_url, std::string_view client_version) {
+std::shared_ptr<CloudService> http_cloud_service(std::string base_url) {
     while (base_url.ends_with('/')) {
         base_url.pop_back();
     }
-    auto client = http::HttpClient::create(
-        {.default_headers = {{std::string(kClientVersionHeader), std::string(client_version)}}});
-    if (!client) {
-        return std::unexpected(tarvex_platform::Error("cannot make the cloud service's HTTP client",
-                                                      std::move(client.error())));
-    }
-    return std::make_shared<HttpCloudService>(std::move(*client), std::move(base_url));
+    return std::make_shared<HttpCloudService>(cloud_api::build_http_client(), std::move(base_url));
 }
 
 } // namespace tarvex_cloud::account::client

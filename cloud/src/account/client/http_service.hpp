@@ -1,7 +1,6 @@
 #pragma once
 
 #include "account/client/cloud_api_client.hpp"
-#include "error/error.hpp"
 
 #include <memory>
 #include <string>
@@ -9,19 +8,14 @@
 
 namespace tarvex_cloud::account::client {
 
-/// The header that tells the service which client version calls it.
-inline constexpr std::string_view kClientVersionHeader = "X-Tarvex-Client-Version";
-/// The answer header that names the client version the service offers as an upgrade.
-inline constexpr std::string_view kUpgradeAvailableHeader = "X-Tarvex-Upgrade-Available";
-
-/// The cloud service over HTTP at `base_url` (trailing "/" ignored). Every request carries the
-/// client version; calls with a credential send it as a bearer token. Answers map to
+/// The cloud service over HTTP at `base_url` (trailing "/" ignored), on the cloud transport:
+/// every request carries the program's version; calls with a credential send it as a bearer
+/// token. Answers map to
 /// `CloudError` kinds as: an "email_not_verified" code `VerifiedEmailRequired`, 401
-/// `CredentialRejected`, 403 `SignInRequired`, 404 `NotFoundOrNoAccess`, 426 `ClientTooOld`,
+/// `CredentialRejected`, 403 `SignInRequired`, 404 `NotFoundOrNoAccess`, 426 `ClientOutOfDate`,
 /// any other non-2xx status or an unreadable answer `ServiceFailure` (with the answer's "error"
 /// text when it has one), no answer `ServiceUnreachable`. The upgrade header of every answer
-/// goes to the service's upgrade notice. Fails only when the HTTP client cannot be made.
-[[nodiscard]] tarvex_platform::Result<std::shared_ptr<CloudService>>
-http_cloud_service(std::string base_url, std::string_view client_version);
+/// goes to the service's upgrade notice (`cloud_api::record_upgrade_notice`).
+[[nodiscard]] std::shared_ptr<CloudService> http_cloud_service(std::string base_url);
 
 } // namespace tarvex_cloud::account::client

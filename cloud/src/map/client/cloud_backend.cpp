@@ -1,14 +1,13 @@
 #include "map/client/cloud_backend.hpp"
 
-#include "map/client/cloud_bodies.hpp"
-#include "build/build_info.hpp"
+#include "cloud_api/answer_reading.hpp"
+#include "cloud_api/path_segment.hpp"
 #include "logging/log.hpp"
-#include "url/encode.hpp"
+#include "map/client/cloud_bodies.hpp"
 #include "uuid/uuid.hpp"
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <utility>
 
 // Arguments of awaited calls are named objects moved in: g++ 12 may destroy a temporary of a
@@ -21,15 +20,10 @@ using tarvex_cloud::cloud_api::CloudResult;
 namespace {
 
 namespace http = tarvex_platform::http;
-namespace json = tarvex_platform::json;
 namespace logging = tarvex_platform::logging;
 using http::Method;
 
 constexpr logging::Target kLog{"tarvex_cloud::map::client::cloud"};
-constexpr std::string_view kClientVersionHeader = "x-tarvex-client-version";
-constexpr std::string_view kUpgradeHeader = "x-tarvex-upgrade-available";
-/// The most of a failed answer's body read into an error text.
-constexpr std::size_t kMaxErrorBodyBytes = 64 * 1024;
 constexpr std::string_view kMissingData = "Missing data field in response";
 constexpr std::string_view kEmptyObject = "{}";
 
@@ -45,11 +39,7 @@ std::string room_path(const RoomKey& room) {
 
 // A tag or property name as one path segment; the names that cannot be one are refused.
 CloudResult<std::string> name_segment(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") {
-        return std::unexpected(CloudError{CloudError::InvalidInput{
-            fmt::format("\"{}\" cannot name a tag or property of a cloud map", name)}});
-    }
-    return tarvex_platform::url::encode_path_segment(name);
+    return cloud_api::text_segment(name, "a tag or property of a cloud map");
 }
 
 std::string status_text(std::uint16_t status) {
@@ -58,91 +48,33 @@ std::string status_text(std::uint16_t status) {
                   : fmt::format("{} <unknown status code>", status);
 }
 
-// The service's text reaches dialogs and logs: no control character may ride along.
-void drop_control_characters(CloudError& error) {
-    std::visit(
-        [](auto& kind) {
-            auto clean = [](std::string& text) {
-                std::erase_if(text, [](char c) {
-                    const auto byte = static_cast<unsigned char>(c);
-                    return byte < 0x20 || byte == 0x7F;
-                });
-            };
-            if constexpr (requires { kind.text; }) clean(kind.text);
-            if constexpr (requires { kind.version; }) clean(kind.version);
-        },
-        error.kind);
-}
-
-CloudError failed_answer(const http::Response& response) {
-    const std::string_view body = std::string_view(response.body).substr(0, kMaxErrorBodyBytes);
-    CloudError error = cloud_api::cloud_error_from_failed_answer(response.status, body,
-                                                      response.header("content-type").value_or(""));
-    drop_control_characters(error);
-    return error;
-}
-
-template <typename T> CloudResult<T> data_of(const http::Response& response) {
-    if (!response.is_success()) return std::unexpected(failed_answer(response));
-    auto parsed = map::parse_answer(response.body);
-    if (!parsed) return std::unexpected(cloud_api::cloud_error_from_network(parsed.error().full_text()));
-    const json::Object* members = parsed->as_object();
-    const json::Value* data = members ? members->find("data") : nullptr;
-    if (data == nullptr) {
-        return std::unexpected(CloudError{CloudError::Serialization{std::string(kMissingData)}});
-    }
-    auto record = map::map_from_value<T>(*data);
-    if (!record) return std::unexpected(cloud_api::cloud_error_from_decode(record.error()));
-    return std::move(*record);
-}
-
 } // namespace
 
-CloudResult<std::shared_ptr<CloudBackend>> CloudBackend::create(CloudBackendOptions options) {
-    const std::string version =
-        options.client_version.value_or(std::string(tarvex_records::build::version()));
-    auto client = http::HttpClient::create({
-        .default_headers = {{std::string(kClientVersionHeader), version}},
-        .connect_timeout = options.connect_timeout,
-        .total_timeout = std::chrono::milliseconds(0),
-        .stall_timeout = options.stall_timeout,
-    });
-    if (!client) return std::unexpected(cloud_api::cloud_error_from_internal(client.error()));
-    return std::shared_ptr<CloudBackend>(new CloudBackend(std::move(options), std::move(*client)));
-}
-
-CloudBackend::CloudBackend(CloudBackendOptions options, http::HttpClient client)
-    : base_url_(std::move(options.api_base_url)), credential_(std::move(options.credential)),
-      upgrade_notice_(std::move(options.upgrade_notice)), client_(std::move(client)) {
-    while (base_url_.ends_with('/'))
-        base_url_.pop_back();
+std::shared_ptr<CloudBackend> CloudBackend::create(CloudBackendOptions options) {
+    cloud_api::CloudApiClient api =
+        cloud_api::cloud_api_client_new(options.api_base_url, std::move(options.credential));
+    api.http = cloud_api::build_http_client(options.transport);
+    if (options.upgrade_notice) api.upgrade_notice = std::move(*options.upgrade_notice);
+    return std::shared_ptr<CloudBackend>(new CloudBackend(std::move(api)));
 }
 
 CloudBackend::Task<http::Response> CloudBackend::send(Method method, std::string path,
                                                       std::optional<std::string> body) const {
-    const std::string url = base_url_ + path;
+    const std::string url = api_.base_url + path;
     const std::string_view verb = http::method_name(method);
     if (method == Method::Get) {
         logging::info(kLog, "GET {} - (initiating)", url);
     } else {
         logging::info(kLog, "{} {}", verb, url);
     }
-    const std::shared_ptr<const cloud_api::CloudCredential> credential = credential_.credential();
-    if (!credential) {
-        co_return std::unexpected(CloudError{CloudError::NotSignedIn{"no credential configured"}});
-    }
-    http::Request request{.method = method, .url = url};
-    request.headers.push_back({"authorization", "Bearer " + credential->token});
-    if (method != Method::Delete) request.headers.push_back({"content-type", "application/json"});
-    request.body = std::move(body);
-    auto answer = co_await http::async_send(client_, request);
-    if (!answer) co_return std::unexpected(cloud_api::cloud_error_from_network(answer.error().full_text()));
+    cloud_api::CloudRequest request{.method = method,
+                                    .path = std::move(path),
+                                    .body = std::move(body),
+                                    .authorisation = cloud_api::Authorisation::Required,
+                                    .content_type = cloud_api::JsonContentType::AllButDelete};
+    auto answer = co_await cloud_api::cloud_send_checked(api_, std::move(request));
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
     logging::info(kLog, "{} {} - {}", verb, url, status_text(answer->status));
-    if (upgrade_notice_) {
-        if (const auto version = answer->header(kUpgradeHeader)) {
-            upgrade_notice_->publish(std::string(*version));
-        }
-    }
     co_return std::move(*answer);
 }
 
@@ -151,15 +83,14 @@ CloudBackend::Task<T> CloudBackend::read(Method method, std::string path,
                                          std::optional<std::string> body) const {
     auto answer = co_await send(method, std::move(path), std::move(body));
     if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return data_of<T>(*answer);
+    co_return cloud_api::cloud_read_data<T>(*answer, kMissingData);
 }
 
 CloudBackend::Task<void> CloudBackend::call(Method method, std::string path,
                                             std::optional<std::string> body) const {
     auto answer = co_await send(method, std::move(path), std::move(body));
     if (!answer) co_return std::unexpected(std::move(answer.error()));
-    if (!answer->is_success()) co_return std::unexpected(failed_answer(*answer));
-    co_return CloudResult<void>();
+    co_return cloud_api::cloud_check_status(*answer);
 }
 
 CloudBackend::Task<std::vector<map::Area>> CloudBackend::list_areas() const {

@@ -1,24 +1,25 @@
 #pragma once
 
+#include "cloud_api/cloud_api_client.hpp"
 #include "cloud_api/cloud_error.hpp"
 #include "cloud_api/credential_slot.hpp"
-#include "map/map_changes.hpp"
 #include "http/client.hpp"
 #include "map/area.hpp"
 #include "map/area_with_details.hpp"
 #include "map/atlas.hpp"
 #include "map/label.hpp"
+#include "map/map_changes.hpp"
 #include "map/room.hpp"
 #include "map/shape.hpp"
 #include "map/sync_row.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarvex_cloud::map::client {
@@ -29,14 +30,12 @@ struct CloudBackendOptions {
     /// The service's address; trailing "/" are dropped and each path is appended directly.
     std::string api_base_url;
     cloud_api::CredentialSlot credential;
-    /// Sent as `x-tarvex-client-version` on every request; the program's version by default.
-    std::optional<std::string> client_version{};
-    /// Where the version an answer announces through `x-tarvex-upgrade-available` goes.
+    /// Where the version an answer announces through `x-tarvex-upgrade-available` goes; a
+    /// cell of the client's own when none is given.
     std::optional<cloud_api::UpgradeNoticeCell> upgrade_notice{};
-    std::chrono::milliseconds connect_timeout{10'000};
-    /// No byte moving for this long fails a request with `CloudError::Network`; there is no
-    /// total time-out, so a large area on a slow line still arrives.
-    std::chrono::seconds stall_timeout{60};
+    /// The cloud transport's waits; with the defaults the client shares the program's
+    /// connections.
+    cloud_api::TransportOptions transport{};
 };
 
 /// The REST client of the cloud service's map resources: each operation is one request,
@@ -51,13 +50,11 @@ class CloudBackend {
 public:
     template <typename T> using Task = boost::asio::awaitable<CloudResult<T>>;
 
-    /// Sends nothing yet. Fails (`CloudError::Internal`) only when the HTTP client refuses
-    /// the version header, which a version with a control character would make it do.
-    [[nodiscard]] static CloudResult<std::shared_ptr<CloudBackend>>
-    create(CloudBackendOptions options);
+    /// Sends nothing yet.
+    [[nodiscard]] static std::shared_ptr<CloudBackend> create(CloudBackendOptions options);
 
-    [[nodiscard]] const std::string& base_url() const { return base_url_; }
-    [[nodiscard]] const cloud_api::CredentialSlot& credential() const { return credential_; }
+    [[nodiscard]] const std::string& base_url() const { return api_.base_url; }
+    [[nodiscard]] const cloud_api::CredentialSlot& credential() const { return api_.credentials; }
 
     Task<std::vector<map::Area>> list_areas() const;
     Task<std::vector<map::SyncRow>> sync_rows() const;
@@ -92,7 +89,7 @@ public:
     Task<void> delete_shape(AreaId area, ShapeId shape) const;
 
 private:
-    CloudBackend(CloudBackendOptions options, tarvex_platform::http::HttpClient client);
+    explicit CloudBackend(cloud_api::CloudApiClient api) : api_(std::move(api)) {}
 
     // One request; every answer whatever its status, or the failure that kept it from coming.
     Task<tarvex_platform::http::Response> send(tarvex_platform::http::Method method,
@@ -106,10 +103,7 @@ private:
     Task<void> call(tarvex_platform::http::Method method, std::string path,
                     std::optional<std::string> body) const;
 
-    std::string base_url_;
-    cloud_api::CredentialSlot credential_;
-    std::optional<cloud_api::UpgradeNoticeCell> upgrade_notice_;
-    tarvex_platform::http::HttpClient client_;
+    cloud_api::CloudApiClient api_;
 };
 
 } // namespace tarvex_cloud::map::client

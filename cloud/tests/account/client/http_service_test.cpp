@@ -1,5 +1,7 @@
 #include "account/client/http_service.hpp"
 
+#include "build/build_info.hpp"
+#include "cloud_api/cloud_api_client.hpp"
 #include "testing/http_server.hpp"
 #include "testing/ports.hpp"
 
@@ -28,9 +30,7 @@ std::string held_text(const CloudError& error) {
 class HttpCloudServiceTest : public ::testing::Test {
 protected:
     std::shared_ptr<CloudService> service(std::string base_url) {
-        auto made = http_cloud_service(std::move(base_url), "9.8.7");
-        EXPECT_TRUE(made.has_value());
-        return *made;
+        return http_cloud_service(std::move(base_url));
     }
     std::shared_ptr<CloudService> service() { return service(server_.url("/") + "/"); }
 
@@ -52,7 +52,8 @@ TEST_F(HttpCloudServiceTest, ProfileCallCarriesTheBearerTokenAndClientVersion) {
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_EQ(requests[0].path, "/me");
     EXPECT_EQ(requests[0].header("authorization"), "Bearer secret-token");
-    EXPECT_EQ(requests[0].header(kClientVersionHeader), "9.8.7");
+    EXPECT_EQ(requests[0].header(cloud_api::kClientVersionHeader),
+              tarvex_records::build::version());
 }
 
 TEST_F(HttpCloudServiceTest, HealthSendsNoToken) {
@@ -82,7 +83,8 @@ TEST_F(HttpCloudServiceTest, EveryAnswerWhateverItsStatusMayNameTheUpgrade) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HttpReply reply = json_reply(c.status, R"({"email":"a@b.c"})");
-        if (c.header) reply.headers.push_back({std::string(kUpgradeAvailableHeader), *c.header});
+        if (c.header)
+            reply.headers.push_back({std::string(cloud_api::kUpgradeAvailableHeader), *c.header});
         server_.route("GET", "/me", reply);
         (void)cloud->fetch_me(credential_);
         EXPECT_EQ(cloud->upgrade_notice().load(), c.notice_after);
@@ -140,7 +142,8 @@ TEST_F(HttpCloudServiceTest, EveryCallRecordsTheUpgradeNotice) {
         const std::string named = "3.0." + std::to_string(++version);
         server_.route(
             c.method, c.path,
-            HttpReply{.status = 400, .headers = {{std::string(kUpgradeAvailableHeader), named}}});
+            HttpReply{.status = 400,
+                      .headers = {{std::string(cloud_api::kUpgradeAvailableHeader), named}}});
         c.call(*cloud, credential_);
         EXPECT_EQ(cloud->upgrade_notice().load(), std::optional(named));
     }
@@ -160,7 +163,7 @@ TEST_F(HttpCloudServiceTest, StatusesBecomeTheErrorKindsTheAccountActsOn) {
         {404, "", E::NotFoundOrNoAccess{}, "Not found or no access"},
         {403, R"({"error":"Verify first","code":"email_not_verified"})", E::VerifiedEmailRequired{},
          "Verify first"},
-        {426, "", E::ClientTooOld{}, "This version of tarvex is out of date; please update"},
+        {426, "", E::ClientOutOfDate{}, "This version of tarvex is out of date; please update"},
         {429, R"({"error":"Too many codes; wait a minute"})", E::ServiceFailure{},
          "Too many codes; wait a minute"},
         {500, "<html>oops</html>", E::ServiceFailure{}, "The cloud service answered 500"},

@@ -1,8 +1,8 @@
 #include "map/client/cloud_backend.hpp"
 
 #include "cloud_api/await_now.hpp"
-#include "testing/captured_log.hpp"
 #include "map/client/cloud_contract.hpp"
+#include "testing/captured_log.hpp"
 #include "uuid/uuid.hpp"
 
 #include <gtest/gtest.h>
@@ -16,11 +16,11 @@ namespace tarvex_cloud::map::client {
 namespace {
 
 using namespace std::chrono_literals;
+using tarvex_cloud::cloud_api::testing::await_now;
+using tarvex_cloud::map::client::testing::CloudContract;
+using tarvex_testing::CapturedLog;
 using tarvex_testing::HttpReply;
 using tarvex_testing::json_reply;
-using tarvex_cloud::cloud_api::testing::await_now;
-using tarvex_testing::CapturedLog;
-using tarvex_cloud::map::client::testing::CloudContract;
 
 using tarvex_cloud::cloud_api::testing::outcome;
 
@@ -42,15 +42,13 @@ HttpReply no_content() { return HttpReply{.status = 204}; }
 
 class CloudBackendTest : public ::testing::Test {
 protected:
-    std::shared_ptr<CloudBackend>
-    client(std::optional<cloud_api::CloudCredential> credential = cloud_api::CloudCredential{"secret-token"},
-           std::chrono::seconds stall = 60s) {
+    std::shared_ptr<CloudBackend> client(std::optional<cloud_api::CloudCredential> credential =
+                                             cloud_api::CloudCredential{"secret-token"},
+                                         std::chrono::seconds stall = 60s) {
         slot_.publish(std::move(credential));
-        auto made = CloudBackend::create({.api_base_url = contract_.base_url() + "//",
-                                          .credential = slot_,
-                                          .stall_timeout = stall});
-        EXPECT_TRUE(made.has_value());
-        return *made;
+        return CloudBackend::create({.api_base_url = contract_.base_url() + "//",
+                                     .credential = slot_,
+                                     .transport = {.stall_timeout = stall}});
     }
 
     // Each row: what the client is asked, the one request it must send and the answer it
@@ -501,11 +499,17 @@ TEST_F(CloudBackendTest, TheUpgradeNoticeKeepsTheAnnouncedVersion) {
     slot_.publish(cloud_api::CloudCredential{"secret-token"});
     auto backend = CloudBackend::create(
         {.api_base_url = contract_.base_url(), .credential = slot_, .upgrade_notice = notice});
-    ASSERT_TRUE(backend.has_value());
     HttpReply announcing = ok_data("[]");
     announcing.headers.push_back({"x-tarvex-upgrade-available", "0.9.0"});
     contract_.expect("GET", "/areas", std::nullopt, announcing);
-    ASSERT_TRUE(await_now((*backend)->list_areas()));
+    ASSERT_TRUE(await_now(backend->list_areas()));
+    EXPECT_EQ(notice.load(), "0.9.0");
+
+    // A value with a control byte is no version: the last one stays.
+    HttpReply garbled = ok_data("[]");
+    garbled.headers.push_back({"x-tarvex-upgrade-available", "1.0.0\x01"});
+    contract_.expect("GET", "/areas", std::nullopt, garbled);
+    ASSERT_TRUE(await_now(backend->list_areas()));
     EXPECT_EQ(notice.load(), "0.9.0");
 }
 

@@ -101,6 +101,7 @@ struct TaskStart {
     std::shared_ptr<const std::atomic<bool>> raw_capture;
     std::shared_ptr<std::atomic<bool>> line_ended;
     std::shared_ptr<ReceiveBudget> budget;
+    TelnetState::Now clock;
     std::shared_ptr<SocketSlot> socket_slot;
     OnConnect on_connect;
     channel::OneshotReceiver<ShutdownSignal> shutdown;
@@ -162,7 +163,8 @@ ConnectionTask::ConnectionTask(
     std::pair<channel::UnboundedSender<OutboundData>, channel::MpscReceiver<OutboundData>> outbound)
     : start_(std::move(start)), target_(fmt::format("{}:{}", start_.host, start_.port)),
       outbound_tx_(std::move(outbound.first)), outbound_rx_(std::move(outbound.second)),
-      telnet_([this](ProtocolEvent event) { report_protocol_event(std::move(event)); }),
+      telnet_([this](ProtocolEvent event) { report_protocol_event(std::move(event)); },
+              start_.clock),
       vt_([this](ProtocolEvent event) { report_protocol_event(std::move(event)); },
           start_.raw_capture),
       read_buffer_(kReadBufferBytes) {}
@@ -428,6 +430,7 @@ void connection_spawn(ConnectionHandle& handle, const asio::any_io_executor& exe
         .raw_capture = handle.raw_capture_,
         .line_ended = std::move(request.line_ended),
         .budget = std::move(request.budget),
+        .clock = request.clock,
         .socket_slot = handle.socket_slot_,
         .on_connect = std::exchange(handle.on_connect_, nullptr),
         .shutdown = std::move(shutdown_rx),

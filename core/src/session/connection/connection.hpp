@@ -2,6 +2,7 @@
 
 #include "session/connection/connection_handle.hpp"
 #include "session/connection/receive_budget.hpp"
+#include "session/connection/telnet.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 
@@ -31,6 +32,8 @@ struct ConnectRequest {
     /// The runtime's hold on received text: while it is exhausted the task reads nothing more,
     /// and still writes what is sent. None for no limit.
     std::shared_ptr<ReceiveBudget> budget{};
+    /// The time the telnet side reads for its ping answers and log throttles.
+    TelnetState::Now clock = WarningThrottle::Clock::now;
 };
 
 /// Starts a new connection task on `executor` (the session's runtime thread) and points

@@ -2,6 +2,7 @@
 
 #include "build/build_info.hpp"
 #include "logging/log.hpp"
+#include "record_files/quoted_text.hpp"
 #include "session/connection/limits.hpp"
 #include "session/connection/protocol_numbers.hpp"
 #include "session/connection/subnegotiation_writers.hpp"
@@ -26,6 +27,8 @@ constexpr logging::Target kLog{"tarvex_core::session::connection::telnet"};
 constexpr std::size_t kSubnegotiationCapacity = 64;
 constexpr char kGmcpSeparator = ' ';
 constexpr std::string_view kCorePing = "Core.Ping";
+// How much of a dropped GMCP message's name its warning shows.
+constexpr std::size_t kQuotedNameBytes = 80;
 constexpr std::string_view kClientName = "tarvex";
 constexpr std::string_view kSupportedModules =
     R"(["Char 1","Char.Skills 1","Char.Items 1","Room 1"])";
@@ -48,6 +51,28 @@ void append_command(std::string& replies, std::uint8_t command, std::uint8_t opt
     replies += static_cast<char>(option);
 }
 
+bool is_gmcp_name_character(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+}
+
+// A GMCP message name is a package path: at least two non-empty dot-separated words
+// ("Char.Vitals"). A frame sent without one would otherwise be stored under its whole payload.
+bool is_dotted_gmcp_name(std::string_view name) {
+    std::size_t dots = 0;
+    char previous = '.';
+    for (const char c : name) {
+        if (c == '.') {
+            if (previous == '.') return false;
+            ++dots;
+        } else if (!is_gmcp_name_character(c)) {
+            return false;
+        }
+        previous = c;
+    }
+    return dots > 0 && previous != '.';
+}
+
 std::size_t find_iac(std::string_view chunk, std::size_t from) {
     const void* found = std::memchr(chunk.data() + from, kIac, chunk.size() - from);
     if (found == nullptr) return chunk.size();
@@ -68,6 +93,14 @@ void TelnetState::log_debug(fmt::format_string<Args...> format, Args&&... args) 
     if (!admitted.log) return;
     logging::debug(kLog, "{}{}", fmt::format(format, std::forward<Args>(args)...),
                    suppressed_suffix(admitted, "telnet debug lines"));
+}
+
+template <typename... Args>
+void TelnetState::log_warning(fmt::format_string<Args...> format, Args&&... args) {
+    const WarningThrottle::Admission admitted = warnings_.admit(now_());
+    if (!admitted.log) return;
+    logging::warn(kLog, "{}{}", fmt::format(format, std::forward<Args>(args)...),
+                  suppressed_suffix(admitted, "warnings"));
 }
 
 void TelnetState::receive(std::string_view chunk, VtProcessor& vt, std::string& replies) {
@@ -174,11 +207,8 @@ void TelnetState::discard_subnegotiation() {
         fresh.reserve(kSubnegotiationCapacity);
         subneg_buffer_.swap(fresh);
     }
-    const WarningThrottle::Admission admitted = warnings_.admit(now_());
-    if (!admitted.log) return;
-    logging::warn(kLog,
-                  "Telnet subnegotiation for option {} exceeds the {} byte cap; discarding it{}",
-                  subneg_option_, kMaxSubnegotiationBytes, suppressed_suffix(admitted, "warnings"));
+    log_warning("Telnet subnegotiation for option {} exceeds the {} byte cap; discarding it",
+                subneg_option_, kMaxSubnegotiationBytes);
 }
 
 void TelnetState::handle_negotiation(std::uint8_t command, std::uint8_t option,
@@ -265,8 +295,10 @@ void TelnetState::dispatch_gmcp(std::string& replies) {
     const std::string text = to_valid_utf8_lossy(subneg_buffer_);
     const std::size_t separator = text.find(kGmcpSeparator);
     const std::string_view name = trim_white_space(std::string_view(text).substr(0, separator));
-    if (name.empty()) {
-        log_debug("gmcp message without a name dropped");
+    if (!is_dotted_gmcp_name(name)) {
+        log_warning("gmcp message without a package name dropped: {}",
+                    tarvex_records::record_files::quoted_text(
+                        tarvex_platform::text::truncate_utf8_bytes(name, kQuotedNameBytes)));
         return;
     }
     std::optional<SharedText> data;
@@ -277,8 +309,15 @@ void TelnetState::dispatch_gmcp(std::string& replies) {
     }
     log_debug("gmcp message {} received", name);
     if (tarvex_platform::text::equals_ignoring_ascii_case(name, kCorePing))
-        gmcp_send_message(kCorePing, std::nullopt, replies);
+        answer_core_ping(replies);
     sink_(GmcpReceived{SharedText(name), std::move(data)});
+}
+
+void TelnetState::answer_core_ping(std::string& replies) {
+    const WarningThrottle::Clock::time_point now = now_();
+    if (last_ping_answer_ && now - *last_ping_answer_ < kCorePingAnswerInterval) return;
+    last_ping_answer_ = now;
+    gmcp_send_message(kCorePing, std::nullopt, replies);
 }
 
 } // namespace tarvex_core::session::connection

@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +25,16 @@ namespace tarvex_core::session::connection {
 ///
 /// A server can negotiate without end, so the connection's debug lines and its warnings each
 /// go through a `WarningThrottle` of their own, timed by `now`.
+///
+/// A server "Core.Ping" is answered at most once per `kCorePingAnswerInterval` (on `now`): a
+/// server that also answers the client's ping would otherwise take each answer for a new ping,
+/// and the two would ping each other for the rest of the session. Every ping still reaches the
+/// runtime.
 class TelnetState {
 public:
     using Now = WarningThrottle::Clock::time_point (*)();
+
+    static constexpr std::chrono::seconds kCorePingAnswerInterval{10};
 
     explicit TelnetState(ProtocolEventSink sink, Now now = WarningThrottle::Clock::now);
 
@@ -53,6 +62,9 @@ private:
     void on_option_changed(std::uint8_t option, OptionChange change, std::string& replies);
     void dispatch_subnegotiation(std::string& replies);
     void dispatch_gmcp(std::string& replies);
+    void answer_core_ping(std::string& replies);
+    template <typename... Args>
+    void log_warning(fmt::format_string<Args...> format, Args&&... args);
     template <typename... Args> void log_debug(fmt::format_string<Args...> format, Args&&... args);
 
     ProtocolEventSink sink_;
@@ -63,6 +75,7 @@ private:
     std::array<bool, 256> remote_enabled_{};
     std::array<bool, 256> local_enabled_{};
     Now now_;
+    std::optional<WarningThrottle::Clock::time_point> last_ping_answer_;
     WarningThrottle debug_lines_;
     WarningThrottle warnings_;
 };

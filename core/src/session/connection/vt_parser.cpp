@@ -23,6 +23,7 @@ using tarvex_records::terminal_text::valid_sequence_length;
 namespace {
 
 constexpr std::uint8_t kBel = 0x07;
+constexpr std::uint8_t kLf = 0x0A;
 constexpr std::uint8_t kCan = 0x18;
 constexpr std::uint8_t kSub = 0x1A;
 constexpr std::uint8_t kEsc = 0x1B;
@@ -674,17 +675,32 @@ std::size_t VtParser::read_whole_sgr(std::string_view bytes, std::size_t at, Sgr
     return 0;
 }
 
-// Collects the OSC payload up to the next control byte in one step.
-std::size_t VtParser::feed_osc(std::string_view bytes, std::size_t at) {
+// Takes an OSC or skipped string's payload up to the next control byte in one step. Where the
+// string grows past its limit it is dropped, and what follows is read as from the ground.
+std::size_t VtParser::feed_string(std::string_view bytes, std::size_t at) {
     const std::size_t end = first_control(bytes, at);
     if (end == at) {
         step(static_cast<std::uint8_t>(bytes[at]));
         return at + 1;
     }
+    const std::size_t allowed = kMaxControlStringBytes - string_bytes_;
+    if (end - at > allowed) {
+        enter(State::Ground);
+        return at + allowed;
+    }
+    string_bytes_ += end - at;
+    if (state_ == State::IgnoredString) return end;
     const std::size_t room = kMaxOscBytes - std::min(kMaxOscBytes, osc_.size());
     if (end - at > room) osc_truncated_ = true;
     osc_.append(bytes.substr(at, std::min(end - at, room)));
     return end;
+}
+
+// A line feed ends a string that has no end in sight: it is dropped, and the line feed is
+// carried out as in the ground state, so the line it ends is shown.
+void VtParser::abandon_string(std::uint8_t byte) {
+    enter(State::Ground);
+    handler_.execute(byte);
 }
 
 // Where the payload of an OSC sequence from `start` ends, when the sequence lies whole in
@@ -742,6 +758,7 @@ void VtParser::step(std::uint8_t byte) {
         step_osc(byte);
         return;
     case State::IgnoredString:
+        if (byte == kLf) abandon_string(byte);
         return;
     }
 }
@@ -803,18 +820,14 @@ void VtParser::step_csi(std::uint8_t byte) {
     add_csi_parameter(byte);
 }
 
+// The control bytes of an OSC string; its text comes through `feed_string`.
 void VtParser::step_osc(std::uint8_t byte) {
     if (byte == kBel) {
         dispatch_osc();
         enter(State::Ground);
         return;
     }
-    if (byte < 0x20) return;
-    if (osc_.size() >= kMaxOscBytes) {
-        osc_truncated_ = true;
-        return;
-    }
-    osc_ += static_cast<char>(byte);
+    if (byte == kLf) abandon_string(byte);
 }
 
 void VtParser::enter(State state) {
@@ -834,12 +847,15 @@ void VtParser::enter(State state) {
     case State::OscString:
         osc_.clear();
         osc_truncated_ = false;
+        string_bytes_ = 0;
+        return;
+    case State::IgnoredString:
+        string_bytes_ = 0;
         return;
     case State::Ground:
     case State::EscapeIntermediate:
     case State::CsiIntermediate:
     case State::CsiIgnore:
-    case State::IgnoredString:
         return;
     }
 }

@@ -70,8 +70,10 @@ public:
 /// UTF-8 decoding of printable text (C1 controls are not recognised as 8-bit bytes, since
 /// those bytes are UTF-8 continuation bytes; decoded U+0080 to U+009F are dropped). CSI
 /// parameters keep ":" sub-parameters. DCS, SOS, PM and APC strings are skipped up to their
-/// end. Input may be cut anywhere: state carries over from one `feed` to the next. Every
-/// buffer has a limit in limits.hpp.
+/// end. A line feed inside an OSC or skipped string, or a string longer than
+/// `kMaxControlStringBytes`, ends it unprocessed: a server that never ends a string loses that
+/// string, not the lines after it. Input may be cut anywhere: state carries over from one `feed`
+/// to the next. Every buffer has a limit in limits.hpp.
 class VtParser {
 public:
     /// The most parameters an SGR sequence may have to go to `VtHandler::sgr_dispatch`.
@@ -121,7 +123,8 @@ private:
     std::size_t feed_general_csi(std::string_view bytes, std::size_t at);
     static std::size_t read_whole_sgr(std::string_view bytes, std::size_t at, SgrValues& values,
                                       std::size_t& count);
-    std::size_t feed_osc(std::string_view bytes, std::size_t at);
+    std::size_t feed_string(std::string_view bytes, std::size_t at);
+    void abandon_string(std::uint8_t byte);
     template <typename Handler>
     std::size_t feed_whole_osc(Handler& handler, std::string_view bytes, std::size_t at);
     template <typename Handler>
@@ -157,6 +160,8 @@ private:
     bool csi_truncated_ = false;
     std::string osc_;
     bool osc_truncated_ = false;
+    // Payload bytes of the current OSC or skipped string, kept or not.
+    std::size_t string_bytes_ = 0;
     std::vector<std::string_view> osc_parts_;
 };
 
@@ -183,8 +188,8 @@ template <typename Handler> void VtParser::feed_direct(Handler& handler, std::st
             at = feed_ground(handler, bytes, at);
             continue;
         }
-        if (state_ == State::OscString) {
-            at = feed_osc(bytes, at);
+        if (state_ == State::OscString || state_ == State::IgnoredString) {
+            at = feed_string(bytes, at);
             continue;
         }
         step(static_cast<std::uint8_t>(bytes[at++]));
@@ -271,7 +276,8 @@ std::size_t VtParser::feed_whole_osc(Handler& handler, std::string_view bytes, s
     const std::size_t start = at + kIntroducerBytes;
     if (start >= bytes.size() || bytes[at + 1] != ']') return 0;
     const std::size_t end = whole_osc_end(bytes, start);
-    if (end == 0) return 0;
+    // One too long to follow is dropped by the machine, which gives up on it where it passes.
+    if (end == 0 || end - start > kMaxControlStringBytes) return 0;
     const std::string_view payload = bytes.substr(start, end - start);
     constexpr std::string_view kLinkStart = "8;";
     if constexpr (requires(std::string_view target) { handler.link_dispatch(target); }) {

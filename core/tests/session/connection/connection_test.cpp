@@ -4,6 +4,7 @@
 #include "channel/unbounded.hpp"
 #include "session/connection/protocol_numbers.hpp"
 #include "session/styled_line_printers.hpp"
+#include "testing/log_transcript.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 #include "testing/ports.hpp"
@@ -290,6 +291,67 @@ TEST_F(ConnectionTest, NegotiatesGmcpAndMsdpAndAnswersCorePing) {
     EXPECT_TRUE(session_.saw(R"(gmcp:Char.Vitals|{"hp":10})"));
     ASSERT_TRUE(session_.run_until([&] { return server_.gmcp_messages().size() == 3; }));
     EXPECT_EQ(server_.gmcp_messages().back(), (GmcpMessage{"Core.Ping", ""}));
+}
+
+// The connection's clock in the ping storm below; the scripted server moves it.
+WarningThrottle::Clock::time_point storm_now{};
+WarningThrottle::Clock::time_point read_storm_now() { return storm_now; }
+
+// A server that pings ten times a second for 12 s and answers every ping of the client's, with
+// lines between and a command typed after each tenth ping. The clock is the connection's own,
+// moved by the server as it goes, so the run takes no 12 s.
+TEST(ConnectionPingStorm, AnswersAtMostOncePerWindowWhileEveryPingAndLineGetsThrough) {
+    constexpr int kPings = 120;
+    constexpr int kPingsPerLine = 10;
+    constexpr auto kPingInterval = 100ms;
+    const std::vector<std::string> transcript =
+        tarvex_testing::transcript_of([&](tarvex_testing::Transcript& notes) {
+            Session session;
+            MudServer server(session.io());
+            server.answer_core_pings();
+            server.negotiate(TelnetCommand::Will, kOptionGmcp);
+            for (int ping = 1; ping <= kPings; ++ping) {
+                server.send_gmcp("Core.Ping", "");
+                server.run([&] { storm_now += kPingInterval; });
+                if (ping % kPingsPerLine != 0) continue;
+                const std::string tick = std::to_string(ping / kPingsPerLine);
+                server.send_line("HP 100 tick " + tick);
+                server.await_line("look " + tick);
+            }
+            session.connect("127.0.0.1", server.port(), {.clock = read_storm_now});
+            for (int tick = 1; tick <= kPings / kPingsPerLine; ++tick) {
+                const std::string line = "line:HP 100 tick " + std::to_string(tick);
+                ASSERT_TRUE(session.run_until([&] { return session.saw(line); })) << line;
+                ASSERT_THAT(
+                    connection_socket_send(session.handle(),
+                                           OutboundData::command("look " + std::to_string(tick))),
+                    IsOk());
+            }
+            ASSERT_TRUE(session.run_until([&] { return server.script_done(); }));
+            // A last line, to be sure the answers to the final pings had their chance.
+            server.send_line("done");
+            ASSERT_TRUE(session.run_until([&] { return session.saw("line:done"); }));
+            for (const std::string& text : session.log()) {
+                if (text.starts_with("gmcp:") || text.starts_with("line:")) notes.note(text);
+            }
+            for (const GmcpMessage& message : server.gmcp_messages())
+                notes.note("answer:" + message.name);
+            for (const std::string& line : server.lines())
+                notes.note("typed:" + line);
+        });
+    const auto count = [&](std::string_view prefix) {
+        return std::ranges::count_if(
+            transcript, [&](const std::string& entry) { return entry.starts_with(prefix); });
+    };
+    const auto answers = count("answer:Core.Ping");
+    EXPECT_GE(answers, 1);
+    EXPECT_LE(answers, 2);
+    // The runtime gets the server's own pings and its answers to the client's.
+    EXPECT_EQ(count("gmcp:Core.Ping"), kPings + answers);
+    EXPECT_EQ(count("line:HP 100 tick "), kPings / kPingsPerLine);
+    EXPECT_EQ(count("typed:look "), kPings / kPingsPerLine);
+    // 12 s of the clock are within one minute of the log's throttle.
+    EXPECT_LE(count("DEBUG tarvex_core::session::connection::telnet: "), WarningThrottle::kBurst);
 }
 
 TEST_F(ConnectionTest, WhatTheRuntimeSendsAfterGmcpIsOnFollowsTheHandshake) {

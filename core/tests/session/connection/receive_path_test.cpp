@@ -1,6 +1,8 @@
+#include "session/connection/limits.hpp"
 #include "session/connection/telnet.hpp"
 #include "session/connection/vt_parser.hpp"
 #include "session/styled_line_printers.hpp"
+#include "testing/log_transcript.hpp"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,60 @@ TEST(ReceivePath, BulkScansAgreeWithTheByteByByteMachine) {
     }
     // An unended subnegotiation or string swallows the rest of its stream, but not of most.
     EXPECT_GT(lines, 500u);
+}
+
+// What a server that ends nothing can do: each piece loses itself, never the lines after it,
+// and says so in the log at most once.
+TEST(ReceivePath, HostileInputLosesOnlyItself) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::vector<std::string> lines;
+        std::size_t warnings;
+    };
+    const std::string nameless_gmcp = "\xFF\xFA\xC9{\"a\":1}\xFF\xF0";
+    const Case kCases[] = {
+        {"unterminated osc 8",
+         "Exits: \x1B]8;;F24 north\r\nF24 south\r\nF25 west\r\n",
+         {"Exits: ", "F24 south", "F25 west"},
+         0},
+        {"unterminated osc 8 cut between reads",
+         "Exits: \x1B]8;;F24 north",
+         {"Exits: ", "F24 south"},
+         0},
+        {"unterminated dcs",
+         "\x1BPq#0;2;0;0;0#0!20~\r\nAfter the picture\r\n",
+         {"", "After the picture"},
+         0},
+        {"osc longer than the string limit",
+         "\x1B]0;" + std::string(kMaxControlStringBytes - 2, 't') + "!\x07\r\nnext\r\n",
+         {"!", "next"},
+         0},
+        {"nameless gmcp frame", nameless_gmcp + "HP 100\r\n", {"HP 100"}, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> transcript =
+            tarvex_testing::transcript_of([&](tarvex_testing::Transcript& notes) {
+                std::vector<std::string_view> chunks{c.bytes};
+                // The second read of a cut case carries the line end and the next line.
+                if (!c.bytes.ends_with("\n")) chunks.emplace_back("\r\nF24 south\r\n");
+                const Outcome outcome = receive(chunks, false);
+                for (const StyledLine& line : outcome.lines)
+                    notes.note("line:" + line.text);
+                for (const std::size_t message : outcome.messages)
+                    notes.note("message:" + std::to_string(message));
+            });
+        std::vector<std::string> lines;
+        std::size_t warnings = 0;
+        for (const std::string& entry : transcript) {
+            if (entry.starts_with("line:")) lines.push_back(entry.substr(5));
+            EXPECT_FALSE(entry.starts_with("message:")) << entry;
+            if (entry.starts_with("WARN ")) ++warnings;
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(warnings, c.warnings);
+    }
 }
 
 } // namespace

@@ -49,6 +49,10 @@ std::string msdp_handshake() {
            kSeS;
 }
 
+// The time the connections below read; it moves only when a test moves it.
+WarningThrottle::Clock::time_point fake_now{};
+WarningThrottle::Clock::time_point read_fake_now() { return fake_now; }
+
 // A telnet machine and VT processor as a connection uses them, with everything recorded.
 struct TelnetHarness {
     std::vector<std::string> events;
@@ -58,7 +62,7 @@ struct TelnetHarness {
         events.push_back(describe(event));
         raw_events.push_back(std::move(event));
     };
-    TelnetState telnet{sink};
+    TelnetState telnet{sink, read_fake_now};
     VtProcessor vt{sink, std::make_shared<std::atomic<bool>>(false)};
 
     void receive(std::string_view chunk) { telnet.receive(chunk, vt, replies); }
@@ -162,7 +166,17 @@ TEST(TelnetState, SplitsGmcpMessagesIntoNameAndData) {
         {"", {}, ""},
         {"core.PING", {"gmcp:core.PING"}, gmcp_frame("Core.Ping")},
         {"Core.Ping {}", {"gmcp:Core.Ping|{}"}, gmcp_frame("Core.Ping")},
-        {"Bad\xFF.Name \"caf\xC3\"", {"gmcp:Bad\xEF\xBF\xBD.Name|\"caf\xEF\xBF\xBD\""}, ""},
+        {"Bad.Name \"caf\xC3\"", {"gmcp:Bad.Name|\"caf\xEF\xBF\xBD\""}, ""},
+        {"IRE.Rift_2.Change-x 1", {"gmcp:IRE.Rift_2.Change-x|1"}, ""},
+        // Frames without a package name are dropped, pings among them unanswered.
+        {"{\"a\":1}", {}, ""},
+        {"{\"a\": 1}", {}, ""},
+        {"Ping", {}, ""},
+        {"Char..Vitals {}", {}, ""},
+        {".Char {}", {}, ""},
+        {"Char. {}", {}, ""},
+        {"Bad\xFF.Name 1", {}, ""},
+        {"Core.Ping{} 1", {}, ""},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.payload);
@@ -175,6 +189,45 @@ TEST(TelnetState, SplitsGmcpMessagesIntoNameAndData) {
         h.receive(gmcp_frame(escaped));
         EXPECT_EQ(h.events, c.events);
         EXPECT_EQ(h.replies, c.replies);
+    }
+}
+
+// Every ping reaches the runtime; the answers keep to one a window, whatever the pace.
+TEST(TelnetState, AnswersCorePingAtMostOncePerWindow) {
+    using std::chrono::milliseconds;
+    struct Case {
+        std::string name;
+        milliseconds interval;
+        int pings;
+        int answers;
+    };
+    const Case kCases[] = {
+        {"a storm of a ping every 100 ms for 12 s", milliseconds(100), 120, 2},
+        {"a ping every 10 s", TelnetState::kCorePingAnswerInterval, 5, 5},
+        {"a ping just inside the window", TelnetState::kCorePingAnswerInterval - milliseconds(1), 4,
+         2},
+        {"a burst in one moment", milliseconds(0), 50, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TelnetHarness h;
+        for (int ping = 0; ping < c.pings; ++ping) {
+            h.receive(gmcp_frame(ping % 2 == 0 ? "Core.Ping" : "core.ping {}"));
+            fake_now += c.interval;
+        }
+        const std::string answer = gmcp_frame("Core.Ping");
+        int answers = 0;
+        for (std::size_t at = h.replies.find(answer); at != std::string::npos;
+             at = h.replies.find(answer, at + answer.size()))
+            ++answers;
+        EXPECT_EQ(answers, c.answers);
+        EXPECT_EQ(h.replies.size(), answer.size() * static_cast<std::size_t>(answers));
+        EXPECT_EQ(std::count_if(h.events.begin(), h.events.end(),
+                                [](const std::string& e) {
+                                    return e.starts_with("gmcp:Core.Ping") ||
+                                           e.starts_with("gmcp:core.ping");
+                                }),
+                  c.pings);
     }
 }
 
@@ -271,10 +324,6 @@ TEST(TelnetState, DiscardedSubnegotiationEndsAtAnotherCommand) {
               "b" + kIacS + "\xF9" + "ok\n");
     EXPECT_EQ(h.events, std::vector<std::string>{"line:ok"});
 }
-
-// The time the throttled connections below read; it moves only when a test moves it.
-WarningThrottle::Clock::time_point fake_now{};
-WarningThrottle::Clock::time_point read_fake_now() { return fake_now; }
 
 TEST(TelnetState, ANegotiationFloodLogsOneBurstOfDebugLinesThenTheirCount) {
     const std::vector<std::string> lines =

@@ -1,5 +1,7 @@
 #include "session/connection/vt_parser.hpp"
 
+#include "session/connection/limits.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -96,6 +98,8 @@ TEST(VtParser, EmitsTheExpectedTokensHoweverTheInputIsSplit) {
         return text;
     };
     const std::string huge_osc = "\x1B]8;;http://" + std::string(20000, 'a') + "\x07";
+    // "0;" and the a's fill the string to its limit exactly.
+    const std::string osc_at_limit = "\x1B]0;" + std::string(kMaxControlStringBytes - 2, 'a');
     const Case kCases[] = {
         {"plain text", "abc", {"print:abc"}},
         {"sgr between text", "a\x1B[31mb", {"print:a", "csi:31|m", "print:b"}},
@@ -139,6 +143,20 @@ TEST(VtParser, EmitsTheExpectedTokensHoweverTheInputIsSplit) {
          {"osc:8||send:a|b\xC3\xA9"}},
         {"oversized osc is flagged", huge_osc, {"osc:8||<16381 bytes>|truncated"}},
         {"dcs is skipped", "\x1BP1$r0m\x1B\\x", {"esc:\\", "print:x"}},
+        {"line feed ends an unterminated osc unprocessed",
+         "\x1B]8;;F24 north\r\nF24 ok\r\n",
+         {"exec:0a", "print:F24 ok", "exec:0d", "exec:0a"}},
+        {"line feed ends an unterminated dcs", "\x1BP1$r\nok", {"exec:0a", "print:ok"}},
+        {"line feed ends an unterminated apc", "\x1B_x\x07y\nok", {"exec:0a", "print:ok"}},
+        {"osc at the string limit is kept",
+         osc_at_limit + "\x07",
+         {"osc:0|<16382 bytes>|truncated"}},
+        {"osc past the string limit is dropped where it passes it",
+         osc_at_limit + "bc\x07",
+         {"print:bc", "exec:07"}},
+        {"dcs past the string limit is dropped where it passes it",
+         "\x1BP" + std::string(kMaxControlStringBytes, 'q') + "ok",
+         {"print:ok"}},
         {"apc is skipped", "\x1B_hidden\x07text\x1B\\", {"esc:\\"}},
         {"charset designation", "\x1B(Bok", {"esc:(B", "print:ok"}},
         {"utf8 text",

@@ -41,10 +41,12 @@ AppTask handle_request(AppState& state, WindowId, map_editor::Request request) {
                 }
                 state.disabled_areas = std::move(areas.areas);
                 AppTask persist = persist_map_area_prefs(state);
-                apply_disabled_areas(state);
-                if (!state.cloud.handle.account.load()->signed_in) return persist;
+                AppTask apply = apply_disabled_areas(state);
+                if (!state.cloud.handle.account.load()->signed_in) {
+                    return task::batch<AppMessage>({std::move(persist), std::move(apply)});
+                }
                 return task::batch<AppMessage>(
-                    {std::move(persist), push_area_prefs(state, changes)});
+                    {std::move(persist), std::move(apply), push_area_prefs(state, changes)});
             },
             [&](request_kind::ChangeMapScopes changes) {
                 for (const auto& change : changes.changes) {

@@ -87,6 +87,10 @@ struct Session {
 };
 /// Whether the panes of the window show their title bars, as the view drew them.
 enum class PaneHeaders { Shown, Hidden };
+/// The pane grid's area was laid out at a new size.
+struct GridResized {
+    tarvex_toolkit::element::Size size;
+};
 struct PaneClicked {
     tarvex_toolkit::pane_grid::PaneId pane{};
     PaneHeaders headers = PaneHeaders::Shown;
@@ -120,9 +124,9 @@ struct SessionOpened {
 using Message =
     std::variant<TitleBar, ConnectDialogMessage, ConnectDialogDone, CloseConnectDialog,
                  CancelDialog, FocusNext, FocusPrevious, ResizeWindow, WindowResized,
-                 MaximizedChanged, FocusSession, Session, PaneClicked, PaneDragged, PaneResized,
-                 TogglePaneHidden, PaneReceived, OpenSettings, OpenDownloadPage, RemindUpgradeLater,
-                 SkipUpgradeVersion, SessionPrepared, SessionOpened>;
+                 MaximizedChanged, FocusSession, Session, GridResized, PaneClicked, PaneDragged,
+                 PaneResized, TogglePaneHidden, PaneReceived, OpenSettings, OpenDownloadPage,
+                 RemindUpgradeLater, SkipUpgradeVersion, SessionPrepared, SessionOpened>;
 
 /// What a main window asks of the application, which alone can act on other windows and
 /// on the application state as a whole.

@@ -26,11 +26,6 @@ struct State {
     /// mode and the active session.
     pane_layout::PaneLayout layout;
     std::optional<connect::State> connect_dialog;
-    /// The pane grid area at the last layout, written by the view's layout callback (which
-    /// may run after the view returned, so it holds the cell, not the state); every update
-    /// copies it into the layout.
-    std::shared_ptr<tarvex_toolkit::element::Size> grid_size =
-        std::make_shared<tarvex_toolkit::element::Size>(0, 0);
     /// How sessions are opened: the id counter, settings and credential store all windows
     /// share.
     std::shared_ptr<sessions::SessionServices> services = sessions::shared_session_services();

@@ -266,8 +266,6 @@ void pane_resized(PaneLayout& layout, const pane_grid::ResizeEvent& resized) {
 
 Update main_window_update(State& state, Message message, app::SessionRecords& sessions) {
     const WindowId id = state.id;
-    state.layout.grid_width = state.grid_size->width;
-    state.layout.grid_height = state.grid_size->height;
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [&](TitleBar pressed) { return title_bar(state, pressed.message, sessions); },
@@ -308,6 +306,11 @@ Update main_window_update(State& state, Message message, app::SessionRecords& se
                 return with_task(activate_session(state, focus.session, sessions));
             },
             [&](Session& routed) { return session_message(std::move(routed), sessions); },
+            [&](GridResized& resized) {
+                state.layout.grid_width = resized.size.width;
+                state.layout.grid_height = resized.size.height;
+                return Update{};
+            },
             [&](PaneClicked clicked) { return pane_clicked(state, clicked, sessions); },
             [&](PaneDragged& dragged) { return pane_dragged(state, std::move(dragged.event)); },
             [&](PaneResized resized) {

@@ -2,6 +2,7 @@
 
 #include "app/appearance.hpp"
 #include "app/main_window_look.hpp"
+#include "blocks/dialog_frame.hpp"
 #include "icons/icon_font.hpp"
 #include "pane_grid/view.hpp"
 #include "sessions/session_pane_frame.hpp"
@@ -163,17 +164,6 @@ Element<Message> empty_state(const Look& look) {
     return element::container<Message>(std::move(column)).id("empty-state").center();
 }
 
-/// A full-window backdrop around `card` that keeps presses on the card to the card and sends
-/// `outside` for a press anywhere else.
-Element<Message> overlay(std::string id, Element<Message> card, Message outside, const Look& look) {
-    auto backdrop = element::container<Message>(element::opaque<Message>(std::move(card)))
-                        .center()
-                        .style(look.backdrop);
-    return element::mouse_area<Message>(std::move(backdrop))
-        .id(std::move(id))
-        .on_press(std::move(outside));
-}
-
 Element<Message> connect_dialog(const connect::State& dialog, const Look& look) {
     auto header = element::container<Message>(element::text("Connect"))
                       .width(element::fill)
@@ -194,7 +184,8 @@ Element<Message> connect_dialog(const connect::State& dialog, const Look& look) 
                     .width(Length::fixed(800))
                     .height(Length::fixed(600))
                     .style(look.dialog);
-    return overlay("connect-backdrop", std::move(card), CloseConnectDialog{}, look);
+    return blocks::dialog_frame<Message>("connect-backdrop", std::move(card), CloseConnectDialog{},
+                                         look.backdrop);
 }
 
 Element<Message> update_card(const std::string& version, const Look& look) {
@@ -225,7 +216,8 @@ Element<Message> update_card(const std::string& version, const Look& look) {
                     .width(Length::fixed(380))
                     .padding(24)
                     .style(look.card);
-    return overlay("update-backdrop", std::move(card), RemindUpgradeLater{}, look);
+    return blocks::dialog_frame<Message>("update-backdrop", std::move(card), RemindUpgradeLater{},
+                                         look.backdrop);
 }
 
 element::CursorShape grip_cursor(ResizeDirection direction) {
@@ -326,12 +318,6 @@ Element<Message> pane_grid_element(const State& state, const app::SessionRecords
 
 } // namespace
 
-Element<Message> main_window_pane_grid_view(const std::shared_ptr<element::Size>& grid_size,
-                                            const Element<Message>& grid, element::Size size) {
-    *grid_size = size;
-    return grid;
-}
-
 Element<Message> main_window_view(const State& state, const app::SessionRecords& sessions) {
     const auto appearance = app::current_appearance();
     const auto look = app::main_window_look(*appearance);
@@ -350,12 +336,14 @@ Element<Message> main_window_view(const State& state, const app::SessionRecords&
     }
     if (state.layout.grid) {
         const bool hide_pane_headers = appearance->hide_pane_headers;
-        main.push_back(element::responsive<Message>([cell = state.grid_size,
-                                                     grid = pane_grid_element(state, sessions,
-                                                                              hide_pane_headers)](
-                                                        element::Size size) {
-                           return main_window_pane_grid_view(cell, grid, size);
-                       }).id("pane-grid-area"));
+        // The grid fills the area; the update learns the area's size to place dropped panes.
+        main.push_back(
+            element::responsive<Message>([grid = pane_grid_element(
+                                              state, sessions, hide_pane_headers)](element::Size) {
+                return grid;
+            }).on_resize([](element::Size size) {
+                  return Message(GridResized{size});
+              }).id("pane-grid-area"));
     } else {
         main.push_back(empty_state(*look));
     }

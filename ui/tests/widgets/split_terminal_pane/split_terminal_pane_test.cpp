@@ -340,11 +340,8 @@ TEST_F(SplitTerminalPaneTest, APointerOnALinkShowsItsTargetWithHiddenCharactersV
     const auto tip_drawn = [&](Point cursor) -> std::optional<Point> {
         canvas::RecordingFrame frame({kBounds.width, kBounds.height});
         split_pane_draw(input_, state_, frame, kBounds, cursor);
-        for (const auto& command : frame.commands()) {
-            const auto* text = std::get_if<canvas::RecordingFrame::TextCall>(&command);
-            if (text && text->text.content == "send: say safe <U+202E>tiuq") {
-                return text->text.position;
-            }
+        for (const auto& [text, at] : testing::drawn_texts(frame)) {
+            if (text == "send: say safe <U+202E>tiuq") return at;
         }
         return std::nullopt;
     };

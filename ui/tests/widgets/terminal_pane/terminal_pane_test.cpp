@@ -83,10 +83,8 @@ TEST_F(TerminalPaneTest, FewerRowsThanFitSitAtTheBottom) {
     canvas::RecordingFrame frame({400, 200});
     terminal_pane_draw(pane(), state_, frame, kBounds, kBounds);
     std::vector<std::pair<std::string, float>> drawn;
-    for (const auto& command : frame.commands()) {
-        if (const auto* text = std::get_if<canvas::RecordingFrame::TextCall>(&command)) {
-            drawn.emplace_back(text->text.content, text->text.position.y);
-        }
+    for (const auto& [text, at] : testing::drawn_texts(frame)) {
+        drawn.emplace_back(text, at.y);
     }
     EXPECT_EQ(drawn, (std::vector<std::pair<std::string, float>>{{"two", 180}, {"one", 160}}));
 }
@@ -133,14 +131,10 @@ TEST_F(TerminalPaneTest, AScrolledViewAtTheTopOfTheBufferShowsTheOldestRowAtItsT
                   (TextPosition{c.bottom, 0}));
         canvas::RecordingFrame frame({400, c.height});
         terminal_pane_draw(scrolled, state_, frame, {0, 0, 400, c.height}, {0, 0, 400, c.height});
-        const auto text =
-            std::find_if(frame.commands().begin(), frame.commands().end(), [](const auto& command) {
-                return std::holds_alternative<canvas::RecordingFrame::TextCall>(command);
-            });
-        ASSERT_NE(text, frame.commands().end());
-        const auto& drawn = std::get<canvas::RecordingFrame::TextCall>(*text).text;
-        EXPECT_EQ(drawn.content, "row " + std::to_string(c.bottom));
-        EXPECT_EQ(drawn.position.y, bottom_top);
+        const auto texts = testing::drawn_texts(frame);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.front().first, "row " + std::to_string(c.bottom));
+        EXPECT_EQ(texts.front().second.y, bottom_top);
     }
 }
 

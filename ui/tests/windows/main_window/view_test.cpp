@@ -256,22 +256,27 @@ TEST(MainWindowView, ResizeGripsOnlyWhileNotMaximized) {
     }
 }
 
-TEST(MainWindowView, ThePaneGridRecordsItsSizeAtEachLayout) {
+TEST(MainWindowView, ThePaneGridTellsTheUpdateItsSizeAtEachLayout) {
     State state = window_state();
-    const auto sessions = one_session(3);
+    auto sessions = one_session(3);
     show_main_pane(state, 3);
     const auto tree = main_window_view(state, sessions);
-    EXPECT_EQ(state.grid_size->width, 0);
-    EXPECT_EQ(state.grid_size->height, 0);
     const auto* responsive =
         element::find_by_id(tree, "pane-grid-area").props<element::ResponsiveProps>();
     ASSERT_NE(responsive, nullptr);
+    ASSERT_TRUE(responsive->on_resize);
     for (const element::Size size : {element::Size{800, 560}, element::Size{640, 300}}) {
         const auto grid = responsive->build(size);
-        EXPECT_EQ(state.grid_size->width, size.width);
-        EXPECT_EQ(state.grid_size->height, size.height);
         ASSERT_EQ(grid->kind(), element::Kind::PaneGrid);
         EXPECT_EQ(std::get<element::PaneGridProps>(grid->props).panes.size(), 1U);
+        const auto told = std::any_cast<Message>(responsive->on_resize(size));
+        const auto* resized = std::get_if<GridResized>(&told);
+        ASSERT_NE(resized, nullptr);
+        EXPECT_EQ(resized->size.width, size.width);
+        EXPECT_EQ(resized->size.height, size.height);
+        (void)main_window_update(state, told, sessions);
+        EXPECT_EQ(state.layout.grid_width, size.width);
+        EXPECT_EQ(state.layout.grid_height, size.height);
     }
 }
 

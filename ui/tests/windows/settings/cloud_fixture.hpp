@@ -20,9 +20,9 @@ protected:
     handle_with_account(std::optional<std::string> email) {
         tarvex_cloud::account::client::CredentialSlot slot(
             tarvex_cloud::account::client::CloudCredential{"token"});
-        auto service = tarvex_cloud::account::client::http_cloud_service(server_.url(""), "1.0.0");
         auto client = std::make_shared<const tarvex_cloud::account::client::CloudApiClient>(
-            server_.url(""), slot, *service);
+            server_.url(""), slot,
+            tarvex_cloud::account::client::http_cloud_service(server_.url("")));
         tarvex_cloud::account::records::CloudAccountSnapshot snapshot;
         if (email) {
             snapshot.signed_in = true;

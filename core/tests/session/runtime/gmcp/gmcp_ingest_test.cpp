@@ -121,7 +121,9 @@ TEST(GmcpIngest, NamesThatMapToNoPathAreDroppedButCatalogued) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         GmcpSession session;
-        (void)session.receive(c.name + " 1");
+        // Straight to the ingest: the telnet layer already drops names that are not dotted.
+        (void)gmcp_ingest_message(session.state, session.store, session.catalogue, c.name, "1");
+        (void)store::store_commit(session.store);
         EXPECT_EQ(session.read("A") != "absent" || session.read("Char") != "absent", c.stored);
         EXPECT_EQ(session.catalogue_count(catalogue::catalogue_fold(c.name)), 1u);
     }

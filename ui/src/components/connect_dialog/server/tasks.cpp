@@ -24,6 +24,14 @@ Error failure(std::string message) { return Error(std::move(message)); }
 
 Result<ServerEntry> create_server(const fs::path& home, const std::string& name,
                                   ServerConfig server_config) {
+    // A reserved name is a plain name the program took for itself: the character advice below
+    // would not help.
+    if (config::is_reserved_server_name(name)) {
+        return std::unexpected(failure(fmt::format(
+            "Invalid server name: '{}' is a reserved server name (the program keeps a folder of "
+            "that name).",
+            name)));
+    }
     auto dir = config::server_dir(home, name);
     if (!is_valid_record_name(name) || !dir) {
         return std::unexpected(failure(fmt::format(

@@ -1,5 +1,6 @@
 #include "windows/map_editor/dialogs/view.hpp"
 
+#include "blocks/dialog_frame.hpp"
 #include "variant/overloaded.hpp"
 #include "windows/map_editor/look.hpp"
 
@@ -117,13 +118,11 @@ Element<Message> map_editor_dialog_view(const MapEditorModal& dialog) {
 
 Element<Message> dialog_layer(Element<Message> frame, const MapEditorModal& dialog) {
     auto backdrop =
-        element::mouse_area<Message>(
-            element::container<Message>(element::opaque<Message>(map_editor_dialog_view(dialog)))
-                .center()
-                .style(map_editor_look().backdrop))
-            .id("map-editor-dialog-backdrop")
-            .on_press(CloseDialog{});
-    return element::stack<Message>({std::move(frame), element::opaque<Message>(backdrop)}).into();
+        blocks::dialog_frame<Message>("map-editor-dialog-backdrop", map_editor_dialog_view(dialog),
+                                      CloseDialog{}, map_editor_look().backdrop);
+    return element::stack<Message>(
+               {std::move(frame), element::opaque<Message>(std::move(backdrop))})
+        .into();
 }
 
 } // namespace tarvex_ui::windows::map_editor::dialogs

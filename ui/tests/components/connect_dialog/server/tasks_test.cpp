@@ -43,7 +43,7 @@ TEST_F(ServerTasks, CreateMakesTheFolderItsSubfoldersAndServerJson) {
 }
 
 TEST_F(ServerTasks, CreateRefusesNamesOutsideTheRuleAndTouchesNothing) {
-    for (const char* name : {"", "two words", "a.b", "a/b", "a\\b", " lead", "cache"}) {
+    for (const char* name : {"", "two words", "a.b", "a/b", "a\\b", " lead"}) {
         SCOPED_TRACE(name);
         EXPECT_THAT(create_server(home.path(), name, kConfig),
                     HasError(std::string("Invalid server name: '") + name +
@@ -62,7 +62,8 @@ TEST_F(ServerTasks, CreateRefusesTheProgramsOwnFolderNames) {
         auto created = create_server(home.path(), name, kConfig);
         if (c.reserved) {
             EXPECT_THAT(created, HasError("Invalid server name: '" + name +
-                                          "'. Use only alphanumeric, underscore, or hyphen."));
+                                          "' is a reserved server name (the program keeps a "
+                                          "folder of that name)."));
         } else {
             EXPECT_THAT(created, IsOk());
         }

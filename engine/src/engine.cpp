@@ -1,0 +1,744 @@
+#include "engine.hpp"
+
+#include "build_steps.hpp"
+#include "convert/strings.hpp"
+#include "exception_text.hpp"
+#include "isolate_storage.hpp"
+#include "logging/log.hpp"
+#include "ops/op_frame.hpp"
+#include "ready_set.hpp"
+#include "runtime/op_state.hpp"
+#include "script_limits.hpp"
+#include "script_packages/package_lock.hpp"
+#include "session/registry/session_registry.hpp"
+#include "session/runtime/automation/registry_runner.hpp"
+#include "settings/settings.hpp"
+#include "text/ascii.hpp"
+
+#include <boost/asio/execution/context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/query.hpp>
+#include <fmt/format.h>
+#include <v8.h>
+
+#include <algorithm>
+#include <deque>
+#include <set>
+#include <tuple>
+#include <utility>
+
+namespace tarvex_engine {
+
+using tarvex_core::session::SharedLine;
+using tarvex_core::session::runtime::CallbackArgument;
+using tarvex_core::session::runtime::DispatchOutcome;
+using tarvex_core::session::runtime::EventLoopPoll;
+using tarvex_core::session::runtime::isolate_not_found;
+using tarvex_core::session::runtime::IsolateId;
+using tarvex_core::session::runtime::LinkModifiers;
+using tarvex_core::session::runtime::NoScriptEngine;
+using tarvex_core::session::runtime::package_not_running;
+using tarvex_core::session::runtime::RuntimeAction;
+using tarvex_core::session::runtime::ScriptCall;
+using tarvex_core::session::runtime::ScriptCallEnd;
+using tarvex_core::session::runtime::ScriptEngine;
+using tarvex_core::session::runtime::ScriptEngineFactory;
+using tarvex_core::session::runtime::ScriptSession;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_platform::Result;
+using tarvex_records::terminal_text::Color;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
+namespace automation = tarvex_core::session::runtime::automation;
+namespace catalogue = tarvex_core::session::runtime::catalogue;
+namespace registry = tarvex_core::session::registry;
+
+namespace {
+
+/// (owner, name), in ASCII lower case, of every package some build of one session loaded.
+using BuiltPackageHistory = std::set<std::pair<std::string, std::string>>;
+
+namespace asio = boost::asio;
+namespace jsrt = tarvex_jsrt;
+namespace logging = tarvex_platform::logging;
+using tarvex_platform::Error;
+using tarvex_platform::Result;
+using tarvex_records::automations::IsolateId;
+constexpr logging::Target kLog{"tarvex_engine"};
+
+constexpr std::string_view kBodyPrefix = "with (globalThis.__tarvex_user_api) {\n";
+constexpr std::string_view kBodySuffix = "\n}";
+constexpr std::string_view kUnknownError = "[unknown error]";
+/// Poll errors kept for `format_exception`, which the run loop calls right after the poll.
+constexpr std::size_t kReportedErrorsKept = 16;
+
+std::string id_text(const IsolateId& isolate) {
+    return tarvex_records::automations::isolate_id_display(isolate);
+}
+
+// Enters an isolate's main context for one engine operation; no script runs on entering.
+struct Entered {
+    explicit Entered(jsrt::runtime::Runtime& runtime)
+        : isolate(runtime.isolate()), isolate_scope(isolate), handles(isolate),
+          context(runtime.context()), context_scope(context), try_catch(isolate) {}
+    v8::Isolate* isolate;
+    v8::Isolate::Scope isolate_scope;
+    v8::HandleScope handles;
+    v8::Local<v8::Context> context;
+    v8::Context::Scope context_scope;
+    v8::TryCatch try_catch;
+
+    [[nodiscard]] std::string thrown_text() {
+        v8::Local<v8::String> text;
+        if (try_catch.Exception().IsEmpty() ||
+            !try_catch.Exception()->ToString(context).ToLocal(&text)) {
+            return std::string(kUnknownError);
+        }
+        return jsrt::convert::utf8(isolate, text);
+    }
+};
+
+v8::Local<v8::Value> string_or_undefined(v8::Isolate* isolate, std::string_view text) {
+    v8::Local<v8::String> made;
+    if (!jsrt::convert::make_string(isolate, text).ToLocal(&made)) return v8::Undefined(isolate);
+    return made;
+}
+
+// What a call sees of its captures: each item at its position and, when named, under its name.
+v8::Local<v8::Value>
+matches_value(const Entered& entered,
+              const std::shared_ptr<const std::vector<CallbackArgument>>& items) {
+    v8::Local<v8::Array> array = v8::Array::New(entered.isolate);
+    if (!items) return array;
+    std::uint32_t position = 0;
+    for (const auto& [value, name] : *items) {
+        v8::Local<v8::Value> text = string_or_undefined(entered.isolate, value);
+        std::ignore = array->Set(entered.context, position++, text);
+        if (name)
+            std::ignore =
+                array->Set(entered.context, string_or_undefined(entered.isolate, *name), text);
+    }
+    return array;
+}
+
+// An unloaded package's templates would go on sending, and its scripts' automations on firing
+// into nothing: they go with it.
+void queue_automation_removals(const ScriptSession& session, const IsolateId& isolate) {
+    if (automation::AutomationRegistry* registry =
+            automation::find_registry(session.automations.get())) {
+        for (RuntimeAction& removal : automation::registry_isolate_removals(*registry, isolate))
+            session.script_actions.push_back(std::move(removal));
+    }
+    for (auto& [owner, name] : session.hotkeys.names_of(isolate)) {
+        session.script_actions.push_back(action::RemoveHotkey{
+            .creator = owner.creator, .name = SharedText(name), .isolate = owner.isolate});
+    }
+}
+
+/// One isolate of the engine. Members go in reverse order, the runtime last, so every handle
+/// into the isolate is released while it still exists.
+struct EngineIsolate {
+    tarvex_script::script_runtime::ScriptRuntime runtime;
+    std::vector<v8::Global<v8::Script>> compiled;
+    CallbackTable callbacks;
+    jsrt::event_loop::Waker waker;
+    std::uint64_t instance = 0;
+
+    jsrt::runtime::Runtime& worker() { return *runtime.worker; }
+};
+
+class SessionScriptEngine final : public ScriptEngine {
+public:
+    SessionScriptEngine(EngineTables tables, std::shared_ptr<ReadySet> ready,
+                        std::shared_ptr<ParentSlot> parent,
+                        tarvex_records::settings::ScriptLimits limits)
+        : tables_(std::move(tables)), session_(*tables_.session), ready_(std::move(ready)),
+          parent_(std::move(parent)), limits_(limits) {}
+
+    ~SessionScriptEngine() override {
+        isolates_.clear();
+        logging::info(kLog, "Dropping script engine");
+    }
+
+    /// Marks the package isolates' folders live for every build of this server while the
+    /// engine lives.
+    void hold_isolate_folders(const std::filesystem::path& server_folder,
+                              const std::vector<IsolateId>& live) {
+        folders_ = hold_live_isolate_folders(server_folder, live);
+    }
+
+    void add_isolate(IsolateId id, std::unique_ptr<EngineIsolate> isolate) {
+        std::erase_if(isolates_, [&](const auto& entry) { return entry.first == id; });
+        logging::info(kLog, "session {} isolate {} is instance {}", session_.id, id_text(id),
+                      isolate->instance);
+        isolates_.emplace_back(id, std::move(isolate));
+        ready_->insert(id);
+    }
+
+    EventLoopPoll poll_event_loop() override;
+    std::string format_exception(const Error& error) override;
+    bool has_listeners(std::string_view name) const override;
+    std::vector<RuntimeAction> raise_event(std::string_view name, std::string payload) override;
+    void set_current_line(const SharedLine& line) override { *tables_.current_line = line; }
+    void set_capture(const IsolateId& isolate, bool captured) override;
+    bool capture(const IsolateId& isolate) const override;
+    std::optional<std::string> send_refusal(const IsolateId& isolate) const override;
+    Result<std::uint64_t> add_script(const IsolateId& isolate, std::string_view body) override;
+    Result<ScriptCallEnd> run_compiled_body(const ScriptCall& call) override;
+    Result<ScriptCallEnd> call_function(const ScriptCall& call) override;
+    DispatchOutcome call_widget_callback(const IsolateId& isolate, std::uint64_t callback,
+                                         std::uint64_t instance,
+                                         std::span<const std::string> args) override;
+    DispatchOutcome call_link_callback(const IsolateId& isolate, std::uint64_t instance,
+                                       std::uint64_t callback, LinkModifiers modifiers) override;
+
+    /// Whether one of the isolates is the package's or its provider fetched the package.
+    [[nodiscard]] bool loads_package(std::string_view owner, std::string_view name,
+                                     std::string_view version) const;
+    /// Adds every package an isolate is or its provider fetched, at any version.
+    void note_loaded_packages(BuiltPackageHistory& history) const;
+
+private:
+    [[nodiscard]] EngineIsolate* find(const IsolateId& id) const {
+        for (const auto& [key, isolate] : isolates_)
+            if (key == id) return isolate.get();
+        return nullptr;
+    }
+    void set_call_depth(EngineIsolate& isolate, std::uint32_t depth);
+    ScriptCallEnd finish_call(Entered& entered, v8::MaybeLocal<v8::Value> result);
+    Result<ScriptCallEnd> call_with_matches(EngineIsolate& isolate, const ScriptCall& call,
+                                            v8::Local<v8::Function> function, Entered& entered);
+    const ParsedEventName& parsed_event_name(std::string_view name);
+    /// A call into an isolate that is not there: nothing when the engine unloaded it (its
+    /// automations may still fire), else the error.
+    [[nodiscard]] Result<ScriptCallEnd> missing_isolate(const IsolateId& id) const;
+    [[nodiscard]] bool was_unloaded(const IsolateId& id) const {
+        return std::find(unloaded_.begin(), unloaded_.end(), id) != unloaded_.end();
+    }
+    /// Runs `body` as one timed run of `isolate`; when a limit stopped it, reports the stop and
+    /// gives `stopped` instead (the isolate may be unloaded by then).
+    template <typename Outcome, typename Body>
+    Outcome run_timed(const IsolateId& id, EngineIsolate& isolate, Outcome stopped, Body&& body);
+    void on_stop(const IsolateId& id, const jsrt::runtime::RunStop& stop);
+
+    EngineTables tables_;
+    const ScriptSession& session_;
+    std::shared_ptr<ReadySet> ready_;
+    std::shared_ptr<ParentSlot> parent_;
+    std::vector<std::pair<IsolateId, std::unique_ptr<EngineIsolate>>> isolates_;
+    std::deque<std::pair<std::string, jsrt::event_loop::ScriptError>> reported_;
+    std::map<std::string, ParsedEventName, std::less<>> event_names_;
+    LiveFoldersHold folders_;
+    tarvex_records::settings::ScriptLimits limits_;
+    /// Package isolates a limit unloaded.
+    std::vector<IsolateId> unloaded_;
+};
+
+bool SessionScriptEngine::loads_package(std::string_view owner, std::string_view name,
+                                        std::string_view version) const {
+    using tarvex_platform::text::equals_ignoring_ascii_case;
+    for (const auto& [id, isolate] : isolates_) {
+        if (const auto* own = std::get_if<IsolateId::Package>(&id.value)) {
+            if (equals_ignoring_ascii_case(own->owner.view(), owner) &&
+                equals_ignoring_ascii_case(own->name.view(), name) &&
+                own->version.view() == version) {
+                return true;
+            }
+        }
+        const auto& provider = isolate->runtime.package_provider;
+        if (provider && provider->package_at_version({std::string(owner), std::string(name)},
+                                                     version) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SessionScriptEngine::note_loaded_packages(BuiltPackageHistory& history) const {
+    using tarvex_platform::text::to_ascii_lowercase;
+    for (const auto& [id, isolate] : isolates_) {
+        if (const auto* own = std::get_if<IsolateId::Package>(&id.value)) {
+            history.emplace(to_ascii_lowercase(own->owner.view()),
+                            to_ascii_lowercase(own->name.view()));
+        }
+        if (const auto& provider = isolate->runtime.package_provider) {
+            for (const auto& package : provider->provided_package_refs())
+                history.emplace(to_ascii_lowercase(package.owner),
+                                to_ascii_lowercase(package.name));
+        }
+    }
+}
+
+Result<ScriptCallEnd> SessionScriptEngine::missing_isolate(const IsolateId& id) const {
+    if (was_unloaded(id)) return ScriptCallEnd{};
+    return std::unexpected(isolate_not_found(id));
+}
+
+template <typename Outcome, typename Body>
+Outcome SessionScriptEngine::run_timed(const IsolateId& id, EngineIsolate& isolate, Outcome stopped,
+                                       Body&& body) {
+    jsrt::runtime::ScriptRun run(isolate.worker(), jsrt::runtime::RunKind::Callback);
+    Outcome outcome = body();
+    if (auto stop = run.end()) {
+        on_stop(id, *stop);
+        return stopped;
+    }
+    return outcome;
+}
+
+void SessionScriptEngine::on_stop(const IsolateId& id, const jsrt::runtime::RunStop& stop) {
+    if (report_script_stop(session_, id, stop, limits_) == StopVerdict::KeepRunning) return;
+    std::erase_if(isolates_, [&](const auto& entry) { return entry.first == id; });
+    unloaded_.push_back(id);
+    logging::info(kLog, "session {} unloaded isolate {}", session_.id, id_text(id));
+    queue_automation_removals(session_, id);
+}
+
+EventLoopPoll SessionScriptEngine::poll_event_loop() {
+    EventLoopPoll result;
+    for (const IsolateId& id : ready_->take()) {
+        EngineIsolate* isolate = find(id);
+        if (!isolate) continue;
+        isolate->waker.take();
+        auto polled = isolate->worker().poll(isolate->waker);
+        if (polled) {
+            if (*polled == jsrt::runtime::PollState::Ready)
+                result.state = EventLoopPoll::State::Ready;
+            continue;
+        }
+        result.state = EventLoopPoll::State::Ready;
+        if (auto stop = isolate->worker().take_stop()) {
+            on_stop(id, *stop);
+            continue;
+        }
+        Error error(jsrt::event_loop::display_text(polled.error()));
+        if (result.error) {
+            logging::warn(kLog, "Error in script engine event loop of {}: {}", id_text(id),
+                          error.full_text());
+            continue;
+        }
+        reported_.emplace_back(error.full_text(), std::move(polled.error()));
+        if (reported_.size() > kReportedErrorsKept) reported_.pop_front();
+        result.error = std::move(error);
+    }
+    return result;
+}
+
+std::string SessionScriptEngine::format_exception(const Error& error) {
+    const std::string key = error.full_text();
+    for (auto it = reported_.rbegin(); it != reported_.rend(); ++it)
+        if (it->first == key) return format_js_exception(it->second);
+    return error.short_text();
+}
+
+bool SessionScriptEngine::has_listeners(std::string_view name) const {
+    auto found = tables_.event_subscribers->find(catalogue::catalogue_fold(name));
+    return found != tables_.event_subscribers->end() && !found->second.empty();
+}
+
+const ParsedEventName& SessionScriptEngine::parsed_event_name(std::string_view name) {
+    auto found = event_names_.find(name);
+    if (found != event_names_.end()) return found->second;
+    return event_names_.emplace(std::string(name), parse_event_name(name)).first->second;
+}
+
+std::vector<RuntimeAction> SessionScriptEngine::raise_event(std::string_view name,
+                                                            std::string payload) {
+    if (name.find(':') != std::string_view::npos) {
+        const ParsedEventName& parsed = parsed_event_name(name);
+        catalogue::catalogue_observe(session_.catalogue, parsed.producer_key,
+                                     catalogue::CatalogueKind::Event, parsed.name, parsed.name_key,
+                                     SharedText(parsed.producer), payload);
+    }
+    std::vector<RuntimeAction> deliveries;
+    auto found = tables_.event_subscribers->find(catalogue::catalogue_fold(name));
+    if (found == tables_.event_subscribers->end()) return deliveries;
+    for (const EventSubscriber& subscriber : found->second) {
+        auto fields = std::make_shared<std::vector<CallbackArgument>>();
+        fields->emplace_back(std::string(name), "event");
+        fields->emplace_back(payload, "payload");
+        deliveries.emplace_back(action::RunScriptCallback{
+            .payload = std::move(fields),
+            .isolate = subscriber.isolate,
+            .callback_id = subscriber.callback_index,
+            .captured = nullptr,
+            .depth = 0,
+            .lease = subscriber.lease,
+        });
+    }
+    return deliveries;
+}
+
+void SessionScriptEngine::set_capture(const IsolateId& id, bool captured) {
+    EngineIsolate* isolate = find(id);
+    if (!isolate) return;
+    auto flag = isolate->worker().op_state().borrow_mut<Capture>();
+    if (flag) (*flag)->value = captured;
+}
+
+bool SessionScriptEngine::capture(const IsolateId& id) const {
+    EngineIsolate* isolate = find(id);
+    if (!isolate) return false;
+    auto flag = isolate->worker().op_state().borrow<Capture>();
+    return flag && (*flag)->value;
+}
+
+std::optional<std::string> SessionScriptEngine::send_refusal(const IsolateId& id) const {
+    EngineIsolate* isolate = find(id);
+    if (!isolate) return package_not_running(id);
+    if (auto granted = ops::check_grant(isolate->worker().op_state(), ops::Grant::Send); !granted) {
+        return granted.error().text();
+    }
+    return std::nullopt;
+}
+
+void SessionScriptEngine::set_call_depth(EngineIsolate& isolate, std::uint32_t depth) {
+    auto held = isolate.worker().op_state().borrow_mut<CallDepth>();
+    if (held) (*held)->value = depth;
+}
+
+Result<std::uint64_t> SessionScriptEngine::add_script(const IsolateId& id, std::string_view body) {
+    EngineIsolate* isolate = find(id);
+    if (!isolate) return std::unexpected(isolate_not_found(id));
+    std::string source;
+    source.reserve(kBodyPrefix.size() + body.size() + kBodySuffix.size());
+    source.append(kBodyPrefix).append(body).append(kBodySuffix);
+
+    Entered entered(isolate->worker());
+    v8::Local<v8::String> text;
+    v8::Local<v8::UnboundScript> unbound;
+    if (jsrt::convert::make_string(entered.isolate, source).ToLocal(&text)) {
+        v8::ScriptCompiler::Source with_text(text);
+        if (v8::ScriptCompiler::CompileUnboundScript(entered.isolate, &with_text)
+                .ToLocal(&unbound)) {
+            isolate->compiled.emplace_back(entered.isolate, unbound->BindToCurrentContext());
+            return isolate->compiled.size() - 1;
+        }
+    }
+    v8::Local<v8::Message> message = entered.try_catch.Message();
+    if (message.IsEmpty()) return std::unexpected(Error("Failed to compile script: unknown error"));
+    std::string resource = "[unknown script]";
+    v8::Local<v8::Value> name = message->GetScriptResourceName();
+    if (!name.IsEmpty() && !name->IsUndefined()) {
+        v8::Local<v8::String> name_text;
+        resource = name->ToString(entered.context).ToLocal(&name_text)
+                       ? jsrt::convert::utf8(entered.isolate, name_text)
+                       : std::string();
+    }
+    const int line = std::max(message->GetLineNumber(entered.context).FromMaybe(0), 0);
+    return std::unexpected(Error(
+        fmt::format("Failed to compile script: {}:{} {}", resource, line, entered.thrown_text())));
+}
+
+ScriptCallEnd SessionScriptEngine::finish_call(Entered& entered, v8::MaybeLocal<v8::Value> result) {
+    v8::Local<v8::Value> value;
+    const bool returned = result.ToLocal(&value);
+    const bool threw = entered.try_catch.HasCaught();
+    std::string thrown = threw ? entered.thrown_text() : std::string();
+    entered.try_catch.Reset();
+    entered.isolate->PerformMicrotaskCheckpoint();
+    if (threw || !returned) return {ScriptCallEnd::Threw{std::move(thrown)}};
+    if (value->IsString()) {
+        return {ScriptCallEnd::ReturnedText{
+            jsrt::convert::utf8(entered.isolate, value.As<v8::String>())}};
+    }
+    return {};
+}
+
+Result<ScriptCallEnd> SessionScriptEngine::run_compiled_body(const ScriptCall& call) {
+    EngineIsolate* isolate = find(call.isolate);
+    if (!isolate) return missing_isolate(call.isolate);
+    if (call.index >= isolate->compiled.size())
+        return std::unexpected(Error(fmt::format("Script {} not found", call.index)));
+    ready_->insert(call.isolate);
+    set_call_depth(*isolate, call.depth);
+    return run_timed(call.isolate, *isolate, Result<ScriptCallEnd>(ScriptCallEnd{}), [&] {
+        Entered entered(isolate->worker());
+        v8::Local<v8::Script> script = isolate->compiled[call.index].Get(entered.isolate);
+        std::ignore = entered.context->Global()->Set(
+            entered.context, string_or_undefined(entered.isolate, "matches"),
+            matches_value(entered, call.matches));
+        return Result<ScriptCallEnd>(finish_call(entered, script->Run(entered.context)));
+    });
+}
+
+Result<ScriptCallEnd> SessionScriptEngine::call_function(const ScriptCall& call) {
+    EngineIsolate* isolate = find(call.isolate);
+    if (!isolate) return missing_isolate(call.isolate);
+    return run_timed(
+        call.isolate, *isolate, Result<ScriptCallEnd>(ScriptCallEnd{}),
+        [&]() -> Result<ScriptCallEnd> {
+            Entered entered(isolate->worker());
+            v8::Local<v8::Function> function;
+            if (!isolate->callbacks->get(entered.isolate, call.index).ToLocal(&function))
+                return std::unexpected(Error(fmt::format("Function {} not found", call.index)));
+            ready_->insert(call.isolate);
+            set_call_depth(*isolate, call.depth);
+            v8::Local<v8::Value> argument = matches_value(entered, call.matches);
+            return finish_call(
+                entered,
+                function->Call(entered.context, v8::Undefined(entered.isolate), 1, &argument));
+        });
+}
+
+DispatchOutcome SessionScriptEngine::call_widget_callback(const IsolateId& id,
+                                                          std::uint64_t callback,
+                                                          std::uint64_t instance,
+                                                          std::span<const std::string> args) {
+    EngineIsolate* isolate = find(id);
+    if (!isolate) {
+        if (was_unloaded(id)) return {};
+        return {DispatchOutcome::Error{isolate_not_found(id)}};
+    }
+    if (isolate->instance != instance) {
+        logging::warn(kLog,
+                      "Dropping widget callback into {}: minted by isolate instance {}, live "
+                      "instance is {} (widget outlived an engine rebuild)",
+                      id_text(id), instance, isolate->instance);
+        return {};
+    }
+    ready_->insert(id);
+    set_call_depth(*isolate, 0);
+    return run_timed(id, *isolate, DispatchOutcome{}, [&]() -> DispatchOutcome {
+        Entered entered(isolate->worker());
+        v8::Local<v8::Function> function;
+        if (!isolate->callbacks->get(entered.isolate, callback).ToLocal(&function)) return {};
+        std::vector<v8::Local<v8::Value>> arguments;
+        arguments.reserve(args.size());
+        for (const std::string& arg : args)
+            arguments.push_back(string_or_undefined(entered.isolate, arg));
+        ScriptCallEnd end = finish_call(
+            entered, function->Call(entered.context, v8::Undefined(entered.isolate),
+                                    static_cast<int>(arguments.size()), arguments.data()));
+        if (auto* threw = std::get_if<ScriptCallEnd::Threw>(&end.value))
+            return {DispatchOutcome::Echo{SharedText(std::move(threw->text))}};
+        return {};
+    });
+}
+
+DispatchOutcome SessionScriptEngine::call_link_callback(const IsolateId& id, std::uint64_t instance,
+                                                        std::uint64_t callback,
+                                                        LinkModifiers modifiers) {
+    EngineIsolate* isolate = find(id);
+    if (!isolate) {
+        logging::warn(kLog,
+                      "Dropping link callback into {}: the isolate no longer exists (the line "
+                      "outlived its package)",
+                      id_text(id));
+        return {};
+    }
+    if (isolate->instance != instance) {
+        logging::warn(kLog,
+                      "Dropping link callback into {}: minted by isolate instance {}, live "
+                      "instance is {} (the line outlived an engine rebuild)",
+                      id_text(id), instance, isolate->instance);
+        return {};
+    }
+    ready_->insert(id);
+    return run_timed(id, *isolate, DispatchOutcome{}, [&]() -> DispatchOutcome {
+        Entered entered(isolate->worker());
+        v8::Local<v8::Function> function;
+        {
+            auto links = isolate->worker().op_state().borrow<LinkCallbacks>();
+            if (!links || !(*links)->ring.get(entered.isolate, callback).ToLocal(&function))
+                return {};
+        }
+        set_call_depth(*isolate, 0);
+        v8::Local<v8::Object> event = v8::Object::New(entered.isolate);
+        std::ignore = event->Set(entered.context, string_or_undefined(entered.isolate, "shift"),
+                                 v8::Boolean::New(entered.isolate, modifiers.shift));
+        std::ignore = event->Set(entered.context, string_or_undefined(entered.isolate, "ctrl"),
+                                 v8::Boolean::New(entered.isolate, modifiers.ctrl));
+        std::ignore = event->Set(entered.context, string_or_undefined(entered.isolate, "alt"),
+                                 v8::Boolean::New(entered.isolate, modifiers.alt));
+        v8::Local<v8::Value> argument = event;
+        ScriptCallEnd end = finish_call(
+            entered, function->Call(entered.context, v8::Undefined(entered.isolate), 1, &argument));
+        if (auto* threw = std::get_if<ScriptCallEnd::Threw>(&end.value))
+            return {DispatchOutcome::Echo{SharedText(std::move(threw->text))}};
+        return {};
+    });
+}
+
+asio::io_context& io_of(const ScriptSession& session) {
+    return static_cast<asio::io_context&>(asio::query(session.executor, asio::execution::context));
+}
+
+std::optional<asio::ip::tcp::endpoint>
+inspector_address(const tarvex_records::settings::Settings& settings) {
+    if (auto address = tarvex_script::script_runtime::inspector_address_from_environment())
+        return address;
+    if (!settings.advanced_scripting_features) return std::nullopt;
+    return asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0);
+}
+
+void record_inspector(SessionId session, const std::optional<asio::ip::tcp::endpoint>& address) {
+    if (!address) {
+        registry::inspector_registry_remove(session);
+        return;
+    }
+    const std::string text = tarvex_script::script_runtime::address_text(*address);
+    logging::info(kLog,
+                  "Script inspector for session {} listening at {} -- debug with: "
+                  "tarvex_inspector {}",
+                  session, text, text);
+    registry::inspector_registry_insert(session, *address);
+}
+
+// A package no build of the session loaded was only ever imported on demand by running scripts:
+// whether the new ones will is not known when a build ends, so it counts as loaded, and its
+// widgets stay for its scripts to replace, as the user's own do. Without a history every
+// package a build left out counts as not loaded.
+bool loaded_or_on_demand(const BuiltPackageHistory* history, std::string_view owner,
+                         std::string_view name) {
+    using tarvex_platform::text::to_ascii_lowercase;
+    return history && !history->contains({to_ascii_lowercase(owner), to_ascii_lowercase(name)});
+}
+
+Result<std::unique_ptr<ScriptEngine>> build_engine(const ScriptSession& session,
+                                                   std::function<void()> wake,
+                                                   const EngineConfig& program_config,
+                                                   BuiltPackageHistory* history) {
+    if (session.home.empty()) return std::unexpected(Error("no home folder for the script engine"));
+    // Secret parameters count as set when this session's server holds them.
+    EngineConfig config = program_config;
+    config.has_secret =
+        session_secret_lookup(session.home, session.server_name.view(), program_config);
+    auto server_folder =
+        tarvex_records::script_packages::home_path_join(session.home, session.server_name.view());
+    if (!server_folder) return std::unexpected(std::move(server_folder.error()));
+
+    auto ready = std::make_shared<ReadySet>();
+    auto parent = std::make_shared<ParentSlot>();
+    // Wakers fire on whatever thread finished the work (the tooling's, an op's); the run loop's
+    // wake-up belongs to the runtime thread.
+    parent->set(
+        [wake = std::move(wake), executor = session.executor] { asio::post(executor, wake); });
+    asio::io_context& io = io_of(session);
+    ServerModules modules =
+        load_server_modules(session.home, session.server_name.view(), io, config.tooling);
+    EngineTables tables = make_engine_tables(session);
+    const tarvex_records::settings::Settings settings =
+        tarvex_records::settings::settings_load(session.home);
+    const tarvex_records::settings::ScriptLimits& limits = settings.script_limits;
+    BuildContext build{
+        .session = *tables.session,
+        .io = io,
+        .config = config,
+        .provider_factory = session_provider_factory(session, config),
+        .server_folder = *server_folder,
+        .shared = engine_shared_handles(tables, config),
+        .declaring = admit_declared_handles(session.catalogue, modules.typings_packages),
+        .limits = limits,
+    };
+
+    IsolatePackages main_packages = make_main_packages(build, modules);
+    IsolateExtensions extensions =
+        build_script_extensions(build.shared, IsolateId{}, all_grants(), *server_folder);
+    auto runtime = tarvex_script::script_runtime::build_script_runtime({
+        .extensions = std::move(extensions.extensions),
+        .data_dir = *server_folder,
+        .inspector_address = inspector_address(settings),
+        .async_runtime = borrowed_io(build.io),
+        .package_provider = main_packages.provider,
+        .https_imports = true,
+        .import_mode = tarvex_records::script_packages::ImportMode::Any,
+        .role = jsrt::runtime::RuntimeRole::UserMain,
+        .start_inspector = config.start_inspector,
+        .console = console_sink(id_text(IsolateId{})),
+        .limits = user_runtime_limits(limits),
+        .tooling = config.tooling,
+    });
+    if (!runtime) {
+        return std::unexpected(Error("Failed to create JS runtime", std::move(runtime.error())));
+    }
+    record_inspector(session.id, runtime->inspector_address);
+
+    auto engine = std::make_unique<SessionScriptEngine>(tables, ready, parent, limits);
+    auto main = std::make_unique<EngineIsolate>(EngineIsolate{
+        .runtime = std::move(*runtime),
+        .compiled = {},
+        .callbacks = std::move(extensions.callbacks),
+        .waker = make_isolate_waker(ready, parent, IsolateId{}),
+        .instance = extensions.instance,
+    });
+    LoadTallies tallies;
+    auto loaded = load_package_module_set(
+        main->runtime, build.io,
+        {.module_specifiers = modules.modules, .package_specifiers = modules.trusted_packages},
+        config.module_set_deadline);
+    if (loaded) {
+        logging::info(kLog, "Loaded {} module(s) into main for session {}", loaded->size(),
+                      session.id);
+        collect_loaded_package_labels(*loaded, tallies);
+    } else if (auto stop = main->runtime.worker->take_stop()) {
+        std::ignore = report_script_stop(session, IsolateId{}, *stop, limits);
+    } else {
+        logging::warn(kLog, "Failed to load main modules: {}", loaded.error().full_text());
+        engine_echo_text(session,
+                         "[packages] failed to load modules \u2014 " + loaded.error().full_text());
+    }
+    if (main_packages.provider) {
+        warn_package_code_import(session, *main_packages.provider, *tables.home_isolates,
+                                 IsolateId{}, build.declaring);
+    }
+    engine->add_isolate(IsolateId{}, std::move(main));
+
+    std::vector<std::shared_ptr<PackageLists>> notice_lists{main_packages.lists};
+    SandboxedIsolates sandboxed =
+        build_sandboxed_isolates(build, modules.sandboxed_packages, tallies, notice_lists);
+    std::vector<IsolateId> live;
+    for (auto& [id, built] : sandboxed.isolates) {
+        live.push_back(id);
+        engine->add_isolate(id, std::make_unique<EngineIsolate>(EngineIsolate{
+                                    .runtime = std::move(built.runtime),
+                                    .compiled = {},
+                                    .callbacks = std::move(built.callbacks),
+                                    .waker = make_isolate_waker(ready, parent, id),
+                                    .instance = built.instance,
+                                }));
+    }
+    echo_load_summary(session, tallies);
+    echo_provider_notices(session, notice_lists);
+    engine->hold_isolate_folders(*server_folder, live);
+    clean_isolate_folders(session.home, session.server_name.view(), *server_folder, live);
+    if (history) engine->note_loaded_packages(*history);
+    if (config.on_built) {
+        config.on_built([&built = *engine, history](std::string_view owner, std::string_view name,
+                                                    std::string_view version) {
+            return built.loads_package(owner, name, version) ||
+                   loaded_or_on_demand(history, owner, name);
+        });
+    }
+    return engine;
+}
+
+} // namespace
+
+Result<std::unique_ptr<ScriptEngine>> build_session_engine(const ScriptSession& session,
+                                                           std::function<void()> wake,
+                                                           const EngineConfig& program_config) {
+    return build_engine(session, std::move(wake), program_config, nullptr);
+}
+
+ScriptEngineFactory script_engine_factory(EngineConfig config) {
+    // One factory per session: its builds share the history.
+    return [config = std::move(config), history = std::make_shared<BuiltPackageHistory>()](
+               const ScriptSession& session,
+               std::function<void()> wake) -> std::unique_ptr<ScriptEngine> {
+        auto built = build_engine(session, std::move(wake), config, history.get());
+        if (built) return std::move(*built);
+        logging::warn(kLog, "session {}: scripts not started: {}", session.id,
+                      built.error().full_text());
+        session.output.echo(built.error().full_text(), Color::Warn{});
+        if (config.on_built) {
+            config.on_built([history = history.get()](std::string_view owner, std::string_view name,
+                                                      std::string_view) {
+                return loaded_or_on_demand(history, owner, name);
+            });
+        }
+        return std::make_unique<NoScriptEngine>();
+    };
+}
+
+} // namespace tarvex_engine

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "error/error.hpp"
+#include "script_runtime/module_set.hpp"
+#include "script_runtime/script_runtime.hpp"
+
+#include <boost/asio/io_context.hpp>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvex_engine {
+
+/// The specifier of every runtime's generated main module; no such file exists.
+inline constexpr std::string_view kModuleSetUrl = "file:///tarvex-modules.js";
+/// How long a module set may take to load and settle, runaway top-level code included.
+inline constexpr std::chrono::milliseconds kModuleSetDeadline{60'000};
+
+/// One `import '<specifier>';` per user module, then per package, joined by line feeds; in the
+/// single-quoted literal backslash and quote are escaped and CR and LF written as \r and \n.
+[[nodiscard]] std::string module_set_text(const tarvex_script::script_runtime::ModuleSet& set);
+
+/// Loads the module set into `runtime` as its main module and evaluates it, running `io` (the
+/// runtime's loop) meanwhile; completes once the evaluation has settled, leaving timers and other
+/// work in the runtime. Nothing when both lists are empty. Fails with "failed to load tarvex
+/// module set" or "failed to evaluate tarvex module set" over the cause (a top-level await that
+/// cannot settle, and code still running at `deadline`, which is then terminated, among them),
+/// or with an event-loop error as it is. Effects of modules that ran before a failure stay.
+[[nodiscard]] tarvex_platform::Result<std::vector<tarvex_script::script_runtime::ModuleSetEntry>>
+load_package_module_set(tarvex_script::script_runtime::ScriptRuntime& runtime,
+                        boost::asio::io_context& io,
+                        const tarvex_script::script_runtime::ModuleSet& set,
+                        std::chrono::milliseconds deadline = kModuleSetDeadline);
+
+} // namespace tarvex_engine

@@ -1,0 +1,400 @@
+#include "engine.hpp"
+#include "engine_harness.hpp"
+#include "fake_provider.hpp"
+#include "logging/log.hpp"
+#include "session/runtime/runtime_thread_fixture.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <map>
+
+namespace tarvex_engine {
+
+using tarvex_core::session::LinkSpan;
+using tarvex_core::session::LinkTarget;
+using tarvex_core::session::runtime::BufferUpdate;
+using tarvex_core::session::runtime::SessionEvent;
+using tarvex_core::session::runtime::SessionId;
+using tarvex_records::terminal_text::SharedText;
+namespace action = tarvex_core::session::runtime::action;
+namespace event = tarvex_core::session::runtime::event;
+namespace {
+
+namespace logging = tarvex_platform::logging;
+using tarvex_script::package_provider::ProvidedPackage;
+using tarvex_script::testing::FakeProvider;
+using testing_support::write_file;
+using Clock = std::chrono::steady_clock;
+
+constexpr SessionId kSandboxSession = 61;
+
+// Counts the log records of packages' console output, for every test of the process.
+class ConsoleCounter final : public logging::Logger {
+public:
+    void write(const logging::Record& record) override {
+        if (record.message.find("console of ") != std::string_view::npos) ++console_lines;
+    }
+    void flush() override {}
+
+    static inline std::atomic<std::size_t> console_lines{0};
+};
+
+// Installed once; false when another back end got there first.
+bool console_counter_installed() {
+    static const bool installed = [] {
+        if (!logging::install_logger(std::make_unique<ConsoleCounter>())) return false;
+        logging::set_max_level(logging::Level::Info);
+        return true;
+    }();
+    return installed;
+}
+
+ProvidedPackage package(std::string name, std::string code) {
+    ProvidedPackage made{.owner = "bob", .name = std::move(name), .version = "1.0.0"};
+    made.modules = {{"index.js", std::move(code)}};
+    return made;
+}
+
+class SandboxLimitsTest
+    : public ::tarvex_core::session::runtime::testing_support::RuntimeThreadTest {
+protected:
+    SandboxLimitsTest() : RuntimeThreadTest(kSandboxSession) {}
+
+    static void SetUpTestSuite() { testing_support::ToolingSuite::SetUpTestSuite(); }
+    static void TearDownTestSuite() { testing_support::ToolingSuite::TearDownTestSuite(); }
+
+    std::filesystem::path server() const { return home_.path() / "ice"; }
+
+    // Installs `packages`, each consented with `capabilities` (a capability block), and builds
+    // the session's engine over them.
+    void install(const std::vector<ProvidedPackage>& packages, std::string_view capabilities) {
+        std::map<std::string, std::shared_ptr<FakeProvider>> providers;
+        for (const ProvidedPackage& made : packages) {
+            auto provider = std::make_shared<FakeProvider>();
+            provider->add(made);
+            providers.emplace("bob/" + made.name, provider);
+        }
+        consent(packages, capabilities);
+        EngineConfig config{.entries = api_entry_modules(),
+                            .tooling = testing_support::ToolingSuite::tooling_,
+                            .module_set_deadline = std::chrono::seconds(30)};
+        config.provider_factory =
+            [providers = std::move(providers)](
+                const std::optional<tarvex_script::module_loader::PackageRef>& package) {
+                if (!package) return IsolatePackages{};
+                auto found = providers.find(package->owner + "/" + package->name);
+                return IsolatePackages{.provider =
+                                           found == providers.end() ? nullptr : found->second,
+                                       .lists = nullptr};
+            };
+        start_->build_scripts = script_engine_factory(std::move(config));
+    }
+
+    // Writes the lock: each package consented with `capabilities`; the next build reads it.
+    void consent(const std::vector<ProvidedPackage>& packages, std::string_view capabilities) {
+        std::string entries;
+        for (const ProvidedPackage& made : packages) {
+            if (!entries.empty()) entries += ",";
+            entries += fmt::format(R"({{"specifier": "tarvex://bob/{}", "mode": {{"mode": "auto"}},
+                 "consented_permissions": {{"tarvex": {}}}}})",
+                                   made.name, capabilities);
+        }
+        write_file(server() / "tarvex.lock.json", "{\"packages\": [" + entries + "]}");
+    }
+
+    void limit(std::string_view limits) {
+        write_file(home_.path() / "settings.json",
+                   fmt::format(R"({{"script_limits": {}}})", limits));
+    }
+
+    std::size_t count_of(std::string_view line) const {
+        return static_cast<std::size_t>(std::count(main_.lines.begin(), main_.lines.end(), line));
+    }
+
+    std::string shown() const { return fmt::format("{}", fmt::join(main_.lines, "\n")); }
+
+    // The hotkeys the GUI was told of, by key, and every link shown, as the GUI gets them.
+    void on_event(const SessionEvent& told) override {
+        if (const auto* added = std::get_if<event::HotkeyAdded>(&told)) {
+            hotkeys_[added->definition.key] = added->hotkey_id;
+        } else if (const auto* removed = std::get_if<event::HotkeyRemoved>(&told)) {
+            removed_hotkeys_.push_back(removed->hotkey_id);
+        } else if (const auto* batch = std::get_if<event::OutputBatch>(&told)) {
+            for (const BufferUpdate& update : *batch->updates) {
+                if (!update.line) continue;
+                for (const LinkSpan& link : update.line->links)
+                    if (const auto* command =
+                            std::get_if<LinkTarget::ScriptCommand>(&link.target.value))
+                        send_links_.push_back(*command);
+            }
+        }
+    }
+
+    // What the GUI does with a click on a script's send link.
+    void click(const LinkTarget::ScriptCommand& link) {
+        send(action::CommandInput{.text = link.command, .link_isolate = link.isolate});
+    }
+
+    // The server's lines from `from` on.
+    [[nodiscard]] std::vector<std::string> heard_since(std::size_t from) const {
+        const std::vector<std::string>& lines = server_.lines();
+        return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())),
+                lines.end()};
+    }
+
+    std::map<std::string, std::uint64_t> hotkeys_;
+    std::vector<std::uint64_t> removed_hotkeys_;
+    std::vector<LinkTarget::ScriptCommand> send_links_;
+
+    // A game line and a typed command both go through, the command within `within`.
+    void expect_session_answers(std::string_view game_line, std::chrono::milliseconds within) {
+        server_.send_line(game_line);
+        ASSERT_TRUE(run_until([&] { return main_.shows(game_line); })) << shown();
+        const std::string command = fmt::format("look {}", game_line.size());
+        const std::size_t before = server_.lines().size();
+        const auto typed = Clock::now();
+        send(action::CommandInput{SharedText(command)});
+        ASSERT_TRUE(run_until(
+            [&] { return server_.lines().size() > before && server_.lines().back() == command; }));
+        EXPECT_LT(Clock::now() - typed, within) << command;
+    }
+};
+
+TEST_F(SandboxLimitsTest, ASpinningTriggerIsStoppedWithinThreeSecondsAndTheThirdStopDisablesIt) {
+    install({package("spinner", "import { createTrigger } from 'tarvex:core';\n"
+                                "createTrigger('^spin', () => { for (;;) {} });\n")},
+            R"({"automations": ["triggers"]})");
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return main_.shows("Loaded 1 package: spinner@1.0.0."); }))
+        << shown();
+
+    constexpr std::string_view kStopped =
+        "[package] bob/spinner stopped: a script ran longer than 2 s";
+    for (std::size_t stop = 1; stop <= 3; ++stop) {
+        SCOPED_TRACE(stop);
+        const auto sent = Clock::now();
+        server_.send_line("spin " + std::to_string(stop));
+        ASSERT_TRUE(run_until([&] { return count_of(kStopped) == stop; })) << shown();
+        const auto took = Clock::now() - sent;
+        EXPECT_GE(took, std::chrono::seconds(2));
+        EXPECT_LT(took, std::chrono::seconds(3));
+        expect_session_answers(fmt::format("after stop {}", stop), std::chrono::seconds(1));
+    }
+    EXPECT_EQ(count_of("[package] bob/spinner disabled for this session: it was stopped 3 times"),
+              1u);
+
+    // Disabled: its trigger runs no more, and a reload leaves it out.
+    server_.send_line("spin again");
+    expect_session_answers("marker after the disable", std::chrono::seconds(1));
+    EXPECT_EQ(count_of(kStopped), 3u);
+    send(action::Reload{});
+    ASSERT_TRUE(run_until([&] {
+        return main_.shows("[package] bob/spinner not loaded: disabled for this session after "
+                           "it was stopped 3 times");
+    })) << shown();
+}
+
+TEST_F(SandboxLimitsTest, TheUsersScriptsAndAPackagesTopLevelGetTheirOwnLimits) {
+    limit(R"({"user_script_ms": 1000, "package_top_level_ms": 1500})");
+    write_file(server() / "modules" / "spin.js", "import { createTrigger } from 'tarvex:core';\n"
+                                                 "createTrigger('^loop', () => {\n"
+                                                 "  for (;;) {}\n"
+                                                 "});\n");
+    install({package("slow", "for (;;) {}")}, "{}");
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] {
+        return main_.shows("[package] bob/slow stopped: a script ran longer than 1.5 s") &&
+               main_.shows("Loaded 1 script module.");
+    })) << shown();
+    server_.send_line("loop once");
+    ASSERT_TRUE(run_until([&] {
+        return main_.shows("[script] stopped: a script ran longer than 1 s at spin.js:3");
+    })) << shown();
+    expect_session_answers("after the user's stop", std::chrono::seconds(1));
+}
+
+TEST_F(SandboxLimitsTest, AMemoryBombStopsItsPackageAndTheSessionGoesOn) {
+    // Small limits keep the sanitizer build quick; the defaults are 256 MiB each.
+    limit(R"({"package_heap_mib": 64, "package_external_mib": 16})");
+    install({package("hoarder", "setTimeout(() => { const hoard = [];"
+                                " for (;;) hoard.push(new Array(1e5).fill(1.5)); }, 50);"),
+             package("buffers", "setTimeout(() => { const kept = [];"
+                                " for (;;) { try { kept.push(new ArrayBuffer(1 << 20)); }"
+                                " catch { } } }, 50);")},
+            "{}");
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] {
+        return main_.shows("[package] bob/hoarder stopped: out of memory") &&
+               main_.shows("[package] bob/buffers stopped: out of memory");
+    })) << shown();
+    expect_session_answers("the fight goes on", std::chrono::seconds(1));
+    EXPECT_FALSE(server_.client_closed());
+}
+
+TEST_F(SandboxLimitsTest, TimerAndOutputFloodsLeaveTypedCommandsAnsweredAndTheOutputBounded) {
+    if (!console_counter_installed()) GTEST_SKIP() << "another log back end is installed";
+    install(
+        {package("flood",
+                 "import { echo } from 'tarvex:core';\n"
+                 "let refused = 'none';\n"
+                 "const ids = [];\n"
+                 "try { for (let i = 0; i < 20000; i++) ids.push(setTimeout(() => {}, 1e9)); }\n"
+                 "catch (e) { refused = e.message; }\n"
+                 "ids.forEach(clearTimeout);\n"
+                 "echo('timers: ' + refused);\n"
+                 "echo('x'.repeat(3 * 1024 * 1024));\n"
+                 "setInterval(() => {\n"
+                 "  for (let i = 0; i < 500; i++) { console.log('flood ' + i); echo('e' + i); }\n"
+                 "}, 0);\n")},
+        R"({"session": ["echo"]})");
+    const std::size_t console_before = ConsoleCounter::console_lines;
+    const auto began = Clock::now();
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] {
+        return main_.shows("timers: too many timers: at most 10000 may be live at once") &&
+               main_.shows("[package] bob/flood echo output throttled: further lines are dropped");
+    })) << shown();
+    const auto capped = std::find_if(main_.lines.begin(), main_.lines.end(),
+                                     [](const auto& line) { return line.starts_with("xxxx"); });
+    ASSERT_NE(capped, main_.lines.end());
+    EXPECT_EQ(capped->size(), 1024u * 1024u);
+
+    for (int i = 0; i < 3; ++i)
+        expect_session_answers(fmt::format("during the flood {}", i), std::chrono::seconds(1));
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    // 500 lines a tick for as many ticks as the loop can run, against 200 a second.
+    const auto echoed = std::count_if(main_.lines.begin(), main_.lines.end(), [](const auto& line) {
+        return line.size() > 1 && line[0] == 'e' &&
+               std::isdigit(static_cast<unsigned char>(line[1]));
+    });
+    EXPECT_LE(static_cast<double>(echoed), 200.0 * (seconds + 1.0)) << echoed;
+    const std::size_t logged = ConsoleCounter::console_lines - console_before;
+    EXPECT_LE(static_cast<double>(logged), 200.0 * (seconds + 1.0)) << logged;
+    EXPECT_GE(logged, 200u);
+}
+
+// Every road a package has to the game, as a package isolate sees it: template aliases and
+// triggers, commands its callbacks return (a trigger's and a hotkey's), `send` itself and a send
+// link it echoed.
+constexpr std::string_view kSendingPackage =
+    "import { createAlias, createTrigger, createHotkey, send, echo, link } from 'tarvex:core';\n"
+    "createAlias('^zap$', 'kill bob', { name: 'zap' });\n"
+    "createTrigger('^gold', 'get gold', { name: 'gold' });\n"
+    "createTrigger('^coins', () => 'take coins', { name: 'coins' });\n"
+    "createTrigger('^gems', () => { send('grab gems'); }, { name: 'gems' });\n"
+    "createHotkey({ key: 'F5' }, () => 'flee');\n"
+    "try { echo(link('open door')`the door`); } catch (e) { echo('no link: ' + e.message); }\n";
+
+TEST_F(SandboxLimitsTest, APackageGetsCommandsToTheServerOnlyWhileItMaySend) {
+    const std::string sends =
+        R"({"automations": ["aliases", "triggers"], "session": ["send", "echo"]})";
+    install({package("caller", std::string(kSendingPackage))}, sends);
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] {
+        return main_.shows("Loaded 1 package: caller@1.0.0.") && main_.shows("the door") &&
+               hotkeys_.contains("F5") && main_.shows("Connected.");
+    })) << shown();
+    ASSERT_EQ(send_links_.size(), 1u);
+    const LinkTarget::ScriptCommand door = send_links_[0];
+    EXPECT_EQ(door.command.str(), "open door");
+
+    const auto fire_everything = [&] {
+        for (const char* line : {"gold here", "coins here", "gems here"})
+            server_.send_line(line);
+        send(action::CommandInput{SharedText("zap")});
+        send(action::HotkeyPressed{.hotkey_id = hotkeys_["F5"]});
+        click(door);
+    };
+    std::size_t from = server_.lines().size();
+    fire_everything();
+    expect_session_answers("granted", std::chrono::seconds(5));
+    EXPECT_THAT(heard_since(from),
+                ::testing::UnorderedElementsAre("get gold", "take coins", "grab gems", "kill bob",
+                                                "flee", "open door", "look 7"))
+        << shown();
+
+    // The user takes "send" back; the link shown before stays on screen and is clicked again.
+    consent({package("caller", std::string(kSendingPackage))},
+            R"({"automations": ["aliases", "triggers"], "session": ["echo"]})");
+    hotkeys_.clear();
+    send(action::Reload{});
+    ASSERT_TRUE(run_until([&] {
+        return main_.shows("no link: tarvex: this package did not request the 'send' capability") &&
+               hotkeys_.contains("F5");
+    })) << shown();
+    from = server_.lines().size();
+    fire_everything();
+    expect_session_answers("refused", std::chrono::seconds(5));
+    // Only what the user typed reaches the game: the alias keeps its template to itself.
+    EXPECT_THAT(heard_since(from), ::testing::ElementsAre("zap", "look 7")) << shown();
+    const std::string refusal = " sent nothing \u2014 tarvex: this package did not request the "
+                                "'send' capability";
+    for (const std::string& told : {"[package] bob/caller: trigger \"gold\"" + refusal,
+                                    "[package] bob/caller: alias \"zap\"" + refusal,
+                                    "[package] bob/caller: a callback's command" + refusal,
+                                    "[package] bob/caller: a link" + refusal}) {
+        EXPECT_TRUE(run_until([&] { return main_.shows(told); })) << told << "\n" << shown();
+    }
+    // `send` itself throws in the trigger's callback.
+    EXPECT_TRUE(std::ranges::any_of(main_.lines, [](const std::string& line) {
+        return line.starts_with("Error") &&
+               line.find("did not request the 'send' capability") != std::string::npos;
+    })) << shown();
+}
+
+// A package the engine unloads leaves no automation behind: its template trigger, alias and
+// hotkey would otherwise go on sending for it.
+TEST_F(SandboxLimitsTest, APackageStoppedForMemoryLeavesNoAutomationBehind) {
+    limit(R"({"package_heap_mib": 64})");
+    install({package("greedy", "import { createAlias, createTrigger, createHotkey, echo, link }"
+                               " from 'tarvex:core';\n"
+                               "echo(link('steal')`a purse`);\n"
+                               "createTrigger('^loot', 'get loot');\n"
+                               "createAlias('^zz$', 'kill all');\n"
+                               "createHotkey({ key: 'F6' }, () => 'flee');\n"
+                               "createTrigger('^boom', () => { const hoard = [];"
+                               " for (;;) hoard.push(new Array(1e5).fill(1.5)); });\n")},
+            R"({"automations": ["aliases", "triggers"], "session": ["send", "echo"]})");
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] {
+        return hotkeys_.contains("F6") && !send_links_.empty() && main_.shows("Connected.");
+    })) << shown();
+    std::size_t from = server_.lines().size();
+    server_.send_line("loot before");
+    send(action::CommandInput{SharedText("zz")});
+    expect_session_answers("loaded", std::chrono::seconds(5));
+    EXPECT_THAT(heard_since(from),
+                ::testing::UnorderedElementsAre("get loot", "kill all", "look 6"));
+
+    server_.send_line("boom");
+    ASSERT_TRUE(run_until([&] {
+        return main_.shows("[package] bob/greedy stopped: out of memory");
+    })) << shown();
+    from = server_.lines().size();
+    server_.send_line("loot after");
+    send(action::CommandInput{SharedText("zz")});
+    send(action::HotkeyPressed{.hotkey_id = hotkeys_["F6"]});
+    click(send_links_[0]);
+    expect_session_answers("unloaded", std::chrono::seconds(5));
+    EXPECT_THAT(heard_since(from), ::testing::ElementsAre("zz", "look 8"));
+    EXPECT_THAT(removed_hotkeys_, ::testing::ElementsAre(hotkeys_["F6"]));
+    EXPECT_TRUE(main_.shows("[package] bob/greedy: a link sent nothing \u2014 tarvex: the package "
+                            "is not running in this session"))
+        << shown();
+}
+
+} // namespace
+} // namespace tarvex_engine
