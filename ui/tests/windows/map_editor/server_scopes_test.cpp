@@ -12,6 +12,7 @@ using testing::area_record;
 using testing::EditorFixture;
 using testing::room_at;
 namespace map_keys = tarvex_records::map_keys;
+namespace map = tarvex_cloud::map;
 
 const AreaId kLoose = testing::area_id(1);
 const AreaId kFiled = testing::area_id(2);

@@ -17,6 +17,7 @@ using testing::EditorFixture;
 using testing::room_at;
 namespace element = tarvex_toolkit::element;
 namespace view = tarvex_mapview::view;
+namespace map = tarvex_cloud::map;
 
 const AreaId kTown = testing::area_id(1);
 

@@ -2,6 +2,7 @@
 // (as a script would) makes and retitles rooms of the same area, with the answers of the
 // commands' creations coming late, out of order or as failures. Undoing everything must leave
 // the area as it started, plus the other writer's rooms (ids aside).
+#include "variant/overloaded.hpp"
 #include "windows/map_editor/commands/canvas_commands.hpp"
 #include "windows/map_editor/commands/clipboard.hpp"
 #include "windows/map_editor/commands/delete_selection.hpp"

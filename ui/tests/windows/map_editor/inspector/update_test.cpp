@@ -20,6 +20,7 @@ using ::testing::HasSubstr;
 using testing::room_at;
 namespace im = inspector_message;
 namespace view = tarvex_mapview::view;
+namespace maps = tarvex_maps;
 using view::MapItem;
 
 const map::AreaId kTown = testing::area_id(1);
