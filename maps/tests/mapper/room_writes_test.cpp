@@ -189,6 +189,43 @@ TEST(MapperDeleteRoom, LowersTheHighestNumberAndClearsExitsIntoItAcrossAreas) {
     EXPECT_EQ(single.area(kArea).highest_room_number, 0);
 }
 
+TEST(MapperBatchRoomWrites, SeveralRoomsAreDeletedOrEditedInOneWrite) {
+    MapperHarness harness;
+    std::vector<map::RoomWithDetails> rooms = rooms_one_to_five();
+    rooms[0].exits = {exit_to(1, Direction::North, kArea, 5),
+                      exit_to(2, Direction::East, kArea, 3)};
+    rooms[2].properties = {{"old", "1", false}};
+    harness.put(area_of(kArea, rooms));
+    harness.put(area_of(kOther, {room(1, {exit_to(3, Direction::West, kArea, 4)})}));
+
+    const std::vector<model::RoomNumber> gone{2, 4, 5};
+    mapper_delete_rooms(harness.mapper(), kArea, gone);
+    EXPECT_EQ(harness.area(kArea).rooms.size(), 2U);
+    EXPECT_EQ(harness.area(kArea).highest_room_number, 3);
+    EXPECT_FALSE(harness.room_of(kArea, 1).exits[0].to_room_number.has_value());
+    EXPECT_EQ(harness.room_of(kArea, 1).exits[1].to_room_number, 3) << "a kept room stays linked";
+    EXPECT_FALSE(harness.room_of(kOther, 1).exits[0].to_area_id.has_value());
+    EXPECT_EQ(harness.queued(), 0U) << "the caller queues the deletions";
+
+    const std::int64_t rev = harness.area(kArea).rev;
+    mapper_edit_room_details(harness.mapper(), kArea,
+                             {room_detail::SetProperty{1, "shop", "yes"},
+                              room_detail::AddTag{1, " inn "}, room_detail::AddTag{1, "  "},
+                              room_detail::DeleteProperty{1, "missing"},
+                              room_detail::DeleteProperty{3, "old"}, room_detail::AddTag{3, "gate"},
+                              room_detail::RemoveTag{3, "Gate"}});
+    EXPECT_EQ(harness.area(kArea).rev, rev + 1) << "one write for every edit";
+    EXPECT_EQ(harness.room_of(kArea, 1).properties().size(), 1U);
+    EXPECT_EQ(harness.room_of(kArea, 1).tags(), std::set<std::string>{"INN"});
+    EXPECT_TRUE(harness.room_of(kArea, 3).properties().empty());
+    EXPECT_TRUE(harness.room_of(kArea, 3).tags().empty());
+    // The set, the two tags of room 3, the tag of room 1 and the one property that was there.
+    EXPECT_EQ(harness.queued(), 5U);
+    mapper_edit_room_details(harness.mapper(), kArea, {room_detail::DeleteProperty{9, "x"}});
+    EXPECT_EQ(harness.area(kArea).rev, rev + 1) << "a missing room is no write";
+    EXPECT_EQ(harness.queued(), 5U);
+}
+
 TEST(MapperRoomTags, StoreTagsTrimmedAndUpperCasedAndQueueEveryWrite) {
     MapperHarness harness;
     harness.put(area_of(kArea, {room(1)}));
