@@ -38,6 +38,8 @@ Update map_canvas_update(State& state, const view::MapEditorMessage& message) {
         return {};
     }
     if (std::holds_alternative<event::SelectionChanged>(reported)) {
+        // The user chose what to select: a label or shape still being made stays out of it.
+        state.pending_selection_command.reset();
         inspector::inspector_sync(state);
         return {};
     }

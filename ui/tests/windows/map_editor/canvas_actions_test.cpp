@@ -68,6 +68,7 @@ TEST(MapEditorCanvasActions, TheDefaultAreaIsTheFirstOwnMapByName) {
 TEST(MapEditorCanvasActions, ArrowsNudgeTheSelectionByOneUnitAsOneUndoStep) {
     CanvasFixture f;
     const ObjectId label = f.draw_label();
+    f.select({});
     EXPECT_TRUE(f.key(canvas_action::Nudge{1, 0}).task.is_none());
     EXPECT_EQ(f.state.history.undo.size(), 1U) << "nothing selected, nothing nudged";
     f.select({MapItem::room(1), MapItem::label(label)});
@@ -271,6 +272,13 @@ TEST(MapEditorCanvasActions, ALabelDrawnOnTheCanvasIsSelectedOnceItHasItsId) {
     EXPECT_EQ(label.color, "#c8c8c8");
     EXPECT_EQ(label.font_size, 16);
     EXPECT_EQ(f.state.view->selection, (view::Selection{MapItem::label(label.id)}));
+
+    // Selecting on the canvas before the id comes keeps the label out of the selection.
+    const Update later = f.canvas(vm::DrawItem{{3, 4, 2, 1}, view::DrawnItemKind::Label, false});
+    (void)f.canvas(vm::SelectItem{MapItem::room(2), false});
+    f.finish(later);
+    EXPECT_EQ(f.area(kTown).labels.size(), 2U);
+    EXPECT_EQ(f.state.view->selection, (view::Selection{MapItem::room(2)}));
 }
 
 TEST(MapEditorKeys, NamedKeysWorkWithAnyModifierAndLettersOnlyWithCtrl) {
