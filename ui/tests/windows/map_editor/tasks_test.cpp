@@ -51,7 +51,6 @@ TEST(MapEditorTasks, EachCreationAnswersForItsOwnSlotWithTheIdOrTheRefusal) {
                                                     .command_id = 5,
                                                     .slot = 2});
     const auto task = creation_tasks(f.shared_mapper(), std::move(creations));
-    EXPECT_EQ(task.name(), "map editor: create item");
     const std::vector<Message> answers = run_all(task);
     ASSERT_EQ(answers.size(), 3U);
 

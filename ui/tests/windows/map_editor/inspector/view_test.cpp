@@ -173,6 +173,7 @@ TEST(InspectorView, OneRoomShowsItsFormWithInvalidMarksAndSuggestions) {
         const auto marks = std::ranges::count(texts_of(f.state), "invalid value");
         EXPECT_EQ(marks, c.invalid ? 1 : 0);
     }
+    f.state.inspector.level_text = "0";
     f.state.inspector.color_text = "";
     EXPECT_THAT(texts_of(f.state), Not(Contains("invalid value"))) << "no colour is a colour";
 }
