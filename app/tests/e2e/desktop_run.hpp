@@ -5,6 +5,8 @@
 #include "error/error.hpp"
 #include "process/v8_platform.hpp"
 #include "record_files/home_dir.hpp"
+#include "server_config/profile.hpp"
+#include "server_config/server_config.hpp"
 #include "settings/settings.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
@@ -124,6 +126,16 @@ protected:
 inline void write_text(const std::filesystem::path& file, std::string_view text) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
+}
+
+/// The server "testrealm" at the scripted game server on `port`, with the profile "hero".
+inline void write_game_server(const std::filesystem::path& home, std::uint16_t port) {
+    auto config =
+        tarvex_records::server_config::server_config_to_json({.host = "127.0.0.1", .port = port});
+    ASSERT_TRUE(config.has_value());
+    write_text(home / "testrealm" / "server.json", *config);
+    write_text(home / "testrealm" / "profiles" / "hero" / "profile.json",
+               tarvex_records::server_config::profile_config_to_json({}));
 }
 
 /// Ends a run with the main window's own close button; no window is left after.

@@ -118,12 +118,7 @@ TEST_F(MapViewRunTest, AScriptsMapPaneFollowsThePlayerReportedOverGmcp) {
 
     boost::asio::io_context io;
     tarvex_testing::MudServer mud(io);
-    auto config = tarvex_records::server_config::server_config_to_json(
-        {.host = "127.0.0.1", .port = mud.port()});
-    ASSERT_TRUE(config.has_value());
-    write_text(home / "testrealm" / "server.json", *config);
-    write_text(home / "testrealm" / "profiles" / "hero" / "profile.json",
-               tarvex_records::server_config::profile_config_to_json({}));
+    ASSERT_NO_FATAL_FAILURE(write_game_server(home, mud.port()));
     write_text(home / "testrealm" / "modules" / "map.ts", kMapScript);
 
     const auto script = [&](GuiDriver& gui) {
