@@ -25,7 +25,8 @@ element::Element<Message> map_canvas_view(const State& state) {
     static const element::Color accent = tarvex_theme::look::theme_default().accent;
     auto program = tarvex_mapview::draw::map_editor_program(state.view, accent);
     return element::Element<view::MapEditorMessage>(
-               tarvex_toolkit::canvas::canvas(std::move(program)))
+               // Its shortcuts are the window's keys: a press takes them from the inspector.
+               tarvex_toolkit::canvas::canvas(std::move(program)).takes_focus())
         .map(map_canvas_message);
 }
 
