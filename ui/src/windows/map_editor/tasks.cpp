@@ -46,21 +46,24 @@ commands::CreationResult run_creation(const std::shared_ptr<mapper::Mapper>& map
                                   .follow_up = std::move(exit.follow_up),
                                   .command_id = exit.command_id,
                                   .slot = exit.slot,
-                                  .location = exit.room}};
+                                  .location = exit.room,
+                                  .replaces = exit.replaces}};
                           },
                           [&](commands::creation::Label& label) {
                               return commands::CreationResult{commands::created::Label{
                                   .result = created_id(mapper::mapper_create_label(
                                       maps, label.area, std::move(label.label))),
                                   .command_id = label.command_id,
-                                  .slot = label.slot}};
+                                  .slot = label.slot,
+                                  .replaces = label.replaces}};
                           },
                           [&](commands::creation::Shape& shape) {
                               return commands::CreationResult{commands::created::Shape{
                                   .result = created_id(mapper::mapper_create_shape(
                                       maps, shape.area, std::move(shape.shape))),
                                   .command_id = shape.command_id,
-                                  .slot = shape.slot}};
+                                  .slot = shape.slot,
+                                  .replaces = shape.replaces}};
                           },
                       },
                       creation);

@@ -84,7 +84,8 @@ public:
                                        .exit = create.exit,
                                        .follow_up = create.follow_up,
                                        .command_id = command_.command_id,
-                                       .slot = create.slot});
+                                       .slot = create.slot,
+                                       .replaces = held(create.slot, SlotKind::Exit)});
                     return true;
                 },
                 [&](const edit_op::UpdateExit& update) {
@@ -105,10 +106,12 @@ public:
                 },
                 [&](const edit_op::CreateLabel& create) {
                     ++command_.pending_creations;
-                    run_.creations.push_back(creation::Label{.area = create.area,
-                                                             .label = create.label,
-                                                             .command_id = command_.command_id,
-                                                             .slot = create.slot});
+                    run_.creations.push_back(
+                        creation::Label{.area = create.area,
+                                        .label = create.label,
+                                        .command_id = command_.command_id,
+                                        .slot = create.slot,
+                                        .replaces = held(create.slot, SlotKind::Label)});
                     return true;
                 },
                 [&](const edit_op::UpdateLabel& update) {
@@ -127,10 +130,12 @@ public:
                 },
                 [&](const edit_op::CreateShape& create) {
                     ++command_.pending_creations;
-                    run_.creations.push_back(creation::Shape{.area = create.area,
-                                                             .shape = create.shape,
-                                                             .command_id = command_.command_id,
-                                                             .slot = create.slot});
+                    run_.creations.push_back(
+                        creation::Shape{.area = create.area,
+                                        .shape = create.shape,
+                                        .command_id = command_.command_id,
+                                        .slot = create.slot,
+                                        .replaces = held(create.slot, SlotKind::Shape)});
                     return true;
                 },
                 [&](const edit_op::UpdateShape& update) {
@@ -180,7 +185,14 @@ private:
         if (const auto* literal = std::get_if<ObjectId>(&ref)) {
             return current_id(replaced_, *literal);
         }
-        const std::size_t index = std::get<SlotRef>(ref).index;
+        const std::optional<ObjectId> id = held(std::get<SlotRef>(ref).index, kind);
+        // Another command may have brought the object back under a new id since the slot
+        // was filled (this one deleted, that one's deletion undone).
+        if (id) return current_id(replaced_, *id);
+        return std::nullopt;
+    }
+    /// The id in slot `index` when it holds an object of `kind`.
+    std::optional<ObjectId> held(std::size_t index, SlotKind kind) const {
         if (index >= command_.id_slots.size()) return std::nullopt;
         const IdSlot& slot = command_.id_slots[index];
         if (slot.kind != kind) return std::nullopt;

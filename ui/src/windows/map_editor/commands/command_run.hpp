@@ -25,18 +25,22 @@ struct Exit {
     std::optional<map::ExitChanges> follow_up;
     std::uint64_t command_id = 0;
     std::size_t slot = 0;
+    /// The object the slot named before, which the new one brings back.
+    std::optional<ObjectId> replaces;
 };
 struct Label {
     AreaId area;
     map::NewLabel label;
     std::uint64_t command_id = 0;
     std::size_t slot = 0;
+    std::optional<ObjectId> replaces;
 };
 struct Shape {
     AreaId area;
     map::NewShape shape;
     std::uint64_t command_id = 0;
     std::size_t slot = 0;
+    std::optional<ObjectId> replaces;
 };
 } // namespace creation
 
@@ -50,16 +54,21 @@ struct Exit {
     std::uint64_t command_id = 0;
     std::size_t slot = 0;
     map::RoomKey location;
+    /// The creation's `replaces`: kept so the new id is known for it even when the command
+    /// has left the history meanwhile.
+    std::optional<ObjectId> replaces;
 };
 struct Label {
     CreatedId result;
     std::uint64_t command_id = 0;
     std::size_t slot = 0;
+    std::optional<ObjectId> replaces;
 };
 struct Shape {
     CreatedId result;
     std::uint64_t command_id = 0;
     std::size_t slot = 0;
+    std::optional<ObjectId> replaces;
 };
 } // namespace created
 
@@ -68,7 +77,8 @@ struct CreationResult {
 };
 
 /// The ids of objects that a creation brought back under a new id: old to new. Operations
-/// naming an object by its old id reach the new one through it.
+/// naming an object by its old id, or through a slot of another command still holding it,
+/// reach the new one through it.
 using ReplacedIds = boost::unordered_flat_map<ObjectId, ObjectId, tarvex_platform::uuid::UuidHash>;
 
 /// `id`, or the id that replaced it last.

@@ -35,30 +35,26 @@ struct Outcome {
     std::uint64_t command_id = 0;
     std::size_t slot = 0;
     const char* what = "";
+    const std::optional<ObjectId>* replaces = nullptr;
 };
 
 Outcome outcome_of(const CreationResult& result) {
     using tarvex_platform::variant::Overloaded;
-    return std::visit(
-        Overloaded{
-            [](const created::Exit& exit) {
-                return Outcome{SlotKind::Exit, &exit.result, exit.command_id, exit.slot, "exit"};
-            },
-            [](const created::Label& label) {
-                return Outcome{SlotKind::Label, &label.result, label.command_id, label.slot,
-                               "label"};
-            },
-            [](const created::Shape& shape) {
-                return Outcome{SlotKind::Shape, &shape.result, shape.command_id, shape.slot,
-                               "shape"};
-            },
-        },
-        result.item);
-}
-
-void fill_slot(EditHistory& history, IdSlot& slot, SlotKind kind, const ObjectId& id) {
-    if (slot.kind == kind && slot.id != id) history.replaced_ids.insert_or_assign(slot.id, id);
-    slot = {.kind = kind, .id = id};
+    return std::visit(Overloaded{
+                          [](const created::Exit& exit) {
+                              return Outcome{SlotKind::Exit, &exit.result, exit.command_id,
+                                             exit.slot,      "exit",       &exit.replaces};
+                          },
+                          [](const created::Label& label) {
+                              return Outcome{SlotKind::Label, &label.result, label.command_id,
+                                             label.slot,      "label",       &label.replaces};
+                          },
+                          [](const created::Shape& shape) {
+                              return Outcome{SlotKind::Shape, &shape.result, shape.command_id,
+                                             shape.slot,      "shape",       &shape.replaces};
+                          },
+                      },
+                      result.item);
 }
 
 } // namespace
@@ -121,6 +117,12 @@ void edit_history_record_creation(EditHistory& history, mapper::Mapper& mapper,
     if (exit && exit->result && exit->follow_up) {
         mapper::mapper_set_exit(mapper, exit->location, *exit->result, *exit->follow_up);
     }
+    const auto& replaces = *outcome.replaces;
+    // Other commands still name the object brought back by its old id, even when the command
+    // that brought it back has left the history meanwhile.
+    if (*outcome.result && replaces && *replaces != **outcome.result) {
+        history.replaced_ids.insert_or_assign(*replaces, **outcome.result);
+    }
     EditCommand* command = find_command_by_id(history, outcome.command_id);
     // The command was dropped: the history was cleared or it fell off a list.
     if (command == nullptr) return;
@@ -130,7 +132,7 @@ void edit_history_record_creation(EditHistory& history, mapper::Mapper& mapper,
         return;
     }
     if (outcome.slot >= command->id_slots.size()) return;
-    fill_slot(history, command->id_slots[outcome.slot], outcome.kind, **outcome.result);
+    command->id_slots[outcome.slot] = {.kind = outcome.kind, .id = **outcome.result};
 }
 
 } // namespace tarvex_ui::windows::map_editor::commands

@@ -1,6 +1,7 @@
 #include "windows/map_editor/commands/edit_history.hpp"
 
 #include "windows/map_editor/commands/canvas_commands.hpp"
+#include "windows/map_editor/commands/delete_selection.hpp"
 #include "windows/map_editor/commands/room_commands.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 
@@ -173,6 +174,44 @@ TEST(EditHistory, ACommandWaitingForItsCreationIsNeitherUndoneNorMergedInto) {
     EXPECT_TRUE(edit_history_can_undo(f.history));
     EXPECT_TRUE(edit_history_undo(f.history, f.mapper()).has_value());
     EXPECT_TRUE(f.area(kArea).labels.empty());
+}
+
+// A label made, deleted, and its deletion undone comes back under a new id; the command that
+// made it still names the old one, and must undo the label brought back. Also when the
+// deletion leaves the redo list before the label is back.
+TEST(EditHistory, AnObjectBroughtBackUnderANewIdIsUndoneByTheCommandThatMadeIt) {
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "the deletion dropped first" : "the deletion held");
+        HistoryFixture f;
+        const auto answer = [&](commands::Run run) {
+            for (Creation& creation : run.creations) {
+                edit_history_record_creation(f.history, f.mapper(),
+                                             run_creation(f.shared_mapper(), std::move(creation)));
+            }
+        };
+        answer(edit_history_record(f.history, f.mapper(),
+                                   map_command_add_label(kArea, 0, element::Rectangle{0, 0, 2, 1}))
+                   .run);
+        ASSERT_EQ(f.area(kArea).labels.size(), 1U);
+        const ObjectId made = f.area(kArea).labels.front().id;
+        const std::vector<MapItem> label{MapItem::label(made)};
+        auto deletion = map_command_delete_selection(*f.mapper().snapshot(), kArea, label);
+        ASSERT_TRUE(deletion.has_value());
+        answer(edit_history_record(f.history, f.mapper(), std::move(*deletion)).run);
+        ASSERT_TRUE(f.area(kArea).labels.empty());
+
+        auto restoring = edit_history_undo(f.history, f.mapper());
+        ASSERT_TRUE(restoring.has_value());
+        if (dropped) f.record(f.nudge());
+        answer(std::move(*restoring));
+        ASSERT_EQ(f.area(kArea).labels.size(), 1U);
+        EXPECT_NE(f.area(kArea).labels.front().id, made);
+
+        while (edit_history_can_undo(f.history)) {
+            ASSERT_TRUE(edit_history_undo(f.history, f.mapper()).has_value());
+        }
+        EXPECT_TRUE(f.area(kArea).labels.empty()) << "the label brought back outlived its undo";
+    }
 }
 
 } // namespace

@@ -281,20 +281,22 @@ private:
     static CreationResult refused(const Creation& creation) {
         const CreatedId failed = std::unexpected(std::string("refused"));
         using tarvex_platform::variant::Overloaded;
-        return std::visit(
-            Overloaded{
-                [&](const creation::Exit& exit) {
-                    return CreationResult{created::Exit{failed, exit.follow_up, exit.command_id,
-                                                        exit.slot, exit.room}};
-                },
-                [&](const creation::Label& label) {
-                    return CreationResult{created::Label{failed, label.command_id, label.slot}};
-                },
-                [&](const creation::Shape& shape) {
-                    return CreationResult{created::Shape{failed, shape.command_id, shape.slot}};
-                },
-            },
-            creation);
+        return std::visit(Overloaded{
+                              [&](const creation::Exit& exit) {
+                                  return CreationResult{created::Exit{failed, exit.follow_up,
+                                                                      exit.command_id, exit.slot,
+                                                                      exit.room, exit.replaces}};
+                              },
+                              [&](const creation::Label& label) {
+                                  return CreationResult{created::Label{failed, label.command_id,
+                                                                       label.slot, label.replaces}};
+                              },
+                              [&](const creation::Shape& shape) {
+                                  return CreationResult{created::Shape{failed, shape.command_id,
+                                                                       shape.slot, shape.replaces}};
+                              },
+                          },
+                          creation);
     }
     // The other writer makes rooms as a script does, one above the highest, and retitles them.
     void other_writer() {
