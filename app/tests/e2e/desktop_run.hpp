@@ -130,9 +130,8 @@ inline void write_text(const std::filesystem::path& file, std::string_view text)
 }
 
 /// The server "testrealm" of a run, on the scripted game server's `port`, with the profile
-/// "hero" and the script module `module` (a file name in its modules folder) holding `source`.
-[[nodiscard]] inline bool write_test_realm(const std::filesystem::path& home, std::uint16_t port,
-                                           std::string_view module, std::string_view source) {
+/// "hero".
+[[nodiscard]] inline bool write_test_realm(const std::filesystem::path& home, std::uint16_t port) {
     auto config =
         tarvex_records::server_config::server_config_to_json({.host = "127.0.0.1", .port = port});
     if (!config) return false;
@@ -140,7 +139,15 @@ inline void write_text(const std::filesystem::path& file, std::string_view text)
     write_text(realm / "server.json", *config);
     write_text(realm / "profiles" / "hero" / "profile.json",
                tarvex_records::server_config::profile_config_to_json({}));
-    write_text(realm / "modules" / module, source);
+    return true;
+}
+
+/// The same server with the script module `module` (a file name in its modules folder)
+/// holding `source`.
+[[nodiscard]] inline bool write_test_realm(const std::filesystem::path& home, std::uint16_t port,
+                                           std::string_view module, std::string_view source) {
+    if (!write_test_realm(home, port)) return false;
+    write_text(home / "testrealm" / "modules" / module, source);
     return true;
 }
 

@@ -195,12 +195,7 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
 
     boost::asio::io_context io;
     tarvex_testing::MudServer mud(io);
-    auto config = tarvex_records::server_config::server_config_to_json(
-        {.host = "127.0.0.1", .port = mud.port()});
-    ASSERT_TRUE(config.has_value());
-    write_text(home / "testrealm" / "server.json", *config);
-    write_text(home / "testrealm" / "profiles" / "hero" / "profile.json",
-               tarvex_records::server_config::profile_config_to_json({}));
+    ASSERT_TRUE(write_test_realm(home, mud.port()));
     write_text(home / "testrealm" / "modules" / "counter.js", kCounterScript);
     // A second session, whose saved trigger answers its game while the first is paused.
     tarvex_testing::MudServer other(io);

@@ -1,7 +1,7 @@
-#include "storage/area_edits.hpp"
 #include "mapper/finite_values.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/publish.hpp"
+#include "storage/area_edits.hpp"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
@@ -38,17 +38,17 @@ void publish_area_edit(Mapper& mapper, const map::AreaId& area, Edit edit) {
 }
 
 template <typename Item, typename Update, typename Merge, typename Upsert>
-std::optional<model::AreaIndex> with_updated(const model::AreaIndex& index, const std::vector<Item>& items,
-                                      const map::Uuid& id, const Update& patch, Merge merge,
-                                      Upsert upsert) {
+std::optional<model::AreaIndex> with_updated(const model::AreaIndex& index,
+                                             const std::vector<Item>& items, const map::Uuid& id,
+                                             const Update& patch, Merge merge, Upsert upsert) {
     const auto found = std::ranges::find(items, id, &Item::id);
     if (found == items.end()) return std::nullopt;
     return upsert(index, merge(patch, *found));
 }
 
 template <typename Item>
-model::AreaIndex without_item(const model::AreaIndex& index, std::vector<Item> model::AreaIndex::*items,
-                       const map::Uuid& id) {
+model::AreaIndex without_item(const model::AreaIndex& index,
+                              std::vector<Item> model::AreaIndex::*items, const map::Uuid& id) {
     model::AreaIndex changed = model::clone_area_index(index);
     std::erase_if(changed.*items, [&id](const Item& item) { return item.id == id; });
     ++changed.rev;
@@ -67,7 +67,8 @@ struct MarkedRooms {
 };
 
 // The room of `number` changed by `change`, when there is one.
-template <typename Change> void change_room(MarkedRooms& rooms, model::RoomNumber number, Change change) {
+template <typename Change>
+void change_room(MarkedRooms& rooms, model::RoomNumber number, Change change) {
     const auto found = rooms.rooms.find(number);
     if (found == rooms.rooms.end()) return;
     model::IndexedRoom changed = *found->second;
@@ -77,7 +78,8 @@ template <typename Change> void change_room(MarkedRooms& rooms, model::RoomNumbe
 
 void mark_rooms(MarkedRooms rooms, const SecretMarks& marks) {
     for (model::RoomNumber number : marks.rooms) {
-        change_room(rooms, number, [&marks](model::IndexedRoom& room) { room.is_secret = marks.secret; });
+        change_room(rooms, number,
+                    [&marks](model::IndexedRoom& room) { room.is_secret = marks.secret; });
     }
     for (const RoomPropertyName& property : marks.room_properties) {
         change_room(rooms, property.room_number, [&](model::IndexedRoom& room) {
@@ -92,7 +94,8 @@ void mark_rooms(MarkedRooms rooms, const SecretMarks& marks) {
     if (marks.exits.empty()) return;
     std::vector<std::pair<model::RoomNumber, model::SharedRoom>> marked_rooms;
     for (const auto& [number, room] : rooms.rooms) {
-        if (model::SharedRoom marked = model::room_with_exit_secret_marks(*room, marks.secret, marks.exits)) {
+        if (model::SharedRoom marked =
+                model::room_with_exit_secret_marks(*room, marks.secret, marks.exits)) {
             marked_rooms.emplace_back(number, std::move(marked));
         }
     }
@@ -119,7 +122,7 @@ model::AreaIndex with_marked_rooms(const model::AreaIndex& index, const SecretMa
                                              : model::area_find_room(index, room->room_number));
     }
     return model::area_index_rebuild(index, std::move(rooms_by_number), std::move(rooms),
-                              index.highest_room_number);
+                                     index.highest_room_number);
 }
 
 template <typename Item>
@@ -146,92 +149,121 @@ model::AreaIndex area_index_upsert_shape(const model::AreaIndex& index, const ma
 }
 
 boost::asio::awaitable<CloudResult<map::Label>>
-mapper_create_label(std::shared_ptr<Mapper> mapper, map::AreaId area, tarvex_cloud::map::NewLabel label) {
+mapper_create_label(std::shared_ptr<Mapper> mapper, map::AreaId area,
+                    tarvex_cloud::map::NewLabel label) {
     if (auto error = non_finite_error(label)) co_return std::unexpected(std::move(*error));
     auto settling = mapper_settle_area(mapper, area);
     co_await std::move(settling);
     auto creating = mapper->backend()->create_label(area, std::move(label));
     auto created = co_await std::move(creating);
     if (!created) co_return created;
-    publish_area_edit(*mapper, area, [&](const model::AreaIndex& index) -> std::optional<model::AreaIndex> {
-        return area_index_upsert_label(index, *created);
-    });
+    publish_area_edit(*mapper, area,
+                      [&](const model::AreaIndex& index) -> std::optional<model::AreaIndex> {
+                          return area_index_upsert_label(index, *created);
+                      });
     co_return created;
 }
 
-void mapper_set_label(Mapper& mapper, const map::AreaId& area, const tarvex_cloud::map::LabelId& label,
+void mapper_set_label(Mapper& mapper, const map::AreaId& area,
+                      const tarvex_cloud::map::LabelId& label,
                       tarvex_cloud::map::LabelUpdate patch) {
     drop_non_finite(area, patch);
     publish_area_edit(mapper, area, [&](const model::AreaIndex& index) {
-        return with_updated(index, index.labels, label, patch, tarvex_maps::storage::merge_label_update,
-                            area_index_upsert_label);
+        return with_updated(index, index.labels, label, patch,
+                            tarvex_maps::storage::merge_label_update, area_index_upsert_label);
     });
     mapper.send_sync_op(sync_op::UpdateLabel{std::move(patch), area, label});
 }
 
-void mapper_delete_label(Mapper& mapper, const map::AreaId& area, const tarvex_cloud::map::LabelId& label) {
-    publish_area_edit(mapper, area, [&](const model::AreaIndex& index) -> std::optional<model::AreaIndex> {
-        return without_item(index, &model::AreaIndex::labels, label);
-    });
+void mapper_delete_label(Mapper& mapper, const map::AreaId& area,
+                         const tarvex_cloud::map::LabelId& label) {
+    publish_area_edit(mapper, area,
+                      [&](const model::AreaIndex& index) -> std::optional<model::AreaIndex> {
+                          return without_item(index, &model::AreaIndex::labels, label);
+                      });
     mapper.send_sync_op(sync_op::DeleteLabel{area, label});
 }
 
 boost::asio::awaitable<CloudResult<map::Shape>>
-mapper_create_shape(std::shared_ptr<Mapper> mapper, map::AreaId area, tarvex_cloud::map::NewShape shape) {
+mapper_create_shape(std::shared_ptr<Mapper> mapper, map::AreaId area,
+                    tarvex_cloud::map::NewShape shape) {
     if (auto error = non_finite_error(shape)) co_return std::unexpected(std::move(*error));
     auto settling = mapper_settle_area(mapper, area);
     co_await std::move(settling);
     auto creating = mapper->backend()->create_shape(area, std::move(shape));
     auto created = co_await std::move(creating);
     if (!created) co_return created;
-    publish_area_edit(*mapper, area, [&](const model::AreaIndex& index) -> std::optional<model::AreaIndex> {
-        return area_index_upsert_shape(index, *created);
-    });
+    publish_area_edit(*mapper, area,
+                      [&](const model::AreaIndex& index) -> std::optional<model::AreaIndex> {
+                          return area_index_upsert_shape(index, *created);
+                      });
     co_return created;
 }
 
-void mapper_set_shape(Mapper& mapper, const map::AreaId& area, const tarvex_cloud::map::ShapeId& shape,
+void mapper_set_shape(Mapper& mapper, const map::AreaId& area,
+                      const tarvex_cloud::map::ShapeId& shape,
                       tarvex_cloud::map::ShapeUpdate patch) {
     drop_non_finite(area, patch);
     publish_area_edit(mapper, area, [&](const model::AreaIndex& index) {
-        return with_updated(index, index.shapes, shape, patch, tarvex_maps::storage::merge_shape_update,
-                            area_index_upsert_shape);
+        return with_updated(index, index.shapes, shape, patch,
+                            tarvex_maps::storage::merge_shape_update, area_index_upsert_shape);
     });
     mapper.send_sync_op(sync_op::UpdateShape{std::move(patch), area, shape});
 }
 
-void mapper_delete_shape(Mapper& mapper, const map::AreaId& area, const tarvex_cloud::map::ShapeId& shape) {
-    publish_area_edit(mapper, area, [&](const model::AreaIndex& index) -> std::optional<model::AreaIndex> {
-        return without_item(index, &model::AreaIndex::shapes, shape);
-    });
+void mapper_delete_shape(Mapper& mapper, const map::AreaId& area,
+                         const tarvex_cloud::map::ShapeId& shape) {
+    publish_area_edit(mapper, area,
+                      [&](const model::AreaIndex& index) -> std::optional<model::AreaIndex> {
+                          return without_item(index, &model::AreaIndex::shapes, shape);
+                      });
     mapper.send_sync_op(sync_op::DeleteShape{area, shape});
 }
 
 void mapper_set_area_property(Mapper& mapper, const map::AreaId& area, std::string name,
                               std::string value) {
-    publish_area_edit(mapper, area, [&](const model::AreaIndex& index) -> std::optional<model::AreaIndex> {
-        model::AreaIndex changed = model::clone_area_index(index);
-        model::set_property(changed.properties, name, value);
-        ++changed.rev;
-        return changed;
-    });
+    publish_area_edit(mapper, area,
+                      [&](const model::AreaIndex& index) -> std::optional<model::AreaIndex> {
+                          model::AreaIndex changed = model::clone_area_index(index);
+                          model::set_property(changed.properties, name, value);
+                          ++changed.rev;
+                          return changed;
+                      });
     mapper.send_sync_op(sync_op::SetAreaProperty{std::move(name), std::move(value), area});
 }
 
+bool mapper_delete_area_property(Mapper& mapper, const map::AreaId& area, std::string_view name) {
+    bool had = false;
+    publish_area_edit(mapper, area,
+                      [&](const model::AreaIndex& index) -> std::optional<model::AreaIndex> {
+                          had = model::find_property(index.properties, name) != nullptr;
+                          if (!had) return std::nullopt;
+                          model::AreaIndex changed = model::clone_area_index(index);
+                          std::erase_if(changed.properties,
+                                        [&](const auto& entry) { return entry.first == name; });
+                          changed.has_secrets = model::area_has_secrets(changed);
+                          ++changed.rev;
+                          return changed;
+                      });
+    if (had) mapper.send_sync_op(sync_op::DeleteAreaProperty{std::string(name), area});
+    return had;
+}
+
 void mapper_set_secret_marks(Mapper& mapper, const SecretMarks& marks) {
-    publish_area_edit(
-        mapper, marks.area_id, [&](const model::AreaIndex& index) -> std::optional<model::AreaIndex> {
-            model::AreaIndex changed = with_marked_rooms(index, marks);
-            mark_items(changed.labels, marks.labels, marks.secret);
-            mark_items(changed.shapes, marks.shapes, marks.secret);
-            for (auto& [name, value] : changed.properties) {
-                if (std::ranges::find(marks.area_properties, name) != marks.area_properties.end()) {
-                    value.is_secret = marks.secret;
-                }
-            }
-            changed.has_secrets = model::area_has_secrets(changed);
-            return changed;
-        });
+    publish_area_edit(mapper, marks.area_id,
+                      [&](const model::AreaIndex& index) -> std::optional<model::AreaIndex> {
+                          model::AreaIndex changed = with_marked_rooms(index, marks);
+                          mark_items(changed.labels, marks.labels, marks.secret);
+                          mark_items(changed.shapes, marks.shapes, marks.secret);
+                          for (auto& [name, value] : changed.properties) {
+                              if (std::ranges::find(marks.area_properties, name) !=
+                                  marks.area_properties.end()) {
+                                  value.is_secret = marks.secret;
+                              }
+                          }
+                          changed.has_secrets = model::area_has_secrets(changed);
+                          return changed;
+                      });
 }
 
 } // namespace tarvex_maps::mapper

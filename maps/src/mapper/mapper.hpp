@@ -212,6 +212,21 @@ RoomWrite
 mapper_update_rooms(Mapper& mapper, const map::AreaId& area,
                     std::vector<std::pair<model::RoomNumber, tarvex_cloud::map::RoomUpdate>> rooms);
 
+/// What `mapper_create_rooms` did.
+enum class RoomsCreation { Created, NumberTaken, AreaMissing, DroppedByCap };
+struct CreatedRooms {
+    RoomsCreation outcome = RoomsCreation::Created;
+    /// The number another writer holds, with `NumberTaken`.
+    model::RoomNumber taken = 0;
+};
+/// Makes the rooms, each written with its patch, only when the area is loaded and holds none
+/// of their numbers at the moment of the write: the check is part of the compare-and-swap, so
+/// a room another writer made meanwhile is never written over. Queues the rooms only when it
+/// made them.
+CreatedRooms
+mapper_create_rooms(Mapper& mapper, const map::AreaId& area,
+                    std::vector<std::pair<model::RoomNumber, tarvex_cloud::map::RoomUpdate>> rooms);
+
 struct CreatedRoom {
     model::RoomNumber room_number = 0;
     RoomWrite write = RoomWrite::Written;
@@ -224,11 +239,44 @@ CloudResult<CreatedRoom> mapper_create_room(Mapper& mapper, const map::AreaId& a
 /// Removes the room and clears every loaded exit that led to it. Queues nothing: the caller
 /// queues `DeleteRoom`.
 void mapper_delete_room(Mapper& mapper, const map::RoomKey& room);
+/// The same for several rooms of one area, in one write.
+void mapper_delete_rooms(Mapper& mapper, const map::AreaId& area,
+                         std::span<const model::RoomNumber> numbers);
 /// The tag is trimmed and upper-cased; one that is empty then is no write at all.
 void mapper_add_room_tag(Mapper& mapper, const map::RoomKey& room, std::string_view tag);
 void mapper_remove_room_tag(Mapper& mapper, const map::RoomKey& room, std::string_view tag);
 void mapper_set_room_property(Mapper& mapper, const map::RoomKey& room, std::string name,
                               std::string value);
+/// Removes the room's property `name`; whether the room had it. Queued only when it had.
+bool mapper_delete_room_property(Mapper& mapper, const map::RoomKey& room, std::string_view name);
+/// One change of a room's properties or tags, as `mapper_edit_room_details` takes them.
+namespace room_detail {
+struct SetProperty {
+    model::RoomNumber room = 0;
+    std::string name;
+    std::string value;
+};
+struct DeleteProperty {
+    model::RoomNumber room = 0;
+    std::string name;
+};
+struct AddTag {
+    model::RoomNumber room = 0;
+    std::string tag;
+};
+struct RemoveTag {
+    model::RoomNumber room = 0;
+    std::string tag;
+};
+} // namespace room_detail
+using RoomDetailEdit = std::variant<room_detail::SetProperty, room_detail::DeleteProperty,
+                                    room_detail::AddTag, room_detail::RemoveTag>;
+
+/// Makes the changes, in order, to the rooms of one area in one write, as the single writes do
+/// them (tags trimmed and upper-cased; a missing room changes nothing); queues each, a property
+/// deletion only when the property was there.
+void mapper_edit_room_details(Mapper& mapper, const map::AreaId& area,
+                              std::vector<RoomDetailEdit> edits);
 /// Waits until the sync actor has performed what was queued for `area` so far (or `timeout`
 /// passed, or the mapper began closing), so a storage call made directly (a creation, an
 /// export) sees the edits queued just before it: an exit from a room made a moment ago.
@@ -282,6 +330,9 @@ void mapper_delete_shape(Mapper& mapper, const map::AreaId& area,
                          const tarvex_cloud::map::ShapeId& shape);
 void mapper_set_area_property(Mapper& mapper, const map::AreaId& area, std::string name,
                               std::string value);
+
+/// Removes the area's property `name`; whether the area had it. Queued only when it had.
+bool mapper_delete_area_property(Mapper& mapper, const map::AreaId& area, std::string_view name);
 
 struct RoomPropertyName {
     model::RoomNumber room_number = 0;

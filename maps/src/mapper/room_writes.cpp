@@ -2,6 +2,7 @@
 #include "mapper/finite_values.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/publish.hpp"
+#include "variant/overloaded.hpp"
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
@@ -10,6 +11,8 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 
 #include <algorithm>
 #include <limits>
@@ -24,11 +27,14 @@ namespace {
 using tarvex_cloud::map::ExitChanges;
 using tarvex_cloud::map::RoomUpdate;
 
-model::SharedRoom share(model::IndexedRoom room) { return std::make_shared<const model::IndexedRoom>(std::move(room)); }
+model::SharedRoom share(model::IndexedRoom room) {
+    return std::make_shared<const model::IndexedRoom>(std::move(room));
+}
 
-model::IndexedRoom patched(const model::IndexedRoom* existing, model::RoomNumber number, const RoomUpdate& patch) {
-    return model::indexed_room_apply_patch(existing != nullptr ? *existing : model::new_indexed_room(number),
-                                    patch);
+model::IndexedRoom patched(const model::IndexedRoom* existing, model::RoomNumber number,
+                           const RoomUpdate& patch) {
+    return model::indexed_room_apply_patch(
+        existing != nullptr ? *existing : model::new_indexed_room(number), patch);
 }
 
 // Publishes the change `edit` makes to the loaded room `key`; a missing area or room changes
@@ -44,26 +50,31 @@ template <typename Edit> void edit_room(Mapper& mapper, const map::RoomKey& key,
     });
 }
 
-bool leads_to(const model::IndexedExit& exit, const map::RoomKey& key) {
-    return exit.to_area_id == key.area_id && exit.to_room_number == key.room_number;
+using RoomKeys = boost::unordered_flat_set<map::RoomKey, model::RoomKeyHash>;
+
+bool leads_into(const model::IndexedExit& exit, const RoomKeys& keys) {
+    return exit.to_area_id && exit.to_room_number &&
+           keys.contains(map::RoomKey{*exit.to_area_id, *exit.to_room_number});
 }
 
-// `index` with every exit into `key` cleared of its destination, or none when no exit led
-// there.
-std::optional<model::AreaIndex> without_exits_into(const model::AreaIndex& index, const map::RoomKey& key) {
+// `index` with every exit into one of `keys` cleared of its destination, or none when no exit
+// led there.
+std::optional<model::AreaIndex> without_exits_into(const model::AreaIndex& index,
+                                                   const RoomKeys& keys) {
     model::RoomsByNumber rooms_by_number;
     std::vector<model::SharedRoom> untouched;
     std::vector<model::SharedRoom> touched;
     for (const model::SharedRoom& room : index.rooms) {
-        if (std::ranges::none_of(room->exits,
-                                 [&key](const model::IndexedExit& exit) { return leads_to(exit, key); })) {
+        if (std::ranges::none_of(room->exits, [&keys](const model::IndexedExit& exit) {
+                return leads_into(exit, keys);
+            })) {
             untouched.push_back(room);
             continue;
         }
         if (touched.empty()) rooms_by_number = index.rooms_by_number;
         model::IndexedRoom changed = *room;
         for (model::IndexedExit& exit : changed.exits) {
-            if (!leads_to(exit, key)) continue;
+            if (!leads_into(exit, keys)) continue;
             exit.to_area_id.reset();
             exit.to_room_number.reset();
             exit.to_direction.reset();
@@ -79,19 +90,26 @@ std::optional<model::AreaIndex> without_exits_into(const model::AreaIndex& index
     if (touched.empty()) return std::nullopt;
     untouched.insert(untouched.end(), touched.begin(), touched.end());
     return model::area_index_rebuild(index, std::move(rooms_by_number), std::move(untouched),
-                              index.highest_room_number);
+                                     index.highest_room_number);
 }
 
-model::AreaIndex without_room(const model::AreaIndex& index, model::RoomNumber number) {
+// `index` without the rooms `keys` names in it, or none when it has none of them.
+std::optional<model::AreaIndex> without_rooms(const model::AreaIndex& index, const RoomKeys& keys) {
     model::RoomsByNumber rooms_by_number = index.rooms_by_number;
-    rooms_by_number.erase(number);
     std::vector<model::SharedRoom> rooms;
     rooms.reserve(index.rooms.size());
+    bool removed = false;
     for (const model::SharedRoom& room : index.rooms) {
-        if (room->room_number != number) rooms.push_back(room);
+        if (keys.contains(map::RoomKey{index.id, room->room_number})) {
+            rooms_by_number.erase(room->room_number);
+            removed = true;
+        } else {
+            rooms.push_back(room);
+        }
     }
+    if (!removed) return std::nullopt;
     model::RoomNumber highest = index.highest_room_number;
-    if (highest == number) {
+    if (keys.contains(map::RoomKey{index.id, highest})) {
         highest = 0;
         bool first = true;
         for (const model::SharedRoom& room : rooms) {
@@ -104,10 +122,12 @@ model::AreaIndex without_room(const model::AreaIndex& index, model::RoomNumber n
 
 // The exit-put step: `exit` in place of any exit of its id in the room, or none when the area
 // has no such room.
-std::optional<model::AreaIndex> put_exit(const model::AreaIndex& index, model::RoomNumber number, model::IndexedExit exit) {
+std::optional<model::AreaIndex> put_exit(const model::AreaIndex& index, model::RoomNumber number,
+                                         model::IndexedExit exit) {
     const model::SharedRoom room = model::area_find_room(index, number);
     if (!room) return std::nullopt;
-    return model::area_index_replace_room(index, number, share(model::room_with_exit(*room, std::move(exit))));
+    return model::area_index_replace_room(index, number,
+                                          share(model::room_with_exit(*room, std::move(exit))));
 }
 
 std::optional<std::string> unless_empty(const std::string& text) {
@@ -132,8 +152,10 @@ model::IndexedExit merged_exit(model::IndexedExit exit, const ExitChanges& patch
             if (patch.command) texts.command = unless_empty(*patch.command);
             if (patch.color) {
                 texts.color = unless_empty(*patch.color);
-                // A colour that does not parse keeps the colour the exit is drawn in.
+                // A colour that does not parse keeps the colour the exit is drawn in; none is
+                // the default colour.
                 if (auto parsed = map::parse_color(*patch.color)) texts.draw_color = *parsed;
+                if (patch.color->empty()) texts.draw_color = model::kDefaultExitColor;
             }
             if (retarget) texts.to_area_token.reset();
         });
@@ -154,6 +176,74 @@ model::IndexedExit merged_exit(model::IndexedExit exit, const ExitChanges& patch
     return exit;
 }
 
+// A batch of rooms this many times smaller than its area is put in room by room; a larger one
+// rebuilds the area at once, which costs about as much as that many single puts.
+constexpr std::size_t kRebuildShare = 8;
+
+// `index` with `rooms` in place of the rooms of their numbers (new numbers added), in one
+// step whose cost follows the batch, not the area, unless the batch is a good part of it.
+model::AreaIndex with_rooms_replaced(const model::AreaIndex& index,
+                                     std::vector<model::SharedRoom> rooms) {
+    if (rooms.empty()) return model::clone_area_index(index);
+    if (rooms.size() * kRebuildShare < index.rooms.size()) {
+        model::AreaIndex next =
+            model::area_index_replace_room(index, rooms.front()->room_number, rooms.front());
+        for (std::size_t i = 1; i < rooms.size(); ++i) {
+            next = model::area_index_replace_room(next, rooms[i]->room_number, rooms[i]);
+        }
+        next.rev = index.rev + 1;
+        return next;
+    }
+    model::RoomsByNumber rooms_by_number = index.rooms_by_number;
+    model::RoomNumber highest = index.highest_room_number;
+    boost::unordered_flat_set<model::RoomNumber> touched;
+    for (const model::SharedRoom& room : rooms) {
+        rooms_by_number.insert_or_assign(room->room_number, room.get());
+        highest = std::max(highest, room->room_number);
+        touched.insert(room->room_number);
+    }
+    std::vector<model::SharedRoom> list;
+    list.reserve(index.rooms.size() + rooms.size());
+    for (const model::SharedRoom& room : index.rooms) {
+        if (!touched.contains(room->room_number)) list.push_back(room);
+    }
+    // The last room of each number is the one the map names.
+    for (model::SharedRoom& room : rooms) {
+        if (rooms_by_number.at(room->room_number) == room.get()) list.push_back(std::move(room));
+    }
+    return model::area_index_rebuild(index, std::move(rooms_by_number), std::move(list), highest);
+}
+
+// `index` with each patch written into its room, a room made first where the number has none;
+// one step for all of them.
+model::AreaIndex
+with_rooms_written(const model::AreaIndex& index,
+                   const std::vector<std::pair<model::RoomNumber, RoomUpdate>>& rooms) {
+    boost::unordered_flat_map<model::RoomNumber, std::size_t> place;
+    std::vector<model::SharedRoom> made;
+    for (const auto& [number, patch] : rooms) {
+        const auto found = place.find(number);
+        const model::IndexedRoom* base = found != place.end()
+                                             ? made[found->second].get()
+                                             : model::area_find_room(index, number).get();
+        model::SharedRoom room = share(patched(base, number, patch));
+        if (found != place.end()) {
+            made[found->second] = std::move(room);
+        } else {
+            place.emplace(number, made.size());
+            made.push_back(std::move(room));
+        }
+    }
+    return with_rooms_replaced(index, std::move(made));
+}
+
+void queue_upserts(Mapper& mapper, const map::AreaId& area,
+                   std::vector<std::pair<model::RoomNumber, RoomUpdate>> rooms) {
+    for (auto& [number, patch] : rooms) {
+        mapper.send_sync_op(sync_op::UpsertRoom{std::move(patch), map::RoomKey{area, number}});
+    }
+}
+
 } // namespace
 
 RoomWrite mapper_upsert_room(Mapper& mapper, const map::RoomKey& room, RoomUpdate patch) {
@@ -165,7 +255,8 @@ RoomWrite mapper_upsert_room(Mapper& mapper, const map::RoomKey& room, RoomUpdat
     publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
         const model::AreaIndex* index = find_area(current, room.area_id);
         if (index == nullptr) return nullptr;
-        model::SharedRoom changed = share(patched(model::area_find_room(*index, number).get(), number, patch));
+        model::SharedRoom changed =
+            share(patched(model::area_find_room(*index, number).get(), number, patch));
         return commit(current, room.area_id,
                       model::area_index_replace_room(*index, number, std::move(changed)));
     });
@@ -185,37 +276,42 @@ RoomWrite mapper_update_rooms(Mapper& mapper, const map::AreaId& area,
     publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
         const model::AreaIndex* index = find_area(current, area);
         if (index == nullptr || rooms.empty()) return nullptr;
-        model::RoomsByNumber rooms_by_number = index->rooms_by_number;
-        model::RoomNumber highest = index->highest_room_number;
-        // Holds the rooms made: the map only names them.
-        std::vector<model::SharedRoom> made;
-        std::vector<model::RoomNumber> touched;
-        for (const auto& [number, patch] : rooms) {
-            const auto found = rooms_by_number.find(number);
-            const model::IndexedRoom* existing = found == rooms_by_number.end() ? nullptr : found->second;
-            made.push_back(share(patched(existing, number, patch)));
-            rooms_by_number.insert_or_assign(number, made.back().get());
-            highest = std::max(highest, number);
-            if (std::ranges::find(touched, number) == touched.end()) touched.push_back(number);
-        }
-        std::vector<model::SharedRoom> list;
-        list.reserve(index->rooms.size() + touched.size());
-        for (const model::SharedRoom& room : index->rooms) {
-            if (std::ranges::find(touched, room->room_number) == touched.end())
-                list.push_back(room);
-        }
-        for (model::RoomNumber number : touched) {
-            const model::IndexedRoom* shown = rooms_by_number.at(number);
-            list.push_back(*std::ranges::find(made, shown, &model::SharedRoom::get));
-        }
-        return commit(
-            current, area,
-            model::area_index_rebuild(*index, std::move(rooms_by_number), std::move(list), highest));
+        return commit(current, area, with_rooms_written(*index, rooms));
     });
-    for (auto& [number, patch] : rooms) {
-        mapper.send_sync_op(sync_op::UpsertRoom{std::move(patch), map::RoomKey{area, number}});
-    }
+    queue_upserts(mapper, area, std::move(rooms));
     return RoomWrite::Written;
+}
+
+CreatedRooms mapper_create_rooms(Mapper& mapper, const map::AreaId& area,
+                                 std::vector<std::pair<model::RoomNumber, RoomUpdate>> rooms) {
+    std::vector<model::RoomNumber> numbers;
+    numbers.reserve(rooms.size());
+    for (auto& [number, patch] : rooms) {
+        drop_non_finite(area, patch);
+        numbers.push_back(number);
+    }
+    if (ephemeral_room_cap_exceeded(mapper, area, numbers)) {
+        return {.outcome = RoomsCreation::DroppedByCap};
+    }
+    CreatedRooms created;
+    publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+        const model::AreaIndex* index = find_area(current, area);
+        if (index == nullptr) {
+            created = {.outcome = RoomsCreation::AreaMissing};
+            return nullptr;
+        }
+        for (model::RoomNumber number : numbers) {
+            if (index->rooms_by_number.contains(number)) {
+                created = {.outcome = RoomsCreation::NumberTaken, .taken = number};
+                return nullptr;
+            }
+        }
+        created = {.outcome = RoomsCreation::Created};
+        if (rooms.empty()) return nullptr;
+        return commit(current, area, with_rooms_written(*index, rooms));
+    });
+    if (created.outcome == RoomsCreation::Created) queue_upserts(mapper, area, std::move(rooms));
+    return created;
 }
 
 CloudResult<CreatedRoom> mapper_create_room(Mapper& mapper, const map::AreaId& area,
@@ -249,13 +345,22 @@ CloudResult<CreatedRoom> mapper_create_room(Mapper& mapper, const map::AreaId& a
 }
 
 void mapper_delete_room(Mapper& mapper, const map::RoomKey& room) {
+    mapper_delete_rooms(mapper, room.area_id, std::span(&room.room_number, 1));
+}
+
+void mapper_delete_rooms(Mapper& mapper, const map::AreaId& area,
+                         std::span<const model::RoomNumber> numbers) {
+    RoomKeys keys;
+    for (model::RoomNumber number : numbers) {
+        keys.insert(map::RoomKey{area, number});
+    }
     publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
         std::vector<std::pair<map::AreaId, model::AreaIndex>> changed;
         for (const auto& [id, index] : current.areas) {
             std::optional<model::AreaIndex> emptied;
-            if (id == room.area_id) emptied = without_room(*index, room.room_number);
+            if (id == area) emptied = without_rooms(*index, keys);
             std::optional<model::AreaIndex> unlinked =
-                without_exits_into(emptied ? *emptied : *index, room);
+                without_exits_into(emptied ? *emptied : *index, keys);
             if (unlinked) {
                 changed.emplace_back(id, std::move(*unlinked));
             } else if (emptied) {
@@ -265,7 +370,8 @@ void mapper_delete_room(Mapper& mapper, const map::RoomKey& room) {
         if (changed.empty()) return nullptr;
         auto next = std::make_shared<model::MapperSnapshot>(current);
         for (auto& [id, index] : changed) {
-            *next = model::mapper_commit(*next, id, std::make_shared<const model::AreaIndex>(std::move(index)));
+            *next = model::mapper_commit(
+                *next, id, std::make_shared<const model::AreaIndex>(std::move(index)));
         }
         return next;
     });
@@ -276,7 +382,8 @@ void mapper_add_room_tag(Mapper& mapper, const map::RoomKey& room, std::string_v
     if (normalized.empty()) return;
     edit_room(mapper, room, [&normalized](const model::IndexedRoom& stored) {
         model::IndexedRoom changed = stored;
-        changed.edit_extras([&normalized](model::RoomExtras& extras) { extras.tags.insert(normalized); });
+        changed.edit_extras(
+            [&normalized](model::RoomExtras& extras) { extras.tags.insert(normalized); });
         return changed;
     });
     mapper.send_sync_op(sync_op::AddRoomTag{std::move(normalized), room});
@@ -287,7 +394,8 @@ void mapper_remove_room_tag(Mapper& mapper, const map::RoomKey& room, std::strin
     if (normalized.empty()) return;
     edit_room(mapper, room, [&normalized](const model::IndexedRoom& stored) {
         model::IndexedRoom changed = stored;
-        changed.edit_extras([&normalized](model::RoomExtras& extras) { extras.tags.erase(normalized); });
+        changed.edit_extras(
+            [&normalized](model::RoomExtras& extras) { extras.tags.erase(normalized); });
         return changed;
     });
     mapper.send_sync_op(sync_op::RemoveRoomTag{std::move(normalized), room});
@@ -297,11 +405,136 @@ void mapper_set_room_property(Mapper& mapper, const map::RoomKey& room, std::str
                               std::string value) {
     edit_room(mapper, room, [&](const model::IndexedRoom& stored) {
         model::IndexedRoom changed = stored;
-        changed.edit_extras(
-            [&](model::RoomExtras& extras) { model::set_property(extras.properties, name, value); });
+        changed.edit_extras([&](model::RoomExtras& extras) {
+            model::set_property(extras.properties, name, value);
+        });
         return changed;
     });
     mapper.send_sync_op(sync_op::SetRoomProperty{std::move(name), std::move(value), room});
+}
+
+bool mapper_delete_room_property(Mapper& mapper, const map::RoomKey& room, std::string_view name) {
+    bool had = false;
+    publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+        had = false;
+        const model::AreaIndex* index = find_area(current, room.area_id);
+        if (index == nullptr) return nullptr;
+        const model::SharedRoom stored = model::area_find_room(*index, room.room_number);
+        if (!stored || model::find_property(stored->properties(), name) == nullptr) return nullptr;
+        had = true;
+        model::IndexedRoom changed = *stored;
+        changed.edit_extras([&](model::RoomExtras& extras) {
+            std::erase_if(extras.properties,
+                          [&](const auto& entry) { return entry.first == name; });
+        });
+        return commit(
+            current, room.area_id,
+            model::area_index_replace_room(*index, room.room_number, share(std::move(changed))));
+    });
+    if (had) mapper.send_sync_op(sync_op::DeleteRoomProperty{std::string(name), room});
+    return had;
+}
+
+void mapper_edit_room_details(Mapper& mapper, const map::AreaId& area,
+                              std::vector<RoomDetailEdit> edits) {
+    using tarvex_platform::variant::Overloaded;
+    for (RoomDetailEdit& edit : edits) {
+        if (auto* add = std::get_if<room_detail::AddTag>(&edit))
+            add->tag = map::normalize_tag(add->tag);
+        if (auto* remove = std::get_if<room_detail::RemoveTag>(&edit)) {
+            remove->tag = map::normalize_tag(remove->tag);
+        }
+    }
+    // Which property deletions found their property, for the queue.
+    std::vector<bool> removed(edits.size(), false);
+    publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+        removed.assign(edits.size(), false);
+        const model::AreaIndex* index = find_area(current, area);
+        if (index == nullptr) return nullptr;
+        boost::unordered_flat_map<model::RoomNumber, model::IndexedRoom> working;
+        std::vector<model::RoomNumber> order;
+        const auto room_of = [&](model::RoomNumber number) -> model::IndexedRoom* {
+            const auto found = working.find(number);
+            if (found != working.end()) return &found->second;
+            const model::SharedRoom stored = model::area_find_room(*index, number);
+            if (!stored) return nullptr;
+            order.push_back(number);
+            return &working.emplace(number, *stored).first->second;
+        };
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            std::visit(Overloaded{
+                           [&](const room_detail::SetProperty& set) {
+                               if (auto* room = room_of(set.room)) {
+                                   room->edit_extras([&](model::RoomExtras& extras) {
+                                       model::set_property(extras.properties, set.name, set.value);
+                                   });
+                               }
+                           },
+                           [&](const room_detail::DeleteProperty& remove) {
+                               auto* room = room_of(remove.room);
+                               if (room == nullptr ||
+                                   model::find_property(room->properties(), remove.name) ==
+                                       nullptr) {
+                                   return;
+                               }
+                               removed[i] = true;
+                               room->edit_extras([&](model::RoomExtras& extras) {
+                                   std::erase_if(extras.properties, [&](const auto& entry) {
+                                       return entry.first == remove.name;
+                                   });
+                               });
+                           },
+                           [&](const room_detail::AddTag& add) {
+                               auto* room = add.tag.empty() ? nullptr : room_of(add.room);
+                               if (room != nullptr) {
+                                   room->edit_extras([&](model::RoomExtras& extras) {
+                                       extras.tags.insert(add.tag);
+                                   });
+                               }
+                           },
+                           [&](const room_detail::RemoveTag& remove) {
+                               auto* room = remove.tag.empty() ? nullptr : room_of(remove.room);
+                               if (room != nullptr) {
+                                   room->edit_extras([&](model::RoomExtras& extras) {
+                                       extras.tags.erase(remove.tag);
+                                   });
+                               }
+                           },
+                       },
+                       edits[i]);
+        }
+        if (order.empty()) return nullptr;
+        std::vector<model::SharedRoom> rooms;
+        rooms.reserve(order.size());
+        for (model::RoomNumber number : order) {
+            rooms.push_back(share(std::move(working.at(number))));
+        }
+        return commit(current, area, with_rooms_replaced(*index, std::move(rooms)));
+    });
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        std::visit(
+            Overloaded{
+                [&](room_detail::SetProperty& set) {
+                    mapper.send_sync_op(sync_op::SetRoomProperty{
+                        std::move(set.name), std::move(set.value), {area, set.room}});
+                },
+                [&](room_detail::DeleteProperty& remove) {
+                    if (!removed[i]) return;
+                    mapper.send_sync_op(
+                        sync_op::DeleteRoomProperty{std::move(remove.name), {area, remove.room}});
+                },
+                [&](room_detail::AddTag& add) {
+                    if (add.tag.empty()) return;
+                    mapper.send_sync_op(sync_op::AddRoomTag{std::move(add.tag), {area, add.room}});
+                },
+                [&](room_detail::RemoveTag& remove) {
+                    if (remove.tag.empty()) return;
+                    mapper.send_sync_op(
+                        sync_op::RemoveRoomTag{std::move(remove.tag), {area, remove.room}});
+                },
+            },
+            edits[i]);
+    }
 }
 
 boost::asio::awaitable<void> mapper_settle_area(std::shared_ptr<Mapper> mapper, map::AreaId area,
@@ -338,8 +571,9 @@ boost::asio::awaitable<void> mapper_settle_area(std::shared_ptr<Mapper> mapper, 
     }
 }
 
-boost::asio::awaitable<CloudResult<map::Exit>>
-mapper_create_exit(std::shared_ptr<Mapper> mapper, map::RoomKey room, tarvex_cloud::map::NewExit exit) {
+boost::asio::awaitable<CloudResult<map::Exit>> mapper_create_exit(std::shared_ptr<Mapper> mapper,
+                                                                  map::RoomKey room,
+                                                                  tarvex_cloud::map::NewExit exit) {
     if (auto error = non_finite_error(exit)) co_return std::unexpected(std::move(*error));
     auto settling = mapper_settle_area(mapper, room.area_id);
     co_await std::move(settling);
@@ -356,8 +590,8 @@ mapper_create_exit(std::shared_ptr<Mapper> mapper, map::RoomKey room, tarvex_clo
     co_return created;
 }
 
-void mapper_set_exit(Mapper& mapper, const map::RoomKey& room, const tarvex_cloud::map::ExitId& exit,
-                     ExitChanges patch) {
+void mapper_set_exit(Mapper& mapper, const map::RoomKey& room,
+                     const tarvex_cloud::map::ExitId& exit, ExitChanges patch) {
     drop_non_finite(room.area_id, patch);
     publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
         const model::AreaIndex* index = find_area(current, room.area_id);
@@ -373,10 +607,12 @@ void mapper_set_exit(Mapper& mapper, const map::RoomKey& room, const tarvex_clou
     mapper.send_sync_op(sync_op::UpdateExit{std::move(patch), room.area_id, exit});
 }
 
-void mapper_delete_exit(Mapper& mapper, const map::RoomKey& room, const tarvex_cloud::map::ExitId& exit) {
+void mapper_delete_exit(Mapper& mapper, const map::RoomKey& room,
+                        const tarvex_cloud::map::ExitId& exit) {
     edit_room(mapper, room, [&exit](const model::IndexedRoom& stored) {
         model::IndexedRoom changed = stored;
-        std::erase_if(changed.exits, [&exit](const model::IndexedExit& kept) { return kept.id == exit; });
+        std::erase_if(changed.exits,
+                      [&exit](const model::IndexedExit& kept) { return kept.id == exit; });
         changed.visible_exits = model::visible_exit_mask(changed.exits);
         return changed;
     });

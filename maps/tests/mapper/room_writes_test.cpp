@@ -12,9 +12,9 @@ namespace map = tarvex_cloud::map;
 namespace {
 
 using map::Direction;
+using tarvex_cloud::cloud_api::testing::await_now;
 using testing::area_id;
 using testing::area_of;
-using tarvex_cloud::cloud_api::testing::await_now;
 using testing::exit_id;
 using testing::exit_to;
 using testing::MapperHarness;
@@ -91,8 +91,8 @@ TEST(MapperUpdateRooms, OneRebuildAppliesEveryEntryInOrder) {
     MapperHarness harness;
     harness.put(area_of(kArea, rooms_one_to_five()));
     const std::int64_t rev = harness.area(kArea).rev;
-    std::vector<std::pair<model::RoomNumber, tarvex_cloud::map::RoomUpdate>> batch = {{3, {.title = "T"}},
-                                                                      {3, {.description = "D"}}};
+    std::vector<std::pair<model::RoomNumber, tarvex_cloud::map::RoomUpdate>> batch = {
+        {3, {.title = "T"}}, {3, {.description = "D"}}};
     for (model::RoomNumber n = 10; n < 18; ++n) {
         batch.push_back({n, {.level = 1}});
     }
@@ -102,6 +102,60 @@ TEST(MapperUpdateRooms, OneRebuildAppliesEveryEntryInOrder) {
     EXPECT_EQ(harness.area(kArea).highest_room_number, 17);
     EXPECT_EQ(harness.area(kArea).rooms.size(), 13U);
     EXPECT_EQ(harness.queued(), 10U);
+}
+
+TEST(MapperCreateRooms, MakesTheRoomsOnlyWhereEveryNumberIsStillFree) {
+    struct Case {
+        const char* name;
+        std::vector<model::RoomNumber> numbers;
+        RoomsCreation outcome;
+        model::RoomNumber taken;
+    };
+    const Case kCases[] = {
+        {"all free", {8, 9}, RoomsCreation::Created, 0},
+        {"one taken", {7, 3}, RoomsCreation::NumberTaken, 3},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MapperHarness harness;
+        harness.put(area_of(kArea, rooms_one_to_five()));
+        std::vector<std::pair<model::RoomNumber, tarvex_cloud::map::RoomUpdate>> rooms;
+        for (model::RoomNumber number : c.numbers) {
+            rooms.push_back({number, {.title = "New"}});
+        }
+        const CreatedRooms created = mapper_create_rooms(harness.mapper(), kArea, rooms);
+        EXPECT_EQ(created.outcome, c.outcome);
+        EXPECT_EQ(created.taken, c.taken);
+        const bool made = c.outcome == RoomsCreation::Created;
+        EXPECT_EQ(harness.area(kArea).rooms.size(), made ? 7U : 5U);
+        EXPECT_EQ(harness.queued(), made ? 2U : 0U);
+        EXPECT_EQ(harness.room_of(kArea, 3).title(), "Room") << "a taken room is left as it was";
+    }
+    MapperHarness unloaded;
+    EXPECT_EQ(mapper_create_rooms(unloaded.mapper(), kArea, {{1, {}}}).outcome,
+              RoomsCreation::AreaMissing);
+    EXPECT_EQ(unloaded.queued(), 0U);
+}
+
+TEST(MapperDeletePropertyWrites, QueueOnlyWhenThePropertyWasThere) {
+    MapperHarness harness;
+    std::vector<map::RoomWithDetails> rooms = rooms_one_to_five();
+    rooms[1].properties = {{"shop", "yes", false}, {"inn", "no", false}};
+    map::AreaWithDetails area = area_of(kArea, std::move(rooms));
+    area.properties = {{"realm", "north", true}};
+    harness.put(area);
+    const std::int64_t rev = harness.area(kArea).rev;
+    EXPECT_TRUE(mapper_delete_room_property(harness.mapper(), {kArea, 2}, "shop"));
+    EXPECT_FALSE(mapper_delete_room_property(harness.mapper(), {kArea, 2}, "shop"));
+    EXPECT_FALSE(mapper_delete_room_property(harness.mapper(), {kArea, 9}, "inn"));
+    EXPECT_EQ(harness.room_of(kArea, 2).properties().size(), 1U);
+    EXPECT_EQ(harness.queued(), 1U);
+    EXPECT_TRUE(mapper_delete_area_property(harness.mapper(), kArea, "realm"));
+    EXPECT_FALSE(mapper_delete_area_property(harness.mapper(), kArea, "realm"));
+    EXPECT_TRUE(harness.area(kArea).properties.empty());
+    EXPECT_FALSE(harness.area(kArea).has_secrets) << "the only secret went with it";
+    EXPECT_EQ(harness.area(kArea).rev, rev + 2);
+    EXPECT_EQ(harness.queued(), 2U);
 }
 
 TEST(MapperDeleteRoom, LowersTheHighestNumberAndClearsExitsIntoItAcrossAreas) {
@@ -135,6 +189,43 @@ TEST(MapperDeleteRoom, LowersTheHighestNumberAndClearsExitsIntoItAcrossAreas) {
     EXPECT_EQ(single.area(kArea).highest_room_number, 0);
 }
 
+TEST(MapperBatchRoomWrites, SeveralRoomsAreDeletedOrEditedInOneWrite) {
+    MapperHarness harness;
+    std::vector<map::RoomWithDetails> rooms = rooms_one_to_five();
+    rooms[0].exits = {exit_to(1, Direction::North, kArea, 5),
+                      exit_to(2, Direction::East, kArea, 3)};
+    rooms[2].properties = {{"old", "1", false}};
+    harness.put(area_of(kArea, rooms));
+    harness.put(area_of(kOther, {room(1, {exit_to(3, Direction::West, kArea, 4)})}));
+
+    const std::vector<model::RoomNumber> gone{2, 4, 5};
+    mapper_delete_rooms(harness.mapper(), kArea, gone);
+    EXPECT_EQ(harness.area(kArea).rooms.size(), 2U);
+    EXPECT_EQ(harness.area(kArea).highest_room_number, 3);
+    EXPECT_FALSE(harness.room_of(kArea, 1).exits[0].to_room_number.has_value());
+    EXPECT_EQ(harness.room_of(kArea, 1).exits[1].to_room_number, 3) << "a kept room stays linked";
+    EXPECT_FALSE(harness.room_of(kOther, 1).exits[0].to_area_id.has_value());
+    EXPECT_EQ(harness.queued(), 0U) << "the caller queues the deletions";
+
+    const std::int64_t rev = harness.area(kArea).rev;
+    mapper_edit_room_details(harness.mapper(), kArea,
+                             {room_detail::SetProperty{1, "shop", "yes"},
+                              room_detail::AddTag{1, " inn "}, room_detail::AddTag{1, "  "},
+                              room_detail::DeleteProperty{1, "missing"},
+                              room_detail::DeleteProperty{3, "old"}, room_detail::AddTag{3, "gate"},
+                              room_detail::RemoveTag{3, "Gate"}});
+    EXPECT_EQ(harness.area(kArea).rev, rev + 1) << "one write for every edit";
+    EXPECT_EQ(harness.room_of(kArea, 1).properties().size(), 1U);
+    EXPECT_EQ(harness.room_of(kArea, 1).tags(), std::set<std::string>{"INN"});
+    EXPECT_TRUE(harness.room_of(kArea, 3).properties().empty());
+    EXPECT_TRUE(harness.room_of(kArea, 3).tags().empty());
+    // The set, the two tags of room 3, the tag of room 1 and the one property that was there.
+    EXPECT_EQ(harness.queued(), 5U);
+    mapper_edit_room_details(harness.mapper(), kArea, {room_detail::DeleteProperty{9, "x"}});
+    EXPECT_EQ(harness.area(kArea).rev, rev + 1) << "a missing room is no write";
+    EXPECT_EQ(harness.queued(), 5U);
+}
+
 TEST(MapperRoomTags, StoreTagsTrimmedAndUpperCasedAndQueueEveryWrite) {
     MapperHarness harness;
     harness.put(area_of(kArea, {room(1)}));
@@ -153,7 +244,9 @@ TEST(MapperRareFields, AreHeldWhileAnyIsSetAndFreedOnceAllAreBackAtTheirDefaults
     MapperHarness harness;
     harness.put(area_of(kArea, {room(1, {exit_to(1, Direction::North, kArea, 1)})}));
     const map::RoomKey key{kArea, 1};
-    const auto stored = [&harness]() -> const model::IndexedRoom& { return harness.room_of(kArea, 1); };
+    const auto stored = [&harness]() -> const model::IndexedRoom& {
+        return harness.room_of(kArea, 1);
+    };
     EXPECT_FALSE(stored().extras.held());
     EXPECT_FALSE(stored().exits.front().texts.held());
 
@@ -180,12 +273,17 @@ TEST(MapperRareFields, AreHeldWhileAnyIsSetAndFreedOnceAllAreBackAtTheirDefaults
     mapper_set_exit(harness.mapper(), key, exit_id(1), {.style = map::ExitStyle::Normal});
     EXPECT_FALSE(stored().exits.back().texts.held());
 
-    // The drawn colour outlives a colour text that no longer parses, so it keeps the block.
+    // The drawn colour outlives a colour text that no longer parses, so it keeps the block;
+    // an emptied colour is the default one again.
     mapper_set_exit(harness.mapper(), key, exit_id(1), {.color = "#00ff00"});
-    mapper_set_exit(harness.mapper(), key, exit_id(1), {.color = ""});
+    mapper_set_exit(harness.mapper(), key, exit_id(1), {.color = "green-ish"});
     EXPECT_TRUE(stored().exits.back().texts.held());
-    EXPECT_FALSE(stored().exits.back().color().has_value());
+    EXPECT_EQ(stored().exits.back().color(), "green-ish");
     EXPECT_EQ(stored().exits.back().draw_color(), (map::RgbaColor{0, 1, 0, 1}));
+    mapper_set_exit(harness.mapper(), key, exit_id(1), {.color = ""});
+    EXPECT_FALSE(stored().exits.back().texts.held());
+    EXPECT_FALSE(stored().exits.back().color().has_value());
+    EXPECT_EQ(stored().exits.back().draw_color(), model::kDefaultExitColor);
 }
 
 TEST(MapperSetRoomProperty, KeepsAnExistingPropertysSecrecy) {

@@ -24,7 +24,7 @@ maps::model::SharedSnapshot view_snapshot(const std::shared_ptr<maps::mapper::Ma
 }
 
 const maps::model::AreaIndex* loaded_area(const maps::model::SharedSnapshot& snapshot,
-                                     const std::optional<AreaId>& area) {
+                                          const std::optional<AreaId>& area) {
     if (!snapshot || !area) return nullptr;
     const auto found = snapshot->areas.find(*area);
     return found == snapshot->areas.end() ? nullptr : found->second.get();
@@ -60,6 +60,11 @@ void map_view_set_level(MapEditorViewState& state, std::int32_t level) {
     if (level == state.level) return;
     state.level = level;
     state.selection.clear();
+    state.hovered_room.reset();
+}
+
+void map_view_show_level_keeping_selection(MapEditorViewState& state, std::int32_t level) {
+    state.level = level;
     state.hovered_room.reset();
 }
 

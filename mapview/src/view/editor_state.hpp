@@ -139,15 +139,18 @@ template <typename Record> element::Rectangle box_of(const Record& record) {
 }
 
 /// The mapper's current snapshot, or none without a mapper.
-[[nodiscard]] maps::model::SharedSnapshot view_snapshot(const std::shared_ptr<maps::mapper::Mapper>& mapper);
+[[nodiscard]] maps::model::SharedSnapshot
+view_snapshot(const std::shared_ptr<maps::mapper::Mapper>& mapper);
 /// The loaded area `area` of `snapshot`, or null.
 [[nodiscard]] const maps::model::AreaIndex* loaded_area(const maps::model::SharedSnapshot& snapshot,
-                                                   const std::optional<AreaId>& area);
+                                                        const std::optional<AreaId>& area);
 
 /// Shows `area` centred on its rooms' bounding box, on level 0, with nothing selected.
 void map_view_set_area(MapEditorViewState& state, std::optional<AreaId> area);
 /// Shows `level`; another level than the shown one drops the selection and the hover.
 void map_view_set_level(MapEditorViewState& state, std::int32_t level);
+/// Shows `level` keeping the selection (items moved there with it); the hover is dropped.
+void map_view_show_level_keeping_selection(MapEditorViewState& state, std::int32_t level);
 void map_view_clear_selection(MapEditorViewState& state);
 void map_view_add_to_selection(MapEditorViewState& state, const MapItem& item);
 void map_view_select_only(MapEditorViewState& state, const MapItem& item);

@@ -65,6 +65,7 @@ void derive_from(Theme& theme, const palette::ThemePalette& palette) {
 
 Theme theme_default() {
     constexpr double kPanelShadowBlur = 30;
+    constexpr double kBackdropAlpha = 0.55;
     const Color cream = Color::from_hex(0xfffaef);
     const ButtonSet primary = primary_button();
     return {.name = "Tarvex",
@@ -85,6 +86,8 @@ Theme theme_default() {
             .input_background = Color::from_hex(0x070706),
             .input_text = cream,
             .hover = Color::white().scale_alpha(0.05),
+            .toolbar_background = Color::from_hex(0x161616),
+            .backdrop = Color::black().scale_alpha(kBackdropAlpha),
             .text = cream,
             .success = Color::from_hex(0x00ff00),
             .danger = Color::from_hex(0xff0000)};

@@ -45,7 +45,9 @@ struct Theme {
     element::Color disabled_background{};
     element::Color input_background{}; ///< inputs styled as the command input
     element::Color input_text{};
-    element::Color hover{}; ///< a faint wash laid over other surfaces
+    element::Color hover{};              ///< a faint wash laid over other surfaces
+    element::Color toolbar_background{}; ///< the strip of a pane's tools
+    element::Color backdrop{};           ///< dims a window behind its dialog
     element::Color text{};
     element::Color success{};
     element::Color danger{};

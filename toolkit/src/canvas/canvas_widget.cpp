@@ -143,7 +143,8 @@ CanvasWidget::CanvasWidget(QWidget* parent)
     });
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
-    // A canvas never holds the focus, yet answers keys (Escape, modifiers) of its window.
+    // A canvas holds the focus only when made to take it on a press, yet answers keys
+    // (Escape, modifiers) of its window wherever the focus is.
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -282,6 +283,8 @@ void CanvasWidget::tick() {
 bool CanvasWidget::frame_requested() const { return frame_timer_->isActive(); }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
+    // Also for presses sent straight to the canvas, which Qt's own click focus misses.
+    if ((focusPolicy() & Qt::ClickFocus) != 0) setFocus(Qt::MouseFocusReason);
     cursor_ = point_of(event->position());
     if (!deliver(ButtonPressed{button_of(event->button())})) event->ignore();
 }

@@ -77,6 +77,11 @@ public:
         this->props().program = erase(std::move(program));
         this->width(element::fill).height(element::fill);
     }
+    /// A press on the canvas takes the keyboard focus (see `CanvasProps::takes_focus`).
+    Canvas& takes_focus() {
+        this->props().takes_focus = true;
+        return *this;
+    }
 };
 
 /// A canvas running `program`; fills its room unless sized.

@@ -333,6 +333,9 @@ struct TextEditorProps {
 /// A drawing surface run by a program (see `canvas::Program`).
 struct CanvasProps {
     std::shared_ptr<const canvas::detail::ErasedProgram> program;
+    /// A press takes the keyboard focus, as from a text field, for a canvas whose window
+    /// keys are its own shortcuts; otherwise the focus stays where it is (a command line).
+    bool takes_focus = false;
 };
 
 /// Panes arranged by a layout, each with a body and an optional title bar.

@@ -715,10 +715,12 @@ void Reconciler::State::patch(Mounted& record, const Node* old, const Node& node
         static_cast<editor::EditorView*>(widget)->set_props(
             std::get<element::TextEditorProps>(node.props));
         return;
-    case Kind::Canvas:
-        static_cast<canvas::CanvasWidget*>(widget)->set_program(
-            std::get<element::CanvasProps>(node.props).program);
+    case Kind::Canvas: {
+        const auto& props = std::get<element::CanvasProps>(node.props);
+        widget->setFocusPolicy(props.takes_focus ? Qt::ClickFocus : Qt::NoFocus);
+        static_cast<canvas::CanvasWidget*>(widget)->set_program(props.program);
         return;
+    }
     case Kind::PaneGrid: {
         const auto& props = std::get<element::PaneGridProps>(node.props);
         static_cast<pane_grid::PaneGridWidget*>(widget)->set_settings(

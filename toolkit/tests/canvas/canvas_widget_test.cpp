@@ -88,6 +88,30 @@ TEST(CanvasWidget, SeesKeysWhileTheFocusIsElsewhereInItsWindow) {
     EXPECT_TRUE(std::holds_alternative<Escaped>(sent[0]));
 }
 
+// A canvas whose keys are its own shortcuts takes the focus from a text field on a press; a
+// plain one, as beside a command line, leaves it there.
+TEST(CanvasWidget, APressTakesTheFocusFromATextFieldOnlyWhenTheCanvasAsks) {
+    for (const bool takes : {true, false}) {
+        SCOPED_TRACE(takes ? "takes the focus" : "leaves the focus");
+        auto made = canvas<Message>(counter_program()).id("canvas").height(Length::fixed(100));
+        if (takes) made.takes_focus();
+        testing::ReconciledHost<Message> host;
+        host.show(column<Message>({
+            made.into(),
+            text_input<Message>("type", "").id("input").on_input([](std::string) {
+                return Escaped{};
+            }),
+        }));
+        QWidget* canvas = host.reconciler().widget_by_id("canvas");
+        QWidget* input = host.reconciler().widget_by_id("input");
+        input->setFocus();
+        ASSERT_TRUE(input->hasFocus());
+        host.click(host.centre_of(*canvas));
+        EXPECT_EQ(canvas->hasFocus(), takes);
+        EXPECT_EQ(input->hasFocus(), !takes);
+    }
+}
+
 // Like a terminal pane: a press on it arms Ctrl+C, which it then takes; a press anywhere
 // else in the window disarms it.
 struct Armed {

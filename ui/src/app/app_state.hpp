@@ -65,6 +65,9 @@ struct AppState {
     std::map<AreaId, tarvex_records::settings::MapAreaPref> area_prefs;
     std::set<AreaId> missing_areas;
     tarvex_records::map_keys::MapScopes map_scopes;
+    /// What a copy in any map editor put there, for a paste in any other.
+    windows::map_editor::commands::SharedClipboard map_clipboard =
+        std::make_shared<windows::map_editor::commands::ClipboardCell>();
     /// The user's settings as last applied; the one in-memory copy, which every change goes
     /// through before it is saved in the background.
     tarvex_records::settings::Settings settings;

@@ -188,7 +188,10 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
                                 .cloud = state.cloud.handle,
                                 .server_name = server,
                                 .map_scopes = state.map_scopes,
-                                .signin_banner_dismissed = dismissed == kProgramVersion}));
+                                .signin_banner_dismissed = dismissed == kProgramVersion,
+                                .clipboard = state.map_clipboard,
+                                .secret_marks = nullptr,
+                                .home = state.services.home}));
     std::vector<AppTask> tasks{apply_disabled_areas(state)};
     // It opens where the player of its session is.
     const auto* editor = window_state<map_editor::State>(state, opened.id);

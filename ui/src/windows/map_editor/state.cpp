@@ -1,6 +1,8 @@
 #include "windows/map_editor/state.hpp"
 
 #include "view/editor_state.hpp"
+#include "windows/map_editor/area_choice.hpp"
+#include "windows/map_editor/inspector/update.hpp"
 
 namespace tarvex_ui::windows::map_editor {
 namespace {
@@ -15,19 +17,38 @@ constexpr float kMapRatio = 0.72F;
 
 State make_state(Opening opening) {
     auto view = editor_view_for(opening.mapper);
-    return State{.id = opening.id,
-                 .mapper = std::move(opening.mapper),
-                 .cloud = std::move(opening.cloud),
-                 .server_name = std::move(opening.server_name),
-                 .map_scopes = std::move(opening.map_scopes),
-                 .panes = initial_panes(),
-                 .signin_banner_dismissed = opening.signin_banner_dismissed,
-                 .copy_denied = false,
-                 .dialog = std::nullopt,
-                 .room_number = std::nullopt,
-                 .area = std::nullopt,
-                 .hovered_room = std::nullopt,
-                 .view = std::move(view)};
+    if (view->mapper) {
+        const auto snapshot = view->mapper->snapshot();
+        const auto shown =
+            pick_default_area(*snapshot, view->mapper->backend()->session_area_ids());
+        if (shown) tarvex_mapview::view::map_view_set_area(*view, shown);
+    }
+    commands::SharedClipboard clipboard = std::move(opening.clipboard);
+    if (!clipboard) clipboard = std::make_shared<commands::ClipboardCell>();
+    State state{.id = opening.id,
+                .mapper = std::move(opening.mapper),
+                .cloud = std::move(opening.cloud),
+                .secret_marks = std::move(opening.secret_marks),
+                .server_name = std::move(opening.server_name),
+                .home = std::move(opening.home),
+                .map_scopes = std::move(opening.map_scopes),
+                .panes = initial_panes(),
+                .signin_banner_dismissed = opening.signin_banner_dismissed,
+                .copy_refused = std::nullopt,
+                .dialog = std::nullopt,
+                .view = std::move(view),
+                .history = {},
+                .inspector = {},
+                .catalogue = {},
+                .inspector_area_rev = std::nullopt,
+                .pending_selection_command = std::nullopt,
+                .paste_count = 0,
+                .clipboard = std::move(clipboard),
+                .servers = {},
+                .area_family_tokens = {},
+                .sync_generation_seen = std::nullopt};
+    inspector::inspector_sync(state);
+    return state;
 }
 
 std::shared_ptr<EditorView> editor_view_for(const SharedMapperHandle& mapper) {
@@ -43,6 +64,40 @@ pane_grid::State<PaneKind> initial_panes() {
         Configuration::split(pane_grid::SplitAxis::Vertical, kMapRatio,
                              Configuration::leaf(PaneKind::Map),
                              Configuration::leaf(PaneKind::Inspector))));
+}
+
+tarvex_maps::mapper::Mapper* editor_maps(const State& state) {
+    if (!state.view) return nullptr;
+    return state.view->mapper.get();
+}
+
+std::optional<tarvex_cloud::map::AreaAccess> active_area_access(const State& state) {
+    if (!state.view || !state.view->area) return std::nullopt;
+    const auto snapshot = tarvex_mapview::view::view_snapshot(state.view->mapper);
+    const auto* area = tarvex_mapview::view::loaded_area(snapshot, state.view->area);
+    if (area == nullptr) return std::nullopt;
+    if (!area->access) {
+        return tarvex_cloud::map::AreaAccess{.is_owner = true,
+                                             .can_edit = true,
+                                             .can_reshare = true,
+                                             .can_copy = true,
+                                             .can_admin = true,
+                                             .include_secrets = true};
+    }
+    return area->access;
+}
+
+std::optional<std::int64_t> shown_area_revision(const State& state) {
+    if (!state.view) return std::nullopt;
+    const auto snapshot = tarvex_mapview::view::view_snapshot(state.view->mapper);
+    const auto* area = tarvex_mapview::view::loaded_area(snapshot, state.view->area);
+    if (area == nullptr) return std::nullopt;
+    return area->rev;
+}
+
+bool shown_area_editable(const State& state) {
+    const auto access = active_area_access(state);
+    return access && access->can_edit;
 }
 
 } // namespace tarvex_ui::windows::map_editor

@@ -2,15 +2,23 @@
 
 #include "account/client/cloud_api_client.hpp"
 #include "map_keys/map_scopes.hpp"
-#include "map_keys/room_key.hpp"
 #include "pane_grid/state.hpp"
+#include "server_config/server_config.hpp"
 #include "window/window_id.hpp"
+#include "windows/map_editor/commands/clipboard.hpp"
+#include "windows/map_editor/commands/edit_history.hpp"
+#include "windows/map_editor/copy_links.hpp"
+#include "windows/map_editor/dialogs/state.hpp"
+#include "windows/map_editor/inspector/state.hpp"
 #include "windows/map_editor/mapper_handle.hpp"
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The canvas's state; only the editor's own files see its definition.
 namespace tarvex_mapview::view {
@@ -26,44 +34,70 @@ enum class PaneKind { AreaList, Map, Inspector };
 
 using EditorView = tarvex_mapview::view::MapEditorViewState;
 
-/// A map editor window on one session's mapper. The map pane shows the editor's canvas; the
-/// area list and inspectors come later; the frame (notices, sign-in banner, panes, dialog
-/// overlay) is the shell's.
+class SecretMarksClient;
+
+/// The "copying not allowed" notice: shown from a refused copy until five seconds after the
+/// first tick that saw it.
+struct CopyRefusal {
+    std::optional<std::chrono::steady_clock::time_point> seen_at;
+};
+
+/// A map editor window on one session's mapper: the canvas of the shown area, the history of
+/// its edits and the window's dialog.
 struct State {
     WindowId id{};
     SharedMapperHandle mapper;
     tarvex_cloud::account::client::CloudAccountHandle cloud;
+    /// Stores the secret flags of properties that commands restore; none: kept in memory only.
+    std::shared_ptr<SecretMarksClient> secret_marks;
     std::string server_name;
+    /// Where the server folders are listed; none when the home is unknown.
+    std::optional<std::filesystem::path> home;
     tarvex_records::map_keys::MapScopes map_scopes;
     tarvex_toolkit::pane_grid::State<PaneKind> panes;
     bool signin_banner_dismissed = false;
-    /// Set while the "copying not allowed" notice shows.
-    bool copy_denied = false;
-    /// The title of the open dialog, if one is open.
-    std::optional<std::string> dialog;
-    /// The last location the sessions reported.
-    std::optional<std::int32_t> room_number;
-    std::optional<AreaId> area;
-    /// The room under the cursor on the canvas.
-    std::optional<tarvex_records::map_keys::RoomKey> hovered_room;
+    std::optional<CopyRefusal> copy_refused;
+    std::optional<dialogs::MapEditorModal> dialog;
     /// What the canvas shows and what is selected on it; shared with the canvas's program.
     /// None: the map pane shows no canvas.
     std::shared_ptr<EditorView> view;
+    commands::EditHistory history;
+    inspector::InspectorState inspector;
+    inspector::AreaCatalogue catalogue;
+    /// The shown area's revision when the inspector was last loaded: the tick loads it again
+    /// when the area changed from outside.
+    std::optional<std::int64_t> inspector_area_rev;
+    /// The command whose created labels and shapes join the selection when their ids come.
+    std::optional<std::uint64_t> pending_selection_command;
+    /// Pastes into the clipboard's own area since the last copy: the offset of the next one.
+    std::uint32_t paste_count = 0;
+    /// The clipboard of every map editor window.
+    commands::SharedClipboard clipboard;
+    /// The last listing of the server folders.
+    std::vector<tarvex_records::server_config::ServerEntry> servers;
+    /// The cloud area list's family tokens, which tie copies of one map together.
+    FamilyTokens area_family_tokens;
+    /// The sync engine's count of refetches when the tick last looked.
+    std::optional<std::uint64_t> sync_generation_seen;
 };
 
 /// What a map editor opens with.
 struct Opening {
     WindowId id{};
-    SharedMapperHandle mapper;
-    tarvex_cloud::account::client::CloudAccountHandle cloud;
-    std::string server_name;
-    tarvex_records::map_keys::MapScopes map_scopes;
+    SharedMapperHandle mapper{};
+    tarvex_cloud::account::client::CloudAccountHandle cloud{};
+    std::string server_name{};
+    tarvex_records::map_keys::MapScopes map_scopes{};
     /// The user closed the sign-in banner of this version of the program.
     bool signin_banner_dismissed = false;
+    /// The application's clipboard; a window of its own when none.
+    commands::SharedClipboard clipboard{};
+    std::shared_ptr<SecretMarksClient> secret_marks{};
+    std::optional<std::filesystem::path> home{};
 };
 
-/// A new editor with the starting panes and a canvas on the mapper's maps, showing no area,
-/// notice or dialog.
+/// A new editor with the starting panes and a canvas on the mapper's maps showing the default
+/// area (an own map first, never a session map), no notice or dialog.
 [[nodiscard]] State make_state(Opening opening);
 
 /// The canvas's state for an editor on `mapper`'s maps, showing no area yet.
@@ -71,5 +105,17 @@ struct Opening {
 
 /// The pane grid a new editor starts with: area list, map and inspector side by side.
 [[nodiscard]] tarvex_toolkit::pane_grid::State<PaneKind> initial_panes();
+
+/// The mapper the editor edits; null without one.
+[[nodiscard]] tarvex_maps::mapper::Mapper* editor_maps(const State& state);
+
+/// The access of the shown area: none when no area is shown or the snapshot lacks it; every
+/// right for an area without an access record (an own map).
+[[nodiscard]] std::optional<tarvex_cloud::map::AreaAccess> active_area_access(const State& state);
+/// The shown area may be edited.
+[[nodiscard]] bool shown_area_editable(const State& state);
+
+/// The shown area's revision now; none when no area shows or the snapshot lacks it.
+[[nodiscard]] std::optional<std::int64_t> shown_area_revision(const State& state);
 
 } // namespace tarvex_ui::windows::map_editor

@@ -1,33 +1,47 @@
 #pragma once
 
+#include "cloud_api/cloud_error.hpp"
 #include "task/task.hpp"
-#include "windows/map_editor/mapper_handle.hpp"
+#include "windows/map_editor/commands/command_run.hpp"
 #include "windows/map_editor/message.hpp"
 
-#include <optional>
+#include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace tarvex_ui::windows::map_editor {
 
-/// The exits drawn between two rooms of one area: `forward` leaves `source`, `back` (for a
-/// two-way exit) leaves `target`.
-struct ExitsToCreate {
-    AreaId area;
-    RoomNumber source = 0;
-    RoomNumber target = 0;
-    tarvex_cloud::map::NewExit forward;
-    std::optional<tarvex_cloud::map::NewExit> back;
+/// The cloud's call that stores the secret flags of an area's rows (the flags of properties,
+/// which no other call carries). Blocking: worker threads only.
+class SecretMarksClient {
+public:
+    virtual ~SecretMarksClient() = default;
+    [[nodiscard]] virtual tarvex_cloud::cloud_api::CloudResult<void>
+    set_secret_marks(const tarvex_maps::mapper::SecretMarks& marks) = 0;
 };
 
-// The creations take their id from storage and wait for it, so they run on a worker.
+/// Makes one object of a command in storage and then in the snapshot, waiting for it: worker
+/// threads only. The id, or the text of the refusal.
+[[nodiscard]] commands::CreationResult
+run_creation(const std::shared_ptr<tarvex_maps::mapper::Mapper>& mapper,
+             commands::Creation creation);
 
-/// Makes the exits, forward first; answers `ItemCreated` for their area, with no id.
-[[nodiscard]] tarvex_toolkit::task::Task<Message> create_exits(SharedMapperHandle mapper,
-                                                               ExitsToCreate exits);
-/// Makes the label in `area`; answers `ItemCreated` with its id, none when storage refused it.
+/// One task a creation of `creations`, each answering its `CreationResult`.
 [[nodiscard]] tarvex_toolkit::task::Task<Message>
-create_label(SharedMapperHandle mapper, AreaId area, tarvex_cloud::map::NewLabel label);
-/// Makes the shape in `area`; answers as `create_label` does.
+creation_tasks(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper,
+               std::vector<commands::Creation> creations);
+
+/// Stores each set of marks through `client`, answering `SecretMarksStored` for each.
 [[nodiscard]] tarvex_toolkit::task::Task<Message>
-create_shape(SharedMapperHandle mapper, AreaId area, tarvex_cloud::map::NewShape shape);
+store_secret_marks(std::shared_ptr<SecretMarksClient> client,
+                   std::vector<tarvex_maps::mapper::SecretMarks> marks);
+
+/// Wakes the mapper's sync engine for a pass at once, answering `SyncWoken`.
+[[nodiscard]] tarvex_toolkit::task::Task<Message>
+wake_sync(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper);
+
+/// Lists the server folders of `home`, answering `ServersListed` (empty when the listing
+/// failed).
+[[nodiscard]] tarvex_toolkit::task::Task<Message> list_servers(std::filesystem::path home);
 
 } // namespace tarvex_ui::windows::map_editor

@@ -1,18 +1,118 @@
 #include "windows/map_editor/update.hpp"
 
+#include "mapper/mapper.hpp"
 #include "variant/overloaded.hpp"
+#include "view/editor_state.hpp"
+#include "windows/map_editor/canvas_actions.hpp"
+#include "windows/map_editor/copy_links.hpp"
+#include "windows/map_editor/edits.hpp"
+#include "windows/map_editor/inspector/update.hpp"
 #include "windows/map_editor/map_canvas.hpp"
+#include "windows/map_editor/server_scopes.hpp"
+#include "windows/map_editor/tasks.hpp"
 
 namespace tarvex_ui::windows::map_editor {
+namespace {
+
+namespace view = tarvex_mapview::view;
+namespace mapper = tarvex_maps::mapper;
+
+// How long the "copying not allowed" notice stays.
+constexpr std::chrono::seconds kCopyNoticeTime{5};
+
+Update with_request(Request request) { return {.task = {}, .request = std::move(request)}; }
+
+Update select_area(State& state, const AreaId& area) {
+    if (!state.view || state.view->area == area) return {};
+    view::map_view_set_area(*state.view, area);
+    // Undo and redo do not cross areas.
+    commands::edit_history_clear(state.history);
+    if (!shown_area_editable(state)) state.view->tool = view::MapTool::Select;
+    inspector::inspector_sync(state);
+    auto change = associate_selected_area(state, area);
+    if (!change) return {};
+    return with_request(request::ChangeMapScopes{{std::move(*change)}});
+}
+
+void set_tool(State& state, MapTool tool) {
+    if (!state.view) return;
+    if (tool != MapTool::Select && !shown_area_editable(state)) return;
+    state.view->tool = tool;
+}
+
+Update disabled_areas_now(const mapper::Mapper& maps) {
+    const auto disabled = mapper::mapper_disabled_areas(maps);
+    return with_request(request::SetDisabledAreas{{disabled.begin(), disabled.end()}});
+}
+
+Update toggle_area_active(State& state, const AreaId& area) {
+    mapper::Mapper* maps = editor_maps(state);
+    if (maps == nullptr) return {};
+    mapper::mapper_set_area_active(*maps, area, !mapper::mapper_is_area_active(*maps, area));
+    return disabled_areas_now(*maps);
+}
+
+Update use_only_area(State& state, const AreaId& area) {
+    mapper::Mapper* maps = editor_maps(state);
+    if (maps == nullptr) return {};
+    const auto snapshot = maps->snapshot();
+    for (const AreaId& copy : connected_areas(*snapshot, state.area_family_tokens, area)) {
+        mapper::mapper_set_area_active(*maps, copy, copy == area);
+    }
+    return disabled_areas_now(*maps);
+}
+
+void forget_old_copy_notice(State& state, std::chrono::steady_clock::time_point now) {
+    if (!state.copy_refused) return;
+    if (!state.copy_refused->seen_at) {
+        state.copy_refused->seen_at = now;
+        return;
+    }
+    if (now - *state.copy_refused->seen_at >= kCopyNoticeTime) state.copy_refused.reset();
+}
+
+Update tick(State& state, const Tick& beat) {
+    forget_old_copy_notice(state, beat.at);
+    mapper::Mapper* maps = editor_maps(state);
+    if (maps == nullptr) return {};
+    if (!state.history.undo.empty() || !state.history.redo.empty()) {
+        if (!shown_area_editable(state)) commands::edit_history_clear(state.history);
+    }
+    // The inspector follows changes made elsewhere (the window's own edits remember the
+    // revision they left).
+    if (shown_area_revision(state) != state.inspector_area_rev) {
+        state.catalogue = {};
+        inspector::inspector_sync(state);
+    }
+    const std::uint64_t generation = maps->sync_generation().load();
+    if (state.sync_generation_seen == generation) return {};
+    state.sync_generation_seen = generation;
+    state.catalogue = {};
+    if (!state.home) return {};
+    return {.task = list_servers(*state.home), .request = {}};
+}
+
+// The canvas and its keys change the selection and the map: the inspector shows them.
+Update then_sync(State& state, Update update) {
+    inspector::inspector_sync(state);
+    return update;
+}
+
+Update sync_now(const State& state) {
+    if (!state.view || !state.view->mapper) return {};
+    return {.task = wake_sync(state.view->mapper), .request = {}};
+}
+
+} // namespace
+
 Update map_editor_update(State& state, Message message) {
+    using tarvex_platform::variant::Overloaded;
     return std::visit(
-        tarvex_platform::variant::Overloaded{
-            [](SignInPressed) {
-                return Update{.task = {}, .request = Request(request::OpenAccountSettings{})};
-            },
+        Overloaded{
+            [](SignInPressed) { return with_request(request::OpenAccountSettings{}); },
             [&](DismissSigninBanner) {
                 state.signin_banner_dismissed = true;
-                return Update{.task = {}, .request = Request(request::DismissSigninBanner{})};
+                return with_request(request::DismissSigninBanner{});
             },
             [&](CloseDialog) {
                 state.dialog.reset();
@@ -22,17 +122,61 @@ Update map_editor_update(State& state, Message message) {
                 state.panes.resize(resized.split, resized.ratio);
                 return Update{};
             },
-            [&](CurrentLocation location) {
-                state.room_number = location.room_number;
-                state.area = location.area;
-                map_canvas_locate(state, location);
+            [&](const CurrentLocation& location) {
+                (void)map_canvas_locate(state, location);
                 return Update{};
             },
-            [&](MapView canvas) {
+            [&](const MapView& canvas) {
                 if (!canvas.message) return Update{};
                 return map_canvas_update(state, canvas.message->message);
             },
-            [&](ItemCreated created) { return map_item_created(state, std::move(created)); },
+            [&](const commands::CreationResult& created) {
+                return then_sync(state, record_creation(state, created));
+            },
+            [&](const SelectArea& selected) { return select_area(state, selected.area); },
+            [&](SetTool chosen) {
+                set_tool(state, chosen.tool);
+                return Update{};
+            },
+            [&](LevelUp) {
+                return then_sync(state, map_editor_canvas_action(state, canvas_action::LevelUp{}));
+            },
+            [&](LevelDown) {
+                return then_sync(state,
+                                 map_editor_canvas_action(state, canvas_action::LevelDown{}));
+            },
+            [&](Undo) {
+                return then_sync(state, map_editor_canvas_action(state, canvas_action::Undo{}));
+            },
+            [&](Redo) {
+                return then_sync(state, map_editor_canvas_action(state, canvas_action::Redo{}));
+            },
+            [&](const Shortcut& key) {
+                // Every editor's listener hears the key; the window it went to acts.
+                if (key.window != state.id) return Update{};
+                return then_sync(state, map_editor_canvas_action(state, key.action));
+            },
+            [&](Inspector field) {
+                return inspector::map_editor_inspector_update(state, std::move(field.message));
+            },
+            [&](const Tick& beat) { return tick(state, beat); },
+            [&](SyncNow) { return sync_now(state); },
+            [](SyncWoken) { return Update{}; },
+            [&](const ToggleAreaActive& toggled) {
+                return toggle_area_active(state, toggled.area);
+            },
+            [&](const UseOnlyArea& only) { return use_only_area(state, only.area); },
+            [&](const OpenServers& open) { return open_servers(state, open.target); },
+            [&](const ToggleServer& toggled) { return toggle_server(state, toggled); },
+            [&](MapScopesChanged changed) {
+                map_scopes_changed(state, std::move(changed.scopes));
+                return Update{};
+            },
+            [&](ServersListed listed) {
+                state.servers = std::move(listed.servers);
+                return Update{};
+            },
+            [&](const SecretMarksStored& stored) { return secret_marks_stored(state, stored); },
         },
         std::move(message));
 }

@@ -1,9 +1,11 @@
 #include "windows/map_editor/view.hpp"
 
-#include "blocks/dialog_frame.hpp"
 #include "pane_grid/view.hpp"
 #include "view/editor_state.hpp"
+#include "windows/map_editor/dialogs/view.hpp"
+#include "windows/map_editor/inspector/view.hpp"
 #include "windows/map_editor/map_canvas.hpp"
+#include "windows/map_editor/toolbar.hpp"
 
 namespace tarvex_ui::windows::map_editor {
 namespace {
@@ -22,23 +24,8 @@ Element<Message> placeholder(std::string title, std::string detail) {
         .height(element::fill);
 }
 
-Element<Message> toolbar_view(const State& state) {
-    return element::container<Message>(element::text("Map editor - " + state.server_name).size(14))
-        .padding(element::Padding::axes(8, 12))
-        .width(element::fill);
-}
-
 Element<Message> area_list_view(const State&) {
     return placeholder("Areas", "The areas of this server's maps will be listed here.");
-}
-
-Element<Message> area_inspector_view(const State&) {
-    return placeholder("Inspector", "The selected area's details will show here.");
-}
-
-Element<Message> dialog_view(const State& state) {
-    return element::container<Message>(element::text(state.dialog.value_or("")).size(16))
-        .padding(16);
 }
 
 constexpr double kNoticeTextSize = 13;
@@ -74,29 +61,30 @@ Element<Message> signin_banner() {
 
 Element<Message> frame(const State& state) {
     using M = Message;
-    auto grid = pane_grid::PaneGrid<M>(
-                    state.panes,
-                    [&](pane_grid::PaneId, PaneKind kind, bool) {
-                        switch (kind) {
-                        case PaneKind::AreaList:
-                            return pane_grid::Content<M>{.body = area_list_view(state)};
-                        case PaneKind::Map:
-                            return pane_grid::Content<M>{.body = map_view(state)};
-                        case PaneKind::Inspector:
-                            return pane_grid::Content<M>{.body = area_inspector_view(state)};
-                        }
-                        return pane_grid::Content<M>{.body = area_inspector_view(state)};
-                    })
-                    .id("map-editor-panes")
-                    .spacing(kPaneSpacing)
-                    .min_size(kPaneMinSize);
+    auto grid =
+        pane_grid::PaneGrid<M>(
+            state.panes,
+            [&](pane_grid::PaneId, PaneKind kind, bool) {
+                switch (kind) {
+                case PaneKind::AreaList:
+                    return pane_grid::Content<M>{.body = area_list_view(state)};
+                case PaneKind::Map:
+                    return pane_grid::Content<M>{.body = map_view(state)};
+                case PaneKind::Inspector:
+                    return pane_grid::Content<M>{.body = inspector::area_inspector_view(state)};
+                }
+                return pane_grid::Content<M>{.body = inspector::area_inspector_view(state)};
+            })
+            .id("map-editor-panes")
+            .spacing(kPaneSpacing)
+            .min_size(kPaneMinSize);
     if (!state.panes.maximized()) {
         grid.leeway(kPaneGrabLeeway).on_resize([](pane_grid::ResizeEvent resized) {
             return M(PaneResized{resized.split, resized.ratio});
         });
     }
-    auto column = element::column<M>({toolbar_view(state)});
-    if (state.copy_denied) {
+    auto column = element::column<M>();
+    if (state.copy_refused) {
         column.push(notice(
             element::text("This map's owner hasn't allowed copying rooms.").size(kNoticeTextSize)));
     }
@@ -106,8 +94,7 @@ Element<Message> frame(const State& state) {
     column.push(grid.into());
     Element<M> frame = column.width(element::fill).height(element::fill).into();
     if (!state.dialog) return frame;
-    auto overlay = blocks::dialog_frame<M>("dialog-backdrop", dialog_view(state), CloseDialog{});
-    return element::stack<M>({frame, element::opaque<M>(std::move(overlay)).into()}).into();
+    return dialogs::dialog_layer(std::move(frame), *state.dialog);
 }
 
 } // namespace
@@ -115,8 +102,12 @@ Element<Message> frame(const State& state) {
 Element<Message> map_editor_view(const State& state) { return frame(state); }
 
 Element<Message> map_view(const State& state) {
-    if (!state.view || !state.view->area) return placeholder("Map", "No current location.");
-    return map_canvas_view(state);
+    Element<Message> canvas = state.view && state.view->area
+                                  ? map_canvas_view(state)
+                                  : placeholder("Map", "No area is shown.");
+    return element::column<Message>({map_editor_toolbar_view(state), std::move(canvas)})
+        .width(element::fill)
+        .height(element::fill);
 }
 
 } // namespace tarvex_ui::windows::map_editor

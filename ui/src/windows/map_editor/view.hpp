@@ -6,11 +6,11 @@
 
 namespace tarvex_ui::windows::map_editor {
 
-/// The toolbar, the notices (copying refused, the sign-in banner), the three panes and the
-/// open dialog over them.
+/// The notices (copying refused, the sign-in banner), the three panes and the open dialog over
+/// them.
 [[nodiscard]] tarvex_toolkit::element::Element<Message> map_editor_view(const State& state);
 
-/// The map pane: the canvas once an area shows, else a placeholder.
+/// The map pane: the toolbar over the canvas once an area shows, else over a placeholder.
 [[nodiscard]] tarvex_toolkit::element::Element<Message> map_view(const State& state);
 
 } // namespace tarvex_ui::windows::map_editor

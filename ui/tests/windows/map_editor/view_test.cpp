@@ -44,7 +44,7 @@ TEST(MapEditorView, TheSigninBannerShowsOnlyToSignedOutUsersWhoKeptIt) {
 
 TEST(MapEditorView, TheCopyNoticeSitsAboveTheBannerAndADialogCoversTheEditor) {
     State state = editor_state(false);
-    state.copy_denied = true;
+    state.copy_refused.emplace();
     const auto texts = element::texts(map_editor_view(state));
     const auto notice =
         std::find(texts.begin(), texts.end(), "This map's owner hasn't allowed copying rooms.");
@@ -55,10 +55,10 @@ TEST(MapEditorView, TheCopyNoticeSitsAboveTheBannerAndADialogCoversTheEditor) {
     ASSERT_NE(banner, texts.end());
     EXPECT_LT(notice, banner);
 
-    EXPECT_FALSE(element::find_by_id(map_editor_view(state), "dialog-backdrop"));
-    state.dialog = "Share map";
+    EXPECT_FALSE(element::find_by_id(map_editor_view(state), "map-editor-dialog-backdrop"));
+    state.dialog = dialogs::ServerScopesDialog{.name = "Caves"};
     const auto tree = map_editor_view(state);
-    const auto closed = element::find_by_id(tree, "dialog-backdrop").message();
+    const auto closed = element::find_by_id(tree, "map-editor-dialog-backdrop").message();
     ASSERT_TRUE(closed.has_value());
     EXPECT_TRUE(std::holds_alternative<CloseDialog>(*closed));
 }

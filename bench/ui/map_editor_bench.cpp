@@ -1,0 +1,405 @@
+// The map editor window on the published map with a 1,000-room and a 100,000-room area beside
+// it: a whole window pass while panning the big area, the GUI-thread time of its commands, and
+// how soon typed edits of a big local area are stored.
+#include "map_generator/seeded_maps.hpp"
+#include "mapper/mapper.hpp"
+#include "mapper/mapper_pool.hpp"
+#include "reconcile/reconciler.hpp"
+#include "storage/ephemeral_backend.hpp"
+#include "storage/local_backend.hpp"
+#include "support/qt_application.hpp"
+#include "testing/temp_dir.hpp"
+#include "view/editor_state.hpp"
+#include "windows/map_editor/inspector/update.hpp"
+#include "windows/map_editor/map_canvas.hpp"
+#include "windows/map_editor/update.hpp"
+#include "windows/map_editor/view.hpp"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace tarvex_cloud;
+namespace maps = tarvex_maps;
+namespace editor = tarvex_ui::windows::map_editor;
+namespace view = tarvex_mapview::view;
+namespace im = editor::inspector::inspector_message;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kSeed = 4817;
+constexpr std::size_t kBigRooms = 100'000;
+constexpr std::size_t kSmallRooms = 1'000;
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) return 0;
+    std::ranges::sort(values);
+    const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
+    return values[at];
+}
+
+double millis_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One generated area of `rooms` rooms, with an id of its own.
+map::AreaWithDetails area_of(std::size_t rooms, std::uint8_t tag, std::string name) {
+    tarvex_testing::maps::MapShape shape = tarvex_testing::maps::published_game_shape();
+    shape.rooms = rooms;
+    shape.areas = 1;
+    shape.min_area_rooms = rooms;
+    shape.max_area_rooms = rooms;
+    auto areas = tarvex_testing::maps::seeded_map(shape, kSeed + tag);
+    const map::AreaId generated = areas.front().area.id;
+    map::AreaWithDetails area = std::move(areas.front());
+    area.area.id = map::AreaId{};
+    area.area.id.bytes[0] = 0xbe;
+    area.area.id.bytes[15] = tag;
+    area.area.name = std::move(name);
+    area.area.access.reset();
+    for (auto& room : area.rooms) {
+        for (auto& exit : room.exits) {
+            if (exit.to_area_id == generated) {
+                exit.to_area_id = area.area.id;
+            } else {
+                exit.to_area_id.reset();
+                exit.to_room_number.reset();
+            }
+        }
+    }
+    return area;
+}
+
+// A room with twenty exits, for the inspector to show.
+void add_busy_room(map::AreaWithDetails& area) {
+    map::RoomWithDetails& room = area.rooms.front();
+    for (int i = 0; i < 20; ++i) {
+        map::Exit exit;
+        exit.id.bytes[0] = 0xee;
+        exit.id.bytes[15] = static_cast<std::uint8_t>(i);
+        exit.from_direction = static_cast<map::Direction>(i % 14);
+        exit.to_area_id = area.area.id;
+        exit.to_room_number = area.rooms[static_cast<std::size_t>(i + 1)].room_number;
+        exit.weight = 1;
+        room.exits.push_back(exit);
+    }
+}
+
+class Handle final : public editor::MapperHandle {
+public:
+    explicit Handle(std::shared_ptr<maps::mapper::Mapper> maps) : maps_(std::move(maps)) {}
+    void set_disabled_areas(std::set<map::AreaId>) override {}
+    void set_hidden_maps(std::set<map::AreaId>, std::set<editor::AtlasId>) override {}
+    std::shared_ptr<maps::mapper::Mapper> maps() const override { return maps_; }
+
+private:
+    std::shared_ptr<maps::mapper::Mapper> maps_;
+};
+
+// The published map and the two areas in one snapshot of a mapper that stores nothing.
+struct Maps {
+    tarvex_testing::TempDir cache;
+    boost::asio::io_context io;
+    std::shared_ptr<maps::mapper::Mapper> mapper;
+    map::AreaId big;
+    map::AreaId small;
+
+    Maps()
+        : mapper(maps::mapper::mapper_new(std::make_shared<maps::storage::EphemeralBackend>(),
+                                          cache.path() / "cache", io.get_executor())) {
+        auto areas =
+            tarvex_testing::maps::seeded_map(tarvex_testing::maps::published_game_shape(), kSeed);
+        map::AreaWithDetails big_area = area_of(kBigRooms, 1, "Big");
+        add_busy_room(big_area);
+        big = big_area.area.id;
+        map::AreaWithDetails small_area = area_of(kSmallRooms, 2, "Small");
+        small = small_area.area.id;
+        areas.push_back(std::move(big_area));
+        areas.push_back(std::move(small_area));
+        maps::model::AreaMap map;
+        for (auto& area : areas) {
+            const map::AreaId id = area.area.id;
+            map.insert_or_assign(id, std::make_shared<const maps::model::AreaIndex>(
+                                         maps::model::area_index_build(std::move(area))));
+        }
+        auto built = std::make_shared<const maps::model::MapperSnapshot>(
+            maps::model::snapshot_build(std::move(map), nullptr, nullptr, nullptr));
+        auto current = mapper->snapshot();
+        while (!mapper->publish(current, built)) {
+        }
+    }
+};
+
+Maps& shared_maps() {
+    static Maps maps;
+    return maps;
+}
+
+editor::State window_on(const map::AreaId& area) {
+    editor::State state =
+        editor::make_state({.id = tarvex_toolkit::window::WindowId{1},
+                            .mapper = std::make_shared<Handle>(shared_maps().mapper)});
+    (void)editor::map_editor_update(state, editor::SelectArea{area});
+    return state;
+}
+
+std::vector<view::MapItem> rooms_of(const map::AreaId& area, std::size_t count,
+                                    std::size_t skip = 0) {
+    std::vector<view::MapItem> items;
+    const auto snapshot = shared_maps().mapper->snapshot();
+    for (const auto& room : snapshot->areas.at(area)->rooms) {
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        if (items.size() == count) break;
+        items.push_back(view::MapItem::room(room->room_number));
+    }
+    return items;
+}
+
+void select(editor::State& state, const std::vector<view::MapItem>& items) {
+    state.view->selection.clear();
+    state.view->selection.insert(items.begin(), items.end());
+    editor::inspector::inspector_sync(state);
+}
+
+// The creations a command started, made here so the next round finds what undo restored.
+void finish(editor::State& state, const editor::Update& update) {
+    update.task.run_now([&state](editor::Message message) {
+        finish(state, editor::map_editor_update(state, std::move(message)));
+    });
+}
+
+// A clipboard of `rooms` rooms, 2.5 exits and 5 properties each, the exits among the copies.
+editor::commands::MapClipboard big_clipboard(const map::AreaId& source, int rooms) {
+    editor::commands::MapClipboard clipboard;
+    clipboard.source_area = source;
+    for (int n = 1; n <= rooms; ++n) {
+        editor::commands::RoomCopy& copy = clipboard.rooms.emplace_back();
+        copy.room_number = 900'000 + n;
+        copy.title = "Copied " + std::to_string(n);
+        copy.x = static_cast<float>(n % 40);
+        copy.y = static_cast<float>(n / 40);
+        for (int p = 0; p < 5; ++p) {
+            copy.properties.push_back({"key" + std::to_string(p), "value", false});
+        }
+        const int exits = n % 2 == 0 ? 3 : 2;
+        for (int e = 0; e < exits; ++e) {
+            editor::commands::ExitCopy& exit = copy.exits.emplace_back();
+            exit.to_area_id = source;
+            exit.to_room_number = 900'000 + (n + e) % rooms + 1;
+            exit.from_direction = static_cast<map::Direction>(e);
+        }
+    }
+    return clipboard;
+}
+
+// 500 rooms of ten properties and four exits each, added to the area once for the deletions.
+std::vector<view::MapItem> doomed_rooms(const map::AreaId& area) {
+    static std::map<map::AreaId, std::vector<view::MapItem>> made;
+    if (const auto found = made.find(area); found != made.end()) return found->second;
+    auto& maps = *shared_maps().mapper;
+    std::vector<std::pair<std::int32_t, map::RoomUpdate>> rooms;
+    const std::int32_t first = maps.snapshot()->areas.at(area)->highest_room_number + 1;
+    for (std::int32_t n = first; n < first + 500; ++n) {
+        rooms.push_back({n, {.title = "Doomed", .x = static_cast<float>(n % 30), .y = 90}});
+    }
+    (void)maps::mapper::mapper_update_rooms(maps, area, rooms);
+    std::vector<maps::mapper::RoomDetailEdit> details;
+    for (const auto& [n, patch] : rooms) {
+        for (int p = 0; p < 10; ++p) {
+            details.push_back(
+                maps::mapper::room_detail::SetProperty{n, "p" + std::to_string(p), "v"});
+        }
+    }
+    maps::mapper::mapper_edit_room_details(maps, area, std::move(details));
+    auto snapshot = maps.snapshot();
+    auto index = std::make_shared<maps::model::AreaIndex>(*snapshot->areas.at(area));
+    std::vector<view::MapItem> items;
+    std::uint32_t exit_id = 0;
+    for (const auto& [n, patch] : rooms) {
+        auto room =
+            std::make_shared<maps::model::IndexedRoom>(*maps::model::area_find_room(*index, n));
+        for (int e = 0; e < 4; ++e) {
+            map::Exit exit;
+            exit.id.bytes[0] = 0xd0;
+            exit.id.bytes[12] = static_cast<std::uint8_t>(++exit_id >> 16);
+            exit.id.bytes[13] = static_cast<std::uint8_t>(exit_id >> 8);
+            exit.id.bytes[14] = static_cast<std::uint8_t>(exit_id);
+            exit.from_direction = static_cast<map::Direction>(e);
+            exit.to_area_id = area;
+            exit.to_room_number = first + (n - first + e + 1) % 500;
+            exit.weight = 1;
+            room->exits.push_back(maps::model::normalize_exit(exit));
+        }
+        room->visible_exits = maps::model::visible_exit_mask(room->exits);
+        *index = maps::model::area_index_replace_room(*index, n, std::move(room));
+        items.push_back(view::MapItem::room(n));
+    }
+    while (!maps.publish(snapshot, std::make_shared<const maps::model::MapperSnapshot>(
+                                       maps::model::mapper_commit(*snapshot, area, index)))) {
+    }
+    made.emplace(area, items);
+    return items;
+}
+
+void bm_map_editor_commands(benchmark::State& bench, bool big) {
+    const map::AreaId area = big ? shared_maps().big : shared_maps().small;
+    editor::State state = window_on(area);
+    std::vector<double> keystrokes;
+    std::vector<double> nudges;
+    std::vector<double> pastes;
+    std::vector<double> deletions;
+    const std::vector<view::MapItem> nudged = rooms_of(area, 200, 10);
+    const std::vector<view::MapItem> doomed = doomed_rooms(area);
+    const auto pasted = big_clipboard(area, 1000);
+    for (auto _ : bench) {
+        // A title typed letter by letter into one room.
+        select(state, {rooms_of(area, 1, 3)});
+        std::string title;
+        for (int key = 0; key < 50; ++key) {
+            title += static_cast<char>('a' + key % 26);
+            const auto start = Clock::now();
+            (void)editor::map_editor_update(state, editor::Inspector{im::TitleChanged{title}});
+            editor::inspector::inspector_sync(state);
+            keystrokes.push_back(millis_since(start) * 1000);
+        }
+        select(state, nudged);
+        auto start = Clock::now();
+        (void)editor::map_editor_update(
+            state, editor::Shortcut{state.id, editor::canvas_action::Nudge{1, 0}});
+        nudges.push_back(millis_since(start));
+
+        state.clipboard->store(pasted);
+        start = Clock::now();
+        const editor::Update paste = editor::map_editor_update(
+            state, editor::Shortcut{state.id, editor::canvas_action::Paste{}});
+        pastes.push_back(millis_since(start));
+        bench.PauseTiming();
+        (void)editor::map_editor_update(state,
+                                        editor::Shortcut{state.id, editor::canvas_action::Undo{}});
+        bench.ResumeTiming();
+
+        select(state, doomed);
+        start = Clock::now();
+        (void)editor::map_editor_update(
+            state, editor::Shortcut{state.id, editor::canvas_action::DeleteSelection{}});
+        const editor::Update undone = editor::map_editor_update(
+            state, editor::Shortcut{state.id, editor::canvas_action::Undo{}});
+        deletions.push_back(millis_since(start));
+        bench.PauseTiming();
+        finish(state, undone);
+        bench.ResumeTiming();
+        (void)paste;
+    }
+    bench.counters["keystroke_p99_us"] = percentile(keystrokes, 0.99);
+    bench.counters["nudge_ms"] = percentile(nudges, 0.5);
+    bench.counters["paste_ms"] = percentile(pastes, 0.5);
+    bench.counters["delete_undo_ms"] = percentile(deletions, 0.5);
+}
+BENCHMARK_CAPTURE(bm_map_editor_commands, area_1k, false)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_map_editor_commands, area_100k, true)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// One whole pass of the window: the update of a pan, the views (a 20-exit room inspected), the
+// reconcile onto the widgets and the draw, at 1920x1080.
+void bm_map_editor_frame(benchmark::State& bench, float zoom) {
+    tarvex_bench::qt_application();
+    editor::State state = window_on(shared_maps().big);
+    select(state, rooms_of(shared_maps().big, 1));
+    state.view->zoom = zoom;
+    QWidget host;
+    host.resize(1920, 1080);
+    host.show();
+    tarvex_toolkit::reconcile::Reconciler reconciler(host,
+                                                     [](tarvex_toolkit::element::AnyMessage) {});
+    reconciler.reconcile(editor::map_editor_view(state).shared_node());
+    QCoreApplication::processEvents();
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> frames;
+    const auto centre = state.view->translation;
+    int step = 0;
+    for (auto _ : bench) {
+        const auto start = Clock::now();
+        const float offset = static_cast<float>(step++ % 200) * 0.25F;
+        (void)editor::map_editor_update(state, editor::map_canvas_message(view::editor_message::Pan{
+                                                   {centre.x - offset, centre.y}}));
+        reconciler.reconcile(editor::map_editor_view(state).shared_node());
+        QCoreApplication::processEvents();
+        host.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(image.constBits());
+        frames.push_back(millis_since(start));
+    }
+    bench.counters["p99_ms"] = percentile(frames, 0.99);
+}
+BENCHMARK_CAPTURE(bm_map_editor_frame, zoom40, 40.0F)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_map_editor_frame, zoom2, 2.0F)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// Fifty keys at ten a second into a room title of a 100,000-room local area: how long after
+// the last key nothing is left to store.
+void bm_map_editor_typing_store(benchmark::State& bench) {
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        tarvex_testing::TempDir home;
+        const auto store = home.path() / "store";
+        map::AreaWithDetails area = area_of(kBigRooms, 3, "Typed");
+        const map::AreaId id = area.area.id;
+        boost::asio::co_spawn(maps::mapper::mapper_strand(),
+                              maps::storage::LocalBackend(store).import_area(std::move(area)),
+                              boost::asio::use_future)
+            .get();
+        auto mapper =
+            maps::mapper::mapper_new(std::make_shared<maps::storage::LocalBackend>(store),
+                                     home.path() / "cache", maps::mapper::mapper_strand());
+        (void)boost::asio::co_spawn(maps::mapper::mapper_strand(),
+                                    maps::mapper::mapper_load_areas(mapper),
+                                    boost::asio::use_future)
+            .get();
+        editor::State state = editor::make_state({.id = tarvex_toolkit::window::WindowId{1},
+                                                  .mapper = std::make_shared<Handle>(mapper)});
+        (void)editor::map_editor_update(state, editor::SelectArea{id});
+        const auto first = mapper->snapshot()->areas.at(id)->rooms.front()->room_number;
+        select(state, {view::MapItem::room(first)});
+        bench.ResumeTiming();
+        std::string title;
+        for (int key = 0; key < 50; ++key) {
+            title += 'k';
+            (void)editor::map_editor_update(state, editor::Inspector{im::TitleChanged{title}});
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        const auto last_key = Clock::now();
+        const auto& counters = mapper->sync_counters();
+        while (counters.queued.load() != counters.applied.load() + counters.failed.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        bench.counters["idle_after_ms"] = millis_since(last_key);
+        bench.counters["failed"] = static_cast<double>(counters.failed.load());
+        bench.PauseTiming();
+        boost::asio::co_spawn(maps::mapper::mapper_strand(), maps::mapper::mapper_close(mapper),
+                              boost::asio::use_future)
+            .get();
+        bench.ResumeTiming();
+    }
+}
+BENCHMARK(bm_map_editor_typing_store)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,213 @@
+#include "windows/map_editor/inspector/fields.hpp"
+
+#include "icons/icon_font.hpp"
+#include "look/metrics.hpp"
+#include "map/color.hpp"
+#include "windows/map_editor/inspector/values.hpp"
+#include "windows/map_editor/look.hpp"
+
+#include <array>
+#include <utility>
+
+namespace tarvex_ui::windows::map_editor::inspector {
+namespace {
+
+namespace icons = tarvex_theme::icons;
+namespace im = inspector_message;
+
+constexpr double kLineHeight = 1.3;
+constexpr double kCaptionSize = 11;
+constexpr double kPropertySize = 13;
+constexpr double kFieldSize = 14;
+constexpr double kSwatchSide = 18;
+constexpr double kSwatchGlyphSize = 14;
+constexpr double kSwatchPadding = 2;
+constexpr double kTrashSize = 14;
+constexpr double kLockSize = 13;
+constexpr double kHeadingSize = 16;
+constexpr double kSlashAlpha = 0.4;
+constexpr std::uint16_t kNameWidth = 2;
+constexpr std::uint16_t kValueWidth = 3;
+
+std::optional<element::Color> swatch_color(const InspectorState& form, std::string_view text,
+                                           const ColorTarget& target) {
+    if (form.picker && form.picker->target == target) {
+        return widgets::color_picker::hsv_to_rgb(form.picker->hsv);
+    }
+    return color_of(text);
+}
+
+InspectorElement property_row(const PropertyRow& row, std::size_t index,
+                              const PropertyEditorConfig& config) {
+    const std::string id = config.id_prefix + "-" + std::to_string(index);
+    return element::row<Message>({inspector_text(row.name, kPropertySize)
+                                      .width(element::Length::fill_portion(kNameWidth)),
+                                  field_input(
+                                      id + "-value", "value", row.value,
+                                      [index, changed = config.value_changed](std::string text) {
+                                          return changed(index, std::move(text));
+                                      },
+                                      kPropertySize)
+                                      .width(element::Length::fill_portion(kValueWidth)),
+                                  trash_icon_button(config.remove(index), id + "-remove")})
+        .spacing(tarvex_theme::look::kTightSpacing)
+        .align_y(element::Alignment::Center);
+}
+
+} // namespace
+
+element::Text inspector_text(std::string content, double size) {
+    return element::text(std::move(content))
+        .size(size)
+        .line_height(element::LineHeight::relative(kLineHeight));
+}
+
+element::Text caption(std::string content) {
+    return inspector_text(std::move(content), kCaptionSize).color(map_editor_look().muted);
+}
+
+element::Text glyph(char32_t code_point, double size) {
+    return element::text(icons::icon_text(code_point))
+        .size(size)
+        .font(element::Font::with_family(std::string(icons::kIconFontFamily)))
+        .line_height(element::LineHeight::relative(kLineHeight));
+}
+
+element::TextInput<Message> field_input(std::string id, std::string placeholder, std::string value,
+                                        std::function<Message(std::string)> changed, double size) {
+    return element::text_input<Message>(std::move(placeholder), std::move(value))
+        .id(std::move(id))
+        .size(size)
+        .style(map_editor_look().styles.text_input)
+        .on_input(std::move(changed));
+}
+
+InspectorElement labelled_field(std::string caption_text, InspectorElement input,
+                                Validity validity) {
+    constexpr double kSpacing = 2;
+    auto field = element::column<Message>({caption(std::move(caption_text)), std::move(input)})
+                     .spacing(kSpacing);
+    switch (validity) {
+    case Validity::Valid:
+        break;
+    case Validity::Invalid:
+        field.push(
+            inspector_text("invalid value", kCaptionSize).color(map_editor_look().theme.danger));
+        break;
+    }
+    return field;
+}
+
+InspectorElement inspector_heading_view(std::string text, Secrecy secrecy) {
+    constexpr double kSpacing = 6;
+    auto heading = element::row<Message>({inspector_text(std::move(text), kHeadingSize)})
+                       .spacing(kSpacing)
+                       .align_y(element::Alignment::Center);
+    switch (secrecy) {
+    case Secrecy::Public:
+        break;
+    case Secrecy::Secret:
+        heading.push(glyph(icons::kLockFill, kLockSize).color(map_editor_look().muted));
+        break;
+    }
+    return heading;
+}
+
+InspectorElement color_swatch_button(const InspectorState& form, std::string_view color_text,
+                                     const ColorTarget& target, std::string id) {
+    const MapEditorLook& look = map_editor_look();
+    const std::optional<element::Color> color = swatch_color(form, color_text, target);
+    element::ContainerStyle box_style{.border = {.color = look.theme.border, .width = 1}};
+    InspectorElement inside;
+    if (color) {
+        box_style.background = *color;
+    } else {
+        inside = glyph(icons::kSlashCircle, kSwatchGlyphSize)
+                     .color(look.theme.text.scale_alpha(kSlashAlpha));
+    }
+    auto box = element::container<Message>(std::move(inside))
+                   .width(element::Length::fixed(kSwatchSide))
+                   .height(element::Length::fixed(kSwatchSide))
+                   .align_x(element::Alignment::Center)
+                   .align_y(element::Alignment::Center)
+                   .style(box_style);
+    return element::button<Message>(std::move(box))
+        .id(std::move(id))
+        .padding(kSwatchPadding)
+        .style(look.styles.toolbar)
+        .on_press(inspect(im::ToggleColorPicker{target}));
+}
+
+InspectorElement picker_under(const InspectorState& form, const ColorTarget& target) {
+    if (!form.picker || form.picker->target != target) return {};
+    return widgets::color_picker::color_picker_view(form.picker->hsv)
+        .map([](widgets::color_picker::ColorPickerEdit edit) {
+            return inspect(im::ColorPickerChanged{edit});
+        });
+}
+
+InspectorElement trash_icon_button(Message press, std::string id) {
+    return element::button<Message>(glyph(icons::kTrash3, kTrashSize))
+        .id(std::move(id))
+        .style(map_editor_look().styles.toolbar)
+        .on_press(std::move(press));
+}
+
+InspectorElement properties_editor_view(const std::vector<PropertyRow>& properties,
+                                        const std::string& new_name, const std::string& new_value,
+                                        const PropertyEditorConfig& config) {
+    const MapEditorLook& look = map_editor_look();
+    auto editor = element::column<Message>({caption("Properties")})
+                      .spacing(tarvex_theme::look::kTightSpacing);
+    for (std::size_t index = 0; index < properties.size(); ++index) {
+        editor.push(property_row(properties[index], index, config));
+    }
+    editor.push(
+        element::row<Message>({field_input(config.id_prefix + "-new-name", "name", new_name,
+                                           config.new_name_changed, kPropertySize)
+                                   .width(element::Length::fill_portion(kNameWidth)),
+                               field_input(config.id_prefix + "-new-value", "value", new_value,
+                                           config.new_value_changed, kPropertySize)
+                                   .on_submit(config.add)
+                                   .width(element::Length::fill_portion(kValueWidth)),
+                               element::button<Message>(inspector_text("Add", kPropertySize))
+                                   .id(config.id_prefix + "-add")
+                                   .style(look.styles.secondary)
+                                   .on_press(config.add)})
+            .spacing(tarvex_theme::look::kTightSpacing)
+            .align_y(element::Alignment::Center));
+    return editor;
+}
+
+InspectorElement
+geometry_fields_view(const GeometryTexts& texts, std::string id_prefix,
+                     const std::function<Message(GeometryField, std::string)>& changed) {
+    struct Field {
+        GeometryField field;
+        const char* label;
+        const char* id;
+    };
+    constexpr std::array<Field, 4> kFields{{{GeometryField::X, "X", "x"},
+                                            {GeometryField::Y, "Y", "y"},
+                                            {GeometryField::Width, "Width", "width"},
+                                            {GeometryField::Height, "Height", "height"}}};
+    const auto numeric = [&](const Field& field) -> InspectorElement {
+        const std::string& text = texts[static_cast<std::size_t>(field.field)];
+        auto input = field_input(
+            id_prefix + "-" + field.id, "0", text,
+            [changed, which = field.field](std::string typed) {
+                return changed(which, std::move(typed));
+            },
+            kFieldSize);
+        const Validity validity = parse_number(text) ? Validity::Valid : Validity::Invalid;
+        return element::container<Message>(labelled_field(field.label, std::move(input), validity))
+            .width(element::Length::fill_portion(1));
+    };
+    const double spacing = tarvex_theme::look::kControlSpacing;
+    return element::column<Message>(
+               {element::row<Message>({numeric(kFields[0]), numeric(kFields[1])}).spacing(spacing),
+                element::row<Message>({numeric(kFields[2]), numeric(kFields[3])}).spacing(spacing)})
+        .spacing(tarvex_theme::look::kControlSpacing + 2);
+}
+
+} // namespace tarvex_ui::windows::map_editor::inspector

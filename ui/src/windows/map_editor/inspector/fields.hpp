@@ -1,0 +1,80 @@
+#pragma once
+
+#include "element/element.hpp"
+#include "windows/map_editor/inspector/state.hpp"
+#include "windows/map_editor/message.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The pieces the inspector's sections share: captions, labelled fields with their "invalid
+// value" line, the colour swatch, the properties editor and the geometry fields.
+namespace tarvex_ui::windows::map_editor::inspector {
+
+namespace element = tarvex_toolkit::element;
+using InspectorElement = element::Element<Message>;
+
+/// The window's message for an inspector field's.
+template <typename M> [[nodiscard]] Message inspect(M message) {
+    return Message(Inspector{InspectorMessage(std::move(message))});
+}
+
+/// A text of size `size` in the default font at line height 1.3.
+[[nodiscard]] element::Text inspector_text(std::string content, double size);
+/// A caption above a field: size 11, muted.
+[[nodiscard]] element::Text caption(std::string content);
+/// A single-line input showing `value`, sending `changed(text)` on every edit.
+[[nodiscard]] element::TextInput<Message> field_input(std::string id, std::string placeholder,
+                                                      std::string value,
+                                                      std::function<Message(std::string)> changed,
+                                                      double size);
+/// Whether a field shows "invalid value" under its input.
+enum class Validity { Valid, Invalid };
+/// The caption, the input and, for an invalid text, "invalid value" under it.
+[[nodiscard]] InspectorElement labelled_field(std::string caption_text, InspectorElement input,
+                                              Validity validity);
+
+/// The item's heading, with a lock after it for a secret one.
+enum class Secrecy { Public, Secret };
+[[nodiscard]] InspectorElement inspector_heading_view(std::string text, Secrecy secrecy);
+
+/// The 18-pixel box beside a colour field, filled with its colour (or the picker's while it is
+/// open there), a slashed circle without one; pressing it opens or closes the picker.
+[[nodiscard]] InspectorElement color_swatch_button(const InspectorState& form,
+                                                   std::string_view color_text,
+                                                   const ColorTarget& target, std::string id);
+/// The picker under a colour field, when it is open there.
+[[nodiscard]] InspectorElement picker_under(const InspectorState& form, const ColorTarget& target);
+
+/// The messages of one properties editor (a room's or the area's).
+struct PropertyEditorConfig {
+    /// The ids of its controls start with this.
+    std::string id_prefix;
+    Message add;
+    std::function<Message(std::size_t, std::string)> value_changed;
+    std::function<Message(std::size_t)> remove;
+    std::function<Message(std::string)> new_name_changed;
+    std::function<Message(std::string)> new_value_changed;
+};
+
+/// "Properties": a row a property (its name, its value to edit, a trash button), then the
+/// line that adds one.
+[[nodiscard]] InspectorElement properties_editor_view(const std::vector<PropertyRow>& properties,
+                                                      const std::string& new_name,
+                                                      const std::string& new_value,
+                                                      const PropertyEditorConfig& config);
+
+/// A button with the trash glyph sending `press`.
+[[nodiscard]] InspectorElement trash_icon_button(Message press, std::string id);
+
+/// The X, Y, Width and Height fields of a label or shape.
+[[nodiscard]] InspectorElement
+geometry_fields_view(const GeometryTexts& texts, std::string id_prefix,
+                     const std::function<Message(GeometryField, std::string)>& changed);
+
+/// A text in the icon font.
+[[nodiscard]] element::Text glyph(char32_t code_point, double size);
+
+} // namespace tarvex_ui::windows::map_editor::inspector

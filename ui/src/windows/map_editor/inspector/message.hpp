@@ -1,0 +1,206 @@
+#pragma once
+
+#include "editor/content.hpp"
+#include "map/map_enums.hpp"
+#include "widgets/color_picker/color_picker.hpp"
+#include "windows/map_editor/inspector/state.hpp"
+
+#include <cstddef>
+#include <string>
+#include <variant>
+
+// What the inspector's fields report. A text field sends its whole text on every change; the
+// update keeps it and commits it once it is valid. A row is a place in the form's list.
+namespace tarvex_ui::windows::map_editor::inspector {
+
+namespace inspector_message {
+struct TitleChanged {
+    std::string text;
+};
+struct DescriptionEdited {
+    tarvex_toolkit::editor::Action action;
+};
+struct LevelChanged {
+    std::string text;
+};
+struct XChanged {
+    std::string text;
+};
+struct YChanged {
+    std::string text;
+};
+struct ColorChanged {
+    std::string text;
+};
+struct PropertyValueChanged {
+    std::size_t row = 0;
+    std::string text;
+};
+struct RemoveProperty {
+    std::size_t row = 0;
+};
+struct NewPropertyNameChanged {
+    std::string text;
+};
+struct NewPropertyValueChanged {
+    std::string text;
+};
+struct AddProperty {};
+struct NewTagChanged {
+    std::string text;
+};
+struct AddTag {
+    std::string text;
+};
+struct RemoveTag {
+    std::string text;
+};
+struct BulkColorChanged {
+    std::string text;
+};
+struct BulkLevelChanged {
+    std::string text;
+};
+struct ApplyBulkColor {};
+struct ApplyBulkLevel {};
+struct AreaPropertyValueChanged {
+    std::size_t row = 0;
+    std::string text;
+};
+struct RemoveAreaProperty {
+    std::size_t row = 0;
+};
+struct NewAreaPropertyNameChanged {
+    std::string text;
+};
+struct NewAreaPropertyValueChanged {
+    std::string text;
+};
+struct AddAreaProperty {};
+struct ExitFromDirectionChanged {
+    std::size_t row = 0;
+    map::Direction direction = map::Direction::North;
+};
+struct ExitToAreaChanged {
+    std::size_t row = 0;
+    map::AreaId area;
+};
+struct ExitToRoomChanged {
+    std::size_t row = 0;
+    std::string text;
+};
+struct ExitToDirectionChanged {
+    std::size_t row = 0;
+    map::Direction direction = map::Direction::North;
+};
+struct ExitPathChanged {
+    std::size_t row = 0;
+    std::string text;
+};
+struct ExitCommandChanged {
+    std::size_t row = 0;
+    std::string text;
+};
+struct ExitWeightChanged {
+    std::size_t row = 0;
+    std::string text;
+};
+struct ExitColorChanged {
+    std::size_t row = 0;
+    std::string text;
+};
+/// Which of an exit's flags a box sets.
+enum class ExitFlag { Hidden, Closed, Locked };
+struct ExitFlagToggled {
+    std::size_t row = 0;
+    ExitFlag flag = ExitFlag::Hidden;
+    bool checked = false;
+};
+struct ExitStyleChanged {
+    std::size_t row = 0;
+    map::ExitStyle style = map::ExitStyle::Normal;
+};
+struct DeleteExit {
+    std::size_t row = 0;
+};
+struct AddExit {};
+struct LabelTextChanged {
+    std::string text;
+};
+struct LabelColorChanged {
+    std::string text;
+};
+struct LabelBackgroundChanged {
+    std::string text;
+};
+struct LabelFontSizeChanged {
+    std::string text;
+};
+struct LabelFontWeightChanged {
+    std::string text;
+};
+struct LabelHorizontalAlignmentChanged {
+    map::LabelHorizontalAlign alignment = map::LabelHorizontalAlign::Left;
+};
+struct LabelVerticalAlignmentChanged {
+    map::LabelVerticalAlign alignment = map::LabelVerticalAlign::Top;
+};
+struct LabelGeometryChanged {
+    GeometryField field = GeometryField::X;
+    std::string text;
+};
+struct ShapeTypeChanged {
+    map::ShapeType shape_type = map::ShapeType::Rectangle;
+};
+struct ShapeFillChanged {
+    std::string text;
+};
+struct ShapeStrokeColorChanged {
+    std::string text;
+};
+struct ShapeStrokeWidthChanged {
+    std::string text;
+};
+struct ShapeCornerRadiusChanged {
+    std::string text;
+};
+struct ShapeGeometryChanged {
+    GeometryField field = GeometryField::X;
+    std::string text;
+};
+/// The swatch of a colour field: opens the picker over it, or closes it when open there.
+struct ToggleColorPicker {
+    ColorTarget target;
+};
+struct ColorPickerChanged {
+    widgets::color_picker::ColorPickerEdit edit;
+};
+} // namespace inspector_message
+
+using InspectorMessage = std::variant<
+    inspector_message::TitleChanged, inspector_message::DescriptionEdited,
+    inspector_message::LevelChanged, inspector_message::XChanged, inspector_message::YChanged,
+    inspector_message::ColorChanged, inspector_message::PropertyValueChanged,
+    inspector_message::RemoveProperty, inspector_message::NewPropertyNameChanged,
+    inspector_message::NewPropertyValueChanged, inspector_message::AddProperty,
+    inspector_message::NewTagChanged, inspector_message::AddTag, inspector_message::RemoveTag,
+    inspector_message::BulkColorChanged, inspector_message::BulkLevelChanged,
+    inspector_message::ApplyBulkColor, inspector_message::ApplyBulkLevel,
+    inspector_message::AreaPropertyValueChanged, inspector_message::RemoveAreaProperty,
+    inspector_message::NewAreaPropertyNameChanged, inspector_message::NewAreaPropertyValueChanged,
+    inspector_message::AddAreaProperty, inspector_message::ExitFromDirectionChanged,
+    inspector_message::ExitToAreaChanged, inspector_message::ExitToRoomChanged,
+    inspector_message::ExitToDirectionChanged, inspector_message::ExitPathChanged,
+    inspector_message::ExitCommandChanged, inspector_message::ExitWeightChanged,
+    inspector_message::ExitColorChanged, inspector_message::ExitFlagToggled,
+    inspector_message::ExitStyleChanged, inspector_message::DeleteExit, inspector_message::AddExit,
+    inspector_message::LabelTextChanged, inspector_message::LabelColorChanged,
+    inspector_message::LabelBackgroundChanged, inspector_message::LabelFontSizeChanged,
+    inspector_message::LabelFontWeightChanged, inspector_message::LabelHorizontalAlignmentChanged,
+    inspector_message::LabelVerticalAlignmentChanged, inspector_message::LabelGeometryChanged,
+    inspector_message::ShapeTypeChanged, inspector_message::ShapeFillChanged,
+    inspector_message::ShapeStrokeColorChanged, inspector_message::ShapeStrokeWidthChanged,
+    inspector_message::ShapeCornerRadiusChanged, inspector_message::ShapeGeometryChanged,
+    inspector_message::ToggleColorPicker, inspector_message::ColorPickerChanged>;
+
+} // namespace tarvex_ui::windows::map_editor::inspector

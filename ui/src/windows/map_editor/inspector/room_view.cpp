@@ -1,0 +1,353 @@
+#include "json/enum_text.hpp"
+#include "look/metrics.hpp"
+#include "view/editor_state.hpp"
+#include "windows/map_editor/inspector/fields.hpp"
+#include "windows/map_editor/inspector/values.hpp"
+#include "windows/map_editor/inspector/view.hpp"
+#include "windows/map_editor/look.hpp"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+
+namespace tarvex_ui::windows::map_editor::inspector {
+namespace {
+
+namespace im = inspector_message;
+namespace metrics = tarvex_theme::look;
+
+constexpr double kRoomFieldSize = 14;
+constexpr double kExitFieldSize = 12;
+constexpr double kChipSize = 12;
+constexpr double kSuggestionSize = 11;
+constexpr double kTagInputSize = 13;
+constexpr double kFormSpacing = 10;
+constexpr double kBoxSize = 14;
+
+// The directions in the order the lists offer them.
+constexpr std::array kDirections{
+    map::Direction::North,     map::Direction::Northeast, map::Direction::East,
+    map::Direction::Southeast, map::Direction::South,     map::Direction::Southwest,
+    map::Direction::West,      map::Direction::Northwest, map::Direction::Up,
+    map::Direction::Down,      map::Direction::In,        map::Direction::Out,
+    map::Direction::Special,   map::Direction::Other};
+constexpr std::array kStyles{map::ExitStyle::Normal, map::ExitStyle::Dashed, map::ExitStyle::Dotted,
+                             map::ExitStyle::Meandering, map::ExitStyle::Stub};
+
+template <typename E, std::size_t N>
+std::vector<std::string> names_of(const std::array<E, N>& values) {
+    std::vector<std::string> names;
+    for (E value : values) {
+        names.emplace_back(tarvex_platform::json::variant_name(value));
+    }
+    return names;
+}
+
+template <typename E> std::optional<E> named(const std::string& name) {
+    auto value = tarvex_platform::json::variant_from_name<E>(name);
+    if (!value) return std::nullopt;
+    return *value;
+}
+
+// A pick list of an enum's values that sends `choose(value)`.
+template <typename E, std::size_t N, typename Choose>
+InspectorElement enum_list(std::string id, const std::array<E, N>& values, std::optional<E> shown,
+                           std::string placeholder, Choose choose) {
+    std::optional<std::string> selected;
+    if (shown) selected = std::string(tarvex_platform::json::variant_name(*shown));
+    return element::pick_list<Message>(names_of(values), std::move(selected))
+        .id(std::move(id))
+        .placeholder(std::move(placeholder))
+        .text_size(kExitFieldSize)
+        .style(map_editor_look().styles.pick_list)
+        .on_select([choose](std::string name) -> Message {
+            const auto value = named<E>(name);
+            // The list offers only its values' names.
+            return choose(value.value_or(E{}));
+        })
+        .width(element::fill);
+}
+
+InspectorElement tags_section(const InspectorState& form) {
+    const MapEditorLook& look = map_editor_look();
+    auto section = element::column<Message>({caption("Tags")}).spacing(metrics::kTightSpacing);
+    if (!form.tags.empty()) {
+        auto chips = element::flow<Message>().spacing(6).line_spacing(6);
+        for (const std::string& tag : form.tags) {
+            chips.push(element::button<Message>(inspector_text(tag + "  \u00d7", kChipSize))
+                           .id("map-editor-inspector-tag-" + tag)
+                           .style(look.styles.secondary)
+                           .on_press(inspect(im::RemoveTag{tag})));
+        }
+        section.push(chips);
+    }
+    section.push(
+        element::row<Message>(
+            {field_input(
+                 "map-editor-inspector-new-tag", "add a tag", form.new_tag,
+                 [](std::string text) { return inspect(im::NewTagChanged{std::move(text)}); },
+                 kTagInputSize)
+                 .on_submit(inspect(im::AddTag{form.new_tag})),
+             element::button<Message>(inspector_text("Add", kTagInputSize))
+                 .id("map-editor-inspector-add-tag")
+                 .style(look.styles.secondary)
+                 .on_press(inspect(im::AddTag{form.new_tag}))})
+            .spacing(metrics::kTightSpacing)
+            .align_y(element::Alignment::Center));
+    auto suggestions = element::flow<Message>().spacing(6).line_spacing(metrics::kTightSpacing);
+    bool any = false;
+    for (const std::string& tag : form.known_tags) {
+        if (std::ranges::find(form.tags, tag) != form.tags.end()) continue;
+        any = true;
+        suggestions.push(element::button<Message>(inspector_text("+ " + tag, kSuggestionSize))
+                             .id("map-editor-inspector-suggest-" + tag)
+                             .style(look.styles.secondary)
+                             .on_press(inspect(im::AddTag{tag})));
+    }
+    if (any) {
+        section.push(inspector_text("In this area:", kSuggestionSize));
+        section.push(suggestions);
+    }
+    return section;
+}
+
+PropertyEditorConfig room_properties_config() {
+    return {
+        .id_prefix = "map-editor-inspector-property",
+        .add = inspect(im::AddProperty{}),
+        .value_changed =
+            [](std::size_t row, std::string text) {
+                return inspect(im::PropertyValueChanged{row, std::move(text)});
+            },
+        .remove = [](std::size_t row) { return inspect(im::RemoveProperty{row}); },
+        .new_name_changed =
+            [](std::string text) { return inspect(im::NewPropertyNameChanged{std::move(text)}); },
+        .new_value_changed =
+            [](std::string text) { return inspect(im::NewPropertyValueChanged{std::move(text)}); }};
+}
+
+InspectorElement flag_box(std::size_t row, const char* label, im::ExitFlag flag, bool checked,
+                          const std::string& id) {
+    return element::checkbox<Message>(label, checked)
+        .id(id)
+        .text_size(kExitFieldSize)
+        .box_size(kBoxSize)
+        .spacing(metrics::kControlSpacing)
+        .style(map_editor_look().styles.checkbox)
+        .on_toggle([row, flag](bool now) {
+            return inspect(im::ExitFlagToggled{row, flag, now});
+        });
+}
+
+InspectorElement exit_block(const InspectorState& form,
+                            const std::shared_ptr<const std::vector<AreaChoice>>& targets,
+                            std::size_t index) {
+    const MapEditorLook& look = map_editor_look();
+    const ExitRow& row = form.exits[index];
+    const std::string id = "map-editor-inspector-exit-" + std::to_string(index);
+    auto block = element::column<Message>().spacing(metrics::kTightSpacing);
+    auto direction = enum_list(id + "-direction", kDirections, std::optional(row.from_direction),
+                               "", [index](map::Direction chosen) {
+                                   return inspect(im::ExitFromDirectionChanged{index, chosen});
+                               });
+    const auto arrow = inspector_text("\u2192", 13);
+    if (row.target_unknown) {
+        block.push(element::row<Message>({direction, arrow,
+                                          element::text_input<Message>("Unknown map", "")
+                                              .id(id + "-target")
+                                              .size(kExitFieldSize)
+                                              .style(look.styles.text_input)})
+                       .spacing(metrics::kTightSpacing)
+                       .align_y(element::Alignment::Center));
+        block.push(
+            inspector_text("Leads to a map that wasn't shared with you.", 11).color(look.muted));
+    } else {
+        std::vector<std::string> names;
+        std::optional<std::string> shown;
+        for (const AreaChoice& choice : *targets) {
+            names.push_back(choice.name);
+            if (!shown && choice.id == row.target_area) shown = choice.name;
+        }
+        auto target = element::pick_list<Message>(std::move(names), std::move(shown))
+                          .id(id + "-target")
+                          .placeholder("area")
+                          .text_size(kExitFieldSize)
+                          .style(look.styles.pick_list)
+                          .on_select([index, targets](std::string name) {
+                              const auto found =
+                                  std::ranges::find(*targets, name, &AreaChoice::name);
+                              // The list offers only the targets' names.
+                              return inspect(im::ExitToAreaChanged{
+                                  index, found != targets->end() ? found->id : map::AreaId{}});
+                          })
+                          .width(element::fill);
+        block.push(element::row<Message>(
+                       {direction, arrow, target,
+                        trash_icon_button(inspect(im::DeleteExit{index}), id + "-delete")})
+                       .spacing(metrics::kTightSpacing)
+                       .align_y(element::Alignment::Center));
+        block.push(
+            element::row<Message>(
+                {field_input(
+                     id + "-room", "room #", row.room_number_text,
+                     [index](std::string text) {
+                         return inspect(im::ExitToRoomChanged{index, std::move(text)});
+                     },
+                     kExitFieldSize)
+                     .width(element::Length::fill_portion(1)),
+                 element::container<Message>(
+                     enum_list(id + "-return", kDirections, row.return_direction, "return dir",
+                               [index](map::Direction chosen) {
+                                   return inspect(im::ExitToDirectionChanged{index, chosen});
+                               }))
+                     .width(element::Length::fill_portion(2))})
+                .spacing(metrics::kTightSpacing)
+                .align_y(element::Alignment::Center));
+    }
+    block.push(element::row<Message>(
+                   {flag_box(index, "hidden", im::ExitFlag::Hidden, row.hidden, id + "-hidden"),
+                    flag_box(index, "closed", im::ExitFlag::Closed, row.closed, id + "-closed"),
+                    flag_box(index, "locked", im::ExitFlag::Locked, row.locked, id + "-locked")})
+                   .spacing(metrics::kControlSpacing)
+                   .align_y(element::Alignment::Center));
+    const ColorTarget color_target{ColorField::ExitColor, index};
+    block.push(element::row<Message>(
+                   {enum_list(id + "-style", kStyles, std::optional(row.style), "",
+                              [index](map::ExitStyle chosen) {
+                                  return inspect(im::ExitStyleChanged{index, chosen});
+                              }),
+                    field_input(
+                        id + "-weight", "weight", row.weight_text,
+                        [index](std::string text) {
+                            return inspect(im::ExitWeightChanged{index, std::move(text)});
+                        },
+                        kExitFieldSize),
+                    field_input(
+                        id + "-color", "(default)", row.color_text,
+                        [index](std::string text) {
+                            return inspect(im::ExitColorChanged{index, std::move(text)});
+                        },
+                        kExitFieldSize),
+                    color_swatch_button(form, row.color_text, color_target, id + "-swatch")})
+                   .spacing(metrics::kTightSpacing)
+                   .align_y(element::Alignment::Center));
+    block.push(picker_under(form, color_target));
+    block.push(element::row<Message>(
+                   {field_input(
+                        id + "-command", "command", row.command,
+                        [index](std::string text) {
+                            return inspect(im::ExitCommandChanged{index, std::move(text)});
+                        },
+                        kExitFieldSize),
+                    field_input(
+                        id + "-path", "path", row.path,
+                        [index](std::string text) {
+                            return inspect(im::ExitPathChanged{index, std::move(text)});
+                        },
+                        kExitFieldSize)})
+                   .spacing(metrics::kTightSpacing));
+    return block;
+}
+
+InspectorElement exits_section(const State& state) {
+    const MapEditorLook& look = map_editor_look();
+    auto section = element::column<Message>({caption("Exits")}).spacing(metrics::kControlSpacing);
+    for (std::size_t index = 0; index < state.inspector.exits.size(); ++index) {
+        if (index > 0) section.push(element::horizontal_rule(1).style(look.styles.rule));
+        section.push(exit_block(state.inspector, state.catalogue.exit_targets, index));
+    }
+    section.push(element::button<Message>(inspector_text("Add exit", 13))
+                     .id("map-editor-inspector-add-exit")
+                     .style(look.styles.secondary)
+                     .on_press(inspect(im::AddExit{})));
+    return section;
+}
+
+Validity validity_of(bool valid) { return valid ? Validity::Valid : Validity::Invalid; }
+
+} // namespace
+
+InspectorElement room_inspector_view(const State& state, RoomNumber room) {
+    const InspectorState& form = state.inspector;
+    const ColorTarget color_target{ColorField::RoomColor, 0};
+    auto column =
+        element::column<Message>(
+            {inspector_heading_view("Room #" + integer_text(room),
+                                    form.secret ? Secrecy::Secret : Secrecy::Public),
+             labelled_field(
+                 "Title",
+                 field_input(
+                     "map-editor-inspector-title", "room title", form.title,
+                     [](std::string text) { return inspect(im::TitleChanged{std::move(text)}); },
+                     kRoomFieldSize),
+                 Validity::Valid),
+             labelled_field("Description",
+                            element::text_editor<Message>(form.description)
+                                .id("map-editor-inspector-description")
+                                .placeholder("room description")
+                                .size(kRoomFieldSize)
+                                .padding(5)
+                                .style(map_editor_look().styles.text_editor)
+                                .on_action([](tarvex_toolkit::editor::Action action) {
+                                    return inspect(im::DescriptionEdited{std::move(action)});
+                                }),
+                            Validity::Valid),
+             labelled_field(
+                 "Level",
+                 field_input(
+                     "map-editor-inspector-level", "0", form.level_text,
+                     [](std::string text) { return inspect(im::LevelChanged{std::move(text)}); },
+                     kRoomFieldSize),
+                 validity_of(parse_integer(form.level_text).has_value())),
+             element::row<Message>(
+                 {element::container<Message>(
+                      labelled_field("X",
+                                     field_input(
+                                         "map-editor-inspector-x", "0", form.x_text,
+                                         [](std::string text) {
+                                             return inspect(im::XChanged{std::move(text)});
+                                         },
+                                         kRoomFieldSize),
+                                     validity_of(parse_number(form.x_text).has_value())))
+                      .width(element::Length::fill_portion(1)),
+                  element::container<Message>(
+                      labelled_field("Y",
+                                     field_input(
+                                         "map-editor-inspector-y", "0", form.y_text,
+                                         [](std::string text) {
+                                             return inspect(im::YChanged{std::move(text)});
+                                         },
+                                         kRoomFieldSize),
+                                     validity_of(parse_number(form.y_text).has_value())))
+                      .width(element::Length::fill_portion(1))})
+                 .spacing(metrics::kControlSpacing),
+             element::row<Message>(
+                 {element::container<Message>(
+                      labelled_field("Color",
+                                     field_input(
+                                         "map-editor-inspector-color", "(default)", form.color_text,
+                                         [](std::string text) {
+                                             return inspect(im::ColorChanged{std::move(text)});
+                                         },
+                                         kRoomFieldSize),
+                                     validity_of(is_color_or_empty(form.color_text))))
+                      .width(element::fill),
+                  element::column<Message>(
+                      {element::space(element::Length::shrink(), element::Length::fixed(kBoxSize)),
+                       color_swatch_button(form, form.color_text, color_target,
+                                           "map-editor-inspector-color-swatch")})})
+                 .spacing(metrics::kControlSpacing)
+                 .align_y(element::Alignment::End)})
+            .padding(metrics::kPanePadding)
+            .spacing(kFormSpacing)
+            .width(element::fill);
+    column.push(picker_under(form, color_target));
+    column.push(tags_section(form));
+    column.push(properties_editor_view(form.properties, form.new_property_name,
+                                       form.new_property_value, room_properties_config()));
+    column.push(exits_section(state));
+    return column;
+}
+
+} // namespace tarvex_ui::windows::map_editor::inspector

@@ -1,0 +1,695 @@
+#include "windows/map_editor/inspector/update.hpp"
+
+#include "map/color.hpp"
+#include "map/tag.hpp"
+#include "mapper/mapper.hpp"
+#include "text/utf8.hpp"
+#include "variant/overloaded.hpp"
+#include "view/editor_state.hpp"
+#include "windows/map_editor/commands/exit_commands.hpp"
+#include "windows/map_editor/commands/room_commands.hpp"
+#include "windows/map_editor/edits.hpp"
+#include "windows/map_editor/inspector/load.hpp"
+#include "windows/map_editor/inspector/values.hpp"
+
+#include <algorithm>
+#include <functional>
+
+namespace tarvex_ui::windows::map_editor::inspector {
+namespace {
+
+namespace im = inspector_message;
+namespace view = tarvex_mapview::view;
+namespace cmd = commands;
+namespace field_code = commands::field_code;
+namespace picker = widgets::color_picker;
+using view::MapItem;
+
+// The width or height a label or shape keeps at least.
+constexpr float kSmallestSide = 0.1F;
+// The colour a picker opens with over a field that holds none.
+constexpr float kMidGrey = 128.0F / 255.0F;
+
+tarvex_maps::model::SharedSnapshot snapshot_of(const State& state) {
+    return view::view_snapshot(state.view->mapper);
+}
+
+std::optional<map::RoomKey> selected_room(const State& state) {
+    if (!state.view || !state.view->area) return std::nullopt;
+    const auto item = view::map_view_single_selection(*state.view);
+    if (!item || item->kind != MapItem::Kind::Room) return std::nullopt;
+    return map::RoomKey{*state.view->area, item->room_number};
+}
+
+// A label or shape of the shown area.
+struct ObjectKey {
+    map::AreaId area;
+    tarvex_platform::uuid::Uuid id;
+};
+
+std::optional<ObjectKey> selected_object(const State& state, MapItem::Kind kind) {
+    if (!state.view || !state.view->area) return std::nullopt;
+    const auto item = view::map_view_single_selection(*state.view);
+    if (!item || item->kind != kind) return std::nullopt;
+    return ObjectKey{*state.view->area, item->id};
+}
+
+Update commit(State& state, std::optional<cmd::EditCommand> command) {
+    return apply_edit_command(state, std::move(command)).update;
+}
+
+Update edit_room(State& state, std::uint8_t field, map::RoomUpdate patch) {
+    const auto room = selected_room(state);
+    if (!room) return {};
+    return commit(
+        state, cmd::map_command_update_room(*snapshot_of(state), *room, field, std::move(patch)));
+}
+
+Update edit_label(State& state, std::uint8_t field, map::LabelUpdate patch) {
+    const auto label = selected_object(state, MapItem::Kind::Label);
+    if (!label) return {};
+    return commit(state, cmd::map_command_update_label(*snapshot_of(state), label->area, label->id,
+                                                       field, std::move(patch)));
+}
+
+Update edit_shape(State& state, std::uint8_t field, map::ShapeUpdate patch) {
+    const auto shape = selected_object(state, MapItem::Kind::Shape);
+    if (!shape) return {};
+    return commit(state, cmd::map_command_update_shape(*snapshot_of(state), shape->area, shape->id,
+                                                       field, std::move(patch)));
+}
+
+using ExitChange = std::function<void(map::ExitChanges&, const tarvex_maps::model::IndexedExit&)>;
+
+// One edit of one field of the exit of that row of the selected room.
+Update edit_exit(State& state, std::size_t row, std::uint8_t field, ExitChange change) {
+    const auto room = selected_room(state);
+    if (!room || row >= state.inspector.exits.size()) return {};
+    const tarvex_platform::uuid::Uuid exit = state.inspector.exits[row].id;
+    return commit(state, cmd::map_command_update_exit(*snapshot_of(state), *room, exit, field,
+                                                      std::move(change)));
+}
+
+// The exit's destination members changed: its destination is no longer to be cleared.
+void keep_destination(map::ExitChanges& changes) { changes.clear_to.reset(); }
+
+template <typename Row> Row* row_at(std::vector<Row>& rows, std::size_t row) {
+    return row < rows.size() ? &rows[row] : nullptr;
+}
+
+std::string trimmed(std::string_view text) {
+    return std::string(tarvex_platform::text::trim_white_space(text));
+}
+
+// Keeps a text and commits it when `valid` says it may be.
+template <typename Valid, typename Commit>
+Update keep_text(std::string& field, std::string text, Valid valid, Commit commit_text) {
+    field = std::move(text);
+    if (!valid(field)) return {};
+    return commit_text(field);
+}
+
+Update property_value_changed(State& state, const im::PropertyValueChanged& changed) {
+    PropertyRow* row = row_at(state.inspector.properties, changed.row);
+    if (row == nullptr) return {};
+    row->value = changed.text;
+    const auto room = selected_room(state);
+    if (!room) return {};
+    return commit(state, cmd::map_command_set_room_property(*snapshot_of(state), *room, row->name,
+                                                            changed.text));
+}
+
+Update property_removed(State& state, std::size_t index) {
+    if (index >= state.inspector.properties.size()) return {};
+    const PropertyRow removed = state.inspector.properties[index];
+    state.inspector.properties.erase(state.inspector.properties.begin() +
+                                     static_cast<std::ptrdiff_t>(index));
+    const auto room = selected_room(state);
+    if (!room) return {};
+    return commit(state,
+                  cmd::map_command_delete_room_property(*snapshot_of(state), *room, removed.name));
+}
+
+void add_row(std::vector<PropertyRow>& rows, std::string name, std::string value) {
+    std::erase_if(rows, [&name](const PropertyRow& row) { return row.name == name; });
+    rows.push_back({std::move(name), std::move(value), false});
+    std::ranges::stable_sort(rows, {}, &PropertyRow::name);
+}
+
+Update property_added(State& state) {
+    InspectorState& form = state.inspector;
+    std::string name = trimmed(form.new_property_name);
+    const auto room = selected_room(state);
+    if (name.empty() || !room) return {};
+    Update update = commit(state, cmd::map_command_set_room_property(
+                                      *snapshot_of(state), *room, name, form.new_property_value));
+    add_row(form.properties, std::move(name), form.new_property_value);
+    form.new_property_name.clear();
+    form.new_property_value.clear();
+    return update;
+}
+
+Update area_property_value_changed(State& state, const im::AreaPropertyValueChanged& changed) {
+    PropertyRow* row = row_at(state.inspector.area_properties, changed.row);
+    if (row == nullptr) return {};
+    row->value = changed.text;
+    if (!state.view->area) return {};
+    return commit(state, cmd::map_command_set_area_property(*snapshot_of(state), *state.view->area,
+                                                            row->name, changed.text));
+}
+
+Update area_property_removed(State& state, std::size_t index) {
+    auto& rows = state.inspector.area_properties;
+    if (index >= rows.size()) return {};
+    const PropertyRow removed = rows[index];
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(index));
+    if (!state.view->area) return {};
+    return commit(state, cmd::map_command_delete_area_property(*snapshot_of(state),
+                                                               *state.view->area, removed.name));
+}
+
+Update area_property_added(State& state) {
+    InspectorState& form = state.inspector;
+    std::string name = trimmed(form.new_area_property_name);
+    if (name.empty() || !state.view->area) return {};
+    Update update =
+        commit(state, cmd::map_command_set_area_property(*snapshot_of(state), *state.view->area,
+                                                         name, form.new_area_property_value));
+    add_row(form.area_properties, std::move(name), form.new_area_property_value);
+    form.new_area_property_name.clear();
+    form.new_area_property_value.clear();
+    return update;
+}
+
+void insert_sorted(std::vector<std::string>& tags, const std::string& tag) {
+    const auto at = std::ranges::lower_bound(tags, tag);
+    if (at == tags.end() || *at != tag) tags.insert(at, tag);
+}
+
+Update tag_added(State& state, const std::string& text) {
+    const auto room = selected_room(state);
+    if (!room) return {};
+    InspectorState& form = state.inspector;
+    const std::string tag = tarvex_cloud::map::normalize_tag(text);
+    const bool typed = tarvex_cloud::map::normalize_tag(form.new_tag) == tag;
+    auto command = cmd::map_command_add_room_tag(*snapshot_of(state), *room, text);
+    if (typed) form.new_tag.clear();
+    if (!command) return {};
+    Update update = commit(state, std::move(command));
+    insert_sorted(form.tags, tag);
+    insert_sorted(form.known_tags, tag);
+    insert_sorted(state.catalogue.known_tags, tag);
+    return update;
+}
+
+Update tag_removed(State& state, const std::string& text) {
+    const auto room = selected_room(state);
+    if (!room) return {};
+    auto command = cmd::map_command_remove_room_tag(*snapshot_of(state), *room, text);
+    if (!command) return {};
+    Update update = commit(state, std::move(command));
+    std::erase(state.inspector.tags, tarvex_cloud::map::normalize_tag(text));
+    return update;
+}
+
+std::vector<MapItem> selected_items(const State& state) {
+    return {state.view->selection.begin(), state.view->selection.end()};
+}
+
+Update bulk_color_applied(State& state) {
+    InspectorState& form = state.inspector;
+    if (!is_color_or_empty(form.selection_color_text) || !state.view->area) return {};
+    auto command = cmd::map_command_set_selected_rooms(*snapshot_of(state), *state.view->area,
+                                                       selected_items(state),
+                                                       {.color = form.selection_color_text});
+    form.mixed_color = false;
+    return commit(state, std::move(command));
+}
+
+Update bulk_level_applied(State& state) {
+    InspectorState& form = state.inspector;
+    const auto level = parse_integer(form.selection_level_text);
+    if (!level || !state.view->area) return {};
+    auto command = cmd::map_command_set_selected_rooms(*snapshot_of(state), *state.view->area,
+                                                       selected_items(state), {.level = *level});
+    form.mixed_level = false;
+    return commit(state, std::move(command));
+}
+
+Update exit_to_room_changed(State& state, const im::ExitToRoomChanged& changed) {
+    ExitRow* row = row_at(state.inspector.exits, changed.row);
+    if (row == nullptr) return {};
+    row->room_number_text = changed.text;
+    const std::string target = trimmed(changed.text);
+    if (target.empty()) {
+        row->target_area.reset();
+        row->return_direction.reset();
+        return edit_exit(
+            state, changed.row, field_code::kExitDestination,
+            [](map::ExitChanges& changes, const tarvex_maps::model::IndexedExit& exit) {
+                changes.to_room_number.reset();
+                changes.to_area_id.reset();
+                changes.to_direction.reset();
+                changes.clear_to = exit.to_unknown ? std::nullopt : std::optional(true);
+            });
+    }
+    const auto number = parse_integer(target);
+    if (!number) return {};
+    return edit_exit(
+        state, changed.row, field_code::kExitDestination,
+        [number = *number](map::ExitChanges& changes, const tarvex_maps::model::IndexedExit&) {
+            changes.to_room_number = number;
+            keep_destination(changes);
+        });
+}
+
+Update exit_flag_toggled(State& state, const im::ExitFlagToggled& toggled) {
+    ExitRow* row = row_at(state.inspector.exits, toggled.row);
+    if (row == nullptr) return {};
+    std::optional<bool> map::ExitChanges::*member = &map::ExitChanges::is_hidden;
+    switch (toggled.flag) {
+    case im::ExitFlag::Hidden:
+        row->hidden = toggled.checked;
+        break;
+    case im::ExitFlag::Closed:
+        row->closed = toggled.checked;
+        member = &map::ExitChanges::is_closed;
+        break;
+    case im::ExitFlag::Locked:
+        row->locked = toggled.checked;
+        member = &map::ExitChanges::is_locked;
+        break;
+    }
+    return edit_exit(state, toggled.row, field_code::kExitFlags,
+                     [member, checked = toggled.checked](map::ExitChanges& changes,
+                                                         const tarvex_maps::model::IndexedExit&) {
+                         changes.*member = checked;
+                     });
+}
+
+Update exit_deleted(State& state, std::size_t index) {
+    auto& rows = state.inspector.exits;
+    if (index >= rows.size() || rows[index].target_unknown) return {};
+    const tarvex_platform::uuid::Uuid exit = rows[index].id;
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(index));
+    const auto room = selected_room(state);
+    if (!room) return {};
+    return commit(state, cmd::map_command_delete_exit(*snapshot_of(state), *room, exit));
+}
+
+// A text member of an exit; the empty text clears it.
+Update exit_text(State& state, std::size_t row, std::uint8_t field,
+                 std::optional<std::string> map::ExitChanges::*member, std::string text) {
+    return edit_exit(state, row, field,
+                     [member, text = std::move(text)](map::ExitChanges& changes,
+                                                      const tarvex_maps::model::IndexedExit&) {
+                         changes.*member = text;
+                     });
+}
+
+float at_least_smallest(GeometryField field, float value) {
+    switch (field) {
+    case GeometryField::X:
+    case GeometryField::Y:
+        return value;
+    case GeometryField::Width:
+    case GeometryField::Height:
+        return std::max(value, kSmallestSide);
+    }
+    return value;
+}
+
+template <typename Patch> Patch geometry_patch(GeometryField field, float value) {
+    Patch patch;
+    switch (field) {
+    case GeometryField::X:
+        patch.x = value;
+        break;
+    case GeometryField::Y:
+        patch.y = value;
+        break;
+    case GeometryField::Width:
+        patch.width = value;
+        break;
+    case GeometryField::Height:
+        patch.height = value;
+        break;
+    }
+    return patch;
+}
+
+std::string& geometry_text(GeometryTexts& texts, GeometryField field) {
+    return texts[static_cast<std::size_t>(field)];
+}
+
+bool positive_integer(const std::string& text) {
+    const auto value = parse_integer(text);
+    return value && *value >= 1;
+}
+
+bool non_negative_number(const std::string& text) {
+    const auto value = parse_number(text);
+    return value && *value >= 0;
+}
+
+picker::HsvColor hsv_of(std::string_view text) {
+    return picker::rgb_to_hsv(color_of(text).value_or(
+        tarvex_toolkit::element::Color::rgba(kMidGrey, kMidGrey, kMidGrey, 1)));
+}
+
+void toggle_picker(State& state, const ColorTarget& target) {
+    InspectorState& form = state.inspector;
+    if (form.picker && form.picker->target == target) {
+        form.picker.reset();
+        return;
+    }
+    form.picker = ColorPickerState{target, hsv_of(inspector_color_text(form, target))};
+}
+
+} // namespace
+
+Update map_editor_inspector_update(State& state, InspectorMessage message);
+
+namespace {
+
+// What typing the picked colour into the picker's field would send.
+Update picked(State& state, const picker::ColorPickerEdit& edit) {
+    InspectorState& form = state.inspector;
+    if (!form.picker) return {};
+    const auto color = picker::color_picker_apply_hsv(form.picker->hsv, edit);
+    if (!color) return {};
+    std::string hex = picker::rgb_to_hex(*color);
+    const ColorTarget target = form.picker->target;
+    switch (target.field) {
+    case ColorField::RoomColor:
+        return map_editor_inspector_update(state, im::ColorChanged{std::move(hex)});
+    case ColorField::RoomsColor:
+        form.selection_color_text = std::move(hex);
+        return map_editor_inspector_update(state, im::ApplyBulkColor{});
+    case ColorField::LabelTextColor:
+        return map_editor_inspector_update(state, im::LabelColorChanged{std::move(hex)});
+    case ColorField::LabelBackgroundColor:
+        return map_editor_inspector_update(state, im::LabelBackgroundChanged{std::move(hex)});
+    case ColorField::ShapeBackgroundColor:
+        return map_editor_inspector_update(state, im::ShapeFillChanged{std::move(hex)});
+    case ColorField::ShapeStrokeColor:
+        return map_editor_inspector_update(state, im::ShapeStrokeColorChanged{std::move(hex)});
+    case ColorField::ExitColor:
+        return map_editor_inspector_update(state,
+                                           im::ExitColorChanged{target.exit_row, std::move(hex)});
+    }
+    return {};
+}
+
+} // namespace
+
+Update map_editor_inspector_update(State& state, InspectorMessage message) {
+    using tarvex_platform::variant::Overloaded;
+    if (!state.view) return {};
+    InspectorState& form = state.inspector;
+    const auto always = [](const std::string&) { return true; };
+    return std::visit(
+        Overloaded{
+            [&](im::TitleChanged& changed) {
+                return keep_text(form.title, std::move(changed.text), always,
+                                 [&](const std::string& text) {
+                                     return edit_room(state, field_code::kTitle, {.title = text});
+                                 });
+            },
+            [&](const im::DescriptionEdited& edited) {
+                form.description.perform(edited.action);
+                if (!tarvex_toolkit::editor::is_edit(edited.action)) return Update{};
+                return edit_room(state, field_code::kDescription,
+                                 {.description = form.description.text()});
+            },
+            [&](im::LevelChanged& changed) {
+                form.level_text = std::move(changed.text);
+                const auto level = parse_integer(form.level_text);
+                if (!level) return Update{};
+                return edit_room(state, field_code::kLevel, {.level = *level});
+            },
+            [&](im::XChanged& changed) {
+                form.x_text = std::move(changed.text);
+                const auto x = parse_number(form.x_text);
+                if (!x) return Update{};
+                return edit_room(state, field_code::kPosition, {.x = *x});
+            },
+            [&](im::YChanged& changed) {
+                form.y_text = std::move(changed.text);
+                const auto y = parse_number(form.y_text);
+                if (!y) return Update{};
+                return edit_room(state, field_code::kPosition, {.y = *y});
+            },
+            [&](im::ColorChanged& changed) {
+                return keep_text(form.color_text, std::move(changed.text), is_color_or_empty,
+                                 [&](const std::string& text) {
+                                     return edit_room(state, field_code::kColor, {.color = text});
+                                 });
+            },
+            [&](const im::PropertyValueChanged& changed) {
+                return property_value_changed(state, changed);
+            },
+            [&](const im::RemoveProperty& removed) { return property_removed(state, removed.row); },
+            [&](im::NewPropertyNameChanged& changed) {
+                form.new_property_name = std::move(changed.text);
+                return Update{};
+            },
+            [&](im::NewPropertyValueChanged& changed) {
+                form.new_property_value = std::move(changed.text);
+                return Update{};
+            },
+            [&](im::AddProperty) { return property_added(state); },
+            [&](im::NewTagChanged& changed) {
+                form.new_tag = std::move(changed.text);
+                return Update{};
+            },
+            [&](const im::AddTag& added) { return tag_added(state, added.text); },
+            [&](const im::RemoveTag& removed) { return tag_removed(state, removed.text); },
+            [&](im::BulkColorChanged& changed) {
+                form.selection_color_text = std::move(changed.text);
+                return Update{};
+            },
+            [&](im::BulkLevelChanged& changed) {
+                form.selection_level_text = std::move(changed.text);
+                return Update{};
+            },
+            [&](im::ApplyBulkColor) { return bulk_color_applied(state); },
+            [&](im::ApplyBulkLevel) { return bulk_level_applied(state); },
+            [&](const im::AreaPropertyValueChanged& changed) {
+                return area_property_value_changed(state, changed);
+            },
+            [&](const im::RemoveAreaProperty& removed) {
+                return area_property_removed(state, removed.row);
+            },
+            [&](im::NewAreaPropertyNameChanged& changed) {
+                form.new_area_property_name = std::move(changed.text);
+                return Update{};
+            },
+            [&](im::NewAreaPropertyValueChanged& changed) {
+                form.new_area_property_value = std::move(changed.text);
+                return Update{};
+            },
+            [&](im::AddAreaProperty) { return area_property_added(state); },
+            [&](const im::ExitFromDirectionChanged& changed) {
+                if (ExitRow* row = row_at(form.exits, changed.row)) {
+                    row->from_direction = changed.direction;
+                }
+                return edit_exit(
+                    state, changed.row, field_code::kExitFrom,
+                    [direction = changed.direction](map::ExitChanges& changes,
+                                                    const tarvex_maps::model::IndexedExit&) {
+                        changes.from_direction = direction;
+                    });
+            },
+            [&](const im::ExitToAreaChanged& changed) {
+                if (ExitRow* row = row_at(form.exits, changed.row)) row->target_area = changed.area;
+                return edit_exit(state, changed.row, field_code::kExitDestination,
+                                 [area = changed.area](map::ExitChanges& changes,
+                                                       const tarvex_maps::model::IndexedExit&) {
+                                     changes.to_area_id = area;
+                                     keep_destination(changes);
+                                 });
+            },
+            [&](const im::ExitToRoomChanged& changed) {
+                return exit_to_room_changed(state, changed);
+            },
+            [&](const im::ExitToDirectionChanged& changed) {
+                if (ExitRow* row = row_at(form.exits, changed.row)) {
+                    row->return_direction = changed.direction;
+                }
+                return edit_exit(
+                    state, changed.row, field_code::kExitDestination,
+                    [direction = changed.direction](map::ExitChanges& changes,
+                                                    const tarvex_maps::model::IndexedExit&) {
+                        changes.to_direction = direction;
+                        keep_destination(changes);
+                    });
+            },
+            [&](const im::ExitPathChanged& changed) {
+                if (ExitRow* row = row_at(form.exits, changed.row)) row->path = changed.text;
+                return exit_text(state, changed.row, field_code::kExitPath, &map::ExitChanges::path,
+                                 changed.text);
+            },
+            [&](const im::ExitCommandChanged& changed) {
+                if (ExitRow* row = row_at(form.exits, changed.row)) row->command = changed.text;
+                return exit_text(state, changed.row, field_code::kExitCommand,
+                                 &map::ExitChanges::command, changed.text);
+            },
+            [&](const im::ExitWeightChanged& changed) {
+                ExitRow* row = row_at(form.exits, changed.row);
+                if (row == nullptr) return Update{};
+                row->weight_text = changed.text;
+                const auto weight = parse_number(changed.text);
+                if (!weight) return Update{};
+                return edit_exit(state, changed.row, field_code::kExitWeight,
+                                 [weight = *weight](map::ExitChanges& changes,
+                                                    const tarvex_maps::model::IndexedExit&) {
+                                     changes.weight = weight;
+                                 });
+            },
+            [&](const im::ExitColorChanged& changed) {
+                ExitRow* row = row_at(form.exits, changed.row);
+                if (row == nullptr) return Update{};
+                row->color_text = changed.text;
+                if (!is_color_or_empty(changed.text)) return Update{};
+                return exit_text(state, changed.row, field_code::kColor, &map::ExitChanges::color,
+                                 changed.text);
+            },
+            [&](const im::ExitFlagToggled& toggled) { return exit_flag_toggled(state, toggled); },
+            [&](const im::ExitStyleChanged& changed) {
+                if (ExitRow* row = row_at(form.exits, changed.row)) row->style = changed.style;
+                return edit_exit(state, changed.row, field_code::kExitStyle,
+                                 [style = changed.style](map::ExitChanges& changes,
+                                                         const tarvex_maps::model::IndexedExit&) {
+                                     changes.style = style;
+                                 });
+            },
+            [&](const im::DeleteExit& deleted) { return exit_deleted(state, deleted.row); },
+            [&](im::AddExit) {
+                const auto room = selected_room(state);
+                if (!room) return Update{};
+                return commit(state, cmd::map_command_add_exit(*room));
+            },
+            [&](im::LabelTextChanged& changed) {
+                return keep_text(
+                    form.label_text, std::move(changed.text), always, [&](const std::string& text) {
+                        return edit_label(state, field_code::kLabelText, {.text = text});
+                    });
+            },
+            [&](im::LabelColorChanged& changed) {
+                return keep_text(form.label_color_text, std::move(changed.text), is_color,
+                                 [&](const std::string& text) {
+                                     return edit_label(state, field_code::kColor, {.color = text});
+                                 });
+            },
+            [&](im::LabelBackgroundChanged& changed) {
+                return keep_text(form.label_background_text, std::move(changed.text),
+                                 is_color_or_empty, [&](const std::string& text) {
+                                     return edit_label(state, field_code::kBackground,
+                                                       {.background_color = text});
+                                 });
+            },
+            [&](im::LabelFontSizeChanged& changed) {
+                return keep_text(form.font_size_text, std::move(changed.text), positive_integer,
+                                 [&](const std::string& text) {
+                                     return edit_label(state, field_code::kFontSize,
+                                                       {.font_size = parse_integer(text)});
+                                 });
+            },
+            [&](im::LabelFontWeightChanged& changed) {
+                return keep_text(form.font_weight_text, std::move(changed.text), positive_integer,
+                                 [&](const std::string& text) {
+                                     return edit_label(state, field_code::kFontWeight,
+                                                       {.font_weight = parse_integer(text)});
+                                 });
+            },
+            [&](const im::LabelHorizontalAlignmentChanged& changed) {
+                form.horizontal_alignment = changed.alignment;
+                return edit_label(state, field_code::kHorizontalAlignment,
+                                  {.horizontal_alignment = changed.alignment});
+            },
+            [&](const im::LabelVerticalAlignmentChanged& changed) {
+                form.vertical_alignment = changed.alignment;
+                return edit_label(state, field_code::kVerticalAlignment,
+                                  {.vertical_alignment = changed.alignment});
+            },
+            [&](im::LabelGeometryChanged& changed) {
+                std::string& text = geometry_text(form.label_geometry, changed.field);
+                text = std::move(changed.text);
+                const auto value = parse_number(text);
+                if (!value) return Update{};
+                return edit_label(state, field_code::kGeometry,
+                                  geometry_patch<map::LabelUpdate>(
+                                      changed.field, at_least_smallest(changed.field, *value)));
+            },
+            [&](const im::ShapeTypeChanged& changed) {
+                form.shape_type = changed.shape_type;
+                return edit_shape(state, field_code::kShapeType,
+                                  {.shape_type = changed.shape_type});
+            },
+            [&](im::ShapeFillChanged& changed) {
+                return keep_text(form.fill_text, std::move(changed.text), is_color_or_empty,
+                                 [&](const std::string& text) {
+                                     return edit_shape(state, field_code::kBackground,
+                                                       {.background_color = text});
+                                 });
+            },
+            [&](im::ShapeStrokeColorChanged& changed) {
+                return keep_text(form.stroke_text, std::move(changed.text), is_color_or_empty,
+                                 [&](const std::string& text) {
+                                     return edit_shape(state, field_code::kStrokeColor,
+                                                       {.stroke_color = text});
+                                 });
+            },
+            [&](im::ShapeStrokeWidthChanged& changed) {
+                return keep_text(form.stroke_width_text, std::move(changed.text),
+                                 non_negative_number, [&](const std::string& text) {
+                                     return edit_shape(state, field_code::kStrokeWidth,
+                                                       {.stroke_width = parse_number(text)});
+                                 });
+            },
+            [&](im::ShapeCornerRadiusChanged& changed) {
+                return keep_text(form.corner_radius_text, std::move(changed.text),
+                                 non_negative_number, [&](const std::string& text) {
+                                     return edit_shape(state, field_code::kCornerRadius,
+                                                       {.border_radius = parse_number(text)});
+                                 });
+            },
+            [&](im::ShapeGeometryChanged& changed) {
+                std::string& text = geometry_text(form.shape_geometry, changed.field);
+                text = std::move(changed.text);
+                const auto value = parse_number(text);
+                if (!value) return Update{};
+                return edit_shape(state, field_code::kGeometry,
+                                  geometry_patch<map::ShapeUpdate>(
+                                      changed.field, at_least_smallest(changed.field, *value)));
+            },
+            [&](const im::ToggleColorPicker& toggled) {
+                toggle_picker(state, toggled.target);
+                return Update{};
+            },
+            [&](const im::ColorPickerChanged& changed) { return picked(state, changed.edit); },
+        },
+        message);
+}
+
+void inspector_sync(State& state) {
+    if (!state.view) return;
+    const auto snapshot = snapshot_of(state);
+    const auto* area = view::loaded_area(snapshot, state.view->area);
+    AreaCatalogue& catalogue = state.catalogue;
+    if (area != nullptr && catalogue.area != state.view->area) {
+        catalogue = {
+            .area = state.view->area,
+            .known_tags = area_known_tags(*area),
+            .exit_targets = std::make_shared<const std::vector<AreaChoice>>(
+                exit_targets_of(*snapshot, state.view->mapper->backend()->session_area_ids()))};
+    }
+    load_inspector_form(state.inspector, {.snapshot = snapshot.get(),
+                                          .area = state.view->area,
+                                          .selection = &state.view->selection,
+                                          .known_tags = &catalogue.known_tags});
+    state.inspector_area_rev = area ? std::optional(area->rev) : std::nullopt;
+}
+
+} // namespace tarvex_ui::windows::map_editor::inspector

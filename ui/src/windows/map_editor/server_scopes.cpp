@@ -1,0 +1,105 @@
+#include "windows/map_editor/server_scopes.hpp"
+
+#include "mapper/mapper.hpp"
+#include "view/editor_state.hpp"
+
+namespace tarvex_ui::windows::map_editor {
+namespace {
+
+namespace map_keys = tarvex_records::map_keys;
+
+const tarvex_maps::model::AreaIndex* scoped_area(const State& state, const AreaId& area,
+                                                 tarvex_maps::model::SharedSnapshot& holder) {
+    holder = tarvex_mapview::view::view_snapshot(state.view->mapper);
+    return tarvex_mapview::view::loaded_area(holder, area);
+}
+
+// The name of the map or of the folder, from the maps loaded; empty when none has it.
+std::string target_name(const State& state, const ScopeTarget& target) {
+    if (!state.view || !state.view->mapper) return {};
+    const auto snapshot = state.view->mapper->snapshot();
+    if (target.kind == ScopeTarget::Kind::Area) {
+        const auto* found = snapshot->areas.get(target.id);
+        return found == nullptr ? std::string() : (*found)->name;
+    }
+    for (const auto& [id, index] : snapshot->areas) {
+        if (index->atlas_id == target.id && index->atlas_name) return *index->atlas_name;
+    }
+    return {};
+}
+
+map_keys::MapScopeChange server_change(const ScopeTarget& target, std::string server,
+                                       bool included) {
+    if (target.kind == ScopeTarget::Kind::Atlas) {
+        return map_keys::SetAtlasServer{target.id, std::move(server), included};
+    }
+    return map_keys::SetAreaServer{target.id, std::move(server), included};
+}
+
+} // namespace
+
+std::optional<map_keys::MapScopeChange> associate_selected_area(State& state, const AreaId& area) {
+    tarvex_maps::mapper::Mapper* maps = editor_maps(state);
+    if (state.server_name.empty() || maps == nullptr) return std::nullopt;
+    if (tarvex_maps::mapper::mapper_is_area_ephemeral(*maps, area)) return std::nullopt;
+    if (maps->backend()->cloud_area_ids().contains(area)) return std::nullopt;
+    tarvex_maps::model::SharedSnapshot holder;
+    const auto* index = scoped_area(state, area, holder);
+    std::optional<map_keys::MapScopeChange> change;
+    if (index != nullptr && index->atlas_id) {
+        const ScopeTarget folder{ScopeTarget::Kind::Atlas, *index->atlas_id};
+        if (maps->backend()->cloud_atlas_ids().contains(folder.id)) return std::nullopt;
+        if (map_keys::scope_status(state.map_scopes, folder, state.server_name) !=
+            map_keys::ScopeStatus::Unscoped) {
+            return std::nullopt;
+        }
+        change = server_change(folder, state.server_name, true);
+    } else {
+        const ScopeTarget map{ScopeTarget::Kind::Area, area};
+        if (map_keys::scope_status(state.map_scopes, map, state.server_name) !=
+            map_keys::ScopeStatus::Unscoped) {
+            return std::nullopt;
+        }
+        change = server_change(map, state.server_name, true);
+    }
+    map_keys::map_scopes_apply_change(state.map_scopes, *change);
+    return change;
+}
+
+Update open_servers(State& state, const ScopeTarget& target) {
+    dialogs::ServerScopesDialog dialog{.name = target_name(state, target),
+                                       .servers = {},
+                                       .shown_on =
+                                           map_keys::scope_servers(state.map_scopes, target),
+                                       .target = target};
+    for (const auto& server : state.servers) {
+        dialog.servers.push_back(server.name);
+    }
+    state.dialog = std::move(dialog);
+    return {};
+}
+
+Update toggle_server(State& state, const ToggleServer& toggled) {
+    auto* dialog =
+        state.dialog ? std::get_if<dialogs::ServerScopesDialog>(&*state.dialog) : nullptr;
+    if (dialog == nullptr) return {};
+    if (toggled.checked) {
+        dialog->shown_on.insert(toggled.server);
+    } else {
+        dialog->shown_on.erase(toggled.server);
+    }
+    map_keys::MapScopeChange change =
+        server_change(dialog->target, toggled.server, toggled.checked);
+    map_keys::map_scopes_apply_change(state.map_scopes, change);
+    return {.task = {}, .request = request::ChangeMapScopes{{std::move(change)}}};
+}
+
+void map_scopes_changed(State& state, map_keys::MapScopes scopes) {
+    state.map_scopes = std::move(scopes);
+    if (!state.dialog) return;
+    if (auto* dialog = std::get_if<dialogs::ServerScopesDialog>(&*state.dialog)) {
+        dialog->shown_on = map_keys::scope_servers(state.map_scopes, dialog->target);
+    }
+}
+
+} // namespace tarvex_ui::windows::map_editor

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "windows/map_editor/update.hpp"
+
+#include <optional>
+
+// The servers maps and folders show on, as the editor changes them.
+namespace tarvex_ui::windows::map_editor {
+
+/// A map the window shows for its server is tied to that server: its folder when it is in
+/// one, else itself; only local maps and folders with no server yet, never session or cloud
+/// ones. The change, already applied to the window's scopes, or none.
+[[nodiscard]] std::optional<tarvex_records::map_keys::MapScopeChange>
+associate_selected_area(State& state, const AreaId& area);
+
+/// The servers dialog of a map or folder, listing the window's last server listing.
+[[nodiscard]] Update open_servers(State& state, const ScopeTarget& target);
+/// A server checked or unchecked in the open servers dialog: applied to the window's scopes
+/// and asked of the application. Nothing without that dialog.
+[[nodiscard]] Update toggle_server(State& state, const ToggleServer& toggled);
+/// The application's scopes replace the window's; the servers dialog follows them.
+void map_scopes_changed(State& state, tarvex_records::map_keys::MapScopes scopes);
+
+} // namespace tarvex_ui::windows::map_editor

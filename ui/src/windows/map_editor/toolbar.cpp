@@ -1,0 +1,187 @@
+#include "windows/map_editor/toolbar.hpp"
+
+#include "icons/icon_font.hpp"
+#include "mapper/mapper.hpp"
+#include "view/editor_state.hpp"
+#include "windows/map_editor/look.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <string>
+
+namespace tarvex_ui::windows::map_editor {
+namespace {
+
+namespace element = tarvex_toolkit::element;
+namespace icons = tarvex_theme::icons;
+using element::Element;
+
+constexpr double kGlyphSize = 16;
+constexpr double kChipGlyphSize = 13;
+constexpr double kChipTextSize = 12;
+constexpr double kLevelTextSize = 14;
+constexpr double kToolbarLineHeight = 1.3;
+constexpr double kTooltipGap = 5;
+constexpr double kToolbarPadding = 4;
+constexpr double kGroupGap = 16;
+constexpr double kBadgeGap = 12;
+constexpr double kPendingAlpha = 0.7;
+constexpr double kIdleAlpha = 0.4;
+constexpr double kBadgeAlpha = 0.5;
+
+element::Text toolbar_glyph(char32_t code_point, double size) {
+    return element::text(icons::icon_text(code_point))
+        .size(size)
+        .font(element::Font::with_family(std::string(icons::kIconFontFamily)))
+        .line_height(element::LineHeight::relative(kToolbarLineHeight));
+}
+
+element::Text toolbar_text(std::string content, double size) {
+    return element::text(std::move(content))
+        .size(size)
+        .line_height(element::LineHeight::relative(kToolbarLineHeight));
+}
+
+Element<Message> with_tooltip(Element<Message> control, std::string tip) {
+    return element::tooltip<Message>(std::move(control), toolbar_text(std::move(tip), 16))
+        .gap(kTooltipGap)
+        .style(map_editor_look().styles.transparent);
+}
+
+struct ToolButton {
+    char32_t glyph;
+    const char* label;
+    const char* id;
+    MapTool tool;
+};
+
+constexpr std::array kTools{
+    ToolButton{icons::kCursor, "Select", "map-editor-toolbar-select", MapTool::Select},
+    ToolButton{icons::kPlusSquare, "Add room", "map-editor-toolbar-add-room", MapTool::AddRoom},
+    ToolButton{icons::kFonts, "Add label", "map-editor-toolbar-add-label", MapTool::AddLabel},
+    ToolButton{icons::kBoundingBox, "Add shape", "map-editor-toolbar-add-shape", MapTool::AddShape},
+};
+
+Element<Message> tool_button(const ToolButton& tool, MapTool current, bool editable) {
+    const MapEditorLook& look = map_editor_look();
+    auto button = element::button<Message>(toolbar_glyph(tool.glyph, kGlyphSize))
+                      .id(tool.id)
+                      .style(tool.tool == current ? look.styles.selected : look.styles.toolbar);
+    if (tool.tool == MapTool::Select || editable) button.on_press(SetTool{tool.tool});
+    return with_tooltip(button, tool.label);
+}
+
+Element<Message> plain_button(char32_t code_point, std::string id, std::optional<Message> press,
+                              std::string tip) {
+    return with_tooltip(element::button<Message>(toolbar_glyph(code_point, kGlyphSize))
+                            .id(std::move(id))
+                            .style(map_editor_look().styles.toolbar)
+                            .on_press_maybe(std::move(press)),
+                        std::move(tip));
+}
+
+} // namespace
+
+Element<Message> sync_chip_view(const tarvex_maps::mapper::SyncCounters& counters) {
+    const MapEditorLook& look = map_editor_look();
+    const std::uint64_t pending = sync_pending(counters);
+    const std::uint64_t failed = counters.failed.load();
+    char32_t code_point = icons::kCloudCheck;
+    std::string label = "Sync";
+    element::Color color = look.theme.text.scale_alpha(kIdleAlpha);
+    if (pending > 0) {
+        code_point = icons::kCloudUpload;
+        label = fmt::format("syncing {}", pending);
+        color = look.theme.text.scale_alpha(kPendingAlpha);
+    } else if (failed > 0) {
+        code_point = icons::kExclamationTriangle;
+        label = fmt::format("{} failed", failed);
+        color = look.theme.danger;
+    }
+    auto content = element::row<Message>({toolbar_glyph(code_point, kChipGlyphSize).color(color),
+                                          toolbar_text(label, kChipTextSize).color(color)})
+                       .spacing(4)
+                       .align_y(element::Alignment::Center);
+    const auto padding = element::Padding::axes(2, 6);
+    if (pending > 0) {
+        return element::container<Message>(content).padding(padding).id("map-editor-toolbar-sync");
+    }
+    return with_tooltip(element::button<Message>(content)
+                            .id("map-editor-toolbar-sync")
+                            .padding(padding)
+                            .style(look.styles.subtle)
+                            .on_press(SyncNow{}),
+                        "Sync with the cloud now");
+}
+
+namespace {
+
+Element<Message> inactive_badge() {
+    const element::Color color = map_editor_look().theme.text.scale_alpha(kBadgeAlpha);
+    auto badge =
+        element::row<Message>({toolbar_glyph(icons::kToggleOff, kChipGlyphSize).color(color),
+                               toolbar_text("Inactive", kChipTextSize).color(color)})
+            .spacing(4)
+            .align_y(element::Alignment::Center)
+            .id("map-editor-toolbar-inactive");
+    return with_tooltip(badge,
+                        "Not used to find your location \u2014 activate it in the area list");
+}
+
+} // namespace
+
+std::uint64_t sync_pending(const tarvex_maps::mapper::SyncCounters& counters) {
+    const std::uint64_t queued = counters.queued.load();
+    const std::uint64_t done = counters.applied.load() + counters.failed.load();
+    return done > queued ? 0 : queued - done;
+}
+
+Element<Message> map_editor_toolbar_view(const State& state) {
+    const MapEditorLook& look = map_editor_look();
+    const bool editable = shown_area_editable(state);
+    const MapTool current = state.view ? state.view->tool : MapTool::Select;
+    auto tools = element::row<Message>().spacing(2);
+    for (const ToolButton& tool : kTools) {
+        tools.push(tool_button(tool, current, editable));
+    }
+    const std::int32_t level = state.view ? state.view->level : 0;
+    auto row = element::row<Message>(
+                   {tools, element::space(element::Length::fixed(kGroupGap), element::shrink),
+                    element::row<Message>(
+                        {plain_button(icons::kChevronDown, "map-editor-toolbar-level-down",
+                                      LevelDown{}, "Level down"),
+                         toolbar_text(fmt::format("Level {}", level), kLevelTextSize),
+                         plain_button(icons::kChevronUp, "map-editor-toolbar-level-up", LevelUp{},
+                                      "Level up")})
+                        .spacing(2)
+                        .align_y(element::Alignment::Center),
+                    element::horizontal_space()})
+                   .padding(kToolbarPadding)
+                   .spacing(kToolbarPadding)
+                   .align_y(element::Alignment::Center);
+    tarvex_maps::mapper::Mapper* maps = editor_maps(state);
+    if (maps != nullptr && state.view->area &&
+        !tarvex_maps::mapper::mapper_is_area_active(*maps, *state.view->area)) {
+        row.push(inactive_badge());
+        row.push(element::space(element::Length::fixed(kBadgeGap), element::shrink));
+    }
+    if (maps != nullptr) row.push(sync_chip_view(maps->sync_counters()));
+    row.push(element::space(element::Length::fixed(kGroupGap), element::shrink));
+    const auto ready = [&](bool can) -> std::optional<Message> {
+        if (!editable || !can) return std::nullopt;
+        return Message(Undo{});
+    };
+    row.push(element::row<Message>(
+                 {plain_button(icons::kArrowCounterclockwise, "map-editor-toolbar-undo",
+                               ready(commands::edit_history_can_undo(state.history)), "Undo"),
+                  plain_button(icons::kArrowClockwise, "map-editor-toolbar-redo",
+                               editable && commands::edit_history_can_redo(state.history)
+                                   ? std::optional<Message>(Redo{})
+                                   : std::nullopt,
+                               "Redo")})
+                 .spacing(2));
+    return element::container<Message>(row).width(element::fill).style(look.toolbar);
+}
+
+} // namespace tarvex_ui::windows::map_editor

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "element/element.hpp"
+#include "mapper/sync_operation.hpp"
+#include "windows/map_editor/message.hpp"
+#include "windows/map_editor/state.hpp"
+
+#include <cstdint>
+
+namespace tarvex_ui::windows::map_editor {
+
+/// The strip over the canvas: the four tools, the level stepper, at the right edge the badge of
+/// an area not used to find the player, the sync chip (a button that syncs at once while
+/// nothing waits) and undo and redo.
+[[nodiscard]] tarvex_toolkit::element::Element<Message> map_editor_toolbar_view(const State& state);
+
+/// The chip of the counters: "syncing {}" while operations are on their way, else "{} failed"
+/// or "Sync", pressable to sync at once.
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+sync_chip_view(const tarvex_maps::mapper::SyncCounters& counters);
+
+/// The sync operations still on their way: queued less those stored or refused, never below 0.
+[[nodiscard]] std::uint64_t sync_pending(const tarvex_maps::mapper::SyncCounters& counters);
+
+} // namespace tarvex_ui::windows::map_editor

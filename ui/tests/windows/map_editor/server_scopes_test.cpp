@@ -1,0 +1,92 @@
+#include "windows/map_editor/server_scopes.hpp"
+
+#include "windows/map_editor/editor_fixture.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tarvex_ui::windows::map_editor::scopes_test {
+namespace {
+
+using testing::area_record;
+using testing::EditorFixture;
+using testing::room_at;
+namespace map_keys = tarvex_records::map_keys;
+namespace map = tarvex_cloud::map;
+
+const AreaId kLoose = testing::area_id(1);
+const AreaId kFiled = testing::area_id(2);
+const AreaId kElsewhere = testing::area_id(3);
+const AtlasId kFolder = testing::area_id(9);
+
+std::vector<map::AreaWithDetails> maps_and_folder() {
+    map::AreaWithDetails filed = area_record(kFiled, "Filed", {room_at(1, 0, 0)});
+    filed.area.atlas_id = kFolder;
+    return {area_record(kLoose, "Loose", {room_at(1, 0, 0)}), filed,
+            area_record(kElsewhere, "Elsewhere", {room_at(1, 0, 0)})};
+}
+
+std::vector<map_keys::MapScopeChange> changes_of(const Update& update) {
+    if (!update.request) return {};
+    return std::get<request::ChangeMapScopes>(*update.request).changes;
+}
+
+TEST(MapEditorScopes, ShowingAMapTiesItOrItsFolderToTheWindowsServerOnce) {
+    EditorFixture f(maps_and_folder());
+    f.state.map_scopes.areas[kElsewhere].entries = {"fire"};
+    auto changes = changes_of(f.show(kFiled));
+    ASSERT_EQ(changes.size(), 1U);
+    const auto& folder = std::get<map_keys::SetAtlasServer>(changes[0]);
+    EXPECT_EQ(folder.atlas_id, kFolder) << "the folder, not the map";
+    EXPECT_EQ(folder.server, "ice");
+    EXPECT_TRUE(folder.included);
+    changes = changes_of(f.show(kLoose));
+    ASSERT_EQ(changes.size(), 1U);
+    EXPECT_EQ(std::get<map_keys::SetAreaServer>(changes[0]).area_id, kLoose);
+    EXPECT_TRUE(changes_of(f.show(kFiled)).empty()) << "tied already";
+    EXPECT_TRUE(changes_of(f.show(kElsewhere)).empty()) << "the user tied it to another server";
+}
+
+TEST(MapEditorScopes, AWindowWithoutServerTiesNothingButItsDialogChangesScopes) {
+    EditorFixture f(maps_and_folder());
+    f.state.server_name.clear();
+    EXPECT_TRUE(changes_of(f.show(kLoose)).empty());
+    f.state.servers = {{.name = "fire", .dir = {}, .config = {}},
+                       {.name = "ice", .dir = {}, .config = {}}};
+    (void)f.send(OpenServers{{map_keys::ScopeTarget::Kind::Area, kLoose}});
+    ASSERT_TRUE(f.state.dialog.has_value());
+    const auto& dialog = std::get<dialogs::ServerScopesDialog>(*f.state.dialog);
+    EXPECT_EQ(dialog.name, "Loose");
+    EXPECT_EQ(dialog.servers, (std::vector<std::string>{"fire", "ice"}));
+    const auto changes = changes_of(f.send(ToggleServer{"fire", true}));
+    ASSERT_EQ(changes.size(), 1U);
+    EXPECT_EQ(
+        map_keys::scope_servers(f.state.map_scopes, {map_keys::ScopeTarget::Kind::Area, kLoose}),
+        (std::set<std::string>{"fire"}));
+    // The application's answer replaces the window's copy and the dialog follows it.
+    map_keys::MapScopes scopes;
+    scopes.areas[kLoose].entries = {"ice"};
+    (void)f.send(MapScopesChanged{scopes});
+    EXPECT_EQ(std::get<dialogs::ServerScopesDialog>(*f.state.dialog).shown_on,
+              (std::set<std::string>{"ice"}));
+    (void)f.send(CloseDialog{});
+    EXPECT_FALSE(f.send(ToggleServer{"fire", false}).request.has_value())
+        << "no dialog, nothing to toggle";
+}
+
+TEST(MapEditorScopes, UsingOnlyOneCopyActivatesItAndSwitchesTheOthersOff) {
+    std::vector<map::AreaWithDetails> areas = maps_and_folder();
+    areas[1].area.copied_from_area_id = kLoose;
+    areas[2].area.copied_from_area_id = kFiled;
+    EditorFixture f(std::move(areas));
+    const Update update = f.send(UseOnlyArea{kFiled});
+    ASSERT_TRUE(update.request.has_value());
+    EXPECT_EQ(std::get<request::SetDisabledAreas>(*update.request).areas,
+              (std::set<AreaId>{kLoose, kElsewhere}));
+    const Update toggled = f.send(ToggleAreaActive{kLoose});
+    EXPECT_EQ(std::get<request::SetDisabledAreas>(*toggled.request).areas,
+              (std::set<AreaId>{kElsewhere}));
+}
+
+} // namespace
+} // namespace tarvex_ui::windows::map_editor::scopes_test

@@ -1,0 +1,101 @@
+#include "windows/map_editor/toolbar.hpp"
+
+#include "element/inspect.hpp"
+#include "windows/map_editor/editor_fixture.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarvex_ui::windows::map_editor::toolbar_test {
+namespace {
+
+using testing::area_record;
+using ::testing::Contains;
+using testing::EditorFixture;
+using testing::room_at;
+namespace element = tarvex_toolkit::element;
+namespace view = tarvex_mapview::view;
+namespace map = tarvex_cloud::map;
+
+const AreaId kTown = testing::area_id(1);
+
+bool enabled(const element::Element<Message>& tree, std::string_view id) {
+    return element::find_by_id(tree, id).message().has_value();
+}
+
+TEST(MapEditorToolbar, ToolsFollowTheRightToEditAndUndoWaitsForCreations) {
+    EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0)})});
+    auto tree = map_editor_toolbar_view(f.state);
+    for (const char* id : {"map-editor-toolbar-select", "map-editor-toolbar-add-room",
+                           "map-editor-toolbar-add-label", "map-editor-toolbar-add-shape",
+                           "map-editor-toolbar-level-up", "map-editor-toolbar-level-down"}) {
+        EXPECT_TRUE(enabled(tree, id)) << id;
+    }
+    EXPECT_FALSE(enabled(tree, "map-editor-toolbar-undo"));
+    EXPECT_FALSE(enabled(tree, "map-editor-toolbar-redo"));
+    const Update drawn =
+        f.canvas(view::editor_message::DrawItem{{0, 0, 1, 1}, view::DrawnItemKind::Shape, false});
+    EXPECT_FALSE(enabled(map_editor_toolbar_view(f.state), "map-editor-toolbar-undo"))
+        << "the shape's creation is still out";
+    f.finish(drawn);
+    tree = map_editor_toolbar_view(f.state);
+    EXPECT_TRUE(enabled(tree, "map-editor-toolbar-undo"));
+    f.finish(f.send(Undo{}));
+    EXPECT_TRUE(enabled(map_editor_toolbar_view(f.state), "map-editor-toolbar-redo"));
+
+    // A shared map to look at: only the select tool, the level and the chip stay usable.
+    map::AreaWithDetails viewed = area_record(kTown, "Town", {room_at(1, 0, 0)});
+    viewed.area.access = map::AreaAccess{.can_copy = true};
+    f.put(viewed);
+    f.state.view->tool = view::MapTool::AddRoom;
+    tree = map_editor_toolbar_view(f.state);
+    EXPECT_TRUE(enabled(tree, "map-editor-toolbar-select"));
+    EXPECT_FALSE(enabled(tree, "map-editor-toolbar-add-room"));
+    EXPECT_FALSE(enabled(tree, "map-editor-toolbar-redo"));
+    EXPECT_TRUE(enabled(tree, "map-editor-toolbar-level-down"));
+    f.state.view->level = -3;
+    EXPECT_THAT(element::texts(map_editor_toolbar_view(f.state)), Contains("Level -3"));
+}
+
+TEST(MapEditorToolbar, TheSyncChipSaysWhatIsOnItsWay) {
+    struct Case {
+        std::uint64_t queued;
+        std::uint64_t applied;
+        std::uint64_t failed;
+        const char* text;
+        bool pressable;
+    };
+    constexpr Case kCases[] = {{10, 7, 1, "syncing 2", false},
+                               {10, 8, 2, "2 failed", true},
+                               {0, 0, 0, "Sync", true},
+                               {3, 4, 0, "Sync", true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        tarvex_maps::mapper::SyncCounters counters;
+        counters.queued = c.queued;
+        counters.applied = c.applied;
+        counters.failed = c.failed;
+        const auto chip = sync_chip_view(counters);
+        EXPECT_THAT(element::texts(chip), Contains(c.text));
+        EXPECT_EQ(element::find_by_id(chip, "map-editor-toolbar-sync").message().has_value(),
+                  c.pressable);
+    }
+    EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0)})});
+    const auto chip =
+        element::find_by_id(map_editor_toolbar_view(f.state), "map-editor-toolbar-sync");
+    ASSERT_TRUE(chip);
+}
+
+TEST(MapEditorToolbar, AnAreaSwitchedOffShowsTheInactiveBadge) {
+    EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0)})});
+    EXPECT_FALSE(
+        element::find_by_id(map_editor_toolbar_view(f.state), "map-editor-toolbar-inactive"));
+    (void)f.send(ToggleAreaActive{kTown});
+    EXPECT_TRUE(
+        element::find_by_id(map_editor_toolbar_view(f.state), "map-editor-toolbar-inactive"));
+}
+
+} // namespace
+} // namespace tarvex_ui::windows::map_editor::toolbar_test
