@@ -178,10 +178,21 @@ TEST_F(SessionMapsTest, AnEditRefetchesAndTheNextRunReadsCloudAreasFromTheCache)
         "PUT /areas/" + tarvex_platform::uuid::format_uuid(cloud.area.id) + "/1";
     ASSERT_TRUE(run_until([&] { return service_.count(put) == 1; }));
     // A tick while the edit's answer is still on its way defers the area to a later tick: wake
-    // the sync once the mapper has taken the answer.
-    ASSERT_TRUE(run_until([&] { return mapper()->pending_area_ops().count(cloud.area.id) == 0; }));
+    // the sync once the mapper has taken the answer and no tick runs.
+    ASSERT_TRUE(run_until([&] {
+        return mapper()->pending_area_ops().count(cloud.area.id) == 0 &&
+               mapper()->sync_status()->state == tarvex_maps::mapper::SyncState::Idle;
+    }));
+    const tarvex_maps::mapper::SharedSyncStatus before = mapper()->sync_status();
     mapper()->wake_sync();
-    ASSERT_TRUE(run_until([&] { return service_.fetches(cloud.area.id) == 2; }));
+    // The fetch is counted when the service answers; the cache file is written after it, by
+    // the time the tick completes.
+    ASSERT_TRUE(run_until([&] {
+        const tarvex_maps::mapper::SharedSyncStatus now = mapper()->sync_status();
+        return service_.fetches(cloud.area.id) == 2 &&
+               now->state == tarvex_maps::mapper::SyncState::Idle &&
+               now->last_success != before->last_success;
+    }));
 
     // The next run's mapper, made the way a session makes it, lists and reads the file.
     const int listed = service_.count("GET /areas") + service_.count("GET /sync");
