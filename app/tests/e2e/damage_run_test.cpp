@@ -55,6 +55,24 @@ QImage x_picture(QWidget& window) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
+/// The window's pixels once they stop changing: a line the session thread is still handing
+/// over, or a camera still gliding, would otherwise land between two pictures under load.
+QImage settled_picture(GuiDriver& gui, QWidget& window) {
+    constexpr int kTries = 50;
+    constexpr std::chrono::milliseconds kQuiet{100};
+    gui.settle();
+    QImage last = x_picture(window);
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const auto until = std::chrono::steady_clock::now() + kQuiet;
+        (void)gui.wait_until([&] { return std::chrono::steady_clock::now() >= until; });
+        gui.settle();
+        QImage now = x_picture(window);
+        if (now == last) return now;
+        last = std::move(now);
+    }
+    return last;
+}
+
 /// How many pixels of `a` and `b` differ.
 int differing(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return a.width() * a.height();
@@ -94,14 +112,12 @@ TEST_F(DamageRunTest, WhatRepaintsInPartShowsAsAWholeRepaintWould) {
         };
         // The damage-limited picture against the whole repaint's, kept under `name`.
         const auto as_whole = [&](const std::string& name) {
-            gui.settle();
-            const QImage part = x_picture(window);
+            const QImage part = settled_picture(gui, window);
             QImage whole;
             {
                 const ScopedEnvironment full({{tarvex_renderer::switches::kFullDamage, "1"}});
                 window.update();
-                gui.settle();
-                whole = x_picture(window);
+                whole = settled_picture(gui, window);
             }
             gui.settle();
             save(part, name);
