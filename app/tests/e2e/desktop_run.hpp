@@ -129,17 +129,23 @@ inline void write_text(const std::filesystem::path& file, std::string_view text)
     std::ofstream(file, std::ios::binary) << text;
 }
 
-/// The server "testrealm" of a run, on the scripted game server's `port`, with the profile
+/// The game server `name` of a run, on a scripted game server's `port`, with the profile
 /// "hero".
-[[nodiscard]] inline bool write_test_realm(const std::filesystem::path& home, std::uint16_t port) {
+[[nodiscard]] inline bool write_game_server(const std::filesystem::path& home,
+                                            std::string_view name, std::uint16_t port) {
     auto config =
         tarvex_records::server_config::server_config_to_json({.host = "127.0.0.1", .port = port});
     if (!config) return false;
-    const std::filesystem::path realm = home / "testrealm";
-    write_text(realm / "server.json", *config);
-    write_text(realm / "profiles" / "hero" / "profile.json",
+    const std::filesystem::path folder = home / name;
+    write_text(folder / "server.json", *config);
+    write_text(folder / "profiles" / "hero" / "profile.json",
                tarvex_records::server_config::profile_config_to_json({}));
     return true;
+}
+
+/// The server "testrealm" most runs play on.
+[[nodiscard]] inline bool write_test_realm(const std::filesystem::path& home, std::uint16_t port) {
+    return write_game_server(home, "testrealm", port);
 }
 
 /// The same server with the script module `module` (a file name in its modules folder)

@@ -199,12 +199,7 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
     write_text(home / "testrealm" / "modules" / "counter.js", kCounterScript);
     // A second session, whose saved trigger answers its game while the first is paused.
     tarvex_testing::MudServer other(io);
-    auto other_config = tarvex_records::server_config::server_config_to_json(
-        {.host = "127.0.0.1", .port = other.port()});
-    ASSERT_TRUE(other_config.has_value());
-    write_text(home / "otherrealm" / "server.json", *other_config);
-    write_text(home / "otherrealm" / "profiles" / "hero" / "profile.json",
-               tarvex_records::server_config::profile_config_to_json({}));
+    ASSERT_TRUE(write_game_server(home, "otherrealm", other.port()));
     fs::create_directories(home / "otherrealm" / "triggers");
     ASSERT_THAT(tarvex_records::automations::save_server_triggers(
                     home, "otherrealm",

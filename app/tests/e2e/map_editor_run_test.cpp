@@ -70,12 +70,7 @@ TEST_F(MapEditorRunTest, TheNoticeNamesTheAtlasAndTheEditorShowsWhereTheScriptPu
 
     boost::asio::io_context io;
     tarvex_testing::MudServer mud(io);
-    auto config = tarvex_records::server_config::server_config_to_json(
-        {.host = "127.0.0.1", .port = mud.port()});
-    ASSERT_TRUE(config.has_value());
-    write_text(home / "tbamud" / "server.json", *config);
-    write_text(home / "tbamud" / "profiles" / "hero" / "profile.json",
-               tarvex_records::server_config::profile_config_to_json({}));
+    ASSERT_TRUE(write_game_server(home, "tbamud", mud.port()));
     // The areas as a public game's map is saved: filed in the atlas, without its name.
     const fs::path store = storage::local_store_dir(home / "tbamud");
     const tarvex_cloud::map::Atlas atlas{.id = tarvex_platform::uuid::random_uuid_v4(),
