@@ -4,6 +4,7 @@
 #include "element/node.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -213,6 +214,16 @@ static_assert(sizeof(Point) == 2 * sizeof(float) && sizeof(Line) == 2 * sizeof(P
 
 template <typename T> bool same_bytes(std::span<const T> a, std::span<const T> b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size_bytes()) == 0;
+}
+
+/// `same_bytes` for path codes, a few floats each: inline and without a branch per float,
+/// where a call to `memcmp` costs more than the comparison.
+bool same_bytes(std::span<const float> a, std::span<const float> b) {
+    if (a.size() != b.size()) return false;
+    std::uint32_t differ = 0;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        differ |= std::bit_cast<std::uint32_t>(a[k]) ^ std::bit_cast<std::uint32_t>(b[k]);
+    return differ == 0;
 }
 
 /// Compares commands of two lists. Consecutive commands mostly share their table entries,
