@@ -4,6 +4,7 @@
 #include "element/node.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -213,7 +214,9 @@ bool same_paragraph(const RecordingFrame::ParagraphCall& a,
 static_assert(sizeof(Point) == 2 * sizeof(float) && sizeof(Line) == 2 * sizeof(Point));
 
 template <typename T> bool same_bytes(std::span<const T> a, std::span<const T> b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size_bytes()) == 0;
+    // An empty array may have no storage at all, which `memcmp` must not be given.
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
 }
 
 /// `same_bytes` for path codes, a few floats each: inline and without a branch per float,
@@ -440,6 +443,57 @@ void DrawList::add_paragraph(RecordingFrame::ParagraphCall call) {
     add(Kind::Paragraph, 0, 0, size_of(paragraphs_) - 1);
 }
 
+std::size_t DrawList::same_start(const DrawList& other) const {
+    // Records alike index alike: their commands are the same when every array and table
+    // entry they reach is, and lists recorded by one program mostly start alike.
+    const std::size_t shorter = std::min(size(), other.size());
+    std::size_t count = 0;
+    std::uint32_t states = 0;
+    std::uint32_t clips = 0;
+    std::array<std::uint32_t, 6> array_ends{};
+    std::array<std::uint32_t, 6> style_ends{};
+    for (; count < shorter && records_[count] == other.records_[count]; ++count) {
+        const Record& r = records_[count];
+        const auto kind = static_cast<std::size_t>(r.kind);
+        states = std::max(states, r.state + 1);
+        if (r.clip != kNoClip) clips = std::max(clips, r.clip + 1);
+        array_ends[kind] = std::max(array_ends[kind], r.end);
+        style_ends[kind] = std::max(style_ends[kind], r.style + 1);
+    }
+    if (count == 0) return 0;
+    const auto end_of = [&](Kind kind) { return array_ends[static_cast<std::size_t>(kind)]; };
+    const auto styles_of = [&](Kind kind) { return style_ends[static_cast<std::size_t>(kind)]; };
+    const auto same_entries = [](const auto& mine, const auto& theirs, std::uint32_t end,
+                                 const auto& same) {
+        for (std::uint32_t i = 0; i < end; ++i) {
+            if (!same(mine[i], theirs[i])) return false;
+        }
+        return true;
+    };
+    const auto equal = [](const auto& x, const auto& y) { return x == y; };
+    const std::uint32_t codes = std::max(end_of(Kind::Fill), end_of(Kind::Stroke));
+    const std::uint32_t strokes = std::max(styles_of(Kind::Stroke), styles_of(Kind::Lines));
+    const bool alike =
+        same_entries(states_, other.states_, states, equal) &&
+        same_entries(clips_, other.clips_, clips,
+                     [](const ClipNode& x, const ClipNode& y) {
+                         return x.rect == y.rect && x.transform == y.transform &&
+                                x.outer == y.outer;
+                     }) &&
+        same_bytes<float>(std::span(path_codes_).first(codes),
+                          std::span(other.path_codes_).first(codes)) &&
+        same_bytes(std::span(lines_).first(end_of(Kind::Lines)),
+                   std::span(other.lines_).first(end_of(Kind::Lines))) &&
+        same_bytes(std::span(places_).first(end_of(Kind::Stamps)),
+                   std::span(other.places_).first(end_of(Kind::Stamps))) &&
+        same_entries(paints_, other.paints_, styles_of(Kind::Fill), equal) &&
+        same_entries(strokes_, other.strokes_, strokes, equal) &&
+        same_entries(texts_, other.texts_, styles_of(Kind::Text), equal) &&
+        same_entries(stamps_, other.stamps_, styles_of(Kind::Stamps), equal) &&
+        same_entries(paragraphs_, other.paragraphs_, styles_of(Kind::Paragraph), same_paragraph);
+    return alike ? count : 0;
+}
+
 bool same_command(const DrawList& a, std::size_t i, const DrawList& b, std::size_t j) {
     return Comparer(a, b).same(i, j);
 }
@@ -449,7 +503,7 @@ Damage damage_between(const DrawList& before, const DrawList& after, const Measu
     const std::size_t old_size = before.size();
     const std::size_t now_size = after.size();
     const std::size_t shorter = std::min(old_size, now_size);
-    std::size_t head = 0;
+    std::size_t head = before.same_start(after);
     while (head < shorter && compare.same(head, head))
         ++head;
     std::size_t tail = 0;

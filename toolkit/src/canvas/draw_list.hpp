@@ -43,7 +43,8 @@ struct Reach {
 /// whole width (its miter joins and square caps included) and a text its glyphs' overhang.
 class DrawList {
 public:
-    enum class Kind : std::uint8_t { Fill, Stroke, Text, Lines, Stamps, Paragraph };
+    // As wide as the record's other fields, so records hold no padding and compare by bytes.
+    enum class Kind : std::uint32_t { Fill, Stroke, Text, Lines, Stamps, Paragraph };
     /// The transform and opacity a command is drawn under.
     struct State {
         Affine transform;
@@ -72,6 +73,7 @@ public:
         std::uint32_t end;
         /// Its entry in its kind's table: paints, strokes, texts, stamps or paragraphs.
         std::uint32_t style;
+        bool operator==(const Record&) const = default;
     };
 
     DrawList() = default;
@@ -100,6 +102,9 @@ public:
         return paragraphs_[record.style];
     }
 
+    /// How many first commands this list and `other` have alike, found in bulk; 0 when the
+    /// bulk test cannot tell, and the commands are to be compared one by one.
+    [[nodiscard]] std::size_t same_start(const DrawList& other) const;
     /// Where command `index` draws; nothing when it draws nothing.
     const std::optional<Reach>& reach(std::size_t index, const Measure& measure) const;
     /// Command `index` as a value of its own.
