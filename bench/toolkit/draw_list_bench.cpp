@@ -23,7 +23,7 @@ constexpr int kCommands = 20000;
 
 /// A map-like frame: rooms as boxes with outlines, exits as lines, a label now and then, in
 /// groups under their own transforms and clips; the room `changed` in another colour.
-std::vector<canvas::RecordingFrame::Command> map_frame(int changed) {
+canvas::detail::DrawList map_frame(int changed) {
     canvas::RecordingFrame frame({1920, 1080});
     const canvas::Stroke outline{.paint = element::Color::rgb(0.2, 0.25, 0.3), .width = 1};
     int drawn = 0;
@@ -46,7 +46,7 @@ std::vector<canvas::RecordingFrame::Command> map_frame(int changed) {
         frame.pop_clip();
         frame.pop();
     }
-    return frame.take_commands();
+    return frame.take_list();
 }
 
 void bm_draw_list_compare(benchmark::State& state) {

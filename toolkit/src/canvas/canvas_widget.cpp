@@ -40,19 +40,14 @@ namespace damage = tarvex_renderer::damage;
 /// how many it replayed.
 std::size_t replay(const detail::DrawList& drawn, PainterFrame& frame, const QRegion& region,
                    const QRect& canvas, const detail::Measure& measure) {
-    const auto clips_of = [](const detail::Command& command) -> const RecordingFrame::Clips& {
-        return std::visit(
-            [](const auto& call) -> const RecordingFrame::Clips& { return call.clips; }, command);
-    };
     if (QRegion(canvas).subtracted(region).isEmpty()) {
         // Nothing to cull; only a clipped command needs its reach, to be drawn as a partial
         // paint draws it: through its clip only where it crosses it.
         for (std::size_t i = 0; i < drawn.size(); ++i) {
-            const detail::Command& command = drawn.commands()[i];
             const bool crosses =
-                clips_of(command) &&
+                drawn.record(i).clip != detail::DrawList::kNoClip &&
                 !drawn.reach(i, measure).value_or(detail::Reach{{}, false}).within_clip;
-            frame.replay(command, crosses);
+            frame.replay(drawn, i, crosses);
         }
         return drawn.size();
     }
@@ -64,14 +59,12 @@ std::size_t replay(const detail::DrawList& drawn, PainterFrame& frame, const QRe
     };
     std::size_t replayed = 0;
     for (std::size_t i = 0; i < drawn.size(); ++i) {
-        const detail::Command& command = drawn.commands()[i];
         // From the coarsest test down: the command's clip, then its own reach.
-        const RecordingFrame::Clip& clip = std::visit(
-            [](const auto& call) -> const RecordingFrame::Clip& { return call.clip; }, command);
-        if (clip && !meets(*clip)) continue;
+        const detail::DrawList::ClipNode* clip = drawn.clip(drawn.record(i).clip);
+        if (clip != nullptr && !meets(clip->bounds)) continue;
         const std::optional<detail::Reach>& reach = drawn.reach(i, measure);
         if (!reach || !meets(reach->ink)) continue;
-        frame.replay(command, !reach->within_clip);
+        frame.replay(drawn, i, !reach->within_clip);
         ++replayed;
     }
     return replayed;
@@ -187,7 +180,7 @@ void CanvasWidget::take_frame(const QRegion& painting) {
     stale_ = false;
     RecordingFrame frame({static_cast<float>(width()), static_cast<float>(height())});
     if (program_ && program_->draw) program_->draw(state_, frame, bounds(), cursor_);
-    auto drawn = std::make_unique<detail::DrawList>(frame.take_commands());
+    auto drawn = std::make_unique<detail::DrawList>(frame.take_list());
     const qreal ratio = devicePixelRatioF();
     const bool whole = whole_ || ratio != drawn_ratio_ || tarvex_renderer::switches::full_damage();
     QRegion repaint = rect();
@@ -219,7 +212,7 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
     if (stale_ && screenshot) {
         RecordingFrame recording({static_cast<float>(width()), static_cast<float>(height())});
         if (program_ && program_->draw) program_->draw(state_, recording, bounds(), cursor_);
-        fresh = std::make_unique<detail::DrawList>(recording.take_commands());
+        fresh = std::make_unique<detail::DrawList>(recording.take_list());
     }
     const detail::DrawList& drawn = fresh ? *fresh : *drawn_;
     if (drawn.size() == 0) return;

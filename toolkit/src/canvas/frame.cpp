@@ -1,5 +1,6 @@
 #include "canvas/frame.hpp"
 
+#include "canvas/draw_list.hpp"
 #include "canvas/paragraph.hpp"
 
 #include <algorithm>
@@ -75,6 +76,11 @@ void Frame::draw_stamps(const Stamp& stamp, std::span<const Point> at) {
     }
 }
 
+RecordingFrame::RecordingFrame(element::Size size)
+    : size_(size), clip_(detail::DrawList::kNoClip), list_(std::make_unique<detail::DrawList>()) {}
+
+RecordingFrame::~RecordingFrame() = default;
+
 void RecordingFrame::push() { saved_.push_back({transform_, opacity_}); }
 
 void RecordingFrame::pop() {
@@ -90,42 +96,48 @@ void RecordingFrame::rotate(float radians) { transform_ = rotated(transform_, ra
 
 void RecordingFrame::scale(float factor) { transform_ = scaled(transform_, factor); }
 
-RecordingFrame::Clip RecordingFrame::clip() const {
-    if (!clips_) return std::nullopt;
-    return clips_->bounds;
+detail::DrawList& RecordingFrame::list() {
+    list_->set_state({transform_, opacity_});
+    list_->set_clip(clip_);
+    return *list_;
 }
 
 void RecordingFrame::fill(const Path& path, const Paint& paint) {
     if (path.segments().empty() || !is_finite(path)) return;
-    commands_.push_back(Fill{path, paint, transform_, opacity_, clip(), clips_});
+    list().add_fill(path, paint);
 }
 
 void RecordingFrame::stroke(const Path& path, const Stroke& stroke) {
     if (path.segments().empty() || !is_finite(path)) return;
-    commands_.push_back(StrokeCall{path, stroke, transform_, opacity_, clip(), clips_});
+    list().add_stroke(path, stroke);
 }
 
 void RecordingFrame::fill_text(const Text& text) {
     if (!finite(text)) return;
-    commands_.push_back(TextCall{text, transform_, opacity_, clip(), clips_});
+    list().add_text(text);
 }
 
 void RecordingFrame::stroke_lines(std::span<const Line> lines, const Stroke& stroke) {
+    const auto finite_line = [](const Line& line) { return finite(line.from) && finite(line.to); };
+    if (std::ranges::all_of(lines, finite_line)) {
+        if (!lines.empty()) list().add_lines(lines, stroke);
+        return;
+    }
     std::vector<Line> kept;
-    kept.reserve(lines.size());
-    std::ranges::copy_if(lines, std::back_inserter(kept),
-                         [](const Line& line) { return finite(line.from) && finite(line.to); });
-    if (kept.empty()) return;
-    commands_.push_back(LinesCall{std::move(kept), stroke, transform_, opacity_, clip(), clips_});
+    std::ranges::copy_if(lines, std::back_inserter(kept), finite_line);
+    if (!kept.empty()) list().add_lines(kept, stroke);
 }
 
 void RecordingFrame::draw_stamps(const Stamp& stamp, std::span<const Point> at) {
     if (at.empty() || stamp.path.segments().empty() || !is_finite(stamp.path)) return;
+    const auto finite_point = [](Point point) { return finite(point); };
+    if (std::ranges::all_of(at, finite_point)) {
+        list().add_stamps(stamp, at);
+        return;
+    }
     std::vector<Point> kept;
-    kept.reserve(at.size());
-    std::ranges::copy_if(at, std::back_inserter(kept), [](Point point) { return finite(point); });
-    if (kept.empty()) return;
-    commands_.push_back(StampsCall{stamp, std::move(kept), transform_, opacity_, clip(), clips_});
+    std::ranges::copy_if(at, std::back_inserter(kept), finite_point);
+    if (!kept.empty()) list().add_stamps(stamp, kept);
 }
 
 void RecordingFrame::fill_paragraph(const Paragraph& paragraph, element::Point origin,
@@ -141,38 +153,50 @@ void RecordingFrame::fill_paragraph(const Paragraph& paragraph, element::Point o
                        .lines = lines,
                        .glyphs = {},
                        .pieces = {},
-                       .transform = transform_,
-                       .opacity = opacity_,
-                       .clip = clip(),
-                       .clips = clips_};
+                       .transform = kIdentity,
+                       .opacity = 1,
+                       .clip = std::nullopt,
+                       .clips = nullptr};
     call.glyphs.reserve(lines.end - lines.first);
     for (std::size_t line = lines.first; line < lines.end; ++line) {
         call.glyphs.push_back(paragraph.shared_line_glyphs(line));
         const std::span<const Paragraph::Piece> pieces = paragraph.line_pieces(line);
         call.pieces.insert(call.pieces.end(), pieces.begin(), pieces.end());
     }
-    commands_.push_back(std::move(call));
+    list().add_paragraph(std::move(call));
 }
 
 void RecordingFrame::set_opacity(float opacity) { opacity_ *= clamp_opacity(opacity); }
 
 void RecordingFrame::push_clip(element::Rectangle rect) {
-    element::Rectangle bounds = map_bounds(transform_, rect);
-    if (clips_) {
-        // An empty intersection still clips: everything.
-        bounds = intersection(bounds, clips_->bounds)
-                     .value_or(element::Rectangle{bounds.x, bounds.y, 0, 0});
-    }
-    clips_ = std::make_shared<const ClipChain>(
-        ClipChain{.rect = rect,
-                  .transform = transform_,
-                  .outer = clips_,
-                  .bounds = bounds,
-                  .axis_aligned = keeps_axes(transform_) && (!clips_ || clips_->axis_aligned)});
+    clip_ = list_->add_clip(rect, transform_, clip_);
 }
 
 void RecordingFrame::pop_clip() {
-    if (clips_) clips_ = clips_->outer;
+    if (const detail::DrawList::ClipNode* node = list_->clip(clip_)) clip_ = node->outer;
+}
+
+const std::vector<RecordingFrame::Command>& RecordingFrame::commands() const {
+    for (std::size_t i = decoded_.size(); i < list_->size(); ++i)
+        decoded_.push_back(list_->command(i));
+    return decoded_;
+}
+
+std::vector<RecordingFrame::Command> RecordingFrame::take_commands() {
+    commands();
+    std::vector<Command> out = std::move(decoded_);
+    decoded_.clear();
+    take_list();
+    return out;
+}
+
+detail::DrawList RecordingFrame::take_list() {
+    detail::DrawList out = std::move(*list_);
+    *list_ = detail::DrawList();
+    decoded_.clear();
+    // The clips in force belonged to the list handed over.
+    clip_ = detail::DrawList::kNoClip;
+    return out;
 }
 
 element::Point RecordingFrame::map(element::Point point) const {

@@ -4,6 +4,7 @@
 #include "canvas/paragraph_style.hpp"
 #include "canvas/path.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -17,7 +18,8 @@ class Paragraph;
 
 namespace detail {
 struct LineGlyphs;
-}
+class DrawList;
+} // namespace detail
 
 /// The part `a` and `b` share; nothing when it has no area.
 [[nodiscard]] std::optional<element::Rectangle> intersection(element::Rectangle a,
@@ -164,7 +166,8 @@ public:
     };
     using Command = std::variant<Fill, StrokeCall, TextCall, LinesCall, StampsCall, ParagraphCall>;
 
-    explicit RecordingFrame(element::Size size) : size_(size) {}
+    explicit RecordingFrame(element::Size size);
+    ~RecordingFrame() override;
 
     element::Size size() const override { return size_; }
     void push() override;
@@ -183,9 +186,12 @@ public:
     void push_clip(element::Rectangle rect) override;
     void pop_clip() override;
 
-    const std::vector<Command>& commands() const { return commands_; }
+    /// The commands recorded so far, each as a value of its own.
+    const std::vector<Command>& commands() const;
     /// Hands the commands over, leaving none.
-    std::vector<Command> take_commands() { return std::move(commands_); }
+    std::vector<Command> take_commands();
+    /// Hands the commands over as a canvas keeps them, leaving none.
+    detail::DrawList take_list();
     /// Where `point` in path units lands under the current transform.
     element::Point map(element::Point point) const;
 
@@ -194,14 +200,17 @@ private:
         Transform transform;
         double opacity;
     };
-    Clip clip() const;
+    /// The list, its state set to the current one, for the next command.
+    detail::DrawList& list();
 
     element::Size size_;
     Transform transform_ = kIdentity;
     double opacity_ = 1;
     std::vector<Saved> saved_;
-    Clips clips_;
-    std::vector<Command> commands_;
+    std::uint32_t clip_;
+    std::unique_ptr<detail::DrawList> list_;
+    /// The commands as values, decoded when first asked for.
+    mutable std::vector<Command> decoded_;
 };
 
 /// Whether every coordinate of `path` is finite.

@@ -1,5 +1,6 @@
 #include "canvas/painter_frame.hpp"
 
+#include "canvas/draw_list.hpp"
 #include "canvas/paragraph.hpp"
 #include "canvas/paragraph_glyphs.hpp"
 #include "canvas/stamp_cache.hpp"
@@ -44,33 +45,38 @@ using detail::PaintPixels;
 
 QPointF to_qpoint(element::Point point) { return {point.x, point.y}; }
 
+/// Adds one segment of a path to a painter path.
+struct AddSegment {
+    QPainterPath& out;
+    void operator()(const Path::MoveTo& part) const { out.moveTo(to_qpoint(part.to)); }
+    void operator()(const Path::LineTo& part) const { out.lineTo(to_qpoint(part.to)); }
+    void operator()(const Path::Close&) const { out.closeSubpath(); }
+    void operator()(const Path::Rect& part) const {
+        out.addRect(part.bounds.x, part.bounds.y, part.bounds.width, part.bounds.height);
+    }
+    void operator()(const Path::RoundedRect& part) const {
+        out.addPath(controls::rounded_rect(
+            QRectF(part.bounds.x, part.bounds.y, part.bounds.width, part.bounds.height),
+            part.radius));
+    }
+    void operator()(const Path::Circle& part) const {
+        out.addEllipse(to_qpoint(part.center), part.radius, part.radius);
+    }
+};
+
 QPainterPath to_qpath(const Path& path) {
     QPainterPath out;
     // Overlapping parts of a shape are filled, not cut out.
     out.setFillRule(Qt::WindingFill);
-    for (const Path::Segment& segment : path.segments()) {
-        std::visit(
-            [&](const auto& part) {
-                using T = std::decay_t<decltype(part)>;
-                if constexpr (std::is_same_v<T, Path::MoveTo>) {
-                    out.moveTo(to_qpoint(part.to));
-                } else if constexpr (std::is_same_v<T, Path::LineTo>) {
-                    out.lineTo(to_qpoint(part.to));
-                } else if constexpr (std::is_same_v<T, Path::Close>) {
-                    out.closeSubpath();
-                } else if constexpr (std::is_same_v<T, Path::Rect>) {
-                    out.addRect(part.bounds.x, part.bounds.y, part.bounds.width,
-                                part.bounds.height);
-                } else if constexpr (std::is_same_v<T, Path::RoundedRect>) {
-                    out.addPath(controls::rounded_rect(
-                        QRectF(part.bounds.x, part.bounds.y, part.bounds.width, part.bounds.height),
-                        part.radius));
-                } else {
-                    out.addEllipse(to_qpoint(part.center), part.radius, part.radius);
-                }
-            },
-            segment);
-    }
+    for (const Path::Segment& segment : path.segments())
+        std::visit(AddSegment{out}, segment);
+    return out;
+}
+
+QPainterPath to_qpath(std::span<const float> code) {
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    visit_path_code(code, AddSegment{out});
     return out;
 }
 
@@ -375,6 +381,15 @@ void PainterFrame::fill(const Path& path, const Paint& paint) {
         }
     }
     painter_.fillPath(to_qpath(path), to_brush(paint));
+}
+
+void PainterFrame::fill(std::span<const float> code, const Paint& paint) {
+    // As for a path: a lone rectangle is filled as one.
+    if (code.size() == 5 && static_cast<int>(code[0]) == path_code::kRect) {
+        painter_.fillRect(QRectF(code[1], code[2], code[3], code[4]), to_brush(paint));
+        return;
+    }
+    painter_.fillPath(to_qpath(code), to_brush(paint));
 }
 
 void PainterFrame::stroke(const Path& path, const Stroke& stroke) {
@@ -692,34 +707,48 @@ void PainterFrame::apply_clip() {
     painter_.setWorldTransform(transform);
 }
 
-void PainterFrame::replay(const RecordingFrame::Command& command, bool clipped) {
-    std::visit(
-        [&](const auto& call) {
-            // Setting the painter's transform or opacity costs: most commands share them.
-            std::pair<Affine, double> state{call.transform, call.opacity};
-            if (replayed_state_ != state) {
-                painter_.setWorldTransform(to_qtransform(call.transform));
-                painter_.setOpacity(call.opacity);
-                replayed_state_ = std::move(state);
-            }
-            set_clips(clipped ? call.clips.get() : nullptr);
-            using Call = std::decay_t<decltype(call)>;
-            if constexpr (std::is_same_v<Call, RecordingFrame::Fill>) {
-                fill(call.path, call.paint);
-            } else if constexpr (std::is_same_v<Call, RecordingFrame::StrokeCall>) {
-                stroke(call.path, call.stroke);
-            } else if constexpr (std::is_same_v<Call, RecordingFrame::TextCall>) {
-                fill_text(call.text);
-            } else if constexpr (std::is_same_v<Call, RecordingFrame::LinesCall>) {
-                stroke_lines(call.lines, call.stroke);
-            } else if constexpr (std::is_same_v<Call, RecordingFrame::StampsCall>) {
-                draw_stamps(call.stamp, call.at);
-            } else {
-                static_assert(std::is_same_v<Call, RecordingFrame::ParagraphCall>);
-                draw_paragraph(call);
-            }
-        },
-        command);
+void PainterFrame::replay(const detail::DrawList& list, std::size_t index, bool clipped) {
+    using Kind = detail::DrawList::Kind;
+    const detail::DrawList::Record& record = list.record(index);
+    // Setting the painter's transform or opacity costs: most commands share them.
+    if (replayed_list_ != &list) {
+        replayed_list_ = &list;
+        replayed_state_.reset();
+        replayed_value_.reset();
+        replayed_clips_ = detail::DrawList::kNoClip;
+        chain_clips_.clear();
+    }
+    if (replayed_state_ != record.state) {
+        const detail::DrawList::State& state = list.state(record);
+        std::pair<Affine, double> value{state.transform, state.opacity};
+        if (replayed_value_ != value) {
+            painter_.setWorldTransform(to_qtransform(state.transform));
+            painter_.setOpacity(state.opacity);
+            replayed_value_ = value;
+        }
+        replayed_state_ = record.state;
+    }
+    set_clips(list, clipped ? record.clip : detail::DrawList::kNoClip);
+    switch (record.kind) {
+    case Kind::Fill:
+        fill(list.path_code(record), list.paint(record));
+        break;
+    case Kind::Stroke:
+        painter_.strokePath(to_qpath(list.path_code(record)), pen_of(list.stroke(record), zoom()));
+        break;
+    case Kind::Text:
+        fill_text(list.text(record));
+        break;
+    case Kind::Lines:
+        stroke_lines(list.lines(record), list.stroke(record));
+        break;
+    case Kind::Stamps:
+        draw_stamps(list.stamp(record), list.places(record));
+        break;
+    case Kind::Paragraph:
+        draw_paragraph(list.paragraph(record));
+        break;
+    }
 }
 
 void PainterFrame::draw_paragraph(const RecordingFrame::ParagraphCall& call) {
@@ -732,28 +761,30 @@ void PainterFrame::draw_paragraph(const RecordingFrame::ParagraphCall& call) {
     }
 }
 
-const PainterFrame::DeviceClip& PainterFrame::device_clip(const RecordingFrame::ClipChain& chain) {
-    if (auto found = chain_clips_.find(&chain); found != chain_clips_.end()) return found->second;
+const PainterFrame::DeviceClip& PainterFrame::device_clip(const detail::DrawList& list,
+                                                          std::uint32_t index) {
+    if (auto found = chain_clips_.find(index); found != chain_clips_.end()) return found->second;
+    const detail::DrawList::ClipNode& chain = *list.clip(index);
     // As `push_clip` makes it, so a replayed clip cuts where the program's own did.
     const QTransform transform = to_qtransform(chain.transform);
     QPainterPath area;
     area.addRect(QRectF(chain.rect.x, chain.rect.y, chain.rect.width, chain.rect.height));
     DeviceClip clip{.area = transform.map(area),
                     .is_rect = transform.type() <= QTransform::TxScale};
-    if (chain.outer) {
-        const DeviceClip& outer = device_clip(*chain.outer);
+    if (chain.outer != detail::DrawList::kNoClip) {
+        const DeviceClip& outer = device_clip(list, chain.outer);
         clip.area = outer.area.intersected(clip.area);
         clip.is_rect = clip.is_rect && outer.is_rect;
     }
-    return chain_clips_.emplace(&chain, std::move(clip)).first->second;
+    return chain_clips_.emplace(index, std::move(clip)).first->second;
 }
 
-void PainterFrame::set_clips(const RecordingFrame::ClipChain* chain) {
+void PainterFrame::set_clips(const detail::DrawList& list, std::uint32_t chain) {
     if (chain == replayed_clips_) return;
     replayed_clips_ = chain;
     clips_.clear();
-    if (chain != nullptr) {
-        clips_.push_back(device_clip(*chain));
+    if (chain != detail::DrawList::kNoClip) {
+        clips_.push_back(device_clip(list, chain));
         clipped_ = true;
     }
     apply_clip();

@@ -23,6 +23,7 @@ class QPainter;
 namespace tarvex_toolkit::canvas {
 
 namespace detail {
+class DrawList;
 class TextCache;
 struct PaintPixels;
 } // namespace detail
@@ -42,6 +43,8 @@ public:
     void rotate(float radians) override;
     void scale(float factor) override;
     void fill(const Path& path, const Paint& paint) override;
+    /// Fills the path `code` holds (`encode_path`'s).
+    void fill(std::span<const float> code, const Paint& paint);
     void stroke(const Path& path, const Stroke& stroke) override;
     void stroke_lines(std::span<const Line> lines, const Stroke& stroke) override;
     void draw_stamps(const Stamp& stamp, std::span<const Point> at) override;
@@ -55,7 +58,7 @@ public:
     /// Draws one recorded command under the transform, opacity and clips it was recorded
     /// with; `clipped` false leaves its clips out (the command lies inside them). The painter
     /// is changed only where the command differs from the one before.
-    void replay(const RecordingFrame::Command& command, bool clipped);
+    void replay(const detail::DrawList& list, std::size_t index, bool clipped);
 
 private:
     /// A clip in the widget's logical pixels, kept apart from the transform it was given
@@ -67,9 +70,9 @@ private:
     };
 
     void draw_paragraph(const RecordingFrame::ParagraphCall& call);
-    /// The clip of `chain` and every clip outside it, found once per chain.
-    const DeviceClip& device_clip(const RecordingFrame::ClipChain& chain);
-    void set_clips(const RecordingFrame::ClipChain* chain);
+    /// The clip `index` of `list` and every clip outside it, found once per clip.
+    const DeviceClip& device_clip(const detail::DrawList& list, std::uint32_t index);
+    void set_clips(const detail::DrawList& list, std::uint32_t chain);
 
     /// Where `pixel` (device pixels) puts a stamp to a quarter pixel: the image's whole-pixel
     /// offset and the index of its phase.
@@ -117,10 +120,13 @@ private:
     std::vector<DeviceClip> clips_;
     /// Some clip was pushed, so a `pop` may bring back a stale one.
     bool clipped_ = false;
-    /// What replayed commands set last, and the clips found for their chains.
-    std::optional<std::pair<Affine, double>> replayed_state_;
-    const RecordingFrame::ClipChain* replayed_clips_ = nullptr;
-    std::unordered_map<const RecordingFrame::ClipChain*, DeviceClip> chain_clips_;
+    /// What replayed commands of `replayed_list_` set last (its state entry and value, its
+    /// clip), and the clips found for its chains.
+    const detail::DrawList* replayed_list_ = nullptr;
+    std::optional<std::uint32_t> replayed_state_;
+    std::optional<std::pair<Affine, double>> replayed_value_;
+    std::uint32_t replayed_clips_ = UINT32_MAX;
+    std::unordered_map<std::uint32_t, DeviceClip> chain_clips_;
 };
 
 } // namespace tarvex_toolkit::canvas

@@ -110,4 +110,44 @@ std::optional<Rectangle> path_bounds(const Path& path) {
     return Rectangle{left, top, right - left, bottom - top};
 }
 
+void encode_path(const Path& path, std::vector<float>& out) {
+    using namespace path_code;
+    for (const Path::Segment& segment : path.segments()) {
+        std::visit(
+            [&out](const auto& part) {
+                using T = std::decay_t<decltype(part)>;
+                const auto tag = [&out](Tag tag) { out.push_back(static_cast<float>(tag)); };
+                if constexpr (std::is_same_v<T, Path::MoveTo>) {
+                    tag(kMoveTo);
+                    out.insert(out.end(), {part.to.x, part.to.y});
+                } else if constexpr (std::is_same_v<T, Path::LineTo>) {
+                    tag(kLineTo);
+                    out.insert(out.end(), {part.to.x, part.to.y});
+                } else if constexpr (std::is_same_v<T, Path::Close>) {
+                    tag(kClose);
+                } else if constexpr (std::is_same_v<T, Path::Rect>) {
+                    tag(kRect);
+                    const Rectangle& b = part.bounds;
+                    out.insert(out.end(), {b.x, b.y, b.width, b.height});
+                } else if constexpr (std::is_same_v<T, Path::RoundedRect>) {
+                    tag(kRoundedRect);
+                    const Rectangle& b = part.bounds;
+                    const element::Radius& r = part.radius;
+                    out.insert(out.end(), {b.x, b.y, b.width, b.height, r.top_left, r.top_right,
+                                           r.bottom_right, r.bottom_left});
+                } else {
+                    tag(kCircle);
+                    out.insert(out.end(), {part.center.x, part.center.y, part.radius});
+                }
+            },
+            segment);
+    }
+}
+
+Path decode_path(std::span<const float> code) {
+    Path path;
+    visit_path_code(code, [&path](const auto& part) { path.add(part); });
+    return path;
+}
+
 } // namespace tarvex_toolkit::canvas

@@ -4,6 +4,7 @@
 #include "element/style.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -101,6 +102,53 @@ struct Text {
     element::Alignment align_y = element::Alignment::Start;
     bool operator==(const Text&) const = default;
 };
+
+/// A path's segments as plain floats, each a tag and its values, as a recorded frame keeps
+/// them: two codes are equal byte for byte only when their paths are equal.
+namespace path_code {
+enum Tag : int { kMoveTo, kLineTo, kClose, kRect, kRoundedRect, kCircle };
+}
+
+/// Appends the code of `path` to `out`.
+void encode_path(const Path& path, std::vector<float>& out);
+
+/// Calls `visit` with each segment of `code` (`encode_path`'s) as its own alternative of
+/// `Path::Segment`, in order.
+template <typename Visit> void visit_path_code(std::span<const float> code, Visit&& visit) {
+    using namespace path_code;
+    for (std::size_t i = 0; i < code.size();) {
+        const float* v = code.data() + i + 1;
+        switch (static_cast<int>(code[i])) {
+        case kMoveTo:
+            visit(Path::MoveTo{{v[0], v[1]}});
+            i += 3;
+            break;
+        case kLineTo:
+            visit(Path::LineTo{{v[0], v[1]}});
+            i += 3;
+            break;
+        case kClose:
+            visit(Path::Close{});
+            i += 1;
+            break;
+        case kRect:
+            visit(Path::Rect{{v[0], v[1], v[2], v[3]}});
+            i += 5;
+            break;
+        case kRoundedRect:
+            visit(Path::RoundedRect{{v[0], v[1], v[2], v[3]}, {v[4], v[5], v[6], v[7]}});
+            i += 9;
+            break;
+        default:
+            visit(Path::Circle{{v[0], v[1]}, v[2]});
+            i += 4;
+            break;
+        }
+    }
+}
+
+/// The path `code` holds.
+[[nodiscard]] Path decode_path(std::span<const float> code);
 
 /// The extent of `path` in path units, a stroke's width not included; nothing for an empty
 /// path.

@@ -25,10 +25,10 @@ using detail::DrawList;
 
 using Draw = std::function<void(Frame&)>;
 
-std::vector<RecordingFrame::Command> recorded(const Draw& draw) {
+DrawList recorded(const Draw& draw) {
     RecordingFrame frame({400, 300});
     draw(frame);
-    return frame.take_commands();
+    return frame.take_list();
 }
 
 /// Measures at ratio 1 with a widget's font, as a canvas does.
@@ -41,8 +41,8 @@ struct Measuring {
 
 std::vector<tarvex_renderer::damage::DamageRect> damage(const Draw& before, const Draw& after) {
     Measuring measuring;
-    const detail::Damage found = detail::damage_between(
-        DrawList(recorded(before)), DrawList(recorded(after)), measuring.measure);
+    const detail::Damage found =
+        detail::damage_between(recorded(before), recorded(after), measuring.measure);
     EXPECT_FALSE(found.whole);
     return found.rects;
 }
@@ -180,7 +180,7 @@ TEST(DrawListCompare, CommandsAreTheSameOnlyWhenEveryFieldIs) {
         const auto b = recorded(c.b);
         ASSERT_EQ(a.size(), 1U);
         ASSERT_EQ(b.size(), 1U);
-        EXPECT_EQ(detail::same_command(a[0], b[0]), c.same);
+        EXPECT_EQ(detail::same_command(a, 0, b, 0), c.same);
     }
 }
 
@@ -210,6 +210,63 @@ TEST(DrawListCompare, DamagesWhereAChangedCommandWasAndIsAndNothingElse) {
     ASSERT_EQ(moved.size(), 2U);
     EXPECT_NEAR(moved[1].y - moved[0].y, 100, 1e-3);
     EXPECT_LE(moved[0].y, 10);
+}
+
+TEST(DrawListCompare, FindsAChangeInARunOfCommandsSharingTheirStyleStateAndClip) {
+    // Ten rows drawn alike but for row `odd`: its paint, stroke, stamp, transform or clip.
+    struct Case {
+        std::string name;
+        std::function<void(Frame&, int row, bool odd)> row;
+    };
+    const Stroke thin{.width = 1};
+    const Stroke thick{.width = 3};
+    const std::vector<Case> cases = {
+        {"paint",
+         [](Frame& f, int row, bool odd) {
+             f.fill(Path::rectangle({0, row * 10.0F, 50, 8}),
+                    odd ? Color::white() : Color::black());
+         }},
+        {"stroke",
+         [&](Frame& f, int row, bool odd) {
+             f.stroke(Path::line({0, row * 10.0F}, {50, row * 10.0F}), odd ? thick : thin);
+         }},
+        {"stamp",
+         [](Frame& f, int row, bool odd) {
+             const std::vector<Point> at{{5, row * 10.0F}};
+             f.draw_stamps(
+                 {.path = Path::circle({0, 0}, odd ? 3.0F : 2.0F), .fill = Color::white()}, at);
+         }},
+        {"transform",
+         [](Frame& f, int row, bool odd) {
+             f.push();
+             f.translate({odd ? 1.0F : 0.0F, row * 10.0F});
+             f.fill(Path::rectangle({0, 0, 50, 8}), Color::white());
+             f.pop();
+         }},
+        {"clip",
+         [](Frame& f, int row, bool odd) {
+             f.push_clip({0, row * 10.0F, odd ? 20.0F : 40.0F, 8});
+             f.fill(Path::rectangle({0, row * 10.0F, 50, 8}), Color::white());
+             f.pop_clip();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = [&c](int odd) {
+            return [&c, odd](Frame& f) {
+                for (int row = 0; row < 10; ++row)
+                    c.row(f, row, row == odd);
+            };
+        };
+        EXPECT_TRUE(damage(rows(-1), rows(-1)).empty());
+        const auto found = damage(rows(-1), rows(5));
+        ASSERT_FALSE(found.empty());
+        // Row 5's band only: row 4 reaches up to 39, row 6 down to 69.
+        for (const auto& rect : found) {
+            EXPECT_GE(rect.y, 44);
+            EXPECT_LE(rect.y + rect.height, 64);
+        }
+    }
 }
 
 TEST(DrawListReach, HoldsAStrokesWholeWidthAndAnAntialiasedEdge) {
@@ -278,7 +335,7 @@ TEST(RecordingFrameInput, LeavesOutWhatIsNotFinite) {
         f.pop();
     });
     ASSERT_EQ(commands.size(), 1U);
-    EXPECT_EQ(std::get<RecordingFrame::Fill>(commands[0]).opacity, 0) << "NaN opacity is 0";
+    EXPECT_EQ(std::get<RecordingFrame::Fill>(commands.command(0)).opacity, 0) << "NaN opacity is 0";
 }
 
 /// A canvas on a shown window that draws a dark field, rows of text and, while `caret` is
