@@ -507,6 +507,11 @@ TEST_F(CachedBackendTest, AChildKilledWhileWritingLeavesWholeFilesTheNextRunRead
         EXPECT_EQ(*read, service_.area(area_id(1)));
         EXPECT_EQ(next->area_status(area_id(1)), newest ? kCached : kFetched);
         EXPECT_EQ(service_.fetches(area_id(1)), fetches + (newest ? 0 : 1));
+        // And from memory, a big area's rooms copied in slices, the same record.
+        auto again = await_now(next->get_area(area_id(1)));
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(*again, *read);
+        EXPECT_EQ(next->area_status(area_id(1)), kCached);
     }
 }
 
