@@ -554,7 +554,8 @@ std::pair<const RouteIndex*, double> route_index_for(MapperShape shape) {
     auto& cached = shape == MapperShape::Published ? published : user;
     if (!cached.first) {
         const auto started = std::chrono::steady_clock::now();
-        cached.first = snapshot_route_index_now(*snapshot_for(shape));
+        cached.first =
+            snapshot_route_index_now(*snapshot_for(shape), tarvex_maps::storage::spread_over_pool);
         cached.second =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                 .count();
@@ -679,7 +680,8 @@ void bm_path_search(benchmark::State& bench, MapperShape shape, FirstRoute when)
         if (when == FirstRoute::AfterAPause) std::this_thread::sleep_for(kPlayerPause);
         const SharedSnapshot snapshot = loaded.mapper->snapshot();
         const auto asked = std::chrono::steady_clock::now();
-        const bool aimed = snapshot_route_index(*snapshot) != nullptr;
+        const bool aimed =
+            snapshot_route_index(*snapshot, tarvex_maps::storage::spread_over_pool) != nullptr;
         const auto route = mapper_find_path(*snapshot, start, target);
         const double first_ms = ms_since(asked);
         bench.SetIterationTime(first_ms / 1000.0);

@@ -343,7 +343,8 @@ boost::asio::awaitable<CloudResult<AreaLoad>> mapper_load_areas(std::shared_ptr<
     };
     auto published = co_await tarvex_maps::storage::run_blocking(std::move(publish));
     if (!published) co_return std::unexpected(std::move(published.error()));
-    model::snapshot_route_index_start(**published);
+    model::snapshot_route_index_start(**published, tarvex_maps::storage::blocking_pool(),
+                                      tarvex_maps::storage::spread_over_pool);
     mapper->note_just_loaded(std::move(just_loaded));
     mapper->wake_sync();
     co_return load;

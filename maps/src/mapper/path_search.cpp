@@ -1,6 +1,7 @@
 #include "mapper/path_search.hpp"
 
 #include "map/tag.hpp"
+#include "storage/blocking_job.hpp"
 
 #include <queue>
 
@@ -192,8 +193,8 @@ struct AimedWork {
 // A* over the route index, each room's lower bound the best of its landmark triangle bounds.
 class AimedSearch {
 public:
-    AimedSearch(const model::MapperSnapshot& snapshot, const model::RouteIndex& index, const map::RoomKey& start,
-                const map::RoomKey& target, AimedWork& work)
+    AimedSearch(const model::MapperSnapshot& snapshot, const model::RouteIndex& index,
+                const map::RoomKey& start, const map::RoomKey& target, AimedWork& work)
         : snapshot_(snapshot), index_(index), start_(start), target_(target), work_(work) {}
 
     std::optional<std::vector<map::RoomKey>> run(std::size_t& expanded) {
@@ -312,15 +313,18 @@ std::vector<std::string> normalized_tags(std::span<const std::string> tags) {
 } // namespace
 
 std::optional<std::vector<map::RoomKey>> mapper_find_path(const model::MapperSnapshot& snapshot,
-                                                     const map::RoomKey& start, const map::RoomKey& target) {
+                                                          const map::RoomKey& start,
+                                                          const map::RoomKey& target) {
     PathSearchStats stats;
-    const std::shared_ptr<const model::RouteIndex> index = model::snapshot_route_index(snapshot);
+    const std::shared_ptr<const model::RouteIndex> index =
+        model::snapshot_route_index(snapshot, tarvex_maps::storage::spread_over_pool);
     return mapper_find_path_counted(snapshot, start, target, stats, index.get());
 }
 
 std::optional<std::vector<map::RoomKey>>
 mapper_find_path_counted(const model::MapperSnapshot& snapshot, const map::RoomKey& start,
-                         const map::RoomKey& target, PathSearchStats& stats, const model::RouteIndex* index) {
+                         const map::RoomKey& target, PathSearchStats& stats,
+                         const model::RouteIndex* index) {
     if (start == target) return std::vector<map::RoomKey>{start};
     if (index != nullptr) {
         stats.used_route_index = true;
@@ -335,9 +339,9 @@ mapper_find_path_counted(const model::MapperSnapshot& snapshot, const map::RoomK
 }
 
 std::optional<map::RoomKey> mapper_find_nearest_tagged(const model::MapperSnapshot& snapshot,
-                                                  const map::RoomKey& start,
-                                                  std::span<const std::string> all,
-                                                  std::span<const std::string> none) {
+                                                       const map::RoomKey& start,
+                                                       std::span<const std::string> all,
+                                                       std::span<const std::string> none) {
     const std::vector<std::string> wanted = normalized_tags(all);
     const std::vector<std::string> refused = normalized_tags(none);
     if (wanted.empty() && refused.empty()) return std::nullopt;
@@ -361,7 +365,8 @@ std::optional<map::RoomKey> mapper_find_nearest_tagged(const model::MapperSnapsh
 namespace tarvex_maps::mapper {
 
 std::optional<map::RoomKey> mapper_find_nearest_in_area(const model::MapperSnapshot& snapshot,
-                                                   const map::RoomKey& start, const map::AreaId& area) {
+                                                        const map::RoomKey& start,
+                                                        const map::AreaId& area) {
     const auto in_area = [&](const map::RoomKey& node) {
         return node.area_id == area && snapshot.rooms_by_key.contains(node);
     };

@@ -1,6 +1,5 @@
 #include "model/route_index.hpp"
 
-#include "storage/blocking_job.hpp"
 #include "threads/named_thread_pool.hpp"
 
 #include <boost/asio/post.hpp>
@@ -58,8 +57,8 @@ void costs_from(const Graph& graph, std::uint32_t source, std::vector<float>& co
 
 // The landmarks' costs over the graph `first`/`edges` (with its reverse), into `bounds`.
 bool add_bounds(std::vector<RouteIndex::Bounds>& bounds, const Graph& forward,
-                const Graph& backward, std::uint32_t nodes,
-                const std::function<bool()>& abandoned) {
+                const Graph& backward, std::uint32_t nodes, const std::function<bool()>& abandoned,
+                const SpreadWork& spread) {
     if (nodes == 0) return true;
     bounds.resize(nodes);
     // Landmarks far from each other: each the room farthest from those chosen, a room none of
@@ -79,13 +78,19 @@ bool add_bounds(std::vector<RouteIndex::Bounds>& bounds, const Graph& forward,
     for (std::size_t k = 0; k < RouteIndex::kLandmarks; ++k) {
         if (abandoned && abandoned()) return false;
         // The two walks share nothing: side by side on a free worker when there is one.
-        tarvex_maps::storage::spread_over_pool(2, [&](std::size_t walk) {
-            if (walk == 0) {
+        const auto walk = [&](std::size_t side) {
+            if (side == 0) {
                 costs_from(forward, landmark, from_landmark);
             } else {
                 costs_from(backward, landmark, to_landmark);
             }
-        });
+        };
+        if (spread) {
+            spread(2, walk);
+        } else {
+            walk(0);
+            walk(1);
+        }
         for (std::uint32_t n = 0; n < nodes; ++n) {
             bounds[n].to_landmark[k] = to_landmark[n];
             bounds[n].from_landmark[k] = from_landmark[n];
@@ -126,7 +131,8 @@ bool is_route(const IndexedExit& exit) { return exit.to_area_id && exit.to_room_
 } // namespace
 
 std::shared_ptr<const RouteIndex> route_index_build(const AreaMap& areas, const AreaSet& own,
-                                                    const std::function<bool()>& abandoned) {
+                                                    const std::function<bool()>& abandoned,
+                                                    const SpreadWork& spread) {
     if (abandoned && abandoned()) return nullptr;
     // The same areas always number their rooms the same way.
     std::vector<const AreaIndex*> sorted;
@@ -205,7 +211,8 @@ std::shared_ptr<const RouteIndex> route_index_build(const AreaMap& areas, const 
         }
     }
     std::vector<RouteIndex::Bounds> bounds;
-    if (!add_bounds(bounds, Graph{first, edges}, Graph{reverse_first, reverse}, nodes, abandoned)) {
+    if (!add_bounds(bounds, Graph{first, edges}, Graph{reverse_first, reverse}, nodes, abandoned,
+                    spread)) {
         return nullptr;
     }
     auto index = std::make_shared<RouteIndex>();
@@ -475,12 +482,14 @@ namespace {
 
 // Builds the snapshot's index whole on `pool` and puts it in the snapshot's cell.
 void build_in_background(const MapperSnapshot& snapshot,
-                         tarvex_platform::threads::NamedThreadPool& pool = route_pool()) {
+                         tarvex_platform::threads::NamedThreadPool& pool,
+                         const SpreadWork& spread) {
     std::weak_ptr<RouteCell> weak = snapshot.routes;
     boost::asio::post(pool.get_executor(), [cell = std::move(weak), areas = snapshot.areas,
-                                            own = snapshot.own_areas] {
+                                            own = snapshot.own_areas, spread] {
         // Areas a later write replaced need no index: their snapshots are gone.
-        auto index = route_index_build(areas, own, [&cell] { return cell.expired(); });
+        auto index = route_index_build(
+            areas, own, [&cell] { return cell.expired(); }, spread);
         const auto target = cell.lock();
         if (index && target) target->set(std::move(index));
     });
@@ -529,7 +538,8 @@ std::shared_ptr<const RouteIndex> RouteCell::derive(const AreaMap& areas, const 
     return index;
 }
 
-std::shared_ptr<const RouteIndex> snapshot_route_index(const MapperSnapshot& snapshot) {
+std::shared_ptr<const RouteIndex> snapshot_route_index(const MapperSnapshot& snapshot,
+                                                       const SpreadWork& spread) {
     if (!snapshot.routes) return nullptr;
     RouteCell& cell = *snapshot.routes;
     if (auto ready = cell.ready()) return ready;
@@ -537,46 +547,55 @@ std::shared_ptr<const RouteIndex> snapshot_route_index(const MapperSnapshot& sna
     if (base) {
         if (auto derived = cell.derive(snapshot.areas, snapshot.own_areas)) {
             const int sides = std::popcount(derived->valid_to) + std::popcount(derived->valid_from);
-            if (sides < kFewestValidSides && cell.claim()) build_in_background(snapshot);
+            if (sides < kFewestValidSides && cell.claim()) {
+                build_in_background(snapshot, route_pool(), spread);
+            }
             return derived;
         }
         if (!base->ready()) {
             // The earlier index is still being built: this one follows once it is there.
             // Derived only over the same areas, so it has the same own ones.
-            (void)snapshot_route_index(MapperSnapshot{
-                .areas = base_areas, .own_areas = snapshot.own_areas, .routes = base});
+            (void)snapshot_route_index(MapperSnapshot{.areas = base_areas,
+                                                      .own_areas = snapshot.own_areas,
+                                                      .routes = base},
+                                       spread);
             return nullptr;
         }
     }
-    if (cell.claim()) build_in_background(snapshot);
+    if (cell.claim()) build_in_background(snapshot, route_pool(), spread);
     return nullptr;
 }
 
-void snapshot_route_index_start(const MapperSnapshot& snapshot) {
+void snapshot_route_index_start(const MapperSnapshot& snapshot,
+                                tarvex_platform::threads::NamedThreadPool& pool,
+                                const SpreadWork& spread) {
     if (!snapshot.routes) return;
     RouteCell& cell = *snapshot.routes;
     // A cell made by a write follows the one it is derived from.
     if (cell.base().first) {
-        (void)snapshot_route_index(snapshot);
+        (void)snapshot_route_index(snapshot, spread);
         return;
     }
     if (cell.ready() || !cell.claim()) return;
-    build_in_background(snapshot, tarvex_maps::storage::blocking_pool());
+    build_in_background(snapshot, pool, spread);
 }
 
-std::shared_ptr<const RouteIndex> snapshot_route_index_now(const MapperSnapshot& snapshot) {
+std::shared_ptr<const RouteIndex> snapshot_route_index_now(const MapperSnapshot& snapshot,
+                                                           const SpreadWork& spread) {
     if (!snapshot.routes) return nullptr;
     RouteCell& cell = *snapshot.routes;
     if (auto ready = cell.ready()) return ready;
     auto [base, base_areas] = cell.base();
     if (base) {
         if (!base->ready()) {
-            (void)snapshot_route_index_now(MapperSnapshot{
-                .areas = base_areas, .own_areas = snapshot.own_areas, .routes = base});
+            (void)snapshot_route_index_now(MapperSnapshot{.areas = base_areas,
+                                                          .own_areas = snapshot.own_areas,
+                                                          .routes = base},
+                                           spread);
         }
         if (auto derived = cell.derive(snapshot.areas, snapshot.own_areas)) return derived;
     }
-    auto index = route_index_build(snapshot.areas, snapshot.own_areas);
+    auto index = route_index_build(snapshot.areas, snapshot.own_areas, {}, spread);
     cell.set(index);
     return index;
 }

@@ -17,7 +17,16 @@
 #include <optional>
 #include <vector>
 
+namespace tarvex_platform::threads {
+class NamedThreadPool;
+}
+
 namespace tarvex_maps::model {
+
+/// Calls `work(i)` for every `i` below `count`, side by side where it can, and returns once
+/// every call has ended. Empty: the calls are made in turn on the calling thread.
+using SpreadWork =
+    std::function<void(std::size_t count, const std::function<void(std::size_t)>& work)>;
 
 namespace map = tarvex_cloud::map;
 
@@ -119,10 +128,11 @@ struct RouteIndex {
 };
 
 /// The index of `areas`, `own` naming the areas whose exits cost their plain weight; null
-/// once `abandoned` answers true (asked between the landmarks' walks).
+/// once `abandoned` answers true (asked between the landmarks' walks). Each landmark's two
+/// walks go through `spread`.
 [[nodiscard]] std::shared_ptr<const RouteIndex>
 route_index_build(const AreaMap& areas, const AreaSet& own,
-                  const std::function<bool()>& abandoned = {});
+                  const std::function<bool()>& abandoned = {}, const SpreadWork& spread = {});
 
 /// The index of `after` made from `base`, the index of `before`, changing only the rooms the
 /// two area maps do not share; null when areas came or went or changed owner, or too many
@@ -133,16 +143,19 @@ route_index_build(const AreaMap& areas, const AreaSet& own,
                                                                    const AreaSet& own);
 
 /// The snapshot's route index when it is ready or derived at once from an earlier one;
-/// otherwise starts building it in the background (once per cell) and answers null.
-[[nodiscard]] std::shared_ptr<const RouteIndex>
-snapshot_route_index(const MapperSnapshot& snapshot);
+/// otherwise starts building it in the background (once per cell, on a thread of the index's
+/// own, spreading through `spread`) and answers null.
+[[nodiscard]] std::shared_ptr<const RouteIndex> snapshot_route_index(const MapperSnapshot& snapshot,
+                                                                     const SpreadWork& spread = {});
 
-/// Starts building the snapshot's route index on the blocking pool, unless it is there or on
-/// its way; for a snapshot whose first search is yet to come (a load's). Never waits.
-void snapshot_route_index_start(const MapperSnapshot& snapshot);
+/// Starts building the snapshot's route index on `pool`, unless it is there or on its way;
+/// for a snapshot whose first search is yet to come (a load's). Never waits.
+void snapshot_route_index_start(const MapperSnapshot& snapshot,
+                                tarvex_platform::threads::NamedThreadPool& pool,
+                                const SpreadWork& spread = {});
 
 /// The snapshot's route index, built on this thread when it is not ready (tests, benchmarks).
 [[nodiscard]] std::shared_ptr<const RouteIndex>
-snapshot_route_index_now(const MapperSnapshot& snapshot);
+snapshot_route_index_now(const MapperSnapshot& snapshot, const SpreadWork& spread = {});
 
 } // namespace tarvex_maps::model

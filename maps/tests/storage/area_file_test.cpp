@@ -1,16 +1,13 @@
 #include "storage/area_file.hpp"
 
-#include "storage/local_store.hpp"
 #include "files/read_file.hpp"
 #include "map_generator/seeded_maps.hpp"
-#include "process/own_executable.hpp"
-#include "testing/child_process.hpp"
-#include "testing/run_until.hpp"
+#include "storage/local_store.hpp"
+#include "testing/child_test.hpp"
 #include "testing/temp_dir.hpp"
 #include "uuid/uuid.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -145,7 +142,8 @@ TEST(AreaFile, LargeFilesReadOneAfterAnotherOnSeveralThreadsReadAsWritten) {
         readers.emplace_back([&, t] {
             for (std::size_t round = 0; round < 6; ++round) {
                 const std::size_t which = (t + round) % files.size();
-                auto read = tarvex_maps::storage::read_area_file(files[which], documents[which].area.id);
+                auto read =
+                    tarvex_maps::storage::read_area_file(files[which], documents[which].area.id);
                 if (!read || *read != documents[which]) ++wrong[t];
             }
         });
@@ -280,8 +278,7 @@ TEST(AreaFileChild, DISABLED_RewritesOneFileUntilKilled) {
     const AreaWithDetails documents[] = {document_of_rev(1), document_of_rev(2)};
     for (std::size_t round = 0;; ++round) {
         ASSERT_TRUE(write_area_file(documents[round % 2], path.parent_path(), path).has_value());
-        std::fputc('#', stdout);
-        std::fflush(stdout);
+        tarvex_testing::mark_child_step();
     }
 }
 
@@ -289,32 +286,17 @@ TEST(AreaFile, AWriterKilledAtAnyMomentLeavesOneWholeRevision) {
     tarvex_testing::TempDir home;
     const std::filesystem::path file = home.path() / "areas" / "a.json";
     const std::filesystem::path progress = home.path() / "progress";
-    auto program = tarvex_platform::process::own_executable_path();
-    ASSERT_TRUE(program.has_value());
     const AreaWithDetails first = document_of_rev(1);
     const AreaWithDetails second = document_of_rev(2);
     constexpr int kKills = 6;
     std::mt19937 random(20240501);
-    std::uniform_int_distribution<std::uintmax_t> writes_before_kill(1, 12);
+    std::uniform_int_distribution<std::ptrdiff_t> writes_before_kill(1, 12);
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE(kill);
-        std::filesystem::remove(progress);
-        auto child = tarvex_testing::ChildProcess::start(
-            *program,
-            {.arguments = {"--gtest_filter=AreaFileChild.DISABLED_RewritesOneFileUntilKilled",
-                           "--gtest_also_run_disabled_tests"},
-             .environment = {{std::string(kChildFileVariable), file.string()}},
-             .output = progress});
-        ASSERT_TRUE(child.has_value()) << child.error().full_text();
-        const std::uintmax_t writes = writes_before_kill(random);
-        const auto written = [&] {
-            auto output = tarvex_platform::files::read_text_file(progress);
-            return output &&
-                   static_cast<std::uintmax_t>(std::ranges::count(*output, '#')) >= writes;
-        };
-        ASSERT_TRUE(tarvex_testing::wait_until(60s, written));
-        ::kill(child->pid(), SIGKILL);
-        ASSERT_TRUE(child->wait_for(10s).has_value());
+        ASSERT_TRUE(tarvex_testing::run_child_test_until_killed(
+            "AreaFileChild.DISABLED_RewritesOneFileUntilKilled",
+            {{std::string(kChildFileVariable), file.string()}}, progress,
+            writes_before_kill(random)));
 
         const std::optional<AreaWithDetails> left = read_area_file(file);
         ASSERT_TRUE(left.has_value()) << "the file does not read whole";

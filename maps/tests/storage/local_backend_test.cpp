@@ -2,18 +2,15 @@
 
 #include "cloud_api/await_now.hpp"
 #include "files/read_file.hpp"
-#include "process/own_executable.hpp"
 #include "storage/area_file.hpp"
 #include "testing/captured_log.hpp"
-#include "testing/child_process.hpp"
+#include "testing/child_test.hpp"
 #include "testing/file_opens.hpp"
 #include "testing/file_replacements.hpp"
-#include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
 #include "uuid/uuid.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -440,44 +437,28 @@ TEST(LocalBackendChild, DISABLED_EditsUntilKilled) {
         const map::Area& area = (*areas)[static_cast<std::size_t>(round) % areas->size()];
         map::RoomUpdate update{.title = std::string(2000, 't'), .x = static_cast<float>(round)};
         ASSERT_TRUE(await_now(tier.upsert_room({area.id, round % 500}, update)).has_value());
-        std::fputc('#', stdout);
-        std::fflush(stdout);
+        tarvex_testing::mark_child_step();
     }
 }
 
-// Runs the child test `name` over `store` until it has printed `marks` '#', then kills it.
-::testing::AssertionResult run_child_until_killed(std::string_view name, const fs::path& program,
-                                                  const fs::path& store, const fs::path& progress,
-                                                  std::ptrdiff_t marks) {
-    fs::remove(progress);
-    auto child = tarvex_testing::ChildProcess::start(
-        program, {.arguments = {"--gtest_filter=LocalBackendChild.DISABLED_" + std::string(name),
-                                "--gtest_also_run_disabled_tests"},
-                  .environment = {{std::string(kChildStoreVariable), store.string()}},
-                  .output = progress});
-    if (!child) return ::testing::AssertionFailure() << child.error().full_text();
-    const bool marked = tarvex_testing::wait_until(60s, [&] {
-        auto output = tarvex_platform::files::read_text_file(progress);
-        return output && std::ranges::count(*output, '#') >= marks;
-    });
-    ::kill(child->pid(), SIGKILL);
-    if (!child->wait_for(10s)) return ::testing::AssertionFailure() << "the child did not end";
-    if (!marked) return ::testing::AssertionFailure() << "the child printed too little";
-    return ::testing::AssertionSuccess();
+// Runs the child test `name` over `store` until it has marked `marks` edits, then kills it.
+::testing::AssertionResult run_child_until_killed(std::string_view name, const fs::path& store,
+                                                  const fs::path& progress, std::ptrdiff_t marks) {
+    return tarvex_testing::run_child_test_until_killed(
+        "LocalBackendChild.DISABLED_" + std::string(name),
+        {{std::string(kChildStoreVariable), store.string()}}, progress, marks);
 }
 
 TEST_F(LocalBackendTest, AChildKilledDuringAnEditLoopLeavesEveryFileReadable) {
     for (const char* name : {"A", "B", "C"})
         new_area(name);
     const fs::path progress = home_.path() / "progress";
-    auto program = tarvex_platform::process::own_executable_path();
-    ASSERT_TRUE(program.has_value());
     std::mt19937 random(20261219);
     std::uniform_int_distribution<std::ptrdiff_t> edits_before_kill(5, 60);
     constexpr int kKills = 4;
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE(kill);
-        ASSERT_TRUE(run_child_until_killed("EditsUntilKilled", *program, store(), progress,
+        ASSERT_TRUE(run_child_until_killed("EditsUntilKilled", store(), progress,
                                            edits_before_kill(random)));
 
         LocalBackend restarted(store());
@@ -513,24 +494,20 @@ TEST(LocalBackendChild, DISABLED_BurstsUntilKilled) {
         for (const auto& done : await_now(tier.apply_area_edits(area, std::move(burst)))) {
             ASSERT_TRUE(done.has_value());
         }
-        std::fputc('#', stdout);
-        std::fflush(stdout);
+        tarvex_testing::mark_child_step();
     }
 }
 
 TEST_F(LocalBackendTest, AChildKilledDuringBurstsOfEditsLeavesWholeBurstsAndLosesNoneItFinished) {
     const map::Area area = new_area();
     const fs::path progress = home_.path() / "progress";
-    auto program = tarvex_platform::process::own_executable_path();
-    ASSERT_TRUE(program.has_value());
     std::mt19937 random(20261220);
     std::uniform_int_distribution<std::ptrdiff_t> bursts_before_kill(2, 12);
     std::size_t finished = 0;
     for (int kill = 0; kill < 3; ++kill) {
         SCOPED_TRACE(kill);
         const std::ptrdiff_t bursts = bursts_before_kill(random);
-        ASSERT_TRUE(
-            run_child_until_killed("BurstsUntilKilled", *program, store(), progress, bursts));
+        ASSERT_TRUE(run_child_until_killed("BurstsUntilKilled", store(), progress, bursts));
         finished += static_cast<std::size_t>(bursts);
 
         LocalBackend restarted(store());

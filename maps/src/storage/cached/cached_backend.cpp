@@ -4,6 +4,8 @@
 #include "storage/blocking_job.hpp"
 #include "uuid/uuid.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace tarvex_maps::storage::cached {
@@ -41,6 +43,30 @@ auto remove_files_job(fs::path folder, std::vector<std::string> prefixes,
 
 auto remove_file_job(fs::path file) {
     return [file = std::move(file)] { return remove_cache_file(file); };
+}
+
+// Rooms hold most of a big area's allocations: copied a slice at a time, on the blocking
+// pool's free workers too, a read from memory does not wait on one thread copying them all.
+constexpr std::size_t kRoomSlice = 1024;
+
+map::AreaWithDetails copy_of(const map::AreaWithDetails& area) {
+    if (area.rooms.size() <= kRoomSlice) return area;
+    map::AreaWithDetails copy{.area = area.area,
+                              .content_hash = area.content_hash,
+                              .properties = area.properties,
+                              .rooms = std::vector<map::RoomWithDetails>(area.rooms.size()),
+                              .labels = area.labels,
+                              .shapes = area.shapes,
+                              .linked_areas = area.linked_areas};
+    const std::size_t slices = (area.rooms.size() + kRoomSlice - 1) / kRoomSlice;
+    spread_over_pool(slices, [&](std::size_t slice) {
+        const std::size_t first = slice * kRoomSlice;
+        const std::size_t last = std::min(first + kRoomSlice, area.rooms.size());
+        std::copy(area.rooms.begin() + static_cast<std::ptrdiff_t>(first),
+                  area.rooms.begin() + static_cast<std::ptrdiff_t>(last),
+                  copy.rooms.begin() + static_cast<std::ptrdiff_t>(first));
+    });
+    return copy;
 }
 
 } // namespace
@@ -135,14 +161,24 @@ std::optional<CacheVersion> CachedBackend::indexed_version(const map::AreaId& ar
     return found->second;
 }
 
-std::optional<map::AreaWithDetails> CachedBackend::memory_copy(const map::AreaId& area,
-                                                               const CacheVersion& version) {
-    const std::shared_lock lock(memory_mutex_);
-    const auto found = memory_.find(area);
-    if (found == memory_.end() || version_of(found->second->area) != version) return std::nullopt;
-    std::optional<map::AreaWithDetails> copy(*found->second);
-    const std::unique_lock status_lock(status_mutex_);
-    statuses_[area] = AreaLoadStatus::Cached;
+std::optional<map::AreaWithDetails>
+CachedBackend::memory_copy(const map::AreaId& area, const CacheVersion& version, Stamp stamp) {
+    std::shared_ptr<const map::AreaWithDetails> kept;
+    {
+        const std::shared_lock lock(memory_mutex_);
+        const auto found = memory_.find(area);
+        if (found == memory_.end()) return std::nullopt;
+        kept = found->second;
+    }
+    // The copy in memory is never changed, only replaced: copied without the lock.
+    if (version_of(kept->area) != version) return std::nullopt;
+    std::optional<map::AreaWithDetails> copy(copy_of(*kept));
+    // What forgot the area meanwhile also dropped its status; it stays dropped.
+    const std::lock_guard stamp_lock(stamp_mutex_);
+    if (stamp.epoch == epoch_ && stamp.area == area_generations_[area]) {
+        const std::unique_lock status_lock(status_mutex_);
+        statuses_[area] = AreaLoadStatus::Cached;
+    }
     return copy;
 }
 
@@ -153,7 +189,7 @@ MapBackend::Task<map::AreaWithDetails> CachedBackend::get_area(map::AreaId area)
     // An area no listing or fetch indexed is fetched, even with a file of it on disk.
     const std::optional<CacheVersion> version = indexed_version(area);
     if (!version) co_return co_await fetch(area, stamp);
-    if (auto copy = memory_copy(area, *version)) co_return std::move(*copy);
+    if (auto copy = memory_copy(area, *version, stamp)) co_return std::move(*copy);
     if (auto read = co_await read_from_file(area, *version, stamp)) co_return std::move(*read);
     co_return co_await fetch(area, stamp);
 }

@@ -109,8 +109,8 @@ private:
     // Clears memory, index and statuses, and makes every read under way store nothing.
     void reset_memory_state();
     [[nodiscard]] std::optional<CacheVersion> indexed_version(const map::AreaId& area) const;
-    [[nodiscard]] std::optional<map::AreaWithDetails> memory_copy(const map::AreaId& area,
-                                                                  const CacheVersion& version);
+    [[nodiscard]] std::optional<map::AreaWithDetails>
+    memory_copy(const map::AreaId& area, const CacheVersion& version, Stamp stamp);
     boost::asio::awaitable<std::optional<map::AreaWithDetails>>
     read_from_file(map::AreaId area, CacheVersion version, Stamp stamp);
     Task<map::AreaWithDetails> fetch(map::AreaId area, Stamp stamp);

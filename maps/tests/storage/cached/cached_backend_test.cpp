@@ -1,19 +1,23 @@
 #include "storage/cached/cached_backend.hpp"
 
+#include "files/read_file.hpp"
 #include "map_service/map_service.hpp"
 #include "mapper/mapper_harness.hpp"
 #include "testing/captured_log.hpp"
+#include "testing/child_test.hpp"
 #include "testing/http_server.hpp"
 #include "testing/temp_dir.hpp"
 #include "uuid/uuid.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -266,6 +270,28 @@ TEST_F(CachedBackendTest, AMissingUserFolderIsQuietForRemovalsAndMadeByAWrite) {
     EXPECT_EQ(files_below(user_dir()).size(), 1U);
 }
 
+TEST_F(CachedBackendTest, ACacheFolderThatCannotBeWrittenLeavesReadsToMemoryAndTheService) {
+    // Below a regular file no folder can be made, whoever runs the test: the same failure a
+    // read-only cache folder gives a user.
+    write_text(home_.path() / "file", "not a folder");
+    cache_dir_ = home_.path() / "file" / "maps";
+    tier_ = make_tier();
+    service_.put(cloud_area(1));
+    ASSERT_TRUE(await_now(tier_->list_areas()));
+    auto read = await_now(tier_->get_area(area_id(1)));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, cloud_area(1));
+    EXPECT_EQ(tier_->area_status(area_id(1)), kFetched);
+    const std::vector<std::string> lines = CapturedLog::instance().lines_with(cache_dir_.string());
+    EXPECT_TRUE(std::ranges::any_of(lines, [](const std::string& line) {
+        return line.find("Failed to persist area " + id_of(1)) != std::string::npos;
+    })) << lines.size();
+    ASSERT_TRUE(get(1));
+    EXPECT_EQ(tier_->area_status(area_id(1)), kCached);
+    EXPECT_EQ(service_.fetches(area_id(1)), 1);
+    EXPECT_TRUE(fs::is_regular_file(home_.path() / "file"));
+}
+
 TEST_F(CachedBackendTest, AFileThatIsNotExactlyTheIndexedRecordIsRefetched) {
     struct Case {
         std::string_view name;
@@ -404,6 +430,88 @@ TEST_F(CachedBackendTest, TwoTiersFetchingOneAreaAtOnceLeaveOnlyReadableFiles) {
     EXPECT_EQ(torn, 0);
     for (const std::string& name : files_below(user_dir())) {
         EXPECT_TRUE(read_cache_file(user_dir() / name, area_id(1), version_of(area.area))) << name;
+    }
+}
+
+constexpr std::string_view kChildCacheVariable = "TARVEX_CACHED_TIER_CHILD";
+
+// Big enough that writing its file takes a good part of each round.
+map::AreaWithDetails big_cloud_area() {
+    std::vector<map::RoomWithDetails> rooms;
+    for (std::int32_t n = 1; n <= 2000; ++n) {
+        map::RoomWithDetails record = room(n, {}, "Room " + std::to_string(n));
+        record.description = std::string(300, 'd');
+        rooms.push_back(std::move(record));
+    }
+    map::AreaWithDetails area = area_of(area_id(1), std::move(rooms), map::AreaAccess{});
+    area.area.rev = 1;
+    return area;
+}
+
+// Run only as the child of the test below: over its own service, makes a new revision of one
+// area, lists it and reads it (a fetch that writes its file and removes the older one), and
+// marks each read, until it is killed.
+TEST(CachedBackendChild, DISABLED_RefetchesNewRevisionsUntilKilled) {
+    const char* cache_dir = std::getenv(std::string(kChildCacheVariable).c_str());
+    ASSERT_NE(cache_dir, nullptr);
+    tarvex_testing::HttpServer server;
+    MapService service(server, std::string(kToken));
+    service.put(big_cloud_area());
+    cloud_api::CredentialSlot slot{cloud_api::CloudCredential{.token = std::string(kToken)}};
+    const auto tier = std::make_shared<CachedBackend>(
+        map::client::CloudBackend::create({.api_base_url = server.url(""), .credential = slot}),
+        fs::path(cache_dir));
+    ASSERT_TRUE(await_now(tier->me()));
+    for (std::int64_t rev = 2;; ++rev) {
+        service.edit_elsewhere(area_id(1), "Hall " + std::to_string(rev));
+        auto rows = await_now(tier->sync_rows());
+        ASSERT_TRUE(rows && *rows);
+        await_now(tier->apply_sync_listing(**rows));
+        ASSERT_TRUE(await_now(tier->get_area(area_id(1))).has_value());
+        tarvex_testing::mark_child_step();
+    }
+}
+
+TEST_F(CachedBackendTest, AChildKilledWhileWritingLeavesWholeFilesTheNextRunReadsOrRefetches) {
+    const fs::path progress = home_.path() / "progress";
+    std::mt19937 random(20261228);
+    std::uniform_int_distribution<std::ptrdiff_t> reads_before_kill(1, 10);
+    constexpr int kKills = 6;
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE(kill);
+        ASSERT_TRUE(tarvex_testing::run_child_test_until_killed(
+            "CachedBackendChild.DISABLED_RefetchesNewRevisionsUntilKilled",
+            {{std::string(kChildCacheVariable), cache_dir_.string()}}, progress,
+            reads_before_kill(random)));
+
+        std::optional<map::AreaWithDetails> newest;
+        for (const std::string& name : files_below(user_dir())) {
+            // A write cut short leaves its hidden temporary, which no read opens.
+            if (name.starts_with(".")) continue;
+            auto text = tarvex_platform::files::read_text_file(user_dir() / name);
+            ASSERT_TRUE(text.has_value()) << name;
+            auto record = map::map_from_text<map::AreaWithDetails>(*text);
+            ASSERT_TRUE(record.has_value()) << name << " is not whole";
+            EXPECT_EQ(cache_file_name(area_id(1), version_of(record->area)), name);
+            if (!newest || record->area.rev > newest->area.rev) newest = std::move(*record);
+        }
+
+        // The next run, over a service at the newest version on disk (or the first when none
+        // is), answers from that file without a fetch, or fetches and writes it.
+        service_.put(newest ? *newest : big_cloud_area());
+        const int fetches = service_.fetches(area_id(1));
+        const std::shared_ptr<CachedBackend> next = make_tier();
+        ASSERT_TRUE(await_now(next->list_areas()));
+        auto read = await_now(next->get_area(area_id(1)));
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, service_.area(area_id(1)));
+        EXPECT_EQ(next->area_status(area_id(1)), newest ? kCached : kFetched);
+        EXPECT_EQ(service_.fetches(area_id(1)), fetches + (newest ? 0 : 1));
+        // And from memory, a big area's rooms copied in slices, the same record.
+        auto again = await_now(next->get_area(area_id(1)));
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(*again, *read);
+        EXPECT_EQ(next->area_status(area_id(1)), kCached);
     }
 }
 
