@@ -60,7 +60,8 @@ qreal cross_size(Length length, qreal natural, qreal room, float maximum) {
     return 0;
 }
 
-// Sizes along the main axis: fixed and shrinking first, then the rest shared by portion.
+// Sizes along the main axis: fixed and shrinking first, in order, then the rest shared by
+// portion.
 std::vector<qreal> share_main(const std::vector<Length>& lengths,
                               const std::vector<qreal>& naturals,
                               const std::vector<float>& maximums, qreal room) {
@@ -73,6 +74,11 @@ std::vector<qreal> share_main(const std::vector<Length>& lengths,
             continue;
         }
         sizes[i] = cap(own_size(lengths[i], naturals[i]), maximums[i]);
+        // A shrinking child gets no more than the room still left: a scrollable taller than
+        // its parent then scrolls instead of running past the parent's end.
+        if (lengths[i].kind() == Length::Kind::Shrink) {
+            sizes[i] = std::min(sizes[i], std::max<qreal>(room - used, 0));
+        }
         used += sizes[i];
     }
     const qreal left = std::max<qreal>(room - used, 0);

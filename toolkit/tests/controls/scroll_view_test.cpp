@@ -41,5 +41,38 @@ TEST(ScrollView, AnchoredAtTheEndFollowsGrowthUntilTheUserScrollsAway) {
     EXPECT_EQ(bar->value(), 10);
 }
 
+// A page beside a short sidebar: the sidebar's height must not become the page's, whichever
+// way the page's area asks for its height.
+TEST(ScrollView, APageBesideAShortColumnTakesTheRowsHeightAndScrollsItsRest) {
+    for (const Length page_height : {Length::shrink(), Length::fill()}) {
+        SCOPED_TRACE(page_height.is_fill() ? "filling" : "shrinking");
+        testing::ReconciledHost<ScrollViewMessage> host(QSize(1024, 768));
+        auto sidebar = column<ScrollViewMessage>();
+        for (int i = 0; i < 5; ++i) {
+            sidebar.push(text("section " + std::to_string(i)));
+        }
+        auto page = column<ScrollViewMessage>();
+        for (int i = 0; i < 200; ++i) {
+            page.push(text("row " + std::to_string(i)));
+        }
+        host.show(
+            row<ScrollViewMessage>(
+                {container<ScrollViewMessage>(sidebar.into()).width(Length::fixed(140)).padding(12),
+                 container<ScrollViewMessage>(scrollable<ScrollViewMessage>(page.into())
+                                                  .id("page")
+                                                  .width(Length::fill())
+                                                  .height(page_height))
+                     .padding(16)
+                     .width(Length::fill())
+                     .height(page_height)})
+                .width(Length::fill())
+                .height(Length::fill()));
+        auto* view = static_cast<ScrollView*>(host.reconciler().widget_by_id("page"));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->height(), 768 - 32);
+        EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+    }
+}
+
 } // namespace
 } // namespace tarvex_toolkit::controls

@@ -182,16 +182,15 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
     if (opened.mapper) hand_editor_map_scopes(*opened.mapper, state.map_scopes, server);
     const std::optional<std::string>& dismissed = state.settings.dismissed_signin_banner_version;
     state.windows.insert_or_assign(
-        opened.id,
-        map_editor::make_state({.id = opened.id,
-                                .mapper = std::move(opened.mapper),
-                                .cloud = state.cloud.handle,
-                                .server_name = server,
-                                .map_scopes = state.map_scopes,
-                                .signin_banner_dismissed = dismissed == kProgramVersion,
-                                .clipboard = state.map_clipboard,
-                                .secret_marks = nullptr,
-                                .home = state.services.home}));
+        opened.id, map_editor::make_state({.id = opened.id,
+                                           .mapper = std::move(opened.mapper),
+                                           .cloud = state.cloud.handle,
+                                           .server_name = server,
+                                           .map_scopes = state.map_scopes,
+                                           .signin_banner_dismissed = dismissed == kProgramVersion,
+                                           .clipboard = state.map_clipboard,
+                                           .secret_marks = nullptr,
+                                           .home = state.services.home}));
     std::vector<AppTask> tasks{apply_disabled_areas(state)};
     // It opens where the player of its session is.
     const auto* editor = window_state<map_editor::State>(state, opened.id);
@@ -447,7 +446,7 @@ AppTask handle(AppState& state, message::AreaPrefPushed pushed) {
 
 AppTask handle(AppState&, message::Persisted persisted) {
     if (persisted.error)
-        logging::error(kLog, "failed to persist {}: {}", persisted.what, *persisted.error);
+        logging::warn(kLog, "failed to save {}: {}", persisted.what, *persisted.error);
     return none();
 }
 

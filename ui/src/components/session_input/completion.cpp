@@ -14,7 +14,7 @@ namespace {
 using tarvex_platform::text::decode_utf8;
 
 /// Dashes and the right single quote count as part of a word, as in "north-east" or "it’s".
-constexpr std::array<char32_t, 10> kExtraWordCharacters = {
+constexpr std::array<char32_t, 9> kExtraWordCharacters = {
     U'\'', U'-', U'_', U'\u2010', U'\u2011', U'\u2012', U'\u2013', U'\u2014', U'\u2019'};
 constexpr std::array<std::string_view, 4> kPossessives = {"'s", "'S", "\u2019s", "\u2019S"};
 

@@ -2,6 +2,8 @@
 
 #include "blocks/page_header.hpp"
 #include "look/metrics.hpp"
+#include "look/theme.hpp"
+#include "styles/style_set.hpp"
 #include "windows/settings/account/view.hpp"
 #include "windows/settings/licenses/view.hpp"
 #include "windows/settings/preferences/view.hpp"
@@ -16,6 +18,10 @@ namespace {
 namespace element = tarvex_toolkit::element;
 namespace look = tarvex_theme::look;
 using Element = element::Element<Message>;
+
+constexpr double kPagePadding = 16;
+constexpr float kSidebarWidth = 140;
+constexpr double kSectionTextSize = 14;
 
 Element page(const State& state) {
     switch (state.section) {
@@ -33,14 +39,28 @@ Element page(const State& state) {
     return blocks::page_header(std::string(section_title(state.section)));
 }
 
-Element section_list() {
+const tarvex_theme::styles::StyleSet& styles() {
+    static const tarvex_theme::styles::StyleSet kStyles =
+        tarvex_theme::styles::make_style_set(tarvex_theme::look::theme_default());
+    return kStyles;
+}
+
+// One sidebar item; the chosen section's is drawn selected.
+Element section_button(std::string label, bool chosen, Section section) {
+    const std::string id = "section-" + label;
+    return element::button<Message>(element::text(std::move(label)).size(kSectionTextSize))
+        .id(id)
+        .width(element::fill)
+        .padding(element::Padding::axes(6, 10))
+        .style(chosen ? styles().selected : styles().subtle)
+        .on_press(SelectSection{section});
+}
+
+Element section_list(Section chosen) {
     auto sections = element::column<Message>().spacing(look::kTightSpacing);
     for (Section section : kSections) {
-        const std::string title(section_title(section));
-        sections.push(element::button<Message>(element::text(title))
-                          .id("section-" + title)
-                          .width(element::fill)
-                          .on_press(SelectSection{section}));
+        sections.push(
+            section_button(std::string(section_title(section)), section == chosen, section));
     }
     return sections;
 }
@@ -64,14 +84,22 @@ std::string_view section_title(Section section) {
 }
 
 Element settings_window_view(const State& state) {
+    // The page fills what the sidebar leaves, both ways, and scrolls as a whole: a page no
+    // taller than the sidebar must not make the window's rest empty.
     return element::row<Message>(
-               {element::container<Message>(section_list())
-                    .width(element::Length::fixed(look::kSidebarWidth))
+               {element::container<Message>(section_list(state.section))
+                    .width(element::Length::fixed(kSidebarWidth))
                     .padding(look::kPanePadding),
+                element::vertical_rule(1),
                 element::container<Message>(
-                    element::scrollable<Message>(page(state)).width(element::fill))
-                    .padding(look::kPanePadding)
-                    .width(element::fill)})
+                    element::scrollable<Message>(element::container<Message>(page(state))
+                                                     .padding(kPagePadding)
+                                                     .width(element::fill))
+                        .id("settings-page")
+                        .width(element::fill)
+                        .height(element::fill))
+                    .width(element::fill)
+                    .height(element::fill)})
         .width(element::fill)
         .height(element::fill);
 }

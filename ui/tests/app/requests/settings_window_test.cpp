@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace tarvex_ui::app::requests {
 namespace {
 
@@ -90,6 +92,28 @@ TEST(SettingsOutcome, AnEditReachesEveryOpenSessionInIdOrder) {
         send(state, settings_window::Preferences{settings_window::preferences::FontSizeInput{"20"}})
             .ready_messages()
             .empty());
+}
+
+TEST(SettingsOutcome, AFailedSaveIsAWarningAndTheSessionsStillHearOfTheChange) {
+    tarvex_testing::TempDir scratch;
+    // A home that is a file: the settings cannot be written below it.
+    const std::filesystem::path home = scratch.path() / "not-a-folder";
+    std::ofstream(home) << "x";
+    AppState state = with_settings_window(false);
+    state.services.home = home;
+    testing::add_session(state, 2, "alpha");
+
+    const AppTask task = send(
+        state,
+        settings_window::Preferences{settings_window::preferences::HidePaneHeadersToggled{true}});
+    ASSERT_THAT(task.names(), ElementsAre("persist settings"));
+    EXPECT_EQ(task.ready_messages().size(), 1U);
+    (void)testing::take_log_lines();
+    auto persisted = task.run_work(0);
+    ASSERT_TRUE(persisted.has_value());
+    (void)app_update(state, std::move(*persisted));
+    EXPECT_THAT(testing::take_log_lines(), ElementsAre(::testing::StartsWith(
+                                               "WARN tarvex_ui::app: failed to save settings: ")));
 }
 
 TEST(SettingsOutcome, SigningInStoresTheCredentialAndFetchesAreaPrefs) {

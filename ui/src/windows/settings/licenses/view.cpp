@@ -1,12 +1,11 @@
 #include "windows/settings/licenses/view.hpp"
 
-#include "blocks/page_header.hpp"
 #include "markdown/view.hpp"
 
 namespace tarvex_ui::windows::settings::licenses {
 
 tarvex_toolkit::element::Element<Message> licenses_view(const State& state) {
-    if (!state.notices) return blocks::page_header("Licenses");
+    if (!state.notices) return tarvex_toolkit::element::text("Loading…").size(13);
     return tarvex_toolkit::markdown::view<Message>(
         *state.notices, tarvex_toolkit::markdown::Settings{}, tarvex_toolkit::markdown::Style{},
         [](std::string url) { return Message(LicenseLinkClicked{std::move(url)}); });

@@ -5,7 +5,7 @@
 
 namespace tarvex_ui::windows::settings::preferences {
 
-/// Lists the font families the system has; answers `SystemFontsLoaded`.
+/// Lists the monospaced font families the system has; answers `SystemFontsLoaded`.
 [[nodiscard]] tarvex_toolkit::task::Task<Message> load_system_fonts();
 
 } // namespace tarvex_ui::windows::settings::preferences

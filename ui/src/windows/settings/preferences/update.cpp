@@ -2,50 +2,28 @@
 
 #include "json/float_text.hpp"
 #include "prefs/theme_tweaks.hpp"
-#include "text/ascii.hpp"
 #include "variant/overloaded.hpp"
 #include "windows/settings/preferences/tasks.hpp"
+#include "windows/settings/preferences/values.hpp"
 
-#include <charconv>
 #include <cmath>
 
 namespace tarvex_ui::windows::settings::preferences {
 namespace {
 
-using tarvex_platform::text::trim_ascii_white_space;
 using tarvex_records::settings::ThemeTweaks;
 namespace color_picker = widgets::color_picker;
 
-constexpr float kMinFontSize = 8.0F;
-constexpr float kMaxFontSize = 40.0F;
-constexpr std::uint16_t kMinLineLength = 20;
-constexpr std::uint16_t kMaxLineLength = 1000;
-constexpr std::uint64_t kMinScrollback = 100;
-constexpr std::uint64_t kMaxScrollback = 10'000'000;
 constexpr std::size_t kMaxSeparatorCharacters = 4;
 
-// Shown for a name that is no palette slot.
-constexpr color_picker::Color kUnknownSlotColor{0.5F, 0.5F, 0.5F, 1};
+// Shown for a name that is no palette slot, as its swatch shows it.
+constexpr color_picker::Color kUnknownSlotColor{1, 1, 1, 1};
 
 std::string font_size_text(float size) {
     std::string text;
     tarvex_platform::json::append_float(text, size);
     if (text.ends_with(".0")) text.resize(text.size() - 2);
     return text;
-}
-
-// The whole text as a number of type T, or none.
-template <typename T> std::optional<T> parse_number(std::string_view text) {
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<std::uint64_t> parse_u64_text(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
-    return parse_number<std::uint64_t>(text);
 }
 
 // The first `count` characters of UTF-8 `text`.
@@ -162,27 +140,21 @@ Update clear_overrides(State& state) {
 }
 
 Update commit_font_size(State& state) {
-    const auto size = parse_number<float>(trim_ascii_white_space(state.font_size_text));
-    if (!size || !std::isfinite(*size) || *size < kMinFontSize || *size > kMaxFontSize) {
-        return unchanged();
-    }
+    const auto size = font_size_value(state.font_size_text);
+    if (!size) return unchanged();
     return apply(state, [size = *size](Settings& settings) { settings.terminal_font_size = size; });
 }
 
 Update commit_line_length(State& state) {
-    const std::string_view text = trim_ascii_white_space(state.line_length_text);
-    if (text.empty()) {
-        return apply(state, [](Settings& settings) { settings.terminal_line_length.reset(); });
-    }
-    const auto length = parse_number<std::uint16_t>(text);
-    if (!length || *length < kMinLineLength || *length > kMaxLineLength) return unchanged();
+    const auto length = line_length_value(state.line_length_text);
+    if (!length) return unchanged();
     return apply(
         state, [length = *length](Settings& settings) { settings.terminal_line_length = length; });
 }
 
 Update commit_scrollback(State& state) {
-    const auto lines = parse_u64_text(trim_ascii_white_space(state.scrollback_text));
-    if (!lines || *lines < kMinScrollback || *lines > kMaxScrollback) return unchanged();
+    const auto lines = scrollback_value(state.scrollback_text);
+    if (!lines) return unchanged();
     return apply(state,
                  [lines = *lines](Settings& settings) { settings.scrollback_length = lines; });
 }

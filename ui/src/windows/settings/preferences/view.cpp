@@ -4,9 +4,16 @@
 #include "blocks/page_header.hpp"
 #include "blocks/text_button.hpp"
 #include "look/metrics.hpp"
+#include "look/theme.hpp"
+#include "prefs/terminal_themes.hpp"
 #include "prefs/theme_tweaks.hpp"
+#include "styles/style_set.hpp"
+#include "windows/settings/preferences/values.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <string>
 
 namespace tarvex_ui::windows::settings::preferences {
@@ -21,29 +28,92 @@ using Element = element::Element<Message>;
 constexpr double kTweakMin = -1;
 constexpr double kTweakMax = 1;
 constexpr double kTweakStep = 0.01;
-// The chosen swatch is ringed; the others show their colour to the edge.
-constexpr float kChosenSwatchBorder = 2;
 constexpr float kSwatchRadius = 3;
 
-// The palette slots the theme editor offers, in the order they are shown.
-constexpr std::array<std::string_view, 23> kColorSlots = {
-    "foreground", "background", "selection", "input_background",
-    "echo",       "output",     "warn",      "ansi0",
-    "ansi1",      "ansi2",      "ansi3",     "ansi4",
-    "ansi5",      "ansi6",      "ansi7",     "ansi8",
-    "ansi9",      "ansi10",     "ansi11",    "ansi12",
-    "ansi13",     "ansi14",     "ansi15"};
+// The palette slots of the "Colors" tab, in its three rows, with the label under each.
+struct SlotLabel {
+    std::string_view slot;
+    std::string_view label;
+};
+constexpr std::array<SlotLabel, 7> kNamedSlots = {{{"background", "bg"},
+                                                   {"foreground", "fg"},
+                                                   {"input_background", "input"},
+                                                   {"selection", "sel"},
+                                                   {"echo", "echo"},
+                                                   {"warn", "warn"},
+                                                   {"output", "out"}}};
+constexpr std::size_t kAnsiSlots = 16;
+constexpr std::size_t kAnsiPerRow = 8;
 
-// A labelled input that commits on Enter and when it loses the focus.
+// The section's own texts: hints dim, the "invalid value" lines in the error colour.
+const tarvex_theme::look::Theme& theme() {
+    static const tarvex_theme::look::Theme kTheme = tarvex_theme::look::theme_default();
+    return kTheme;
+}
+constexpr double kTitleSize = 20;
+constexpr double kHeadingSize = 15;
+constexpr double kHintSize = 11;
+constexpr double kInputTextSize = 14;
+constexpr double kPickTextSize = 13;
+constexpr double kGroupSpacing = 2;
+constexpr double kSectionSpacing = 12;
+constexpr double kDimAlpha = 0.6;
+constexpr float kWideControl = 280;
+constexpr float kNumberWidth = 120;
+constexpr float kScrollbackWidth = 140;
+constexpr float kShortWidth = 80;
+constexpr float kBehaviorWidth = 320;
+
+// The families the program ships, offered first whatever the system has.
+constexpr std::array<std::string_view, 11> kBuiltInFonts = {"Geist Mono",
+                                                            "Monaspace Argon Var",
+                                                            "Monaspace Krypton Var",
+                                                            "Monaspace Neon Var",
+                                                            "Monaspace Radon Var",
+                                                            "Monaspace Xenon Var",
+                                                            "Courier Prime",
+                                                            "Departure Mono",
+                                                            "Fira Mono",
+                                                            "Lilex",
+                                                            "VT323"};
+
+constexpr std::array<std::pair<tarvex_records::settings::CommandInputBehavior, std::string_view>, 3>
+    kBehaviors = {{
+        {tarvex_records::settings::CommandInputBehavior::SelectAllClearOnBlur,
+         "Select all on send, clear when unfocused"},
+        {tarvex_records::settings::CommandInputBehavior::SelectAll, "Select all on send"},
+        {tarvex_records::settings::CommandInputBehavior::Clear, "Clear on send"},
+    }};
+
+Element heading(std::string text, double size) { return element::text(std::move(text)).size(size); }
+
+Element hint(std::string text) {
+    return element::text(std::move(text))
+        .size(kHintSize)
+        .color(theme().text.scale_alpha(kDimAlpha));
+}
+
+Element invalid_value_line(bool invalid, std::string id) {
+    if (!invalid) return {};
+    return element::text("invalid value").size(kHintSize).color(theme().danger).id(std::move(id));
+}
+
+Element group(std::vector<Element> children) {
+    return element::column<Message>(std::move(children)).spacing(kGroupSpacing);
+}
+
+Element rule() { return element::horizontal_rule(1); }
+
+// A number input: its text is kept on every edit and applied on Enter.
 template <typename Input>
-Element field(std::string label, std::string id, const std::string& value, Message commit) {
-    return blocks::form_row<Message>(
-        std::move(label),
-        element::text_input<Message>("", value)
-            .id(std::move(id))
-            .on_input([](std::string text) { return Message(Input{std::move(text)}); })
-            .on_submit(commit)
-            .on_blur(commit));
+Element number_input(std::string placeholder, std::string id, const std::string& value,
+                     Message submit, float width) {
+    return element::text_input<Message>(std::move(placeholder), value)
+        .id(std::move(id))
+        .size(kInputTextSize)
+        .width(element::Length::fixed(width))
+        .on_input([](std::string text) { return Message(Input{std::move(text)}); })
+        .on_submit(std::move(submit));
 }
 
 template <typename Toggled> Element toggle(std::string label, std::string id, bool on) {
@@ -52,98 +122,321 @@ template <typename Toggled> Element toggle(std::string label, std::string id, bo
         .on_toggle([](bool value) { return Message(Toggled{value}); });
 }
 
-Element tweak_slider(std::string label, std::string id, Tweak which, float value) {
-    return blocks::form_row<Message>(
-        std::move(label), element::slider<Message>(kTweakMin, kTweakMax, value)
-                              .id(std::move(id))
-                              .step(kTweakStep)
-                              .on_change([which](double moved) {
-                                  return Message(TweakChanged{static_cast<float>(moved), which});
-                              })
-                              .on_release(TweakCommitted{}));
+constexpr float kCardWidth = 320;
+constexpr double kCardPadding = 10;
+constexpr double kCardSpacing = 10;
+constexpr double kTabTextSize = 12;
+constexpr double kSwatchLabelSize = 9;
+constexpr float kPreviewSquare = 12;
+constexpr float kOverriddenBorder = 2;
+constexpr float kPlainBorder = 1;
+
+const tarvex_theme::styles::StyleSet& styles() {
+    static const tarvex_theme::styles::StyleSet kStyles =
+        tarvex_theme::styles::make_style_set(theme());
+    return kStyles;
 }
 
-Element swatch(std::string_view slot, const element::Color& color, bool chosen) {
+Element filled(const element::Color& color, float width, float height,
+               std::optional<element::Border> border = std::nullopt) {
     element::ContainerStyle style;
     style.background = color;
-    style.border = {.color = chosen ? element::Color::white() : element::Color::transparent(),
-                    .width = chosen ? kChosenSwatchBorder : 0.0F,
-                    .radius = element::Radius::all(kSwatchRadius)};
-    return element::button<Message>(element::container<Message>(element::text(""))
-                                        .width(element::Length::fixed(look::kSwatchSize))
-                                        .height(element::Length::fixed(look::kSwatchSize))
-                                        .style(std::move(style)))
-        .id("settings-preferences-slot-" + std::string(slot))
-        .padding(0)
-        .on_press(ColorSlotClicked{std::string(slot)});
+    if (border) style.border = *border;
+    return element::container<Message>(element::text(""))
+        .width(element::Length::fixed(width))
+        .height(element::Length::fixed(height))
+        .style(std::move(style));
 }
 
-Element swatches(const State& state) {
-    const prefs::TerminalPalette palette = prefs::effective_palette(state.working);
-    auto row = element::row<Message>().spacing(look::kTightSpacing);
-    for (std::string_view slot : kColorSlots) {
-        const auto color = prefs::theme_color_slot_get(palette, slot);
-        if (!color) continue;
-        row.push(swatch(slot, *color, state.color_picker && state.color_picker->slot == slot));
+// An adjustment's value with its sign and two decimals: +0.25, -1.00.
+std::string signed_value(float value) {
+    const double shown = std::clamp(static_cast<double>(value), kTweakMin, kTweakMax);
+    char text[16];
+    std::snprintf(text, sizeof text, "%+.2f", shown == 0 ? 0.0 : shown);
+    return text;
+}
+
+Element appearance_tab_button(std::string label, bool selected, bool show_colors) {
+    return element::button<Message>(element::text(label).size(kTabTextSize))
+        .id("settings-preferences-tab-" + label)
+        .padding(element::Padding::axes(3, 10))
+        .style(selected ? styles().selected : styles().tab)
+        .on_press(AdjustColorsToggled{show_colors});
+}
+
+Element theme_adjustment_row(std::string label, Tweak which, float value) {
+    std::string id = "settings-preferences-" + label;
+    std::ranges::transform(id, id.begin(), [](unsigned char c) { return std::tolower(c); });
+    return element::column<Message>(
+               {element::row<Message>(
+                    {hint(label), element::horizontal_space(),
+                     element::text(signed_value(value)).size(kHintSize).id(id + "-value")}),
+                element::slider<Message>(
+                    kTweakMin, kTweakMax,
+                    std::clamp(static_cast<double>(value), kTweakMin, kTweakMax))
+                    .id(std::move(id))
+                    .step(kTweakStep)
+                    .width(element::fill)
+                    .height(element::Length::fixed(16))
+                    .on_change([which](double moved) {
+                        return Message(TweakChanged{static_cast<float>(moved), which});
+                    })
+                    .on_release(TweakCommitted{})})
+        .spacing(kGroupSpacing);
+}
+
+Element color_slot_swatch(const prefs::TerminalPalette& palette,
+                          const tarvex_records::settings::ThemeTweaks& tweaks,
+                          const std::optional<ColorPickerState>& selected, std::string_view slot,
+                          std::string_view label) {
+    const element::Color color =
+        prefs::theme_color_slot_get(palette, slot).value_or(element::Color::white());
+    const bool chosen = selected && selected->slot == slot;
+    const bool overridden = tweaks.overrides.contains(std::string(slot));
+    const element::Border border{.color = chosen ? theme().text
+                                                 : (overridden ? theme().accent : theme().border),
+                                 .width = chosen || overridden ? kOverriddenBorder : kPlainBorder,
+                                 .radius = element::Radius::all(kSwatchRadius)};
+    return element::column<Message>({element::button<Message>(filled(color, look::kSwatchSize,
+                                                                     look::kSwatchSize, border))
+                                         .id("settings-preferences-slot-" + std::string(slot))
+                                         .padding(0)
+                                         .on_press(ColorSlotClicked{std::string(slot)}),
+                                     element::text(std::string(label)).size(kSwatchLabelSize)})
+        .spacing(1)
+        .align_x(element::Alignment::Center);
+}
+
+Element adjust_tab(const tarvex_records::settings::ThemeTweaks& tweaks) {
+    return element::column<Message>(
+               {theme_adjustment_row("Background", Tweak::Background, tweaks.background),
+                theme_adjustment_row("Brightness", Tweak::Brightness, tweaks.brightness),
+                theme_adjustment_row("Contrast", Tweak::Contrast, tweaks.contrast),
+                theme_adjustment_row("Saturation", Tweak::Saturation, tweaks.saturation),
+                hint("Background moves surfaces only; Contrast expands text away from the "
+                     "background."),
+                blocks::text_button<Message>("Reset adjustments",
+                                             "settings-preferences-tweaks-reset", TweaksReset{})})
+        .spacing(8);
+}
+
+Element colors_tab(const State& state, const prefs::TerminalPalette& palette,
+                   const tarvex_records::settings::ThemeTweaks& tweaks) {
+    auto tab = element::column<Message>().spacing(6);
+    auto named = element::row<Message>().spacing(look::kTightSpacing);
+    for (const SlotLabel& slot : kNamedSlots) {
+        named.push(color_slot_swatch(palette, tweaks, state.color_picker, slot.slot, slot.label));
     }
-    return row;
+    tab.push(std::move(named));
+    for (std::size_t first = 0; first < kAnsiSlots; first += kAnsiPerRow) {
+        auto ansi = element::row<Message>().spacing(look::kTightSpacing);
+        for (std::size_t i = first; i < first + kAnsiPerRow; ++i) {
+            const std::string number = std::to_string(i);
+            ansi.push(
+                color_slot_swatch(palette, tweaks, state.color_picker, "ansi" + number, number));
+        }
+        tab.push(std::move(ansi));
+    }
+    if (state.color_picker) {
+        const ColorPickerState& picker = *state.color_picker;
+        tab.push(
+            element::column<Message>(
+                {element::row<Message>(
+                     {hint("Override: " + picker.slot), element::horizontal_space(),
+                      blocks::text_button<Message>(
+                          "Clear override", "settings-preferences-slot-reset", ColorSlotReset{})})
+                     .spacing(8)
+                     .align_y(element::Alignment::Center),
+                 Element(color_picker::color_picker_view(picker.hsv)
+                             .map([](color_picker::ColorPickerEdit edit) {
+                                 return Message(ColorPicked{edit});
+                             }))})
+                .spacing(look::kTightSpacing));
+    }
+    tab.push(blocks::text_button<Message>(
+        "Reset all colors", "settings-preferences-overrides-clear", OverridesCleared{}));
+    return tab;
 }
 
-// The adjustment sliders, the palette's slots and, for the chosen slot, the colour picker.
+Element preview(const prefs::TerminalPalette& palette) {
+    auto squares = element::row<Message>().spacing(2);
+    for (std::size_t i = 0; i < kAnsiSlots; ++i) {
+        squares.push(filled(prefs::theme_color_slot_get(palette, "ansi" + std::to_string(i))
+                                .value_or(element::Color::white()),
+                            kPreviewSquare, kPreviewSquare));
+    }
+    element::ContainerStyle style;
+    style.background = palette.background;
+    style.border = {.color = theme().border, .width = 1, .radius = element::Radius::all(0)};
+    return element::container<Message>(
+               element::column<Message>({element::text("The quick brown fox")
+                                             .size(13)
+                                             .color(palette.foreground)
+                                             .id("settings-preferences-preview-text"),
+                                         std::move(squares)})
+                   .spacing(6))
+        .id("settings-preferences-preview")
+        .padding(10)
+        .width(element::fill)
+        .style(std::move(style));
+}
+
+// The current theme's adjustments and colour overrides, with a preview of the outcome.
 Element theme_editor(const State& state) {
     const auto found = state.working.theme_tweaks.find(prefs::theme_tweaks_key(state.working));
     const tarvex_records::settings::ThemeTweaks tweaks =
         found == state.working.theme_tweaks.end() ? tarvex_records::settings::ThemeTweaks{}
                                                   : found->second;
-    auto editor =
-        element::column<Message>({tweak_slider("Brightness", "settings-preferences-brightness",
-                                               Tweak::Brightness, tweaks.brightness),
-                                  tweak_slider("Contrast", "settings-preferences-contrast",
-                                               Tweak::Contrast, tweaks.contrast),
-                                  tweak_slider("Saturation", "settings-preferences-saturation",
-                                               Tweak::Saturation, tweaks.saturation),
-                                  tweak_slider("Background", "settings-preferences-background",
-                                               Tweak::Background, tweaks.background),
-                                  swatches(state)})
-            .spacing(look::kControlSpacing);
-    if (state.color_picker) {
-        const ColorPickerState& picker = *state.color_picker;
-        editor.push(element::text(picker.slot + "  " +
-                                  color_picker::rgb_to_hex(color_picker::hsv_to_rgb(picker.hsv)))
-                        .id("settings-preferences-picker-slot"));
-        editor.push(Element(
-            color_picker::color_picker_view(picker.hsv).map([](color_picker::ColorPickerEdit edit) {
-                return Message(ColorPicked{edit});
-            })));
-        editor.push(blocks::text_button<Message>("Reset colour", "settings-preferences-slot-reset",
-                                                 ColorSlotReset{}));
-    }
-    editor.push(element::row<Message>(
-                    {blocks::text_button<Message>(
-                         "Reset adjustments", "settings-preferences-tweaks-reset", TweaksReset{}),
-                     blocks::text_button<Message>("Clear colour overrides",
-                                                  "settings-preferences-overrides-clear",
-                                                  OverridesCleared{})})
-                    .spacing(look::kControlSpacing));
-    return editor;
+    const prefs::TerminalPalette palette = prefs::effective_palette(state.working);
+    const bool colors = state.colors_expanded;
+    return element::container<Message>(
+               element::column<Message>(
+                   {element::row<Message>({appearance_tab_button("Adjust", !colors, false),
+                                           appearance_tab_button("Colors", colors, true)})
+                        .spacing(look::kTightSpacing),
+                    colors ? colors_tab(state, palette, tweaks) : adjust_tab(tweaks),
+                    preview(palette)})
+                   .spacing(kCardSpacing))
+        .id("settings-preferences-theme-card")
+        .width(element::Length::fixed(kCardWidth))
+        .padding(kCardPadding)
+        .style(styles().panel);
 }
 
-Element theme_picker(const Settings& working) {
-    std::vector<std::string> names;
+} // namespace
+
+std::vector<std::string> terminal_font_options(const State& state) {
+    std::vector<std::string> options(kBuiltInFonts.begin(), kBuiltInFonts.end());
+    const auto offered = [&options](std::string_view name) {
+        return std::ranges::find(options, name) != options.end();
+    };
+    if (state.system_fonts) {
+        for (const std::string& family : *state.system_fonts) {
+            if (std::ranges::find(kBuiltInFonts, family) == kBuiltInFonts.end()) {
+                options.push_back(family);
+            }
+        }
+    }
+    const std::string& stored = state.working.terminal_font_family;
+    if (!stored.empty() && !offered(stored)) options.push_back(stored);
+    return options;
+}
+
+std::vector<std::string> theme_options(const Settings& working) {
+    std::vector<std::string> options;
     for (std::string_view name : prefs::theme_names()) {
-        names.emplace_back(name);
+        options.emplace_back(name);
     }
-    return element::pick_list<Message>(std::move(names), working.theme)
-        .id("settings-preferences-theme")
-        .on_select([](std::string theme) { return Message(ThemeSelected{std::move(theme)}); });
+    if (!working.theme.empty() && std::ranges::find(options, working.theme) == options.end()) {
+        options.push_back(working.theme);
+    }
+    return options;
 }
 
-Element font_picker(const State& state) {
-    return element::pick_list<Message>(state.system_fonts.value_or(std::vector<std::string>{}),
-                                       state.working.terminal_font_family)
-        .id("settings-preferences-font")
-        .on_select(
-            [](std::string family) { return Message(FontFamilySelected{std::move(family)}); });
+namespace {
+
+Element behavior_picker(tarvex_records::settings::CommandInputBehavior chosen) {
+    std::vector<std::string> labels;
+    std::string selected;
+    for (const auto& [behavior, label] : kBehaviors) {
+        labels.emplace_back(label);
+        if (behavior == chosen) selected = label;
+    }
+    return element::pick_list<Message>(std::move(labels), selected)
+        .id("settings-preferences-input-behavior")
+        .text_size(kPickTextSize)
+        .width(element::Length::fixed(kBehaviorWidth))
+        .on_select([](const std::string& label) {
+            for (const auto& [behavior, text] : kBehaviors) {
+                if (text == label) return Message(InputBehaviorSelected{behavior});
+            }
+            return Message(InputBehaviorSelected{});
+        });
+}
+
+Element appearance(const State& state) {
+    const Settings& working = state.working;
+    return element::column<Message>(
+               {heading("Appearance", kHeadingSize),
+                group({hint("Terminal font"),
+                       element::pick_list<Message>(terminal_font_options(state),
+                                                   working.terminal_font_family)
+                           .id("settings-preferences-font")
+                           .text_size(kPickTextSize)
+                           .width(element::Length::fixed(kWideControl))
+                           .on_select([](std::string family) {
+                               return Message(FontFamilySelected{std::move(family)});
+                           })}),
+                group({hint("Font size"),
+                       number_input<FontSizeInput>("16", "settings-preferences-font-size",
+                                                   state.font_size_text, FontSizeCommit{},
+                                                   kNumberWidth),
+                       invalid_value_line(!font_size_value(state.font_size_text),
+                                          "settings-preferences-font-size-invalid"),
+                       hint("Press Enter to apply.")}),
+                group({hint("Line length"),
+                       number_input<LineLengthInput>(
+                           "wrap to window", "settings-preferences-line-length",
+                           state.line_length_text, LineLengthCommit{}, kNumberWidth),
+                       invalid_value_line(!line_length_value(state.line_length_text),
+                                          "settings-preferences-line-length-invalid"),
+                       hint("Maximum characters per line before wrapping; empty wraps to the "
+                            "window width. Press Enter to apply.")}),
+                group({hint("Theme"),
+                       element::pick_list<Message>(theme_options(working), working.theme)
+                           .id("settings-preferences-theme")
+                           .text_size(kPickTextSize)
+                           .width(element::Length::fixed(kWideControl))
+                           .on_select([](std::string theme) {
+                               return Message(ThemeSelected{std::move(theme)});
+                           })}),
+                theme_editor(state),
+                group({hint("Scrollback"),
+                       number_input<ScrollbackInput>("100000", "settings-preferences-scrollback",
+                                                     state.scrollback_text, ScrollbackCommit{},
+                                                     kScrollbackWidth),
+                       invalid_value_line(!scrollback_value(state.scrollback_text),
+                                          "settings-preferences-scrollback-invalid"),
+                       hint("Lines kept per session. Press Enter to apply.")}),
+                group({toggle<HidePaneHeadersToggled>(
+                           "Hide panel headers unless the main menu is active",
+                           "settings-preferences-hide-headers", working.hide_pane_headers),
+                       hint("Session and pane title bars show only while a window's toolbar is "
+                            "expanded (headers are also the drag handles for rearranging panes; "
+                            "dividers still resize either way). Scripts can pin a pane's header "
+                            "on.")})})
+        .spacing(kSectionSpacing);
+}
+
+Element input(const State& state) {
+    // The separator and the prefix apply on every edit; Enter applies them again.
+    const auto text_field = [](auto to_message, std::string placeholder, std::string id,
+                               const std::string& value, Message submit) {
+        return element::text_input<Message>(std::move(placeholder), value)
+            .id(std::move(id))
+            .size(kInputTextSize)
+            .width(element::Length::fixed(kShortWidth))
+            .on_input(to_message)
+            .on_submit(std::move(submit));
+    };
+    return element::column<Message>(
+               {heading("Input", kHeadingSize),
+                group(
+                    {hint("Command separator"),
+                     text_field(
+                         [](std::string text) { return Message(SeparatorInput{std::move(text)}); },
+                         ";", "settings-preferences-separator", state.separator_text,
+                         SeparatorCommit{}),
+                     hint("Splits one input line into multiple commands.")}),
+                group({hint("Raw line prefix"),
+                       text_field(
+                           [](std::string text) { return Message(PrefixInput{std::move(text)}); },
+                           "\\", "settings-preferences-prefix", state.prefix_text, PrefixCommit{}),
+                       hint("Lines starting with this are sent exactly as typed, minus the "
+                            "prefix. Bypasses aliases and the command separator above.")}),
+                group({hint("Command input"), behavior_picker(state.working.command_input_behavior),
+                       hint("What happens to the input box and its text after you press Enter")})})
+        .spacing(kSectionSpacing);
 }
 
 } // namespace
@@ -151,36 +444,26 @@ Element font_picker(const State& state) {
 Element preferences_view(const State& state) {
     const Settings& working = state.working;
     return element::column<Message>(
-               {blocks::page_header("Preferences"),
-                blocks::form_row<Message>("Theme", theme_picker(working)),
-                blocks::form_row<Message>("Terminal font", font_picker(state)),
-                field<FontSizeInput>("Font size", "settings-preferences-font-size",
-                                     state.font_size_text, FontSizeCommit{}),
-                field<LineLengthInput>("Line length", "settings-preferences-line-length",
-                                       state.line_length_text, LineLengthCommit{}),
-                field<ScrollbackInput>("Scrollback lines", "settings-preferences-scrollback",
-                                       state.scrollback_text, ScrollbackCommit{}),
-                field<SeparatorInput>("Command separator", "settings-preferences-separator",
-                                      state.separator_text, SeparatorCommit{}),
-                field<PrefixInput>("Raw line prefix", "settings-preferences-prefix",
-                                   state.prefix_text, PrefixCommit{}),
-                toggle<HidePaneHeadersToggled>("Hide pane headers",
-                                               "settings-preferences-hide-headers",
-                                               working.hide_pane_headers),
-                toggle<LoggingToggled>("Log sessions", "settings-preferences-logging",
-                                       working.logging.enabled),
-                toggle<LogRawToggled>("Log raw output", "settings-preferences-log-raw",
-                                      working.logging.log_raw),
-                toggle<AdvancedScriptingToggled>("Advanced scripting features",
-                                                 "settings-preferences-advanced-scripting",
-                                                 working.advanced_scripting_features),
-                toggle<AutoUpdateCheckToggled>("Check for updates automatically",
+               {heading("Preferences", kTitleSize), appearance(state), rule(), input(state), rule(),
+                heading("Logging", kHeadingSize),
+                toggle<LoggingToggled>("Write session logs (plain text)",
+                                       "settings-preferences-logging", working.logging.enabled),
+                group(
+                    {toggle<LogRawToggled>("Also write raw logs (includes ANSI color codes)",
+                                           "settings-preferences-log-raw", working.logging.log_raw),
+                     hint("Raw logs start with the next connection.")}),
+                rule(), heading("Advanced", kHeadingSize),
+                group({toggle<AdvancedScriptingToggled>("Enable advanced scripting features",
+                                                        "settings-preferences-advanced-scripting",
+                                                        working.advanced_scripting_features),
+                       hint("Unlocks \u201cRemove sandbox\u201d (run an installed package with "
+                            "full access, as if you wrote it) and the script inspector in the "
+                            "Automations window. Reopen Automations after changing this.")}),
+                rule(), heading("Updates", kHeadingSize),
+                toggle<AutoUpdateCheckToggled>("Automatically check for updates",
                                                "settings-preferences-auto-update",
-                                               working.auto_check_for_updates),
-                toggle<AdjustColorsToggled>("Adjust colours", "settings-preferences-adjust-colors",
-                                            state.colors_expanded),
-                state.colors_expanded ? theme_editor(state) : Element()})
-        .spacing(look::kControlSpacing);
+                                               working.auto_check_for_updates)})
+        .spacing(kSectionSpacing);
 }
 
 } // namespace tarvex_ui::windows::settings::preferences

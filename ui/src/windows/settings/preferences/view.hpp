@@ -5,8 +5,14 @@
 
 namespace tarvex_ui::windows::settings::preferences {
 
-/// The Preferences page: theme, font and terminal inputs, the switches and, once opened, the
-/// theme editor.
+/// The Preferences page: appearance with the theme card, input, logging, advanced, updates.
 [[nodiscard]] tarvex_toolkit::element::Element<Message> preferences_view(const State& state);
+
+/// The terminal font list: the shipped families, then the system's others, then the stored
+/// family when neither has it, so it shows as chosen.
+[[nodiscard]] std::vector<std::string> terminal_font_options(const State& state);
+
+/// The built-in themes, then the stored name when it is none of them exactly.
+[[nodiscard]] std::vector<std::string> theme_options(const Settings& working);
 
 } // namespace tarvex_ui::windows::settings::preferences
