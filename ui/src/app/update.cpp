@@ -182,16 +182,15 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
     if (opened.mapper) hand_editor_map_scopes(*opened.mapper, state.map_scopes, server);
     const std::optional<std::string>& dismissed = state.settings.dismissed_signin_banner_version;
     state.windows.insert_or_assign(
-        opened.id,
-        map_editor::make_state({.id = opened.id,
-                                .mapper = std::move(opened.mapper),
-                                .cloud = state.cloud.handle,
-                                .server_name = server,
-                                .map_scopes = state.map_scopes,
-                                .signin_banner_dismissed = dismissed == kProgramVersion,
-                                .clipboard = state.map_clipboard,
-                                .secret_marks = nullptr,
-                                .home = state.services.home}));
+        opened.id, map_editor::make_state({.id = opened.id,
+                                           .mapper = std::move(opened.mapper),
+                                           .cloud = state.cloud.handle,
+                                           .server_name = server,
+                                           .map_scopes = state.map_scopes,
+                                           .signin_banner_dismissed = dismissed == kProgramVersion,
+                                           .clipboard = state.map_clipboard,
+                                           .secret_marks = nullptr,
+                                           .home = state.services.home}));
     std::vector<AppTask> tasks{apply_disabled_areas(state)};
     // It opens where the player of its session is.
     const auto* editor = window_state<map_editor::State>(state, opened.id);
@@ -400,7 +399,7 @@ AppTask handle(AppState& state, message::FetchAreaPrefs) {
 AppTask handle(AppState& state, message::AreaPrefsFetched fetched) {
     if (!fetched.result) {
         logging::warn(kLog, "area-prefs fetch failed: {}",
-                      cloud_account::cloud_error_text(fetched.result.error()));
+                      cloud_api::cloud_error_text(fetched.result.error()));
         return none();
     }
     std::set<AreaId> remote;
@@ -432,7 +431,11 @@ AppTask handle(AppState& state, message::AreaPrefsFetched fetched) {
 
 AppTask handle(AppState& state, message::AreaPrefPushed pushed) {
     if (pushed.result) {
-        state.area_prefs.insert_or_assign(pushed.area, *pushed.result);
+        // The area is the one pushed, whatever id the answer names.
+        state.area_prefs.insert_or_assign(pushed.area,
+                                          MapAreaPref{.area_id = pushed.area,
+                                                      .disabled = pushed.result->disabled,
+                                                      .updated_at = pushed.result->updated_at});
         return persist_map_area_prefs(state);
     }
     if (pushed.result.error().is<cloud_account::CloudError::NotFoundOrNoAccess>()) {
@@ -441,7 +444,7 @@ AppTask handle(AppState& state, message::AreaPrefPushed pushed) {
     }
     logging::warn(kLog, "area-prefs push for {} failed: {}",
                   tarvex_platform::uuid::format_uuid(pushed.area),
-                  cloud_account::cloud_error_text(pushed.result.error()));
+                  cloud_api::cloud_error_text(pushed.result.error()));
     return none();
 }
 
