@@ -108,8 +108,7 @@ tarvex_platform::Result<void> run_gui() {
     // failure was reported when logging was set up; the program then runs without one.
     std::optional<std::filesystem::path> home;
     if (auto found = tarvex_records::record_files::tarvex_home_dir()) home = std::move(*found);
-    tarvex_ui::app::BootOptions options{
-        .credential_store = store.get(), .cloud_service = nullptr, .home = std::move(home)};
+    tarvex_ui::app::BootOptions options{.credential_store = store.get(), .home = std::move(home)};
     tarvex_toolkit::runner::Runner runner(
         tarvex_ui::app::application(std::move(options), std::move(store)));
     runner.start();

@@ -57,15 +57,6 @@ std::string cloud_error_text(const CloudError& error) {
             [](const E::VersionNotYanked&) {
                 return std::string("Yank this version before deleting it");
             },
-            [](const E::Unavailable& e) { return e.text; },
-            [](const E::RequestWithheld& e) { return e.text; },
-            [](const E::CredentialRejected& e) { return e.text; },
-            [](const E::SignInRequired& e) { return e.text; },
-            [](const E::VerifiedEmailRequired&) {
-                return std::string("Verify your email to use this feature.");
-            },
-            [](const E::ServiceUnreachable& e) { return e.text; },
-            [](const E::ServiceFailure& e) { return e.text; },
         },
         error.kind);
 }

@@ -20,7 +20,6 @@ using tarvex_platform::uuid::Uuid;
 /// The one error of the map and cloud layer: every map backend operation, every request to the
 /// cloud service and the map file tiers fail with one of these kinds. People see it only as
 /// its text (`cloud_error_text`); the GUI tells a few kinds apart (sign-out, upgrade prompt).
-/// The account client has kinds of its own, each holding the whole line people are shown.
 struct CloudError {
     struct AreaNotFound {
         AreaId area_id;
@@ -81,43 +80,11 @@ struct CloudError {
         std::string version;
     };
     struct VersionNotYanked {};
-    /// There is no client to reach the service with.
-    struct Unavailable {
-        std::string text;
-    };
-    /// This program would not send the request (e.g. a token over plain http).
-    struct RequestWithheld {
-        std::string text;
-    };
-    /// The service rejected the credential.
-    struct CredentialRejected {
-        std::string text;
-    };
-    /// The call needs a signed-in session, and there is none.
-    struct SignInRequired {
-        std::string text;
-    };
-    /// The call needs an account whose e-mail address is verified. The text is the service's;
-    /// people are shown a fixed line instead.
-    struct VerifiedEmailRequired {
-        std::string text;
-    };
-    /// The service could not be reached in time.
-    struct ServiceUnreachable {
-        std::string text;
-    };
-    /// The service answered with an error, or with an answer this version cannot read.
-    struct ServiceFailure {
-        std::string text;
-    };
-
     using Kind = std::variant<AreaNotFound, RoomNotFound, ExitNotFound, LabelNotFound,
                               ShapeNotFound, PropertyNotFound, InvalidInput, Database, Network,
                               Serialization, Authentication, PermissionDenied, Internal,
                               PendingOperations, NotSignedIn, EmailNotVerified, NotFoundOrNoAccess,
-                              NameUnavailable, ClientOutOfDate, VersionTaken, VersionNotYanked,
-                              Unavailable, RequestWithheld, CredentialRejected, SignInRequired,
-                              VerifiedEmailRequired, ServiceUnreachable, ServiceFailure>;
+                              NameUnavailable, ClientOutOfDate, VersionTaken, VersionNotYanked>;
 
     Kind kind;
 

@@ -44,13 +44,6 @@ TEST(CloudError, EachKindHasItsOneLineOfText) {
         {{E::VersionTaken{"1.2.0"}}, "Version 1.2.0 is already taken; choose a new one"},
         {{E::VersionTaken{""}}, "That version number is already taken; choose a new one"},
         {{E::VersionNotYanked{}}, "Yank this version before deleting it"},
-        {{E::Unavailable{"u"}}, "u"},
-        {{E::RequestWithheld{"r"}}, "r"},
-        {{E::CredentialRejected{"c"}}, "c"},
-        {{E::SignInRequired{"s"}}, "s"},
-        {{E::VerifiedEmailRequired{"v"}}, "Verify your email to use this feature."},
-        {{E::ServiceUnreachable{"n"}}, "n"},
-        {{E::ServiceFailure{"f"}}, "f"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/client/cloud_api_client.hpp"
+#include "account/client/account_handle.hpp"
 #include "app/app_message.hpp"
 #include "app/app_state.hpp"
 #include "credentials/credential_store.hpp"
@@ -27,8 +27,6 @@ inline constexpr std::string_view kProgramVersion = "0.4.1";
 struct BootOptions {
     /// Where the token restore looks first; borrowed for the boot only.
     tarvex_platform::credentials::CredentialStore* credential_store = nullptr;
-    /// The cloud service's endpoints; none: the service over HTTP at the settings' address.
-    std::shared_ptr<cloud_account::CloudService> cloud_service;
     /// The home folder, as the program entry found it; none when there is none.
     std::optional<std::filesystem::path> home;
 };

@@ -110,7 +110,7 @@ struct AreaPrefsFetched {
     cloud_account::CloudResult<std::vector<tarvex_records::settings::MapAreaPref>> result;
 };
 struct AreaPrefPushed {
-    cloud_account::CloudResult<tarvex_records::settings::MapAreaPref> result;
+    cloud_account::CloudResult<tarvex_cloud::cloud_api::AreaPref> result;
     AreaId area;
 };
 struct WindowEvent {

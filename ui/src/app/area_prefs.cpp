@@ -1,6 +1,7 @@
 #include "app/area_prefs.hpp"
 
 #include "app/requests/settings_window.hpp"
+#include "cloud_api/account_calls.hpp"
 #include "sessions/session_maps.hpp"
 #include "task/send.hpp"
 
@@ -49,12 +50,13 @@ AppTask push_area_prefs(const AppState& state,
     for (const auto& change : changes) {
         const auto found = state.area_prefs.find(change.first);
         if (found == state.area_prefs.end()) continue;
-        pushes.push_back(task::perform(
-            "push_area_pref",
-            [client = state.cloud.handle.client, pref = found->second] {
-                return client->push_area_pref(pref);
+        pushes.push_back(cloud_call_task<AppMessage>(
+            "push_area_pref", *state.cloud.handle.client,
+            [pref = found->second](const tarvex_cloud::cloud_api::CloudApiClient& client) {
+                return tarvex_cloud::cloud_api::area_pref_push(client, pref.area_id, pref.disabled);
             },
-            [area = change.first](cloud_account::CloudResult<MapAreaPref> result) {
+            [area = change.first](
+                cloud_account::CloudResult<tarvex_cloud::cloud_api::AreaPref> result) {
                 return AppMessage(message::AreaPrefPushed{std::move(result), area});
             }));
     }

@@ -1,4 +1,3 @@
-#include "account/client/http_service.hpp"
 #include "app/app.hpp"
 #include "app/appearance.hpp"
 #include "build/build_info.hpp"
@@ -53,10 +52,6 @@ std::optional<std::string> restore_token(const BootOptions& options,
     return records::settings::cloud_session_token_read(context);
 }
 
-std::shared_ptr<cloud_account::CloudService> cloud_service_at(const std::string& base_url) {
-    return cloud_account::http_cloud_service(base_url);
-}
-
 AppTask cloud_event(Task<CloudAccountEvent> task) {
     return std::move(task).map([](CloudAccountEvent event) {
         return AppMessage(message::CloudAccount{std::move(event)});
@@ -107,14 +102,13 @@ app_boot(BootOptions options,
     const std::optional<std::string> token = restore_token(options, secrets.get(), home, current);
     cloud_account::CredentialSlot slot(token ? std::optional(cloud_account::CloudCredential{*token})
                                              : std::nullopt);
-    auto service = options.cloud_service ? options.cloud_service : cloud_service_at(base_url);
-    auto client =
-        std::make_shared<const cloud_account::CloudApiClient>(base_url, slot, std::move(service));
+    auto client = std::make_shared<const cloud_account::CloudApiClient>(
+        tarvex_cloud::cloud_api::cloud_api_client_new(base_url, slot));
     // Sessions resolve their packages with the account's credential, and a registry answer
     // announcing a newer program reaches the same upgrade banner.
     tarvex_cloud::packages::client::PackageApiClient packages =
         tarvex_cloud::packages::client::package_api_client_new(base_url, slot);
-    packages.upgrade_notice = client->upgrade_notice();
+    packages.upgrade_notice = client->upgrade_notice;
     tarvex_engine::set_program_package_client(
         std::make_shared<const tarvex_cloud::packages::client::PackageApiClient>(
             std::move(packages)));
@@ -127,7 +121,8 @@ app_boot(BootOptions options,
         .dismissed_upgrade_version = settings.dismissed_upgrade_version,
         .upgrade_banner_closed = false,
         .upgrade_prompt_allowed = settings.auto_check_for_updates,
-        .tokens = {.store = secrets, .home = home, .key = current.secret_fallback_key}};
+        .tokens = {.store = secrets, .home = home, .key = current.secret_fallback_key},
+        .current_session = std::nullopt};
 
     // Main windows open sessions and the connect dialog with these services: without the
     // store they have no keychain to keep auto-login passwords in, and without the home

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "account/client/cloud_api_client.hpp"
+#include "account/client/account_handle.hpp"
 #include "account/client/token_store.hpp"
+#include "uuid/uuid.hpp"
 
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@ namespace tarvex_ui::app {
 
 namespace cloud_account = tarvex_cloud::account::client;
 namespace cloud_records = tarvex_cloud::account::records;
+namespace cloud_api = tarvex_cloud::cloud_api;
 
 /// The application's cloud account state: the shared handle and the upgrade-prompt inputs.
 struct CloudAccountState {
@@ -21,6 +23,9 @@ struct CloudAccountState {
     bool upgrade_prompt_allowed = true;
     /// Where sign-ins keep their token and sign-outs remove it.
     cloud_account::TokenStore tokens;
+    /// The program's own session as the last refresh named it; signing out everywhere ends it
+    /// last.
+    std::optional<tarvex_platform::uuid::Uuid> current_session;
 };
 
 } // namespace tarvex_ui::app

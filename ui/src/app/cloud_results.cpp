@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/persist.hpp"
 #include "app/requests/settings_window.hpp"
+#include "cloud_api/account_records.hpp"
 #include "logging/log.hpp"
 #include "semver/version.hpp"
 #include "settings/account.hpp"
@@ -20,7 +21,7 @@ constexpr logging::Target kLog{"tarvex_ui::app"};
 
 bool is_rejected_session(const cloud_account::CloudError& error) {
     using E = cloud_account::CloudError;
-    return error.is<E::CredentialRejected>() || error.is<E::SignInRequired>();
+    return error.is<E::NotSignedIn>() || error.is<E::Authentication>();
 }
 
 bool is_newer_than_this_program(const std::string& version) {
@@ -48,10 +49,11 @@ std::optional<AppTask> handle_rejection(AppState& state, const cloud_account::Cl
     return AppTask();
 }
 
-AppTask handle_probe(AppState& state, ProfileProbed probed) {
+AppTask handle_profile(AppState& state, ProfileFetched probed) {
     if (probed.generation != state.cloud.handle.slot().generation()) return {};
     if (probed.result) {
-        AppTask persisted = persist_account_info(state, *probed.result);
+        AppTask persisted =
+            persist_account_info(state, cloud_api::account_info_from_profile(*probed.result));
         refresh_upgrade_prompt(state);
         return persisted;
     }
@@ -72,6 +74,7 @@ AppTask handle_probe(AppState& state, ProfileProbed probed) {
 AppTask handle_refresh(AppState& state, SessionRefreshed refreshed) {
     if (refreshed.generation != state.cloud.handle.slot().generation()) return {};
     if (refreshed.result) {
+        state.cloud.current_session = refreshed.result->id;
         refresh_upgrade_prompt(state);
         return {};
     }
@@ -84,7 +87,7 @@ AppTask handle_refresh(AppState& state, SessionRefreshed refreshed) {
     return {};
 }
 
-AppTask handle_update_check(AppState& state, UpdateChecked checked) {
+AppTask handle_health(AppState& state, HealthChecked checked) {
     if (checked.result) {
         refresh_upgrade_prompt(state);
         return {};
@@ -103,11 +106,11 @@ AppTask handle_update_check(AppState& state, UpdateChecked checked) {
 AppTask handle_cloud_account_event(AppState& state, CloudAccountEvent event) {
     return std::visit(
         tarvex_platform::variant::Overloaded{
-            [&](ProfileProbed& probed) { return handle_probe(state, std::move(probed)); },
+            [&](ProfileFetched& fetched) { return handle_profile(state, std::move(fetched)); },
             [&](SessionRefreshed& refreshed) {
                 return handle_refresh(state, std::move(refreshed));
             },
-            [&](UpdateChecked& checked) { return handle_update_check(state, std::move(checked)); },
+            [&](HealthChecked& checked) { return handle_health(state, std::move(checked)); },
         },
         event);
 }
@@ -129,7 +132,8 @@ void refresh_upgrade_prompt(AppState& state) {
     cloud.handle.account.publish(std::move(snapshot));
 }
 
-AppTask persist_account_info(AppState& state, const cloud_records::UserProfile& profile) {
+AppTask persist_account_info(AppState& state,
+                             const tarvex_records::settings::AccountInfo& profile) {
     auto snapshot = *state.cloud.handle.account.load();
     snapshot.account = profile;
     snapshot.email_verified = profile.email_verified;
@@ -146,6 +150,7 @@ AppTask persist_account_info(AppState& state, const cloud_records::UserProfile& 
 AppTask sign_out_locally(AppState& state, std::string_view reason) {
     logging::info(kLog, "{}", reason);
     state.cloud.handle.slot().publish(std::nullopt);
+    state.cloud.current_session.reset();
     // Nothing of the old account may linger; what the service said of this program stays.
     const auto before = state.cloud.handle.account.load();
     cloud_records::CloudAccountSnapshot reset;

@@ -23,7 +23,7 @@ void refresh_upgrade_prompt(AppState& state);
 
 /// Publishes `profile` as the account and writes `account.json` in the background.
 [[nodiscard]] tarvex_toolkit::task::Task<AppMessage>
-persist_account_info(AppState& state, const cloud_records::UserProfile& profile);
+persist_account_info(AppState& state, const tarvex_records::settings::AccountInfo& profile);
 
 /// Forgets the credential without asking the service: logs `reason`, clears the slot (a new
 /// generation) and the account (keeping the out-of-date flag and the offered upgrade, which

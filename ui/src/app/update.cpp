@@ -399,7 +399,7 @@ AppTask handle(AppState& state, message::FetchAreaPrefs) {
 AppTask handle(AppState& state, message::AreaPrefsFetched fetched) {
     if (!fetched.result) {
         logging::warn(kLog, "area-prefs fetch failed: {}",
-                      cloud_account::cloud_error_text(fetched.result.error()));
+                      cloud_api::cloud_error_text(fetched.result.error()));
         return none();
     }
     std::set<AreaId> remote;
@@ -431,7 +431,11 @@ AppTask handle(AppState& state, message::AreaPrefsFetched fetched) {
 
 AppTask handle(AppState& state, message::AreaPrefPushed pushed) {
     if (pushed.result) {
-        state.area_prefs.insert_or_assign(pushed.area, *pushed.result);
+        // The area is the one pushed, whatever id the answer names.
+        state.area_prefs.insert_or_assign(pushed.area,
+                                          MapAreaPref{.area_id = pushed.area,
+                                                      .disabled = pushed.result->disabled,
+                                                      .updated_at = pushed.result->updated_at});
         return persist_map_area_prefs(state);
     }
     if (pushed.result.error().is<cloud_account::CloudError::NotFoundOrNoAccess>()) {
@@ -440,7 +444,7 @@ AppTask handle(AppState& state, message::AreaPrefPushed pushed) {
     }
     logging::warn(kLog, "area-prefs push for {} failed: {}",
                   tarvex_platform::uuid::format_uuid(pushed.area),
-                  cloud_account::cloud_error_text(pushed.result.error()));
+                  cloud_api::cloud_error_text(pushed.result.error()));
     return none();
 }
 

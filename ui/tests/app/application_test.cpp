@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace tarvex_ui::app {
 namespace {
@@ -27,10 +28,10 @@ TEST(Application, OpensTheFirstMainWindowAndEndsWhenItCloses) {
     tarvex_testing::FakeCredentialStore store;
     const std::size_t threads_before = thread_count();
     {
+        // The update check goes to an address where nothing answers.
+        std::ofstream(home.path() / "settings.json") << R"({"api_base_url": "http://127.0.0.1:9"})";
         tarvex_toolkit::runner::Runner runner(
-            application({.credential_store = &store,
-                         .cloud_service = cloud_account::offline_cloud_service(),
-                         .home = home.path()}),
+            application({.credential_store = &store, .home = home.path()}),
             {.worker_threads = 2, .blocking_threads = 1});
         runner.start();
         runner.runtime().process_now();

@@ -1,9 +1,11 @@
+#include "account_service/account_service.hpp"
 #include "app/app.hpp"
 #include "app/appearance.hpp"
 #include "record_files/credential_entries.hpp"
 #include "record_files/secret_fallback.hpp"
 #include "support/app_fixture.hpp"
 #include "testing/fake_credential_store.hpp"
+#include "testing/http_server.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <gmock/gmock.h>
@@ -25,9 +27,7 @@ protected:
     }
     fs::path home() const { return dir_.path(); }
     std::pair<AppState, AppTask> boot() {
-        return app_boot({.credential_store = &store_,
-                         .cloud_service = cloud_account::offline_cloud_service(),
-                         .home = home()});
+        return app_boot({.credential_store = &store_, .home = home()});
     }
 
     tarvex_testing::TempDir dir_;
@@ -44,7 +44,7 @@ TEST_F(AppBootTest, WithNothingStoredOpensTheWindowAndChecksForUpdates) {
     EXPECT_EQ(open.settings, windows::main_window::main_window_settings());
     EXPECT_EQ(open.settings.decorations, tarvex_toolkit::window::Decorations::None);
     EXPECT_FALSE(state.cloud.handle.account.load()->signed_in);
-    EXPECT_EQ(state.cloud.handle.client->base_url(), cloud_account::kDefaultApiBaseUrl);
+    EXPECT_EQ(state.cloud.handle.client->base_url, cloud_account::kDefaultApiBaseUrl);
     EXPECT_EQ(testing::window_count<windows::main_window::State>(state), 0U);
     EXPECT_EQ(state.pane_drag.phase, PaneDragPhase::None);
 }
@@ -53,9 +53,11 @@ TEST_F(AppBootTest, ARestoredTokenSignsInAndStartsTheSessionsCloudCalls) {
     ASSERT_TRUE(
         store_.set_password(tarvex_records::record_files::cloud_session_entry(), "secret-token")
             .has_value());
-    write("settings.json",
-          R"({"auto_check_for_updates": false, "api_base_url": "https://cloud.example/api/",
-              "theme": "Nord", "terminal_font_size": 18})");
+    tarvex_testing::HttpServer server;
+    tarvex_testing::maps::AccountService service(server);
+    write("settings.json", R"({"auto_check_for_updates": false, "api_base_url": ")" +
+                               server.url("//") +
+                               R"(", "theme": "Nord", "terminal_font_size": 18})");
     write("update-check-seed", "0");
     auto [state, tasks] = boot();
     EXPECT_THAT(tasks.names(),
@@ -65,17 +67,22 @@ TEST_F(AppBootTest, ARestoredTokenSignsInAndStartsTheSessionsCloudCalls) {
     EXPECT_TRUE(snapshot->refreshing);
     // No account.json yet: verified only once the profile probe answers.
     EXPECT_FALSE(snapshot->email_verified);
-    EXPECT_EQ(state.cloud.handle.client->base_url(), "https://cloud.example/api");
+    EXPECT_EQ(state.cloud.handle.client->base_url, server.url(""));
     EXPECT_FALSE(state.cloud.upgrade_prompt_allowed);
     EXPECT_EQ(current_appearance()->theme, "Nord");
     EXPECT_EQ(current_appearance()->terminal_font_size, 18.0F);
-    // The offline service answers, and the answer comes back as a cloud account message.
+    // The restored token goes to the settings' address, and the service's answer (it knows no
+    // such session) comes back as a cloud account message.
     const auto refreshed = tasks.run_work(1);
     ASSERT_TRUE(refreshed.has_value());
     const auto& event = std::get<message::CloudAccount>(*refreshed).event;
     EXPECT_TRUE(std::get<SessionRefreshed>(event)
                     .result.error()
-                    .is<cloud_account::CloudError::Unavailable>());
+                    .is<cloud_account::CloudError::NotSignedIn>());
+    ASSERT_EQ(server.requests().size(), 1U);
+    EXPECT_EQ(server.requests()[0].target, "/auth/refresh");
+    EXPECT_EQ(server.requests()[0].header("authorization"),
+              std::optional<std::string_view>("Bearer secret-token"));
 }
 
 TEST_F(AppBootTest, AFallbackFileWithALineEndStillGivesTheToken) {

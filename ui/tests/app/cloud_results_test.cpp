@@ -1,7 +1,7 @@
 #include "app/cloud_results.hpp"
 
-#include "account/client/http_service.hpp"
 #include "app/app.hpp"
+#include "cloud_api/account_calls.hpp"
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
 #include "testing/http_server.hpp"
@@ -19,10 +19,10 @@ using cloud_account::CloudError;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const CloudError kRejected{CloudError::CredentialRejected{"Your session has expired"}};
-const CloudError kNotSignedIn{CloudError::SignInRequired{"This needs a signed-in session"}};
+const CloudError kRejected{CloudError::Authentication{"Your session has expired"}};
+const CloudError kNotSignedIn{CloudError::NotSignedIn{"no session"}};
 const CloudError kTooOld{CloudError::ClientOutOfDate{}};
-const CloudError kDown{CloudError::ServiceFailure{"The cloud service answered 503"}};
+const CloudError kDown{CloudError::Network{"HTTP 503: down"}};
 
 std::uint64_t generation(const AppState& state) { return state.cloud.handle.slot().generation(); }
 
@@ -44,7 +44,7 @@ TEST(CloudResults, EachCheckReactsToItsErrorKind) {
     };
     const Case cases[] = {
         {"rejected probe",
-         ProfileProbed{std::unexpected(kRejected), 0},
+         ProfileFetched{std::unexpected(kRejected), 0},
          false,
          false,
          {"INFO tarvex_ui::app: stored session rejected; signing out locally"}},
@@ -54,18 +54,18 @@ TEST(CloudResults, EachCheckReactsToItsErrorKind) {
          false,
          {"INFO tarvex_ui::app: session refresh rejected; signing out locally"}},
         {"rejected update check",
-         UpdateChecked{std::unexpected(kRejected)},
+         HealthChecked{std::unexpected(kRejected)},
          true,
          false,
-         {"WARN tarvex_ui::app: cloud update check failed: Your session has expired"}},
+         {"WARN tarvex_ui::app: cloud update check failed: Authentication error: Your session "
+          "has expired"}},
         {"failed refresh",
          SessionRefreshed{std::unexpected(kDown), 0},
          true,
          false,
-         {"WARN tarvex_ui::app: cloud session refresh failed: The cloud service "
-          "answered 503"}},
+         {"WARN tarvex_ui::app: cloud session refresh failed: Network error: HTTP 503: down"}},
         {"old client probe",
-         ProfileProbed{std::unexpected(kTooOld), 0},
+         ProfileFetched{std::unexpected(kTooOld), 0},
          true,
          true,
          {"WARN tarvex_ui::app: cloud rejected this client as out of date; surfacing "
@@ -77,7 +77,7 @@ TEST(CloudResults, EachCheckReactsToItsErrorKind) {
          {"WARN tarvex_ui::app: cloud rejected this client as out of date; surfacing "
           "upgrade prompt"}},
         {"old client check",
-         UpdateChecked{std::unexpected(kTooOld)},
+         HealthChecked{std::unexpected(kTooOld)},
          true,
          true,
          {"WARN tarvex_ui::app: cloud rejected this client as out of date; surfacing "
@@ -103,7 +103,7 @@ TEST(CloudResults, ALocalSignOutForgetsTheWholeAccountAndItsFile) {
     AppState state = testing::app_state(/*signed_in=*/true);
     state.services.home = home.path();
     state.cloud.dismissed_upgrade_version = "2.0.0";
-    tarvex_cloud::account::records::UserProfile profile;
+    tarvex_records::settings::AccountInfo profile;
     profile.email = "me@example.com";
     profile.email_verified = true;
     (void)persist_account_info(state, profile);
@@ -133,16 +133,16 @@ TEST(CloudResults, ALocalSignOutForgetsTheWholeAccountAndItsFile) {
 
 TEST(CloudResults, ResultsOfAnEarlierSignInChangeNothing) {
     AppState state = testing::app_state(/*signed_in=*/true);
-    (void)deliver(state, ProfileProbed{std::unexpected(kRejected), 0});
+    (void)deliver(state, ProfileFetched{std::unexpected(kRejected), 0});
     ASSERT_EQ(generation(state), 1U);
     state.cloud.handle.slot().publish(cloud_account::CloudCredential{"new sign-in"});
     const auto before = snapshot(state);
     (void)testing::take_log_lines();
 
-    tarvex_cloud::account::records::UserProfile old_profile;
+    tarvex_cloud::cloud_api::UserProfile old_profile;
     old_profile.email = "old";
     (void)deliver(state, SessionRefreshed{std::unexpected(kRejected), 0});
-    (void)deliver(state, ProfileProbed{old_profile, 1});
+    (void)deliver(state, ProfileFetched{old_profile, 1});
     EXPECT_THAT(testing::take_log_lines(), IsEmpty());
     EXPECT_EQ(snapshot(state), before);
     EXPECT_EQ(state.cloud.handle.slot().credential()->token, "new sign-in");
@@ -150,17 +150,21 @@ TEST(CloudResults, ResultsOfAnEarlierSignInChangeNothing) {
 
 TEST(CloudResults, AFailedProbeShowsItsTextAndAReceivedProfileReplacesIt) {
     AppState state = testing::app_state(/*signed_in=*/true);
-    (void)deliver(state, ProfileProbed{std::unexpected(kDown), 0});
-    EXPECT_EQ(snapshot(state).status, std::optional<std::string>("The cloud service answered 503"));
+    (void)deliver(state, ProfileFetched{std::unexpected(kDown), 0});
+    EXPECT_EQ(snapshot(state).status, std::optional<std::string>("Network error: HTTP 503: down"));
     EXPECT_FALSE(snapshot(state).refreshing);
 
-    const tarvex_cloud::account::records::UserProfile profile{.user_id = std::nullopt,
-                                                              .email = "a@b.c",
-                                                              .nickname = "rook",
-                                                              .email_verified = true,
-                                                              .needs_nickname = false};
-    (void)deliver(state, ProfileProbed{profile, 0});
-    EXPECT_EQ(snapshot(state).account, std::optional(profile));
+    tarvex_cloud::cloud_api::UserProfile profile;
+    profile.email = "a@b.c";
+    profile.nickname = "rook";
+    profile.email_verified_at = tarvex_platform::date_time::UtcTime{};
+    (void)deliver(state, ProfileFetched{profile, 0});
+    EXPECT_EQ(snapshot(state).account,
+              std::optional(tarvex_records::settings::AccountInfo{.user_id = profile.id,
+                                                                  .email = "a@b.c",
+                                                                  .nickname = "rook",
+                                                                  .email_verified = true,
+                                                                  .needs_nickname = false}));
     EXPECT_TRUE(snapshot(state).email_verified);
     EXPECT_FALSE(snapshot(state).status.has_value());
 }
@@ -190,7 +194,7 @@ TEST(CloudResults, TheUpgradeIsOfferedOnlyWhenNewerAllowedAndNotSetAside) {
         state.cloud.upgrade_banner_closed = c.banner_closed;
         state.cloud.dismissed_upgrade_version = c.dismissed;
         state.cloud.handle.upgrade_notice().publish(c.latest);
-        (void)deliver(state, UpdateChecked{});
+        (void)deliver(state, HealthChecked{});
         EXPECT_EQ(snapshot(state).offered_upgrade_version,
                   c.offered ? std::optional(c.latest) : std::nullopt);
     }
@@ -200,25 +204,29 @@ TEST(CloudResults, TheUpgradeIsOfferedOnlyWhenNewerAllowedAndNotSetAside) {
 // enough for the next recomputation to offer it, in every copy of the handle.
 TEST(CloudResults, TheUpgradeNamedByAnyAnswerIsOfferedFromEveryHandle) {
     tarvex_testing::HttpServer server;
-    tarvex_testing::HttpReply me = tarvex_testing::json_reply(200, R"({"email":"a@b.c"})");
+    constexpr std::string_view kMe =
+        R"({"data":{"id":"0b9c6f1e-2d3a-4c5b-8e7f-101112131415","email":"a@b.c",)"
+        R"("created_at":"2026-01-01T00:00:00Z"}})";
+    tarvex_testing::HttpReply me = tarvex_testing::json_reply(200, std::string(kMe));
     me.headers.push_back({"X-Tarvex-Upgrade-Available", "99.1.0"});
     server.route("GET", "/me", me);
     AppState state = testing::app_state(/*signed_in=*/true);
-    state.cloud.handle.client = std::make_shared<const cloud_account::CloudApiClient>(
-        server.url(""), state.cloud.handle.slot(),
-        cloud_account::http_cloud_service(server.url("")));
+    state.cloud.handle = cloud_account::cloud_account_handle(
+        server.url(""), state.cloud.handle.slot(), state.cloud.handle.account);
     const cloud_account::CloudAccountHandle window_copy = state.cloud.handle;
 
     refresh_upgrade_prompt(state);
     EXPECT_FALSE(snapshot(state).offered_upgrade_version.has_value());
-    ASSERT_TRUE(window_copy.client->fetch_me().has_value());
+    ASSERT_TRUE(
+        cloud_account::run_cloud_call(tarvex_cloud::cloud_api::me_fetch(*window_copy.client)));
     refresh_upgrade_prompt(state);
     EXPECT_EQ(window_copy.account.load()->offered_upgrade_version,
               std::optional<std::string>("99.1.0"));
 
     // An answer that names no version takes nothing back; an empty notice withdraws the offer.
-    server.route("GET", "/me", tarvex_testing::json_reply(200, R"({"email":"a@b.c"})"));
-    ASSERT_TRUE(state.cloud.handle.client->fetch_me().has_value());
+    server.route("GET", "/me", tarvex_testing::json_reply(200, std::string(kMe)));
+    ASSERT_TRUE(cloud_account::run_cloud_call(
+        tarvex_cloud::cloud_api::me_fetch(*state.cloud.handle.client)));
     refresh_upgrade_prompt(state);
     EXPECT_EQ(snapshot(state).offered_upgrade_version, std::optional<std::string>("99.1.0"));
     window_copy.upgrade_notice().publish("");

@@ -561,17 +561,24 @@ TEST(AppUpdate, PushAnswersStoreTheCloudsRecordOrRememberMissingAreas) {
     const tarvex_records::settings::MapAreaPref stored{area(1), true,
                                                        tarvex_platform::date_time::UtcTime{}};
     (void)testing::take_log_lines();
-    (void)app_update(state, message::AreaPrefPushed{stored, area(1)});
+    // The answer's own id is not the one kept: the pushed area's entry takes its values.
+    (void)app_update(state,
+                     message::AreaPrefPushed{
+                         tarvex_cloud::cloud_api::AreaPref{
+                             .area_id = area(7), .disabled = true, .updated_at = stored.updated_at},
+                         area(1)});
     using E = cloud_account::CloudError;
     (void)app_update(state,
                      message::AreaPrefPushed{std::unexpected(E{E::NotFoundOrNoAccess{}}), area(2)});
-    (void)app_update(state, message::AreaPrefPushed{
-                                std::unexpected(E{E::ServiceUnreachable{"no route"}}), area(3)});
+    (void)app_update(state,
+                     message::AreaPrefPushed{std::unexpected(E{E::Network{"no route"}}), area(3)});
     EXPECT_EQ(state.area_prefs.at(area(1)), stored);
+    EXPECT_FALSE(state.area_prefs.contains(area(7)));
     EXPECT_EQ(state.missing_areas, std::set<AreaId>{area(2)});
-    EXPECT_THAT(testing::take_log_lines(),
-                ElementsAre("WARN tarvex_ui::app: area-prefs push for "
-                            "00000000-0000-0000-0000-000000000003 failed: no route"));
+    EXPECT_THAT(
+        testing::take_log_lines(),
+        ElementsAre("WARN tarvex_ui::app: area-prefs push for "
+                    "00000000-0000-0000-0000-000000000003 failed: Network error: no route"));
 }
 
 TEST(AppUpdate, ScopeChangesReachEveryEditorAndTheScopesFile) {

@@ -13,17 +13,15 @@ namespace tarvex_ui::testing {
 namespace cloud_account = tarvex_cloud::account::client;
 namespace cloud_records = tarvex_cloud::account::records;
 
-/// A cloud account handle on the offline service, signed in or not.
+/// A cloud account handle, signed in or not, on an address where nothing answers.
 inline cloud_account::CloudAccountHandle cloud_handle(bool signed_in = false) {
     cloud_account::CredentialSlot slot(
         signed_in ? std::optional(cloud_account::CloudCredential{"token"}) : std::nullopt);
-    auto client = std::make_shared<const cloud_account::CloudApiClient>(
-        "https://cloud.example", slot, cloud_account::offline_cloud_service());
     tarvex_cloud::account::records::CloudAccountSnapshot snapshot;
     snapshot.signed_in = signed_in;
-    return cloud_account::CloudAccountHandle{
-        .client = std::move(client),
-        .account = tarvex_cloud::account::records::AccountCell(snapshot)};
+    return cloud_account::cloud_account_handle(
+        "http://127.0.0.1:9", std::move(slot),
+        tarvex_cloud::account::records::AccountCell(snapshot));
 }
 
 /// The time the test clock shows.

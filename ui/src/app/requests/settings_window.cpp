@@ -5,6 +5,7 @@
 #include "app/cloud_results.hpp"
 #include "app/persist.hpp"
 #include "app/requests/requests.hpp"
+#include "cloud_api/account_records.hpp"
 #include "settings/settings.hpp"
 #include "variant/overloaded.hpp"
 
@@ -19,13 +20,15 @@ using AppTask = task::Task<AppMessage>;
 AppTask signed_in(AppState& state, outcome::SignedIn in) {
     const cloud_account::CloudAccountHandle& handle = state.cloud.handle;
     handle.slot().publish(cloud_account::CloudCredential{in.session.session_token});
+    state.cloud.current_session.reset();
     auto snapshot = *handle.account.load();
     snapshot.signed_in = true;
     // The out-of-date flag is about this program, not the account: a sign-in keeps it.
     snapshot.refreshing = false;
+    snapshot.needs_nickname = in.session.needs_nickname;
     handle.account.publish(std::move(snapshot));
-    in.session.user.needs_nickname = in.session.needs_nickname;
-    AppTask profile = persist_account_info(state, in.session.user);
+    AppTask profile = persist_account_info(
+        state, tarvex_cloud::cloud_api::account_info_from_profile(in.session.user));
     // The token store reports its own failure, as a warning of the cloud account.
     AppTask token =
         persist_in_background("session token", [tokens = state.cloud.tokens,
@@ -40,21 +43,17 @@ AppTask signed_in(AppState& state, outcome::SignedIn in) {
 }
 
 // Forgets the credential here at once; the service is asked to end the session with the
-// credential taken before, and the window hears whether it did.
+// credential taken before, and the window hears how that went.
 AppTask signed_out(AppState& state, WindowId window, outcome::SignedOut out) {
     const auto credential = state.cloud.handle.slot().credential();
+    AppTask remote = start_sign_out_task(state.cloud.handle, credential, out.everywhere,
+                                         state.cloud.current_session)
+                         .map([window](SignOutReport report) {
+                             return AppMessage(message::Window{
+                                 window, settings_window::Message(settings_window::Account{
+                                             settings_window::account::SignOutFinished{report}})});
+                         });
     AppTask local = sign_out_locally(state, "signed out by the user");
-    if (!credential) return local;
-    AppTask remote = task::perform(
-        "sign_out",
-        [client = state.cloud.handle.client, credential, scope = out.scope] {
-            return client->sign_out(*credential, scope);
-        },
-        [window](cloud_account::CloudResult<void> result) {
-            return AppMessage(message::Window{
-                window, settings_window::Message(settings_window::Account{
-                            settings_window::account::SignOutFinished{std::move(result)}})});
-        });
     return task::batch<AppMessage>({std::move(remote), std::move(local)});
 }
 
@@ -91,18 +90,20 @@ AppTask settings_changed(AppState& state, outcome::SettingsChanged changed) {
 } // namespace
 
 AppTask handle_request(AppState& state, WindowId window, settings_window::Request result) {
-    return std::visit(tarvex_platform::variant::Overloaded{
-                          [&](outcome::SignedIn& in) { return signed_in(state, std::move(in)); },
-                          [&](outcome::SignedOut& out) { return signed_out(state, window, out); },
-                          [&](outcome::AccountInfoChanged& changed) {
-                              return persist_account_info(state, changed.profile);
-                          },
-                          [&](outcome::RefreshProfile&) { return refresh_account_profile(state); },
-                          [&](outcome::SettingsChanged& changed) {
-                              return settings_changed(state, std::move(changed));
-                          },
-                      },
-                      result);
+    return std::visit(
+        tarvex_platform::variant::Overloaded{
+            [&](outcome::SignedIn& in) { return signed_in(state, std::move(in)); },
+            [&](outcome::SignedOut& out) { return signed_out(state, window, out); },
+            [&](outcome::AccountInfoChanged& changed) {
+                return persist_account_info(
+                    state, tarvex_cloud::cloud_api::account_info_from_profile(changed.profile));
+            },
+            [&](outcome::RefreshProfile&) { return refresh_account_profile(state); },
+            [&](outcome::SettingsChanged& changed) {
+                return settings_changed(state, std::move(changed));
+            },
+        },
+        result);
 }
 
 AppTask forward_settings_to_sessions(const AppState& state,

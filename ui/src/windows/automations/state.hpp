@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/client/cloud_api_client.hpp"
+#include "account/client/account_handle.hpp"
 #include "app/session_records.hpp"
 #include "components/runtime_automations/runtime_automations.hpp"
 #include "components/status_message/status_message.hpp"

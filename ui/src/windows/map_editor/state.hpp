@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/client/cloud_api_client.hpp"
+#include "account/client/account_handle.hpp"
 #include "map_keys/map_scopes.hpp"
 #include "pane_grid/state.hpp"
 #include "server_config/server_config.hpp"

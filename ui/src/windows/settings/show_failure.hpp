@@ -1,20 +1,24 @@
 #pragma once
 
-#include "account/client/cloud_api_client.hpp"
-#include "account/records/records.hpp"
+#include "cloud_api/cloud_error.hpp"
 
 #include <optional>
 #include <string>
 
 namespace tarvex_ui::windows::settings {
 
-/// Puts the text of `result`'s failure in `line`; true when there was one, `line` left as it
+/// The line the settings window shows for a failed cloud call: a not-signed-in error's own
+/// message (when it has one), fixed lines for an unverified e-mail and for something not
+/// found, the error's text otherwise.
+[[nodiscard]] std::string settings_error_text(const tarvex_cloud::cloud_api::CloudError& error);
+
+/// Puts the line of `result`'s failure in `line`; true when there was one, `line` left as it
 /// was when there was none.
 template <typename T>
 bool show_failure(std::optional<std::string>& line,
-                  const tarvex_cloud::account::client::CloudResult<T>& result) {
+                  const tarvex_cloud::cloud_api::CloudResult<T>& result) {
     if (result) return false;
-    line = tarvex_cloud::account::client::cloud_error_text(result.error());
+    line = settings_error_text(result.error());
     return true;
 }
 

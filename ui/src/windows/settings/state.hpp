@@ -1,7 +1,6 @@
 #pragma once
 
-#include "account/client/cloud_api_client.hpp"
-#include "account/records/records.hpp"
+#include "account/client/account_handle.hpp"
 #include "settings/settings.hpp"
 #include "window/window_id.hpp"
 #include "windows/settings/account/state.hpp"

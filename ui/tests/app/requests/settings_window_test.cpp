@@ -1,9 +1,13 @@
 #include "app/requests/settings_window.hpp"
 
+#include "account_service/account_service.hpp"
 #include "app/app.hpp"
+#include "cloud_api/account_calls.hpp"
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
+#include "testing/http_server.hpp"
 #include "testing/temp_dir.hpp"
+#include "uuid/uuid.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -121,8 +125,8 @@ TEST(SettingsOutcome, SigningInStoresTheCredentialAndFetchesAreaPrefs) {
     const auto mapper = add_watching_map_editor(state);
     state.missing_areas.insert(AreaId{});
     const AppTask task =
-        send(state, settings_window::Account{settings_window::account::Verified{
-                        tarvex_cloud::account::records::AuthSession{
+        send(state, settings_window::Account{
+                        settings_window::account::Verified{tarvex_cloud::cloud_api::AuthSession{
                             .session_token = "fresh", .user = {}, .needs_nickname = true}}});
     EXPECT_EQ(state.cloud.handle.slot().credential()->token, "fresh");
     EXPECT_EQ(state.cloud.handle.slot().generation(), 1U);
@@ -137,9 +141,8 @@ TEST(SettingsOutcome, ATokenThatCannotBeSavedIsAWarningOfTheCloudAccount) {
     // No credential store and no home folder: the token has nowhere to go.
     AppState state = with_settings_window(false);
     const AppTask task = send(
-        state,
-        settings_window::Account{settings_window::account::Verified{
-            tarvex_cloud::account::records::AuthSession{.session_token = "fresh", .user = {}}}});
+        state, settings_window::Account{settings_window::account::Verified{
+                   tarvex_cloud::cloud_api::AuthSession{.session_token = "fresh", .user = {}}}});
     ASSERT_EQ(task.names().front(), "persist session token");
     (void)testing::take_log_lines();
     auto persisted = task.run_work(0);
@@ -161,8 +164,8 @@ TEST(SettingsOutcome, TheOutOfDateFlagOutlivesSigningInAndOut) {
     rejected.out_of_date = true;
     state.cloud.handle.account.publish(rejected);
 
-    (void)send(state, settings_window::Account{settings_window::account::Verified{
-                          tarvex_cloud::account::records::AuthSession{
+    (void)send(state, settings_window::Account{
+                          settings_window::account::Verified{tarvex_cloud::cloud_api::AuthSession{
                               .session_token = "fresh", .user = {}, .needs_nickname = false}}});
     ASSERT_TRUE(state.cloud.handle.account.load()->signed_in);
     EXPECT_TRUE(state.cloud.handle.account.load()->out_of_date);
@@ -198,13 +201,94 @@ TEST(SettingsOutcome, SigningOutForgetsTheCredentialHereAndReportsAFailedRevocat
     EXPECT_EQ(state.cloud.handle.slot().credential(), nullptr);
     EXPECT_FALSE(state.cloud.handle.account.load()->signed_in);
     ASSERT_THAT(task.names(), ElementsAre("sign_out", "persist session token removal"));
-    // The offline service cannot end the session; the window says so.
+    // Nothing answers at the service's address, so no session could be listed; the window
+    // says so instead of "Signed out.".
     auto answer = task.run_work(0);
     ASSERT_TRUE(answer.has_value());
     (void)app_update(state, std::move(*answer));
-    EXPECT_THAT(testing::window_at<windows::settings::State>(state, window_id(4))
-                    .account.error.value_or(""),
-                ::testing::StartsWith("Signed out on this computer, but the service could not"));
+    const auto& account = testing::window_at<windows::settings::State>(state, window_id(4)).account;
+    EXPECT_FALSE(account.info.has_value());
+    EXPECT_EQ(account.error, std::optional<std::string>(
+                                 "Signed out on this computer, but your other sessions could not "
+                                 "be listed, so they were not ended."));
+}
+
+// Signing out against the account API's stand-in, signed in there with two other sessions
+// beside the program's own, which the last refresh named.
+TEST(SettingsOutcome, SigningOutEverywhereEndsTheOtherSessionsFirstAndItsOwnLast) {
+    struct Case {
+        std::string_view name;
+        bool everywhere;
+        bool one_delete_fails;
+        std::optional<std::string> info;
+        std::optional<std::string> error;
+        std::size_t sessions_left;
+    };
+    const Case cases[] = {
+        {"this session", false, false, "Signed out.", std::nullopt, 2},
+        {"everywhere", true, false, "Signed out.", std::nullopt, 0},
+        {"everywhere, one refused", true, true, std::nullopt,
+         "Signed out, but 1 session could not be ended.", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarvex_testing::HttpServer server;
+        tarvex_testing::maps::AccountService service(server);
+        const std::string email = "me@example.com";
+        const std::string own = service.sign_in_elsewhere(email);
+        (void)service.sign_in_elsewhere(email);
+        (void)service.sign_in_elsewhere(email);
+        AppState state = testing::app_state(/*signed_in=*/true);
+        state.cloud.handle = cloud_account::cloud_account_handle(
+            server.url(""), cloud_account::CredentialSlot(cloud_account::CloudCredential{own}),
+            state.cloud.handle.account);
+        (void)app_update(state, message::SettingsWindowOpened{window_id(4)});
+
+        const AppTask refresh = app_update(state, message::RefreshSessionTick{});
+        (void)app_update(state, std::move(*refresh.run_work(0)));
+        ASSERT_TRUE(state.cloud.current_session.has_value());
+        const auto listed = cloud_account::run_cloud_call(
+            tarvex_cloud::cloud_api::sessions_list(*state.cloud.handle.client));
+        ASSERT_TRUE(listed.has_value());
+        ASSERT_EQ(listed->size(), 3U);
+        std::vector<std::string> others;
+        for (const auto& session : *listed) {
+            if (session.id != *state.cloud.current_session) {
+                others.push_back("/me/sessions/" + tarvex_platform::uuid::format_uuid(session.id));
+            }
+        }
+        ASSERT_EQ(others.size(), 2U);
+        if (c.one_delete_fails) {
+            server.route("DELETE", others[0], tarvex_testing::json_reply(500, R"({"error":"no"})"));
+        }
+        const std::size_t before = server.requests().size();
+
+        (void)send(state, settings_window::Account{
+                              settings_window::account::SignOutEverywhereToggled{c.everywhere}});
+        const AppTask task =
+            send(state, settings_window::Account{settings_window::account::SignOut{}});
+        ASSERT_EQ(state.cloud.handle.slot().credential(), nullptr);
+        ASSERT_THAT(task.names(), ElementsAre("sign_out", "persist session token removal"));
+        (void)app_update(state, std::move(*task.run_work(0)));
+
+        std::vector<std::string> sent;
+        const auto requests = server.requests();
+        for (std::size_t i = before; i < requests.size(); ++i) {
+            EXPECT_EQ(requests[i].header("authorization"),
+                      std::optional<std::string_view>("Bearer " + own));
+            sent.push_back(requests[i].method + " " + requests[i].target);
+        }
+        const std::vector<std::string> expected =
+            c.everywhere ? std::vector<std::string>{"GET /me/sessions", "DELETE " + others[0],
+                                                    "DELETE " + others[1], "POST /auth/logout"}
+                         : std::vector<std::string>{"POST /auth/logout"};
+        EXPECT_EQ(sent, expected);
+        EXPECT_EQ(service.live_sessions(email), c.sessions_left);
+        const auto& account =
+            testing::window_at<windows::settings::State>(state, window_id(4)).account;
+        EXPECT_EQ(account.info, c.info);
+        EXPECT_EQ(account.error, c.error);
+    }
 }
 
 } // namespace

@@ -59,7 +59,7 @@ TEST(SettingsWindow, SigningInOrOutForgetsTheKeysSessionsAndFriendsOfTheAccountB
     EXPECT_FALSE(forgotten());
 
     const Update signed_in = settings_window_update(
-        state, Account{account::Verified{tarvex_cloud::account::records::AuthSession{
+        state, Account{account::Verified{tarvex_cloud::cloud_api::AuthSession{
                    .session_token = "t", .user = {}, .needs_nickname = false}}});
     EXPECT_TRUE(forgotten());
     ASSERT_TRUE(signed_in.request.has_value());

@@ -45,11 +45,11 @@ tarvex_cloud::account::client::CloudAccountHandle signed_in_account() {
         tarvex_ui::testing::cloud_handle(true);
     tarvex_cloud::account::records::CloudAccountSnapshot snapshot = *handle.account.load();
     snapshot.email_verified = true;
-    snapshot.account = tarvex_cloud::account::records::UserProfile{.user_id = std::nullopt,
-                                                                   .email = "me@example.com",
-                                                                   .nickname = "rook",
-                                                                   .email_verified = true,
-                                                                   .needs_nickname = false};
+    snapshot.account = tarvex_records::settings::AccountInfo{.user_id = std::nullopt,
+                                                             .email = "me@example.com",
+                                                             .nickname = "rook",
+                                                             .email_verified = true,
+                                                             .needs_nickname = false};
     handle.account.publish(std::move(snapshot));
     return handle;
 }
@@ -70,12 +70,13 @@ TEST(SettingsWindow, EveryControlIsFoundByAnIdOfItsSection) {
     (void)preferences::preferences_update(preferences, preferences::ColorSlotClicked{"warn"});
 
     security::State security = security::make_state(signed_in_account());
-    security.created_key = tarvex_cloud::account::records::CreatedApiKey{{}, "tvx_secret"};
-    security.api_keys = {tarvex_cloud::account::records::ApiKeyInfo{}};
-    security.sessions = {tarvex_cloud::account::records::SessionInfo{}};
+    security.created_key = tarvex_cloud::cloud_api::CreatedApiKey{
+        .id = {}, .api_key = "tvx_secret", .key_suffix = "secret"};
+    security.api_keys = {tarvex_cloud::cloud_api::ApiKeyInfo{}};
+    security.sessions = {tarvex_cloud::cloud_api::SessionInfo{}};
 
     social::State social = social::make_state(signed_in_account());
-    social.friends = {tarvex_cloud::account::records::FriendInfo{}};
+    social.friends = {tarvex_cloud::cloud_api::FriendView{}};
 
     struct Case {
         std::string_view section;

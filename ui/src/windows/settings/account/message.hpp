@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud_api/account_calls.hpp"
 #include "windows/settings/account/state.hpp"
 
 #include <optional>
@@ -23,7 +24,7 @@ struct CodeInput {
 };
 struct VerifyRequested {};
 struct Verified {
-    cloud::CloudResult<cloud_records::AuthSession> result;
+    cloud::CloudResult<cloud_api::AuthSession> result;
 };
 struct ResendRequested {};
 struct CodeResent {
@@ -34,7 +35,7 @@ struct NicknameInput {
 };
 struct SaveNicknameRequested {};
 struct NicknameSaved {
-    cloud::CloudResult<cloud_records::UserProfile> result;
+    cloud::CloudResult<cloud_api::UserProfile> result;
 };
 struct EditNickname {
     bool on = false;
@@ -44,9 +45,9 @@ struct SignOut {};
 struct SignOutEverywhereToggled {
     bool on = false;
 };
-/// How ending the session at the service went, after the local sign-out.
+/// How ending the session (or every session) at the service went, after the local sign-out.
 struct SignOutFinished {
-    cloud::CloudResult<void> result;
+    cloud_api::SignOutEverywhereReport report;
 };
 
 using Message = std::variant<SetPendingAddress, EmailInput, EmailCodeRequested, EmailCodeSent,
@@ -57,13 +58,14 @@ using Message = std::variant<SetPendingAddress, EmailInput, EmailCodeRequested, 
 /// What the section asks of the application: the account is the application's to keep.
 namespace request {
 struct SignedIn {
-    cloud_records::AuthSession session;
+    cloud_api::AuthSession session;
 };
 struct SignedOut {
-    cloud::SignOutScope scope = cloud::SignOutScope::ThisSession;
+    /// Every session of the account, not only this one.
+    bool everywhere = false;
 };
 struct AccountInfoChanged {
-    cloud_records::UserProfile profile;
+    cloud_api::UserProfile profile;
 };
 struct RefreshProfile {};
 } // namespace request

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "account/client/cloud_api_client.hpp"
-#include "account/records/records.hpp"
+#include "account/client/account_handle.hpp"
+#include "cloud_api/account_records.hpp"
 
 #include <optional>
 #include <string>
@@ -12,6 +12,7 @@ namespace tarvex_ui::windows::settings::account {
 
 namespace cloud = tarvex_cloud::account::client;
 namespace cloud_records = tarvex_cloud::account::records;
+namespace cloud_api = tarvex_cloud::cloud_api;
 
 struct State {
     cloud::CloudAccountHandle cloud;

@@ -3,21 +3,26 @@
 #include "windows/settings/tasks.hpp"
 
 namespace tarvex_ui::windows::settings::account {
+namespace {
+
+using cloud_api::CloudApiClient;
+
+} // namespace
 
 Task email_login_code(const cloud::CloudAccountHandle& cloud, std::string address) {
     return call_cloud<Message>(
         cloud, "email_login_code",
-        [address](const cloud::CloudApiClient& client) { return client.email_login_code(address); },
+        [address](const CloudApiClient& client) { return cloud_api::cloud_login(client, address); },
         [](cloud::CloudResult<void> result) { return Message(EmailCodeSent{std::move(result)}); });
 }
 
 Task verify_email(const cloud::CloudAccountHandle& cloud, std::string address, std::string code) {
     return call_cloud<Message>(
         cloud, "verify_email",
-        [address, code](const cloud::CloudApiClient& client) {
-            return client.verify_email(address, code);
+        [address, code](const CloudApiClient& client) {
+            return cloud_api::auth_verify_email(client, address, code);
         },
-        [](cloud::CloudResult<cloud_records::AuthSession> result) {
+        [](cloud::CloudResult<cloud_api::AuthSession> result) {
             return Message(Verified{std::move(result)});
         });
 }
@@ -25,17 +30,17 @@ Task verify_email(const cloud::CloudAccountHandle& cloud, std::string address, s
 Task resend_login_code(const cloud::CloudAccountHandle& cloud, std::string address) {
     return call_cloud<Message>(
         cloud, "resend_login_code",
-        [address](const cloud::CloudApiClient& client) {
-            return client.resend_login_code(address);
-        },
+        [address](const CloudApiClient& client) { return cloud_api::cloud_login(client, address); },
         [](cloud::CloudResult<void> result) { return Message(CodeResent{std::move(result)}); });
 }
 
 Task save_nickname(const cloud::CloudAccountHandle& cloud, std::string nickname) {
     return call_cloud<Message>(
         cloud, "save_nickname",
-        [nickname](const cloud::CloudApiClient& client) { return client.save_nickname(nickname); },
-        [](cloud::CloudResult<cloud_records::UserProfile> result) {
+        [nickname](const CloudApiClient& client) {
+            return cloud_api::me_save_nickname(client, nickname);
+        },
+        [](cloud::CloudResult<cloud_api::UserProfile> result) {
             return Message(NicknameSaved{std::move(result)});
         });
 }

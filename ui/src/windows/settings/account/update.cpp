@@ -94,7 +94,7 @@ Update verified(State& state, Verified answer) {
     if (!answer.result) {
         state.error = answer.result.error().is<cloud::CloudError::NotFoundOrNoAccess>()
                           ? "That code is invalid or expired — request a new one."
-                          : cloud::cloud_error_text(answer.result.error());
+                          : settings_error_text(answer.result.error());
         return just();
     }
     state.pending_address.reset();
@@ -131,22 +131,36 @@ Update submit_nickname(State& state) {
 
 Update nickname_saved(State& state, NicknameSaved answer) {
     state.busy.reset();
-    if (!answer.result) {
-        state.error = cloud::cloud_error_text(answer.result.error());
-        return just();
-    }
+    if (show_failure(state.error, answer.result)) return just();
     state.editing_nickname = false;
     if (answer.result->nickname) state.info = "You are now " + *answer.result->nickname + ".";
     return {.task = {}, .request = request::AccountInfoChanged{std::move(*answer.result)}};
 }
 
 Update sign_out(State& state) {
-    const auto scope = state.sign_out_everywhere ? cloud::SignOutScope::Everywhere
-                                                 : cloud::SignOutScope::ThisSession;
+    const bool everywhere = state.sign_out_everywhere;
     state.sign_out_everywhere = false;
     forget_account_input(state);
     state.info = "Signed out.";
-    return {.task = {}, .request = request::SignedOut{scope}};
+    return {.task = {}, .request = request::SignedOut{everywhere}};
+}
+
+// What the service could not end replaces "Signed out.": the local sign-out happened anyway.
+void sign_out_finished(State& state, const cloud_api::SignOutEverywhereReport& report) {
+    if (report.list_failed) {
+        state.info.reset();
+        state.error = "Signed out on this computer, but your other sessions could not be listed, "
+                      "so they were not ended.";
+    } else if (report.not_ended > 0) {
+        state.info.reset();
+        state.error = report.not_ended == 1
+                          ? std::string("Signed out, but 1 session could not be ended.")
+                          : "Signed out, but " + std::to_string(report.not_ended) +
+                                " sessions could not be ended.";
+    } else if (report.logout_failed) {
+        state.info.reset();
+        state.error = "Signed out on this computer, but the service could not end this session.";
+    }
 }
 
 } // namespace
@@ -227,11 +241,7 @@ Update account_update(State& state, Message message) {
                 return just();
             },
             [&](SignOutFinished& finished) {
-                if (!finished.result) {
-                    state.error = "Signed out on this computer, but the service could not end "
-                                  "the session: " +
-                                  cloud::cloud_error_text(finished.result.error());
-                }
+                sign_out_finished(state, finished.report);
                 return just();
             },
         },

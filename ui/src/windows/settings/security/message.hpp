@@ -9,24 +9,24 @@ namespace tarvex_ui::windows::settings::security {
 
 struct ReloadSecurity {};
 struct ApiKeysLoaded {
-    cloud::CloudResult<std::vector<cloud_records::ApiKeyInfo>> result;
+    cloud::CloudResult<std::vector<cloud_api::ApiKeyInfo>> result;
 };
 struct SessionsLoaded {
-    cloud::CloudResult<std::vector<cloud_records::SessionInfo>> result;
+    cloud::CloudResult<std::vector<cloud_api::SessionInfo>> result;
 };
 struct CreateApiKey {};
 struct ApiKeyCreated {
-    cloud::CloudResult<cloud_records::CreatedApiKey> result;
+    cloud::CloudResult<cloud_api::CreatedApiKey> result;
 };
 struct CreatedKeyDismissed {};
 struct RevokeApiKey {
-    cloud::Uuid id;
+    cloud_api::Uuid id;
 };
 struct ApiKeyRevoked {
     cloud::CloudResult<void> result;
 };
 struct RevokeSession {
-    cloud::Uuid id;
+    cloud_api::Uuid id;
 };
 struct SessionRevoked {
     cloud::CloudResult<void> result;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "account/client/cloud_api_client.hpp"
-#include "account/records/records.hpp"
+#include "account/client/account_handle.hpp"
+#include "cloud_api/account_records.hpp"
 
 #include <optional>
 #include <string>
@@ -11,15 +11,16 @@
 namespace tarvex_ui::windows::settings::security {
 
 namespace cloud = tarvex_cloud::account::client;
-namespace cloud_records = tarvex_cloud::account::records;
+namespace cloud_api = tarvex_cloud::cloud_api;
 
 struct State {
     cloud::CloudAccountHandle cloud;
     /// None until the first answer.
-    std::optional<std::vector<cloud_records::ApiKeyInfo>> api_keys;
-    std::optional<std::vector<cloud_records::SessionInfo>> sessions;
-    /// A key just made, shown once so the user can copy it.
-    std::optional<cloud_records::CreatedApiKey> created_key;
+    std::optional<std::vector<cloud_api::ApiKeyInfo>> api_keys;
+    std::optional<std::vector<cloud_api::SessionInfo>> sessions;
+    /// A key just made, shown once so the user can copy it; a secret that lives nowhere else
+    /// and leaves when dismissed.
+    std::optional<cloud_api::CreatedApiKey> created_key;
     std::optional<std::string> error;
 };
 

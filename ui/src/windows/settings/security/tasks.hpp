@@ -12,8 +12,8 @@ using Task = tarvex_toolkit::task::Task<Message>;
 /// Answers `ApiKeyCreated`.
 [[nodiscard]] Task create_api_key(const cloud::CloudAccountHandle& cloud);
 /// Answers `ApiKeyRevoked`.
-[[nodiscard]] Task revoke_api_key(const cloud::CloudAccountHandle& cloud, cloud::Uuid id);
+[[nodiscard]] Task revoke_api_key(const cloud::CloudAccountHandle& cloud, cloud_api::Uuid id);
 /// Answers `SessionRevoked`.
-[[nodiscard]] Task revoke_session(const cloud::CloudAccountHandle& cloud, cloud::Uuid id);
+[[nodiscard]] Task revoke_session(const cloud::CloudAccountHandle& cloud, cloud_api::Uuid id);
 
 } // namespace tarvex_ui::windows::settings::security

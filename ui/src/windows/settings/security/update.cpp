@@ -12,9 +12,9 @@ Task api_key_created(State& state, ApiKeyCreated answer) {
         state.created_key = std::move(*answer.result);
         return reload_security(state.cloud);
     }
-    state.error = answer.result.error().is<cloud::CloudError::SignInRequired>()
+    state.error = answer.result.error().is<cloud::CloudError::NotSignedIn>()
                       ? "Creating API keys requires being logged in (not just an API key)."
-                      : cloud::cloud_error_text(answer.result.error());
+                      : settings_error_text(answer.result.error());
     return {};
 }
 

@@ -9,7 +9,7 @@ namespace tarvex_ui::windows::settings::social {
 
 struct Reload {};
 struct FriendsLoaded {
-    cloud::CloudResult<std::vector<cloud_records::FriendInfo>> result;
+    cloud::CloudResult<std::vector<cloud_api::FriendView>> result;
 };
 
 using Message = std::variant<Reload, FriendsLoaded>;

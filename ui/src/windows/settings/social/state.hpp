@@ -1,7 +1,7 @@
 #pragma once
 
-#include "account/client/cloud_api_client.hpp"
-#include "account/records/records.hpp"
+#include "account/client/account_handle.hpp"
+#include "cloud_api/account_records.hpp"
 
 #include <optional>
 #include <string>
@@ -11,12 +11,12 @@
 namespace tarvex_ui::windows::settings::social {
 
 namespace cloud = tarvex_cloud::account::client;
-namespace cloud_records = tarvex_cloud::account::records;
+namespace cloud_api = tarvex_cloud::cloud_api;
 
 struct State {
     cloud::CloudAccountHandle cloud;
     /// None until the first answer.
-    std::optional<std::vector<cloud_records::FriendInfo>> friends;
+    std::optional<std::vector<cloud_api::FriendView>> friends;
     std::optional<std::string> error;
     /// The service refused because the account's e-mail is not verified; the section then
     /// asks for that instead of showing the list.

@@ -1,6 +1,7 @@
 #include "windows/settings/social/update.hpp"
 
 #include "variant/overloaded.hpp"
+#include "windows/settings/show_failure.hpp"
 #include "windows/settings/social/tasks.hpp"
 
 namespace tarvex_ui::windows::settings::social {
@@ -20,11 +21,11 @@ void on_loaded(State& state, FriendsLoaded loaded) {
         return;
     }
     // The section shows its own prompt for this one, so no error line as well.
-    if (loaded.result.error().is<cloud::CloudError::VerifiedEmailRequired>()) {
+    if (loaded.result.error().is<cloud::CloudError::EmailNotVerified>()) {
         state.email_verification_needed = true;
         return;
     }
-    state.error = cloud::cloud_error_text(loaded.result.error());
+    state.error = settings_error_text(loaded.result.error());
 }
 
 } // namespace

@@ -27,7 +27,7 @@ Element friends_list(const State& state) {
         return list;
     }
     if (state.friends->empty()) list.push(element::text("No friends yet."));
-    for (const cloud_records::FriendInfo& friend_info : *state.friends) {
+    for (const cloud_api::FriendView& friend_info : *state.friends) {
         const std::string user_id = tarvex_platform::uuid::format_uuid(friend_info.user_id);
         list.push(
             element::text(friend_info.nickname.value_or(user_id)).id("social-friend-" + user_id));

@@ -62,9 +62,9 @@ TEST(SettingsWindow, VerifyAnswersSignInOrExplainTheFailure) {
     EXPECT_FALSE(invalid.request.has_value());
 
     state.pending_address = "a@b.c";
-    const Update ok =
-        account_update(state, Verified{tarvex_cloud::account::records::AuthSession{
-                                  .session_token = "t", .user = {}, .needs_nickname = true}});
+    const Update ok = account_update(
+        state,
+        Verified{cloud_api::AuthSession{.session_token = "t", .user = {}, .needs_nickname = true}});
     EXPECT_EQ(state.info,
               std::optional<std::string>("Signed in! Choose a nickname to claim your handle."));
     EXPECT_FALSE(state.pending_address.has_value());
@@ -86,8 +86,6 @@ TEST_F(SettingsWindowCloudTest, ACodeIsForTheAddressItWasSentToElseTheAccountsEl
         {"an account without an address", std::nullopt, "", " typed@example.com ", ""},
         {"no account", std::nullopt, std::nullopt, " typed@example.com ", "typed@example.com"},
     };
-    server_.route("POST", "/auth/email/verify",
-                  tarvex_testing::json_reply(200, R"({"session_token":"s","user":{}})"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         State state = make_state(handle_with_account(c.account_email));
@@ -111,17 +109,16 @@ TEST_F(SettingsWindowCloudTest, ACodeIsForTheAddressItWasSentToElseTheAccountsEl
 }
 
 TEST_F(SettingsWindowCloudTest, PastedCodesSendTheirDigitsAndResendUsesTheAccountsAddress) {
-    server_.route("POST", "/auth/email/verify",
-                  tarvex_testing::json_reply(200, R"({"session_token":"s","user":{}})"));
-    server_.route("POST", "/auth/email/resend", tarvex_testing::HttpReply{.status = 204});
     State state = make_state(handle_with_account("me@example.com"));
 
     (void)account_update(state, CodeInput{" 12 34-56 "});
     const Update verify = account_update(state, VerifyRequested{});
     auto answer = verify.task.run_work(0);
     ASSERT_TRUE(answer.has_value());
-    EXPECT_TRUE(std::get<Verified>(*answer).result.has_value());
+    // The stand-in sent no code to that address: the code is refused as not found.
     (void)account_update(state, std::move(*answer));
+    EXPECT_EQ(state.error,
+              std::optional<std::string>("That code is invalid or expired — request a new one."));
 
     const Update resend = account_update(state, ResendRequested{});
     auto resent = resend.task.run_work(0);
@@ -130,11 +127,94 @@ TEST_F(SettingsWindowCloudTest, PastedCodesSendTheirDigitsAndResendUsesTheAccoun
     EXPECT_EQ(state.info, std::optional<std::string>("If that address has an account, a fresh "
                                                      "code is on its way (it replaces any earlier "
                                                      "one)."));
+    EXPECT_EQ(request_lines(),
+              (std::vector<std::string>{
+                  R"(POST /auth/verify-email {"email":"me@example.com","code":"123456"})",
+                  R"(POST /auth/login {"email":"me@example.com"})"}));
+}
 
-    const auto requests = server_.requests();
-    ASSERT_EQ(requests.size(), 2U);
-    EXPECT_EQ(requests[0].body, R"({"email":"me@example.com","code":"123456"})");
-    EXPECT_EQ(requests[1].body, R"({"email":"me@example.com"})");
+// The section's four requests, each answered by the stand-in: the code requests and the
+// verification carry no authorization even while a credential is held.
+TEST_F(SettingsWindowCloudTest, SigningInAndClaimingANicknameSendTheServicesRequests) {
+    auto handle = handle_with_account(std::nullopt);
+    State state = make_state(handle);
+    auto step = [&](Message message) {
+        const Update update = account_update(state, std::move(message));
+        auto answer = update.task.run_work(0);
+        EXPECT_TRUE(answer.has_value());
+        return account_update(state, std::move(*answer));
+    };
+
+    (void)account_update(state, EmailInput{" me@example.com "});
+    (void)step(EmailCodeRequested{});
+    ASSERT_EQ(state.pending_address, std::optional<std::string>("me@example.com"));
+    const std::string code = service_.code_for("me@example.com").value_or("");
+    (void)account_update(state, CodeInput{code});
+    const Update signed_in = step(VerifyRequested{});
+    ASSERT_TRUE(signed_in.request.has_value()) << state.error.value_or("");
+    const auto& session = std::get<request::SignedIn>(*signed_in.request).session;
+    EXPECT_EQ(state.info,
+              std::optional<std::string>("Signed in! Choose a nickname to claim your handle."));
+    EXPECT_EQ(service_.live_sessions("me@example.com"), 1U);
+    (void)step(ResendRequested{});
+
+    handle.slot().publish(cloud::CloudCredential{session.session_token});
+    (void)account_update(state, NicknameInput{" Wanderer "});
+    const Update named = step(SaveNicknameRequested{});
+    ASSERT_TRUE(named.request.has_value()) << state.error.value_or("");
+    EXPECT_EQ(std::get<request::AccountInfoChanged>(*named.request).profile.nickname,
+              std::optional<std::string>("Wanderer"));
+    EXPECT_EQ(state.info, std::optional<std::string>("You are now Wanderer."));
+
+    EXPECT_EQ(request_lines(),
+              (std::vector<std::string>{
+                  R"(POST /auth/login {"email":"me@example.com"})",
+                  fmt::format(R"(POST /auth/verify-email {{"email":"me@example.com","code":"{}"}})",
+                              code),
+                  R"(POST /auth/login {"email":"me@example.com"})",
+                  R"(PATCH /me bearer {"nickname":"Wanderer"})"}));
+}
+
+TEST_F(SettingsWindowCloudTest, ANicknameAnswerWithoutItsRecordIsAFailureNotTakenOver) {
+    server_.route("PATCH", "/me", tarvex_testing::json_reply(200, R"({"nickname":"Wanderer"})"));
+    State state = make_state(handle_with_account("me@example.com"));
+    (void)account_update(state, NicknameInput{"Wanderer"});
+    const Update save = account_update(state, SaveNicknameRequested{});
+    const Update saved = account_update(state, std::move(*save.task.run_work(0)));
+    EXPECT_FALSE(saved.request.has_value());
+    EXPECT_EQ(state.error, std::optional<std::string>(
+                               "Serialization error: missing data field in response envelope"));
+}
+
+TEST(SettingsWindow, WhatTheServiceCouldNotEndReplacesSignedOut) {
+    struct Case {
+        cloud_api::SignOutEverywhereReport report;
+        std::optional<std::string> info;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {{}, "Signed out.", std::nullopt},
+        {{.not_ended = 1}, std::nullopt, "Signed out, but 1 session could not be ended."},
+        {{.not_ended = 3, .logout_failed = true},
+         std::nullopt,
+         "Signed out, but 3 sessions could not be ended."},
+        {{.list_failed = true},
+         std::nullopt,
+         "Signed out on this computer, but your other sessions could not be listed, so they "
+         "were not ended."},
+        {{.logout_failed = true},
+         std::nullopt,
+         "Signed out on this computer, but the service could not end this session."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report.not_ended);
+        State state = make_state(tarvex_ui::testing::cloud_handle(true));
+        const Update out = account_update(state, SignOut{});
+        ASSERT_TRUE(out.request.has_value());
+        (void)account_update(state, SignOutFinished{c.report});
+        EXPECT_EQ(state.info, c.info);
+        EXPECT_EQ(state.error, c.error);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "windows/settings/security/update.hpp"
 
 #include "support/app_fixture.hpp"
+#include "uuid/uuid.hpp"
+#include "windows/settings/cloud_fixture.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,8 +14,8 @@ using ::testing::ElementsAre;
 
 TEST(SettingsWindow, SecurityAnswersShowErrorsAndRevocationsReloadTheLists) {
     State state = make_state(tarvex_ui::testing::cloud_handle(/*signed_in=*/true));
-    (void)security_update(state, ApiKeyCreated{std::unexpected(
-                                     cloud::CloudError{cloud::CloudError::SignInRequired{"x"}})});
+    (void)security_update(state, ApiKeyCreated{std::unexpected(cloud::CloudError{
+                                     cloud::CloudError::NotSignedIn{"no credential configured"}})});
     EXPECT_EQ(state.error,
               std::optional<std::string>(
                   "Creating API keys requires being logged in (not just an API key)."));
@@ -21,7 +23,7 @@ TEST(SettingsWindow, SecurityAnswersShowErrorsAndRevocationsReloadTheLists) {
     const auto revoked = security_update(
         state,
         ApiKeyRevoked{std::unexpected(cloud::CloudError{cloud::CloudError::NotFoundOrNoAccess{}})});
-    EXPECT_EQ(state.error, std::optional<std::string>("Not found or no access"));
+    EXPECT_EQ(state.error, std::optional<std::string>("Not found."));
     EXPECT_THAT(revoked.names(), ElementsAre("list_api_keys", "list_sessions"));
 
     // The lists load once, on the first visit.
@@ -29,6 +31,54 @@ TEST(SettingsWindow, SecurityAnswersShowErrorsAndRevocationsReloadTheLists) {
     EXPECT_EQ(security_open(fresh).names().size(), 2U);
     fresh.api_keys.emplace();
     EXPECT_TRUE(security_open(fresh).is_none());
+}
+
+// Each Security request against the stand-in: listing, creating with no body at all, and
+// revoking by the id's lower-case form, whatever case the list used.
+TEST_F(SettingsWindowCloudTest, SecurityRequestsListCreateAndRevokeAtTheService) {
+    State state = make_state(signed_in_at_service("me@example.com"));
+    auto deliver_all = [&](const tarvex_toolkit::task::Task<Message>& task) {
+        for (std::size_t i = 0; i < task.actions().size(); ++i) {
+            auto answer = task.run_work(i);
+            ASSERT_TRUE(answer.has_value());
+            (void)security_update(state, std::move(*answer));
+        }
+    };
+    deliver_all(security_open(state));
+    ASSERT_TRUE(state.api_keys.has_value());
+    EXPECT_TRUE(state.api_keys->empty());
+    ASSERT_EQ(state.sessions.value_or(std::vector<cloud_api::SessionInfo>{}).size(), 1U);
+
+    const auto create = security_update(state, CreateApiKey{});
+    auto created = create.run_work(0);
+    ASSERT_TRUE(created.has_value());
+    deliver_all(security_update(state, std::move(*created)));
+    ASSERT_TRUE(state.created_key.has_value()) << state.error.value_or("");
+    ASSERT_EQ(state.api_keys->size(), 1U);
+    EXPECT_EQ(state.api_keys->at(0).key_suffix, state.created_key->key_suffix);
+    (void)security_update(state, CreatedKeyDismissed{});
+    EXPECT_FALSE(state.created_key.has_value());
+
+    const cloud_api::Uuid key = state.api_keys->at(0).id;
+    const cloud_api::Uuid session = state.sessions->at(0).id;
+    const auto revoke_key = security_update(state, RevokeApiKey{key});
+    deliver_all(security_update(state, std::move(*revoke_key.run_work(0))));
+    EXPECT_TRUE(state.api_keys->empty());
+    EXPECT_FALSE(state.error.has_value());
+    const auto revoke_session = security_update(state, RevokeSession{session});
+    deliver_all(security_update(state, std::move(*revoke_session.run_work(0))));
+    // That was this program's own session: the reload shows what the service says of it.
+    EXPECT_EQ(state.error, std::optional<std::string>("no session"));
+
+    const std::string key_id = tarvex_platform::uuid::format_uuid(key);
+    const std::string session_id = tarvex_platform::uuid::format_uuid(session);
+    EXPECT_THAT(request_lines(),
+                ElementsAre("GET /me/api-keys bearer", "GET /me/sessions bearer",
+                            "POST /me/api-keys bearer", "GET /me/api-keys bearer",
+                            "GET /me/sessions bearer", "DELETE /me/api-keys/" + key_id + " bearer",
+                            "GET /me/api-keys bearer", "GET /me/sessions bearer",
+                            "DELETE /me/sessions/" + session_id + " bearer",
+                            "GET /me/api-keys bearer", "GET /me/sessions bearer"));
 }
 
 } // namespace

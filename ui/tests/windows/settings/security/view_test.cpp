@@ -10,7 +10,8 @@ namespace {
 
 TEST(SettingsWindow, CreatedKeyIsShownOnceReadOnlyAndSelectable) {
     State state = make_state(tarvex_ui::testing::cloud_handle(/*signed_in=*/true));
-    state.created_key = tarvex_cloud::account::records::CreatedApiKey{{}, "tvx_secret"};
+    state.created_key =
+        cloud_api::CreatedApiKey{.id = {}, .api_key = "tvx_secret", .key_suffix = "secret"};
     const auto view = security_view(state);
     const auto key = tarvex_toolkit::element::find_by_id(view, "settings-created-key");
     ASSERT_TRUE(key);

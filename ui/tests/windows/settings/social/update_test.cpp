@@ -14,11 +14,13 @@ namespace {
 using ::testing::ElementsAre;
 
 TEST_F(SettingsWindowCloudTest, FriendsLoadOnceForAVerifiedAccount) {
-    server_.route(
-        "GET", "/me/friends",
-        tarvex_testing::json_reply(
-            200, R"([{"user_id":"0b9c6f1e-2d3a-4c5b-8e7f-101112131415","nickname":"rook"}])"));
-    State state = make_state(handle_with_account("me@example.com"));
+    auto handle = signed_in_at_service("me@example.com");
+    service_.add_friend(
+        "me@example.com",
+        {.user_id =
+             tarvex_platform::uuid::parse_uuid("0B9C6F1E-2D3A-4C5B-8E7F-101112131415").value(),
+         .nickname = "rook"});
+    State state = make_state(handle);
 
     const auto entered = social_panel_open(state);
     ASSERT_THAT(entered.names(), ElementsAre("list_friends"));
@@ -33,12 +35,12 @@ TEST_F(SettingsWindowCloudTest, FriendsLoadOnceForAVerifiedAccount) {
                                                     "social-friend-0b9c6f1e-2d3a-4c5b-8e7f-"
                                                     "101112131415"));
     EXPECT_TRUE(social_panel_open(state).is_none());
+    EXPECT_THAT(request_lines(), ElementsAre("GET /friends bearer"));
 }
 
 TEST_F(SettingsWindowCloudTest, FriendsAskForAVerifiedEmailInsteadOfAnError) {
-    server_.route(
-        "GET", "/me/friends",
-        tarvex_testing::json_reply(403, R"({"error":"verify first","code":"email_not_verified"})"));
+    server_.route("GET", "/friends",
+                  tarvex_testing::json_reply(403, R"({"error":"email_not_verified"})"));
     State state = make_state(handle_with_account("me@example.com"));
     const auto entered = social_panel_open(state);
     (void)social_panel_update(state, std::move(*entered.run_work(0)));
