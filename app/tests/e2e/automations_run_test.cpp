@@ -99,9 +99,11 @@ void press_scrolled_into_view(GuiDriver& gui, const char* id) {
     }
     const auto in_view = [&] { return button->visibleRegion().contains(button->rect().center()); };
     constexpr int kMostTurns = 40;
+    // Over the form's rows, not its scrollbar: the wheel must climb from the row under the
+    // pointer, through whatever layer (the status toast) lies over the page.
     for (int turn = 0; area != nullptr && !in_view() && turn < kMostTurns; ++turn) {
-        QScrollBar* bar = area->verticalScrollBar();
-        gui.wheel(*bar, bar->rect().center(), -1);
+        QWidget* rows = area->viewport();
+        gui.wheel(*rows, rows->rect().center(), -1);
     }
     ASSERT_TRUE(in_view()) << id << " is not scrolled into view"
                            << (area == nullptr ? " (no scroll area)" : "") << " scrolled to "
