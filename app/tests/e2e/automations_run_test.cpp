@@ -16,7 +16,6 @@
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 #include "testing/run_until.hpp"
-#include "typescript/tooling.hpp"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -221,9 +220,7 @@ protected:
 TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAfterARestart) {
     const ScopedEnvironment environment = desktop_environment();
     ASSERT_NO_FATAL_FAILURE(prepare_home());
-    auto tooling = tarvex_jsrt::typescript::Tooling::start({.cache_folder = home_ / "tooling"});
-    ASSERT_THAT(tooling, IsOk());
-    tarvex_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
+    ASSERT_NO_FATAL_FAILURE(start_program_tooling());
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "automations_run";
 
     boost::asio::io_context io;
