@@ -16,7 +16,6 @@
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 #include "testing/run_until.hpp"
-#include "typescript/tooling.hpp"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -99,9 +98,11 @@ void press_scrolled_into_view(GuiDriver& gui, const char* id) {
     }
     const auto in_view = [&] { return button->visibleRegion().contains(button->rect().center()); };
     constexpr int kMostTurns = 40;
+    // Over the form's rows, not its scrollbar: the wheel must climb from the row under the
+    // pointer, through whatever layer (the status toast) lies over the page.
     for (int turn = 0; area != nullptr && !in_view() && turn < kMostTurns; ++turn) {
-        QScrollBar* bar = area->verticalScrollBar();
-        gui.wheel(*bar, bar->rect().center(), -1);
+        QWidget* rows = area->viewport();
+        gui.wheel(*rows, rows->rect().center(), -1);
     }
     ASSERT_TRUE(in_view()) << id << " is not scrolled into view"
                            << (area == nullptr ? " (no scroll area)" : "") << " scrolled to "
@@ -219,9 +220,7 @@ protected:
 TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAfterARestart) {
     const ScopedEnvironment environment = desktop_environment();
     ASSERT_NO_FATAL_FAILURE(prepare_home());
-    auto tooling = tarvex_jsrt::typescript::Tooling::start({.cache_folder = home_ / "tooling"});
-    ASSERT_THAT(tooling, IsOk());
-    tarvex_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
+    ASSERT_NO_FATAL_FAILURE(start_program_tooling());
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "automations_run";
 
     boost::asio::io_context io;

@@ -10,6 +10,7 @@
 #include "entry/gui.hpp"
 #include "error/error.hpp"
 #include "runner/window_host.hpp"
+#include "testing/wheel_turn.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QPixmap>
 #include <QTest>
 #include <QTimer>
-#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <boost/asio/io_context.hpp>
@@ -161,17 +161,11 @@ public:
     }
 
     /// Turns the mouse wheel by `notches` at `at` in `widget` (positive: away from the user,
-    /// back through the history), to the innermost widget under the pointer. Each notch
-    /// scrolls the desktop's wheel lines (3 unless set otherwise).
+    /// back through the history) as the window system does: Qt finds the widget under the
+    /// pointer, and what it leaves climbs to its parents. Each notch scrolls the desktop's
+    /// wheel lines (3 unless set otherwise).
     void wheel(QWidget& widget, QPoint at, int notches) {
-        constexpr int kNotch = 120; // Qt's angle delta of one wheel notch
-        QWidget* target = widget.childAt(at);
-        if (target == nullptr) target = &widget;
-        const QPoint local = target->mapFrom(&widget, at);
-        QWheelEvent event(QPointF(local), QPointF(target->mapToGlobal(local)), QPoint(),
-                          QPoint(0, notches * kNotch), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &event);
+        tarvex_testing::turn_wheel(widget, at, notches);
         settle();
     }
 

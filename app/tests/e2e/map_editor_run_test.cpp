@@ -13,7 +13,6 @@
 #include "storage/local_store.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
-#include "typescript/tooling.hpp"
 #include "uuid/uuid.hpp"
 
 #include <fmt/format.h>
@@ -62,10 +61,7 @@ TEST_F(MapEditorRunTest, TheNoticeNamesTheAtlasAndTheEditorShowsWhereTheScriptPu
     ASSERT_NO_FATAL_FAILURE(prepare_home());
     const fs::path& home = home_;
     namespace script_engine = tarvex_engine;
-    auto tooling = tarvex_jsrt::typescript::Tooling::start(
-        {.cache_folder = home / tarvex_records::record_files::kPackageCacheFolder});
-    ASSERT_THAT(tooling, IsOk());
-    script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
+    ASSERT_NO_FATAL_FAILURE(start_program_tooling());
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "map_editor_run";
 
     boost::asio::io_context io;

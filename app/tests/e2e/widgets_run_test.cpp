@@ -13,7 +13,6 @@
 #include "testing/log_recorder.hpp"
 #include "testing/matchers.hpp"
 #include "testing/run_until.hpp"
-#include "typescript/tooling.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -130,9 +129,7 @@ TEST_F(WidgetsRunTest, AHudFollowsGmcpItsControlsRunTheirScriptsAndAReloadDropsW
     ASSERT_NO_FATAL_FAILURE(prepare_home());
     const fs::path& home = home_;
     // What the program's start does besides the GUI: the tooling package modules are read with.
-    auto tooling = tarvex_jsrt::typescript::Tooling::start({.cache_folder = home / "tooling"});
-    ASSERT_THAT(tooling, IsOk());
-    script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
+    ASSERT_NO_FATAL_FAILURE(start_program_tooling());
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "widgets_run";
 
     boost::asio::io_context io;

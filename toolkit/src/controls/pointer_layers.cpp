@@ -94,7 +94,40 @@ void StackWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->buttons() == Qt::NoButton) target_ = nullptr;
 }
 
-void StackWidget::wheelEvent(QWheelEvent* event) { event->ignore(); }
+bool StackWidget::forward_wheel(QWheelEvent& event) {
+    const auto widgets = static_cast<flex::FlexLayout*>(layout())->widgets();
+    const QPoint at = event.position().toPoint();
+    // As for a press: the top layer under the pointer had the wheel and left it.
+    bool passed_top = false;
+    for (auto layer = widgets.rbegin(); layer != widgets.rend(); ++layer) {
+        QWidget* target = widget_at(**layer, (*layer)->mapFrom(this, at));
+        if (!target) continue;
+        if (!passed_top) {
+            passed_top = true;
+            continue;
+        }
+        // Qt hands a wheel sent from here to its receiver alone, never to the receiver's
+        // parents: climb the layer as far as this stack, as Qt climbs for the window system.
+        for (QWidget* up = target; up != nullptr && up != this; up = up->parentWidget()) {
+            QWheelEvent copy(up->mapFrom(this, event.position()), event.globalPosition(),
+                             event.pixelDelta(), event.angleDelta(), event.buttons(),
+                             event.modifiers(), event.phase(), event.inverted(), event.source(),
+                             event.pointingDevice());
+            copy.setTimestamp(event.timestamp());
+            if (QApplication::sendEvent(up, &copy) && copy.isAccepted()) return true;
+            if (up->testAttribute(Qt::WA_NoMousePropagation)) break;
+        }
+    }
+    return false;
+}
+
+void StackWidget::wheelEvent(QWheelEvent* event) {
+    if (!forward_wheel(*event)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
 
 OpaqueWidget::OpaqueWidget(QWidget* parent) : QWidget(parent) {
     new flex::FlexLayout(flex::FlexLayout::Direction::Stack, this);

@@ -9,9 +9,9 @@
 
 namespace tarvex_toolkit::controls {
 
-/// Layers over each other. Qt gives a press to the top widget under the pointer only; a
-/// press no widget of an upper layer takes is handed on to the layers below, so a full-size
-/// but mostly empty upper layer does not block what lies underneath.
+/// Layers over each other. Qt gives a press or a wheel turn to the top widget under the
+/// pointer only; what no widget of an upper layer takes is handed on to the layers below, so
+/// a full-size but mostly empty upper layer (a toast's) does not block what lies underneath.
 class StackWidget : public QWidget {
 public:
     explicit StackWidget(QWidget* parent = nullptr);
@@ -26,6 +26,7 @@ protected:
 private:
     bool forward_press(QMouseEvent& event);
     bool forward_to_target(QMouseEvent& event);
+    bool forward_wheel(QWheelEvent& event);
     void send_inward(QWidget& target, QMouseEvent& copy);
 
     QPointer<QWidget> target_; ///< the lower widget that took the current press

@@ -1,7 +1,9 @@
 #include "controls/pointer_layers.hpp"
 
+#include "controls/scroll_view.hpp"
 #include "support/reconciled_host.hpp"
 
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -85,6 +87,55 @@ TEST(StackWidget, APressOnEmptyPartsOfUpperLayersReachesALowerLayersControlFirst
         const QPoint at = host.centre_of(*host.reconciler().widget_by_id("below"));
         host.click(at);
         EXPECT_EQ(names(host.take()), row.sent) << row.what;
+    }
+}
+
+Element<PointerLayersMessage> long_page(const char* id) {
+    auto lines = column<PointerLayersMessage>();
+    for (int i = 0; i < 60; ++i) {
+        lines.push(text("line " + std::to_string(i)));
+    }
+    return scrollable<PointerLayersMessage>(lines.into()).id(id).width(fill).height(fill);
+}
+
+// A status card at the foot of a layer over the whole window, as a toast is placed.
+Element<PointerLayersMessage> toast_layer() {
+    return container<PointerLayersMessage>(
+               column<PointerLayersMessage>({vertical_space(), text("Saved")}))
+        .width(fill)
+        .height(fill)
+        .padding(20);
+}
+
+// The wheel over a text of the page climbs to the page's scroll area through the empty parts
+// of the layers above it, as a press reaches a control; what an upper layer takes stays there.
+TEST(StackWidget, AWheelTurnTheUpperLayersLeaveScrollsTheLayerBelow) {
+    struct Case {
+        const char* what;
+        std::vector<Element<PointerLayersMessage>> above;
+        bool page_scrolls;
+    };
+    const Case cases[] = {
+        {"no layer above", {}, true},
+        {"a toast's layer", {toast_layer()}, true},
+        {"two empty layers", {toast_layer(), space(fill, fill)}, true},
+        {"an opaque cover", {opaque<PointerLayersMessage>(space(fill, fill))}, false},
+        {"a layer that scrolls itself", {long_page("upper")}, false},
+    };
+    for (const Case& row : cases) {
+        PointerLayersHost host;
+        std::vector<Element<PointerLayersMessage>> layers{long_page("page")};
+        layers.insert(layers.end(), row.above.begin(), row.above.end());
+        host.show(stack<PointerLayersMessage>(std::move(layers)).width(fill).height(fill));
+        QScrollBar* page =
+            static_cast<ScrollView*>(host.reconciler().widget_by_id("page"))->verticalScrollBar();
+        ASSERT_GT(page->maximum(), 0) << row.what;
+
+        host.wheel(QPoint(12, 100), -2);
+        EXPECT_EQ(page->value() > 0, row.page_scrolls) << row.what;
+        if (QWidget* upper = host.reconciler().widget_by_id("upper")) {
+            EXPECT_GT(static_cast<ScrollView*>(upper)->verticalScrollBar()->value(), 0);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "element/element.hpp"
 #include "reconcile/reconciler.hpp"
+#include "testing/wheel_turn.hpp"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -49,6 +50,11 @@ public:
     void click(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
         pointer(QEvent::MouseButtonPress, at, button);
         pointer(QEvent::MouseButtonRelease, at, button);
+    }
+    /// Turns the wheel by `notches` at `at` (window coordinates), as the window system does.
+    void wheel(QPoint at, int notches) {
+        tarvex_testing::turn_wheel(host_, at, notches);
+        settle();
     }
     QPoint centre_of(const QWidget& widget) const {
         return widget.mapTo(&host_, widget.rect().center());

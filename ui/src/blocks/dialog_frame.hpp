@@ -8,7 +8,8 @@ namespace tarvex_ui::blocks {
 
 /// A dialog over the whole window: `card` centred on a `backdrop` (none leaves the window
 /// undimmed). Presses on the card stay with the card; a press anywhere else sends `outside`,
-/// which closes the dialog.
+/// which closes the dialog. Nothing reaches the window below, neither other buttons nor
+/// the wheel.
 template <typename M>
 [[nodiscard]] tarvex_toolkit::element::Element<M> dialog_frame(
     std::string id, tarvex_toolkit::element::Element<M> card, M outside,
@@ -17,9 +18,8 @@ template <typename M>
     auto centred = element::container<M>(element::opaque<M>(std::move(card)))
                        .center()
                        .style(std::move(backdrop));
-    return element::mouse_area<M>(std::move(centred))
-        .id(std::move(id))
-        .on_press(std::move(outside));
+    return element::opaque<M>(
+        element::mouse_area<M>(std::move(centred)).id(std::move(id)).on_press(std::move(outside)));
 }
 
 } // namespace tarvex_ui::blocks

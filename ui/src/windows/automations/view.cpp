@@ -244,10 +244,14 @@ Element toast(const State& state) {
                     .id("automations-toast")
                     .padding(element::Padding::axes(8, 16))
                     .style(look.styles.floating_panel);
+    // At the foot of the page, beside the sidebar: over the sidebar it would hide the footer's
+    // server name and error count.
+    constexpr double kMargin = 20;
     return element::container<Message>(element::column<Message>({element::vertical_space(), card}))
         .width(element::fill)
         .height(element::fill)
-        .padding(20);
+        .padding(
+            element::Padding::sides(kMargin, kMargin, kMargin, sidebar::kSidebarWidth + kMargin));
 }
 
 } // namespace

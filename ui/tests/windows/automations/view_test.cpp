@@ -1,11 +1,14 @@
 #include "windows/automations/view.hpp"
 
 #include "element/inspect.hpp"
+#include "reconcile/reconciler.hpp"
 #include "windows/automations/folder_tree/tree_facts.hpp"
 #include "windows/automations/item_editor/pattern_checks.hpp"
 #include "windows/automations/item_editor/view.hpp"
 #include "windows/automations/steps.hpp"
 
+#include <QCoreApplication>
+#include <QWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -69,6 +72,33 @@ TEST(AutomationsView, AHeldNavigationShowsTheBarAndAStatusTheToast) {
     EXPECT_TRUE(std::holds_alternative<KeepEditing>(
         *element::find_by_id(view, "automations-bar-keep").message()));
     EXPECT_TRUE(shows(view, "Saved kill."));
+}
+
+// Laid out at a desktop's size, the toast stands at the foot of the page, clear of the
+// sidebar's footer with the server's name.
+TEST(AutomationsView, TheToastStandsAtTheFootOfThePageBesideTheSidebar) {
+    State state = window_with({});
+    state.status.text = "Saved kill.";
+    QWidget host;
+    constexpr int kHeight = 800;
+    host.resize(1280, kHeight);
+    tarvex_toolkit::reconcile::Reconciler reconciler(host, [](element::AnyMessage) {});
+    reconciler.reconcile(automations_window_view(state, {}).shared_node());
+    host.show();
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    const auto placed = [&](const char* id) {
+        const QWidget* widget = reconciler.widget_by_id(id);
+        return widget == nullptr ? QRect() : QRect(widget->mapTo(&host, QPoint()), widget->size());
+    };
+    const QRect toast = placed("automations-toast");
+    const QRect footer = placed("automations-sidebar-palette");
+    ASSERT_FALSE(toast.isEmpty());
+    ASSERT_FALSE(footer.isEmpty());
+    EXPECT_GT(toast.left(), footer.right());
+    EXPECT_GT(toast.top(), kHeight / 2);
 }
 
 TEST(AutomationsView, TheSidebarCountsEveryKindAndItsErrorsWhateverTheFilter) {

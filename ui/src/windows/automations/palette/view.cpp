@@ -94,12 +94,14 @@ Element palette_overlay(const State& state) {
                     .width(element::fixed(kCardWidth))
                     .padding(14)
                     .style(look.styles.floating_panel);
-    auto backdrop = element::mouse_area<Message>(element::container<Message>(element::text(""))
-                                                     .width(element::fill)
-                                                     .height(element::fill)
-                                                     .style(look.styles.backdrop))
-                        .id("automations-palette-backdrop")
-                        .on_press(ClosePalette{});
+    // Opaque, so the wheel over the backdrop does not scroll the page behind it.
+    auto backdrop = element::opaque<Message>(
+        element::mouse_area<Message>(element::container<Message>(element::text(""))
+                                         .width(element::fill)
+                                         .height(element::fill)
+                                         .style(look.styles.backdrop))
+            .id("automations-palette-backdrop")
+            .on_press(ClosePalette{}));
     auto placed = element::container<Message>(element::opaque<Message>(card))
                       .width(element::fill)
                       .height(element::fill)

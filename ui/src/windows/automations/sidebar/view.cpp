@@ -20,7 +20,6 @@ using blocks::StatusKind;
 using components::runtime_automations::CreatorAutomations;
 using tarvex_platform::variant::Overloaded;
 
-constexpr double kSidebarWidth = 282;
 constexpr double kRowSpacing = 7;
 constexpr double kDepthIndent = 16;
 constexpr double kRowPadLeft = 6;

@@ -8,6 +8,9 @@
 
 namespace tarvex_ui::windows::automations::sidebar {
 
+/// The sidebar's fixed width; what floats over the window keeps clear of it.
+inline constexpr double kSidebarWidth = 282;
+
 /// The sidebar: the New button and menu, the search box, the filter chips with their counts,
 /// the create button of the chosen kind, the Scripts and Modules sections and the footer with
 /// the server and its error count.
