@@ -179,7 +179,9 @@ AppTask locate_in_editors(AppState& state, SessionId session, const runtime_even
 
 AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
     const std::string server = opened.server_name.str();
-    if (opened.mapper) hand_editor_map_scopes(*opened.mapper, state.map_scopes, server);
+    std::vector<AppTask> tasks;
+    if (opened.mapper)
+        tasks.push_back(hand_editor_map_scopes(opened.mapper, state.map_scopes, server));
     const std::optional<std::string>& dismissed = state.settings.dismissed_signin_banner_version;
     state.windows.insert_or_assign(
         opened.id,
@@ -192,7 +194,7 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
                                 .clipboard = state.map_clipboard,
                                 .secret_marks = nullptr,
                                 .home = state.services.home}));
-    std::vector<AppTask> tasks{apply_disabled_areas(state)};
+    tasks.push_back(apply_disabled_areas(state));
     // It opens where the player of its session is.
     const auto* editor = window_state<map_editor::State>(state, opened.id);
     for (const auto& [id, record] : state.sessions) {
