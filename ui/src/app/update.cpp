@@ -183,17 +183,19 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
     if (opened.mapper)
         tasks.push_back(hand_editor_map_scopes(opened.mapper, state.map_scopes, server));
     const std::optional<std::string>& dismissed = state.settings.dismissed_signin_banner_version;
+    std::shared_ptr<map_editor::SecretMarksClient> secret_marks;
+    if (state.cloud.handle.client)
+        secret_marks = map_editor::cloud_secret_marks_client(*state.cloud.handle.client);
     state.windows.insert_or_assign(
-        opened.id,
-        map_editor::make_state({.id = opened.id,
-                                .mapper = std::move(opened.mapper),
-                                .cloud = state.cloud.handle,
-                                .server_name = server,
-                                .map_scopes = state.map_scopes,
-                                .signin_banner_dismissed = dismissed == kProgramVersion,
-                                .clipboard = state.map_clipboard,
-                                .secret_marks = nullptr,
-                                .home = state.services.home}));
+        opened.id, map_editor::make_state({.id = opened.id,
+                                           .mapper = std::move(opened.mapper),
+                                           .cloud = state.cloud.handle,
+                                           .server_name = server,
+                                           .map_scopes = state.map_scopes,
+                                           .signin_banner_dismissed = dismissed == kProgramVersion,
+                                           .clipboard = state.map_clipboard,
+                                           .secret_marks = secret_marks,
+                                           .home = state.services.home}));
     tasks.push_back(apply_disabled_areas(state));
     // It opens where the player of its session is.
     const auto* editor = window_state<map_editor::State>(state, opened.id);
