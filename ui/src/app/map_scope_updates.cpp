@@ -3,11 +3,13 @@
 #include "app/persist.hpp"
 #include "mapper/mapper.hpp"
 #include "sessions/session_maps.hpp"
+#include "task/send.hpp"
 #include "variant/ignored.hpp"
 #include "variant/overloaded.hpp"
 
 #include <chrono>
 #include <set>
+#include <vector>
 
 namespace tarvex_ui::app {
 namespace {
@@ -64,6 +66,20 @@ MapScopeTask auto_associate_map(AppState& state, SessionId session, const ScopeT
     return task::batch<AppMessage>({std::move(written), std::move(notice)});
 }
 
+struct EditorHiddenMaps {
+    std::set<AreaId> areas;
+    std::set<records::map_keys::AtlasId> atlases;
+};
+
+struct EditorMapperSender {
+    windows::map_editor::SharedMapperHandle mapper;
+
+    bool send(EditorHiddenMaps hidden) const {
+        mapper->set_hidden_maps(std::move(hidden.areas), std::move(hidden.atlases));
+        return true;
+    }
+};
+
 } // namespace
 
 std::optional<ScopeTarget> map_scope_target(const tarvex_maps::mapper::Mapper& mapper,
@@ -99,22 +115,30 @@ MapScopeTask write_map_scopes(AppState& state) {
         }
     }
     // Every map editor sees the changed scopes at once, whether or not the file write succeeds.
+    std::vector<MapScopeTask> tasks;
     for (const auto& [id, editor] : windows_of<windows::map_editor::State>(state)) {
         editor.map_scopes = state.map_scopes;
         if (editor.mapper)
-            hand_editor_map_scopes(*editor.mapper, state.map_scopes, editor.server_name);
+            tasks.push_back(
+                hand_editor_map_scopes(editor.mapper, state.map_scopes, editor.server_name));
     }
-    if (!state.services.home) return {};
-    return persist_in_background("map-scopes.json",
-                                 [home = *state.services.home, scopes = state.map_scopes] {
-                                     return records::map_keys::write_map_scopes(home, scopes);
-                                 });
+    if (state.services.home) {
+        tasks.push_back(persist_in_background(
+            "map-scopes.json", [home = *state.services.home, scopes = state.map_scopes] {
+                return records::map_keys::write_map_scopes(home, scopes);
+            }));
+    }
+    return task::batch<AppMessage>(std::move(tasks));
 }
 
-void hand_editor_map_scopes(windows::map_editor::MapperHandle& mapper,
-                            const records::map_keys::MapScopes& scopes, const std::string& server) {
-    mapper.set_hidden_maps(records::map_keys::hidden_area_ids(scopes, server),
-                           records::map_keys::hidden_atlas_ids(scopes, server));
+MapScopeTask hand_editor_map_scopes(windows::map_editor::SharedMapperHandle mapper,
+                                    const records::map_keys::MapScopes& scopes,
+                                    const std::string& server) {
+    EditorHiddenMaps hidden{.areas = records::map_keys::hidden_area_ids(scopes, server),
+                            .atlases = records::map_keys::hidden_atlas_ids(scopes, server)};
+    // A handle takes every set, so nothing is refused.
+    return task::send_to("hand map scopes", EditorMapperSender{std::move(mapper)},
+                         std::vector<EditorHiddenMaps>{std::move(hidden)}, [] {});
 }
 
 MapScopeTask associate_used_map(AppState& state, SessionId session, const AreaId& area) {

@@ -30,10 +30,10 @@ using MapScopeTask = tarvex_toolkit::task::Task<AppMessage>;
 /// Hands the changed scopes to every session's mapper and every map editor, then writes
 /// `map-scopes.json` in the background.
 [[nodiscard]] MapScopeTask write_map_scopes(AppState& state);
-/// Gives a map editor's mapper the areas and atlases scoped to `server`.
-void hand_editor_map_scopes(windows::map_editor::MapperHandle& mapper,
-                            const tarvex_records::map_keys::MapScopes& scopes,
-                            const std::string& server);
+/// Gives a map editor's mapper the areas and atlases scoped to `server`, as the task runs.
+[[nodiscard]] MapScopeTask hand_editor_map_scopes(windows::map_editor::SharedMapperHandle mapper,
+                                                  const tarvex_records::map_keys::MapScopes& scopes,
+                                                  const std::string& server);
 
 /// A script found a path or a room in `area`.
 [[nodiscard]] MapScopeTask associate_used_map(AppState& state, SessionId session,

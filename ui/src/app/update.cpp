@@ -179,8 +179,13 @@ AppTask locate_in_editors(AppState& state, SessionId session, const runtime_even
 
 AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
     const std::string server = opened.server_name.str();
-    if (opened.mapper) hand_editor_map_scopes(*opened.mapper, state.map_scopes, server);
+    std::vector<AppTask> tasks;
+    if (opened.mapper)
+        tasks.push_back(hand_editor_map_scopes(opened.mapper, state.map_scopes, server));
     const std::optional<std::string>& dismissed = state.settings.dismissed_signin_banner_version;
+    std::shared_ptr<map_editor::SecretMarksClient> secret_marks;
+    if (state.cloud.handle.client)
+        secret_marks = map_editor::cloud_secret_marks_client(*state.cloud.handle.client);
     state.windows.insert_or_assign(
         opened.id, map_editor::make_state({.id = opened.id,
                                            .mapper = std::move(opened.mapper),
@@ -189,9 +194,9 @@ AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
                                            .map_scopes = state.map_scopes,
                                            .signin_banner_dismissed = dismissed == kProgramVersion,
                                            .clipboard = state.map_clipboard,
-                                           .secret_marks = nullptr,
+                                           .secret_marks = secret_marks,
                                            .home = state.services.home}));
-    std::vector<AppTask> tasks{apply_disabled_areas(state)};
+    tasks.push_back(apply_disabled_areas(state));
     // It opens where the player of its session is.
     const auto* editor = window_state<map_editor::State>(state, opened.id);
     for (const auto& [id, record] : state.sessions) {

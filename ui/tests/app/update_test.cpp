@@ -595,12 +595,15 @@ TEST(AppUpdate, ScopeChangesReachEveryEditorAndTheScopesFile) {
             {tarvex_records::map_keys::SetAreaServer{area(1), "ice", true},
              tarvex_records::map_keys::SetAreaServer{area(2), "fire", true}}});
 
-    // The editor is on "ice": area 2, now tied to "fire" only, is hidden there.
+    // The update only hands the mapper a task: the editor is on "ice", so area 2, now tied to
+    // "fire" only, is hidden there once the task runs.
+    EXPECT_TRUE(mapper->hidden_areas.empty());
+    tarvex_toolkit::task::run_sends(task.actions());
     EXPECT_EQ(mapper->hidden_areas, std::set<AreaId>{area(2)});
     EXPECT_EQ(testing::window_at<map_editor::State>(state, window_id(3)).map_scopes,
               state.map_scopes);
-    ASSERT_THAT(task.names(), ElementsAre("persist map-scopes.json"));
-    ASSERT_TRUE(task.run_work(0).has_value());
+    ASSERT_THAT(task.names(), ElementsAre("hand map scopes", "persist map-scopes.json"));
+    ASSERT_TRUE(task.run_work(1).has_value());
     EXPECT_EQ(tarvex_records::map_keys::map_scopes_load(home.path()), state.map_scopes);
 }
 

@@ -5,6 +5,7 @@
 #include "server_config/server_config.hpp"
 #include "view/map_item.hpp"
 #include "window/window_id.hpp"
+#include "windows/map_editor/area_list/area_list_records.hpp"
 #include "windows/map_editor/commands/command_run.hpp"
 #include "windows/map_editor/inspector/message.hpp"
 #include "windows/map_editor/mapper_handle.hpp"
@@ -129,11 +130,44 @@ struct SecretMarksStored {
     std::optional<std::string> error;
 };
 
+/// A folder or loose list of the area list collapsed or opened.
+struct ToggleGroup {
+    area_list::AreaListSectionKey key;
+};
+/// The area list places every folder by server, or shows only this server's.
+struct SetShowAllAtlases {
+    enum class Shown { ThisServer, All };
+    Shown shown = Shown::ThisServer;
+};
+/// The rename of a map in its row.
+struct StartRenameArea {
+    AreaId area;
+};
+struct RenameAreaInputChanged {
+    std::string text;
+};
+struct CommitRenameArea {};
+/// The delete button of a map's row: asks first.
+struct RequestDeleteArea {
+    AreaId area;
+};
+struct ConfirmDeleteArea {};
+/// The folders of the mapper's storage, as a task listed them, or the failure's text.
+struct AtlasListLoaded {
+    std::optional<std::vector<tarvex_cloud::map::AtlasListItem>> folders;
+    std::set<AtlasId> cloud_atlas_ids;
+    std::string error;
+    /// The failure only says the user is not signed in (or not verified): nothing to report.
+    bool signed_out = false;
+};
+
 using Message =
     std::variant<SignInPressed, DismissSigninBanner, CloseDialog, PaneResized, CurrentLocation,
                  MapView, commands::CreationResult, SelectArea, SetTool, LevelUp, LevelDown, Undo,
                  Redo, Shortcut, Tick, Inspector, SyncNow, SyncWoken, ToggleAreaActive, UseOnlyArea,
-                 OpenServers, ToggleServer, MapScopesChanged, ServersListed, SecretMarksStored>;
+                 OpenServers, ToggleServer, MapScopesChanged, ServersListed, SecretMarksStored,
+                 ToggleGroup, SetShowAllAtlases, StartRenameArea, RenameAreaInputChanged,
+                 CommitRenameArea, RequestDeleteArea, ConfirmDeleteArea, AtlasListLoaded>;
 
 namespace request {
 struct OpenAccountSettings {};

@@ -5,6 +5,7 @@
 #include "pane_grid/state.hpp"
 #include "server_config/server_config.hpp"
 #include "window/window_id.hpp"
+#include "windows/map_editor/area_list/state.hpp"
 #include "windows/map_editor/commands/clipboard.hpp"
 #include "windows/map_editor/commands/edit_history.hpp"
 #include "windows/map_editor/copy_links.hpp"
@@ -77,6 +78,7 @@ struct State {
     std::vector<tarvex_records::server_config::ServerEntry> servers;
     /// The cloud area list's family tokens, which tie copies of one map together.
     FamilyTokens area_family_tokens;
+    area_list::AreaListState area_list;
     /// The sync engine's count of refetches when the tick last looked.
     std::optional<std::uint64_t> sync_generation_seen;
 };

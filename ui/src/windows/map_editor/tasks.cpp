@@ -2,6 +2,7 @@
 
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
+#include "shares/client/secret_mark_calls.hpp"
 #include "variant/overloaded.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -33,7 +34,55 @@ commands::CreatedId created_id(boost::asio::awaitable<mapper::CloudResult<Record
     }
 }
 
+// Runs a call of the mapper's storage on a strand of the mappers' pool and waits for it.
+template <typename Record>
+tarvex_cloud::cloud_api::CloudResult<Record>
+wait_for(boost::asio::awaitable<tarvex_cloud::cloud_api::CloudResult<Record>> call) {
+    auto future =
+        boost::asio::co_spawn(mapper::mapper_strand(), std::move(call), boost::asio::use_future);
+    try {
+        return future.get();
+    } catch (const std::exception& failure) {
+        return std::unexpected(tarvex_cloud::cloud_api::CloudError{
+            .kind = tarvex_cloud::cloud_api::CloudError::Network{failure.what()}});
+    }
+}
+
+class CloudSecretMarks final : public SecretMarksClient {
+public:
+    explicit CloudSecretMarks(tarvex_cloud::cloud_api::CloudApiClient api) : api_(std::move(api)) {}
+
+    tarvex_cloud::cloud_api::CloudResult<void>
+    set_secret_marks(const mapper::SecretMarks& marks) override {
+        namespace records = tarvex_cloud::shares::records;
+        records::SecretMarksRequest request{.secret = marks.secret,
+                                            .rooms = marks.rooms,
+                                            .exits = marks.exits,
+                                            .labels = marks.labels,
+                                            .shapes = marks.shapes,
+                                            .room_properties = {},
+                                            .area_properties = marks.area_properties};
+        for (const mapper::RoomPropertyName& property : marks.room_properties) {
+            request.room_properties.push_back(
+                {.room_number = property.room_number, .name = property.name});
+        }
+        auto stored = wait_for(tarvex_cloud::shares::client::secret_marks_set(api_, marks.area_id,
+                                                                              std::move(request)));
+        if (!stored) return std::unexpected(std::move(stored.error()));
+        return {};
+    }
+
+private:
+    tarvex_cloud::cloud_api::CloudApiClient api_;
+};
+
 } // namespace
+
+std::shared_ptr<SecretMarksClient>
+cloud_secret_marks_client(const tarvex_cloud::account::client::CloudApiClient& account) {
+    return std::make_shared<CloudSecretMarks>(
+        tarvex_cloud::cloud_api::cloud_api_client_new(account.base_url(), account.slot()));
+}
 
 commands::CreationResult run_creation(const std::shared_ptr<mapper::Mapper>& maps,
                                       commands::Creation creation) {
@@ -122,6 +171,29 @@ task::Task<Message> list_servers(std::filesystem::path home) {
             return ServersListed{std::move(*listed)};
         },
         [](ServersListed listed) { return Message(std::move(listed)); }, task::Pool::Blocking);
+}
+
+task::Task<Message> list_atlases(std::shared_ptr<mapper::Mapper> maps) {
+    return task::perform(
+        "map editor: list folders",
+        [maps = std::move(maps)] {
+            const auto backend = maps->backend();
+            auto listed = wait_for(backend->list_atlases());
+            AtlasListLoaded loaded{.folders = std::nullopt,
+                                   .cloud_atlas_ids = backend->cloud_atlas_ids(),
+                                   .error = {},
+                                   .signed_out = false};
+            if (listed) {
+                loaded.folders = std::move(*listed);
+                return loaded;
+            }
+            using tarvex_cloud::cloud_api::CloudError;
+            loaded.signed_out = listed.error().is<CloudError::NotSignedIn>() ||
+                                listed.error().is<CloudError::EmailNotVerified>();
+            loaded.error = cloud_error_text(listed.error());
+            return loaded;
+        },
+        [](AtlasListLoaded loaded) { return Message(std::move(loaded)); }, task::Pool::Blocking);
 }
 
 } // namespace tarvex_ui::windows::map_editor

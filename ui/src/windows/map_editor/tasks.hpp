@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/client/cloud_api_client.hpp"
 #include "cloud_api/cloud_error.hpp"
 #include "task/task.hpp"
 #include "windows/map_editor/commands/command_run.hpp"
@@ -19,6 +20,11 @@ public:
     [[nodiscard]] virtual tarvex_cloud::cloud_api::CloudResult<void>
     set_secret_marks(const tarvex_maps::mapper::SecretMarks& marks) = 0;
 };
+
+/// The secret-marks call of the cloud service at the account's address, under the account's
+/// credential; it asks nothing until it is used.
+[[nodiscard]] std::shared_ptr<SecretMarksClient>
+cloud_secret_marks_client(const tarvex_cloud::account::client::CloudApiClient& account);
 
 /// Makes one object of a command in storage and then in the snapshot, waiting for it: worker
 /// threads only. The id, or the text of the refusal.
@@ -43,5 +49,10 @@ wake_sync(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper);
 /// Lists the server folders of `home`, answering `ServersListed` (empty when the listing
 /// failed).
 [[nodiscard]] tarvex_toolkit::task::Task<Message> list_servers(std::filesystem::path home);
+
+/// Lists the folders of the mapper's storage and which of them the cloud holds, answering
+/// `AtlasListLoaded`.
+[[nodiscard]] tarvex_toolkit::task::Task<Message>
+list_atlases(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper);
 
 } // namespace tarvex_ui::windows::map_editor

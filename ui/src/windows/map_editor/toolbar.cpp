@@ -43,11 +43,15 @@ element::Text toolbar_text(std::string content, double size) {
         .line_height(element::LineHeight::relative(kToolbarLineHeight));
 }
 
+} // namespace
+
 Element<Message> with_tooltip(Element<Message> control, std::string tip) {
     return element::tooltip<Message>(std::move(control), toolbar_text(std::move(tip), 16))
         .gap(kTooltipGap)
         .style(map_editor_look().styles.transparent);
 }
+
+namespace {
 
 struct ToolButton {
     char32_t glyph;

@@ -14,6 +14,10 @@ namespace tarvex_ui::windows::map_editor {
 /// nothing waits) and undo and redo.
 [[nodiscard]] tarvex_toolkit::element::Element<Message> map_editor_toolbar_view(const State& state);
 
+/// `control` with `tip` shown below it while hovered, as every button of the editor has it.
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+with_tooltip(tarvex_toolkit::element::Element<Message> control, std::string tip);
+
 /// The chip of the counters: "syncing {}" while operations are on their way, else "{} failed"
 /// or "Sync", pressable to sync at once.
 [[nodiscard]] tarvex_toolkit::element::Element<Message>

@@ -3,6 +3,7 @@
 #include "mapper/mapper.hpp"
 #include "variant/overloaded.hpp"
 #include "view/editor_state.hpp"
+#include "windows/map_editor/area_list/update.hpp"
 #include "windows/map_editor/canvas_actions.hpp"
 #include "windows/map_editor/copy_links.hpp"
 #include "windows/map_editor/edits.hpp"
@@ -88,8 +89,11 @@ Update tick(State& state, const Tick& beat) {
     if (state.sync_generation_seen == generation) return {};
     state.sync_generation_seen = generation;
     state.catalogue = {};
-    if (!state.home) return {};
-    return {.task = list_servers(*state.home), .request = {}};
+    // The folders and the server listing follow what the sync engine stored.
+    std::vector<tarvex_toolkit::task::Task<Message>> fetches;
+    if (state.view && state.view->mapper) fetches.push_back(list_atlases(state.view->mapper));
+    if (state.home) fetches.push_back(list_servers(*state.home));
+    return {.task = tarvex_toolkit::task::batch(std::move(fetches)), .request = {}};
 }
 
 // The canvas and its keys change the selection and the map: the inspector shows them.
@@ -177,6 +181,37 @@ Update map_editor_update(State& state, Message message) {
                 return Update{};
             },
             [&](const SecretMarksStored& stored) { return secret_marks_stored(state, stored); },
+            [&](const ToggleGroup& toggled) {
+                area_list::toggle_group(state, toggled.key);
+                return Update{};
+            },
+            [&](SetShowAllAtlases chosen) {
+                state.area_list.show_all_atlases = chosen.shown == SetShowAllAtlases::Shown::All;
+                return Update{};
+            },
+            [&](const StartRenameArea& started) {
+                area_list::start_rename_area(state, started.area);
+                return Update{};
+            },
+            [&](RenameAreaInputChanged changed) {
+                area_list::rename_area_input_changed(state, std::move(changed.text));
+                return Update{};
+            },
+            [&](CommitRenameArea) {
+                area_list::commit_rename_area(state);
+                return Update{};
+            },
+            [&](const RequestDeleteArea& asked) {
+                area_list::request_delete_area(state, asked.area);
+                return Update{};
+            },
+            [&](ConfirmDeleteArea) {
+                area_list::confirm_delete_area(state);
+                return Update{};
+            },
+            [&](AtlasListLoaded loaded) {
+                return area_list::atlas_list_loaded(state, std::move(loaded));
+            },
         },
         std::move(message));
 }

@@ -2,6 +2,7 @@
 
 #include "pane_grid/view.hpp"
 #include "view/editor_state.hpp"
+#include "windows/map_editor/area_list/view.hpp"
 #include "windows/map_editor/dialogs/view.hpp"
 #include "windows/map_editor/inspector/view.hpp"
 #include "windows/map_editor/map_canvas.hpp"
@@ -22,10 +23,6 @@ Element<Message> placeholder(std::string title, std::string detail) {
         .padding(12)
         .width(element::fill)
         .height(element::fill);
-}
-
-Element<Message> area_list_view(const State&) {
-    return placeholder("Areas", "The areas of this server's maps will be listed here.");
 }
 
 constexpr double kNoticeTextSize = 13;
@@ -67,7 +64,7 @@ Element<Message> frame(const State& state) {
             [&](pane_grid::PaneId, PaneKind kind, bool) {
                 switch (kind) {
                 case PaneKind::AreaList:
-                    return pane_grid::Content<M>{.body = area_list_view(state)};
+                    return pane_grid::Content<M>{.body = area_list::area_list_view(state)};
                 case PaneKind::Map:
                     return pane_grid::Content<M>{.body = map_view(state)};
                 case PaneKind::Inspector:

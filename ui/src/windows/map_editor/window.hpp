@@ -3,6 +3,8 @@
 #include "event/event.hpp"
 #include "subscription/subscription.hpp"
 #include "window/settings.hpp"
+// The application gives every editor the cloud's secret-marks client.
+#include "windows/map_editor/tasks.hpp"
 #include "windows/map_editor/update.hpp"
 #include "windows/map_editor/view.hpp"
 

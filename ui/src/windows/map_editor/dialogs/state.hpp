@@ -2,6 +2,7 @@
 
 #include "map_keys/map_scopes.hpp"
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <variant>
@@ -19,7 +20,14 @@ struct ServerScopesDialog {
     tarvex_records::map_keys::ScopeTarget target;
 };
 
+/// The question before a map and its rooms are deleted.
+struct DeleteAreaDialog {
+    std::string area_name;
+    std::uint64_t room_count = 0;
+    tarvex_records::settings::AreaId area_id;
+};
+
 /// The one dialog a map editor shows over its frame.
-using MapEditorModal = std::variant<ServerScopesDialog>;
+using MapEditorModal = std::variant<ServerScopesDialog, DeleteAreaDialog>;
 
 } // namespace tarvex_ui::windows::map_editor::dialogs

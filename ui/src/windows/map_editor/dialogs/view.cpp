@@ -66,6 +66,31 @@ Element<Message> server_scopes_body(const ServerScopesDialog& dialog) {
     return body;
 }
 
+Element<Message> delete_area_body(const DeleteAreaDialog& dialog) {
+    constexpr double kSpacing = 10;
+    constexpr double kQuestionSize = 13;
+    constexpr double kWarningSize = 12;
+    const MapEditorLook& look = map_editor_look();
+    return element::column<Message>(
+               {dialog_text("Delete \u201c" + dialog.area_name + "\u201d and its " +
+                                std::to_string(dialog.room_count) + " rooms?",
+                            kQuestionSize),
+                dialog_text("This cannot be undone.", kWarningSize).color(look.theme.danger),
+                element::row<Message>(
+                    {element::horizontal_space(),
+                     element::button<Message>(dialog_text("Cancel", kQuestionSize))
+                         .id("map-editor-dialog-cancel")
+                         .style(look.styles.secondary)
+                         .on_press(CloseDialog{}),
+                     element::button<Message>(dialog_text("Delete", kQuestionSize))
+                         .id("map-editor-dialog-delete")
+                         .style(look.styles.primary)
+                         .on_press(ConfirmDeleteArea{})})
+                    .spacing(8)
+                    .align_y(element::Alignment::Center)})
+        .spacing(kSpacing);
+}
+
 // A body taller than the dialog may be scrolls inside it; the title bar stays.
 Element<Message> scrolling(Element<Message> body) {
     return element::container<Message>(element::scrollable<Message>(std::move(body))
@@ -81,14 +106,16 @@ struct Framed {
 
 Framed framed(const MapEditorModal& dialog) {
     using tarvex_platform::variant::Overloaded;
-    return std::visit(
-        Overloaded{
-            [](const ServerScopesDialog& servers) {
-                return Framed{"Show on servers", scrolling(server_scopes_body(servers)),
-                              kNarrowWidth};
-            },
-        },
-        dialog);
+    return std::visit(Overloaded{
+                          [](const ServerScopesDialog& servers) {
+                              return Framed{"Show on servers",
+                                            scrolling(server_scopes_body(servers)), kNarrowWidth};
+                          },
+                          [](const DeleteAreaDialog& asked) {
+                              return Framed{"Delete area", delete_area_body(asked), kNarrowWidth};
+                          },
+                      },
+                      dialog);
 }
 
 } // namespace

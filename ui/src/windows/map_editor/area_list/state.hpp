@@ -1,0 +1,31 @@
+#pragma once
+
+#include "map/atlas.hpp"
+#include "windows/map_editor/area_list/area_list_records.hpp"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tarvex_ui::windows::map_editor::area_list {
+
+/// The inline rename of a map row: the map and the text typed so far.
+struct AreaRename {
+    AreaId area;
+    std::string text;
+};
+
+/// What the area list pane keeps between passes.
+struct AreaListState {
+    /// The folders as last listed; the list shows one folder row each.
+    std::vector<tarvex_cloud::map::AtlasListItem> folders;
+    /// Folders of the cloud tier, as last listed: they always show on this server.
+    std::set<AtlasId> cloud_atlas_ids;
+    std::set<AreaListSectionKey> collapsed;
+    /// With a server name: every folder under its placement, not only this server's.
+    bool show_all_atlases = false;
+    std::optional<AreaRename> rename;
+};
+
+} // namespace tarvex_ui::windows::map_editor::area_list

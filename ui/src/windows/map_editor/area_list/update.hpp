@@ -1,0 +1,19 @@
+#pragma once
+
+#include "windows/map_editor/update.hpp"
+
+// The area list's arms of the editor's update: collapsing, the server layout, renaming and
+// deleting maps, and the folder listing.
+namespace tarvex_ui::windows::map_editor::area_list {
+
+void toggle_group(State& state, const AreaListSectionKey& key);
+void start_rename_area(State& state, const AreaId& area);
+void rename_area_input_changed(State& state, std::string text);
+void commit_rename_area(State& state);
+void request_delete_area(State& state, const AreaId& area);
+void confirm_delete_area(State& state);
+/// The listed folders replace the window's; an owned folder the user had not seen yet is
+/// marked seen through the application.
+[[nodiscard]] Update atlas_list_loaded(State& state, AtlasListLoaded loaded);
+
+} // namespace tarvex_ui::windows::map_editor::area_list

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "element/element.hpp"
+#include "windows/map_editor/message.hpp"
+#include "windows/map_editor/state.hpp"
+
+namespace tarvex_ui::windows::map_editor::area_list {
+
+/// The area list pane: the "Areas" header, the server toggle when the editor has a server,
+/// and every map of the mapper in the user's folders, the "Shared by" groups and the
+/// session maps, placed by server.
+[[nodiscard]] tarvex_toolkit::element::Element<Message> area_list_view(const State& state);
+
+} // namespace tarvex_ui::windows::map_editor::area_list

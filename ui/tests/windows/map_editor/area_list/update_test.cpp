@@ -1,0 +1,134 @@
+#include "windows/map_editor/area_list/update.hpp"
+
+#include "storage/local_backend.hpp"
+#include "windows/map_editor/editor_fixture.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tarvex_ui::windows::map_editor::area_list_update_test {
+namespace {
+
+using testing::area_record;
+using testing::EditorFixture;
+using ::testing::ElementsAre;
+using testing::room_at;
+namespace map = tarvex_cloud::map;
+namespace map_keys = tarvex_records::map_keys;
+
+const AreaId kAttic = testing::area_id(1);
+const AreaId kCellar = testing::area_id(2);
+const AreaId kTheirs = testing::area_id(3);
+
+struct AreasFixture : EditorFixture {
+    AreasFixture()
+        : EditorFixture({area_record(kAttic, "Attic", {room_at(1, 0, 0), room_at(2, 1, 0)}),
+                         area_record(kCellar, "Cellar", {room_at(1, 0, 0)})}) {
+        map::AreaWithDetails theirs = area_record(kTheirs, "Theirs", {room_at(1, 0, 0)});
+        theirs.area.access = map::AreaAccess{.is_owner = false,
+                                             .can_edit = true,
+                                             .can_reshare = false,
+                                             .can_copy = false,
+                                             .can_admin = true,
+                                             .include_secrets = false};
+        put(std::move(theirs));
+    }
+};
+
+TEST(MapEditorAreaListUpdate, ARenameTakesTheTrimmedTextOfAnOwnMapOnly) {
+    struct Case {
+        const char* typed;
+        const char* name_after;
+    };
+    constexpr Case kCases[] = {{"  Loft ", "Loft"}, {"   ", "Attic"}, {"", "Attic"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        AreasFixture f;
+        (void)f.send(StartRenameArea{kAttic});
+        ASSERT_TRUE(f.state.area_list.rename.has_value());
+        EXPECT_EQ(f.state.area_list.rename->text, "Attic") << "starts from the current name";
+        (void)f.send(RenameAreaInputChanged{c.typed});
+        (void)f.send(CommitRenameArea{});
+        EXPECT_FALSE(f.state.area_list.rename.has_value()) << "the rename ends either way";
+        EXPECT_EQ(f.area(kAttic).name, c.name_after);
+    }
+    AreasFixture f;
+    (void)f.send(StartRenameArea{kTheirs});
+    EXPECT_FALSE(f.state.area_list.rename.has_value()) << "another's map, even administered";
+    (void)f.send(RenameAreaInputChanged{"dropped"});
+    EXPECT_FALSE(f.state.area_list.rename.has_value());
+}
+
+TEST(MapEditorAreaListUpdate, DeletingAsksFirstThenShowsTheDefaultMap) {
+    AreasFixture f;
+    (void)f.show(kAttic);
+    (void)f.send(RequestDeleteArea{kTheirs});
+    EXPECT_FALSE(f.state.dialog.has_value()) << "only own maps are deleted";
+    (void)f.send(RequestDeleteArea{kAttic});
+    ASSERT_TRUE(f.state.dialog.has_value());
+    const auto& asked = std::get<dialogs::DeleteAreaDialog>(*f.state.dialog);
+    EXPECT_EQ(asked.area_name, "Attic");
+    EXPECT_EQ(asked.room_count, 2U);
+
+    (void)f.send(CloseDialog{});
+    (void)f.send(ConfirmDeleteArea{});
+    EXPECT_TRUE(f.mapper().snapshot()->areas.contains(kAttic)) << "cancelled: nothing to confirm";
+
+    (void)f.send(RequestDeleteArea{kAttic});
+    (void)f.send(ConfirmDeleteArea{});
+    EXPECT_FALSE(f.state.dialog.has_value());
+    EXPECT_FALSE(f.mapper().snapshot()->areas.contains(kAttic));
+    EXPECT_EQ(f.state.view->area, kCellar);
+    EXPECT_TRUE(f.state.history.undo.empty());
+}
+
+TEST(MapEditorAreaListUpdate, TheTickListsTheStoresFoldersAndMarksNewOnesSeen) {
+    AreasFixture f;
+    auto made = testing::await_on_mapper(
+        tarvex_maps::storage::LocalBackend(f.store_dir()).create_atlas("Caves"));
+    ASSERT_TRUE(made.has_value());
+    const Update ticked = f.send(Tick{});
+    ASSERT_THAT(ticked.task.names(), ElementsAre("map editor: list folders"));
+    Update answered;
+    ticked.task.run_now([&](Message message) { answered = f.send(std::move(message)); });
+    ASSERT_EQ(f.state.area_list.folders.size(), 1U);
+    EXPECT_EQ(f.state.area_list.folders[0].name, "Caves");
+    ASSERT_TRUE(answered.request.has_value());
+    const auto& changes = std::get<request::ChangeMapScopes>(*answered.request).changes;
+    ASSERT_EQ(changes.size(), 1U);
+    EXPECT_EQ(std::get<map_keys::MarkAtlasSeen>(changes[0]).atlas_id, made->id);
+
+    // Seen already: nothing to ask.
+    f.state.map_scopes.seen_atlases.insert(made->id);
+    EXPECT_FALSE(f.send(AtlasListLoaded{.folders = f.state.area_list.folders}).request);
+}
+
+TEST(MapEditorAreaListUpdate, AFailedFolderListingKeepsTheLastUnlessSignedOut) {
+    AreasFixture f;
+    map::AtlasListItem caves;
+    caves.name = "Caves";
+    f.state.area_list.folders = {caves};
+    (void)tarvex_ui::testing::take_log_lines();
+    (void)f.send(AtlasListLoaded{.folders = std::nullopt, .error = "timed out"});
+    EXPECT_EQ(f.state.area_list.folders.size(), 1U);
+    EXPECT_THAT(tarvex_ui::testing::take_log_lines(),
+                ElementsAre("WARN tarvex_ui::windows::map_editor::area_list: map editor: atlas "
+                            "list fetch failed: timed out"));
+    (void)f.send(AtlasListLoaded{.folders = std::nullopt, .error = "no", .signed_out = true});
+    EXPECT_TRUE(f.state.area_list.folders.empty());
+    EXPECT_TRUE(tarvex_ui::testing::take_log_lines().empty());
+}
+
+TEST(MapEditorAreaListUpdate, GroupsToggleAndTheServerLayoutIsRemembered) {
+    AreasFixture f;
+    const area_list::AreaListSectionKey loose{.kind = area_list::AreaListSectionKey::Kind::Loose};
+    (void)f.send(ToggleGroup{loose});
+    EXPECT_TRUE(f.state.area_list.collapsed.contains(loose));
+    (void)f.send(ToggleGroup{loose});
+    EXPECT_FALSE(f.state.area_list.collapsed.contains(loose));
+    (void)f.send(SetShowAllAtlases{SetShowAllAtlases::Shown::All});
+    EXPECT_TRUE(f.state.area_list.show_all_atlases);
+}
+
+} // namespace
+} // namespace tarvex_ui::windows::map_editor::area_list_update_test

@@ -1,0 +1,213 @@
+#include "windows/map_editor/area_list/view.hpp"
+
+#include "element/inspect.hpp"
+#include "windows/map_editor/editor_fixture.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace tarvex_ui::windows::map_editor::area_list_view_test {
+namespace {
+
+using testing::area_record;
+using testing::EditorFixture;
+using ::testing::ElementsAre;
+using testing::room_at;
+namespace element = tarvex_toolkit::element;
+namespace map = tarvex_cloud::map;
+using area_list::area_list_view;
+
+const AreaId kCaveA = testing::area_id(1);
+const AreaId kLooseMap = testing::area_id(2);
+const AreaId kForest = testing::area_id(3);
+const AreaId kSharedLoose = testing::area_id(4);
+const AreaId kSharedFiled = testing::area_id(5);
+const AreaId kStray = testing::area_id(6);
+const AtlasId kCaves = testing::area_id(0x11);
+const AtlasId kEmpty = testing::area_id(0x12);
+const AtlasId kWoods = testing::area_id(0x13);
+const AtlasId kTheirFolder = testing::area_id(0x14);
+const map::Uuid kBob = testing::area_id(0x21);
+
+map::AreaWithDetails filed(const AreaId& id, std::string name, const AtlasId& folder) {
+    map::AreaWithDetails area = area_record(id, std::move(name), {room_at(1, 0, 0)});
+    area.area.atlas_id = folder;
+    return area;
+}
+
+map::AreaWithDetails shared(const AreaId& id, std::string name,
+                            std::optional<std::string> owner_nickname, bool can_admin) {
+    map::AreaWithDetails area = area_record(id, std::move(name), {room_at(1, 0, 0)});
+    area.area.access = map::AreaAccess{.is_owner = false,
+                                       .can_edit = true,
+                                       .can_reshare = false,
+                                       .can_copy = false,
+                                       .can_admin = can_admin,
+                                       .include_secrets = false};
+    area.area.owner_nickname = std::move(owner_nickname);
+    if (area.area.owner_nickname) area.area.user_id = kBob;
+    return area;
+}
+
+map::AtlasListItem folder(const AtlasId& id, std::string name) {
+    map::AtlasListItem item;
+    item.id = id;
+    item.name = std::move(name);
+    return item;
+}
+
+// Two folders of the user's (one empty), a map filed in a folder the list does not know, a
+// loose map, and maps two others shared.
+struct ListFixture : EditorFixture {
+    ListFixture()
+        : EditorFixture({filed(kCaveA, "cave", kCaves), filed(kForest, "Forest", kWoods),
+                         area_record(kLooseMap, "Attic", {room_at(1, 0, 0)}),
+                         filed(kStray, "stray", testing::area_id(0x99))}) {
+        put(shared(kSharedLoose, "Harbour", "Bob", true));
+        auto in_folder = shared(kSharedFiled, "Dock", "Bob", false);
+        in_folder.area.atlas_id = kTheirFolder;
+        in_folder.area.atlas_name = "Bob's port";
+        put(std::move(in_folder));
+        put(shared(testing::area_id(7), "Gift", std::nullopt, false));
+        state.area_list.folders = {folder(kWoods, "Woods"), folder(kCaves, "Caves"),
+                                   folder(kEmpty, "Empty")};
+    }
+
+    std::vector<std::string> texts() { return element::texts(area_list_view(state)); }
+};
+
+// The texts of the list without chevrons, tags and the open row's buttons and tooltips.
+std::vector<std::string> headings_and_names(std::vector<std::string> all) {
+    std::erase_if(all, [](const std::string& text) {
+        return text == "admin" || text == "edit" || text.empty() || text == "\u25b8" ||
+               text == "\u25be" || text == "Servers\u2026" || text.starts_with("Active \u2014") ||
+               text.starts_with("Inactive \u2014") || static_cast<unsigned char>(text[0]) == 0xEF;
+    });
+    return all;
+}
+
+TEST(MapEditorAreaList, WithoutServerTheUsersFoldersComeFirstThenEachSharersMaps) {
+    ListFixture f;
+    f.state.server_name.clear();
+    EXPECT_THAT(headings_and_names(f.texts()),
+                ElementsAre("Areas", "My maps", "Caves", "1", "cave", "Empty", "empty", "Woods",
+                            "1", "Forest", "Loose maps", "2", "Attic", "stray",
+                            "Shared by a friend", "Gift", "Shared by Bob", "Bob's port", "1",
+                            "Dock", "Harbour"));
+    EXPECT_FALSE(element::find_by_id(area_list_view(f.state), "map-editor-areas-this-server"))
+        << "no server, no toggle";
+}
+
+TEST(MapEditorAreaList, WithoutFoldersOrSharesTheLooseMapsAreTheList) {
+    EditorFixture f({area_record(kLooseMap, "b", {room_at(1, 0, 0)}),
+                     area_record(kCaveA, "A", {room_at(1, 0, 0)})});
+    f.state.server_name.clear();
+    EXPECT_THAT(headings_and_names(element::texts(area_list_view(f.state))),
+                ElementsAre("Areas", "A", "b"));
+}
+
+TEST(MapEditorAreaList, AServerShowsItsOwnFoldersAndCollapsesTheUnassignedOnes) {
+    ListFixture f;
+    // Caves shows here, Woods only on another server; Empty and the loose maps have none.
+    f.state.map_scopes.atlases[kCaves].entries = {"ice"};
+    f.state.map_scopes.atlases[kWoods].entries = {"fire"};
+    f.state.map_scopes.areas[kSharedLoose].entries = {"ice"};
+    EXPECT_THAT(headings_and_names(f.texts()),
+                ElementsAre("Areas", "This server (ice)", "All atlases", "My maps", "Caves", "1",
+                            "cave", "Loose maps", "2", "Attic", "stray", "Shared by Bob", "Harbour",
+                            "Unassigned", "3", "Empty", "empty", "Shared by a friend", "Gift",
+                            "Shared by Bob", "Bob's port", "1", "Dock"));
+
+    // Collapsed, the unassigned header stays with its count.
+    (void)f.send(ToggleGroup{{.kind = area_list::AreaListSectionKey::Kind::Unassigned}});
+    const auto collapsed = f.texts();
+    EXPECT_THAT(headings_and_names(collapsed),
+                ElementsAre("Areas", "This server (ice)", "All atlases", "My maps", "Caves", "1",
+                            "cave", "Loose maps", "2", "Attic", "stray", "Shared by Bob", "Harbour",
+                            "Unassigned", "3"));
+    EXPECT_NE(std::ranges::find(collapsed, "\u25b8"), collapsed.end());
+
+    // A cloud folder shows here whatever its ties.
+    f.state.area_list.cloud_atlas_ids = {kWoods};
+    const auto with_cloud = f.texts();
+    EXPECT_NE(std::ranges::find(with_cloud, "Forest"), with_cloud.end());
+}
+
+TEST(MapEditorAreaList, AllAtlasesPlacesEveryFolderUnderItsServerHeading) {
+    ListFixture f;
+    f.state.map_scopes.atlases[kCaves].entries = {"ice"};
+    f.state.map_scopes.atlases[kWoods].entries = {"fire"};
+    const auto shown =
+        element::find_by_id(area_list_view(f.state), "map-editor-areas-all-atlases").message();
+    ASSERT_TRUE(shown.has_value());
+    (void)f.send(*shown);
+    EXPECT_THAT(headings_and_names(f.texts()),
+                ElementsAre("Areas", "This server (ice)", "All atlases", "On ice", "Caves", "1",
+                            "cave", "Loose maps", "2", "Attic", "stray", "Unassigned", "Empty",
+                            "empty", "Shared by a friend", "Gift", "Shared by Bob", "Bob's port",
+                            "1", "Dock", "Harbour", "Other servers", "Woods", "1", "Forest"));
+}
+
+TEST(MapEditorAreaList, OnlyTheOpenMapsRowCarriesItsActions) {
+    ListFixture f;
+    f.state.server_name.clear();
+    (void)f.show(kLooseMap);
+    const auto tree = area_list_view(f.state);
+    const std::string open = tarvex_platform::uuid::format_uuid(kLooseMap);
+    const std::string other = tarvex_platform::uuid::format_uuid(kCaveA);
+    for (const std::string prefix : {"map-editor-areas-active-", "map-editor-areas-rename-",
+                                     "map-editor-areas-delete-", "map-editor-areas-servers-"}) {
+        EXPECT_TRUE(element::find_by_id(tree, prefix + open)) << prefix;
+        EXPECT_FALSE(element::find_by_id(tree, prefix + other)) << prefix;
+    }
+    const auto row = element::find_by_id(tree, "map-editor-areas-row-" + other).message();
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(std::get<SelectArea>(*row).area, kCaveA);
+
+    // A shared map's row offers no rename or delete unless its user administers it.
+    (void)f.show(testing::area_id(7));
+    const auto shared_tree = area_list_view(f.state);
+    const std::string gift = tarvex_platform::uuid::format_uuid(testing::area_id(7));
+    EXPECT_TRUE(element::find_by_id(shared_tree, "map-editor-areas-active-" + gift));
+    EXPECT_FALSE(element::find_by_id(shared_tree, "map-editor-areas-delete-" + gift));
+}
+
+TEST(MapEditorAreaList, TagsTellInactiveSharedAndCopiedMapsApart) {
+    ListFixture f;
+    f.state.server_name.clear();
+    tarvex_maps::mapper::mapper_set_area_active(f.mapper(), kLooseMap, false);
+    const auto texts = f.texts();
+    const auto attic = std::ranges::find(texts, "Attic");
+    ASSERT_NE(attic, texts.end());
+    EXPECT_EQ(*(attic + 1), "Inactive");
+    const auto harbour = std::ranges::find(texts, "Harbour");
+    ASSERT_NE(harbour, texts.end());
+    EXPECT_EQ(*(harbour + 1), "admin") << "admin wins over edit";
+    const auto dock = std::ranges::find(texts, "Dock");
+    ASSERT_NE(dock, texts.end());
+    EXPECT_EQ(*(dock + 1), "edit");
+    EXPECT_EQ(std::ranges::count(texts, "Inactive"), 1);
+}
+
+TEST(MapEditorAreaList, ARowBeingRenamedIsOnlyItsInput) {
+    ListFixture f;
+    f.state.server_name.clear();
+    (void)f.show(kLooseMap);
+    (void)f.send(StartRenameArea{kLooseMap});
+    const auto tree = area_list_view(f.state);
+    const std::string id = tarvex_platform::uuid::format_uuid(kLooseMap);
+    EXPECT_FALSE(element::find_by_id(tree, "map-editor-areas-row-" + id));
+    const auto input = element::find_by_id(tree, "map-editor-areas-rename-" + id);
+    ASSERT_TRUE(input);
+    const auto typed = input.input("Loft");
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_EQ(std::get<RenameAreaInputChanged>(*typed).text, "Loft");
+    EXPECT_TRUE(std::holds_alternative<CommitRenameArea>(*input.submit()));
+}
+
+} // namespace
+} // namespace tarvex_ui::windows::map_editor::area_list_view_test
