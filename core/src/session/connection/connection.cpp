@@ -317,8 +317,10 @@ asio::awaitable<std::optional<Ending>> ConnectionTask::receive_chunk() {
     // The runtime asked for the line so far to end (a command went out after it, an echo or a
     // clear closed its row), so what follows starts a new one.
     if (start_.line_ends && start_.line_ends->take()) vt_.drop_held_line();
+    const std::uint64_t lines_before = vt_.lines_ended();
     replies_.clear();
     telnet_.receive(chunk, vt_, replies_);
+    if (start_.line_ends && vt_.lines_ended() != lines_before) start_.line_ends->line_ended();
     vt_.end_of_chunk();
     if (runtime_gone_) co_return Ending::RuntimeGone;
     if (replies_.empty()) co_return std::nullopt;

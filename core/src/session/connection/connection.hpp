@@ -27,8 +27,9 @@ struct ConnectRequest {
     std::optional<std::filesystem::path> raw_log_path{};
     std::chrono::milliseconds connect_timeout = kConnectTimeout;
     /// The runtime's requests to end the line received so far (a command went out after it);
-    /// the task takes one before each chunk and starts a new line there. Shared by the runtime's
-    /// output buffer and the task; none for no such requests.
+    /// the task takes one before a chunk when its turn comes, starts a new line there, and tells
+    /// it of the lines it ends. Shared by the runtime's output buffer and the task; none for no
+    /// such requests.
     std::shared_ptr<ReceivedLineEnds> line_ends{};
     /// The runtime's hold on received text: while it is exhausted the task reads nothing more,
     /// and still writes what is sent. None for no limit.

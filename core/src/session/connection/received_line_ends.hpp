@@ -12,6 +12,11 @@ namespace tarvex_core::session::connection {
 /// holds for one request (reporting that in order with its lines), so the answer to a command
 /// starts a row of its own. A prompt mark answers every request made before it.
 ///
+/// Requests made together (an alias's `a;b;c`) are answered one answer at a time: once a read
+/// took one, the next waits until a line of that answer ended, so an answer whose first line the
+/// server's writes split over two reads is not cut where the reads meet. A request made after
+/// that read (its text was seen) is answered by the next read.
+///
 /// A request counts only while the runtime is at the newest received text: when it lags behind
 /// (a flood), the line the connection holds came after the command and is no answer to it, so
 /// cutting it would split a line the server sent whole.
@@ -22,7 +27,9 @@ public:
     /// The connection is to end the line it holds before it takes in its next read, unless text
     /// it read later than what the runtime is at waits for the runtime.
     void request() {
-        if (seen_ >= sent_) ++pending_;
+        if (seen_ < sent_) return;
+        ++pending_;
+        asked_since_taken_ = true;
     }
     /// The number of a new batch of received text, handed to the runtime.
     [[nodiscard]] std::uint64_t text_sent() { return ++sent_; }
@@ -30,16 +37,28 @@ public:
     void text_seen(std::uint64_t number) { seen_ = std::max(seen_, number); }
     /// Whether to end the held line before this read; takes one request.
     [[nodiscard]] bool take() {
-        if (pending_ == 0) return false;
+        if (pending_ == 0 || (answer_open_ && !asked_since_taken_)) return false;
         --pending_;
+        answer_open_ = true;
+        asked_since_taken_ = false;
         return true;
     }
+    /// The connection ended a line (or a prompt) after the last request it took: the answer to
+    /// that request is under way, and a request made with it may end the next held line.
+    void line_ended() { answer_open_ = false; }
     /// A prompt mark came: the server answered what was asked before it.
-    void clear() { pending_ = 0; }
+    void clear() {
+        pending_ = 0;
+        answer_open_ = false;
+    }
     [[nodiscard]] std::uint32_t pending() const { return pending_; }
 
 private:
     std::uint32_t pending_ = 0;
+    // A read took a request and no line has ended since.
+    bool answer_open_ = false;
+    // A request came after the last one taken.
+    bool asked_since_taken_ = false;
     std::uint64_t sent_ = 0;
     std::uint64_t seen_ = 0;
 };

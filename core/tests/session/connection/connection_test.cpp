@@ -428,7 +428,28 @@ TEST(ReceivedLineEnds, ARequestCountsOnlyWhileTheRuntimeIsAtTheNewestText) {
     ends.request();
     EXPECT_EQ(ends.pending(), 2u);
     EXPECT_TRUE(ends.take());
+    ends.line_ended();
     EXPECT_TRUE(ends.take());
+    ends.line_ended();
+    EXPECT_FALSE(ends.take());
+}
+
+// Requests made together are taken one answer at a time: the next waits for a line of the
+// answer before it to end. One made after the read that took the last is taken at once.
+TEST(ReceivedLineEnds, RequestsMadeTogetherWaitForTheLineEndOfTheAnswerBefore) {
+    ReceivedLineEnds ends;
+    ends.request();
+    ends.request();
+    EXPECT_TRUE(ends.take());
+    EXPECT_FALSE(ends.take()); // the first answer's line goes on
+    ends.line_ended();
+    EXPECT_TRUE(ends.take());
+    ends.request(); // a command sent after that read's text
+    EXPECT_TRUE(ends.take());
+    EXPECT_EQ(ends.pending(), 0u);
+    ends.request();
+    ends.request();
+    ends.clear();
     EXPECT_FALSE(ends.take());
 }
 
@@ -458,6 +479,50 @@ TEST_F(ConnectionTest, ARequestedLineEndStartsTheNextChunkOnANewLine) {
     server_.send_line("sex?");
     ASSERT_TRUE(session_.run_until([&] { return session_.saw("line:What is your sex?"); }));
     EXPECT_EQ(session_.count("end-partial"), 1u);
+}
+
+// The server answers each command with its lines and a bare prompt; its writes may split an
+// answer anywhere. An answer's line split over two reads comes whole, after one command as after
+// several sent at once, and each answer still starts a row of its own.
+TEST_F(ConnectionTest, AnAnswerSplitOverTwoReadsIsNotCutByTheRequestsOfCommandsSentWithIt) {
+    const auto line_ends = std::make_shared<ReceivedLineEnds>();
+    connect_to_server({.line_ends = line_ends});
+    // Each write arrives as a read of its own.
+    const auto read = [&](const std::string& text) {
+        const std::size_t flushes = session_.count("flush");
+        server_.send(text);
+        return session_.run_until([&] { return session_.count("flush") > flushes; });
+    };
+    // The lines, and the held lines ended where they stood.
+    const auto lines_and_ends = [&] {
+        std::vector<std::string> out;
+        for (const std::string& event : session_.log())
+            if (event.starts_with("line:") || event == "end-partial:ended") out.push_back(event);
+        return out;
+    };
+    ASSERT_TRUE(read("P> "));
+
+    // One command.
+    line_ends->request();
+    ASSERT_TRUE(read("The Temple Of Mid"));
+    ASSERT_TRUE(read("gaard\r\nP> "));
+    // Nothing asked: the server's next line joins its prompt.
+    ASSERT_TRUE(read("A bird sings.\r\nP> "));
+
+    // An alias's three commands at once.
+    for (int command = 0; command < 3; ++command)
+        line_ends->request();
+    ASSERT_TRUE(read("You are in a small"));
+    ASSERT_TRUE(read(" room.\r\nP> "));
+    ASSERT_TRUE(read("You are level 1.\r\nP> "));
+    ASSERT_TRUE(read("You have 3 coins.\r\nP> "));
+
+    EXPECT_THAT(lines_and_ends(), ElementsAre("end-partial:ended", "line:The Temple Of Midgaard",
+                                              "line:P> A bird sings.", "end-partial:ended",
+                                              "line:You are in a small room.", "end-partial:ended",
+                                              "line:You are level 1.", "end-partial:ended",
+                                              "line:You have 3 coins."));
+    EXPECT_EQ(line_ends->pending(), 0u);
 }
 
 TEST_F(ConnectionTest, LinesAreWholeWhereverTheTcpWritesSplitThem) {
