@@ -79,9 +79,8 @@ private:
 } // namespace
 
 std::shared_ptr<SecretMarksClient>
-cloud_secret_marks_client(const tarvex_cloud::account::client::CloudApiClient& account) {
-    return std::make_shared<CloudSecretMarks>(
-        tarvex_cloud::cloud_api::cloud_api_client_new(account.base_url(), account.slot()));
+cloud_secret_marks_client(const tarvex_cloud::cloud_api::CloudApiClient& client) {
+    return std::make_shared<CloudSecretMarks>(client);
 }
 
 commands::CreationResult run_creation(const std::shared_ptr<mapper::Mapper>& maps,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/client/cloud_api_client.hpp"
+#include "cloud_api/cloud_api_client.hpp"
 #include "cloud_api/cloud_error.hpp"
 #include "task/task.hpp"
 #include "windows/map_editor/commands/command_run.hpp"
@@ -21,10 +21,10 @@ public:
     set_secret_marks(const tarvex_maps::mapper::SecretMarks& marks) = 0;
 };
 
-/// The secret-marks call of the cloud service at the account's address, under the account's
-/// credential; it asks nothing until it is used.
+/// The secret-marks call of the application's cloud client, under its credential; it asks
+/// nothing until it is used.
 [[nodiscard]] std::shared_ptr<SecretMarksClient>
-cloud_secret_marks_client(const tarvex_cloud::account::client::CloudApiClient& account);
+cloud_secret_marks_client(const tarvex_cloud::cloud_api::CloudApiClient& client);
 
 /// Makes one object of a command in storage and then in the snapshot, waiting for it: worker
 /// threads only. The id, or the text of the refusal.
