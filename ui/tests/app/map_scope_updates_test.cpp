@@ -8,6 +8,7 @@
 #include "storage/local_store.hpp"
 #include "support/app_fixture.hpp"
 #include "testing/temp_dir.hpp"
+#include "view/editor_state.hpp"
 #include "windows/map_editor/session_mapper_handle.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -155,16 +156,24 @@ TEST_F(MapScopeUpdatesTest, ThePlayersLocationReachesTheEditorsOfTheSessionsMaps
     };
     const windows::map_editor::State* editor = open_editor(7, mapper_);
     const windows::map_editor::State* elsewhere = open_editor(8, other);
-    EXPECT_FALSE(editor->area.has_value());
+    // Where an editor shows the player: its canvas's area and the room it marks.
+    const auto shown = [](const windows::map_editor::State* at) {
+        return at->view ? at->view->area : std::nullopt;
+    };
+    const auto player = [](const windows::map_editor::State* at) {
+        return at->view ? at->view->player_position : std::nullopt;
+    };
+    ASSERT_NE(editor->view, nullptr);
+    EXPECT_FALSE(player(editor).has_value());
 
     (void)report(runtime_event::MapRoom{4, id_of(2)});
-    EXPECT_EQ(editor->area, id_of(2));
-    EXPECT_EQ(editor->room_number, 4);
-    EXPECT_FALSE(elsewhere->area.has_value()) << "another server's map keeps its own player";
+    EXPECT_EQ(shown(editor), id_of(2));
+    EXPECT_EQ(player(editor), (tarvex_records::map_keys::RoomKey{id_of(2), 4}));
+    EXPECT_FALSE(player(elsewhere).has_value()) << "another server's map keeps its own player";
 
     const windows::map_editor::State* later = open_editor(9, mapper_);
-    EXPECT_EQ(later->area, id_of(2));
-    EXPECT_EQ(later->room_number, 4);
+    EXPECT_EQ(shown(later), id_of(2));
+    EXPECT_EQ(player(later), (tarvex_records::map_keys::RoomKey{id_of(2), 4}));
 }
 
 // The expiry a notice's task sends after 8 s; none when the task has no delay.

@@ -3,6 +3,7 @@
 #include "canvas/program.hpp"
 #include "draw/map_programs.hpp"
 #include "look/theme.hpp"
+#include "model/mapper_snapshot.hpp"
 #include "windows/map_editor/canvas_actions.hpp"
 #include "windows/map_editor/inspector/update.hpp"
 
@@ -55,8 +56,13 @@ bool map_canvas_locate(State& state, const CurrentLocation& location) {
     std::optional<view::RoomKey> position;
     if (location.room_number) position = view::RoomKey{location.area, *location.room_number};
     if (position == shown.player_position && shown.area) return false;
+    // The canvas follows the player into another area it holds; a move inside the area leaves
+    // the area the user is looking at, and an area the maps lack takes nothing away.
+    const bool entered = !shown.player_position || shown.player_position->area_id != location.area;
     shown.player_position = position;
-    if (!shown.area) view::map_view_set_area(shown, location.area);
+    const bool held = shown.mapper && shown.mapper->snapshot()->areas.contains(location.area);
+    if (!shown.area || (entered && held && shown.area != location.area))
+        view::map_view_set_area(shown, location.area);
     return true;
 }
 
