@@ -21,14 +21,17 @@ AppTask signed_in(AppState& state, outcome::SignedIn in) {
     const cloud_account::CloudAccountHandle& handle = state.cloud.handle;
     handle.slot().publish(cloud_account::CloudCredential{in.session.session_token});
     state.cloud.current_session.reset();
+    // The sign-in's answer says whether a nickname is still to be claimed; the profile it
+    // carries may not show the verification that implies it.
+    tarvex_records::settings::AccountInfo info =
+        tarvex_cloud::cloud_api::account_info_from_profile(in.session.user);
+    info.needs_nickname = in.session.needs_nickname;
+    AppTask profile = persist_account_info(state, info);
     auto snapshot = *handle.account.load();
     snapshot.signed_in = true;
     // The out-of-date flag is about this program, not the account: a sign-in keeps it.
     snapshot.refreshing = false;
-    snapshot.needs_nickname = in.session.needs_nickname;
     handle.account.publish(std::move(snapshot));
-    AppTask profile = persist_account_info(
-        state, tarvex_cloud::cloud_api::account_info_from_profile(in.session.user));
     // The token store reports its own failure, as a warning of the cloud account.
     AppTask token =
         persist_in_background("session token", [tokens = state.cloud.tokens,

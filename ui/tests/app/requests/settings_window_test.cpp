@@ -110,7 +110,7 @@ TEST(SettingsOutcome, AFailedSaveIsAWarningAndTheSessionsStillHearOfTheChange) {
     const AppTask task = send(
         state,
         settings_window::Preferences{settings_window::preferences::HidePaneHeadersToggled{true}});
-    ASSERT_THAT(task.names(), ElementsAre("persist settings"));
+    ASSERT_THAT(task.names(), ElementsAre("persist settings", "done"));
     EXPECT_EQ(task.ready_messages().size(), 1U);
     (void)testing::take_log_lines();
     auto persisted = task.run_work(0);
