@@ -10,15 +10,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace tarvex_ui::app {
 namespace {
 
+// The threads of the process, but for the HTTP client's worker pool: the first cloud call
+// starts it and it serves every later one until the process ends.
 std::size_t thread_count() {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(entry.path() / "comm"), name);
+        if (name != "http-worker") ++count;
     }
     return count;
 }
