@@ -40,7 +40,7 @@ namespace view = tarvex_mapview::view;
 namespace im = editor::inspector::inspector_message;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kSeed = 4817;
+constexpr std::uint32_t kMapSeed = 4817;
 constexpr std::size_t kBigRooms = 100'000;
 constexpr std::size_t kSmallRooms = 1'000;
 
@@ -62,7 +62,7 @@ map::AreaWithDetails area_of(std::size_t rooms, std::uint8_t tag, std::string na
     shape.areas = 1;
     shape.min_area_rooms = rooms;
     shape.max_area_rooms = rooms;
-    auto areas = tarvex_testing::maps::seeded_map(shape, kSeed + tag);
+    auto areas = tarvex_testing::maps::seeded_map(shape, kMapSeed + tag);
     const map::AreaId generated = areas.front().area.id;
     map::AreaWithDetails area = std::move(areas.front());
     area.area.id = map::AreaId{};
@@ -121,7 +121,7 @@ struct Maps {
         : mapper(maps::mapper::mapper_new(std::make_shared<maps::storage::EphemeralBackend>(),
                                           cache.path() / "cache", io.get_executor())) {
         auto areas =
-            tarvex_testing::maps::seeded_map(tarvex_testing::maps::published_game_shape(), kSeed);
+            tarvex_testing::maps::seeded_map(tarvex_testing::maps::published_game_shape(), kMapSeed);
         map::AreaWithDetails big_area = area_of(kBigRooms, 1, "Big");
         add_busy_room(big_area);
         big = big_area.area.id;

@@ -1,3 +1,4 @@
+#include "account/client/account_handle.hpp"
 #include "app/app.hpp"
 
 #include <benchmark/benchmark.h>
@@ -16,12 +17,11 @@ constexpr std::uint64_t kWindow = 4;
 
 app::AppState state_with_sessions() {
     app::AppState state;
-    cloud_account::CredentialSlot slot(std::nullopt);
-    state.cloud.handle = cloud_account::CloudAccountHandle{
-        .client = std::make_shared<const cloud_account::CloudApiClient>(
-            "https://cloud.example", slot, cloud_account::offline_cloud_service()),
-        .account = tarvex_cloud::account::records::AccountCell(
-            tarvex_cloud::account::records::CloudAccountSnapshot{})};
+    // Signed out, at a closed port: nothing in the measured path asks the service.
+    state.cloud.handle = cloud_account::cloud_account_handle(
+        "http://127.0.0.1:9", cloud_account::CredentialSlot(std::nullopt),
+        tarvex_cloud::account::records::AccountCell(
+            tarvex_cloud::account::records::CloudAccountSnapshot{}));
     for (int id = 1; id <= kSessions; ++id) {
         state.sessions.emplace(id, app::SessionRecord{.id = static_cast<app::SessionId>(id),
                                                       .server_name = app::SharedText("realm"),

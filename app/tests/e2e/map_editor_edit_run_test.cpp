@@ -85,9 +85,9 @@ QWidget* find_in(QWidget& window, const char* id) {
     return nullptr;
 }
 
-class MapEditorRunTest : public DesktopRunTest {};
+class MapEditorEditRunTest : public DesktopRunTest {};
 
-TEST_F(MapEditorRunTest, AMapIsEditedByMouseAndKeysAndTheAreaFileKeepsIt) {
+TEST_F(MapEditorEditRunTest, AMapIsEditedByMouseAndKeysAndTheAreaFileKeepsIt) {
     const ScopedEnvironment environment = desktop_environment();
     ASSERT_NO_FATAL_FAILURE(prepare_home());
     const fs::path& home = home_;
