@@ -18,7 +18,7 @@ set(TARVEX_UNITY_GROUP_SIZE 6 CACHE STRING "Sources per group compile")
 # Sources that reach Qt parse far more headers and instantiate more: their groups are smaller,
 # which keeps a GUI group compile's memory near that of the other groups.
 set(TARVEX_UNITY_GUI_GROUP_SIZE 4 CACHE STRING "Sources per group compile of targets that reach Qt")
-# A GUI target's group compiles take the most memory (up to 2.6 GB with the sanitizers, where
+# A GUI target's group compiles take the most memory (up to 4 GB with the sanitizers, where
 # the median compile takes 0.7 GB): with a number here, no more of them run at once, however
 # many jobs the build runs (scripts/test sets it from the free memory).
 set(TARVEX_GUI_COMPILE_JOBS "" CACHE STRING "Most grouped compiles of targets that reach Qt at once")
