@@ -82,12 +82,15 @@ void watch_first_load(QWebEnginePage& page, const program::FoundFrontEnd& front_
     QObject::connect(&page, &QWebEnginePage::loadingChanged, &page,
                      [loaded, front_end](const QWebEngineLoadingInfo& info) {
                          if (*loaded) return;
-                         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
-                             *loaded = true;
+                         const auto status = info.status();
+                         if (status == QWebEngineLoadingInfo::LoadStartedStatus) return;
+                         *loaded = true;
+                         // The engine may show its own error page as a load that succeeded,
+                         // or stop a load it cannot serve: neither is the front end.
+                         if (status == QWebEngineLoadingInfo::LoadSucceededStatus &&
+                             !info.isErrorPage()) {
                              return;
                          }
-                         if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
-                         *loaded = true;
                          if (front_end.source != program::FrontEndSource::Embedded) return;
                          write_report(Error(kFrontEndFailure, Error(front_end.url)));
                          QCoreApplication::exit(1);
