@@ -45,6 +45,7 @@ element::TextInput<Message> input(std::string placeholder, const std::string& va
     return element::text_input<Message>(std::move(placeholder), value)
         .id(std::move(id))
         .padding(kInputPadding)
+        .style(settings_styles().text_input)
         .width(element::Length::fixed(width));
 }
 

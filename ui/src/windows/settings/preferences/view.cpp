@@ -112,6 +112,7 @@ Element number_input(std::string placeholder, std::string id, const std::string&
     return element::text_input<Message>(std::move(placeholder), value)
         .id(std::move(id))
         .size(kInputTextSize)
+        .style(settings_styles().text_input)
         .width(element::Length::fixed(width))
         .on_input([](std::string text) { return Message(Input{std::move(text)}); })
         .on_submit(std::move(submit));
@@ -412,6 +413,7 @@ Element input(const State& state) {
         return element::text_input<Message>(std::move(placeholder), value)
             .id(std::move(id))
             .size(kInputTextSize)
+            .style(settings_styles().text_input)
             .width(element::Length::fixed(kShortWidth))
             .on_input(to_message)
             .on_submit(std::move(submit));

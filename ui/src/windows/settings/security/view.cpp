@@ -81,6 +81,7 @@ Element created_key_panel(const cloud_api::CreatedApiKey& key) {
                         .id("settings-created-key")
                         .size(kBodySize)
                         .padding(5)
+                        .style(settings_styles().text_input)
                         .width(element::fill)
                         .selectable(),
                     labelled_button<Message>(
