@@ -201,6 +201,21 @@ inline void close_main_window(GuiDriver& gui) {
         << "the window did not close";
 }
 
+/// Opens the settings window with the title bar's Settings button (behind the title menu when
+/// the bar is narrow) and gives it once its sidebar item `section_id` shows; null when not.
+inline QWidget* open_settings_window(GuiDriver& gui, const char* section_id) {
+    if (!gui.wait_until([&] { return !gui.windows().empty(); })) return nullptr;
+    gui.settle();
+    if (gui.find("toolbar-settings") == nullptr) {
+        if (QWidget* menu = gui.wait_for("title-menu")) gui.click(*menu);
+    }
+    QWidget* settings = gui.wait_for("toolbar-settings");
+    if (settings == nullptr) return nullptr;
+    gui.click(*settings);
+    QWidget* section = gui.wait_for(section_id);
+    return section == nullptr ? nullptr : section->window();
+}
+
 /// The run ended as its script meant it to: the GUI without error, the script to its end, and
 /// every session's runtime thread joined within `deadline`.
 inline void expect_clean_end(const DrivenRun& run, std::chrono::milliseconds deadline) {

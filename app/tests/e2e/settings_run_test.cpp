@@ -19,20 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr std::chrono::seconds kRunLimit{120};
 
-// The settings window, once the title bar's Settings button has opened it.
-QWidget* open_settings(GuiDriver& gui) {
-    if (!gui.wait_until([&] { return !gui.windows().empty(); })) return nullptr;
-    gui.settle();
-    if (gui.find("toolbar-settings") == nullptr) {
-        if (QWidget* menu = gui.wait_for("title-menu")) gui.click(*menu);
-    }
-    QWidget* settings = gui.wait_for("toolbar-settings");
-    if (settings == nullptr) return nullptr;
-    gui.click(*settings);
-    QWidget* section = gui.wait_for("section-Preferences");
-    return section == nullptr ? nullptr : section->window();
-}
-
 class SettingsRunTest : public DesktopRunTest {};
 
 TEST_F(SettingsRunTest, PreferencesFillsTheWindowAndScrollsToItsLastCheckbox) {
@@ -42,7 +28,7 @@ TEST_F(SettingsRunTest, PreferencesFillsTheWindowAndScrollsToItsLastCheckbox) {
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "settings_run";
 
     const auto script = [&](GuiDriver& gui) {
-        QWidget* window = open_settings(gui);
+        QWidget* window = open_settings_window(gui, "section-Preferences");
         ASSERT_NE(window, nullptr) << "the settings window did not open";
         EXPECT_EQ(window->size(), QSize(1024, 768));
         press_button(gui, "section-Preferences");

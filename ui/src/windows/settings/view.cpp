@@ -2,10 +2,9 @@
 
 #include "blocks/page_header.hpp"
 #include "look/metrics.hpp"
-#include "look/theme.hpp"
-#include "styles/style_set.hpp"
 #include "windows/settings/account/view.hpp"
 #include "windows/settings/licenses/view.hpp"
+#include "windows/settings/look.hpp"
 #include "windows/settings/preferences/view.hpp"
 #include "windows/settings/security/view.hpp"
 #include "windows/settings/social/view.hpp"
@@ -23,6 +22,18 @@ constexpr double kPagePadding = 16;
 constexpr float kSidebarWidth = 140;
 constexpr double kSectionTextSize = 14;
 
+// Friends without a verified e-mail (signed out too): what to do about it, and the way there.
+Element friends_prompt() {
+    return element::column<Message>(
+               {sized_text("Friends", 20),
+                sized_text("Verify your email to add friends and share maps", 14)
+                    .id("settings-friends-verify"),
+                labelled_button<Message>("Go to Account", 13, 6, 16, settings_styles().primary,
+                                         "settings-friends-go-to-account",
+                                         SelectSection{Section::Account})})
+        .spacing(12);
+}
+
 Element page(const State& state) {
     switch (state.section) {
     case Section::Account:
@@ -32,17 +43,12 @@ Element page(const State& state) {
     case Section::Security:
         return security::security_view(state.security).map(wrapped_in<Security>());
     case Section::Friends:
+        if (!social::social_panel_shown(state.social)) return friends_prompt();
         return social::social_panel_view(state.social).map(wrapped_in<Social>());
     case Section::Licenses:
         return licenses::licenses_view(state.licenses).map(wrapped_in<Licenses>());
     }
     return blocks::page_header(std::string(section_title(state.section)));
-}
-
-const tarvex_theme::styles::StyleSet& styles() {
-    static const tarvex_theme::styles::StyleSet kStyles =
-        tarvex_theme::styles::make_style_set(tarvex_theme::look::theme_default());
-    return kStyles;
 }
 
 // One sidebar item; the chosen section's is drawn selected.
@@ -52,7 +58,7 @@ Element section_button(std::string label, bool chosen, Section section) {
         .id(id)
         .width(element::fill)
         .padding(element::Padding::axes(6, 10))
-        .style(chosen ? styles().selected : styles().subtle)
+        .style(chosen ? settings_styles().selected : settings_styles().subtle)
         .on_press(SelectSection{section});
 }
 

@@ -7,6 +7,7 @@
 #include "windows/settings/preferences/view.hpp"
 #include "windows/settings/security/view.hpp"
 #include "windows/settings/social/view.hpp"
+#include "windows/settings/update.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -104,8 +105,41 @@ TEST(SettingsWindow, EveryControlIsFoundByAnIdOfItsSection) {
     EXPECT_THAT(control_ids(settings_window_view(window)),
                 ElementsAre("section-Account", "section-Preferences", "section-Security",
                             "section-Friends", "section-Licenses", "settings-account-edit-nickname",
-                            "settings-account-sign-out-everywhere", "settings-account-refresh",
-                            "settings-account-sign-out"));
+                            "settings-account-sign-out", "settings-account-sign-out-everywhere"));
+}
+
+// Friends is the panel only for a verified e-mail the service has not refused; otherwise a
+// prompt whose button goes to Account, also for nobody signed in.
+TEST(SettingsWindow, FriendsAsksForAVerifiedEmailAndLeadsToAccount) {
+    struct Case {
+        std::string_view name;
+        tarvex_cloud::account::client::CloudAccountHandle cloud;
+        bool refused;
+        bool prompt;
+    };
+    const Case cases[] = {
+        {"signed out", tarvex_ui::testing::cloud_handle(false), false, true},
+        {"unverified", tarvex_ui::testing::cloud_handle(true), false, true},
+        {"verified, refused by the service", signed_in_account(), true, true},
+        {"verified", signed_in_account(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State window = make_state(tarvex_ui::testing::window_id(5), c.cloud, Settings{});
+        window.section = Section::Friends;
+        window.social.email_verification_needed = c.refused;
+        const auto view = settings_window_view(window);
+        EXPECT_EQ(static_cast<bool>(element::find_by_text(
+                      view, "Verify your email to add friends and share maps")),
+                  c.prompt);
+        EXPECT_EQ(static_cast<bool>(element::find_by_id(view, "settings-social-reload")),
+                  !c.prompt);
+        if (!c.prompt) continue;
+        const auto go = element::find_by_id(view, "settings-friends-go-to-account").message();
+        ASSERT_TRUE(go.has_value());
+        (void)settings_window_update(window, std::move(*go));
+        EXPECT_EQ(window.section, Section::Account);
+    }
 }
 
 } // namespace

@@ -34,9 +34,10 @@ void clear_messages(State& state) {
     state.info.reset();
 }
 
-// What was typed for the account before a sign-in or sign-out.
-void forget_account_input(State& state) {
-    state.code.clear();
+// What was typed for the account before a sign-in or sign-out: the next account starts
+// from empty forms.
+void reset_forms(State& state) {
+    state.email.clear();
     state.nickname.clear();
     state.editing_nickname = false;
 }
@@ -98,7 +99,8 @@ Update verified(State& state, Verified answer) {
         return just();
     }
     state.pending_address.reset();
-    forget_account_input(state);
+    state.code.clear();
+    reset_forms(state);
     state.info = answer.result->needs_nickname
                      ? "Signed in! Choose a nickname to claim your handle."
                      : "Signed in — you're all set.";
@@ -140,7 +142,7 @@ Update nickname_saved(State& state, NicknameSaved answer) {
 Update sign_out(State& state) {
     const bool everywhere = state.sign_out_everywhere;
     state.sign_out_everywhere = false;
-    forget_account_input(state);
+    reset_forms(state);
     state.info = "Signed out.";
     return {.task = {}, .request = request::SignedOut{everywhere}};
 }

@@ -1,103 +1,225 @@
 #include "windows/settings/account/view.hpp"
 
-#include "blocks/page_header.hpp"
-#include "blocks/status_line.hpp"
-#include "blocks/text_button.hpp"
-#include "look/metrics.hpp"
+#include "text/ascii.hpp"
+#include "windows/settings/look.hpp"
 
 namespace tarvex_ui::windows::settings::account {
 namespace {
 
 namespace element = tarvex_toolkit::element;
-namespace look = tarvex_theme::look;
 using Element = element::Element<Message>;
+using cloud_records::CloudAccountSnapshot;
 
-// The press of a button that starts an account request: none while one is running.
-std::optional<Message> unless_busy(const State& state, Message press) {
-    if (state.busy) return std::nullopt;
-    return press;
+constexpr float kInputWidth = 280;
+constexpr float kWideInputWidth = 380;
+constexpr double kInputPadding = 5;
+constexpr double kTitleSize = 20;
+constexpr double kHeadingSize = 15;
+constexpr double kBodySize = 13;
+constexpr double kAccountLineSize = 14;
+constexpr double kHintSize = 12;
+
+element::Text colored(std::string text, double size, element::Color color) {
+    return sized_text(std::move(text), size).color(color);
 }
 
-Element signed_out_form(const State& state) {
-    auto form = element::column<Message>().spacing(look::kControlSpacing);
-    if (!state.pending_address) {
-        form.push(element::text("Sign in with your email; we will send you a code."));
-        form.push(
-            element::text_input<Message>("you@example.com", state.email)
-                .id("settings-account-email")
-                .on_input([](std::string text) { return Message(EmailInput{std::move(text)}); })
-                .on_submit(EmailCodeRequested{}));
-        form.push(blocks::text_button<Message>("Email me a code", "settings-account-email-code",
-                                               unless_busy(state, EmailCodeRequested{})));
-        return form;
+// Every button sends its message: the update, not the view, turns a request away while one
+// is running.
+element::Button<Message> primary(std::string label, double size, double vertical, double horizontal,
+                                 std::string id, Message press) {
+    return labelled_button<Message>(std::move(label), size, vertical, horizontal,
+                                    settings_styles().primary, std::move(id), std::move(press));
+}
+element::Button<Message> secondary(std::string label, double size, double vertical,
+                                   double horizontal, std::string id, Message press) {
+    return labelled_button<Message>(std::move(label), size, vertical, horizontal,
+                                    settings_styles().secondary, std::move(id), std::move(press));
+}
+element::Button<Message> link(std::string label, std::string id, Message press) {
+    return labelled_button<Message>(std::move(label), kHintSize, 2, 0, settings_styles().link,
+                                    std::move(id), std::move(press));
+}
+
+element::TextInput<Message> input(std::string placeholder, const std::string& value, std::string id,
+                                  float width) {
+    return element::text_input<Message>(std::move(placeholder), value)
+        .id(std::move(id))
+        .padding(kInputPadding)
+        .style(settings_styles().text_input)
+        .width(element::Length::fixed(width));
+}
+
+element::TextInput<Message> email_input(const State& state, Message submit) {
+    return input("email", state.email, "settings-account-email", kInputWidth)
+        .on_input([](std::string text) { return Message(EmailInput{std::move(text)}); })
+        .on_submit(std::move(submit));
+}
+
+element::TextInput<Message> code_input(const State& state, float width) {
+    return input("code from the email", state.code, "settings-account-code", width)
+        .on_input([](std::string text) { return Message(CodeInput{std::move(text)}); })
+        .on_submit(VerifyRequested{});
+}
+
+element::TextInput<Message> nickname_input(const State& state) {
+    return input("nickname (3-24 letters, digits, - or _)", state.nickname,
+                 "settings-account-nickname", kInputWidth)
+        .on_input([](std::string text) { return Message(NicknameInput{std::move(text)}); })
+        .on_submit(SaveNicknameRequested{});
+}
+
+Element email_step(const State& state) {
+    return element::column<Message>(
+               {sized_text("Sign in", kHeadingSize), email_input(state, EmailCodeRequested{}),
+                sized_text("We'll email you a one-time code — there is no password. New to tarvex? "
+                           "Just enter your email; your account is created automatically.",
+                           kHintSize),
+                primary("Email me a code", kAccountLineSize, 6, 16, "settings-account-email-code",
+                        EmailCodeRequested{}),
+                link("I already have a code", "settings-account-have-code",
+                     SetPendingAddress{
+                         std::string(tarvex_platform::text::trim_ascii_white_space(state.email))})})
+        .spacing(8);
+}
+
+Element code_step(const State& state, const std::string& address) {
+    auto form = element::column<Message>({sized_text("Check your email", kHeadingSize)}).spacing(8);
+    if (address.empty()) {
+        form.push(email_input(state, VerifyRequested{}));
+    } else {
+        form.push(sized_text("We emailed a code to " + address +
+                                 ". Paste it below — codes expire after 15 minutes.",
+                             kBodySize)
+                      .id("settings-account-sent-to"));
     }
-    form.push(element::text("Enter the code we sent to " + *state.pending_address));
-    form.push(element::text_input<Message>("123456", state.code)
-                  .id("settings-account-code")
-                  .on_input([](std::string text) { return Message(CodeInput{std::move(text)}); })
-                  .on_submit(VerifyRequested{}));
-    form.push(
-        element::row<Message>(
-            {blocks::text_button<Message>("Verify", "settings-account-verify",
-                                          unless_busy(state, VerifyRequested{})),
-             blocks::text_button<Message>("Send again", "settings-account-resend",
-                                          unless_busy(state, ResendRequested{})),
-             blocks::text_button<Message>("Use another address", "settings-account-change-address",
-                                          SetPendingAddress{std::nullopt})})
-            .spacing(look::kControlSpacing));
+    form.push(code_input(state, kInputWidth));
+    form.push(element::row<Message>({primary("Sign in", kAccountLineSize, 6, 16,
+                                             "settings-account-verify", VerifyRequested{}),
+                                     secondary("Resend code", kBodySize, 6, 12,
+                                               "settings-account-resend", ResendRequested{})})
+                  .spacing(8));
+    form.push(link("Back", "settings-account-change-address", SetPendingAddress{std::nullopt}));
     return form;
 }
 
-// Where the nickname is typed while it is edited or the account has none; else the nickname.
-void push_nickname(element::Column<Message>& form, const State& state,
-                   const cloud_records::CloudAccountSnapshot& snapshot) {
-    if (state.editing_nickname || snapshot.needs_nickname) {
-        form.push(
-            element::text_input<Message>("nickname", state.nickname)
-                .id("settings-account-nickname")
-                .on_input([](std::string text) { return Message(NicknameInput{std::move(text)}); })
-                .on_submit(SaveNicknameRequested{}));
-        form.push(blocks::text_button<Message>("Save nickname", "settings-account-save-nickname",
-                                               unless_busy(state, SaveNicknameRequested{})));
-        return;
-    }
-    const std::string nickname = snapshot.account && snapshot.account->nickname
-                                     ? *snapshot.account->nickname
-                                     : std::string("(none)");
-    form.push(
-        element::row<Message>({element::text("Nickname: " + nickname),
-                               blocks::text_button<Message>(
-                                   "Change", "settings-account-edit-nickname", EditNickname{true})})
-            .spacing(look::kControlSpacing));
+Element account_line(const CloudAccountSnapshot& snapshot) {
+    if (!snapshot.account)
+        return sized_text("Signed in.", kAccountLineSize).id("settings-account-signed-in");
+    const auto& theme = settings_theme();
+    auto line = element::column<Message>(
+        {element::row<Message>(
+             {sized_text(snapshot.account->email, kAccountLineSize).id("settings-account-address"),
+              element::horizontal_space(),
+              snapshot.email_verified ? colored("verified", kHintSize, theme.success)
+                                      : colored("not verified", kHintSize, theme.danger)})
+             .spacing(8)
+             .align_y(element::Alignment::Center)});
+    line.push(sized_text(snapshot.account->nickname ? "Signed in as " + *snapshot.account->nickname
+                                                    : std::string("Signed in (no nickname yet)"),
+                         kAccountLineSize)
+                  .id("settings-account-signed-in"));
+    return line;
 }
 
-Element signed_in_form(const State& state, const cloud_records::CloudAccountSnapshot& snapshot) {
-    auto form = element::column<Message>().spacing(look::kControlSpacing);
-    const std::string email = snapshot.account ? snapshot.account->email : std::string();
-    form.push(element::text("Signed in as " + email).id("settings-account-signed-in"));
-    push_nickname(form, state, snapshot);
-    form.push(element::checkbox<Message>("Sign out everywhere", state.sign_out_everywhere)
-                  .id("settings-account-sign-out-everywhere")
-                  .on_toggle([](bool on) { return Message(SignOutEverywhereToggled{on}); }));
-    form.push(
+Element verification_panel(const State& state) {
+    auto buttons =
         element::row<Message>(
-            {blocks::text_button<Message>("Refresh", "settings-account-refresh", RefreshAccount{}),
-             blocks::text_button<Message>("Sign out", "settings-account-sign-out", SignOut{})})
-            .spacing(look::kControlSpacing));
-    return form;
+            {primary("Verify", kBodySize, 4, 10, "settings-account-verify", VerifyRequested{}),
+             secondary("Email me a code", kBodySize, 4, 10, "settings-account-resend",
+                       ResendRequested{}),
+             secondary("Re-check", kBodySize, 4, 10, "settings-account-refresh", RefreshAccount{})})
+            .spacing(8);
+    return element::container<Message>(
+               element::column<Message>(
+                   {sized_text("Verify your email to use cloud features (friends, sharing, sync).",
+                               kBodySize),
+                    code_input(state, kWideInputWidth), std::move(buttons)})
+                   .spacing(8))
+        .padding(10)
+        .style(settings_styles().panel);
+}
+
+Element nickname_part(const State& state, const CloudAccountSnapshot& snapshot) {
+    if (snapshot.needs_nickname) {
+        return element::column<Message>(
+                   {sized_text("Choose your nickname", kAccountLineSize),
+                    sized_text("This is your public handle — others find and friend you by it.",
+                               kHintSize),
+                    element::row<Message>(
+                        {nickname_input(state),
+                         primary("Claim handle", kBodySize, 4, 10, "settings-account-save-nickname",
+                                 SaveNicknameRequested{})})
+                        .spacing(8)
+                        .align_y(element::Alignment::Center)})
+            .spacing(6);
+    }
+    if (state.editing_nickname) {
+        return element::column<Message>(
+                   {element::row<Message>(
+                        {nickname_input(state),
+                         primary("Save", kBodySize, 4, 10, "settings-account-save-nickname",
+                                 SaveNicknameRequested{}),
+                         secondary("Cancel", kBodySize, 4, 10, "settings-account-cancel-nickname",
+                                   EditNickname{false})})
+                        .spacing(8)
+                        .align_y(element::Alignment::Center),
+                    sized_text("Changing your nickname changes how others find you.", kHintSize)})
+            .spacing(4);
+    }
+    return secondary("Change nickname", kBodySize, 4, 10, "settings-account-edit-nickname",
+                     EditNickname{true});
+}
+
+Element signed_in_body(const State& state, const CloudAccountSnapshot& snapshot) {
+    auto body = element::column<Message>({account_line(snapshot)}).spacing(10);
+    if (!snapshot.email_verified) body.push(verification_panel(state));
+    body.push(nickname_part(state, snapshot));
+    body.push(element::row<Message>(
+                  {secondary("Sign out", kBodySize, 4, 10, "settings-account-sign-out", SignOut{}),
+                   element::checkbox<Message>("also sign out everywhere (all devices)",
+                                              state.sign_out_everywhere)
+                       .id("settings-account-sign-out-everywhere")
+                       .box_size(16)
+                       .spacing(8)
+                       .on_toggle([](bool on) { return Message(SignOutEverywhereToggled{on}); })})
+                  .spacing(12)
+                  .align_y(element::Alignment::Center));
+    return body;
+}
+
+Element status_lines(const State& state) {
+    const auto& theme = settings_theme();
+    auto lines = element::column<Message>().spacing(6);
+    if (state.busy) {
+        lines.push(sized_text(std::string(*state.busy), kBodySize).id("settings-account-progress"));
+    }
+    if (state.error) {
+        lines.push(colored(*state.error, kBodySize, theme.danger).id("settings-account-error"));
+    }
+    if (state.info) {
+        lines.push(colored(*state.info, kBodySize, theme.success).id("settings-account-info"));
+    }
+    return lines;
 }
 
 } // namespace
 
 Element account_view(const State& state) {
     const auto snapshot = state.cloud.account.load();
-    return element::column<Message>(
-               {blocks::page_header("Account"),
-                snapshot->signed_in ? signed_in_form(state, *snapshot) : signed_out_form(state),
-                element::text(state.busy ? std::string(*state.busy) : std::string()),
-                blocks::status_line<Message>(state.error, "settings-account-error"),
-                blocks::status_line<Message>(state.info, "settings-account-info")})
-        .spacing(look::kControlSpacing);
+    auto page = element::column<Message>({sized_text("Account", kTitleSize)}).spacing(12);
+    if (snapshot->refreshing) {
+        page.push(
+            sized_text("Checking account status…", kBodySize).id("settings-account-checking"));
+    }
+    if (snapshot->signed_in) {
+        page.push(signed_in_body(state, *snapshot));
+    } else if (state.pending_address) {
+        page.push(code_step(state, *state.pending_address));
+    } else {
+        page.push(email_step(state));
+    }
+    page.push(status_lines(state));
+    return page;
 }
 
 } // namespace tarvex_ui::windows::settings::account

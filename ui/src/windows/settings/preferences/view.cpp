@@ -8,6 +8,7 @@
 #include "prefs/terminal_themes.hpp"
 #include "prefs/theme_tweaks.hpp"
 #include "styles/style_set.hpp"
+#include "windows/settings/look.hpp"
 #include "windows/settings/preferences/values.hpp"
 
 #include <algorithm>
@@ -45,11 +46,8 @@ constexpr std::array<SlotLabel, 7> kNamedSlots = {{{"background", "bg"},
 constexpr std::size_t kAnsiSlots = 16;
 constexpr std::size_t kAnsiPerRow = 8;
 
-// The section's own texts: hints dim, the "invalid value" lines in the error colour.
-const tarvex_theme::look::Theme& theme() {
-    static const tarvex_theme::look::Theme kTheme = tarvex_theme::look::theme_default();
-    return kTheme;
-}
+// Text sizes and widths of the section; hints are dim, the "invalid value" lines in the
+// error colour.
 constexpr double kTitleSize = 20;
 constexpr double kHeadingSize = 15;
 constexpr double kHintSize = 11;
@@ -90,12 +88,15 @@ Element heading(std::string text, double size) { return element::text(std::move(
 Element hint(std::string text) {
     return element::text(std::move(text))
         .size(kHintSize)
-        .color(theme().text.scale_alpha(kDimAlpha));
+        .color(settings_theme().text.scale_alpha(kDimAlpha));
 }
 
 Element invalid_value_line(bool invalid, std::string id) {
     if (!invalid) return {};
-    return element::text("invalid value").size(kHintSize).color(theme().danger).id(std::move(id));
+    return element::text("invalid value")
+        .size(kHintSize)
+        .color(settings_theme().danger)
+        .id(std::move(id));
 }
 
 Element group(std::vector<Element> children) {
@@ -111,6 +112,7 @@ Element number_input(std::string placeholder, std::string id, const std::string&
     return element::text_input<Message>(std::move(placeholder), value)
         .id(std::move(id))
         .size(kInputTextSize)
+        .style(settings_styles().text_input)
         .width(element::Length::fixed(width))
         .on_input([](std::string text) { return Message(Input{std::move(text)}); })
         .on_submit(std::move(submit));
@@ -130,12 +132,6 @@ constexpr double kSwatchLabelSize = 9;
 constexpr float kPreviewSquare = 12;
 constexpr float kOverriddenBorder = 2;
 constexpr float kPlainBorder = 1;
-
-const tarvex_theme::styles::StyleSet& styles() {
-    static const tarvex_theme::styles::StyleSet kStyles =
-        tarvex_theme::styles::make_style_set(theme());
-    return kStyles;
-}
 
 Element filled(const element::Color& color, float width, float height,
                std::optional<element::Border> border = std::nullopt) {
@@ -160,7 +156,7 @@ Element appearance_tab_button(std::string label, bool selected, bool show_colors
     return element::button<Message>(element::text(label).size(kTabTextSize))
         .id("settings-preferences-tab-" + label)
         .padding(element::Padding::axes(3, 10))
-        .style(selected ? styles().selected : styles().tab)
+        .style(selected ? settings_styles().selected : settings_styles().tab)
         .on_press(AdjustColorsToggled{show_colors});
 }
 
@@ -193,10 +189,11 @@ Element color_slot_swatch(const prefs::TerminalPalette& palette,
         prefs::theme_color_slot_get(palette, slot).value_or(element::Color::white());
     const bool chosen = selected && selected->slot == slot;
     const bool overridden = tweaks.overrides.contains(std::string(slot));
-    const element::Border border{.color = chosen ? theme().text
-                                                 : (overridden ? theme().accent : theme().border),
-                                 .width = chosen || overridden ? kOverriddenBorder : kPlainBorder,
-                                 .radius = element::Radius::all(kSwatchRadius)};
+    const element::Border border{
+        .color = chosen ? settings_theme().text
+                        : (overridden ? settings_theme().accent : settings_theme().border),
+        .width = chosen || overridden ? kOverriddenBorder : kPlainBorder,
+        .radius = element::Radius::all(kSwatchRadius)};
     return element::column<Message>({element::button<Message>(filled(color, look::kSwatchSize,
                                                                      look::kSwatchSize, border))
                                          .id("settings-preferences-slot-" + std::string(slot))
@@ -267,7 +264,8 @@ Element preview(const prefs::TerminalPalette& palette) {
     }
     element::ContainerStyle style;
     style.background = palette.background;
-    style.border = {.color = theme().border, .width = 1, .radius = element::Radius::all(0)};
+    style.border = {
+        .color = settings_theme().border, .width = 1, .radius = element::Radius::all(0)};
     return element::container<Message>(
                element::column<Message>({element::text("The quick brown fox")
                                              .size(13)
@@ -300,7 +298,7 @@ Element theme_editor(const State& state) {
         .id("settings-preferences-theme-card")
         .width(element::Length::fixed(kCardWidth))
         .padding(kCardPadding)
-        .style(styles().panel);
+        .style(settings_styles().panel);
 }
 
 } // namespace
@@ -415,6 +413,7 @@ Element input(const State& state) {
         return element::text_input<Message>(std::move(placeholder), value)
             .id(std::move(id))
             .size(kInputTextSize)
+            .style(settings_styles().text_input)
             .width(element::Length::fixed(kShortWidth))
             .on_input(to_message)
             .on_submit(std::move(submit));

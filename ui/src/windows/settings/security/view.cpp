@@ -1,76 +1,126 @@
 #include "windows/settings/security/view.hpp"
 
-#include "blocks/list_row.hpp"
-#include "blocks/page_header.hpp"
-#include "blocks/status_line.hpp"
-#include "blocks/text_button.hpp"
 #include "date_time/utc_time.hpp"
-#include "look/metrics.hpp"
 #include "uuid/uuid.hpp"
+#include "windows/settings/look.hpp"
 
 namespace tarvex_ui::windows::settings::security {
 namespace {
 
 namespace element = tarvex_toolkit::element;
-namespace look = tarvex_theme::look;
 using Element = element::Element<Message>;
 
-// "%Y-%m-%d", or with `with_time` "%Y-%m-%d %H:%M".
+constexpr double kTitleSize = 20;
+constexpr double kHeadingSize = 15;
+constexpr double kBodySize = 13;
+constexpr double kDetailSize = 12;
+constexpr double kHintSize = 11;
+constexpr float kSuffixWidth = 120;
+
+// "%Y-%m-%d", or with `with_time` "%Y-%m-%d %H:%M", in UTC.
 std::string day_of(const cloud_api::UtcTime& time, bool with_time = false) {
     const std::string text = tarvex_platform::date_time::format_rfc3339(time);
     return with_time ? text.substr(0, 10) + " " + text.substr(11, 5) : text.substr(0, 10);
 }
 
-std::string key_label(const cloud_api::ApiKeyInfo& key) {
-    return "…" + key.key_suffix.value_or("????????") + "  created " + day_of(key.created_at) +
-           "  " + (key.last_used_at ? "last used " + day_of(*key.last_used_at) : "never used");
-}
-
-std::string session_label(const cloud_api::SessionInfo& session) {
-    return "created " + day_of(session.created_at, true) + "  expires " +
-           day_of(session.expires_at, true) + "  " +
-           (session.last_used_at ? "last used " + day_of(*session.last_used_at, true) : "unused");
-}
-
 Element revoke_button(std::string id, Message revoke) {
-    return blocks::text_button<Message>("Revoke", std::move(id), std::move(revoke));
+    return labelled_button<Message>("Revoke", kBodySize, 2, 8, settings_styles().secondary,
+                                    std::move(id), std::move(revoke));
+}
+
+// A list row: its texts, a filler, then its revoke button.
+element::Row<Message> list_row(std::vector<Element> texts, Element revoke) {
+    texts.push_back(element::horizontal_space());
+    texts.push_back(std::move(revoke));
+    return element::row<Message>(std::move(texts)).spacing(12).align_y(element::Alignment::Center);
+}
+
+Element key_row(const cloud_api::ApiKeyInfo& key) {
+    const std::string id = tarvex_platform::uuid::format_uuid(key.id);
+    return list_row(
+        {sized_text("…" + key.key_suffix.value_or("????????"), kBodySize)
+             .width(element::Length::fixed(kSuffixWidth)),
+         sized_text("created " + day_of(key.created_at), kDetailSize),
+         sized_text(key.last_used_at ? "last used " + day_of(*key.last_used_at) : "never used",
+                    kDetailSize)},
+        revoke_button("settings-security-revoke-key-" + id, RevokeApiKey{key.id}));
+}
+
+Element session_row(const cloud_api::SessionInfo& session) {
+    const std::string id = tarvex_platform::uuid::format_uuid(session.id);
+    return list_row(
+               {sized_text("created " + day_of(session.created_at, true), kDetailSize),
+                sized_text("expires " + day_of(session.expires_at, true), kDetailSize),
+                sized_text(session.last_used_at ? "last used " + day_of(*session.last_used_at, true)
+                                                : "unused",
+                           kDetailSize)},
+               revoke_button("settings-security-revoke-session-" + id, RevokeSession{session.id}))
+        .id("settings-security-session-" + id);
+}
+
+// "Loading…" until the list arrives, `empty` for an empty one, else a row per entry.
+template <typename Entry, typename MakeRow>
+void push_list(element::Column<Message>& page, const std::optional<std::vector<Entry>>& list,
+               std::string empty, MakeRow row) {
+    if (!list) {
+        page.push(sized_text("Loading…", kBodySize));
+    } else if (list->empty()) {
+        page.push(sized_text(std::move(empty), kBodySize));
+    } else {
+        for (const Entry& entry : *list)
+            page.push(row(entry));
+    }
+}
+
+// The key just made: its secret, shown this once, readable and selectable but not editable.
+Element created_key_panel(const cloud_api::CreatedApiKey& key) {
+    return element::container<Message>(
+               element::column<Message>(
+                   {sized_text("New API key — copy it now, it will not be shown again:", kBodySize),
+                    element::text_input<Message>("", key.api_key)
+                        .id("settings-created-key")
+                        .size(kBodySize)
+                        .padding(5)
+                        .style(settings_styles().text_input)
+                        .width(element::fill)
+                        .selectable(),
+                    labelled_button<Message>(
+                        "Done — I copied it", kBodySize, 4, 10, settings_styles().primary,
+                        "settings-security-created-key-done", CreatedKeyDismissed{})})
+                   .spacing(8))
+        .padding(10)
+        .style(settings_styles().panel);
 }
 
 } // namespace
 
 Element security_view(const State& state) {
     auto page =
-        element::column<Message>({blocks::page_header("Security")}).spacing(look::kControlSpacing);
-    page.push(blocks::status_line<Message>(state.error, "settings-security-error"));
-    if (state.created_key) {
-        page.push(element::text("Copy your new key now; it is not shown again."));
-        page.push(element::text_input<Message>("", state.created_key->api_key)
-                      .id("settings-created-key")
-                      .selectable());
-        page.push(blocks::text_button<Message>("Done", "settings-security-created-key-done",
-                                               CreatedKeyDismissed{}));
+        element::column<Message>(
+            {element::row<Message>(
+                 {sized_text("Security", kTitleSize), element::horizontal_space(),
+                  labelled_button<Message>("Refresh", kBodySize, 4, 10, settings_styles().secondary,
+                                           "settings-security-refresh", ReloadSecurity{})})
+                 .align_y(element::Alignment::Center)})
+            .spacing(12);
+    if (state.error) {
+        page.push(sized_text(*state.error, kBodySize)
+                      .color(settings_theme().danger)
+                      .id("settings-security-error"));
     }
+    page.push(sized_text("API keys", kHeadingSize));
+    if (state.created_key) page.push(created_key_panel(*state.created_key));
+    push_list(page, state.api_keys, "No API keys.", key_row);
+    page.push(labelled_button<Message>("Create API key", kBodySize, 4, 10,
+                                       settings_styles().primary, "settings-security-create-key",
+                                       CreateApiKey{}));
     page.push(
-        element::row<Message>({blocks::section_heading("API keys"),
-                               blocks::text_button<Message>(
-                                   "Create key", "settings-security-create-key", CreateApiKey{})})
-            .spacing(look::kControlSpacing));
-    for (const cloud_api::ApiKeyInfo& key :
-         state.api_keys.value_or(std::vector<cloud_api::ApiKeyInfo>{})) {
-        page.push(blocks::list_row<Message>(
-            key_label(key), revoke_button("settings-security-revoke-key-" +
-                                              tarvex_platform::uuid::format_uuid(key.id),
-                                          RevokeApiKey{key.id})));
-    }
-    page.push(blocks::section_heading("Signed-in sessions"));
-    for (const cloud_api::SessionInfo& session :
-         state.sessions.value_or(std::vector<cloud_api::SessionInfo>{})) {
-        page.push(blocks::list_row<Message>(
-            session_label(session),
-            revoke_button("settings-security-revoke-session-" +
-                              tarvex_platform::uuid::format_uuid(session.id),
-                          RevokeSession{session.id})));
-    }
+        sized_text("Creating a key requires a logged-in session; keys are shown once at creation.",
+                   kHintSize));
+    page.push(element::horizontal_rule(1));
+    page.push(sized_text("Sessions", kHeadingSize));
+    push_list(page, state.sessions, "No active sessions.", session_row);
+    page.push(sized_text("Revoking the session you're currently using signs you out.", kHintSize));
     return page;
 }
 

@@ -37,20 +37,13 @@ Element friends_list(const State& state) {
 
 } // namespace
 
+bool social_panel_shown(const State& state) {
+    return state.cloud.account.load()->email_verified && !state.email_verification_needed;
+}
+
 Element social_panel_view(const State& state) {
-    auto page =
-        element::column<Message>({blocks::page_header("Friends")}).spacing(look::kControlSpacing);
-    const auto account = state.cloud.account.load();
-    if (!account->signed_in) {
-        page.push(element::text("Sign in on the Account page to see your friends."));
-        return page;
-    }
-    if (state.email_verification_needed || !account->email_verified) {
-        page.push(element::text("Verify your email to use Friends.").id("settings-friends-verify"));
-        return page;
-    }
-    page.push(friends_list(state));
-    return page;
+    return element::column<Message>({blocks::page_header("Friends"), friends_list(state)})
+        .spacing(look::kControlSpacing);
 }
 
 } // namespace tarvex_ui::windows::settings::social

@@ -62,12 +62,17 @@ TEST(SettingsWindow, VerifyAnswersSignInOrExplainTheFailure) {
     EXPECT_FALSE(invalid.request.has_value());
 
     state.pending_address = "a@b.c";
+    state.email = "a@b.c";
+    state.code = "123456";
+    state.nickname = "typed";
     const Update ok = account_update(
         state,
         Verified{cloud_api::AuthSession{.session_token = "t", .user = {}, .needs_nickname = true}});
     EXPECT_EQ(state.info,
               std::optional<std::string>("Signed in! Choose a nickname to claim your handle."));
     EXPECT_FALSE(state.pending_address.has_value());
+    // The next account starts from empty forms.
+    EXPECT_EQ(state.email + state.code + state.nickname, "");
     ASSERT_TRUE(ok.request.has_value());
     EXPECT_EQ(std::get<request::SignedIn>(*ok.request).session.session_token, "t");
 }
@@ -156,6 +161,12 @@ TEST_F(SettingsWindowCloudTest, SigningInAndClaimingANicknameSendTheServicesRequ
     EXPECT_EQ(state.info,
               std::optional<std::string>("Signed in! Choose a nickname to claim your handle."));
     EXPECT_EQ(service_.live_sessions("me@example.com"), 1U);
+    // The forms start empty for the account signed in; a new code goes to the account's
+    // address, as the application has stored it.
+    EXPECT_EQ(state.email, "");
+    auto snapshot = *handle.account.load();
+    snapshot.account = cloud_api::account_info_from_profile(session.user);
+    handle.account.publish(std::move(snapshot));
     (void)step(ResendRequested{});
 
     handle.slot().publish(cloud::CloudCredential{session.session_token});

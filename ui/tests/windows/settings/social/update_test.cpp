@@ -46,8 +46,7 @@ TEST_F(SettingsWindowCloudTest, FriendsAskForAVerifiedEmailInsteadOfAnError) {
     (void)social_panel_update(state, std::move(*entered.run_work(0)));
     EXPECT_TRUE(state.email_verification_needed);
     EXPECT_FALSE(state.error.has_value());
-    EXPECT_TRUE(
-        tarvex_toolkit::element::find_by_id(social_panel_view(state), "settings-friends-verify"));
+    EXPECT_FALSE(social_panel_shown(state));
 
     // An unverified account starts no request at all.
     State unverified = make_state(tarvex_ui::testing::cloud_handle(/*signed_in=*/true));
