@@ -4,10 +4,9 @@
 #include "windows/map_editor/dialogs/view.hpp"
 
 #include <gmock/gmock.h>
-
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace tarvex_ui::windows::map_editor::dialogs::folder_dialogs_view_test {
