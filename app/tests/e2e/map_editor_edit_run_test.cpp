@@ -1,7 +1,8 @@
 // A session's map editor opened from the title bar and driven with the mouse and keys on a
 // private X server: rooms, an exit, a label and a shape drawn, a title typed, the selection
-// nudged, copied, pasted, deleted, undone and redone, moved a level up; the area file holds the
-// result once the windows are closed.
+// nudged, copied, pasted, deleted, undone and redone, moved a level up; a second editor makes a
+// folder and a map in it from its area list and takes the paste; the area files hold the result
+// once the windows are closed, and a restart shows it.
 #include "canvas/canvas_widget.hpp"
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
@@ -85,6 +86,41 @@ QWidget* find_in(QWidget& window, const char* id) {
     return nullptr;
 }
 
+// Connects the hero to `mud` and opens a map editor from the title bar: its window, the one
+// that is neither `main` nor in `others`.
+QWidget* connect_and_open_editor(GuiDriver& gui, tarvex_testing::MudServer& mud) {
+    QWidget* main = gui.windows().front();
+    if (gui.find("connect-card") == nullptr) {
+        QWidget* open = gui.wait_for("empty-connect");
+        EXPECT_NE(open, nullptr);
+        if (open == nullptr) return nullptr;
+        gui.click(*open);
+    }
+    if (QWidget* row = gui.wait_for("connect-server-row-testrealm")) gui.click(*row);
+    QWidget* connect = gui.wait_for("connect-profile-connect-hero");
+    EXPECT_NE(connect, nullptr) << "the profile is not listed";
+    if (connect == nullptr) return nullptr;
+    gui.click(*connect);
+    EXPECT_TRUE(gui.wait_until([&] { return mud.has_client(); }));
+    press_button(gui, "title-menu");
+    press_button(gui, "toolbar-map-editor");
+    EXPECT_TRUE(gui.wait_until([&] { return gui.windows().size() == 2; })) << "no editor window";
+    for (QWidget* window : gui.windows()) {
+        if (window != main) return window;
+    }
+    return nullptr;
+}
+
+// The shown widget in `window` whose id starts with `prefix`.
+QWidget* find_prefixed_in(QWidget& window, const char* prefix) {
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->isVisible() && widget->objectName().startsWith(QString::fromUtf8(prefix))) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
 class MapEditorEditRunTest : public DesktopRunTest {};
 
 TEST_F(MapEditorEditRunTest, AMapIsEditedByMouseAndKeysAndTheAreaFileKeepsIt) {
@@ -106,26 +142,7 @@ TEST_F(MapEditorEditRunTest, AMapIsEditedByMouseAndKeysAndTheAreaFileKeepsIt) {
     const auto script = [&](GuiDriver& gui) {
         ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
         QWidget& main = *gui.windows().front();
-        if (gui.find("connect-card") == nullptr) {
-            QWidget* open = gui.wait_for("empty-connect");
-            ASSERT_NE(open, nullptr);
-            gui.click(*open);
-        }
-        if (QWidget* row = gui.wait_for("connect-server-row-testrealm")) gui.click(*row);
-        QWidget* connect = gui.wait_for("connect-profile-connect-hero");
-        ASSERT_NE(connect, nullptr) << "the profile is not listed";
-        gui.click(*connect);
-        ASSERT_TRUE(gui.wait_until([&] { return mud.has_client(); }));
-
-        // The title bar's menu shows the window buttons.
-        press_button(gui, "title-menu");
-        press_button(gui, "toolbar-map-editor");
-        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 2; }))
-            << "no editor window";
-        QWidget* editor = nullptr;
-        for (QWidget* window : gui.windows()) {
-            if (window != &main) editor = window;
-        }
+        QWidget* editor = connect_and_open_editor(gui, mud);
         ASSERT_NE(editor, nullptr);
         tarvex_toolkit::canvas::CanvasWidget* canvas = nullptr;
         ASSERT_TRUE(gui.wait_until([&] { return (canvas = editor_canvas(*editor)) != nullptr; }))
@@ -212,6 +229,62 @@ TEST_F(MapEditorEditRunTest, AMapIsEditedByMouseAndKeysAndTheAreaFileKeepsIt) {
         keys(Qt::Key_PageUp, Qt::ControlModifier);
         picture("12_moved_up_a_level");
 
+        // A second editor makes a folder and a map in it from its area list, then takes the
+        // paste. The title bar's menu may still be open.
+        if (gui.find("toolbar-map-editor") == nullptr) press_button(gui, "title-menu");
+        press_button(gui, "toolbar-map-editor");
+        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 3; }))
+            << "no second editor";
+        QWidget* second = nullptr;
+        for (QWidget* window : gui.windows()) {
+            if (window != &main && window != editor) second = window;
+        }
+        ASSERT_NE(second, nullptr);
+        const auto second_picture = [&](const std::string& name) {
+            gui.settle();
+            EXPECT_THAT(gui.save_picture(*second, pictures, name), IsOk());
+        };
+        const auto in_second = [&](const char* id) {
+            QWidget* found = nullptr;
+            EXPECT_TRUE(gui.wait_until([&] { return (found = find_in(*second, id)) != nullptr; }))
+                << "no " << id;
+            return found;
+        };
+        QWidget* new_folder = in_second("map-editor-areas-new-folder");
+        ASSERT_NE(new_folder, nullptr);
+        gui.click(*new_folder);
+        QWidget* folder_name = in_second("map-editor-new-folder-name");
+        ASSERT_NE(folder_name, nullptr);
+        gui.click(*folder_name);
+        gui.type(*folder_name, "Wing");
+        second_picture("13_new_folder_named");
+        gui.press(*folder_name, Qt::Key_Return);
+        QWidget* in_folder = nullptr;
+        ASSERT_TRUE(gui.wait_until([&] {
+            return (in_folder = find_prefixed_in(*second, "map-editor-areas-folder-new-")) !=
+                   nullptr;
+        })) << "the folder has no row";
+        second_picture("14_folder_made");
+        gui.click(*in_folder);
+        QWidget* map_name = in_second("map-editor-new-area-name");
+        ASSERT_NE(map_name, nullptr);
+        gui.click(*map_name);
+        gui.type(*map_name, "Annex");
+        QWidget* create = in_second("map-editor-dialog-create");
+        ASSERT_NE(create, nullptr);
+        gui.click(*create);
+        ASSERT_TRUE(gui.wait_until([&] {
+            return find_in(*second, "map-editor-dialog") == nullptr && gui.shows_text("Annex");
+        })) << "the new map is not shown";
+        tarvex_toolkit::canvas::CanvasWidget* second_canvas = editor_canvas(*second);
+        ASSERT_NE(second_canvas, nullptr);
+        gui.click(*second_canvas);
+        gui.press(*second_canvas, Qt::Key_V, Qt::ControlModifier);
+        gui.settle();
+        second_picture("15_pasted_into_second_editor");
+        second->close();
+        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 2; }));
+
         editor->close();
         ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
         close_main_window(gui);
@@ -240,6 +313,40 @@ TEST_F(MapEditorEditRunTest, AMapIsEditedByMouseAndKeysAndTheAreaFileKeepsIt) {
     EXPECT_EQ(gate->exits[0].to_room_number, 3);
     EXPECT_EQ(stored->labels.size(), 1U);
     EXPECT_EQ(stored->shapes.size(), 1U);
+
+    // The second editor's map is stored in its folder with the pasted market.
+    auto areas = on_mapper_strand(backend.list_areas());
+    ASSERT_TRUE(areas.has_value());
+    const auto annex = std::ranges::find(*areas, std::string("Annex"), &map::Area::name);
+    ASSERT_NE(annex, areas->end()) << "the new map was not stored";
+    auto folders = on_mapper_strand(backend.list_atlases());
+    ASSERT_TRUE(folders.has_value());
+    ASSERT_EQ(folders->size(), 1U);
+    EXPECT_EQ(folders->front().name, "Wing");
+    EXPECT_EQ(annex->atlas_id, folders->front().id);
+    auto annex_rooms = on_mapper_strand(backend.get_area(annex->id));
+    ASSERT_TRUE(annex_rooms.has_value());
+    ASSERT_EQ(annex_rooms->rooms.size(), 1U) << "the paste reached the second editor's map";
+    EXPECT_EQ(annex_rooms->rooms[0].title, "Market");
+
+    // The game server takes one connection: the restart connects to a second one.
+    tarvex_testing::MudServer again(io);
+    ASSERT_TRUE(write_test_realm(home, again.port()));
+    const auto restart = [&](GuiDriver& gui) {
+        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
+        QWidget* editor = connect_and_open_editor(gui, again);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(gui.wait_until([&] {
+            return gui.shows_text("Annex") && gui.shows_text("Wing");
+        })) << "the area list lacks the made folder and map";
+        EXPECT_TRUE(gui.wait_until([&] { return editor_canvas(*editor) != nullptr; }));
+        gui.settle();
+        EXPECT_THAT(gui.save_picture(*editor, pictures, "16_after_restart"), IsOk());
+        editor->close();
+        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
+        close_main_window(gui);
+    };
+    expect_clean_end(run_driven_gui(&io, restart, kMapEditorRunLimit), kJoinDeadline);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cloud_api/account_records.hpp"
+#include "cloud_api/cloud_error.hpp"
 #include "map_keys/map_scopes.hpp"
 #include "pane_grid/state.hpp"
 #include "server_config/server_config.hpp"
@@ -7,11 +9,13 @@
 #include "window/window_id.hpp"
 #include "windows/map_editor/area_list/area_list_records.hpp"
 #include "windows/map_editor/commands/command_run.hpp"
+#include "windows/map_editor/dialogs/sharing_state.hpp"
 #include "windows/map_editor/inspector/message.hpp"
 #include "windows/map_editor/mapper_handle.hpp"
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <set>
@@ -161,13 +165,162 @@ struct AtlasListLoaded {
     bool signed_out = false;
 };
 
-using Message =
-    std::variant<SignInPressed, DismissSigninBanner, CloseDialog, PaneResized, CurrentLocation,
-                 MapView, commands::CreationResult, SelectArea, SetTool, LevelUp, LevelDown, Undo,
-                 Redo, Shortcut, Tick, Inspector, SyncNow, SyncWoken, ToggleAreaActive, UseOnlyArea,
-                 OpenServers, ToggleServer, MapScopesChanged, ServersListed, SecretMarksStored,
-                 ToggleGroup, SetShowAllAtlases, StartRenameArea, RenameAreaInputChanged,
-                 CommitRenameArea, RequestDeleteArea, ConfirmDeleteArea, AtlasListLoaded>;
+/// The grants the user received and the cloud's area list, each as fetched or its failure.
+struct AreaListLoaded {
+    tarvex_cloud::cloud_api::CloudResult<std::vector<tarvex_cloud::shares::records::ShareGrantRow>>
+        shares;
+    tarvex_cloud::cloud_api::CloudResult<std::vector<tarvex_cloud::map::Area>> areas;
+};
+
+/// The new-map dialog, for a map outside folders or inside one.
+struct OpenNewArea {};
+struct OpenNewAreaInAtlas {
+    AtlasId atlas;
+};
+struct NewAreaNameChanged {
+    std::string text;
+};
+struct CreateArea {};
+/// The map the storage made, or the text of its refusal.
+struct AreaCreated {
+    std::expected<AreaId, std::string> result;
+};
+struct OpenNewAtlas {};
+struct NewAtlasNameChanged {
+    std::string text;
+};
+/// The new folder's place: this device only, or the cloud.
+struct SetNewAtlasLocal {
+    bool local = true;
+};
+struct CreateAtlas {};
+struct AtlasCreated {
+    std::expected<AtlasId, std::string> result;
+};
+/// The rename of a folder in its row.
+struct StartRenameAtlas {
+    AtlasId atlas;
+};
+struct RenameAtlasInputChanged {
+    std::string text;
+};
+struct CommitRenameAtlas {};
+/// The storage's answer to a rename or a deletion of a folder: the refusal's text, if any.
+struct AtlasRenamed {
+    std::optional<std::string> error;
+};
+struct RequestDeleteAtlas {
+    AtlasId atlas;
+};
+struct ConfirmDeleteAtlas {};
+struct AtlasDeleted {
+    std::optional<std::string> error;
+};
+/// The folders a map may move into.
+struct OpenMoveArea {
+    AreaId area;
+};
+/// The map into the folder, or out of any folder for none.
+struct MoveArea {
+    std::optional<AtlasId> atlas;
+    AreaId area;
+};
+
+/// The messages of the dialog that offers a map's or folder's ownership to a friend.
+namespace transfer {
+struct FriendsLoaded {
+    tarvex_cloud::cloud_api::CloudResult<std::vector<dialogs::FriendView>> friends;
+};
+struct FilterChanged {
+    std::string text;
+};
+struct ChooseFriend {
+    dialogs::UserId user;
+};
+struct SendOffer {};
+struct OfferSent {
+    tarvex_cloud::cloud_api::CloudResult<void> result;
+};
+struct AutoClose {};
+} // namespace transfer
+using TransferMessage =
+    std::variant<transfer::FriendsLoaded, transfer::FilterChanged, transfer::ChooseFriend,
+                 transfer::SendOffer, transfer::OfferSent, transfer::AutoClose>;
+
+/// The messages of the dialog that shares a whole folder.
+namespace folder_share {
+struct FriendsLoaded {
+    tarvex_cloud::cloud_api::CloudResult<std::vector<dialogs::FriendView>> friends;
+};
+struct GrantsLoaded {
+    tarvex_cloud::cloud_api::CloudResult<std::vector<tarvex_cloud::shares::records::ShareGrantRow>>
+        grants;
+};
+struct FilterChanged {
+    std::string text;
+};
+struct ToggleRecipient {
+    dialogs::UserId user;
+    bool ticked = false;
+};
+struct SetFlag {
+    dialogs::ShareFlag flag = dialogs::ShareFlag::CanEdit;
+    bool ticked = false;
+};
+struct ToggleServer {
+    std::string host;
+    bool ticked = false;
+};
+struct Share {};
+struct Shared {
+    std::vector<dialogs::ShareResult> results;
+};
+struct AutoClose {};
+struct Revoke {
+    dialogs::UserId grant;
+};
+struct CancelRevoke {};
+struct ConfirmRevoke {};
+struct Revoked {
+    tarvex_cloud::cloud_api::CloudResult<void> result;
+};
+} // namespace folder_share
+using FolderShareMessage =
+    std::variant<folder_share::FriendsLoaded, folder_share::GrantsLoaded,
+                 folder_share::FilterChanged, folder_share::ToggleRecipient, folder_share::SetFlag,
+                 folder_share::ToggleServer, folder_share::Share, folder_share::Shared,
+                 folder_share::AutoClose, folder_share::Revoke, folder_share::CancelRevoke,
+                 folder_share::ConfirmRevoke, folder_share::Revoked>;
+
+/// The transfer dialog for a map or for a folder of the list.
+struct OpenTransferArea {
+    AreaId area;
+};
+struct OpenTransferAtlas {
+    AtlasId atlas;
+};
+struct Transfer {
+    TransferMessage message;
+};
+/// The share dialog of a folder of the list.
+struct OpenShareAtlas {
+    AtlasId atlas;
+};
+struct ShareAtlas {
+    FolderShareMessage message;
+};
+
+using Message = std::variant<
+    SignInPressed, DismissSigninBanner, CloseDialog, PaneResized, CurrentLocation, MapView,
+    commands::CreationResult, SelectArea, SetTool, LevelUp, LevelDown, Undo, Redo, Shortcut, Tick,
+    Inspector, SyncNow, SyncWoken, ToggleAreaActive, UseOnlyArea, OpenServers, ToggleServer,
+    MapScopesChanged, ServersListed, SecretMarksStored, ToggleGroup, SetShowAllAtlases,
+    StartRenameArea, RenameAreaInputChanged, CommitRenameArea, RequestDeleteArea, ConfirmDeleteArea,
+    AtlasListLoaded, OpenNewArea, OpenNewAreaInAtlas, NewAreaNameChanged, CreateArea, AreaCreated,
+    OpenNewAtlas, NewAtlasNameChanged, SetNewAtlasLocal, CreateAtlas, AtlasCreated,
+    StartRenameAtlas, RenameAtlasInputChanged, CommitRenameAtlas, AtlasRenamed, RequestDeleteAtlas,
+    ConfirmDeleteAtlas, AtlasDeleted, OpenMoveArea, MoveArea, OpenTransferArea, OpenTransferAtlas,
+    Transfer, OpenShareAtlas, ShareAtlas, AreaListLoaded>;
 
 namespace request {
 struct OpenAccountSettings {};

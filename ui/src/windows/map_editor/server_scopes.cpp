@@ -22,6 +22,10 @@ std::string target_name(const State& state, const ScopeTarget& target) {
         const auto* found = snapshot->areas.get(target.id);
         return found == nullptr ? std::string() : (*found)->name;
     }
+    for (const auto& folder : state.area_list.folders) {
+        if (folder.id == target.id) return folder.name;
+    }
+    // A folder someone shared is named by its maps.
     for (const auto& [id, index] : snapshot->areas) {
         if (index->atlas_id == target.id && index->atlas_name) return *index->atlas_name;
     }
@@ -63,6 +67,32 @@ std::optional<map_keys::MapScopeChange> associate_selected_area(State& state, co
         change = server_change(map, state.server_name, true);
     }
     map_keys::map_scopes_apply_change(state.map_scopes, *change);
+    return change;
+}
+
+std::optional<map_keys::MapScopeChange> associate_created_area(State& state, const AreaId& area) {
+    tarvex_maps::mapper::Mapper* maps = editor_maps(state);
+    if (state.server_name.empty() || maps == nullptr) return std::nullopt;
+    tarvex_maps::model::SharedSnapshot holder;
+    const auto* index = scoped_area(state, area, holder);
+    // A filed map follows its folder's ties.
+    if (index != nullptr && index->atlas_id) return std::nullopt;
+    if (tarvex_maps::mapper::mapper_is_area_ephemeral(*maps, area)) return std::nullopt;
+    if (maps->backend()->cloud_area_ids().contains(area)) return std::nullopt;
+    map_keys::MapScopeChange change =
+        server_change({ScopeTarget::Kind::Area, area}, state.server_name, true);
+    map_keys::map_scopes_apply_change(state.map_scopes, change);
+    return change;
+}
+
+std::optional<map_keys::MapScopeChange> associate_created_atlas(State& state,
+                                                                const AtlasId& atlas) {
+    tarvex_maps::mapper::Mapper* maps = editor_maps(state);
+    if (state.server_name.empty() || maps == nullptr) return std::nullopt;
+    if (maps->backend()->cloud_atlas_ids().contains(atlas)) return std::nullopt;
+    map_keys::MapScopeChange change =
+        server_change({ScopeTarget::Kind::Atlas, atlas}, state.server_name, true);
+    map_keys::map_scopes_apply_change(state.map_scopes, change);
     return change;
 }
 

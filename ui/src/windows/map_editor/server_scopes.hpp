@@ -13,6 +13,14 @@ namespace tarvex_ui::windows::map_editor {
 [[nodiscard]] std::optional<tarvex_records::map_keys::MapScopeChange>
 associate_selected_area(State& state, const AreaId& area);
 
+/// A map the user just made is tied to the window's server when it is local and in no
+/// folder, whatever the list shows and whatever ties it had. The change, applied, or none.
+[[nodiscard]] std::optional<tarvex_records::map_keys::MapScopeChange>
+associate_created_area(State& state, const AreaId& area);
+/// A folder the user just made is tied to the window's server unless the cloud keeps it.
+[[nodiscard]] std::optional<tarvex_records::map_keys::MapScopeChange>
+associate_created_atlas(State& state, const AtlasId& atlas);
+
 /// The servers dialog of a map or folder, listing the window's last server listing.
 [[nodiscard]] Update open_servers(State& state, const ScopeTarget& target);
 /// A server checked or unchecked in the open servers dialog: applied to the window's scopes

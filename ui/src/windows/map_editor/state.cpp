@@ -46,6 +46,7 @@ State make_state(Opening opening) {
                 .clipboard = std::move(clipboard),
                 .servers = {},
                 .area_family_tokens = {},
+                .received_shares = std::nullopt,
                 .area_list = {},
                 .sync_generation_seen = std::nullopt};
     inspector::inspector_sync(state);

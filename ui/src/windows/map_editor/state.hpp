@@ -12,6 +12,7 @@
 #include "windows/map_editor/dialogs/state.hpp"
 #include "windows/map_editor/inspector/state.hpp"
 #include "windows/map_editor/mapper_handle.hpp"
+#include "windows/map_editor/received_shares.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -78,6 +79,8 @@ struct State {
     std::vector<tarvex_records::server_config::ServerEntry> servers;
     /// The cloud area list's family tokens, which tie copies of one map together.
     FamilyTokens area_family_tokens;
+    /// Who passed the shared maps on, as last fetched; none before the first fetch.
+    std::optional<ReceivedShareIndex> received_shares;
     area_list::AreaListState area_list;
     /// The sync engine's count of refetches when the tick last looked.
     std::optional<std::uint64_t> sync_generation_seen;

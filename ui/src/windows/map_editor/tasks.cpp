@@ -1,8 +1,10 @@
 #include "windows/map_editor/tasks.hpp"
 
+#include "account/client/account_handle.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
 #include "shares/client/secret_mark_calls.hpp"
+#include "shares/client/share_calls.hpp"
 #include "variant/overloaded.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -193,6 +195,79 @@ task::Task<Message> list_atlases(std::shared_ptr<mapper::Mapper> maps) {
             return loaded;
         },
         [](AtlasListLoaded loaded) { return Message(std::move(loaded)); }, task::Pool::Blocking);
+}
+
+task::Task<Message> fetch_area_list(tarvex_cloud::cloud_api::CloudApiClient client,
+                                    std::shared_ptr<mapper::Mapper> maps) {
+    return task::perform(
+        "map editor: list shared maps",
+        [client = std::move(client), maps = std::move(maps)] {
+            // One after the other: the shares first.
+            auto shares = tarvex_cloud::account::client::run_cloud_call(
+                tarvex_cloud::shares::client::shares_list(
+                    client, tarvex_cloud::shares::records::ShareDirection::Received));
+            const auto backend = maps->backend();
+            auto areas = wait_for(backend->list_areas());
+            return AreaListLoaded{std::move(shares), std::move(areas)};
+        },
+        [](AreaListLoaded loaded) { return Message(std::move(loaded)); }, task::Pool::Blocking);
+}
+
+task::Task<Message> create_area_task(std::shared_ptr<mapper::Mapper> maps, std::string name,
+                                     std::optional<AtlasId> folder) {
+    return task::perform(
+        "map editor: create map",
+        [maps = std::move(maps), name = std::move(name), folder] {
+            auto created = wait_for(mapper::mapper_create_area(
+                maps, tarvex_cloud::map::NewArea{.name = name, .atlas_id = folder}));
+            if (!created) return AreaCreated{std::unexpected(cloud_error_text(created.error()))};
+            return AreaCreated{*created};
+        },
+        [](AreaCreated created) { return Message(std::move(created)); }, task::Pool::Blocking);
+}
+
+task::Task<Message> create_atlas_task(std::shared_ptr<mapper::Mapper> maps, std::string name,
+                                      bool local) {
+    return task::perform(
+        "map editor: create folder",
+        [maps = std::move(maps), name = std::move(name), local] {
+            using tarvex_maps::storage::LocalAtlasCopy;
+            auto created = wait_for(maps->backend()->create_atlas_cloud_first(
+                name, local ? LocalAtlasCopy::Create : LocalAtlasCopy::Skip));
+            if (!created) return AtlasCreated{std::unexpected(cloud_error_text(created.error()))};
+            return AtlasCreated{created->id};
+        },
+        [](AtlasCreated created) { return Message(std::move(created)); }, task::Pool::Blocking);
+}
+
+namespace {
+
+// A failure's text, or none for success.
+template <typename Record>
+std::optional<std::string> failure_of(const tarvex_cloud::cloud_api::CloudResult<Record>& result) {
+    if (result) return std::nullopt;
+    return cloud_error_text(result.error());
+}
+
+} // namespace
+
+task::Task<Message> rename_atlas_task(std::shared_ptr<mapper::Mapper> maps, AtlasId atlas,
+                                      std::string name) {
+    return task::perform(
+        "map editor: rename folder",
+        [maps = std::move(maps), atlas, name = std::move(name)] {
+            return AtlasRenamed{failure_of(wait_for(maps->backend()->rename_atlas(atlas, name)))};
+        },
+        [](AtlasRenamed renamed) { return Message(std::move(renamed)); }, task::Pool::Blocking);
+}
+
+task::Task<Message> delete_atlas_task(std::shared_ptr<mapper::Mapper> maps, AtlasId atlas) {
+    return task::perform(
+        "map editor: delete folder",
+        [maps = std::move(maps), atlas] {
+            return AtlasDeleted{failure_of(wait_for(maps->backend()->delete_atlas(atlas)))};
+        },
+        [](AtlasDeleted deleted) { return Message(std::move(deleted)); }, task::Pool::Blocking);
 }
 
 } // namespace tarvex_ui::windows::map_editor

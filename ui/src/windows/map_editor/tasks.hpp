@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace tarvex_ui::windows::map_editor {
@@ -54,5 +56,32 @@ wake_sync(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper);
 /// `AtlasListLoaded`.
 [[nodiscard]] tarvex_toolkit::task::Task<Message>
 list_atlases(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper);
+
+/// The grants the user received, then the areas the mapper's storage lists, answering
+/// `AreaListLoaded` with both.
+[[nodiscard]] tarvex_toolkit::task::Task<Message>
+fetch_area_list(tarvex_cloud::cloud_api::CloudApiClient client,
+                std::shared_ptr<tarvex_maps::mapper::Mapper> mapper);
+
+/// Makes a map of `name` (in `folder` when given) in storage and then, empty, in the snapshot,
+/// answering `AreaCreated`.
+[[nodiscard]] tarvex_toolkit::task::Task<Message>
+create_area_task(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper, std::string name,
+                 std::optional<AtlasId> folder);
+
+/// Makes a folder, on this device when `local` (or when the cloud is out of reach), else in
+/// the cloud, answering `AtlasCreated`.
+[[nodiscard]] tarvex_toolkit::task::Task<Message>
+create_atlas_task(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper, std::string name,
+                  bool local);
+
+/// Renames a folder in the tier that keeps it, answering `AtlasRenamed`.
+[[nodiscard]] tarvex_toolkit::task::Task<Message>
+rename_atlas_task(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper, AtlasId atlas,
+                  std::string name);
+
+/// Deletes a folder (its maps become loose maps), answering `AtlasDeleted`.
+[[nodiscard]] tarvex_toolkit::task::Task<Message>
+delete_atlas_task(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper, AtlasId atlas);
 
 } // namespace tarvex_ui::windows::map_editor

@@ -3,9 +3,11 @@
 #include "mapper/mapper.hpp"
 #include "variant/overloaded.hpp"
 #include "view/editor_state.hpp"
+#include "windows/map_editor/area_list/folders.hpp"
 #include "windows/map_editor/area_list/update.hpp"
 #include "windows/map_editor/canvas_actions.hpp"
 #include "windows/map_editor/copy_links.hpp"
+#include "windows/map_editor/dialogs/sharing.hpp"
 #include "windows/map_editor/edits.hpp"
 #include "windows/map_editor/inspector/update.hpp"
 #include "windows/map_editor/map_canvas.hpp"
@@ -91,7 +93,12 @@ Update tick(State& state, const Tick& beat) {
     state.catalogue = {};
     // The folders and the server listing follow what the sync engine stored.
     std::vector<tarvex_toolkit::task::Task<Message>> fetches;
-    if (state.view && state.view->mapper) fetches.push_back(list_atlases(state.view->mapper));
+    if (state.view && state.view->mapper) {
+        fetches.push_back(list_atlases(state.view->mapper));
+        if (state.cloud.account.load()->signed_in) {
+            fetches.push_back(fetch_area_list(*state.cloud.client, state.view->mapper));
+        }
+    }
     if (state.home) fetches.push_back(list_servers(*state.home));
     return {.task = tarvex_toolkit::task::batch(std::move(fetches)), .request = {}};
 }
@@ -211,6 +218,85 @@ Update map_editor_update(State& state, Message message) {
             },
             [&](AtlasListLoaded loaded) {
                 return area_list::atlas_list_loaded(state, std::move(loaded));
+            },
+            [&](OpenNewArea) {
+                area_list::open_new_area(state, std::nullopt);
+                return Update{};
+            },
+            [&](const OpenNewAreaInAtlas& open) {
+                area_list::open_new_area(state, open.atlas);
+                return Update{};
+            },
+            [&](NewAreaNameChanged changed) {
+                area_list::new_area_name_changed(state, std::move(changed.text));
+                return Update{};
+            },
+            [&](CreateArea) { return area_list::create_area(state); },
+            [&](AreaCreated created) { return area_list::area_created(state, std::move(created)); },
+            [&](OpenNewAtlas) {
+                area_list::open_new_atlas(state);
+                return Update{};
+            },
+            [&](NewAtlasNameChanged changed) {
+                area_list::new_atlas_name_changed(state, std::move(changed.text));
+                return Update{};
+            },
+            [&](SetNewAtlasLocal chosen) {
+                area_list::set_new_atlas_local(state, chosen.local);
+                return Update{};
+            },
+            [&](CreateAtlas) { return area_list::create_atlas(state); },
+            [&](AtlasCreated created) {
+                return area_list::atlas_created(state, std::move(created));
+            },
+            [&](const StartRenameAtlas& started) {
+                area_list::start_rename_atlas(state, started.atlas);
+                return Update{};
+            },
+            [&](RenameAtlasInputChanged changed) {
+                area_list::rename_atlas_input_changed(state, std::move(changed.text));
+                return Update{};
+            },
+            [&](CommitRenameAtlas) { return area_list::commit_rename_atlas(state); },
+            [&](AtlasRenamed renamed) {
+                return area_list::atlas_change_failed(state, "rename", std::move(renamed.error));
+            },
+            [&](const RequestDeleteAtlas& asked) {
+                area_list::request_delete_atlas(state, asked.atlas);
+                return Update{};
+            },
+            [&](ConfirmDeleteAtlas) { return area_list::confirm_delete_atlas(state); },
+            [&](AtlasDeleted deleted) {
+                return area_list::atlas_change_failed(state, "delete", std::move(deleted.error));
+            },
+            [&](const OpenMoveArea& open) {
+                area_list::open_move_area(state, open.area);
+                return Update{};
+            },
+            [&](const MoveArea& moved) {
+                area_list::move_area(state, moved);
+                return Update{};
+            },
+            [&](const OpenTransferArea& open) {
+                return dialogs::open_transfer_dialog(
+                    state, dialogs::transfer_target_of_area(state, open.area));
+            },
+            [&](const OpenTransferAtlas& open) {
+                return dialogs::open_transfer_dialog(
+                    state, dialogs::transfer_target_of_atlas(state, open.atlas));
+            },
+            [&](Transfer transfer) {
+                return dialogs::transfer_dialog_update(state, std::move(transfer.message));
+            },
+            [&](AreaListLoaded loaded) {
+                area_list::area_list_loaded(state, std::move(loaded));
+                return Update{};
+            },
+            [&](const OpenShareAtlas& open) {
+                return dialogs::open_folder_share_dialog(state, open.atlas);
+            },
+            [&](ShareAtlas share) {
+                return dialogs::folder_share_dialog_update(state, std::move(share.message));
             },
         },
         std::move(message));

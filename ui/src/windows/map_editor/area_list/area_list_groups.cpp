@@ -95,10 +95,10 @@ std::optional<AreaListEntry> next_session_area_entry(SessionAreaWalk& walk) {
 }
 
 std::vector<std::pair<AtlasId, std::string>>
-collect_folders_by_membership(const std::vector<tarvex_cloud::map::Atlas>& folders,
+collect_folders_by_membership(const std::vector<tarvex_cloud::map::AtlasListItem>& folders,
                               const std::set<AtlasId>& ids, Membership inside) {
     std::vector<std::pair<AtlasId, std::string>> kept;
-    for (const tarvex_cloud::map::Atlas& folder : folders) {
+    for (const tarvex_cloud::map::AtlasListItem& folder : folders) {
         if (ids.contains(folder.id) == (inside == Membership::Inside))
             kept.emplace_back(folder.id, folder.name);
     }

@@ -69,7 +69,7 @@ struct SessionAreaWalk {
 /// `Membership::Inside`, or not in it otherwise.
 enum class Membership { Inside, Outside };
 [[nodiscard]] std::vector<std::pair<AtlasId, std::string>>
-collect_folders_by_membership(const std::vector<tarvex_cloud::map::Atlas>& folders,
+collect_folders_by_membership(const std::vector<tarvex_cloud::map::AtlasListItem>& folders,
                               const std::set<AtlasId>& ids, Membership inside);
 
 } // namespace tarvex_ui::windows::map_editor::area_list

@@ -16,6 +16,12 @@ struct AreaRename {
     std::string text;
 };
 
+/// The inline rename of a folder row.
+struct AtlasRename {
+    AtlasId atlas;
+    std::string text;
+};
+
 /// What the area list pane keeps between passes.
 struct AreaListState {
     /// The folders as last listed; the list shows one folder row each.
@@ -26,6 +32,7 @@ struct AreaListState {
     /// With a server name: every folder under its placement, not only this server's.
     bool show_all_atlases = false;
     std::optional<AreaRename> rename;
+    std::optional<AtlasRename> folder_rename;
 };
 
 } // namespace tarvex_ui::windows::map_editor::area_list

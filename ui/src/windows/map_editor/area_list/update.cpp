@@ -109,4 +109,24 @@ Update atlas_list_loaded(State& state, AtlasListLoaded loaded) {
     return {.task = {}, .request = request::ChangeMapScopes{std::move(changes)}};
 }
 
+void area_list_loaded(State& state, AreaListLoaded loaded) {
+    using tarvex_cloud::cloud_api::cloud_error_text;
+    if (loaded.shares) {
+        state.received_shares = received_share_index(*loaded.shares);
+    } else {
+        tarvex_platform::logging::warn(kAreaListLog, "map editor: received-grants fetch failed: {}",
+                                       cloud_error_text(loaded.shares.error()));
+    }
+    if (!loaded.areas) {
+        tarvex_platform::logging::warn(kAreaListLog, "map editor: area-list fetch failed: {}",
+                                       cloud_error_text(loaded.areas.error()));
+        return;
+    }
+    state.area_family_tokens.clear();
+    for (auto& area : *loaded.areas) {
+        if (area.family_token)
+            state.area_family_tokens.emplace(area.id, std::move(*area.family_token));
+    }
+}
+
 } // namespace tarvex_ui::windows::map_editor::area_list

@@ -16,4 +16,8 @@ void confirm_delete_area(State& state);
 /// marked seen through the application.
 [[nodiscard]] Update atlas_list_loaded(State& state, AtlasListLoaded loaded);
 
+/// The received grants replace the window's index of who shared what, the area list its
+/// family tokens; a failed fetch keeps the last and is logged.
+void area_list_loaded(State& state, AreaListLoaded loaded);
+
 } // namespace tarvex_ui::windows::map_editor::area_list

@@ -41,7 +41,10 @@ element::Color faded(double alpha) {
 }
 
 element::Text tag(std::string content) {
-    return element::text(std::move(content)).size(kTagSize).color(map_editor_look().faint);
+    return element::text(std::move(content))
+        .size(kTagSize)
+        .wrapping(element::Wrapping::None)
+        .color(map_editor_look().faint);
 }
 
 Element<M> section_title(std::string title) {
@@ -59,7 +62,9 @@ Element<M> icon_button(char32_t glyph, std::string id, M press) {
 }
 
 Element<M> menu_button(std::string label, std::string id, M press) {
-    return element::button<M>(element::text(std::move(label)).size(kMenuTextSize))
+    return element::button<M>(element::text(std::move(label))
+                                  .size(kMenuTextSize)
+                                  .wrapping(element::Wrapping::None))
         .id(std::move(id))
         .style(map_editor_look().styles.toolbar)
         .on_press(std::move(press));
@@ -75,8 +80,13 @@ map_keys::ScopeTarget scope_target(const ScopeTarget& target) {
             .id = target.id};
 }
 
+bool in_cloud(const State& state, const AreaId& area) {
+    const tarvex_maps::mapper::Mapper* maps = editor_maps(state);
+    return maps != nullptr && maps->backend()->cloud_area_ids().contains(area);
+}
+
 Element<M> area_row(const State& state, const AreaListEntry& entry,
-                    const std::optional<AreaId>& open) {
+                    const std::optional<AreaId>& open, bool in_folder) {
     const std::string id = id_text(entry.id);
     const auto& rename = state.area_list.rename;
     if (rename && rename->area == entry.id) {
@@ -90,6 +100,7 @@ Element<M> area_row(const State& state, const AreaListEntry& entry,
     const MapEditorLook& look = map_editor_look();
     auto name = element::text(entry.name)
                     .size(kNameSize)
+                    .wrapping(element::Wrapping::None)
                     .color(entry.active ? look.theme.text : faded(kInactiveAlpha));
     auto content = element::row<M>({name}).spacing(4).align_y(element::Alignment::Center);
     if (!entry.active) {
@@ -114,62 +125,122 @@ Element<M> area_row(const State& state, const AreaListEntry& entry,
     }
     if (!entry.own && (entry.can_admin || entry.can_edit))
         content.push(tag(entry.can_admin ? "admin" : "edit"));
-    content.push(element::horizontal_space());
     const bool is_open = open == entry.id;
+    Element<M> line = content.into();
     if (is_open) {
-        content.push(
+        // The open map's actions follow its name, on the next line when the pane is narrow.
+        auto actions = element::flow<M>({std::move(line)}).spacing(4).line_spacing(2);
+        actions.push(
             with_tooltip(icon_button(entry.active ? icons::kToggleOn : icons::kToggleOff,
                                      "map-editor-areas-active-" + id, ToggleAreaActive{entry.id}),
                          entry.active ? "Active \u2014 click to deactivate"
                                       : "Inactive \u2014 click to activate"));
+        if (in_folder && entry.own) {
+            actions.push(
+                menu_button("Move\u2026", "map-editor-areas-move-" + id, OpenMoveArea{entry.id}));
+        }
         if (entry.own || entry.can_admin) {
-            content.push(icon_button(icons::kPencil, "map-editor-areas-rename-" + id,
+            actions.push(icon_button(icons::kPencil, "map-editor-areas-rename-" + id,
                                      StartRenameArea{entry.id}));
-            content.push(icon_button(icons::kTrash3, "map-editor-areas-delete-" + id,
+            actions.push(icon_button(icons::kTrash3, "map-editor-areas-delete-" + id,
                                      RequestDeleteArea{entry.id}));
         }
+        // Only the cloud hands a map to someone else: elsewhere the offer could only fail.
+        if (entry.own && in_cloud(state, entry.id)) {
+            actions.push(menu_button("Transfer\u2026", "map-editor-areas-transfer-" + id,
+                                     OpenTransferArea{entry.id}));
+        }
         if (entry.servers_target) {
-            content.push(menu_button("Servers\u2026", "map-editor-areas-servers-" + id,
+            actions.push(menu_button("Servers\u2026", "map-editor-areas-servers-" + id,
                                      OpenServers{scope_target(*entry.servers_target)}));
         }
+        line = actions.into();
     }
-    return element::button<M>(std::move(content.width(element::fill)))
+    return element::button<M>(element::container<M>(std::move(line)).width(element::fill))
         .id("map-editor-areas-row-" + id)
         .width(element::fill)
         .style(is_open ? look.styles.selected : look.styles.list_row)
         .on_press(SelectArea{entry.id});
 }
 
+// The menu of a folder row: the user's own folders are made, renamed and deleted here, and
+// those the cloud does not keep shared, transferred and tied to servers.
+void push_folder_menu(element::Flow<M>& header, const State& state, const AreaListGroup& group,
+                      const std::string& key_id) {
+    const AtlasId& atlas = group.key.atlas;
+    const bool cloud = state.area_list.cloud_atlas_ids.contains(atlas);
+    if (group.listed) {
+        header.push(
+            with_tooltip(icon_button(icons::kPlusLg, "map-editor-areas-folder-new-" + key_id,
+                                     OpenNewAreaInAtlas{atlas}),
+                         "New map in folder"));
+        header.push(
+            with_tooltip(icon_button(icons::kPencil, "map-editor-areas-folder-rename-" + key_id,
+                                     StartRenameAtlas{atlas}),
+                         "Rename folder"));
+        header.push(
+            with_tooltip(icon_button(icons::kTrash3, "map-editor-areas-folder-delete-" + key_id,
+                                     RequestDeleteAtlas{atlas}),
+                         "Delete folder"));
+        // Sharing and offers are the cloud's: a folder it does not keep could only fail.
+        if (cloud) {
+            header.push(menu_button("Share\u2026", "map-editor-areas-folder-share-" + key_id,
+                                    OpenShareAtlas{atlas}));
+            header.push(menu_button("Transfer\u2026", "map-editor-areas-folder-transfer-" + key_id,
+                                    OpenTransferAtlas{atlas}));
+        }
+    }
+    if (!cloud) {
+        header.push(
+            menu_button("Servers\u2026", "map-editor-areas-folder-servers-" + key_id,
+                        OpenServers{{.kind = map_keys::ScopeTarget::Kind::Atlas, .id = atlas}}));
+    }
+}
+
 void push_folder(element::Column<M>& column, const State& state, const AreaListGroup& group,
                  const std::optional<AreaId>& open) {
     const MapEditorLook& look = map_editor_look();
-    const bool collapsed = state.area_list.collapsed.contains(group.key);
-    const std::string count =
-        group.entries.empty() ? "empty" : std::to_string(group.entries.size());
-    auto header =
-        element::row<M>(
-            {element::text(collapsed ? "\u25b8" : "\u25be").size(kTagSize).color(look.muted),
-             element::text(group.name).size(kFolderNameSize), tag(count),
-             element::horizontal_space()})
-            .spacing(6)
-            .align_y(element::Alignment::Center);
-    std::string key_id = "loose";
-    if (group.key.kind == AreaListSectionKey::Kind::Folder) {
-        key_id = id_text(group.key.atlas);
-        if (!state.area_list.cloud_atlas_ids.contains(group.key.atlas)) {
-            header.push(menu_button(
-                "Servers\u2026", "map-editor-areas-folder-servers-" + key_id,
-                OpenServers{{.kind = map_keys::ScopeTarget::Kind::Atlas, .id = group.key.atlas}}));
-        }
+    const bool is_folder = group.key.kind == AreaListSectionKey::Kind::Folder;
+    const std::string key_id = is_folder ? id_text(group.key.atlas) : "loose";
+    const auto& rename = state.area_list.folder_rename;
+    if (is_folder && rename && rename->atlas == group.key.atlas) {
+        column.push(element::text_input<M>("folder name", rename->text)
+                        .id("map-editor-areas-folder-rename-input-" + key_id)
+                        .size(kFolderNameSize)
+                        .style(look.styles.text_input)
+                        .on_input([](std::string text) {
+                            return M(RenameAtlasInputChanged{std::move(text)});
+                        })
+                        .on_submit(CommitRenameAtlas{}));
+    } else {
+        const bool collapsed = state.area_list.collapsed.contains(group.key);
+        const std::string count =
+            group.entries.empty() ? "empty" : std::to_string(group.entries.size());
+        // The folder menu follows the name, on the next line when the pane is narrow.
+        auto header =
+            element::flow<M>({element::row<M>({element::text(collapsed ? "\u25b8" : "\u25be")
+                                                   .size(kTagSize)
+                                                   .color(look.muted),
+                                               element::text(group.name)
+                                                   .size(kFolderNameSize)
+                                                   .wrapping(element::Wrapping::None),
+                                               tag(count)})
+                                  .spacing(6)
+                                  .align_y(element::Alignment::Center)
+                                  .into()})
+                .spacing(4)
+                .line_spacing(2);
+        if (is_folder) push_folder_menu(header, state, group, key_id);
+        column.push(
+            element::button<M>(element::container<M>(std::move(header)).width(element::fill))
+                .id("map-editor-areas-folder-" + key_id)
+                .width(element::fill)
+                .style(look.styles.list_row)
+                .on_press(ToggleGroup{group.key}));
     }
-    column.push(element::button<M>(std::move(header.width(element::fill)))
-                    .id("map-editor-areas-folder-" + key_id)
-                    .width(element::fill)
-                    .style(look.styles.list_row)
-                    .on_press(ToggleGroup{group.key}));
-    if (collapsed) return;
+    if (state.area_list.collapsed.contains(group.key)) return;
     for (const AreaListEntry& entry : group.entries)
-        column.push(area_row(state, entry, open));
+        column.push(area_row(state, entry, open, true));
 }
 
 // A shared group or a part of one: its title, its folders, its loose maps.
@@ -179,7 +250,7 @@ void push_shared(element::Column<M>& column, const State& state, const SharedAre
     for (const AreaListGroup& folder : group.folders)
         push_folder(column, state, folder, open);
     for (const AreaListEntry& entry : group.loose)
-        column.push(area_row(state, entry, open));
+        column.push(area_row(state, entry, open, false));
 }
 
 Placement placement_of(const State& state, const map_keys::ScopeTarget& target) {
@@ -250,11 +321,12 @@ Lists collect(const State& state, const tarvex_maps::mapper::Mapper& maps) {
             loose.push_back(std::move(entry));
             continue;
         }
-        // Received shares are not listed yet: the owner stands for the sharer.
-        const Uuid key = area->user_id.value_or(Uuid{});
-        auto [owner, made] = owners.try_emplace(key);
-        if (made) owner->second.nickname = area->owner_nickname.value_or("a friend");
-        entry.sharer = owner->second.nickname;
+        SharedBy by = shared_by(state.received_shares ? &*state.received_shares : nullptr, *area);
+        auto [owner, made] = owners.try_emplace(by.key);
+        // The first map of a sharer names the group.
+        if (made) owner->second.nickname = by.label;
+        entry.sharer = std::move(by.label);
+        entry.owner = std::move(by.owner);
         if (!area->atlas_id) {
             entry.servers_target = ScopeTarget{.kind = ScopeTarget::Kind::Map, .id = id};
             owner->second.loose.push_back(std::move(entry));
@@ -347,7 +419,7 @@ void push_without_server(element::Column<M>& column, const State& state, const L
         // Without folders the loose maps are the list itself.
         if (any_shared) column.push(section_title("My maps"));
         for (const AreaListEntry& entry : lists.own.front().entries)
-            column.push(area_row(state, entry, open));
+            column.push(area_row(state, entry, open, false));
     }
     for (const SharedAreaGroup& group : lists.shared)
         push_shared(column, state, group, open);
@@ -402,7 +474,13 @@ void push_this_server(element::Column<M>& column, const State& state, const List
 }
 
 Element<M> header() {
-    return element::row<M>({element::text("Areas").size(kNameSize), element::horizontal_space()})
+    return element::row<M>(
+               {element::text("Areas").size(kNameSize), element::horizontal_space(),
+                with_tooltip(icon_button(icons::kPlusLg, "map-editor-areas-new-map", OpenNewArea{}),
+                             "New map"),
+                with_tooltip(
+                    icon_button(icons::kFolderPlus, "map-editor-areas-new-folder", OpenNewAtlas{}),
+                    "New folder")})
         .spacing(4)
         .padding(8)
         .align_y(element::Alignment::Center);
@@ -413,20 +491,25 @@ Element<M> scope_toggle(const State& state) {
     const bool all = state.area_list.show_all_atlases;
     const auto choice = [&](std::string label, std::string id, bool chosen,
                             SetShowAllAtlases::Shown shown) {
-        return element::button<M>(element::text(std::move(label)).size(kMenuTextSize))
+        return element::button<M>(element::text(std::move(label))
+                                      .size(kMenuTextSize)
+                                      .wrapping(element::Wrapping::None))
             .id(std::move(id))
             .padding(element::Padding::axes(5, 10))
             .style(chosen ? look.styles.selected : look.styles.toolbar)
             .on_press(SetShowAllAtlases{shown});
     };
-    return element::row<M>(
-               {choice("This server (" + state.server_name + ")", "map-editor-areas-this-server",
-                       !all, SetShowAllAtlases::Shown::ThisServer),
-                choice("All atlases", "map-editor-areas-all-atlases", all,
-                       SetShowAllAtlases::Shown::All)})
-        .spacing(4)
+    // Each choice keeps its width; in a narrow pane the second goes under the first.
+    return element::container<M>(
+               element::flow<M>({choice("This server (" + state.server_name + ")",
+                                        "map-editor-areas-this-server", !all,
+                                        SetShowAllAtlases::Shown::ThisServer),
+                                 choice("All atlases", "map-editor-areas-all-atlases", all,
+                                        SetShowAllAtlases::Shown::All)})
+                   .spacing(4)
+                   .line_spacing(4))
         .padding(element::Padding::axes(0, 8))
-        .align_y(element::Alignment::Center);
+        .width(element::fill);
 }
 
 } // namespace
@@ -447,7 +530,7 @@ Element<Message> area_list_view(const State& state) {
         if (!lists.session.empty()) {
             list.push(section_title("Session maps"));
             for (const AreaListEntry& entry : lists.session)
-                list.push(area_row(state, entry, open));
+                list.push(area_row(state, entry, open, false));
         }
     }
     auto pane = element::column<M>({header()});

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "map/atlas.hpp"
 #include "map_keys/map_scopes.hpp"
+#include "windows/map_editor/dialogs/sharing_state.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -27,7 +31,44 @@ struct DeleteAreaDialog {
     tarvex_records::settings::AreaId area_id;
 };
 
+using tarvex_cloud::map::AtlasId;
+
+/// The name of a new map, and the folder it goes into.
+struct NewAreaDialog {
+    std::string name;
+    /// Why the last try failed.
+    std::optional<std::string> error;
+    std::optional<AtlasId> folder;
+};
+
+/// The name of a new folder and where it is kept.
+struct NewFolderDialog {
+    std::string name;
+    std::optional<std::string> error;
+    /// On this device only; always so for a user who is not signed in.
+    bool save_local = true;
+    /// The user was signed in when the dialog opened: the cloud may keep the folder.
+    bool cloud_available = false;
+};
+
+/// The question before a folder is deleted; its maps become loose maps.
+struct DeleteFolderDialog {
+    std::string folder_name;
+    std::uint64_t map_count = 0;
+    AtlasId folder_id;
+};
+
+/// The folders a map may move into: those of its own tier, by name.
+struct MoveToFolderDialog {
+    std::string area_name;
+    std::vector<std::pair<AtlasId, std::string>> folders;
+    tarvex_records::settings::AreaId area_id;
+    std::optional<AtlasId> current_folder;
+};
+
 /// The one dialog a map editor shows over its frame.
-using MapEditorModal = std::variant<ServerScopesDialog, DeleteAreaDialog>;
+using MapEditorModal =
+    std::variant<ServerScopesDialog, DeleteAreaDialog, NewAreaDialog, NewFolderDialog,
+                 DeleteFolderDialog, MoveToFolderDialog, TransferDialog, FolderShareDialog>;
 
 } // namespace tarvex_ui::windows::map_editor::dialogs

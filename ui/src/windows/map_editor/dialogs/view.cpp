@@ -1,7 +1,11 @@
 #include "windows/map_editor/dialogs/view.hpp"
 
 #include "blocks/dialog_frame.hpp"
+#include "text/utf8.hpp"
+#include "uuid/uuid.hpp"
 #include "variant/overloaded.hpp"
+#include "windows/map_editor/dialogs/parts.hpp"
+#include "windows/map_editor/dialogs/sharing_view.hpp"
 #include "windows/map_editor/look.hpp"
 
 #include <string>
@@ -19,20 +23,139 @@ constexpr double kBodyPadding = 14;
 constexpr double kTitleTextSize = 14;
 constexpr double kNarrowWidth = 380;
 constexpr double kScrollingBodyHeight = 360;
-constexpr double kLineHeight = 1.3;
+constexpr double kWideWidth = 600;
+constexpr double kTransferWidth = 460;
+constexpr double kQuestionSize = 13;
+constexpr double kNoteSize = 12;
+constexpr double kHintSize = 11;
+constexpr double kInputSize = 14;
+constexpr double kBodySpacing = 10;
 
-element::Text dialog_text(std::string content, double size) {
-    return element::text(std::move(content))
-        .size(size)
-        .line_height(element::LineHeight::relative(kLineHeight));
+bool has_name(const std::string& name) {
+    return !tarvex_platform::text::trim_white_space(name).empty();
+}
+
+// The one-line input of a naming dialog: every edit and Enter go to the update.
+template <typename Changed>
+Element<Message> name_input(std::string placeholder, const std::string& name, std::string id,
+                            Message submit) {
+    return element::text_input<Message>(std::move(placeholder), name)
+        .id(std::move(id))
+        .size(kInputSize)
+        .padding(5)
+        .style(map_editor_look().styles.text_input)
+        .on_input([](std::string text) { return Message(Changed{std::move(text)}); })
+        .on_submit(std::move(submit));
+}
+
+void push_error(element::Column<Message>& body, const std::optional<std::string>& error) {
+    if (error) body.push(danger_text(*error, kNoteSize));
+}
+
+Element<Message> new_area_body(const NewAreaDialog& dialog) {
+    auto body = element::column<Message>(
+                    {dialog_text("Name the new area", kQuestionSize),
+                     name_input<NewAreaNameChanged>("area name", dialog.name,
+                                                    "map-editor-new-area-name", CreateArea{})})
+                    .spacing(kBodySpacing);
+    push_error(body, dialog.error);
+    body.push(footer_row(
+        {cancel_button(), dialog_button("Create", "map-editor-dialog-create", ButtonKind::Primary,
+                                        has_name(dialog.name) ? std::optional<Message>(CreateArea{})
+                                                              : std::nullopt)}));
+    return body;
+}
+
+Element<Message> new_folder_body(const NewFolderDialog& dialog) {
+    auto body = element::column<Message>(
+                    {dialog_text("Name the new folder", kQuestionSize),
+                     name_input<NewAtlasNameChanged>("folder name", dialog.name,
+                                                     "map-editor-new-folder-name", CreateAtlas{})})
+                    .spacing(kBodySpacing);
+    if (dialog.cloud_available) {
+        const MapEditorLook& look = map_editor_look();
+        const std::optional<bool> chosen = dialog.save_local;
+        const auto place = [&](std::string label, bool local, std::string id) {
+            return element::radio<Message>(
+                       std::move(label), local, chosen,
+                       [](bool value) { return Message(SetNewAtlasLocal{value}); })
+                .id(std::move(id))
+                .size(14)
+                .spacing(8)
+                .text_size(kQuestionSize)
+                .style(look.styles.radio);
+        };
+        body.push(element::column<Message>({muted_text("Save in", kHintSize),
+                                            place("Cloud \u2014 synced across devices, shareable",
+                                                  false, "map-editor-new-folder-cloud"),
+                                            place("On this device \u2014 local only, never synced",
+                                                  true, "map-editor-new-folder-local")})
+                      .spacing(4));
+    } else {
+        body.push(muted_text("Saved on this device. Sign in to create cloud folders that sync "
+                             "across devices and can be shared.",
+                             kHintSize));
+    }
+    push_error(body, dialog.error);
+    body.push(
+        footer_row({cancel_button(),
+                    dialog_button("Create", "map-editor-dialog-create", ButtonKind::Primary,
+                                  has_name(dialog.name) ? std::optional<Message>(CreateAtlas{})
+                                                        : std::nullopt)}));
+    return body;
+}
+
+Element<Message> delete_folder_body(const DeleteFolderDialog& dialog) {
+    std::string consequence = "This folder is empty.";
+    if (dialog.map_count == 1) {
+        consequence = "Its 1 map will move to Loose maps.";
+    } else if (dialog.map_count > 1) {
+        consequence = "Its " + std::to_string(dialog.map_count) + " maps will move to Loose maps.";
+    }
+    return element::column<Message>(
+               {dialog_text("Delete folder \u201c" + dialog.folder_name + "\u201d?", kQuestionSize),
+                muted_text(std::move(consequence), kNoteSize),
+                footer_row(
+                    {cancel_button(), dialog_button("Delete folder", "map-editor-dialog-delete",
+                                                    ButtonKind::Primary, ConfirmDeleteAtlas{})})})
+        .spacing(kBodySpacing);
+}
+
+// One folder a map may move into; the one it is in is marked and cannot be chosen.
+Element<Message> folder_choice_button(std::string label, bool current, std::string id,
+                                      Message press) {
+    const MapEditorLook& look = map_editor_look();
+    auto row = element::row<Message>(
+                   {dialog_text(std::move(label), kQuestionSize), element::horizontal_space(),
+                    current ? muted_text("\u2713", kQuestionSize) : dialog_text("", kQuestionSize)})
+                   .align_y(element::Alignment::Center)
+                   .width(element::fill);
+    return element::button<Message>(std::move(row))
+        .id(std::move(id))
+        .width(element::fill)
+        .style(current ? look.styles.selected : look.styles.list_row)
+        .on_press_maybe(current ? std::nullopt : std::optional<Message>(std::move(press)));
+}
+
+Element<Message> move_body(const MoveToFolderDialog& dialog) {
+    auto body =
+        element::column<Message>(
+            {dialog_text("Move \u201c" + dialog.area_name + "\u201d to:", kQuestionSize),
+             folder_choice_button("Loose maps", !dialog.current_folder, "map-editor-move-loose",
+                                  MoveArea{std::nullopt, dialog.area_id})})
+            .spacing(6);
+    for (const auto& [id, name] : dialog.folders) {
+        body.push(folder_choice_button(name, dialog.current_folder == id,
+                                       "map-editor-move-" + tarvex_platform::uuid::format_uuid(id),
+                                       MoveArea{id, dialog.area_id}));
+    }
+    body.push(footer_row({cancel_button()}, 0));
+    return body;
 }
 
 // The body of the servers dialog: a box a server, each change taking effect at once.
 Element<Message> server_scopes_body(const ServerScopesDialog& dialog) {
     constexpr double kSpacing = 6;
-    constexpr double kQuestionSize = 13;
-    constexpr double kNoteSize = 12;
-    constexpr double kHintSize = 11;
     constexpr double kBoxSize = 14;
     constexpr double kBoxSpacing = 8;
     const MapEditorLook& look = map_editor_look();
@@ -67,28 +190,16 @@ Element<Message> server_scopes_body(const ServerScopesDialog& dialog) {
 }
 
 Element<Message> delete_area_body(const DeleteAreaDialog& dialog) {
-    constexpr double kSpacing = 10;
-    constexpr double kQuestionSize = 13;
-    constexpr double kWarningSize = 12;
-    const MapEditorLook& look = map_editor_look();
     return element::column<Message>(
                {dialog_text("Delete \u201c" + dialog.area_name + "\u201d and its " +
                                 std::to_string(dialog.room_count) + " rooms?",
                             kQuestionSize),
-                dialog_text("This cannot be undone.", kWarningSize).color(look.theme.danger),
-                element::row<Message>(
-                    {element::horizontal_space(),
-                     element::button<Message>(dialog_text("Cancel", kQuestionSize))
-                         .id("map-editor-dialog-cancel")
-                         .style(look.styles.secondary)
-                         .on_press(CloseDialog{}),
-                     element::button<Message>(dialog_text("Delete", kQuestionSize))
-                         .id("map-editor-dialog-delete")
-                         .style(look.styles.primary)
-                         .on_press(ConfirmDeleteArea{})})
-                    .spacing(8)
-                    .align_y(element::Alignment::Center)})
-        .spacing(kSpacing);
+                danger_text("This cannot be undone.", kNoteSize),
+                footer_row(
+                    {cancel_button(), dialog_button("Delete", "map-editor-dialog-delete",
+                                                    ButtonKind::Primary, ConfirmDeleteArea{})},
+                    8)})
+        .spacing(kBodySpacing);
 }
 
 // A body taller than the dialog may be scrolls inside it; the title bar stays.
@@ -106,16 +217,37 @@ struct Framed {
 
 Framed framed(const MapEditorModal& dialog) {
     using tarvex_platform::variant::Overloaded;
-    return std::visit(Overloaded{
-                          [](const ServerScopesDialog& servers) {
-                              return Framed{"Show on servers",
-                                            scrolling(server_scopes_body(servers)), kNarrowWidth};
-                          },
-                          [](const DeleteAreaDialog& asked) {
-                              return Framed{"Delete area", delete_area_body(asked), kNarrowWidth};
-                          },
-                      },
-                      dialog);
+    return std::visit(
+        Overloaded{
+            [](const ServerScopesDialog& servers) {
+                return Framed{"Show on servers", scrolling(server_scopes_body(servers)),
+                              kNarrowWidth};
+            },
+            [](const DeleteAreaDialog& asked) {
+                return Framed{"Delete area", delete_area_body(asked), kNarrowWidth};
+            },
+            [](const NewAreaDialog& naming) {
+                return Framed{"New area", new_area_body(naming), kNarrowWidth};
+            },
+            [](const NewFolderDialog& naming) {
+                return Framed{"New folder", new_folder_body(naming), kNarrowWidth};
+            },
+            [](const DeleteFolderDialog& asked) {
+                return Framed{"Delete folder", delete_folder_body(asked), kNarrowWidth};
+            },
+            [](const MoveToFolderDialog& move) {
+                return Framed{"Move to folder", scrolling(move_body(move)), kNarrowWidth};
+            },
+            [](const TransferDialog& transfer) {
+                return Framed{"Transfer \u201c" + transfer.target.name + "\u201d",
+                              transfer_body(transfer), kTransferWidth};
+            },
+            [](const FolderShareDialog& share) {
+                return Framed{"Share folder \u201c" + share.folder_name + "\u201d",
+                              folder_share_body(share), kWideWidth};
+            },
+        },
+        dialog);
 }
 
 } // namespace

@@ -41,12 +41,12 @@ InspectorElement section(std::vector<InspectorElement> children, double spacing)
         .width(element::fill);
 }
 
-InspectorElement no_area() { return section({inspector_text("No area selected", kTitleSize)}, 0); }
-
-// Who shared the map, by its owner's nickname until the received shares tell who passed it on.
-std::string area_shared_by_text(const model::AreaIndex& area) {
-    return "Shared by " + area.owner_nickname.value_or("a friend");
+std::string area_shared_by_text(const State& state, const model::AreaIndex& area) {
+    return shared_by_text(
+        shared_by(state.received_shares ? &*state.received_shares : nullptr, area));
 }
+
+InspectorElement no_area() { return section({inspector_text("No area selected", kTitleSize)}, 0); }
 
 std::string origin_line(const model::MapperSnapshot& snapshot, const model::AreaIndex& area) {
     if (!area.copied_from_area_id) return {};
@@ -175,7 +175,7 @@ InspectorElement area_section(const State& state, const model::MapperSnapshot& s
             .spacing(kSectionSpacing)
             .width(element::fill);
     const std::string origin =
-        model::area_is_own(area) ? origin_line(snapshot, area) : area_shared_by_text(area);
+        model::area_is_own(area) ? origin_line(snapshot, area) : area_shared_by_text(state, area);
     if (!origin.empty()) column.push(inspector_text(origin, kNoteSize).color(look.muted));
     column.push(active_block(state, area));
     column.push(copies_block(state, snapshot, area));
@@ -330,13 +330,14 @@ void push_view_only_item(element::Column<Message>& column, const model::MapperSn
 InspectorElement view_only_inspector_view(const State& state, const model::MapperSnapshot& snapshot,
                                           const model::AreaIndex& area) {
     const MapEditorLook& look = map_editor_look();
-    auto column = element::column<Message>(
-                      {inspector_text(area_shared_by_text(area) + " \u2014 view only.", kNoteSize)
-                           .color(look.muted),
-                       element::horizontal_rule(1).style(look.styles.rule)})
-                      .padding(metrics::kPanePadding)
-                      .spacing(kViewOnlySpacing)
-                      .width(element::fill);
+    auto column =
+        element::column<Message>(
+            {inspector_text(area_shared_by_text(state, area) + " \u2014 view only.", kNoteSize)
+                 .color(look.muted),
+             element::horizontal_rule(1).style(look.styles.rule)})
+            .padding(metrics::kPanePadding)
+            .spacing(kViewOnlySpacing)
+            .width(element::fill);
     const auto& selection = state.view->selection;
     if (selection.empty()) {
         column.push(inspector_text(area.name, kTitleSize));

@@ -103,8 +103,8 @@ TEST(AreaListGroups, SessionMapsAreOwnAndActiveUnlessSwitchedOff) {
 }
 
 TEST(AreaListGroups, FoldersAreKeptByMembership) {
-    const std::vector<tarvex_cloud::map::Atlas> folders = {{.id = id(1), .name = "One"},
-                                                           {.id = id(2), .name = "Two"}};
+    const std::vector<tarvex_cloud::map::AtlasListItem> folders = {{.id = id(1), .name = "One"},
+                                                                   {.id = id(2), .name = "Two"}};
     struct Case {
         std::set<AtlasId> ids;
         Membership membership;

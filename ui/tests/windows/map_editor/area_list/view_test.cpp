@@ -1,8 +1,11 @@
 #include "windows/map_editor/area_list/view.hpp"
 
 #include "element/inspect.hpp"
+#include "reconcile/reconciler.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 
+#include <QCoreApplication>
+#include <QWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -84,8 +87,11 @@ struct ListFixture : EditorFixture {
 std::vector<std::string> headings_and_names(std::vector<std::string> all) {
     std::erase_if(all, [](const std::string& text) {
         return text == "admin" || text == "edit" || text.empty() || text == "\u25b8" ||
-               text == "\u25be" || text == "Servers\u2026" || text.starts_with("Active \u2014") ||
-               text.starts_with("Inactive \u2014") || static_cast<unsigned char>(text[0]) == 0xEF;
+               text == "\u25be" || text == "Servers\u2026" || text == "Share\u2026" ||
+               text == "Transfer\u2026" || text == "Move\u2026" || text.starts_with("New map") ||
+               text == "New folder" || text == "Rename folder" || text == "Delete folder" ||
+               text.starts_with("Active \u2014") || text.starts_with("Inactive \u2014") ||
+               static_cast<unsigned char>(text[0]) == 0xEF;
     });
     return all;
 }
@@ -207,6 +213,91 @@ TEST(MapEditorAreaList, ARowBeingRenamedIsOnlyItsInput) {
     ASSERT_TRUE(typed.has_value());
     EXPECT_EQ(std::get<RenameAreaInputChanged>(*typed).text, "Loft");
     EXPECT_TRUE(std::holds_alternative<CommitRenameArea>(*input.submit()));
+}
+
+TEST(MapEditorAreaList, AFoldersMenuOffersTheCloudsCallsOnlyForCloudFolders) {
+    ListFixture f;
+    f.state.server_name.clear();
+    f.state.area_list.cloud_atlas_ids = {kWoods};
+    const auto tree = area_list_view(f.state);
+    const auto offers = [&](const AtlasId& folder, const char* what) {
+        return static_cast<bool>(
+            element::find_by_id(tree, std::string("map-editor-areas-folder-") + what + "-" +
+                                          tarvex_platform::uuid::format_uuid(folder)));
+    };
+    for (const char* always : {"new", "rename", "delete"}) {
+        EXPECT_TRUE(offers(kCaves, always)) << always;
+        EXPECT_TRUE(offers(kWoods, always)) << always;
+    }
+    EXPECT_TRUE(offers(kCaves, "servers"));
+    EXPECT_FALSE(offers(kCaves, "share")) << "a local folder cannot be shared";
+    EXPECT_FALSE(offers(kCaves, "transfer"));
+    EXPECT_FALSE(offers(kWoods, "servers")) << "a cloud folder shows on every server";
+    EXPECT_TRUE(offers(kWoods, "share"));
+    EXPECT_TRUE(offers(kWoods, "transfer"));
+    EXPECT_FALSE(offers(kTheirFolder, "new")) << "another's folder has no menu but its servers";
+    EXPECT_TRUE(offers(kTheirFolder, "servers"));
+    const auto made = element::find_by_id(tree, "map-editor-areas-folder-new-" +
+                                                    tarvex_platform::uuid::format_uuid(kCaves))
+                          .message();
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(std::get<OpenNewAreaInAtlas>(*made).atlas, kCaves);
+
+    // A map inside a folder may move; the same map is not moved from a list of its own.
+    (void)f.show(kCaveA);
+    const std::string cave = tarvex_platform::uuid::format_uuid(kCaveA);
+    EXPECT_TRUE(element::find_by_id(area_list_view(f.state), "map-editor-areas-move-" + cave));
+    EXPECT_FALSE(element::find_by_id(area_list_view(f.state), "map-editor-areas-transfer-" + cave))
+        << "a local map is not offered to anyone";
+    (void)f.show(kLooseMap);
+    const std::string loose =
+        "map-editor-areas-move-" + tarvex_platform::uuid::format_uuid(kLooseMap);
+    EXPECT_TRUE(element::find_by_id(area_list_view(f.state), loose)) << "under \"Loose maps\"";
+    f.state.area_list.folders.clear();
+    EXPECT_FALSE(element::find_by_id(area_list_view(f.state), loose))
+        << "without folders the loose maps stand alone";
+}
+
+TEST(MapEditorAreaList, InANarrowPaneTheToggleAndTheRowsKeepOneLine) {
+    ListFixture f;
+    f.state.server_name = "testrealm";
+    f.state.map_scopes.atlases[kCaves].entries = {"testrealm"};
+    (void)f.show(kCaveA);
+    QWidget host;
+    host.resize(230, 700);
+    tarvex_toolkit::reconcile::Reconciler reconciler(host, [](element::AnyMessage) {});
+    reconciler.reconcile(element::Element<Message>(area_list_view(f.state)).shared_node());
+    host.show();
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    const auto placed = [&](const std::string& id) {
+        const QWidget* widget = reconciler.widget_by_id(id);
+        return widget == nullptr ? QRect() : QRect(widget->mapTo(&host, QPoint()), widget->size());
+    };
+    // One line of text and the button's padding.
+    constexpr int kOneLine = 36;
+    const QRect here = placed("map-editor-areas-this-server");
+    const QRect all = placed("map-editor-areas-all-atlases");
+    ASSERT_FALSE(here.isEmpty());
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_LE(here.height(), kOneLine);
+    EXPECT_LE(all.height(), kOneLine) << "no letter a line";
+    EXPECT_GE(all.width(), 50);
+    const std::string open = tarvex_platform::uuid::format_uuid(kCaveA);
+    for (const AreaId& id : {kLooseMap, kStray}) {
+        const QRect row = placed("map-editor-areas-row-" + tarvex_platform::uuid::format_uuid(id));
+        ASSERT_FALSE(row.isEmpty());
+        EXPECT_LE(row.height(), kOneLine);
+        EXPECT_LE(row.right(), host.width()) << "inside the pane";
+    }
+    const QRect folder =
+        placed("map-editor-areas-folder-" + tarvex_platform::uuid::format_uuid(kCaves));
+    EXPECT_LE(folder.height(), 2 * kOneLine) << "the menu goes on a second line at most";
+    const QRect open_row = placed("map-editor-areas-row-" + open);
+    EXPECT_LE(open_row.height(), 3 * kOneLine);
+    EXPECT_LE(placed("map-editor-areas-transfer-" + open).right(), host.width());
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "server_config/server_config.hpp"
+#include "windows/map_editor/update.hpp"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The dialogs that hand maps to friends: the share of a whole folder and the offer of a map's
+// or folder's ownership, with the helpers the two share.
+namespace tarvex_ui::windows::map_editor::dialogs {
+
+/// The friend's nickname, else its user id in the 36-character lower-case form.
+[[nodiscard]] std::string friend_label(const FriendView& friend_view);
+/// Whether the label holds the filter, trimmed, ignoring letter case (Unicode's full
+/// lower-casing); an empty filter keeps every friend.
+[[nodiscard]] bool friend_matches_filter(const FriendView& friend_view, std::string_view filter);
+
+/// The hosts of the servers in `scope` (trimmed, ASCII lower-cased, each once), all
+/// disclosed; a scoped server that is no longer listed gives none.
+[[nodiscard]] std::vector<ServerDisclosure>
+build_server_disclosures(const std::set<std::string>& scope,
+                         const std::vector<tarvex_records::server_config::ServerEntry>& servers);
+/// The disclosed hosts in order, or none at all (not an empty list) when none is.
+[[nodiscard]] std::optional<std::vector<std::string>>
+disclosed_hosts(const std::vector<ServerDisclosure>& servers);
+
+/// One grant to make and the name of its recipient in the results.
+struct LabelledGrant {
+    std::string label;
+    tarvex_cloud::shares::records::ShareGrantRequest request;
+};
+/// One request per friend, in the friends' order, whose id is in `selected`.
+[[nodiscard]] std::vector<LabelledGrant>
+build_share_grant_requests(const std::vector<FriendView>& friends, const std::set<UserId>& selected,
+                           const tarvex_cloud::shares::records::ShareScope& scope,
+                           const ShareFlags& flags,
+                           const std::optional<std::vector<std::string>>& host_hints);
+
+/// A map to transfer, named from the snapshot (empty when it lacks the map).
+[[nodiscard]] TransferTarget transfer_target_of_area(const State& state, const AreaId& area);
+/// A folder to transfer, named from the folder list (empty when it lacks the folder).
+[[nodiscard]] TransferTarget transfer_target_of_atlas(const State& state, const AtlasId& atlas);
+
+/// Replaces the open dialog by the transfer dialog and loads the friends.
+[[nodiscard]] Update open_transfer_dialog(State& state, TransferTarget target);
+/// Dropped unless the transfer dialog is open.
+[[nodiscard]] Update transfer_dialog_update(State& state, TransferMessage message);
+
+/// Replaces the open dialog by the folder's share dialog and loads the friends and the
+/// grants the user gave.
+[[nodiscard]] Update open_folder_share_dialog(State& state, const AtlasId& folder);
+/// Dropped unless the folder share dialog is open.
+[[nodiscard]] Update folder_share_dialog_update(State& state, FolderShareMessage message);
+
+} // namespace tarvex_ui::windows::map_editor::dialogs

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "element/element.hpp"
+#include "windows/map_editor/dialogs/sharing_state.hpp"
+#include "windows/map_editor/message.hpp"
+
+namespace tarvex_ui::windows::map_editor::dialogs {
+
+/// The transfer dialog's body: what a transfer means, the friend to give it to, "Send offer";
+/// once sent, only the sentence that says so.
+[[nodiscard]] tarvex_toolkit::element::Element<Message> transfer_body(const TransferDialog& dialog);
+
+/// The folder share dialog's body: recipients, permissions, servers, the last results, who
+/// has access (each with Revoke), and the footer.
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+folder_share_body(const FolderShareDialog& dialog);
+
+/// "edit", "re-share" and "copy" as the grant allows, joined by " · "; "view" for none.
+[[nodiscard]] std::string grant_flags_text(const tarvex_cloud::shares::records::ShareGrant& grant);
+
+} // namespace tarvex_ui::windows::map_editor::dialogs
