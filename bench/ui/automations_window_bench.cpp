@@ -64,7 +64,6 @@ class WindowFrames {
 public:
     explicit WindowFrames(automations::State state)
         : state_(std::move(state)), reconciler_(host_, [](tarvex_toolkit::element::AnyMessage) {}) {
-        tarvex_bench::qt_application();
         host_.resize(kWindowWidth, kWindowHeight);
         host_.show();
         draw();
@@ -77,18 +76,25 @@ public:
         return elapsed_ms(start);
     }
 
-    // Moves the pointer onto the row `id` and back off it; only the toolkit's hover work.
-    double hover(const char* id, int step) {
-        QWidget* row = host_.findChild<QWidget*>(id);
-        const Clock::time_point start = Clock::now();
-        if (row) {
-            const QPointF at(10 + step % 40, 8);
-            QMouseEvent move(QEvent::MouseMove, at, row->mapToGlobal(at), Qt::NoButton,
-                             Qt::NoButton, Qt::NoModifier);
-            QEnterEvent enter(at, at, row->mapToGlobal(at));
-            QCoreApplication::sendEvent(row, step % 2 == 0 ? static_cast<QEvent*>(&enter)
-                                                           : static_cast<QEvent*>(&move));
+    // The first sidebar row whose name ends in `suffix`, or null.
+    QWidget* sidebar_row(const QString& suffix) {
+        for (QWidget* widget : host_.findChildren<QWidget*>()) {
+            const QString name = widget->objectName();
+            if (name.startsWith("automations-sidebar-item-") && name.endsWith(suffix))
+                return widget;
         }
+        return nullptr;
+    }
+
+    // Moves the pointer onto `row` and over it; only the toolkit's hover work.
+    double hover(QWidget& row, int step) {
+        const Clock::time_point start = Clock::now();
+        const QPointF at(10 + step % 40, 8);
+        QMouseEvent move(QEvent::MouseMove, at, row.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QEnterEvent enter(at, at, row.mapToGlobal(at));
+        QCoreApplication::sendEvent(&row, step % 2 == 0 ? static_cast<QEvent*>(&enter)
+                                                        : static_cast<QEvent*>(&move));
         QCoreApplication::processEvents();
         return elapsed_ms(start);
     }
@@ -102,6 +108,8 @@ private:
         QCoreApplication::processEvents();
     }
 
+    // Made before the host: a widget needs the application first.
+    QApplication& application_ = tarvex_bench::qt_application();
     QWidget host_;
     automations::State state_;
     tarvex_ui::app::SessionRecords sessions_;
@@ -156,10 +164,15 @@ BENCHMARK(bm_automations_window_frame_fold)->Unit(benchmark::kMillisecond);
 
 void bm_automations_window_frame_hover(benchmark::State& bench) {
     WindowFrames frames(loaded_window());
+    QWidget* row = frames.sidebar_row("/alias-0003");
+    if (row == nullptr) {
+        bench.SkipWithError("no sidebar row for alias-0003");
+        return;
+    }
     std::vector<double> ms;
     int step = 0;
     for (auto _ : bench) {
-        ms.push_back(frames.hover("automations-sidebar-item-/alias-0003", step++));
+        ms.push_back(frames.hover(*row, step++));
     }
     report(bench, ms);
 }

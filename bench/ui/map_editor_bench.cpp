@@ -112,16 +112,15 @@ private:
 // The published map and the two areas in one snapshot of a mapper that stores nothing.
 struct Maps {
     tarvex_testing::TempDir cache;
-    boost::asio::io_context io;
     std::shared_ptr<maps::mapper::Mapper> mapper;
     map::AreaId big;
     map::AreaId small;
 
     Maps()
         : mapper(maps::mapper::mapper_new(std::make_shared<maps::storage::EphemeralBackend>(),
-                                          cache.path() / "cache", io.get_executor())) {
-        auto areas =
-            tarvex_testing::maps::seeded_map(tarvex_testing::maps::published_game_shape(), kMapSeed);
+                                          cache.path() / "cache", maps::mapper::mapper_strand())) {
+        auto areas = tarvex_testing::maps::seeded_map(tarvex_testing::maps::published_game_shape(),
+                                                      kMapSeed);
         map::AreaWithDetails big_area = area_of(kBigRooms, 1, "Big");
         add_busy_room(big_area);
         big = big_area.area.id;
