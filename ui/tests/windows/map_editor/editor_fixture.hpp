@@ -2,10 +2,12 @@
 
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
+#include "mapper/sync_status.hpp"
 #include "sessions/session_maps.hpp"
 #include "storage/local_backend.hpp"
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
+#include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/map_canvas.hpp"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -105,6 +108,15 @@ public:
         auto opened = sessions::open_session_mapper(std::move(options));
         auto loaded = await_on_mapper(maps::mapper::mapper_load_areas(opened));
         EXPECT_TRUE(loaded.has_value());
+        // The load wakes the sync engine, whose tick unloads every area no tier lists: an area
+        // a test puts straight into the snapshot must come after that tick.
+        const bool ticked = tarvex_testing::wait_until(std::chrono::seconds(30), [&] {
+            const auto status = opened->sync_status();
+            return status->state == maps::mapper::SyncState::LocalOnly ||
+                   status->last_success.has_value() ||
+                   (status->state != maps::mapper::SyncState::Syncing && status->message);
+        });
+        EXPECT_TRUE(ticked) << "the first sync tick did not end";
         return opened;
     }
 
