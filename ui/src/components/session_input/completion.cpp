@@ -18,9 +18,16 @@ constexpr std::array<char32_t, 9> kExtraWordCharacters = {
     U'\'', U'-', U'_', U'\u2010', U'\u2011', U'\u2012', U'\u2013', U'\u2014', U'\u2019'};
 constexpr std::array<std::string_view, 4> kPossessives = {"'s", "'S", "\u2019s", "\u2019S"};
 
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+// ASCII answers without ICU: the lines a game sends are nearly all ASCII.
+bool is_white_space(char32_t c) {
+    if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
 bool is_alphanumeric(char32_t c) {
+    if (c < 0x80) {
+        return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    }
     const auto code_point = static_cast<UChar32>(c);
     if (u_hasBinaryProperty(code_point, UCHAR_ALPHABETIC)) return true;
     const auto category = static_cast<UCharCategory>(u_charType(code_point));
@@ -40,25 +47,38 @@ struct CharAt {
     std::size_t end;
 };
 
-std::vector<CharAt> characters_of(std::string_view text) {
-    std::vector<CharAt> characters;
+/// Calls `f` with each decoded character of `text` in order; no list is built, since every
+/// row of the buffer may be searched on a keystroke.
+template <typename F> void for_each_character(std::string_view text, F f) {
     for (std::size_t offset = 0; offset < text.size();) {
         const auto decoded = decode_utf8(text, offset);
-        characters.push_back({decoded.code_point, offset, offset + decoded.length});
+        f(CharAt{decoded.code_point, offset, offset + decoded.length});
         offset += decoded.length;
     }
-    return characters;
 }
 
 /// `token` cut down to the span from its first to its last letter or digit; empty without.
 std::string_view trim_to_alphanumeric(std::string_view token) {
-    const std::vector<CharAt> characters = characters_of(token);
-    auto first =
-        std::ranges::find_if(characters, [](const CharAt& at) { return is_alphanumeric(at.c); });
-    if (first == characters.end()) return {};
-    auto last = std::ranges::find_if(characters | std::views::reverse,
-                                     [](const CharAt& at) { return is_alphanumeric(at.c); });
-    return token.substr(first->begin, last->end - first->begin);
+    std::optional<std::size_t> first;
+    std::size_t last_end = 0;
+    for_each_character(token, [&](const CharAt& at) {
+        if (!is_alphanumeric(at.c)) return;
+        if (!first) first = at.begin;
+        last_end = at.end;
+    });
+    if (!first) return {};
+    return token.substr(*first, last_end - *first);
+}
+
+/// Whether `candidate` cannot start with `lower_stem` once lower-cased, told from the first
+/// bytes alone when both are ASCII (an ASCII letter lower-cases to ASCII).
+bool ascii_start_differs(std::string_view candidate, std::string_view lower_stem) {
+    if (candidate.empty() || lower_stem.empty()) return false;
+    const auto c = static_cast<unsigned char>(candidate.front());
+    const auto s = static_cast<unsigned char>(lower_stem.front());
+    if (c >= 0x80 || s >= 0x80) return false;
+    const auto lower = (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+    return lower != s;
 }
 
 std::optional<std::string> accept(std::string_view candidate, const CompletionQuery& query,
@@ -72,6 +92,7 @@ std::optional<std::string> accept(std::string_view candidate, const CompletionQu
             }
         }
     }
+    if (ascii_start_differs(candidate, query.lower_stem)) return std::nullopt;
     std::string found(candidate);
     if (offered.contains(found)) return std::nullopt;
     if (!tarvex_records::script_packages::to_unicode_lowercase(found).starts_with(
@@ -87,15 +108,15 @@ template <typename Keep, typename F>
 auto first_in_runs(std::string_view text, Keep keep, F f)
     -> std::invoke_result_t<F, std::string_view> {
     std::optional<std::size_t> run_start;
-    for (const CharAt& at : characters_of(text)) {
-        if (keep(at.c)) {
-            if (!run_start) run_start = at.begin;
-            continue;
-        }
-        if (run_start) {
-            if (auto found = f(text.substr(*run_start, at.begin - *run_start))) return found;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const auto decoded = decode_utf8(text, offset);
+        if (keep(decoded.code_point)) {
+            if (!run_start) run_start = offset;
+        } else if (run_start) {
+            if (auto found = f(text.substr(*run_start, offset - *run_start))) return found;
             run_start.reset();
         }
+        offset += decoded.length;
     }
     if (run_start) return f(text.substr(*run_start));
     return {};
@@ -105,19 +126,19 @@ auto first_in_runs(std::string_view text, Keep keep, F f)
 
 std::size_t last_word_start(std::string_view text) {
     std::size_t start = 0;
-    for (const CharAt& at : characters_of(text)) {
+    for_each_character(text, [&](const CharAt& at) {
         if (is_white_space(at.c)) start = at.end;
-    }
+    });
     return start;
 }
 
 CompletionQuery completion_query(std::string_view stem) {
     CompletionQuery query{.lower_stem =
                               tarvex_records::script_packages::to_unicode_lowercase(stem)};
-    for (const CharAt& at : characters_of(stem)) {
+    for_each_character(stem, [&](const CharAt& at) {
         if (!is_word_character(at.c)) query.whole_tokens = true;
         if (at.c == U'\'' || at.c == U'\u2019') query.has_apostrophe = true;
-    }
+    });
     return query;
 }
 
