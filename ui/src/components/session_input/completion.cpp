@@ -13,6 +13,13 @@ namespace {
 
 using tarvex_platform::text::decode_utf8;
 
+// The character at `offset`, with ASCII taken straight from the byte.
+tarvex_platform::text::DecodedCodePoint character_at(std::string_view text, std::size_t offset) {
+    const auto byte = static_cast<unsigned char>(text[offset]);
+    if (byte < 0x80) return {.code_point = byte, .length = 1, .valid = true};
+    return decode_utf8(text, offset);
+}
+
 /// Dashes and the right single quote count as part of a word, as in "north-east" or "it’s".
 constexpr std::array<char32_t, 9> kExtraWordCharacters = {
     U'\'', U'-', U'_', U'\u2010', U'\u2011', U'\u2012', U'\u2013', U'\u2014', U'\u2019'};
@@ -51,7 +58,7 @@ struct CharAt {
 /// row of the buffer may be searched on a keystroke.
 template <typename F> void for_each_character(std::string_view text, F f) {
     for (std::size_t offset = 0; offset < text.size();) {
-        const auto decoded = decode_utf8(text, offset);
+        const auto decoded = character_at(text, offset);
         f(CharAt{decoded.code_point, offset, offset + decoded.length});
         offset += decoded.length;
     }
@@ -70,15 +77,22 @@ std::string_view trim_to_alphanumeric(std::string_view token) {
     return token.substr(*first, last_end - *first);
 }
 
-/// Whether `candidate` cannot start with `lower_stem` once lower-cased, told from the first
-/// bytes alone when both are ASCII (an ASCII letter lower-cases to ASCII).
-bool ascii_start_differs(std::string_view candidate, std::string_view lower_stem) {
-    if (candidate.empty() || lower_stem.empty()) return false;
-    const auto c = static_cast<unsigned char>(candidate.front());
-    const auto s = static_cast<unsigned char>(lower_stem.front());
-    if (c >= 0x80 || s >= 0x80) return false;
-    const auto lower = (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-    return lower != s;
+/// Whether `candidate` lower-cased starts with `lower_stem`, told from the bytes while both
+/// are ASCII (an ASCII letter lower-cases to one ASCII letter); none when a character the
+/// answer depends on is not ASCII, which needs the full rules.
+std::optional<bool> ascii_lower_starts_with(std::string_view candidate,
+                                            std::string_view lower_stem) {
+    for (std::size_t i = 0; i < lower_stem.size(); ++i) {
+        const auto s = static_cast<unsigned char>(lower_stem[i]);
+        if (s >= 0x80) return std::nullopt;
+        // Every byte before was ASCII, so the lower-cased text is no longer than this.
+        if (i >= candidate.size()) return false;
+        auto c = static_cast<unsigned char>(candidate[i]);
+        if (c >= 0x80) return std::nullopt;
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+        if (c != s) return false;
+    }
+    return true;
 }
 
 std::optional<std::string> accept(std::string_view candidate, const CompletionQuery& query,
@@ -92,11 +106,12 @@ std::optional<std::string> accept(std::string_view candidate, const CompletionQu
             }
         }
     }
-    if (ascii_start_differs(candidate, query.lower_stem)) return std::nullopt;
+    const std::optional<bool> starts = ascii_lower_starts_with(candidate, query.lower_stem);
+    if (starts == false) return std::nullopt;
     std::string found(candidate);
     if (offered.contains(found)) return std::nullopt;
-    if (!tarvex_records::script_packages::to_unicode_lowercase(found).starts_with(
-            query.lower_stem)) {
+    if (!starts && !tarvex_records::script_packages::to_unicode_lowercase(found).starts_with(
+                       query.lower_stem)) {
         return std::nullopt;
     }
     return found;
@@ -109,7 +124,7 @@ auto first_in_runs(std::string_view text, Keep keep, F f)
     -> std::invoke_result_t<F, std::string_view> {
     std::optional<std::size_t> run_start;
     for (std::size_t offset = 0; offset < text.size();) {
-        const auto decoded = decode_utf8(text, offset);
+        const auto decoded = character_at(text, offset);
         if (keep(decoded.code_point)) {
             if (!run_start) run_start = offset;
         } else if (run_start) {

@@ -33,6 +33,11 @@ TEST(Completion, CandidatesOfOneLine) {
         // Full lower-casing: a capital sigma at a word's end becomes the final sigma.
         {"ὀδυσσεύς", "ὈΔΥΣΣΕΎΣ sails", {}, "ὈΔΥΣΣΕΎΣ"},
         {"zzz", "nothing here", {}, std::nullopt},
+        // Where the bytes stop being ASCII the full rules decide.
+        {"caf", "a Caf\u00e9 here", {}, "Caf\u00e9"},
+        {"caf\u00e9", "CAF\u00c9 open", {}, "CAF\u00c9"},
+        {"k", "the \u212aelvin scale", {}, "\u212aelvin"},
+        {"swordsman", "a Sword", {}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix + std::string(" in ") + c.line);
