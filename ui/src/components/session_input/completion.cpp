@@ -1,6 +1,7 @@
 #include "components/session_input/completion.hpp"
 
 #include "script_packages/package_names.hpp"
+#include "text/ascii.hpp"
 #include "text/utf8.hpp"
 
 #include <unicode/uchar.h>
@@ -82,15 +83,13 @@ std::string_view trim_to_alphanumeric(std::string_view token) {
 /// answer depends on is not ASCII, which needs the full rules.
 std::optional<bool> ascii_lower_starts_with(std::string_view candidate,
                                             std::string_view lower_stem) {
+    const auto is_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
     for (std::size_t i = 0; i < lower_stem.size(); ++i) {
-        const auto s = static_cast<unsigned char>(lower_stem[i]);
-        if (s >= 0x80) return std::nullopt;
+        if (!is_ascii(lower_stem[i])) return std::nullopt;
         // Every byte before was ASCII, so the lower-cased text is no longer than this.
         if (i >= candidate.size()) return false;
-        auto c = static_cast<unsigned char>(candidate[i]);
-        if (c >= 0x80) return std::nullopt;
-        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-        if (c != s) return false;
+        if (!is_ascii(candidate[i])) return std::nullopt;
+        if (tarvex_platform::text::to_ascii_lowercase(candidate[i]) != lower_stem[i]) return false;
     }
     return true;
 }
