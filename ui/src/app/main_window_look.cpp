@@ -14,7 +14,6 @@ namespace styles = tarvex_theme::styles;
 
 constexpr float kCardRadius = 6;
 constexpr float kDialogRadius = 5;
-constexpr float kBadgeRadius = 32;
 constexpr double kBackdropAlpha = 0.55;
 
 element::ContainerStyle panel_with_radius(const look::Theme& theme, float radius) {
@@ -28,10 +27,6 @@ MainWindowLook build(look::Theme theme) {
     element::ContainerStyle notice{.text_color = theme.text,
                                    .background = theme.header_background,
                                    .border = theme.header_border};
-    element::ContainerStyle badge{.background = theme.hover,
-                                  .border = {.color = theme.border,
-                                             .width = 1,
-                                             .radius = element::Radius::all(kBadgeRadius)}};
     element::ContainerStyle dialog_body{
         .background = theme.panel_background,
         .border = {.radius = element::Radius{0, 0, kDialogRadius, kDialogRadius}}};
@@ -41,7 +36,7 @@ MainWindowLook build(look::Theme theme) {
                         .styles = set,
                         .notice = notice,
                         .notice_button = set.subtle,
-                        .badge = badge,
+                        .blocks = blocks::make_block_look(theme),
                         .card = panel_with_radius(theme, kCardRadius),
                         .dialog = panel_with_radius(theme, kDialogRadius),
                         .dialog_body = dialog_body,

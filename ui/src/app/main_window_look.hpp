@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/appearance.hpp"
+#include "blocks/block_look.hpp"
 #include "look/theme.hpp"
 #include "styles/style_set.hpp"
 
@@ -16,8 +17,8 @@ struct MainWindowLook {
     /// Account notices and the connect dialog's header: the header band's colours.
     tarvex_toolkit::element::Shared<tarvex_toolkit::element::ContainerStyle> notice;
     tarvex_toolkit::element::Shared<tarvex_toolkit::element::ButtonStyle> notice_button;
-    /// The round plate behind the empty window's icon.
-    tarvex_toolkit::element::Shared<tarvex_toolkit::element::ContainerStyle> badge;
+    /// The shared blocks' look (the empty window's state among them).
+    blocks::BlockLook blocks;
     /// Floating panels: the update card (radius 6) and the connect dialog (radius 5).
     tarvex_toolkit::element::Shared<tarvex_toolkit::element::ContainerStyle> card;
     tarvex_toolkit::element::Shared<tarvex_toolkit::element::ContainerStyle> dialog;

@@ -23,6 +23,8 @@ constexpr double kWashAlpha = 0.04;
 constexpr double kPillRadius = 5;
 constexpr double kCardRadius = 6;
 constexpr double kMenuRadius = 8;
+/// Half the empty state's badge side: a circle.
+constexpr double kBadgeRadius = 32;
 constexpr double kBannerFillAlpha = 0.10;
 constexpr double kBannerBorderAlpha = 0.40;
 
@@ -75,6 +77,7 @@ BlockLook make_block_look(const tarvex_theme::look::Theme& theme) {
         .menu = filled(theme.surface, rounded(theme.border, kMenuRadius)),
         .error_banner = filled(theme.danger.scale_alpha(kBannerFillAlpha),
                                rounded(theme.danger.scale_alpha(kBannerBorderAlpha), kCardRadius)),
+        .badge = filled(theme.hover, rounded(theme.border, kBadgeRadius)),
     };
 }
 

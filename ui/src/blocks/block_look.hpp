@@ -35,6 +35,8 @@ struct BlockLook {
     element::Shared<element::ContainerStyle> card;
     element::Shared<element::ContainerStyle> menu;
     element::Shared<element::ContainerStyle> error_banner;
+    /// The round badge an empty state's icon stands in.
+    element::Shared<element::ContainerStyle> badge;
 };
 
 [[nodiscard]] BlockLook make_block_look(const tarvex_theme::look::Theme& theme);

@@ -14,12 +14,6 @@ element::Text form_label_text(std::string text) {
     return element::text(std::move(text)).size(kLabelTextSize).color(connect_styles()->muted_text);
 }
 
-ConnectElement error_line(const std::optional<std::string>& error) {
-    // A shrinking height, not a fixed 0, so the column keeps its place and spacing.
-    if (!error) return element::horizontal_space();
-    return element::text(*error).color(connect_styles()->error_text);
-}
-
 ConnectElement form_button(std::string id, std::string label, FormButton kind, Message message) {
     const auto styles = connect_styles();
     return element::button<Message>(element::text(std::move(label)))

@@ -24,10 +24,6 @@ inline constexpr double kDeleteGap = 10;
 /// A label of the dialog's forms: small, in the muted text colour.
 [[nodiscard]] tarvex_toolkit::element::Text form_label_text(std::string text);
 
-/// `error` in the error colour, or, without one, an empty element of no height that still
-/// takes its place in a column.
-[[nodiscard]] ConnectElement error_line(const std::optional<std::string>& error);
-
 /// A form's main button ("Save") or its other buttons ("Cancel"), with the element id `id`.
 enum class FormButton { Primary, Secondary };
 [[nodiscard]] ConnectElement form_button(std::string id, std::string label, FormButton kind,

@@ -32,7 +32,8 @@ ConnectStyles build(const std::string& theme_name) {
                          .card = set.panel,
                          .text_input = set.text_input,
                          .text_editor = set.text_editor,
-                         .scrollable = set.scrollable};
+                         .scrollable = set.scrollable,
+                         .blocks = blocks::make_block_look(theme)};
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocks/block_look.hpp"
 #include "element/color.hpp"
 #include "element/shared.hpp"
 #include "element/style.hpp"
@@ -28,6 +29,8 @@ struct ConnectStyles {
     element::Shared<element::TextInputStyle> text_input{};
     element::Shared<element::TextInputStyle> text_editor{};
     element::Shared<element::ScrollableStyle> scrollable{};
+    /// The shared blocks' look (a form's field errors).
+    blocks::BlockLook blocks{};
 };
 
 /// The styles for the current appearance; rebuilt only when its theme changes, so a view can

@@ -3,6 +3,7 @@
 #include "app/appearance.hpp"
 #include "app/main_window_look.hpp"
 #include "blocks/dialog_frame.hpp"
+#include "blocks/empty_state.hpp"
 #include "icons/icon_font.hpp"
 #include "pane_grid/view.hpp"
 #include "sessions/session_pane_frame.hpp"
@@ -137,31 +138,15 @@ Element<Message> notice(std::string id, std::string text, std::string button_lab
 }
 
 Element<Message> empty_state(const Look& look) {
-    const Color muted = look.theme.text.scale_alpha(0.4);
-    const auto geist = element::Font::with_family("Geist");
-    auto badge =
-        element::container<Message>(
-            element::text(tarvex_theme::icons::icon_text(tarvex_theme::icons::kLightning))
-                .font(element::Font::with_family(std::string(tarvex_theme::icons::kIconFontFamily)))
-                .size(28)
-                .color(muted))
-            .width(Length::fixed(64))
-            .height(Length::fixed(64))
-            .align_x(Alignment::Center)
-            .align_y(Alignment::Center)
-            .style(look.badge);
-    auto column =
-        element::column<Message>(
-            {std::move(badge), element::text("No active sessions").font(geist).size(22),
-             element::text("Choose a server and profile to connect.").font(geist).color(muted),
-             element::button<Message>(element::text("Connect to a server"))
-                 .id("empty-connect")
-                 .padding(Padding::axes(10, 22))
-                 .style(look.styles.primary)
-                 .on_press(TitleBar{TitleBarMessage::ConnectPressed})})
-            .spacing(16)
-            .align_x(Alignment::Center);
-    return element::container<Message>(std::move(column)).id("empty-state").center();
+    return blocks::empty_state<Message>(look.blocks,
+                                        {.id = "empty-state",
+                                         .icon = tarvex_theme::icons::kLightning,
+                                         .title = "No active sessions",
+                                         .detail = "Choose a server and profile to connect.",
+                                         .action = blocks::EmptyStateAction<Message>{
+                                             .id = "empty-connect",
+                                             .label = "Connect to a server",
+                                             .press = TitleBar{TitleBarMessage::ConnectPressed}}});
 }
 
 Element<Message> connect_dialog(const connect::State& dialog, const Look& look) {

@@ -1,5 +1,6 @@
 #include "components/connect_dialog/profile/view.hpp"
 
+#include "blocks/field_error.hpp"
 #include "components/connect_dialog/styles.hpp"
 #include "icons/icon_font.hpp"
 #include "server_config/profile.hpp"
@@ -205,7 +206,8 @@ ConnectElement connect_profile_form_view(const connect_dialog::State& modal) {
 }
 
 ConnectElement optional_note_text(const connect_dialog::State& modal) {
-    return error_line(modal.profile.error);
+    return blocks::field_error<M>(connect_styles()->blocks, modal.profile.error,
+                                  "connect-profile-error");
 }
 
 ConnectElement profile_pane_view(const connect_dialog::State& modal) {

@@ -1,5 +1,6 @@
 #include "components/connect_dialog/server/view.hpp"
 
+#include "blocks/field_error.hpp"
 #include "components/connect_dialog/styles.hpp"
 #include "variant/overloaded.hpp"
 
@@ -123,7 +124,8 @@ ConnectElement server_form_view(const connect_dialog::State& modal) {
 }
 
 ConnectElement server_form_error_text(const connect_dialog::State& modal) {
-    return error_line(modal.server.error);
+    return blocks::field_error<M>(connect_styles()->blocks, modal.server.error,
+                                  "connect-server-error");
 }
 
 } // namespace tarvex_ui::components::connect_dialog::server

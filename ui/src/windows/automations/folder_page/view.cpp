@@ -1,5 +1,6 @@
 #include "windows/automations/folder_page/view.hpp"
 
+#include "blocks/card.hpp"
 #include "blocks/enabled_switch.hpp"
 #include "blocks/page_heading.hpp"
 #include "blocks/page_parts.hpp"
@@ -41,23 +42,20 @@ Element content_rows(const State& state, const std::vector<FolderContentRow>& ro
 
 Element delete_confirmation(const State& state) {
     const blocks::BlockLook& look = state.look->blocks;
-    return element::container<Message>(
-               element::row<Message>(
-                   {element::text("Delete this folder?").size(metrics::kBodyTextSize),
-                    element::horizontal_space(),
-                    action_button("Move scripts to parent", "automations-folder-move-to-parent",
-                                  DeleteFolder{FolderDeleteMode::MoveToParent},
-                                  look.styles.secondary),
-                    action_button("Delete scripts too", "automations-folder-delete-scripts",
-                                  DeleteFolder{FolderDeleteMode::DeleteScripts},
-                                  look.styles.secondary),
-                    action_button("Cancel", "automations-folder-cancel", CancelDeleteFolder{},
-                                  look.styles.secondary)})
-                   .spacing(10)
-                   .align_y(element::Alignment::Center))
-        .width(element::fill)
-        .padding(12)
-        .style(look.tinted_card);
+    return blocks::card<Message>(
+        look,
+        element::row<Message>(
+            {element::text("Delete this folder?").size(metrics::kBodyTextSize),
+             element::horizontal_space(),
+             action_button("Move scripts to parent", "automations-folder-move-to-parent",
+                           DeleteFolder{FolderDeleteMode::MoveToParent}, look.styles.secondary),
+             action_button("Delete scripts too", "automations-folder-delete-scripts",
+                           DeleteFolder{FolderDeleteMode::DeleteScripts}, look.styles.secondary),
+             action_button("Cancel", "automations-folder-cancel", CancelDeleteFolder{},
+                           look.styles.secondary)})
+            .spacing(10)
+            .align_y(element::Alignment::Center),
+        blocks::CardTone::Tinted);
 }
 
 Element action_row(const State& state, const FolderPage& page) {

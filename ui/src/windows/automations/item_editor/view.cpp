@@ -1,5 +1,6 @@
 #include "windows/automations/item_editor/view.hpp"
 
+#include "blocks/card.hpp"
 #include "blocks/enabled_switch.hpp"
 #include "blocks/page_heading.hpp"
 #include "blocks/page_parts.hpp"
@@ -182,27 +183,24 @@ Element pattern_test_view(const State& state, const ItemEditorPage& page, std::s
     constexpr double kTitleSize = 10;
     constexpr double kVerdictSize = 12;
     const TestVerdict& verdict = page.checks.verdict;
-    auto card =
-        element::container<Message>(
-            element::column<Message>(
-                {body_text(std::move(title), look.faint, kTitleSize),
-                 element::text_input<Message>(std::move(placeholder), state.test_sample)
-                     .id("automations-test-sample")
-                     .size(metrics::kBodyTextSize)
-                     .padding(5)
-                     .on_input([](std::string text) {
-                         return Message(TestInputChanged{std::move(text)});
-                     }),
-                 element::row<Message>(
-                     {blocks::status_dot<Message>(look, verdict.kind),
-                      body_text(verdict.text, verdict_color(look, verdict.kind), kVerdictSize)
-                          .id("automations-test-verdict")})
-                     .spacing(6)
-                     .align_y(element::Alignment::Center)})
-                .spacing(8))
-            .width(element::fill)
-            .padding(12)
-            .style(look.tinted_card);
+    auto card = blocks::card<Message>(
+        look,
+        element::column<Message>(
+            {body_text(std::move(title), look.faint, kTitleSize),
+             element::text_input<Message>(std::move(placeholder), state.test_sample)
+                 .id("automations-test-sample")
+                 .size(metrics::kBodyTextSize)
+                 .padding(5)
+                 .on_input(
+                     [](std::string text) { return Message(TestInputChanged{std::move(text)}); }),
+             element::row<Message>(
+                 {blocks::status_dot<Message>(look, verdict.kind),
+                  body_text(verdict.text, verdict_color(look, verdict.kind), kVerdictSize)
+                      .id("automations-test-verdict")})
+                 .spacing(6)
+                 .align_y(element::Alignment::Center)})
+            .spacing(8),
+        blocks::CardTone::Tinted);
     return blocks::labeled_field_row<Message>(look, "", card);
 }
 
