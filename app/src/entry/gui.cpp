@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QFont>
 #include <QFontDatabase>
+#include <QThreadPool>
 #include <QtGlobal>
 
 #include <chrono>
@@ -36,6 +37,7 @@ using tarvex_platform::Error;
 constexpr logging::Target kLog{"tarvex_app::entry"};
 
 constexpr int kDefaultTextPixels = 16;
+constexpr int kQtPoolThreads = 4;
 
 // Qt ends the process when it finds no display; say so plainly instead.
 bool has_display() {
@@ -98,6 +100,9 @@ tarvex_platform::Result<void> run_gui() {
     static char name[] = "tarvex";
     static char* argv[] = {name, nullptr};
     tarvex_toolkit::runner::GuiApplication gui(argc, argv);
+    // Qt cuts large image conversions into a job a core on its shared pool; a few threads do
+    // for a window's pictures, and the rest would only hold stacks and heaps.
+    QThreadPool::globalInstance()->setMaxThreadCount(kQtPoolThreads);
     load_fonts();
     quit_on_session_end(gui);
 

@@ -13,6 +13,8 @@
 #include "threads/thread_identity.hpp"
 #include "typescript/tooling.hpp"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,10 @@ constexpr logging::Target kUiLog{"tarvex_ui"};
 // Session runtimes get this long to end once told to close; a runtime stuck in a script must
 // not keep the program from exiting.
 constexpr std::chrono::seconds kJoinDeadline{10};
+// The C library gives each thread that allocates a heap of its own, up to eight a core: with
+// some fifty threads, most allocating now and then, each heap keeps freed pages of its own.
+// Threads cache small blocks anyway, so a few heaps shared serve the busy ones.
+constexpr int kMallocArenas = 4;
 
 void log_home_dir() {
     if (!logging::enabled(logging::Level::Debug)) return;
@@ -60,6 +66,7 @@ void name_main_thread() {
 }
 
 int run(std::span<const std::string> arguments) {
+    mallopt(M_ARENA_MAX, kMallocArenas);
     catch_session_end();
     name_main_thread();
     CommandLine command_line = parse_command_line(arguments);

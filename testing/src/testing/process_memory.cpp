@@ -17,21 +17,34 @@ namespace {
 
 constexpr std::uint64_t kKibibyte = 1024;
 
-// A "Name:   1234 kB" line of /proc/self/status, in bytes.
-std::uint64_t status_bytes(std::string_view name) {
-    std::ifstream status("/proc/self/status");
+// The number of a "Name:   1234 kB" line of a /proc status file.
+std::uint64_t status_number(const std::string& file, std::string_view name) {
+    std::ifstream status(file);
     std::string line;
     while (std::getline(status, line)) {
         if (!line.starts_with(name) || line.size() <= name.size() || line[name.size()] != ':')
             continue;
-        return std::stoull(line.substr(name.size() + 1)) * kKibibyte;
+        return std::stoull(line.substr(name.size() + 1));
     }
     return 0;
+}
+
+// A "Name:   1234 kB" line of /proc/self/status, in bytes.
+std::uint64_t status_bytes(std::string_view name) {
+    return status_number("/proc/self/status", name) * kKibibyte;
 }
 
 } // namespace
 
 std::uint64_t resident_bytes() { return status_bytes("VmRSS"); }
+
+ProcessMemory process_memory(pid_t pid) {
+    const std::string file = "/proc/" + std::to_string(pid) + "/status";
+    return {.resident = status_number(file, "VmRSS") * kKibibyte,
+            .anonymous = status_number(file, "RssAnon") * kKibibyte,
+            .file = status_number(file, "RssFile") * kKibibyte,
+            .threads = status_number(file, "Threads")};
+}
 
 std::uint64_t peak_resident_bytes() { return status_bytes("VmHWM"); }
 

@@ -1,8 +1,23 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 
 namespace tarvex_testing {
+
+/// What /proc says of a process's memory.
+struct ProcessMemory {
+    std::uint64_t resident = 0;
+    /// Resident heap, stacks and other memory no file backs.
+    std::uint64_t anonymous = 0;
+    /// Resident pages of mapped files: code, read-only data.
+    std::uint64_t file = 0;
+    std::uint64_t threads = 0;
+};
+
+/// The memory of process `pid` now; zeros where the system does not say.
+[[nodiscard]] ProcessMemory process_memory(pid_t pid);
 
 /// Bytes of this process resident in memory now; 0 where the system does not say.
 [[nodiscard]] std::uint64_t resident_bytes();

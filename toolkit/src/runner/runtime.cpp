@@ -86,6 +86,13 @@ Qt::Edges edges_of(window::ResizeDirection direction) {
     return Qt::BottomEdge | Qt::RightEdge;
 }
 
+// Windows hand their workers short jobs a few at a time; a thread a core would stand idle.
+constexpr unsigned kMaxDefaultWorkers = 4;
+
+unsigned default_worker_threads() {
+    return std::clamp(std::thread::hardware_concurrency(), 2u, kMaxDefaultWorkers);
+}
+
 bool is_modifier_key(int key) {
     return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
            key == Qt::Key_Meta || key == Qt::Key_AltGr;
@@ -97,9 +104,8 @@ class Runtime::Core : public QObject, public WindowHost::Listener, public GuiApp
 public:
     Core(Program program, RuntimeOptions options)
         : program_(std::move(program)), mailbox_(std::make_shared<Mailbox>(*this)),
-          workers_("gui-worker", options.worker_threads
-                                     ? options.worker_threads
-                                     : std::max(2u, std::thread::hardware_concurrency())),
+          workers_("gui-worker",
+                   options.worker_threads ? options.worker_threads : default_worker_threads()),
           blocking_("gui-blocking", std::max(1u, options.blocking_threads)),
           stream_work_(boost::asio::make_work_guard(streams_)),
           stream_thread_(tarvex_platform::threads::spawn_named_thread("gui-streams",

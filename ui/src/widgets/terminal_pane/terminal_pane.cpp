@@ -328,6 +328,9 @@ std::uint64_t terminal_pane_estimated_lines(const TerminalLook& look, TerminalPa
 
 std::optional<TextPosition> terminal_pane_hit_test(const TerminalPaneState& state,
                                                    float pane_height, Point point) {
+    // A row taller than the pane goes on above and below it, unseen: a point over a
+    // neighbouring view must not select the text hidden there.
+    if (point.y < 0 || point.y >= pane_height) return std::nullopt;
     float bottom = pane_height + state.overhang;
     for (std::size_t k = 0; k < state.rows.size(); ++k) {
         const TerminalParagraph& paragraph = *state.rows[k].paragraph;

@@ -243,6 +243,74 @@ TEST_F(SplitTerminalPaneTest, TheThumbFollowsDisplayRows) {
     EXPECT_FALSE(state_.split);
 }
 
+// The visual line of `view`'s bottom row drawn at `y` in a view `height` tall.
+std::size_t bottom_row_line_at(const terminal_pane::TerminalPaneState& view, float height,
+                               float y) {
+    const terminal_pane::TerminalParagraph& paragraph = *view.rows.front().paragraph;
+    const float top = height + view.overhang - paragraph.height();
+    return static_cast<std::size_t>((y - top) / paragraph.line_height());
+}
+
+// Scrolled back into a row taller than the pane, a drag over what shows copies that text: the
+// live strip under it shows the same row's last lines, and its hidden part above the strip
+// must not take the selection.
+TEST_F(SplitTerminalPaneTest, CopyingInsideARowTallerThanThePaneGivesTheTextShown) {
+    struct Case {
+        const char* name;
+        Point from; ///< in the scrollback view, at the start of a line
+        Point to;   ///< right of a line's end
+    };
+    const Case cases[] = {
+        {"within the scrollback view", {0, 45}, {380, 125}},
+        {"from the scrollback view into the live strip", {0, 45}, {380, 250}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buffer = numbered_rows(20);
+        std::string tall; // numbered words, so each line's text is its own
+        for (int word = 0; word < 2000; ++word)
+            tall += "w" + std::string(4 - std::to_string(word).size(), '0') + std::to_string(word) +
+                    " ";
+        tb::terminal_buffer_push(*buffer, testing::terminal_line(tall));
+        tb::end_line(*buffer);
+        use(buffer);
+        input_.look.line_length = 30; // no line reaches x = 380
+        ++input_.look.generation;
+        split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
+        wheel(30);
+        split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
+        ASSERT_TRUE(state_.split);
+        ASSERT_EQ(state_.anchor, 21);
+        ASSERT_EQ(state_.live.bottom_index, 21u);
+
+        // What the lines under the two points show, from the scrollback view's layout.
+        const float back_height = state_.scrollback_bounds.height;
+        const std::size_t first = bottom_row_line_at(state_.scrollback, back_height, c.from.y);
+        const bool ends_live = c.to.y >= state_.live_bounds.y;
+        const std::size_t last = ends_live
+                                     ? bottom_row_line_at(state_.live, state_.live_bounds.height,
+                                                          c.to.y - state_.live_bounds.y)
+                                     : bottom_row_line_at(state_.scrollback, back_height, c.to.y);
+        ASSERT_LT(first, last);
+        const terminal_pane::TerminalParagraph& paragraph =
+            *state_.scrollback.rows.front().paragraph;
+        std::string shown;
+        for (std::size_t line = first; line <= last; ++line) {
+            for (const auto& piece : paragraph.line_pieces(line))
+                shown += piece.text;
+        }
+        ASSERT_FALSE(shown.empty());
+
+        send(canvas::ButtonPressed{canvas::MouseButton::Left}, c.from);
+        send(canvas::CursorMoved{c.to}, c.to);
+        send(canvas::ButtonReleased{canvas::MouseButton::Left}, c.to);
+        const SplitOutcome copied = send(
+            canvas::KeyPressed{tarvex_toolkit::keyboard::Key::character("c"), {.control = true}},
+            c.to);
+        EXPECT_EQ(copied.copy, std::optional(shown));
+    }
+}
+
 TEST_F(SplitTerminalPaneTest, AScrolledBackPaneKeepsALiveStripOfTheNewestRowsUnderARule) {
     use(numbered_rows(50));
     wheel(1);
