@@ -123,6 +123,33 @@ TEST_F(CachedBackendTest, AnUnindexedAreaIsFetchedEvenWithItsFileThenAnsweredFro
     EXPECT_EQ(tier_->area_status(area_id(2)), std::nullopt);
 }
 
+TEST_F(CachedBackendTest, ASharedReadHandsOutTheKeptCopyUntilAnAcceptedEditForgetsIt) {
+    service_.put(cloud_area(1));
+    ASSERT_TRUE(await_now(tier_->list_areas()));
+    const auto shared = [](CachedBackend& tier) {
+        return await_now(tier.get_shared_area(area_id(1))).value();
+    };
+    const SharedAreaRead fetched = shared(*tier_);
+    EXPECT_EQ(*fetched, cloud_area(1));
+    EXPECT_EQ(shared(*tier_), fetched);
+    EXPECT_EQ(tier_->area_status(area_id(1)), kCached);
+    EXPECT_EQ(await_now(tier_->get_area(area_id(1))).value(), *fetched);
+
+    auto later = make_tier();
+    ASSERT_TRUE(await_now(later->list_areas()));
+    const SharedAreaRead from_file = shared(*later);
+    EXPECT_NE(from_file, fetched);
+    EXPECT_EQ(*from_file, cloud_area(1));
+    EXPECT_EQ(shared(*later), from_file);
+    EXPECT_EQ(service_.fetches(area_id(1)), 1);
+
+    ASSERT_TRUE(await_now(tier_->upsert_room({area_id(1), 1}, {.title = "Keep"})));
+    const SharedAreaRead edited = shared(*tier_);
+    EXPECT_EQ(service_.fetches(area_id(1)), 2);
+    EXPECT_EQ(edited->rooms.at(0).title, "Keep");
+    EXPECT_EQ(*fetched, cloud_area(1)) << "a copy handed out is never changed";
+}
+
 TEST_F(CachedBackendTest, ANewTierAnswersFromTheEarlierSessionsFileAfterOneListing) {
     struct Case {
         std::string_view name;
