@@ -36,6 +36,16 @@ void bm_map_records_read_text(benchmark::State& bench) {
 }
 BENCHMARK(bm_map_records_read_text)->Apply(rooms_arguments);
 
+// A cache file or a cloud answer read from its text: no indentation to skip.
+void bm_map_records_read_compact_text(benchmark::State& bench) {
+    const std::string text = map_to_text(
+        tarvex_bench::generated_area(static_cast<int>(bench.range(0))), MapTextForm::Compact);
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(map_from_text<AreaWithDetails>(text));
+    set_bytes(bench, text.size());
+}
+BENCHMARK(bm_map_records_read_compact_text)->Apply(rooms_arguments);
+
 // A cloud answer: parsed whole, then taken apart.
 void bm_map_records_read_value(benchmark::State& bench) {
     const std::string text = map_to_text(

@@ -72,7 +72,10 @@ struct CacheBench {
 
 enum class ReadSource { Memory, File, Fetch };
 
-void cached_get_area(benchmark::State& state, ReadSource source) {
+// The shared read the mapper's loads and the sync engine use; `owned` the copying one.
+enum class ReadForm { Shared, Owned };
+
+void cached_get_area(benchmark::State& state, ReadSource source, ReadForm form) {
     CacheBench bench;
     const map::AreaWithDetails area = cache_bench_area();
     bench.service.put(area);
@@ -92,11 +95,20 @@ void cached_get_area(benchmark::State& state, ReadSource source) {
         }
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        auto read = await_task(tier->get_area(area.area.id));
+        if (form == ReadForm::Shared) {
+            auto read = await_task(tier->get_shared_area(area.area.id));
+            benchmark::DoNotOptimize(read);
+        } else {
+            auto read = await_task(tier->get_area(area.area.id));
+            benchmark::DoNotOptimize(read);
+        }
         reads_ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
-        benchmark::DoNotOptimize(read);
+        // A new tier's last copy goes with it, outside the time of the read.
+        state.PauseTiming();
+        tier.reset();
+        state.ResumeTiming();
     }
     std::ranges::sort(reads_ms);
     if (!reads_ms.empty()) {
@@ -105,9 +117,19 @@ void cached_get_area(benchmark::State& state, ReadSource source) {
     }
     state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK_CAPTURE(cached_get_area, memory, ReadSource::Memory)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(cached_get_area, file, ReadSource::File)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(cached_get_area, fetch, ReadSource::Fetch)->Unit(benchmark::kMillisecond);
+// Real time: the reads' work runs on the blocking pool, not the timing thread.
+BENCHMARK_CAPTURE(cached_get_area, memory, ReadSource::Memory, ReadForm::Shared)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(cached_get_area, memory_owned, ReadSource::Memory, ReadForm::Owned)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(cached_get_area, file, ReadSource::File, ReadForm::Shared)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(cached_get_area, fetch, ReadSource::Fetch, ReadForm::Shared)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A fetched 10k-room area encoded and written atomically on the blocking pool.
 void area_cache_write(benchmark::State& state) {

@@ -40,16 +40,19 @@ std::optional<Uuid> parse_hyphenated_uuid(std::string_view text) {
         text[23] != '-') {
         return std::nullopt;
     }
+    // Where each byte's two digits start; a digit that is none is negative, and one check of
+    // them all after the loop keeps it free of branches.
+    constexpr std::array<std::uint8_t, 16> kDigitsAt = {0,  2,  4,  6,  9,  11, 14, 16,
+                                                        19, 21, 24, 26, 28, 30, 32, 34};
     Uuid uuid;
-    std::size_t at = 0;
-    for (std::uint8_t& byte : uuid.bytes) {
-        if (at == 8 || at == 13 || at == 18 || at == 23) ++at;
-        const int high = kMapHexDigits[static_cast<unsigned char>(text[at])];
-        const int low = kMapHexDigits[static_cast<unsigned char>(text[at + 1])];
-        if (high < 0 || low < 0) return std::nullopt;
-        byte = static_cast<std::uint8_t>(high << 4 | low);
-        at += 2;
+    int invalid = 0;
+    for (std::size_t i = 0; i < kDigitsAt.size(); ++i) {
+        const int high = kMapHexDigits[static_cast<unsigned char>(text[kDigitsAt[i]])];
+        const int low = kMapHexDigits[static_cast<unsigned char>(text[kDigitsAt[i] + 1u])];
+        invalid |= high | low;
+        uuid.bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
+    if (invalid < 0) return std::nullopt;
     return uuid;
 }
 

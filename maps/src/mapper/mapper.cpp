@@ -239,16 +239,15 @@ boost::asio::awaitable<void> read_listed_areas(std::shared_ptr<storage::MapBacke
     for (std::size_t at = reads->next++; at < reads->order.size(); at = reads->next++) {
         const std::size_t i = reads->order[at];
         const auto started = Clock::now();
-        auto fetched = co_await backend->get_area(reads->listed[i]);
+        auto fetched = co_await backend->get_shared_area(reads->listed[i]);
         const Clock::duration took = Clock::now() - started;
         if (!fetched) {
             reads->read[i] = AreaRead{std::unexpected(std::move(fetched.error())), took, {}};
             continue;
         }
-        map::SyncRow row = map::sync_row_of(fetched->area);
-        auto build = [area = std::move(*fetched)]() mutable -> CloudResult<model::SharedAreaIndex> {
-            return std::make_shared<const model::AreaIndex>(
-                model::area_index_build(std::move(area)));
+        map::SyncRow row = map::sync_row_of((*fetched)->area);
+        auto build = [area = std::move(*fetched)]() -> CloudResult<model::SharedAreaIndex> {
+            return std::make_shared<const model::AreaIndex>(model::area_index_build_from(*area));
         };
         CloudResult<model::SharedAreaIndex> index =
             co_await tarvex_maps::storage::run_blocking(std::move(build));

@@ -1,7 +1,7 @@
 #include "model/area_index.hpp"
 
-#include "storage/blocking_job.hpp"
 #include "map/tag.hpp"
+#include "storage/blocking_job.hpp"
 #include "uuid/uuid_hash.hpp"
 #include "variant/overloaded.hpp"
 
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <type_traits>
 
 namespace tarvex_maps::model {
 
@@ -23,23 +24,32 @@ using map::Direction;
 
 Properties index_properties(std::vector<map::Property> records);
 
-SharedRoom index_room(map::RoomWithDetails& record) {
+// Moves a member out of a record the build takes over; copies it from one it only reads.
+template <typename T> decltype(auto) moved_or_copied(T& member) {
+    if constexpr (std::is_const_v<T>) {
+        return static_cast<const T&>(member);
+    } else {
+        return std::move(member);
+    }
+}
+
+template <typename Record> SharedRoom index_room(Record& record) {
     auto shared = std::make_shared<IndexedRoom>();
     IndexedRoom& room = *shared;
     room.texts = RoomTexts(record.title, record.description);
     room.exits.reserve(record.exits.size());
-    for (map::Exit& exit : record.exits) {
-        room.exits.push_back(normalize_exit(std::move(exit)));
+    for (auto& exit : record.exits) {
+        room.exits.push_back(normalize_exit(moved_or_copied(exit)));
     }
-    room.external_id = std::move(record.external_id);
+    room.external_id = moved_or_copied(record.external_id);
     // Most rooms have none of these: they make no block.
     if (!record.color.empty() || !record.properties.empty() || !record.tags.empty()) {
         room.edit_extras([&record](RoomExtras& extras) {
             extras.rgba = map::parse_color(record.color).value_or(kDefaultRoomColor);
-            extras.color = std::move(record.color);
+            extras.color = moved_or_copied(record.color);
             // A later property of one name replaces an earlier one, secrecy included.
-            extras.properties = index_properties(std::move(record.properties));
-            extras.tags = std::move(record.tags);
+            extras.properties = index_properties(moved_or_copied(record.properties));
+            extras.tags = moved_or_copied(record.tags);
         });
     }
     room.room_number = record.room_number;
@@ -360,7 +370,10 @@ std::vector<ExitEntry> exit_entries_build(const map::AreaId& area,
     return entries_of(area, rooms_by_number, rooms);
 }
 
-AreaIndex area_index_build(map::AreaWithDetails area, std::size_t side_by_side_from) {
+namespace {
+
+// `Area` is a record taken over or, const, one only read.
+template <typename Area> AreaIndex build_area_index(Area& area, std::size_t side_by_side_from) {
     const bool side_by_side = area.rooms.size() >= side_by_side_from;
     AreaIndex index;
     index.id = area.area.id;
@@ -464,24 +477,34 @@ AreaIndex area_index_build(map::AreaWithDetails area, std::size_t side_by_side_f
     };
     run_area_jobs(side_by_side, pieces);
     index.rooms = AreaRooms(std::move(rooms));
-    index.properties = index_properties(std::move(area.properties));
+    index.properties = index_properties(moved_or_copied(area.properties));
     index.has_secrets = index.has_secrets || any_secret_property(index.properties);
-    map::Area& header = area.area;
+    auto& header = area.area;
     index.id = header.id;
-    index.name = std::move(header.name);
+    index.name = moved_or_copied(header.name);
     index.rev = header.rev;
     index.user_id = header.user_id;
     index.atlas_id = header.atlas_id;
-    index.atlas_name = std::move(header.atlas_name);
-    index.owner_nickname = std::move(header.owner_nickname);
+    index.atlas_name = moved_or_copied(header.atlas_name);
+    index.owner_nickname = moved_or_copied(header.owner_nickname);
     index.access = header.access;
     index.copied_from_area_id = header.copied_from_area_id;
     index.copied_from_rev = header.copied_from_rev;
     index.copied_at = header.copied_at;
-    index.content_hash = std::move(area.content_hash);
-    index.labels = std::move(area.labels);
-    index.shapes = std::move(area.shapes);
+    index.content_hash = moved_or_copied(area.content_hash);
+    index.labels = moved_or_copied(area.labels);
+    index.shapes = moved_or_copied(area.shapes);
     return index;
+}
+
+} // namespace
+
+AreaIndex area_index_build(map::AreaWithDetails area, std::size_t side_by_side_from) {
+    return build_area_index(area, side_by_side_from);
+}
+
+AreaIndex area_index_build_from(const map::AreaWithDetails& area, std::size_t side_by_side_from) {
+    return build_area_index(area, side_by_side_from);
 }
 
 AreaIndex clone_area_index(const AreaIndex& index) { return index; }
@@ -738,7 +761,8 @@ IndexedRoom room_with_exit(const IndexedRoom& room, IndexedExit exit) {
     return changed;
 }
 
-IndexedRoom indexed_room_apply_patch(const IndexedRoom& room, const tarvex_cloud::map::RoomUpdate& update) {
+IndexedRoom indexed_room_apply_patch(const IndexedRoom& room,
+                                     const tarvex_cloud::map::RoomUpdate& update) {
     IndexedRoom changed = room;
     if (update.title || update.description) {
         changed.texts = RoomTexts(update.title ? *update.title : changed.title(),
@@ -754,14 +778,15 @@ IndexedRoom indexed_room_apply_patch(const IndexedRoom& room, const tarvex_cloud
         });
     }
     if (update.is_secret) changed.is_secret = *update.is_secret;
-    std::visit(
-        tarvex_platform::variant::Overloaded{
-            [](const tarvex_cloud::map::ExternalIdChange::Keep&) {},
-            [&changed](const tarvex_cloud::map::ExternalIdChange::Clear&) { changed.external_id.reset(); },
-            [&changed](const tarvex_cloud::map::ExternalIdChange::Set& set) {
-                changed.external_id = set.external_id;
-            }},
-        update.external_id.change);
+    std::visit(tarvex_platform::variant::Overloaded{
+                   [](const tarvex_cloud::map::ExternalIdChange::Keep&) {},
+                   [&changed](const tarvex_cloud::map::ExternalIdChange::Clear&) {
+                       changed.external_id.reset();
+                   },
+                   [&changed](const tarvex_cloud::map::ExternalIdChange::Set& set) {
+                       changed.external_id = set.external_id;
+                   }},
+               update.external_id.change);
     return changed;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "map/map_changes.hpp"
 #include "map/area_with_details.hpp"
 #include "map/color.hpp"
+#include "map/map_changes.hpp"
 #include "model/blocked_rtree.hpp"
 #include "model/chunked_vector.hpp"
 #include "model/indexed_exit.hpp"
@@ -232,6 +232,10 @@ inline constexpr std::size_t kAreaBuildSideBySideRooms = 8192;
 /// rooms on (the same index either way).
 [[nodiscard]] AreaIndex area_index_build(map::AreaWithDetails area,
                                          std::size_t side_by_side_from = kAreaBuildSideBySideRooms);
+/// The same index of an area only read (a tier's shared copy), its records copied.
+[[nodiscard]] AreaIndex
+area_index_build_from(const map::AreaWithDetails& area,
+                      std::size_t side_by_side_from = kAreaBuildSideBySideRooms);
 
 /// The drawable lines of the exits of the rooms `rooms_by_number` holds, which all belong to
 /// `area`. `rooms` gives the order they are visited in (a room the map does not hold under its

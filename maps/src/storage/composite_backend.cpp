@@ -149,6 +149,11 @@ MapBackend::Task<map::AreaWithDetails> CompositeBackend::get_area(map::AreaId ar
     co_return co_await routed<map::AreaWithDetails>(area, std::move(call));
 }
 
+MapBackend::Task<SharedAreaRead> CompositeBackend::get_shared_area(map::AreaId area) {
+    auto call = [area](MapBackend& tier) { return tier.get_shared_area(area); };
+    co_return co_await routed<SharedAreaRead>(area, std::move(call));
+}
+
 MapBackend::Task<TierIds> CompositeBackend::list_ids() {
     auto ids = co_await session_->list_ids();
     if (!ids) co_return ids;

@@ -36,6 +36,7 @@ public:
     /// failing cloud listing is logged and left out.
     Task<std::vector<map::Area>> list_areas() override;
     Task<map::AreaWithDetails> get_area(map::AreaId area) override;
+    Task<SharedAreaRead> get_shared_area(map::AreaId area) override;
     /// The session ids, the local ones, then the cloud ones while the cloud is available; a
     /// failing cloud listing is logged and left out. Reads no area whole.
     Task<TierIds> list_ids() override;

@@ -18,6 +18,12 @@ std::unexpected<CloudError> no_atlases() {
 
 } // namespace
 
+MapBackend::Task<SharedAreaRead> MapBackend::get_shared_area(map::AreaId area) {
+    auto read = co_await get_area(area);
+    if (!read) co_return std::unexpected(std::move(read.error()));
+    co_return std::make_shared<const map::AreaWithDetails>(std::move(*read));
+}
+
 MapBackend::Task<TierIds> MapBackend::list_ids() {
     auto areas = co_await list_areas();
     if (!areas) co_return std::unexpected(std::move(areas.error()));

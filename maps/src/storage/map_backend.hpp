@@ -29,6 +29,9 @@ using tarvex_cloud::cloud_api::CloudResult;
 /// Whether creating an atlas cloud first also files a local copy of it.
 enum class LocalAtlasCopy { Skip, Create };
 
+/// An area as read, shared and never changed: a tier that keeps whole areas hands out its own.
+using SharedAreaRead = std::shared_ptr<const map::AreaWithDetails>;
+
 /// The ids of the areas and atlases a tier holds.
 struct TierIds {
     std::vector<map::AreaId> areas;
@@ -54,6 +57,9 @@ public:
     virtual Task<map::Area> create_area(map::NewArea request) = 0;
     virtual Task<std::vector<map::Area>> list_areas() = 0;
     virtual Task<map::AreaWithDetails> get_area(map::AreaId area) = 0;
+    /// The area as `get_area` reads it, for a caller that only reads it: a tier that keeps
+    /// whole areas answers without copying one. By default `get_area`'s copy, shared.
+    virtual Task<SharedAreaRead> get_shared_area(map::AreaId area);
     /// What the tier holds, told without reading an area whole where the tier can (the local
     /// tier knows its areas by their file names): the areas a start-up load then reads with
     /// `get_area`, each once, and what the composite routes by. By default the ids of

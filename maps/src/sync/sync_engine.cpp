@@ -113,22 +113,22 @@ fallback_sync_listing(std::shared_ptr<storage::MapBackend> backend) {
 
 // True when the snapshot holds the stored copy afterwards.
 asio::awaitable<bool> sync_refetch_area(std::shared_ptr<mapper::Mapper> mapper, map::AreaId id) {
-    auto fetched = co_await mapper->backend()->get_area(id);
+    auto fetched = co_await mapper->backend()->get_shared_area(id);
     if (!fetched) {
         logging::warn(kLog, "Sync refetch of area {} failed: {}",
                       tarvex_platform::uuid::format_uuid(id), fetched.error());
         co_return false;
     }
-    if (fetched->content_hash) {
+    const map::AreaWithDetails& area = **fetched;
+    if (area.content_hash) {
         const model::SharedSnapshot snapshot = mapper->snapshot();
         const model::AreaIndex* held = mapper::find_area(*snapshot, id);
-        if (held != nullptr && held->content_hash == fetched->content_hash &&
-            held->access == fetched->area.access) {
+        if (held != nullptr && held->content_hash == area.content_hash &&
+            held->access == area.area.access) {
             co_return true;
         }
     }
-    auto index =
-        std::make_shared<const model::AreaIndex>(model::area_index_build(std::move(*fetched)));
+    auto index = std::make_shared<const model::AreaIndex>(model::area_index_build_from(area));
     bool published = false;
     mapper::publish_change(*mapper,
                            [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {

@@ -438,6 +438,10 @@ TEST(AreaIndexBuild, SideBySideBuildMatchesTheOneThreadBuild) {
         EXPECT_FALSE(together.dangling_exits.empty());
         EXPECT_EQ(together.has_secrets, true);
         EXPECT_EQ(described(together), described(alone));
+        // A record only read gives the same index and stays as it was.
+        const map::AreaWithDetails read_only = area_of(kArea, records_of(count, secret_last));
+        EXPECT_EQ(described(area_index_build_from(read_only)), described(alone));
+        EXPECT_EQ(read_only, area_of(kArea, records_of(count, secret_last)));
         // Each number shows its last record, whose place the index notes; the waiting exits
         // are those of shown rooms toward numbers no room has.
         std::map<RoomNumber, std::string> last_titles;

@@ -178,6 +178,9 @@ TEST_F(CompositeBackendTest, NewAreasGoToTheTierTheirKindAndAtlasName) {
         auto stored = await_now(composite_.get_area(created->id));
         ASSERT_TRUE(stored.has_value()) << "later calls follow the area to its tier";
         EXPECT_EQ(stored->rooms.size(), 1U);
+        auto shared = await_now(composite_.get_shared_area(created->id));
+        ASSERT_TRUE(shared.has_value());
+        EXPECT_EQ(**shared, *stored);
         EXPECT_EQ(composite_.session_area_ids().contains(created->id),
                   c.tier == std::string("session"));
         EXPECT_EQ(composite_.local_area_ids().contains(created->id),

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <random>
@@ -23,6 +24,9 @@ constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 0777;
 // Leaves room for the dot and the random suffix within the usual 255-byte name limit.
 constexpr std::size_t kMaxTemporaryStemBytes = 200;
+// A temporary is ".<name>.tmp-<suffix>", the suffix 16 lower-case hexadecimal digits.
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kSuffixDigits = 16;
 
 struct TemporaryFile {
     std::filesystem::path path;
@@ -58,7 +62,7 @@ std::optional<mode_t> final_mode(const std::filesystem::path& file, const WriteO
 
 std::string random_suffix() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
-    return fmt::format("{:016x}", generator());
+    return fmt::format("{:0{}x}", generator(), kSuffixDigits);
 }
 
 // Exclusive creation means a name that someone else holds, or planted, is never opened.
@@ -68,7 +72,8 @@ create_temporary_beside(const std::filesystem::path& file, mode_t mode) {
         text::truncate_utf8_bytes(file.filename().native(), kMaxTemporaryStemBytes));
     const std::filesystem::path folder = folder_of(file);
     for (int attempt = 0; attempt < kMaxTemporaryNameAttempts; ++attempt) {
-        std::filesystem::path candidate = folder / fmt::format(".{}.tmp-{}", stem, random_suffix());
+        std::filesystem::path candidate =
+            folder / fmt::format(".{}{}{}", stem, kTemporaryMark, random_suffix());
         const int descriptor =
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (descriptor >= 0) return TemporaryFile{std::move(candidate), FileHandle(descriptor)};
@@ -120,6 +125,23 @@ Result<void> write_file_atomic(const std::filesystem::path& file, std::string_vi
                                const WriteOptions& options) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     return write_file_atomic(file, std::span(data, bytes.size()), options);
+}
+
+std::optional<std::string_view> atomic_write_target(std::string_view name) {
+    const auto is_suffix_digit = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    };
+    if (name.size() < 2 + kTemporaryMark.size() + kSuffixDigits || name.front() != '.') {
+        return std::nullopt;
+    }
+    const std::string_view suffix = name.substr(name.size() - kSuffixDigits);
+    std::string_view rest = name.substr(1, name.size() - 1 - kSuffixDigits);
+    if (!std::ranges::all_of(suffix, is_suffix_digit) || !rest.ends_with(kTemporaryMark)) {
+        return std::nullopt;
+    }
+    rest.remove_suffix(kTemporaryMark.size());
+    if (rest.empty()) return std::nullopt;
+    return rest;
 }
 
 } // namespace tarvex_platform::files

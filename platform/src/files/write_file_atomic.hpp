@@ -33,6 +33,11 @@ struct WriteOptions {
                                              std::span<const std::uint8_t> bytes,
                                              const WriteOptions& options = {});
 
+/// The name of the file a temporary of `write_file_atomic` was made beside (cut to the bytes
+/// such a name keeps of it), or none when `name` is no such temporary: what clearing up after
+/// writes a crash cut short looks for.
+[[nodiscard]] std::optional<std::string_view> atomic_write_target(std::string_view name);
+
 /// Text or other bytes held in a string.
 [[nodiscard]] Result<void> write_file_atomic(const std::filesystem::path& file,
                                              std::string_view bytes,

@@ -416,7 +416,7 @@ Reader::Reader(std::string_view text, ReaderOptions options)
 // Pretty documents are mostly indentation, so runs of spaces are taken a word at a time. The
 // cursor is copied to a local: writes through it could alias anything, which would keep the
 // member in memory on every step.
-void Reader::skip_whitespace() {
+void Reader::skip_whitespace_run() {
     constexpr std::uint64_t kEightSpaces = kEveryByte * ' ';
     const char* cursor = cursor_;
     const char* const end = end_;
@@ -463,7 +463,7 @@ Error Reader::error_at_next(std::string_view message) const {
     return error_at(std::min(static_cast<std::size_t>(cursor_ - begin_) + 1, size), message);
 }
 
-Result<char> Reader::prepare_value() {
+Result<char> Reader::prepare_spaced_value() {
     if (colon_pending_) {
         skip_whitespace();
         if (cursor_ == end_) return std::unexpected(error_at_next("EOF while parsing an object"));
@@ -474,27 +474,6 @@ Result<char> Reader::prepare_value() {
     skip_whitespace();
     if (cursor_ == end_) return std::unexpected(error_at_next("EOF while parsing a value"));
     return *cursor_;
-}
-
-Result<ValueKind> Reader::peek() {
-    auto next = prepare_value();
-    if (!next) return std::unexpected(std::move(next.error()));
-    switch (*next) {
-    case 'n':
-        return ValueKind::Null;
-    case 't':
-    case 'f':
-        return ValueKind::Bool;
-    case '"':
-        return ValueKind::String;
-    case '[':
-        return ValueKind::Array;
-    case '{':
-        return ValueKind::Object;
-    default:
-        if (*next == '-' || is_digit(*next)) return ValueKind::Number;
-        return std::unexpected(error_at_next("expected value"));
-    }
 }
 
 Result<void> Reader::read_literal(std::string_view rest) {

@@ -61,7 +61,26 @@ public:
     /// The kind of the next value, by its first character. Fails at the end of the text
     /// ("EOF while parsing a value") or at a character that starts no value ("expected
     /// value").
-    [[nodiscard]] Result<ValueKind> peek();
+    [[nodiscard]] Result<ValueKind> peek() {
+        auto next = prepare_value();
+        if (!next) return std::unexpected(std::move(next.error()));
+        switch (*next) {
+        case 'n':
+            return ValueKind::Null;
+        case 't':
+        case 'f':
+            return ValueKind::Bool;
+        case '"':
+            return ValueKind::String;
+        case '[':
+            return ValueKind::Array;
+        case '{':
+            return ValueKind::Object;
+        default:
+            if (*next == '-' || (*next >= '0' && *next <= '9')) return ValueKind::Number;
+            return std::unexpected(error_at_next("expected value"));
+        }
+    }
 
     [[nodiscard]] Result<void> read_null();
     [[nodiscard]] Result<bool> read_bool();
@@ -105,8 +124,26 @@ public:
     [[nodiscard]] Error invalid_type(std::string_view expected);
 
 private:
-    [[nodiscard]] Result<char> prepare_value();
-    void skip_whitespace();
+    // The next value's first byte, past the colon a member's name left pending. Compact text
+    // has no white space to skip: it is answered here, without a call.
+    [[nodiscard]] Result<char> prepare_value() {
+        const char* next = cursor_;
+        if (colon_pending_) {
+            if (next == end_ || *next != ':') return prepare_spaced_value();
+            ++next;
+        }
+        if (next == end_ || is_space_or_control(*next)) return prepare_spaced_value();
+        cursor_ = next;
+        colon_pending_ = false;
+        return *next;
+    }
+    [[nodiscard]] Result<char> prepare_spaced_value();
+    void skip_whitespace() {
+        if (cursor_ != end_ && !is_space_or_control(*cursor_)) return;
+        skip_whitespace_run();
+    }
+    void skip_whitespace_run();
+    static bool is_space_or_control(char c) { return static_cast<unsigned char>(c) <= ' '; }
     [[nodiscard]] Error error_at(std::size_t offset, std::string_view message) const;
     [[nodiscard]] Result<void> enter_container();
     void leave_container();

@@ -214,12 +214,21 @@ private:
         },
         kTable.fields);
 
+    // Names are a few bytes long: compared in place, where the library's compare is a call.
+    static bool same_name(std::string_view name, std::string_view key) {
+        if (name.size() != key.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (name[i] != key[i]) return false;
+        }
+        return true;
+    }
+
     // The field named `key`, or kFieldCount for none. Documents are mostly written in table
     // order, so the field after the last one read is tried first.
     static std::size_t field_index(std::string_view key, std::size_t expected) {
-        if (expected < kFieldCount && kNames[expected] == key) return expected;
+        if (expected < kFieldCount && same_name(kNames[expected], key)) return expected;
         for (std::size_t i = 0; i < kFieldCount; ++i) {
-            if (kNames[i] == key) return i;
+            if (same_name(kNames[i], key)) return i;
         }
         return kFieldCount;
     }

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -144,6 +145,27 @@ TEST(WriteFileAtomic, SymbolicLinkKeepsPointingAtTheReplacedFile) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(contents(real), "new");
     EXPECT_EQ(names_in(home.path() / "dotfiles"), std::set<std::string>{"settings.json"});
+}
+
+TEST(WriteFileAtomic, TemporaryNamesGiveTheFileTheyWereMadeFor) {
+    struct Case {
+        std::string_view name;
+        std::optional<std::string_view> target;
+    };
+    const Case cases[] = {
+        {".area-1-none.json.tmp-0123456789abcdef", "area-1-none.json"},
+        {"..hidden.tmp-0123456789abcdef", ".hidden"},
+        {"area.json.tmp-0123456789abcdef", std::nullopt},
+        {".area.json.tmp-0123456789abcde", std::nullopt},
+        {".area.json.tmp-0123456789ABCDEF", std::nullopt},
+        {".area.json.tmp-0123456789abcdeg", std::nullopt},
+        {".area.json-0123456789abcdef", std::nullopt},
+        {"..tmp-0123456789abcdef", std::nullopt},
+        {".area.json", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(atomic_write_target(c.name), c.target) << c.name;
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -28,6 +29,14 @@ using tarvex_cloud::cloud_api::CloudError;
 constexpr logging::Target kLog{"tarvex_maps::storage::cached"};
 constexpr std::size_t kFingerprintDigits = 16;
 constexpr std::string_view kNoFingerprint = "none";
+// A cache write takes well under a second: a temporary file this old is one a crash left.
+constexpr auto kStaleTemporaryAge = std::chrono::minutes(10);
+
+bool is_stale(const fs::directory_entry& entry) {
+    std::error_code error;
+    const fs::file_time_type written = entry.last_write_time(error);
+    return !error && fs::file_time_type::clock::now() - written > kStaleTemporaryAge;
+}
 
 bool is_service_fingerprint(std::string_view text) {
     return text.size() == kFingerprintDigits && std::ranges::all_of(text, [](char c) {
@@ -129,10 +138,15 @@ CloudResult<void> remove_cache_files(const fs::path& folder,
     for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         if (!tarvex_platform::text::is_valid_utf8(name) || name == spared) continue;
-        if (!has_json_extension(name)) continue;
-        const bool named = std::ranges::any_of(
-            prefixes, [&](const std::string& prefix) { return name.starts_with(prefix); });
-        if (!named) continue;
+        const auto named = [&](std::string_view file) {
+            return std::ranges::any_of(
+                prefixes, [&](const std::string& prefix) { return file.starts_with(prefix); });
+        };
+        if (const std::optional<std::string_view> target = files::atomic_write_target(name)) {
+            if (!named(*target) || !is_stale(*entry)) continue;
+        } else if (!has_json_extension(name) || !named(name)) {
+            continue;
+        }
         std::error_code removed;
         fs::remove(entry->path(), removed);
         if (removed && removed != std::errc::no_such_file_or_directory) {

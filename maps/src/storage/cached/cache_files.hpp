@@ -65,8 +65,9 @@ struct CacheVersion {
                                                  const map::AreaWithDetails& area);
 
 /// Removes from `folder` every cache file whose name begins with one of `prefixes`, except the
-/// one named `spared`. A missing folder, and a file already gone, are fine; another failure
-/// ends the removal there.
+/// one named `spared`, and the temporary files of such names that a write cut short by a crash
+/// left (those old enough to belong to no write still under way). A missing folder, and a file
+/// already gone, are fine; another failure ends the removal there.
 [[nodiscard]] CloudResult<void> remove_cache_files(const std::filesystem::path& folder,
                                                    const std::vector<std::string>& prefixes,
                                                    const std::optional<std::string>& spared);

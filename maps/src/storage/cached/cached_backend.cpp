@@ -29,9 +29,9 @@ auto read_job(fs::path file, map::AreaId area, CacheVersion version) {
     };
 }
 
-auto write_job(fs::path folder, fs::path file, map::AreaWithDetails record) {
+auto write_job(fs::path folder, fs::path file, SharedAreaRead record) {
     return [folder = std::move(folder), file = std::move(file), record = std::move(record)] {
-        return write_cache_file(folder, file, record);
+        return write_cache_file(folder, file, *record);
     };
 }
 
@@ -161,65 +161,71 @@ std::optional<CacheVersion> CachedBackend::indexed_version(const map::AreaId& ar
     return found->second;
 }
 
-std::optional<map::AreaWithDetails>
-CachedBackend::memory_copy(const map::AreaId& area, const CacheVersion& version, Stamp stamp) {
-    std::shared_ptr<const map::AreaWithDetails> kept;
+SharedAreaRead CachedBackend::memory_hit(const map::AreaId& area, const CacheVersion& version,
+                                         Stamp stamp) {
+    SharedAreaRead kept;
     {
         const std::shared_lock lock(memory_mutex_);
         const auto found = memory_.find(area);
-        if (found == memory_.end()) return std::nullopt;
+        if (found == memory_.end()) return nullptr;
         kept = found->second;
     }
-    // The copy in memory is never changed, only replaced: copied without the lock.
-    if (version_of(kept->area) != version) return std::nullopt;
-    std::optional<map::AreaWithDetails> copy(copy_of(*kept));
+    // The copy in memory is never changed, only replaced: compared without the lock.
+    if (version_of(kept->area) != version) return nullptr;
     // What forgot the area meanwhile also dropped its status; it stays dropped.
     const std::lock_guard stamp_lock(stamp_mutex_);
     if (stamp.epoch == epoch_ && stamp.area == area_generations_[area]) {
         const std::unique_lock status_lock(status_mutex_);
         statuses_[area] = AreaLoadStatus::Cached;
     }
-    return copy;
+    return kept;
 }
 
 MapBackend::Task<map::AreaWithDetails> CachedBackend::get_area(map::AreaId area) {
+    auto read = co_await get_shared_area(area);
+    if (!read) co_return std::unexpected(std::move(read.error()));
+    co_return copy_of(**read);
+}
+
+MapBackend::Task<SharedAreaRead> CachedBackend::get_shared_area(map::AreaId area) {
     check_credential_generation();
     co_await learn_user();
     const Stamp stamp = stamp_of(area);
     // An area no listing or fetch indexed is fetched, even with a file of it on disk.
     const std::optional<CacheVersion> version = indexed_version(area);
     if (!version) co_return co_await fetch(area, stamp);
-    if (auto copy = memory_copy(area, *version, stamp)) co_return std::move(*copy);
-    if (auto read = co_await read_from_file(area, *version, stamp)) co_return std::move(*read);
+    if (SharedAreaRead kept = memory_hit(area, *version, stamp)) co_return kept;
+    if (SharedAreaRead read = co_await read_from_file(area, *version, stamp)) co_return read;
     co_return co_await fetch(area, stamp);
 }
 
-asio::awaitable<std::optional<map::AreaWithDetails>>
-CachedBackend::read_from_file(map::AreaId area, CacheVersion version, Stamp stamp) {
+asio::awaitable<SharedAreaRead> CachedBackend::read_from_file(map::AreaId area,
+                                                              CacheVersion version, Stamp stamp) {
     const std::optional<fs::path> folder = user_cache_dir();
     const std::optional<std::string> name = cache_file_name(area, version);
-    if (!folder || !name) co_return std::nullopt;
+    if (!folder || !name) co_return nullptr;
     const fs::path file = *folder / *name;
     auto read = co_await run_blocking(read_job(file, area, version));
     if (!read) {
         logging::warn(kLog, "Failed to read cached area {}:{}: {}", id_text(area), version.rev,
                       cloud_error_text(read.error()));
-        co_return std::nullopt;
+        co_return nullptr;
     }
-    auto shared = std::make_shared<const map::AreaWithDetails>(*read);
+    auto shared = std::make_shared<const map::AreaWithDetails>(std::move(*read));
     const std::lock_guard stamp_lock(stamp_mutex_);
     if (stamp.epoch == epoch_ && stamp.area == area_generations_[area]) {
         const std::unique_lock lock(memory_mutex_);
-        memory_.insert_or_assign(area, std::move(shared));
+        memory_.insert_or_assign(area, shared);
         const std::unique_lock status_lock(status_mutex_);
         statuses_[area] = AreaLoadStatus::Cached;
     }
-    co_return std::move(*read);
+    co_return shared;
 }
 
-MapBackend::Task<map::AreaWithDetails> CachedBackend::fetch(map::AreaId area, Stamp stamp) {
-    auto fetched = co_await inner_->get_area(area);
-    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+MapBackend::Task<SharedAreaRead> CachedBackend::fetch(map::AreaId area, Stamp stamp) {
+    auto answer = co_await inner_->get_area(area);
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    auto fetched = std::make_shared<const map::AreaWithDetails>(std::move(*answer));
     const CacheVersion version = version_of(fetched->area);
     const std::optional<fs::path> folder = user_cache_dir();
     const std::optional<std::string> name = cache_file_name(area, version);
@@ -229,30 +235,29 @@ MapBackend::Task<map::AreaWithDetails> CachedBackend::fetch(map::AreaId area, St
         current = stamp.epoch == epoch_ && stamp.area == area_generations_[area];
     }
     if (current && folder && name) {
-        auto written = co_await run_blocking(write_job(*folder, *folder / *name, *fetched));
+        auto written = co_await run_blocking(write_job(*folder, *folder / *name, fetched));
         if (!written) {
             logging::warn(kLog, "Failed to persist area {} to the disk cache: {}", id_text(area),
                           cloud_error_text(written.error()));
         }
     }
-    if (store_fetched(*fetched, stamp) && folder) {
+    if (store_fetched(fetched, stamp) && folder) {
         co_await remove_area_cache_files(std::vector<map::AreaId>(1, area), name);
     }
-    co_return std::move(*fetched);
+    co_return fetched;
 }
 
-bool CachedBackend::store_fetched(const map::AreaWithDetails& area, Stamp stamp) {
-    const map::AreaId& id = area.area.id;
-    auto shared = std::make_shared<const map::AreaWithDetails>(area);
+bool CachedBackend::store_fetched(const SharedAreaRead& area, Stamp stamp) {
+    const map::AreaId& id = area->area.id;
     const std::lock_guard stamp_lock(stamp_mutex_);
     if (stamp.epoch != epoch_ || stamp.area != area_generations_[id]) return false;
     {
         const std::unique_lock lock(memory_mutex_);
-        memory_.insert_or_assign(id, std::move(shared));
+        memory_.insert_or_assign(id, area);
     }
     {
         const std::unique_lock lock(index_mutex_);
-        cache_index_.insert_or_assign(id, version_of(area.area));
+        cache_index_.insert_or_assign(id, version_of(area->area));
     }
     const std::unique_lock lock(status_mutex_);
     statuses_[id] = AreaLoadStatus::Fetched;

@@ -47,7 +47,10 @@ public:
 
     Task<map::Area> create_area(map::NewArea request) override;
     Task<std::vector<map::Area>> list_areas() override;
+    /// An owned copy of what `get_shared_area` answers.
     Task<map::AreaWithDetails> get_area(map::AreaId area) override;
+    /// The copy kept in memory itself when it is current.
+    Task<SharedAreaRead> get_shared_area(map::AreaId area) override;
     [[nodiscard]] std::optional<std::uint8_t> area_status(const map::AreaId& area) const override;
     /// The service's sync listing, handed back unchanged; nothing is stored.
     Task<std::optional<std::vector<map::SyncRow>>> sync_rows() override;
@@ -109,13 +112,13 @@ private:
     // Clears memory, index and statuses, and makes every read under way store nothing.
     void reset_memory_state();
     [[nodiscard]] std::optional<CacheVersion> indexed_version(const map::AreaId& area) const;
-    [[nodiscard]] std::optional<map::AreaWithDetails>
-    memory_copy(const map::AreaId& area, const CacheVersion& version, Stamp stamp);
-    boost::asio::awaitable<std::optional<map::AreaWithDetails>>
-    read_from_file(map::AreaId area, CacheVersion version, Stamp stamp);
-    Task<map::AreaWithDetails> fetch(map::AreaId area, Stamp stamp);
+    [[nodiscard]] SharedAreaRead memory_hit(const map::AreaId& area, const CacheVersion& version,
+                                            Stamp stamp);
+    boost::asio::awaitable<SharedAreaRead> read_from_file(map::AreaId area, CacheVersion version,
+                                                          Stamp stamp);
+    Task<SharedAreaRead> fetch(map::AreaId area, Stamp stamp);
     // Memory, index and status of a fetched area, when the stamp still holds.
-    [[nodiscard]] bool store_fetched(const map::AreaWithDetails& area, Stamp stamp);
+    [[nodiscard]] bool store_fetched(const SharedAreaRead& area, Stamp stamp);
     void index_versions(const std::vector<std::pair<map::AreaId, CacheVersion>>& versions);
     boost::asio::awaitable<void> retain_cached_areas(AreaSet kept);
     boost::asio::awaitable<void> remove_area_cache_files(std::vector<map::AreaId> areas,
@@ -139,7 +142,7 @@ private:
     std::unordered_map<map::AreaId, std::uint64_t, IdHash> area_generations_;
 
     mutable std::shared_mutex memory_mutex_;
-    std::unordered_map<map::AreaId, std::shared_ptr<const map::AreaWithDetails>, IdHash> memory_;
+    std::unordered_map<map::AreaId, SharedAreaRead, IdHash> memory_;
     mutable std::shared_mutex index_mutex_;
     std::unordered_map<map::AreaId, CacheVersion, IdHash> cache_index_;
     mutable std::shared_mutex status_mutex_;

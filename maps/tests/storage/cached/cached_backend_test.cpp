@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -121,6 +122,33 @@ TEST_F(CachedBackendTest, AnUnindexedAreaIsFetchedEvenWithItsFileThenAnsweredFro
     EXPECT_EQ(service_.fetches(area_id(1)), 1);
     EXPECT_EQ(tier_->area_status(area_id(1)), kCached);
     EXPECT_EQ(tier_->area_status(area_id(2)), std::nullopt);
+}
+
+TEST_F(CachedBackendTest, ASharedReadHandsOutTheKeptCopyUntilAnAcceptedEditForgetsIt) {
+    service_.put(cloud_area(1));
+    ASSERT_TRUE(await_now(tier_->list_areas()));
+    const auto shared = [](CachedBackend& tier) {
+        return await_now(tier.get_shared_area(area_id(1))).value();
+    };
+    const SharedAreaRead fetched = shared(*tier_);
+    EXPECT_EQ(*fetched, cloud_area(1));
+    EXPECT_EQ(shared(*tier_), fetched);
+    EXPECT_EQ(tier_->area_status(area_id(1)), kCached);
+    EXPECT_EQ(await_now(tier_->get_area(area_id(1))).value(), *fetched);
+
+    auto later = make_tier();
+    ASSERT_TRUE(await_now(later->list_areas()));
+    const SharedAreaRead from_file = shared(*later);
+    EXPECT_NE(from_file, fetched);
+    EXPECT_EQ(*from_file, cloud_area(1));
+    EXPECT_EQ(shared(*later), from_file);
+    EXPECT_EQ(service_.fetches(area_id(1)), 1);
+
+    ASSERT_TRUE(await_now(tier_->upsert_room({area_id(1), 1}, {.title = "Keep"})));
+    const SharedAreaRead edited = shared(*tier_);
+    EXPECT_EQ(service_.fetches(area_id(1)), 2);
+    EXPECT_EQ(edited->rooms.at(0).title, "Keep");
+    EXPECT_EQ(*fetched, cloud_area(1)) << "a copy handed out is never changed";
 }
 
 TEST_F(CachedBackendTest, ANewTierAnswersFromTheEarlierSessionsFileAfterOneListing) {
@@ -256,6 +284,36 @@ TEST_F(CachedBackendTest, EvictRemovesEveryVersionAndForgetOnlyTheIndexedOne) {
 
     await_now(tier_->evict_area(area_id(1)));
     EXPECT_EQ(files_below(user_dir()), untouched);
+}
+
+TEST_F(CachedBackendTest, TemporariesACrashLeftGoWithTheirAreasFilesOnceOld) {
+    service_.put(cloud_area(1));
+    service_.put(cloud_area(2));
+    ASSERT_TRUE(await_now(tier_->list_areas()));
+    const auto temporary = [&](std::uint8_t n, std::string_view suffix, bool old) {
+        const std::string name = "." + name_of(n, 1, cloud_area(n)) + ".tmp-" + std::string(suffix);
+        write_text(user_dir() / name, "{\"cut");
+        if (old)
+            fs::last_write_time(user_dir() / name,
+                                fs::file_time_type::clock::now() - std::chrono::hours(1));
+        return name;
+    };
+    const std::string old_first = temporary(1, "0123456789abcdef", true);
+    const std::string live_first = temporary(1, "fedcba9876543210", false);
+    const std::string old_second = temporary(2, "0123456789abcdef", true);
+    write_text(user_dir() / ("." + id_of(1) + "-notes"), "kept");
+    fs::last_write_time(user_dir() / ("." + id_of(1) + "-notes"),
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    ASSERT_TRUE(get(1));
+    const std::set<std::string> after_fetch = files_below(user_dir());
+    EXPECT_FALSE(after_fetch.contains(old_first));
+    EXPECT_TRUE(after_fetch.contains(live_first)) << "a write may still be under way";
+    EXPECT_TRUE(after_fetch.contains(old_second)) << "another area's";
+    EXPECT_TRUE(after_fetch.contains("." + id_of(1) + "-notes"));
+
+    await_now(tier_->evict_area(area_id(2)));
+    EXPECT_FALSE(files_below(user_dir()).contains(old_second));
 }
 
 TEST_F(CachedBackendTest, AMissingUserFolderIsQuietForRemovalsAndMadeByAWrite) {
