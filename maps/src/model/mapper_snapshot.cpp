@@ -12,6 +12,8 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tarvex_maps::model {
@@ -306,6 +308,124 @@ void show_number(MapperSnapshot& snapshot, const map::AreaId& area, const AreaIn
     }
 }
 
+// The rooms `before` holds and `after` does not (`removed`), and the other way round.
+void differing_rooms(const AreaIndex& before, const AreaIndex& after,
+                     std::vector<const IndexedRoom*>& removed,
+                     std::vector<const IndexedRoom*>& added) {
+    const auto distinct_numbers = [](const AreaIndex& index) {
+        return index.rooms.size() == index.rooms_by_number.size();
+    };
+    if (distinct_numbers(before) && distinct_numbers(after)) {
+        // Every room is the shown one of its number: the versions' shared room maps tell
+        // what differs without a walk over the rooms.
+        RoomsByNumber::diff(
+            before.rooms_by_number, after.rooms_by_number,
+            [&](RoomNumber, const IndexedRoom* const* old, const IndexedRoom* const* now) {
+                if (old != nullptr) removed.push_back(*old);
+                if (now != nullptr) added.push_back(*now);
+            });
+        return;
+    }
+    // Rooms an edit keeps stay in their order, so only what follows the common start is
+    // compared. How often each room of the differing part stands in the old list and not yet
+    // in the new:
+    boost::unordered_flat_map<const IndexedRoom*, std::uint32_t> kept;
+    auto gone_from = before.rooms.begin();
+    auto come_from = after.rooms.begin();
+    while (gone_from != before.rooms.end() && come_from != after.rooms.end() &&
+           *gone_from == *come_from) {
+        ++gone_from;
+        ++come_from;
+    }
+    for (auto it = gone_from; it != before.rooms.end(); ++it) {
+        ++kept[it->get()];
+    }
+    for (auto it = come_from; it != after.rooms.end(); ++it) {
+        const auto found = kept.find(it->get());
+        if (found == kept.end() || found->second == 0) {
+            added.push_back(it->get());
+        } else {
+            --found->second;
+        }
+    }
+    for (auto it = gone_from; it != before.rooms.end(); ++it) {
+        const auto found = kept.find(it->get());
+        if (found->second == 0) continue;
+        --found->second;
+        removed.push_back(it->get());
+    }
+}
+
+// The rooms `room`'s exits lead into, each once, in `targets`.
+void exit_targets(const IndexedRoom& room, std::vector<map::RoomKey>& targets) {
+    targets.clear();
+    for (const IndexedExit& exit : room.exits) {
+        if (exit.to_area_id && exit.to_room_number) {
+            targets.push_back({*exit.to_area_id, *exit.to_room_number});
+        }
+    }
+    std::ranges::sort(targets);
+    const auto repeats = std::ranges::unique(targets);
+    targets.erase(repeats.begin(), repeats.end());
+}
+
+// Counts `delta` more rooms of key `from` with exits into `to`.
+void count_incoming(IncomingExits& incoming, const map::RoomKey& to, const map::RoomKey& from,
+                    std::int64_t delta) {
+    incoming.upsert(to, [&](IncomingExits::value_type& entry, bool) {
+        std::vector<IncomingSource> sources;
+        if (entry.second) sources = *entry.second;
+        const auto found = std::ranges::find(sources, from, &IncomingSource::room);
+        if (found == sources.end()) {
+            if (delta > 0) sources.push_back({from, static_cast<std::uint32_t>(delta)});
+        } else if (const std::int64_t rooms = found->rooms + delta; rooms > 0) {
+            found->rooms = static_cast<std::uint32_t>(rooms);
+        } else {
+            sources.erase(found);
+        }
+        if (sources.empty()) return false;
+        entry.second = std::make_shared<const std::vector<IncomingSource>>(std::move(sources));
+        return true;
+    });
+}
+
+// Takes the exits of `removed` out of the index and puts those of `added` in, all rooms of the
+// area `area`. A room written with the exits' destinations as they were changes nothing.
+void reindex_incoming(IncomingExits& incoming, const map::AreaId& area,
+                      std::span<const IndexedRoom* const> removed,
+                      std::span<const IndexedRoom* const> added) {
+    struct Change {
+        map::RoomKey to;
+        RoomNumber from = 0;
+        std::int64_t delta = 0;
+    };
+    std::vector<Change> changes;
+    std::vector<map::RoomKey> targets;
+    const auto collect = [&](std::span<const IndexedRoom* const> rooms, std::int64_t delta) {
+        for (const IndexedRoom* room : rooms) {
+            exit_targets(*room, targets);
+            for (const map::RoomKey& to : targets) {
+                changes.push_back({to, room->room_number, delta});
+            }
+        }
+    };
+    collect(removed, -1);
+    collect(added, 1);
+    std::ranges::sort(changes, [](const Change& a, const Change& b) {
+        return std::tie(a.to, a.from) < std::tie(b.to, b.from);
+    });
+    for (auto at = changes.begin(); at != changes.end();) {
+        auto next = at;
+        std::int64_t delta = 0;
+        while (next != changes.end() && next->to == at->to && next->from == at->from) {
+            delta += next->delta;
+            ++next;
+        }
+        if (delta != 0) count_incoming(incoming, at->to, {area, at->from}, delta);
+        at = next;
+    }
+}
+
 // Takes the area `id` from `before` to `after` (either may be null) in the search maps of
 // `snapshot`, whose `areas` and sets already are the new ones: only the rooms that differ are
 // taken out and put in, unless the area's standing or ownership changed.
@@ -319,56 +439,26 @@ void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaInd
     const AreaRooms& come = after != nullptr ? after->rooms : kNoRooms;
     const bool same_place = before != nullptr && after != nullptr &&
                             before_standing == after_standing && before_own == after_own;
-    // How often each room of the differing part stands in the old list and not yet in the new.
-    boost::unordered_flat_map<const IndexedRoom*, std::uint32_t> kept;
     std::vector<const IndexedRoom*> removed;
     std::vector<const IndexedRoom*> added;
-    const auto distinct_numbers = [](const AreaIndex& index) {
-        return index.rooms.size() == index.rooms_by_number.size();
-    };
-    if (same_place && distinct_numbers(*before) && distinct_numbers(*after)) {
-        // Every room is the shown one of its number: the versions' shared room maps tell
-        // what differs without a walk over the rooms.
-        RoomsByNumber::diff(
-            before->rooms_by_number, after->rooms_by_number,
-            [&](RoomNumber, const IndexedRoom* const* old, const IndexedRoom* const* now) {
-                if (old != nullptr) removed.push_back(*old);
-                if (now != nullptr) added.push_back(*now);
-            });
-    } else if (same_place) {
-        // Rooms an edit keeps stay in their order, so only what follows the common start is
-        // compared.
-        auto gone_from = gone.begin();
-        auto come_from = come.begin();
-        while (gone_from != gone.end() && come_from != come.end() && *gone_from == *come_from) {
-            ++gone_from;
-            ++come_from;
-        }
-        for (auto it = gone_from; it != gone.end(); ++it) {
-            ++kept[it->get()];
-        }
-        for (auto it = come_from; it != come.end(); ++it) {
-            const auto found = kept.find(it->get());
-            if (found == kept.end() || found->second == 0) {
-                added.push_back(it->get());
-            } else {
-                --found->second;
-            }
-        }
-        for (auto it = gone_from; it != gone.end(); ++it) {
-            const auto found = kept.find(it->get());
-            if (found->second == 0) continue;
-            --found->second;
-            removed.push_back(it->get());
-        }
-    } else {
+    const auto all_rooms = [&] {
+        removed.clear();
+        added.clear();
         for (const SharedRoom& room : gone) {
             removed.push_back(room.get());
         }
         for (const SharedRoom& room : come) {
             added.push_back(room.get());
         }
+    };
+    if (before != nullptr && after != nullptr) {
+        differing_rooms(*before, *after, removed, added);
+    } else {
+        all_rooms();
     }
+    // Exits are indexed whatever the area's standing: only the rooms that differ count.
+    reindex_incoming(snapshot.incoming_exits, id, removed, added);
+    if (!same_place) all_rooms();
     if (after_own) {
         snapshot.own_areas.insert(id);
     } else {
@@ -449,16 +539,19 @@ struct FillSources {
     FillItems keys;
     FillItems external_ids;
     FillItems foreign_external_ids;
+    /// Each exit's destination (once per room) and the place of its room.
+    std::vector<std::vector<std::pair<map::RoomKey, std::uint32_t>>> incoming;
 
     explicit FillSources(std::size_t slices)
         : text_and_exits(slices), text(slices), title(slices), description(slices), keys(slices),
-          external_ids(slices), foreign_external_ids(slices) {}
+          external_ids(slices), foreign_external_ids(slices), incoming(slices) {}
 };
 
 void snapshot_hash_slice(const std::vector<WalkedRoom>& walk, std::size_t slice,
                          FillSources& sources) {
     const std::size_t from = slice * kRoomsHashedTogether;
     const std::size_t to = std::min(walk.size(), from + kRoomsHashedTogether);
+    std::vector<map::RoomKey> targets;
     for (std::size_t at = from; at < to; ++at) {
         const auto place = static_cast<std::uint32_t>(at);
         const PlacedArea& area = *walk[at].area;
@@ -467,6 +560,10 @@ void snapshot_hash_slice(const std::vector<WalkedRoom>& walk, std::size_t slice,
             items[slice].push_back({hash, place});
         };
         add(sources.keys, RoomKeyHash{}(map::RoomKey{*area.id, room.room_number}));
+        exit_targets(room, targets);
+        for (const map::RoomKey& target : targets) {
+            sources.incoming[slice].emplace_back(target, place);
+        }
         if (area.standing == Standing::Searchable) {
             const RoomTextBlock& texts = room.texts.block();
             add(sources.text_and_exits, TextAndExitsHash{}(TextAndExits{room}));
@@ -514,6 +611,45 @@ SnapshotIdRooms snapshot_id_rooms(const std::vector<WalkedRoom>& walk,
         }
     }
     return rooms;
+}
+
+// The index of incoming exits made at once from each slice's destinations.
+template <typename Spread>
+IncomingExits
+incoming_build(const std::vector<WalkedRoom>& walk,
+               std::vector<std::vector<std::pair<map::RoomKey, std::uint32_t>>>& slices,
+               const Spread& spread) {
+    std::vector<std::pair<map::RoomKey, std::uint32_t>> exits;
+    FillItems items(slices.size());
+    for (std::size_t slice = 0; slice < slices.size(); ++slice) {
+        items[slice].reserve(slices[slice].size());
+        for (const auto& exit : slices[slice]) {
+            items[slice].push_back(
+                {RoomKeyHash{}(exit.first), static_cast<std::uint32_t>(exits.size())});
+            exits.push_back(exit);
+        }
+        slices[slice] = {};
+    }
+    return IncomingExits::bulk_build(
+        std::move(items),
+        [&](std::uint32_t a, std::uint32_t b) { return exits[a].first == exits[b].first; },
+        [&](std::span<const std::uint32_t> places) {
+            std::vector<IncomingSource> sources;
+            for (const std::uint32_t place : places) {
+                const WalkedRoom& walked = walk[exits[place].second];
+                const map::RoomKey from{*walked.area->id, walked.room->room_number};
+                const auto found = std::ranges::find(sources, from, &IncomingSource::room);
+                if (found == sources.end()) {
+                    sources.push_back({from, 1});
+                } else {
+                    ++found->rooms;
+                }
+            }
+            return std::optional<IncomingExits::value_type>(
+                std::in_place, exits[places.front()].first,
+                std::make_shared<const std::vector<IncomingSource>>(std::move(sources)));
+        },
+        spread);
 }
 
 // Each search map made at once from its items; the maps side by side too when `spread` is the
@@ -601,6 +737,7 @@ void snapshot_fill(MapperSnapshot& snapshot, const std::vector<WalkedRoom>& walk
                 },
                 spread);
         },
+        [&] { snapshot.incoming_exits = incoming_build(walk, sources.incoming, spread); },
         [&] { id_maps(searchable_ids(snapshot), sources.external_ids); },
         [&] { id_maps(foreign_ids(snapshot), sources.foreign_external_ids); },
     };
@@ -759,6 +896,13 @@ MapperSnapshot snapshot_catch_up(const MapperSnapshot& built, const MapperSnapsh
             snapshot_with_sets(next, to.disabled_areas, to.scoped_out_atlases, to.scoped_out_areas);
     }
     return next;
+}
+
+std::span<const IncomingSource> snapshot_incoming(const MapperSnapshot& snapshot,
+                                                  const map::RoomKey& to) {
+    const IncomingSources* found = snapshot.incoming_exits.get(to);
+    if (found == nullptr || !*found) return {};
+    return **found;
 }
 
 bool area_is_own(const AreaIndex& index) { return !index.access || index.access->is_owner; }
