@@ -14,7 +14,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -218,20 +217,6 @@ using RoomsByExternalId =
 using RoomsByKey = PersistentMap<map::RoomKey, const IndexedRoom*, RoomKeyHash, std::equal_to<>,
                                  kRoomMapLevelBits>;
 
-/// A room with exits into another, and how many rooms of its key have them (an area may
-/// hold two rooms of one number).
-struct IncomingSource {
-    map::RoomKey room;
-    std::uint32_t rooms = 0;
-
-    friend bool operator==(const IncomingSource&, const IncomingSource&) = default;
-};
-/// The rooms with exits into one room, shared by the copies of a map's node.
-using IncomingSources = std::shared_ptr<const std::vector<IncomingSource>>;
-/// Keyed on the room the exits lead into.
-using IncomingExits =
-    PersistentMap<map::RoomKey, IncomingSources, RoomKeyHash, std::equal_to<>, kRoomMapLevelBits>;
-
 /// Everything the session's map holds at one moment. Never changed once published: every
 /// write publishes a new one sharing all it did not change (the maps share their nodes, so a
 /// write copies only the entries of the rooms it changed), so a reader may keep one as long
@@ -257,9 +242,6 @@ struct MapperSnapshot {
     RoomsByExternalId more_rooms_by_external_id;
     RoomsByExternalId more_foreign_rooms_by_external_id;
     RoomsByKey rooms_by_key;
-    /// Every loaded area's rooms with an exit into each room, whatever their area's standing:
-    /// what a deletion unlinks, found without a walk over every exit.
-    IncomingExits incoming_exits;
     /// Loaded areas without an access record or whose record makes the user the owner.
     AreaSet own_areas;
     /// Areas the user switched off.
@@ -282,10 +264,6 @@ using SharedSnapshot = std::shared_ptr<const MapperSnapshot>;
 /// costs time in proportion to every loaded room, so a start-up load is to make one and a write
 /// none.
 [[nodiscard]] std::uint64_t snapshot_builds();
-
-/// The rooms with an exit into `to`, each key once; empty when there are none.
-[[nodiscard]] std::span<const IncomingSource> snapshot_incoming(const MapperSnapshot& snapshot,
-                                                                const map::RoomKey& to);
 
 /// `current` with the area `id` replaced by `index` (or added).
 [[nodiscard]] MapperSnapshot mapper_commit(const MapperSnapshot& current, const map::AreaId& id,
