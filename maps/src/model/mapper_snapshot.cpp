@@ -390,8 +390,9 @@ void count_incoming(IncomingExits& incoming, const map::RoomKey& to, const map::
 }
 
 // Takes the exits of `removed` out of the index and puts those of `added` in, all rooms of the
-// area `area`. A room written with the exits' destinations as they were changes nothing.
-void reindex_incoming(IncomingExits& incoming, const map::AreaId& area,
+// area `area`; whether the index changed. A room written with the exits' destinations as they
+// were changes nothing.
+bool reindex_incoming(IncomingExits& incoming, const map::AreaId& area,
                       std::span<const IndexedRoom* const> removed,
                       std::span<const IndexedRoom* const> added) {
     struct Change {
@@ -414,6 +415,7 @@ void reindex_incoming(IncomingExits& incoming, const map::AreaId& area,
     std::ranges::sort(changes, [](const Change& a, const Change& b) {
         return std::tie(a.to, a.from) < std::tie(b.to, b.from);
     });
+    bool changed = false;
     for (auto at = changes.begin(); at != changes.end();) {
         auto next = at;
         std::int64_t delta = 0;
@@ -421,16 +423,22 @@ void reindex_incoming(IncomingExits& incoming, const map::AreaId& area,
             delta += next->delta;
             ++next;
         }
-        if (delta != 0) count_incoming(incoming, at->to, {area, at->from}, delta);
+        if (delta != 0) {
+            count_incoming(incoming, at->to, {area, at->from}, delta);
+            changed = true;
+        }
         at = next;
     }
+    return changed;
 }
 
 // Takes the area `id` from `before` to `after` (either may be null) in the search maps of
 // `snapshot`, whose `areas` and sets already are the new ones: only the rooms that differ are
-// taken out and put in, unless the area's standing or ownership changed.
-void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaIndex* before,
-                  Standing before_standing, bool before_own, const AreaIndex* after) {
+// taken out and put in, unless the area's standing or ownership changed. The same rooms' exits
+// go into `incoming`; whether that changed.
+bool reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaIndex* before,
+                  Standing before_standing, bool before_own, const AreaIndex* after,
+                  IncomingExits& incoming) {
     const bool after_own = after != nullptr && area_is_own(*after);
     const Standing after_standing =
         after == nullptr ? Standing::Hidden : standing_of(snapshot, id, *after);
@@ -457,7 +465,7 @@ void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaInd
         all_rooms();
     }
     // Exits are indexed whatever the area's standing: only the rooms that differ count.
-    reindex_incoming(snapshot.incoming_exits, id, removed, added);
+    const bool exits_moved = reindex_incoming(incoming, id, removed, added);
     if (!same_place) all_rooms();
     if (after_own) {
         snapshot.own_areas.insert(id);
@@ -506,6 +514,7 @@ void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaInd
     for (const RoomNumber number : numbers) {
         show_number(snapshot, id, after, number);
     }
+    return exits_moved;
 }
 
 std::atomic<std::uint64_t> builds_made{0};
@@ -655,8 +664,9 @@ incoming_build(const std::vector<WalkedRoom>& walk,
 // Each search map made at once from its items; the maps side by side too when `spread` is the
 // pool's.
 template <typename Spread>
-void snapshot_fill(MapperSnapshot& snapshot, const std::vector<WalkedRoom>& walk,
-                   FillSources& sources, const Spread& spread) {
+void snapshot_fill(MapperSnapshot& snapshot, IncomingExits& incoming,
+                   const std::vector<WalkedRoom>& walk, FillSources& sources,
+                   const Spread& spread) {
     const auto room_at = [&walk](std::uint32_t place) -> const IndexedRoom& {
         return *walk[place].room;
     };
@@ -737,7 +747,7 @@ void snapshot_fill(MapperSnapshot& snapshot, const std::vector<WalkedRoom>& walk
                 },
                 spread);
         },
-        [&] { snapshot.incoming_exits = incoming_build(walk, sources.incoming, spread); },
+        [&] { incoming = incoming_build(walk, sources.incoming, spread); },
         [&] { id_maps(searchable_ids(snapshot), sources.external_ids); },
         [&] { id_maps(foreign_ids(snapshot), sources.foreign_external_ids); },
     };
@@ -787,6 +797,7 @@ MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
         for (std::size_t i = 0; i < count; ++i)
             work(i);
     };
+    IncomingExits incoming;
     const auto run = [&](const auto& spread) {
         std::vector<WalkedRoom> walk(rooms);
         spread(placed.size(), [&](std::size_t area) {
@@ -797,7 +808,7 @@ MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
         const std::size_t slices = (rooms + kRoomsHashedTogether - 1) / kRoomsHashedTogether;
         FillSources sources(slices);
         spread(slices, [&](std::size_t slice) { snapshot_hash_slice(walk, slice, sources); });
-        snapshot_fill(snapshot, walk, sources, spread);
+        snapshot_fill(snapshot, incoming, walk, sources, spread);
     };
     if (rooms >= kRoomsFilledSideBySide) {
         run(by_pool);
@@ -805,14 +816,21 @@ MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
         run(in_turn);
     }
     snapshot.routes = std::make_shared<RouteCell>();
+    snapshot.routes->set_incoming(std::move(incoming));
     return snapshot;
 }
 
 namespace {
 
-// `current` with the area `id` taken to `index` (null: taken out).
+// The incoming exits of `snapshot`'s routes; none for a snapshot without a route cell.
+IncomingExits incoming_of(const MapperSnapshot& snapshot) {
+    return snapshot.routes ? snapshot.routes->incoming() : IncomingExits{};
+}
+
+// `current` with the area `id` taken to `index` (null: taken out), the area's exits changed in
+// `incoming` (`exits_moved` tells whether they did).
 MapperSnapshot with_area(const MapperSnapshot& current, const map::AreaId& id,
-                         SharedAreaIndex index) {
+                         SharedAreaIndex index, IncomingExits& incoming, bool& exits_moved) {
     MapperSnapshot snapshot = current;
     const auto found = current.areas.find(id);
     const AreaIndex* before = found == current.areas.end() ? nullptr : found->second.get();
@@ -825,7 +843,7 @@ MapperSnapshot with_area(const MapperSnapshot& current, const map::AreaId& id,
     } else {
         snapshot.areas.erase(id);
     }
-    reindex_area(snapshot, id, before, before_standing, before_own, after);
+    exits_moved = reindex_area(snapshot, id, before, before_standing, before_own, after, incoming);
     return snapshot;
 }
 
@@ -838,15 +856,25 @@ MapperSnapshot mapper_commit(const MapperSnapshot& current, const map::AreaId& i
     // route index; any other gets a new one.
     const bool same_routes =
         before != current.areas.end() && same_route_edges(*before->second, *index);
-    MapperSnapshot snapshot = with_area(current, id, std::move(index));
-    if (!same_routes) snapshot.routes = RouteCell::after_write(current.routes, current.areas);
+    IncomingExits incoming = incoming_of(current);
+    bool exits_moved = false;
+    MapperSnapshot snapshot = with_area(current, id, std::move(index), incoming, exits_moved);
+    // The cell keeps the incoming exits: when they moved it cannot be kept, though the routes
+    // look the same (their check reads only the shown room of each number).
+    if (!same_routes || exits_moved) {
+        snapshot.routes = RouteCell::after_write(current.routes, current.areas);
+        snapshot.routes->set_incoming(std::move(incoming));
+    }
     return snapshot;
 }
 
 MapperSnapshot snapshot_without_area(const MapperSnapshot& current, const map::AreaId& id) {
     if (!current.areas.contains(id)) return current;
-    MapperSnapshot snapshot = with_area(current, id, nullptr);
+    IncomingExits incoming = incoming_of(current);
+    bool exits_moved = false;
+    MapperSnapshot snapshot = with_area(current, id, nullptr, incoming, exits_moved);
     snapshot.routes = std::make_shared<RouteCell>();
+    snapshot.routes->set_incoming(std::move(incoming));
     return snapshot;
 }
 
@@ -900,7 +928,8 @@ MapperSnapshot snapshot_catch_up(const MapperSnapshot& built, const MapperSnapsh
 
 std::span<const IncomingSource> snapshot_incoming(const MapperSnapshot& snapshot,
                                                   const map::RoomKey& to) {
-    const IncomingSources* found = snapshot.incoming_exits.get(to);
+    if (!snapshot.routes) return {};
+    const IncomingSources* found = snapshot.routes->incoming().get(to);
     if (found == nullptr || !*found) return {};
     return **found;
 }

@@ -1,5 +1,6 @@
 #include "mapper/mapper_harness.hpp"
 #include "model/mapper_snapshot.hpp"
+#include "model/route_cell.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ using Incoming = std::map<map::RoomKey, std::map<map::RoomKey, std::uint32_t>>;
 
 Incoming incoming_of(const MapperSnapshot& snapshot) {
     Incoming incoming;
-    for (const auto& [to, sources] : snapshot.incoming_exits) {
+    for (const auto& [to, sources] : snapshot.routes->incoming()) {
         EXPECT_TRUE(sources && !sources->empty());
         for (const IncomingSource& source : snapshot_incoming(snapshot, to)) {
             EXPECT_GT(source.rooms, 0U);
