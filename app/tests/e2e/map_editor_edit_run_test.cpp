@@ -139,6 +139,7 @@ TEST_F(MapEditorEditRunTest, AMapIsEditedByMouseAndKeysAndTheAreaFileKeepsIt) {
         ASSERT_TRUE(on_mapper_strand(backend.import_area(town())).has_value());
     }
 
+    tarvex_testing::LogRecorder* recorded = record_log();
     const auto script = [&](GuiDriver& gui) {
         ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
         QWidget& main = *gui.windows().front();
@@ -228,6 +229,13 @@ TEST_F(MapEditorEditRunTest, AMapIsEditedByMouseAndKeysAndTheAreaFileKeepsIt) {
         gui.settle();
         keys(Qt::Key_PageUp, Qt::ControlModifier);
         picture("12_moved_up_a_level");
+        // Every edit so far reaches the area file: the chip goes idle with none failed.
+        EXPECT_TRUE(gui.wait_until([&] { return !gui.shows_text("syncing "); }))
+            << "the sync chip stays busy";
+        EXPECT_FALSE(gui.shows_text(" failed"));
+        if (recorded != nullptr) {
+            EXPECT_THAT(recorded->matching("sync operation"), ::testing::IsEmpty());
+        }
 
         // A second editor makes a folder and a map in it from its area list, then takes the
         // paste. The title bar's menu may still be open.

@@ -590,33 +590,50 @@ boost::asio::awaitable<CloudResult<map::Exit>> mapper_create_exit(std::shared_pt
     co_return created;
 }
 
+// An exit a loaded area lacks goes to storage no more: storage would only refuse it, and the
+// refusal showed as a failed sync (a created exit's follow-up after undo took its room away).
+// An area not loaded may hold it.
 void mapper_set_exit(Mapper& mapper, const map::RoomKey& room,
                      const tarvex_cloud::map::ExitId& exit, ExitChanges patch) {
     drop_non_finite(room.area_id, patch);
+    bool missing = false;
     publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+        missing = false;
         const model::AreaIndex* index = find_area(current, room.area_id);
         if (index == nullptr) return nullptr;
+        missing = true;
         const model::SharedRoom stored = model::area_find_room(*index, room.room_number);
         if (!stored) return nullptr;
         const auto found = std::ranges::find(stored->exits, exit, &model::IndexedExit::id);
         if (found == stored->exits.end()) return nullptr;
+        missing = false;
         auto put = put_exit(*index, room.room_number, merged_exit(*found, patch));
         if (!put) return nullptr;
         return commit(current, room.area_id, std::move(*put));
     });
-    mapper.send_sync_op(sync_op::UpdateExit{std::move(patch), room.area_id, exit});
+    if (!missing) mapper.send_sync_op(sync_op::UpdateExit{std::move(patch), room.area_id, exit});
 }
 
 void mapper_delete_exit(Mapper& mapper, const map::RoomKey& room,
                         const tarvex_cloud::map::ExitId& exit) {
-    edit_room(mapper, room, [&exit](const model::IndexedRoom& stored) {
-        model::IndexedRoom changed = stored;
+    bool missing = false;
+    publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+        missing = false;
+        const model::AreaIndex* index = find_area(current, room.area_id);
+        if (index == nullptr) return nullptr;
+        const model::SharedRoom stored = model::area_find_room(*index, room.room_number);
+        missing = !stored || std::ranges::find(stored->exits, exit, &model::IndexedExit::id) ==
+                                 stored->exits.end();
+        if (missing) return nullptr;
+        model::IndexedRoom changed = *stored;
         std::erase_if(changed.exits,
                       [&exit](const model::IndexedExit& kept) { return kept.id == exit; });
         changed.visible_exits = model::visible_exit_mask(changed.exits);
-        return changed;
+        return commit(
+            current, room.area_id,
+            model::area_index_replace_room(*index, room.room_number, share(std::move(changed))));
     });
-    mapper.send_sync_op(sync_op::DeleteExit{room.area_id, exit});
+    if (!missing) mapper.send_sync_op(sync_op::DeleteExit{room.area_id, exit});
 }
 
 } // namespace tarvex_maps::mapper

@@ -12,6 +12,8 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tarvex_maps::model {
@@ -306,11 +308,137 @@ void show_number(MapperSnapshot& snapshot, const map::AreaId& area, const AreaIn
     }
 }
 
+// The rooms `before` holds and `after` does not (`removed`), and the other way round.
+void differing_rooms(const AreaIndex& before, const AreaIndex& after,
+                     std::vector<const IndexedRoom*>& removed,
+                     std::vector<const IndexedRoom*>& added) {
+    const auto distinct_numbers = [](const AreaIndex& index) {
+        return index.rooms.size() == index.rooms_by_number.size();
+    };
+    if (distinct_numbers(before) && distinct_numbers(after)) {
+        // Every room is the shown one of its number: the versions' shared room maps tell
+        // what differs without a walk over the rooms.
+        RoomsByNumber::diff(
+            before.rooms_by_number, after.rooms_by_number,
+            [&](RoomNumber, const IndexedRoom* const* old, const IndexedRoom* const* now) {
+                if (old != nullptr) removed.push_back(*old);
+                if (now != nullptr) added.push_back(*now);
+            });
+        return;
+    }
+    // Rooms an edit keeps stay in their order, so only what follows the common start is
+    // compared. How often each room of the differing part stands in the old list and not yet
+    // in the new:
+    boost::unordered_flat_map<const IndexedRoom*, std::uint32_t> kept;
+    auto gone_from = before.rooms.begin();
+    auto come_from = after.rooms.begin();
+    while (gone_from != before.rooms.end() && come_from != after.rooms.end() &&
+           *gone_from == *come_from) {
+        ++gone_from;
+        ++come_from;
+    }
+    for (auto it = gone_from; it != before.rooms.end(); ++it) {
+        ++kept[it->get()];
+    }
+    for (auto it = come_from; it != after.rooms.end(); ++it) {
+        const auto found = kept.find(it->get());
+        if (found == kept.end() || found->second == 0) {
+            added.push_back(it->get());
+        } else {
+            --found->second;
+        }
+    }
+    for (auto it = gone_from; it != before.rooms.end(); ++it) {
+        const auto found = kept.find(it->get());
+        if (found->second == 0) continue;
+        --found->second;
+        removed.push_back(it->get());
+    }
+}
+
+// The rooms `room`'s exits lead into, each once, in `targets`.
+void exit_targets(const IndexedRoom& room, std::vector<map::RoomKey>& targets) {
+    targets.clear();
+    for (const IndexedExit& exit : room.exits) {
+        if (exit.to_area_id && exit.to_room_number) {
+            targets.push_back({*exit.to_area_id, *exit.to_room_number});
+        }
+    }
+    std::ranges::sort(targets);
+    const auto repeats = std::ranges::unique(targets);
+    targets.erase(repeats.begin(), repeats.end());
+}
+
+// Counts `delta` more rooms of key `from` with exits into `to`.
+void count_incoming(IncomingExits& incoming, const map::RoomKey& to, const map::RoomKey& from,
+                    std::int64_t delta) {
+    incoming.upsert(to, [&](IncomingExits::value_type& entry, bool) {
+        std::vector<IncomingSource> sources;
+        if (entry.second) sources = *entry.second;
+        const auto found = std::ranges::find(sources, from, &IncomingSource::room);
+        if (found == sources.end()) {
+            if (delta > 0) sources.push_back({from, static_cast<std::uint32_t>(delta)});
+        } else if (const std::int64_t rooms = found->rooms + delta; rooms > 0) {
+            found->rooms = static_cast<std::uint32_t>(rooms);
+        } else {
+            sources.erase(found);
+        }
+        if (sources.empty()) return false;
+        entry.second = std::make_shared<const std::vector<IncomingSource>>(std::move(sources));
+        return true;
+    });
+}
+
+// Takes the exits of `removed` out of the index and puts those of `added` in, all rooms of the
+// area `area`; whether the index changed. A room written with the exits' destinations as they
+// were changes nothing.
+bool reindex_incoming(IncomingExits& incoming, const map::AreaId& area,
+                      std::span<const IndexedRoom* const> removed,
+                      std::span<const IndexedRoom* const> added) {
+    struct Change {
+        map::RoomKey to;
+        RoomNumber from = 0;
+        std::int64_t delta = 0;
+    };
+    std::vector<Change> changes;
+    std::vector<map::RoomKey> targets;
+    const auto collect = [&](std::span<const IndexedRoom* const> rooms, std::int64_t delta) {
+        for (const IndexedRoom* room : rooms) {
+            exit_targets(*room, targets);
+            for (const map::RoomKey& to : targets) {
+                changes.push_back({to, room->room_number, delta});
+            }
+        }
+    };
+    collect(removed, -1);
+    collect(added, 1);
+    std::ranges::sort(changes, [](const Change& a, const Change& b) {
+        return std::tie(a.to, a.from) < std::tie(b.to, b.from);
+    });
+    bool changed = false;
+    for (auto at = changes.begin(); at != changes.end();) {
+        auto next = at;
+        std::int64_t delta = 0;
+        while (next != changes.end() && next->to == at->to && next->from == at->from) {
+            delta += next->delta;
+            ++next;
+        }
+        if (delta != 0) {
+            count_incoming(incoming, at->to, {area, at->from}, delta);
+            changed = true;
+        }
+        at = next;
+    }
+    return changed;
+}
+
 // Takes the area `id` from `before` to `after` (either may be null) in the search maps of
 // `snapshot`, whose `areas` and sets already are the new ones: only the rooms that differ are
-// taken out and put in, unless the area's standing or ownership changed.
-void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaIndex* before,
-                  Standing before_standing, bool before_own, const AreaIndex* after) {
+// taken out and put in, unless the area's standing or ownership changed. The same rooms' exits
+// go into `incoming`; whether that changed.
+bool reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaIndex* before,
+                  Standing before_standing, bool before_own, const AreaIndex* after,
+                  IncomingExits& incoming) {
     const bool after_own = after != nullptr && area_is_own(*after);
     const Standing after_standing =
         after == nullptr ? Standing::Hidden : standing_of(snapshot, id, *after);
@@ -319,56 +447,26 @@ void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaInd
     const AreaRooms& come = after != nullptr ? after->rooms : kNoRooms;
     const bool same_place = before != nullptr && after != nullptr &&
                             before_standing == after_standing && before_own == after_own;
-    // How often each room of the differing part stands in the old list and not yet in the new.
-    boost::unordered_flat_map<const IndexedRoom*, std::uint32_t> kept;
     std::vector<const IndexedRoom*> removed;
     std::vector<const IndexedRoom*> added;
-    const auto distinct_numbers = [](const AreaIndex& index) {
-        return index.rooms.size() == index.rooms_by_number.size();
-    };
-    if (same_place && distinct_numbers(*before) && distinct_numbers(*after)) {
-        // Every room is the shown one of its number: the versions' shared room maps tell
-        // what differs without a walk over the rooms.
-        RoomsByNumber::diff(
-            before->rooms_by_number, after->rooms_by_number,
-            [&](RoomNumber, const IndexedRoom* const* old, const IndexedRoom* const* now) {
-                if (old != nullptr) removed.push_back(*old);
-                if (now != nullptr) added.push_back(*now);
-            });
-    } else if (same_place) {
-        // Rooms an edit keeps stay in their order, so only what follows the common start is
-        // compared.
-        auto gone_from = gone.begin();
-        auto come_from = come.begin();
-        while (gone_from != gone.end() && come_from != come.end() && *gone_from == *come_from) {
-            ++gone_from;
-            ++come_from;
-        }
-        for (auto it = gone_from; it != gone.end(); ++it) {
-            ++kept[it->get()];
-        }
-        for (auto it = come_from; it != come.end(); ++it) {
-            const auto found = kept.find(it->get());
-            if (found == kept.end() || found->second == 0) {
-                added.push_back(it->get());
-            } else {
-                --found->second;
-            }
-        }
-        for (auto it = gone_from; it != gone.end(); ++it) {
-            const auto found = kept.find(it->get());
-            if (found->second == 0) continue;
-            --found->second;
-            removed.push_back(it->get());
-        }
-    } else {
+    const auto all_rooms = [&] {
+        removed.clear();
+        added.clear();
         for (const SharedRoom& room : gone) {
             removed.push_back(room.get());
         }
         for (const SharedRoom& room : come) {
             added.push_back(room.get());
         }
+    };
+    if (before != nullptr && after != nullptr) {
+        differing_rooms(*before, *after, removed, added);
+    } else {
+        all_rooms();
     }
+    // Exits are indexed whatever the area's standing: only the rooms that differ count.
+    const bool exits_moved = reindex_incoming(incoming, id, removed, added);
+    if (!same_place) all_rooms();
     if (after_own) {
         snapshot.own_areas.insert(id);
     } else {
@@ -416,6 +514,7 @@ void reindex_area(MapperSnapshot& snapshot, const map::AreaId& id, const AreaInd
     for (const RoomNumber number : numbers) {
         show_number(snapshot, id, after, number);
     }
+    return exits_moved;
 }
 
 std::atomic<std::uint64_t> builds_made{0};
@@ -449,16 +548,19 @@ struct FillSources {
     FillItems keys;
     FillItems external_ids;
     FillItems foreign_external_ids;
+    /// Each exit's destination (once per room) and the place of its room.
+    std::vector<std::vector<std::pair<map::RoomKey, std::uint32_t>>> incoming;
 
     explicit FillSources(std::size_t slices)
         : text_and_exits(slices), text(slices), title(slices), description(slices), keys(slices),
-          external_ids(slices), foreign_external_ids(slices) {}
+          external_ids(slices), foreign_external_ids(slices), incoming(slices) {}
 };
 
 void snapshot_hash_slice(const std::vector<WalkedRoom>& walk, std::size_t slice,
                          FillSources& sources) {
     const std::size_t from = slice * kRoomsHashedTogether;
     const std::size_t to = std::min(walk.size(), from + kRoomsHashedTogether);
+    std::vector<map::RoomKey> targets;
     for (std::size_t at = from; at < to; ++at) {
         const auto place = static_cast<std::uint32_t>(at);
         const PlacedArea& area = *walk[at].area;
@@ -467,6 +569,10 @@ void snapshot_hash_slice(const std::vector<WalkedRoom>& walk, std::size_t slice,
             items[slice].push_back({hash, place});
         };
         add(sources.keys, RoomKeyHash{}(map::RoomKey{*area.id, room.room_number}));
+        exit_targets(room, targets);
+        for (const map::RoomKey& target : targets) {
+            sources.incoming[slice].emplace_back(target, place);
+        }
         if (area.standing == Standing::Searchable) {
             const RoomTextBlock& texts = room.texts.block();
             add(sources.text_and_exits, TextAndExitsHash{}(TextAndExits{room}));
@@ -516,11 +622,51 @@ SnapshotIdRooms snapshot_id_rooms(const std::vector<WalkedRoom>& walk,
     return rooms;
 }
 
+// The index of incoming exits made at once from each slice's destinations.
+template <typename Spread>
+IncomingExits
+incoming_build(const std::vector<WalkedRoom>& walk,
+               std::vector<std::vector<std::pair<map::RoomKey, std::uint32_t>>>& slices,
+               const Spread& spread) {
+    std::vector<std::pair<map::RoomKey, std::uint32_t>> exits;
+    FillItems items(slices.size());
+    for (std::size_t slice = 0; slice < slices.size(); ++slice) {
+        items[slice].reserve(slices[slice].size());
+        for (const auto& exit : slices[slice]) {
+            items[slice].push_back(
+                {RoomKeyHash{}(exit.first), static_cast<std::uint32_t>(exits.size())});
+            exits.push_back(exit);
+        }
+        slices[slice] = {};
+    }
+    return IncomingExits::bulk_build(
+        std::move(items),
+        [&](std::uint32_t a, std::uint32_t b) { return exits[a].first == exits[b].first; },
+        [&](std::span<const std::uint32_t> places) {
+            std::vector<IncomingSource> sources;
+            for (const std::uint32_t place : places) {
+                const WalkedRoom& walked = walk[exits[place].second];
+                const map::RoomKey from{*walked.area->id, walked.room->room_number};
+                const auto found = std::ranges::find(sources, from, &IncomingSource::room);
+                if (found == sources.end()) {
+                    sources.push_back({from, 1});
+                } else {
+                    ++found->rooms;
+                }
+            }
+            return std::optional<IncomingExits::value_type>(
+                std::in_place, exits[places.front()].first,
+                std::make_shared<const std::vector<IncomingSource>>(std::move(sources)));
+        },
+        spread);
+}
+
 // Each search map made at once from its items; the maps side by side too when `spread` is the
 // pool's.
 template <typename Spread>
-void snapshot_fill(MapperSnapshot& snapshot, const std::vector<WalkedRoom>& walk,
-                   FillSources& sources, const Spread& spread) {
+void snapshot_fill(MapperSnapshot& snapshot, IncomingExits& incoming,
+                   const std::vector<WalkedRoom>& walk, FillSources& sources,
+                   const Spread& spread) {
     const auto room_at = [&walk](std::uint32_t place) -> const IndexedRoom& {
         return *walk[place].room;
     };
@@ -601,6 +747,7 @@ void snapshot_fill(MapperSnapshot& snapshot, const std::vector<WalkedRoom>& walk
                 },
                 spread);
         },
+        [&] { incoming = incoming_build(walk, sources.incoming, spread); },
         [&] { id_maps(searchable_ids(snapshot), sources.external_ids); },
         [&] { id_maps(foreign_ids(snapshot), sources.foreign_external_ids); },
     };
@@ -650,6 +797,7 @@ MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
         for (std::size_t i = 0; i < count; ++i)
             work(i);
     };
+    IncomingExits incoming;
     const auto run = [&](const auto& spread) {
         std::vector<WalkedRoom> walk(rooms);
         spread(placed.size(), [&](std::size_t area) {
@@ -660,7 +808,7 @@ MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
         const std::size_t slices = (rooms + kRoomsHashedTogether - 1) / kRoomsHashedTogether;
         FillSources sources(slices);
         spread(slices, [&](std::size_t slice) { snapshot_hash_slice(walk, slice, sources); });
-        snapshot_fill(snapshot, walk, sources, spread);
+        snapshot_fill(snapshot, incoming, walk, sources, spread);
     };
     if (rooms >= kRoomsFilledSideBySide) {
         run(by_pool);
@@ -668,14 +816,21 @@ MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
         run(in_turn);
     }
     snapshot.routes = std::make_shared<RouteCell>();
+    snapshot.routes->set_incoming(std::move(incoming));
     return snapshot;
 }
 
 namespace {
 
-// `current` with the area `id` taken to `index` (null: taken out).
+// The incoming exits of `snapshot`'s routes; none for a snapshot without a route cell.
+IncomingExits incoming_of(const MapperSnapshot& snapshot) {
+    return snapshot.routes ? snapshot.routes->incoming() : IncomingExits{};
+}
+
+// `current` with the area `id` taken to `index` (null: taken out), the area's exits changed in
+// `incoming` (`exits_moved` tells whether they did).
 MapperSnapshot with_area(const MapperSnapshot& current, const map::AreaId& id,
-                         SharedAreaIndex index) {
+                         SharedAreaIndex index, IncomingExits& incoming, bool& exits_moved) {
     MapperSnapshot snapshot = current;
     const auto found = current.areas.find(id);
     const AreaIndex* before = found == current.areas.end() ? nullptr : found->second.get();
@@ -688,7 +843,7 @@ MapperSnapshot with_area(const MapperSnapshot& current, const map::AreaId& id,
     } else {
         snapshot.areas.erase(id);
     }
-    reindex_area(snapshot, id, before, before_standing, before_own, after);
+    exits_moved = reindex_area(snapshot, id, before, before_standing, before_own, after, incoming);
     return snapshot;
 }
 
@@ -701,15 +856,25 @@ MapperSnapshot mapper_commit(const MapperSnapshot& current, const map::AreaId& i
     // route index; any other gets a new one.
     const bool same_routes =
         before != current.areas.end() && same_route_edges(*before->second, *index);
-    MapperSnapshot snapshot = with_area(current, id, std::move(index));
-    if (!same_routes) snapshot.routes = RouteCell::after_write(current.routes, current.areas);
+    IncomingExits incoming = incoming_of(current);
+    bool exits_moved = false;
+    MapperSnapshot snapshot = with_area(current, id, std::move(index), incoming, exits_moved);
+    // The cell keeps the incoming exits: when they moved it cannot be kept, though the routes
+    // look the same (their check reads only the shown room of each number).
+    if (!same_routes || exits_moved) {
+        snapshot.routes = RouteCell::after_write(current.routes, current.areas);
+        snapshot.routes->set_incoming(std::move(incoming));
+    }
     return snapshot;
 }
 
 MapperSnapshot snapshot_without_area(const MapperSnapshot& current, const map::AreaId& id) {
     if (!current.areas.contains(id)) return current;
-    MapperSnapshot snapshot = with_area(current, id, nullptr);
+    IncomingExits incoming = incoming_of(current);
+    bool exits_moved = false;
+    MapperSnapshot snapshot = with_area(current, id, nullptr, incoming, exits_moved);
     snapshot.routes = std::make_shared<RouteCell>();
+    snapshot.routes->set_incoming(std::move(incoming));
     return snapshot;
 }
 
@@ -759,6 +924,14 @@ MapperSnapshot snapshot_catch_up(const MapperSnapshot& built, const MapperSnapsh
             snapshot_with_sets(next, to.disabled_areas, to.scoped_out_atlases, to.scoped_out_areas);
     }
     return next;
+}
+
+std::span<const IncomingSource> snapshot_incoming(const MapperSnapshot& snapshot,
+                                                  const map::RoomKey& to) {
+    if (!snapshot.routes) return {};
+    const IncomingSources* found = snapshot.routes->incoming().get(to);
+    if (found == nullptr || !*found) return {};
+    return **found;
 }
 
 bool area_is_own(const AreaIndex& index) { return !index.access || index.access->is_owner; }

@@ -2,11 +2,15 @@
 
 #include "model/area_index.hpp"
 #include "model/area_map.hpp"
+#include "model/mapper_snapshot.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <utility>
+#include <vector>
 
 // A snapshot holds its routes' cell through this header alone, so it needs nothing of the route
 // index; the cell's functions are defined beside the index.
@@ -14,6 +18,25 @@
 namespace tarvex_maps::model {
 
 struct RouteIndex;
+
+/// A room with exits into another, and how many rooms of its key have them (an area may
+/// hold two rooms of one number).
+struct IncomingSource {
+    map::RoomKey room;
+    std::uint32_t rooms = 0;
+
+    friend bool operator==(const IncomingSource&, const IncomingSource&) = default;
+};
+/// The rooms with exits into one room, shared by the copies of a map's node.
+using IncomingSources = std::shared_ptr<const std::vector<IncomingSource>>;
+/// Every loaded area's rooms with an exit into each room, keyed on that room.
+using IncomingExits =
+    PersistentMap<map::RoomKey, IncomingSources, RoomKeyHash, std::equal_to<>, kRoomMapLevelBits>;
+
+/// The rooms of the snapshot with an exit into `to` (whatever their area's standing), each key
+/// once: what a deletion unlinks, found without a walk over every exit.
+[[nodiscard]] std::span<const IncomingSource> snapshot_incoming(const MapperSnapshot& snapshot,
+                                                                const map::RoomKey& to);
 
 /// Whether `after` gives every room the same route edges as `before` (the same exits with a
 /// destination, in order, at the same weights) and costs them the same: then a route index
@@ -49,12 +72,18 @@ public:
     /// Lets go of the earlier cell: this one is built whole.
     void drop_base();
 
+    /// The exits of these routes by the room they lead into: they change when the routes do,
+    /// so the cell keeps them. Set before the cell is published, then never changed.
+    [[nodiscard]] const IncomingExits& incoming() const { return incoming_; }
+    void set_incoming(IncomingExits incoming) { incoming_ = std::move(incoming); }
+
 private:
     std::atomic<std::shared_ptr<const RouteIndex>> index_;
     std::atomic<bool> claimed_{false};
     mutable std::mutex base_mutex_;
     std::shared_ptr<RouteCell> base_;
     AreaMap base_areas_;
+    IncomingExits incoming_;
 };
 
 } // namespace tarvex_maps::model

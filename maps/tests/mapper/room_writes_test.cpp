@@ -340,6 +340,26 @@ TEST(MapperExits, DeletingAnIdThatOccursTwiceRemovesBoth) {
     EXPECT_EQ(harness.room_of(kArea, 1).visible_exits, model::direction_bit(Direction::Down));
 }
 
+TEST(MapperExits, AnExitTheLoadedAreaLacksIsNotSentToStorage) {
+    MapperHarness harness;
+    harness.put(area_of(kArea, {room(1, {exit_to(1, Direction::North, kArea, 1)})}));
+    const model::SharedSnapshot before = harness.snapshot();
+    // Gone with its room, or never there.
+    mapper_set_exit(harness.mapper(), {kArea, 2}, exit_id(1), {.is_hidden = true});
+    mapper_set_exit(harness.mapper(), {kArea, 1}, exit_id(9), {.is_hidden = true});
+    mapper_delete_exit(harness.mapper(), {kArea, 2}, exit_id(1));
+    mapper_delete_exit(harness.mapper(), {kArea, 1}, exit_id(9));
+    EXPECT_EQ(harness.snapshot(), before);
+    EXPECT_EQ(harness.queued(), 0U);
+    mapper_set_exit(harness.mapper(), {kOther, 1}, exit_id(1), {.is_hidden = true});
+    mapper_delete_exit(harness.mapper(), {kOther, 1}, exit_id(1));
+    EXPECT_EQ(harness.queued(), 2U) << "an area not loaded may hold it";
+    mapper_set_exit(harness.mapper(), {kArea, 1}, exit_id(1), {.is_hidden = true});
+    mapper_delete_exit(harness.mapper(), {kArea, 1}, exit_id(1));
+    EXPECT_TRUE(harness.room_of(kArea, 1).exits.empty());
+    EXPECT_EQ(harness.queued(), 4U);
+}
+
 TEST(MapperExits, CreateStoresFirstThenAddsTheStoredExit) {
     MapperHarness harness;
     auto area = await_now(harness.backend().create_area({.name = "Stored"}));

@@ -1,11 +1,13 @@
 #include "mapper/mapper_harness.hpp"
 #include "model/mapper_snapshot.hpp"
+#include "model/route_cell.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -82,6 +84,37 @@ std::map<std::string, std::vector<map::RoomKey>> ids_of(const RoomByExternalId& 
     return ids;
 }
 
+// Each room's rooms with exits into it, by the index and by a walk over every exit.
+using Incoming = std::map<map::RoomKey, std::map<map::RoomKey, std::uint32_t>>;
+
+Incoming incoming_of(const MapperSnapshot& snapshot) {
+    Incoming incoming;
+    for (const auto& [to, sources] : snapshot.routes->incoming()) {
+        EXPECT_TRUE(sources && !sources->empty());
+        for (const IncomingSource& source : snapshot_incoming(snapshot, to)) {
+            EXPECT_GT(source.rooms, 0U);
+            EXPECT_TRUE(incoming[to].emplace(source.room, source.rooms).second);
+        }
+    }
+    return incoming;
+}
+
+Incoming incoming_walked(const MapperSnapshot& snapshot) {
+    Incoming incoming;
+    for (const auto& [id, index] : snapshot.areas) {
+        for (const SharedRoom& room : index->rooms) {
+            std::set<map::RoomKey> targets;
+            for (const IndexedExit& exit : room->exits) {
+                targets.insert({*exit.to_area_id, *exit.to_room_number});
+            }
+            for (const map::RoomKey& to : targets) {
+                ++incoming[to][{id, room->room_number}];
+            }
+        }
+    }
+    return incoming;
+}
+
 void expect_as_built(const MapperSnapshot& snapshot) {
     const MapperSnapshot built =
         snapshot_build(snapshot.areas, snapshot.disabled_areas, snapshot.scoped_out_atlases,
@@ -132,6 +165,9 @@ void expect_as_built(const MapperSnapshot& snapshot) {
         built_by_key.emplace(key, room);
     }
     EXPECT_EQ(by_key, built_by_key);
+    const Incoming walked = incoming_walked(snapshot);
+    EXPECT_EQ(incoming_of(snapshot), walked);
+    EXPECT_EQ(incoming_of(built), walked);
 }
 
 constexpr int kCommitAreas = 6;
@@ -143,6 +179,13 @@ IndexedRoom random_indexed_room(std::mt19937& random, RoomNumber number) {
     room.texts = RoomTexts(title, random() % 2 == 0 ? "" : "D" + std::to_string(random() % 3));
     room.visible_exits = static_cast<std::uint16_t>(random() % 3);
     if (random() % 3 != 0) room.external_id = "x" + std::to_string(random() % 8);
+    // Exits into rooms of any area, now and then two into one room.
+    for (std::uint32_t n = random() % 4; n > 0; --n) {
+        IndexedExit exit;
+        exit.to_area_id = area_id(static_cast<std::uint8_t>(random() % kCommitAreas + 1));
+        exit.to_room_number = static_cast<RoomNumber>(random() % 6);
+        room.exits.push_back(std::move(exit));
+    }
     return room;
 }
 

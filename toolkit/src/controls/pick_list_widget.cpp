@@ -42,6 +42,7 @@ void PickListWidget::set_props(const element::PickListProps& props) {
         }
     }
     if (resized) {
+        size_hint_.reset();
         setFont(font_for(parentWidget() ? parentWidget()->font() : font(), props.font,
                          props.text_size));
         updateGeometry();
@@ -66,6 +67,7 @@ element::PickListStatus PickListWidget::status() const {
 }
 
 QSize PickListWidget::sizeHint() const {
+    if (size_hint_) return *size_hint_;
     const QFontMetricsF metrics(font());
     qreal widest = metrics.horizontalAdvance(QString::fromStdString(props_.placeholder));
     for (const std::string& option : props_.options) {
@@ -73,7 +75,13 @@ QSize PickListWidget::sizeHint() const {
     }
     const qreal width = widest + kHandleGap + kHandleWidth + props_.padding.horizontal();
     const qreal height = metrics.height() + props_.padding.vertical();
-    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+    size_hint_ = QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+    return *size_hint_;
+}
+
+void PickListWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) size_hint_.reset();
+    QComboBox::changeEvent(event);
 }
 
 QSize PickListWidget::minimumSizeHint() const { return {0, 0}; }

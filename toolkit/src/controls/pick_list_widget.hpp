@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 
+#include <optional>
+
 namespace tarvex_toolkit::controls {
 
 /// A drop-down of text options, drawn by its style; picking sends the option's text. The
@@ -23,6 +25,7 @@ signals:
     void picked(const QString& option);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showPopup() override;
     void hidePopup() override;
@@ -33,6 +36,8 @@ private:
 
     element::PickListProps props_;
     bool open_ = false;
+    // Layouts ask on every pass; measuring every option's text each time showed in frames.
+    mutable std::optional<QSize> size_hint_;
 };
 
 } // namespace tarvex_toolkit::controls

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace tarvex_toolkit::controls {
 namespace {
@@ -43,6 +44,27 @@ TEST(PickListWidget, PickingSendsTheOptionAndTheModelKeepsTheChoice) {
     EXPECT_EQ(list->currentIndex(), 2);
     host.show(directions(std::string("in"), false));
     EXPECT_FALSE(list->isEnabled());
+}
+
+TEST(PickListWidget, ItsSizeFollowsItsOptionsAndTextSize) {
+    testing::ReconciledHost<PickListMessage> host;
+    const auto listed = [](std::vector<std::string> options, double text_size) {
+        return Element<PickListMessage>(pick_list<PickListMessage>(std::move(options), std::nullopt)
+                                            .id("dir")
+                                            .text_size(text_size));
+    };
+    host.show(listed({"up", "in"}, 14));
+    auto* list = static_cast<PickListWidget*>(host.reconciler().widget_by_id("dir"));
+    ASSERT_NE(list, nullptr);
+    const QSize narrow = list->sizeHint();
+    host.show(listed({"up", "in"}, 14));
+    EXPECT_EQ(list->sizeHint(), narrow);
+    host.show(listed({"up", "in", "northwest and further up"}, 14));
+    const QSize wide = list->sizeHint();
+    EXPECT_GT(wide.width(), narrow.width()) << "a longer option widens it";
+    host.show(listed({"up", "in", "northwest and further up"}, 28));
+    EXPECT_GT(list->sizeHint().width(), wide.width());
+    EXPECT_GT(list->sizeHint().height(), wide.height()) << "a larger text grows it";
 }
 
 } // namespace

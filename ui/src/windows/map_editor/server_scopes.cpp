@@ -1,7 +1,12 @@
 #include "windows/map_editor/server_scopes.hpp"
 
+#include "map_keys/host_hints.hpp"
 #include "mapper/mapper.hpp"
 #include "view/editor_state.hpp"
+
+#include <map>
+#include <set>
+#include <string>
 
 namespace tarvex_ui::windows::map_editor {
 namespace {
@@ -122,6 +127,58 @@ Update toggle_server(State& state, const ToggleServer& toggled) {
         server_change(dialog->target, toggled.server, toggled.checked);
     map_keys::map_scopes_apply_change(state.map_scopes, change);
     return {.task = {}, .request = request::ChangeMapScopes{{std::move(change)}}};
+}
+
+std::vector<map_keys::MapScopeChange>
+apply_share_host_hints(State& state,
+                       const std::vector<tarvex_cloud::shares::records::ShareGrantRow>& shares,
+                       const std::vector<tarvex_cloud::map::Area>& areas) {
+    std::vector<map_keys::ScopeServer> servers;
+    for (const auto& server : state.servers) {
+        servers.push_back({server.name, server.config.host, server.config.port});
+    }
+    std::map<AreaId, AtlasId> filed;
+    for (const tarvex_cloud::map::Area& area : areas) {
+        if (area.atlas_id) filed.emplace(area.id, *area.atlas_id);
+    }
+    // An entry stands once a share names its key, hints or not.
+    std::map<AtlasId, std::vector<std::string>> folder_hints;
+    std::map<AreaId, std::vector<std::string>> area_hints;
+    for (const auto& row : shares) {
+        const auto& grant = row.grant;
+        std::vector<std::string>* hints = nullptr;
+        if (grant.atlas_id) {
+            hints = &folder_hints[*grant.atlas_id];
+        } else if (grant.area_id) {
+            const auto folder = filed.find(*grant.area_id);
+            hints =
+                folder != filed.end() ? &folder_hints[folder->second] : &area_hints[*grant.area_id];
+        }
+        if (hints != nullptr && grant.host_hints) {
+            hints->insert(hints->end(), grant.host_hints->begin(), grant.host_hints->end());
+        }
+    }
+    std::vector<map_keys::MapScopeChange> changes;
+    for (const auto& [folder, hints] : folder_hints) {
+        if (state.map_scopes.seen_atlases.contains(folder)) continue;
+        if (map_keys::scope_servers(state.map_scopes, {ScopeTarget::Kind::Atlas, folder}).empty()) {
+            std::set<std::string> matched = map_keys::match_host_hints(hints, servers);
+            if (!matched.empty())
+                changes.push_back(map_keys::SetAtlasScope{folder, std::move(matched)});
+        }
+        changes.push_back(map_keys::MarkAtlasSeen{folder});
+    }
+    for (const auto& [area, hints] : area_hints) {
+        if (!map_keys::scope_servers(state.map_scopes, {ScopeTarget::Kind::Area, area}).empty()) {
+            continue;
+        }
+        std::set<std::string> matched = map_keys::match_host_hints(hints, servers);
+        if (!matched.empty()) changes.push_back(map_keys::SetAreaScope{area, std::move(matched)});
+    }
+    for (const map_keys::MapScopeChange& change : changes) {
+        map_keys::map_scopes_apply_change(state.map_scopes, change);
+    }
+    return changes;
 }
 
 void map_scopes_changed(State& state, map_keys::MapScopes scopes) {

@@ -3,6 +3,7 @@
 #include "windows/map_editor/update.hpp"
 
 #include <optional>
+#include <vector>
 
 // The servers maps and folders show on, as the editor changes them.
 namespace tarvex_ui::windows::map_editor {
@@ -26,6 +27,16 @@ associate_created_atlas(State& state, const AtlasId& atlas);
 /// A server checked or unchecked in the open servers dialog: applied to the window's scopes
 /// and asked of the application. Nothing without that dialog.
 [[nodiscard]] Update toggle_server(State& state, const ToggleServer& toggled);
+/// The servers that received shares name in their host hints, for the shared folders and maps
+/// with none yet: a folder (a map's own, when the area list files it in one) takes its hints'
+/// matches once and is marked seen; a map in no folder takes them while it has none. Matched
+/// against the window's last server listing. The changes, already applied to the window's
+/// scopes.
+[[nodiscard]] std::vector<tarvex_records::map_keys::MapScopeChange>
+apply_share_host_hints(State& state,
+                       const std::vector<tarvex_cloud::shares::records::ShareGrantRow>& shares,
+                       const std::vector<tarvex_cloud::map::Area>& areas);
+
 /// The application's scopes replace the window's; the servers dialog follows them.
 void map_scopes_changed(State& state, tarvex_records::map_keys::MapScopes scopes);
 

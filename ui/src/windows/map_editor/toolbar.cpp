@@ -26,6 +26,7 @@ constexpr double kTooltipGap = 5;
 constexpr double kToolbarPadding = 4;
 constexpr double kGroupGap = 16;
 constexpr double kBadgeGap = 12;
+constexpr double kActionGap = 8;
 constexpr double kPendingAlpha = 0.7;
 constexpr double kIdleAlpha = 0.4;
 constexpr double kBadgeAlpha = 0.5;
@@ -159,12 +160,24 @@ Element<Message> map_editor_toolbar_view(const State& state) {
                          plain_button(icons::kChevronUp, "map-editor-toolbar-level-up", LevelUp{},
                                       "Level up")})
                         .spacing(2)
-                        .align_y(element::Alignment::Center),
-                    element::horizontal_space()})
+                        .align_y(element::Alignment::Center)})
                    .padding(kToolbarPadding)
                    .spacing(kToolbarPadding)
                    .align_y(element::Alignment::Center);
     tarvex_maps::mapper::Mapper* maps = editor_maps(state);
+    // Only the cloud hands a map to someone else: elsewhere the offer could only fail.
+    const auto access = active_area_access(state);
+    if (maps != nullptr && access && access->is_owner &&
+        maps->backend()->cloud_area_ids().contains(*state.view->area)) {
+        row.push(element::space(element::Length::fixed(kActionGap), element::shrink));
+        row.push(with_tooltip(
+            element::button<Message>(toolbar_text("Transfer\u2026", kLevelTextSize))
+                .id("map-editor-toolbar-transfer")
+                .style(look.styles.toolbar)
+                .on_press(OpenTransferArea{*state.view->area}),
+            "Give this map to a friend (they become the owner once they accept)"));
+    }
+    row.push(element::horizontal_space());
     if (maps != nullptr && state.view->area &&
         !tarvex_maps::mapper::mapper_is_area_active(*maps, *state.view->area)) {
         row.push(inactive_badge());

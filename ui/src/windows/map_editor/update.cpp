@@ -289,8 +289,13 @@ Update map_editor_update(State& state, Message message) {
                 return dialogs::transfer_dialog_update(state, std::move(transfer.message));
             },
             [&](AreaListLoaded loaded) {
+                std::vector<tarvex_records::map_keys::MapScopeChange> changes;
+                if (loaded.shares && loaded.areas) {
+                    changes = apply_share_host_hints(state, *loaded.shares, *loaded.areas);
+                }
                 area_list::area_list_loaded(state, std::move(loaded));
-                return Update{};
+                if (changes.empty()) return Update{};
+                return with_request(request::ChangeMapScopes{std::move(changes)});
             },
             [&](const OpenShareAtlas& open) {
                 return dialogs::open_folder_share_dialog(state, open.atlas);

@@ -88,5 +88,70 @@ TEST(MapEditorScopes, UsingOnlyOneCopyActivatesItAndSwitchesTheOthersOff) {
               (std::set<AreaId>{kElsewhere}));
 }
 
+tarvex_cloud::shares::records::ShareGrantRow received(std::optional<AreaId> area,
+                                                      std::optional<AtlasId> folder,
+                                                      std::vector<std::string> hints) {
+    tarvex_cloud::shares::records::ShareGrantRow row;
+    row.grant.area_id = area;
+    row.grant.atlas_id = folder;
+    if (!hints.empty()) row.grant.host_hints = std::move(hints);
+    return row;
+}
+
+TEST(MapEditorScopes, ReceivedSharesTieTheirFoldersAndMapsToTheServersTheirHintsName) {
+    EditorFixture f(maps_and_folder());
+    const auto server = [](std::string name, std::string host, std::uint16_t port) {
+        tarvex_records::server_config::ServerEntry entry;
+        entry.name = std::move(name);
+        entry.config.host = std::move(host);
+        entry.config.port = port;
+        return entry;
+    };
+    f.state.servers = {server("realm", "game.example.org", 4000),
+                       server("realm-tls", "game.example.org", 4443)};
+    const AtlasId shared_folder = testing::area_id(0x31);
+    const AtlasId tied_folder = testing::area_id(0x32);
+    const AtlasId filing_folder = testing::area_id(0x33);
+    const AreaId filed_map = testing::area_id(0x34);
+    const AreaId loose_map = testing::area_id(0x35);
+    f.state.map_scopes.atlases[tied_folder].entries = {"mine"};
+    map::Area filed_in_list;
+    filed_in_list.id = filed_map;
+    filed_in_list.atlas_id = filing_folder;
+    const std::vector<map::Area> areas{filed_in_list};
+    const std::vector shares{received(std::nullopt, shared_folder, {"GAME.example.org:4000"}),
+                             received(std::nullopt, tied_folder, {"game.example.org"}),
+                             received(filed_map, std::nullopt, {" game.example.org:+4443 "}),
+                             received(loose_map, std::nullopt, {"game.example.org"})};
+
+    const auto changes = changes_of(f.send(AreaListLoaded{shares, areas}));
+    ASSERT_EQ(changes.size(), 6U);
+    const auto& folder = std::get<map_keys::SetAtlasScope>(changes[0]);
+    EXPECT_EQ(folder.atlas_id, shared_folder);
+    EXPECT_EQ(folder.servers, (std::set<std::string>{"realm"}));
+    EXPECT_EQ(std::get<map_keys::MarkAtlasSeen>(changes[1]).atlas_id, shared_folder);
+    EXPECT_EQ(std::get<map_keys::MarkAtlasSeen>(changes[2]).atlas_id, tied_folder)
+        << "the user's own choice stands; the folder is only seen";
+    const auto& filing = std::get<map_keys::SetAtlasScope>(changes[3]);
+    EXPECT_EQ(filing.atlas_id, filing_folder) << "a map's hints go to the folder it is filed in";
+    EXPECT_EQ(filing.servers, (std::set<std::string>{"realm-tls"}));
+    EXPECT_EQ(std::get<map_keys::MarkAtlasSeen>(changes[4]).atlas_id, filing_folder);
+    const auto& loose = std::get<map_keys::SetAreaScope>(changes[5]);
+    EXPECT_EQ(loose.area_id, loose_map);
+    EXPECT_EQ(loose.servers, (std::set<std::string>{"realm", "realm-tls"})) << "any port";
+    EXPECT_EQ(
+        map_keys::scope_servers(f.state.map_scopes, {map_keys::ScopeTarget::Kind::Area, loose_map}),
+        loose.servers)
+        << "applied to the window's copy";
+
+    EXPECT_TRUE(changes_of(f.send(AreaListLoaded{shares, areas})).empty())
+        << "the folders are seen and the map has servers";
+    EXPECT_TRUE(changes_of(f.send(AreaListLoaded{
+                               std::unexpected(tarvex_cloud::cloud_api::CloudError{
+                                   tarvex_cloud::cloud_api::CloudError::Internal{"down"}}),
+                               areas}))
+                    .empty());
+}
+
 } // namespace
 } // namespace tarvex_ui::windows::map_editor::scopes_test

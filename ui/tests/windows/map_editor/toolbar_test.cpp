@@ -35,6 +35,8 @@ TEST(MapEditorToolbar, ToolsFollowTheRightToEditAndUndoWaitsForCreations) {
     }
     EXPECT_FALSE(enabled(tree, "map-editor-toolbar-undo"));
     EXPECT_FALSE(enabled(tree, "map-editor-toolbar-redo"));
+    EXPECT_FALSE(element::find_by_id(tree, "map-editor-toolbar-transfer"))
+        << "only the cloud hands a map to someone else";
     const Update drawn =
         f.canvas(view::editor_message::DrawItem{{0, 0, 1, 1}, view::DrawnItemKind::Shape, false});
     EXPECT_FALSE(enabled(map_editor_toolbar_view(f.state), "map-editor-toolbar-undo"))

@@ -1,6 +1,7 @@
 #include "windows/map_editor/commands/delete_selection.hpp"
 
 #include "logging/log.hpp"
+#include "model/route_cell.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/commands/exit_commands.hpp"
 #include "windows/map_editor/commands/room_commands.hpp"
@@ -88,21 +89,32 @@ void delete_room(Deletion& deletion, const model::IndexedRoom& room) {
 }
 
 // The exits of rooms left standing that lead into a deleted room, restated as they are: the
-// deletion takes their destination, undo gives it back.
+// deletion takes their destination, undo gives it back. The snapshot's index of incoming exits
+// names the rooms to look at.
 void relink_incoming(Deletion& deletion, const model::MapperSnapshot& snapshot,
                      const RoomKeys& deleted) {
-    for (const auto& [area_id, index] : snapshot.areas) {
-        for (const model::SharedRoom& room : index->rooms) {
-            if (deleted.contains(map::RoomKey{area_id, room->room_number})) continue;
-            for (const model::IndexedExit& exit : room->exits) {
-                if (!exit.to_area_id || !exit.to_room_number) continue;
-                if (!deleted.contains(map::RoomKey{*exit.to_area_id, *exit.to_room_number}))
-                    continue;
-                map::ExitChanges restated = exit_update_from_exit(exit);
-                restated.clear_to.reset();
-                deletion.incoming.push_back(edit_op::UpdateExit{
-                    area_id, room->room_number, ObjectRef{exit.id}, std::move(restated)});
-            }
+    std::vector<map::RoomKey> sources;
+    for (const map::RoomKey& to : deleted) {
+        for (const model::IncomingSource& source : model::snapshot_incoming(snapshot, to)) {
+            if (!deleted.contains(source.room)) sources.push_back(source.room);
+        }
+    }
+    // Each room once, in a fixed order, whichever deleted rooms it leads into.
+    std::ranges::sort(sources);
+    const auto repeats = std::ranges::unique(sources);
+    sources.erase(repeats.begin(), repeats.end());
+    for (const map::RoomKey& from : sources) {
+        const model::AreaIndex* index = area_in(snapshot, from.area_id);
+        const model::SharedRoom room =
+            index == nullptr ? nullptr : model::area_find_room(*index, from.room_number);
+        if (!room) continue;
+        for (const model::IndexedExit& exit : room->exits) {
+            if (!exit.to_area_id || !exit.to_room_number) continue;
+            if (!deleted.contains(map::RoomKey{*exit.to_area_id, *exit.to_room_number})) continue;
+            map::ExitChanges restated = exit_update_from_exit(exit);
+            restated.clear_to.reset();
+            deletion.incoming.push_back(edit_op::UpdateExit{
+                from.area_id, from.room_number, ObjectRef{exit.id}, std::move(restated)});
         }
     }
 }
