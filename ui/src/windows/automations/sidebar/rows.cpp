@@ -147,11 +147,12 @@ void module_rows(const Walk& walk) {
     }
 }
 
-// A section shows its label only when it has rows.
-void section(std::vector<ListRow>& rows, std::size_t start, std::string_view title) {
-    if (rows.size() == start) return;
-    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(start),
-                ListRow{.kind = ListRow::Kind::Section, .name = std::string(title)});
+// A section's label, taken back when no row follows it.
+void open_section(std::vector<ListRow>& rows, std::string_view title) {
+    rows.push_back(ListRow{.kind = ListRow::Kind::Section, .name = std::string(title)});
+}
+void close_section(std::vector<ListRow>& rows) {
+    if (rows.back().kind == ListRow::Kind::Section) rows.pop_back();
 }
 
 float row_height(const ListRow& row) {
@@ -162,6 +163,9 @@ float row_height(const ListRow& row) {
 std::shared_ptr<const SidebarRows> build_rows(const State& state) {
     auto built = std::make_shared<SidebarRows>();
     std::vector<ListRow>& rows = built->rows;
+    const folder_tree::TreeSummary& counts = state.summary;
+    rows.reserve(counts.aliases + counts.triggers + counts.hotkeys + counts.folders +
+                 state.modules.size() + 2);
     const Walk walk{.state = state,
                     .folded_query =
                         tarvex_records::script_packages::to_unicode_lowercase(state.search_query),
@@ -171,13 +175,14 @@ std::shared_ptr<const SidebarRows> build_rows(const State& state) {
     if (filter == SidebarFilter::All || filter == SidebarFilter::Aliases ||
         filter == SidebarFilter::Triggers || filter == SidebarFilter::Hotkeys ||
         filter == SidebarFilter::Folders) {
+        open_section(rows, "Scripts");
         folder_rows(walk, state.folder_tree, 0, "");
-        section(rows, 0, "Scripts");
+        close_section(rows);
     }
     if (filter == SidebarFilter::All || filter == SidebarFilter::Modules) {
-        const std::size_t start = rows.size();
+        open_section(rows, "Modules");
         module_rows(walk);
-        section(rows, start, "Modules");
+        close_section(rows);
     }
     std::vector<float> heights;
     heights.reserve(rows.size());
