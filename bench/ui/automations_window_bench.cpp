@@ -76,12 +76,10 @@ public:
         return elapsed_ms(start);
     }
 
-    // The first sidebar row whose name ends in `suffix`, or null.
-    QWidget* sidebar_row(const QString& suffix) {
+    // A sidebar row of an item that is in view, or null.
+    QWidget* sidebar_row() {
         for (QWidget* widget : host_.findChildren<QWidget*>()) {
-            const QString name = widget->objectName();
-            if (name.startsWith("automations-sidebar-item-") && name.endsWith(suffix))
-                return widget;
+            if (widget->objectName().startsWith("automations-sidebar-item-")) return widget;
         }
         return nullptr;
     }
@@ -164,9 +162,9 @@ BENCHMARK(bm_automations_window_frame_fold)->Unit(benchmark::kMillisecond);
 
 void bm_automations_window_frame_hover(benchmark::State& bench) {
     WindowFrames frames(loaded_window());
-    QWidget* row = frames.sidebar_row("/alias-0003");
+    QWidget* row = frames.sidebar_row();
     if (row == nullptr) {
-        bench.SkipWithError("no sidebar row for alias-0003");
+        bench.SkipWithError("no item row in view");
         return;
     }
     std::vector<double> ms;

@@ -3,6 +3,7 @@
 #include "automations/script_lang.hpp"
 #include "components/status_message/status_message.hpp"
 #include "editor/content.hpp"
+#include "lists/row_list.hpp"
 #include "session/runtime/catalogue/catalogue_notice.hpp"
 #include "widgets/hotkey_input/hotkey_input.hpp"
 #include "windows/automations/files/file_change.hpp"
@@ -123,6 +124,10 @@ struct ClearFilter {};
 struct SelectSidebarSection {
     std::uint8_t section = 0;
 };
+/// The list was scrolled or resized, or its scroll bar used.
+struct SidebarScrolled {
+    tarvex_toolkit::lists::ListEvent event;
+};
 
 // The item editor.
 
@@ -209,6 +214,8 @@ struct ClosePalette {};
 struct PaletteQueryChanged {
     std::string text;
 };
+/// Up or Down that no widget took: moves the palette's selection while it is open, else the
+/// sidebar's.
 struct PaletteMove {
     std::int32_t step = 0;
 };
@@ -247,13 +254,14 @@ using Message = std::variant<
     NewTrigger, NewHotkey, NewFolder, NewModule, NewPackage, OpenDiscover, OpenPrivateShared,
     ShowSessionStore, CloseRequested, OpenInstalledPackageRef, SelectScriptAutomation,
     ToggleSidebarGroup, ToggleScriptGroup, ToggleScriptSubgroup, ToggleCreateMenu, FilterChanged,
-    ClearFilter, SelectSidebarSection, EditName, EditAliasPattern, SetItemFolder, SetItemLanguage,
-    EditorAction, TestInputChanged, ToggleEnabled, SetHotkeyChord, AddPattern, RemovePattern,
-    SetPatternKind, EditPattern, SaveItem, DiscardEdits, DeleteItem, DiscardAndContinue,
-    KeepEditing, FolderNameChanged, CreateFolder, AskDeleteFolder, CancelDeleteFolder, DeleteFolder,
-    SaveModule, ModuleNameChanged, CreateModule, ModuleRead, FilesChanged, OpenPalette,
-    ClosePalette, PaletteQueryChanged, PaletteMove, PaletteSubmit, PaletteActivate, StatusExpired,
-    RuntimeAutomations, SessionSnapshot, ToggleParamNode, OpenLink, LinkOpened>;
+    ClearFilter, SelectSidebarSection, SidebarScrolled, EditName, EditAliasPattern, SetItemFolder,
+    SetItemLanguage, EditorAction, TestInputChanged, ToggleEnabled, SetHotkeyChord, AddPattern,
+    RemovePattern, SetPatternKind, EditPattern, SaveItem, DiscardEdits, DeleteItem,
+    DiscardAndContinue, KeepEditing, FolderNameChanged, CreateFolder, AskDeleteFolder,
+    CancelDeleteFolder, DeleteFolder, SaveModule, ModuleNameChanged, CreateModule, ModuleRead,
+    FilesChanged, OpenPalette, ClosePalette, PaletteQueryChanged, PaletteMove, PaletteSubmit,
+    PaletteActivate, StatusExpired, RuntimeAutomations, SessionSnapshot, ToggleParamNode, OpenLink,
+    LinkOpened>;
 
 /// What an automations window asks of the application.
 namespace request {

@@ -5,6 +5,7 @@
 #include "components/runtime_automations/runtime_automations.hpp"
 #include "components/status_message/status_message.hpp"
 #include "editor/content.hpp"
+#include "lists/row_list.hpp"
 #include "script_packages/package_lock.hpp"
 #include "window/window_id.hpp"
 #include "windows/automations/files/file_change.hpp"
@@ -26,6 +27,10 @@
 #include <vector>
 
 namespace tarvex_ui::windows::automations {
+
+namespace sidebar {
+struct SidebarMemo;
+}
 
 using folder_tree::FolderTree;
 using folder_tree::ItemKind;
@@ -162,6 +167,9 @@ struct State {
     std::shared_ptr<const AutomationsLook> look;
 
     FolderTree folder_tree;
+    /// A new value at every change of the tree, so what is worked out from it can tell the
+    /// tree changed without comparing it.
+    std::shared_ptr<const void> tree_revision = std::make_shared<const int>(0);
     /// The folder switches of `packages.json`, and why it could not be read.
     folder_tree::PackageTree package_tree;
     std::optional<std::string> package_tree_error;
@@ -181,6 +189,10 @@ struct State {
     std::set<std::string> collapsed_folders;
     std::set<std::string> expanded_owners;
     std::set<std::string> owners_in_full;
+    tarvex_toolkit::lists::ListScroll sidebar_scroll;
+    /// What the sidebar was last built from and the result: the view stays a function of the
+    /// state, this only spares building the same sidebar twice.
+    mutable std::shared_ptr<sidebar::SidebarMemo> sidebar_memo;
 
     std::vector<ChordKey> hotkey_capture;
     std::string test_sample;

@@ -24,6 +24,7 @@ Task start_change(State& state, files::FileChange change) {
 }
 
 void refresh_tree(State& state) {
+    state.tree_revision = std::make_shared<const int>(0);
     state.summary =
         folder_tree::refresh_tree_facts(state.folder_tree, state.package_tree, state.pattern_cache);
 }

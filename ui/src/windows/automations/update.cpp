@@ -5,6 +5,7 @@
 #include "windows/automations/item_editor/update.hpp"
 #include "windows/automations/module_page/update.hpp"
 #include "windows/automations/palette/entries.hpp"
+#include "windows/automations/sidebar/rows.hpp"
 #include "windows/automations/tasks.hpp"
 
 #include <fmt/format.h>
@@ -195,6 +196,40 @@ Update handle(State& state, ClearFilter) {
     return {};
 }
 
+Update handle(State& state, SidebarScrolled scrolled) {
+    state.sidebar_scroll = tarvex_toolkit::lists::scrolled(state.sidebar_scroll, scrolled.event,
+                                                           *sidebar::sidebar_rows(state)->layout);
+    return {};
+}
+
+// The next row in `step`'s direction that selects something, pressed.
+Update step_sidebar(State& state, std::int32_t step) {
+    const std::shared_ptr<const sidebar::SidebarRows> rows = sidebar::sidebar_rows(state);
+    const auto count = static_cast<std::int64_t>(rows->rows.size());
+    if (count == 0 || step == 0) return {};
+    const std::optional<std::size_t> current = sidebar::selected_row(*rows, state.selection);
+    const std::int64_t direction = step > 0 ? 1 : -1;
+    std::int64_t at =
+        current ? static_cast<std::int64_t>(*current) + direction : (direction > 0 ? 0 : count - 1);
+    for (; at >= 0 && at < count; at += direction) {
+        const sidebar::ListRow& row = rows->rows[static_cast<std::size_t>(at)];
+        if (std::holds_alternative<selection::Nothing>(sidebar::row_selection(row))) continue;
+        std::optional<Message> press = sidebar::row_press(row);
+        if (!press) continue;
+        return {.task = task::done(std::move(*press)), .request = std::nullopt};
+    }
+    return {};
+}
+
+// Whatever changed the selection (a click, a key, a palette jump), its row comes into view.
+void reveal_selection(State& state) {
+    const std::shared_ptr<const sidebar::SidebarRows> rows = sidebar::sidebar_rows(state);
+    if (const std::optional<std::size_t> row = sidebar::selected_row(*rows, state.selection)) {
+        state.sidebar_scroll =
+            tarvex_toolkit::lists::revealed(state.sidebar_scroll, *row, *rows->layout);
+    }
+}
+
 Update handle(State& state, SelectSidebarSection section) {
     constexpr std::uint8_t kLastSection = static_cast<std::uint8_t>(SidebarFilter::Packages);
     if (section.section <= kLastSection) {
@@ -317,7 +352,7 @@ Update handle(State& state, PaletteQueryChanged changed) {
 }
 
 Update handle(State& state, PaletteMove move) {
-    if (!state.palette_open) return {};
+    if (!state.palette_open) return step_sidebar(state, move.step);
     const auto length = static_cast<std::int64_t>(palette::automations_palette_view(state).size());
     if (length == 0) {
         state.palette_selected = 0;
@@ -404,9 +439,12 @@ Update automations_window_update(State& state, Message message) {
         }
     }
     if (marks_unsaved(message)) state.unsaved_changes = true;
+    const SidebarSelection before = state.selection;
     // Every alternative has its `handle` overload: a new message without one does not compile.
-    return std::visit([&state](auto& alternative) { return handle(state, std::move(alternative)); },
-                      message);
+    Update update = std::visit(
+        [&state](auto& alternative) { return handle(state, std::move(alternative)); }, message);
+    if (state.selection != before) reveal_selection(state);
+    return update;
 }
 
 } // namespace tarvex_ui::windows::automations

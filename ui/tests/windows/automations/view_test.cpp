@@ -5,12 +5,19 @@
 #include "windows/automations/folder_tree/tree_facts.hpp"
 #include "windows/automations/item_editor/pattern_checks.hpp"
 #include "windows/automations/item_editor/view.hpp"
+#include "windows/automations/sidebar/rows.hpp"
+#include "windows/automations/sidebar/view.hpp"
 #include "windows/automations/steps.hpp"
+#include "windows/automations/window_driver.hpp"
 
 #include <QCoreApplication>
 #include <QWidget>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
 
 namespace tarvex_ui::windows::automations {
 namespace {
@@ -130,6 +137,135 @@ TEST(AutomationsView, TheSidebarCountsEveryKindAndItsErrorsWhateverTheFilter) {
     EXPECT_FALSE(element::find_by_id(triggers_only, "automations-sidebar-item-/kill"));
     EXPECT_TRUE(element::find_by_id(triggers_only, "automations-sidebar-create"));
     EXPECT_TRUE(shows(triggers_only, "Create new Trigger"));
+}
+
+// Ten thousand items: the list builds the rows in view, and whatever selects a row out of view
+// (a jump from the palette, the arrow keys) scrolls it into view.
+TEST(AutomationsSidebar, OfTenThousandItemsBuildsTheRowsInViewAndScrollsToTheSelection) {
+    records::Aliases aliases;
+    for (int i = 0; i < 10000; ++i) {
+        aliases.emplace(fmt::format("alias-{:05}", i), records::AliasDefinition{.pattern = "x"});
+    }
+    State state = window_with(std::move(aliases));
+    const auto item_rows = [](const element::Element<Message>& view) {
+        return element::find_all(view,
+                                 [](const element::Node& node) {
+                                     return node.id.starts_with("automations-sidebar-item-");
+                                 })
+            .size();
+    };
+    const auto first = automations_window_view(state, {});
+    EXPECT_TRUE(element::find_by_id(first, "automations-sidebar-item-/alias-00000"));
+    EXPECT_FALSE(element::find_by_id(first, "automations-sidebar-item-/alias-09999"));
+    EXPECT_LT(item_rows(first), 100u);
+
+    constexpr float kRoom = 460;
+    (void)testing::drive(state,
+                         SidebarScrolled{tarvex_toolkit::lists::list_event::Resized{{258, kRoom}}});
+    EXPECT_LE(item_rows(automations_window_view(state, {})),
+              static_cast<std::size_t>(kRoom / sidebar::kListRowHeight) + 1);
+    (void)testing::drive(state, SelectItem{"alias-09999", std::nullopt});
+    const auto jumped = automations_window_view(state, {});
+    EXPECT_TRUE(element::find_by_id(jumped, "automations-sidebar-item-/alias-09999"));
+    EXPECT_FALSE(element::find_by_id(jumped, "automations-sidebar-item-/alias-00000"));
+
+    // Up and Down that no field took walk the rows, the ends included.
+    (void)testing::drive(state, PaletteMove{-1});
+    EXPECT_EQ(state.selection, SidebarSelection(selection::Item{"alias-09998", std::nullopt}));
+    (void)testing::drive(state, PaletteMove{1});
+    (void)testing::drive(state, PaletteMove{1});
+    EXPECT_EQ(state.selection, SidebarSelection(selection::Item{"alias-09999", std::nullopt}));
+
+    // The wheel scrolls back to the top, where the first row shows again.
+    (void)testing::drive(state, SidebarScrolled{tarvex_toolkit::lists::list_event::Wheel{
+                                    {element::ScrollDelta::Unit::Pixels, 0, 1e9f}}});
+    EXPECT_EQ(state.sidebar_scroll.offset, 0);
+    EXPECT_TRUE(element::find_by_id(automations_window_view(state, {}),
+                                    "automations-sidebar-item-/alias-00000"));
+}
+
+// Laid out in a window and scrolled part-way down three thousand items in folders: the rows
+// stand one under another at the heights the list counts with, and each fits its line.
+// TARVEX_PICTURES_DIR, when set, receives a picture of it.
+TEST(AutomationsSidebar, ScrolledPartWayItsRowsLineUpAtTheHeightsCountedWith) {
+    records::Aliases aliases;
+    const std::array<std::optional<std::string>, 3> folders{
+        std::nullopt, std::string("combat/healing"), std::string("travel")};
+    for (int i = 0; i < 3000; ++i) {
+        aliases.emplace(
+            fmt::format("alias-{:04}", i),
+            records::AliasDefinition{.pattern = i % 97 == 0 ? "(" : "x",
+                                     .package = folders[static_cast<std::size_t>(i % 3)]});
+    }
+    State state = window_with(std::move(aliases));
+    QWidget host;
+    host.resize(1280, 800);
+    std::vector<Message> sent;
+    tarvex_toolkit::reconcile::Reconciler reconciler(host, [&](element::AnyMessage message) {
+        sent.push_back(std::any_cast<Message>(message));
+    });
+    host.show();
+    // As the runtime does: what the widgets sent is applied, then the window is viewed again.
+    const auto frame = [&] {
+        for (int round = 0; round < 2; ++round) {
+            reconciler.reconcile(automations_window_view(state, {}).shared_node());
+            for (int settle = 0; settle < 4; ++settle) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+            for (Message& message : std::exchange(sent, {})) {
+                (void)testing::drive(state, std::move(message));
+            }
+        }
+    };
+    frame();
+    ASSERT_GT(state.sidebar_scroll.room, 300);
+    (void)testing::drive(state, SidebarScrolled{tarvex_toolkit::lists::list_event::Wheel{
+                                    {element::ScrollDelta::Unit::Lines, 0, -40}}});
+    frame();
+    EXPECT_GT(state.sidebar_scroll.offset, 0);
+
+    const std::shared_ptr<const sidebar::SidebarRows> rows = sidebar::sidebar_rows(state);
+    const tarvex_toolkit::lists::RowWindow window = tarvex_toolkit::lists::rows_in_view(
+        *rows->layout, state.sidebar_scroll.offset, state.sidebar_scroll.room);
+    ASSERT_GT(window.last, window.first + 10);
+    std::optional<int> first_top;
+    std::size_t checked = 0;
+    for (std::size_t i = window.first; i < window.last; ++i) {
+        const sidebar::ListRow& row = rows->rows[i];
+        if (row.kind != sidebar::ListRow::Kind::Item) continue;
+        const QWidget* widget =
+            reconciler.widget_by_id("automations-sidebar-item-" + row.path + "/" + row.name);
+        ASSERT_NE(widget, nullptr) << row.name;
+        EXPECT_LE(widget->sizeHint().height(), sidebar::kListRowHeight) << row.name;
+        const int top = widget->mapTo(&host, QPoint()).y();
+        const auto counted =
+            static_cast<int>(rows->layout->top(i) - rows->layout->top(window.first));
+        if (!first_top) first_top = top - counted;
+        EXPECT_NEAR(top - *first_top, counted, 1) << row.name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 10u);
+    if (const char* pictures = std::getenv("TARVEX_PICTURES_DIR")) {
+        EXPECT_TRUE(host.grab().save(QString(pictures) + "/automations_sidebar_scrolled.png"));
+    }
+}
+
+// What the sidebar shows did not change: the same element, passed over by the reconciler.
+TEST(AutomationsSidebar, IsTheSameElementWhileWhatItShowsIsUnchanged) {
+    State state = window_with({{"kill", records::AliasDefinition{.pattern = "k"}}});
+    const element::NodePtr before = sidebar::automations_sidebar_view(state).shared_node();
+    (void)testing::drive(state, EditorAction{tarvex_toolkit::editor::Insert{"x"}});
+    EXPECT_EQ(sidebar::automations_sidebar_view(state).shared_node(), before);
+    // A copy of the window shows the same; a change to either shows the change.
+    State copy = state;
+    copy.search_query = "zzz";
+    EXPECT_FALSE(element::find_by_id(sidebar::automations_sidebar_view(copy),
+                                     "automations-sidebar-item-/kill"));
+    EXPECT_TRUE(element::find_by_id(sidebar::automations_sidebar_view(state),
+                                    "automations-sidebar-item-/kill"));
+    state.collapsed_folders.insert("x");
+    EXPECT_NE(sidebar::automations_sidebar_view(state).shared_node(), before);
 }
 
 TEST(AutomationsView, ANewItemsEditorOffersCreateOnlyOnceEditedAndNoDelete) {

@@ -2,8 +2,8 @@
 
 #include "blocks/small_text.hpp"
 #include "blocks/status_dot.hpp"
-#include "script_packages/package_names.hpp"
-#include "variant/overloaded.hpp"
+#include "lists/row_list.hpp"
+#include "windows/automations/sidebar/rows.hpp"
 #include "windows/automations/view_parts.hpp"
 
 #include <fmt/format.h>
@@ -17,14 +17,11 @@ namespace {
 namespace icons = tarvex_theme::icons;
 namespace metrics = tarvex_theme::look;
 using blocks::StatusKind;
-using components::runtime_automations::CreatorAutomations;
-using tarvex_platform::variant::Overloaded;
 
 constexpr double kRowSpacing = 7;
 constexpr double kDepthIndent = 16;
 constexpr double kRowPadLeft = 6;
 constexpr double kFrontSlotWidth = 14;
-constexpr std::size_t kShownAutomations = 100;
 
 struct FilterChip {
     SidebarFilter filter;
@@ -47,243 +44,109 @@ const std::array<FilterChip, 7>& filter_chips() {
     return kChips;
 }
 
-// What one walk of the sidebar reads, worked out once per view.
+// What the head and the footer read.
 struct Context {
     const State& state;
     const blocks::BlockLook& look;
-    std::string folded_query;
-    bool expand_all;
 };
 
-bool matches(const Context& context, std::string_view folded_name) {
-    return search_matches(context.folded_query, folded_name);
-}
-
-// Without a folder path the row has no chevron.
-struct FolderToggle {
-    std::optional<std::string> path;
-    bool collapsed = false;
-};
-
-struct TreeRow {
-    std::size_t depth = 0;
-    FolderToggle toggle;
-    StatusKind status = StatusKind::Ok;
-    char32_t glyph = kAliasGlyph;
-    std::string name;
-    bool selected = false;
-    Message press;
-    std::string id;
-    std::optional<Element> trailing;
-};
-
-Element front_slot(const Context& context, const FolderToggle& toggle) {
-    if (!toggle.path) return element::space(element::fixed(kFrontSlotWidth), element::shrink);
+Element front_slot(const blocks::BlockLook& look, const ListRow& row) {
+    if (!row.chevron) return element::space(element::fixed(kFrontSlotWidth), element::shrink);
     constexpr double kChevronSize = 10;
-    const char32_t chevron = toggle.collapsed ? icons::kChevronRight : icons::kChevronDown;
-    return element::button<Message>(icon(chevron, kChevronSize).color(context.look.muted))
-        .id("automations-sidebar-chevron-" + *toggle.path)
+    const char32_t chevron = row.collapsed ? icons::kChevronRight : icons::kChevronDown;
+    return element::button<Message>(icon(chevron, kChevronSize).color(look.muted))
+        .id("automations-sidebar-chevron-" + row.path)
         .padding(element::Padding::axes(0, 2))
-        .style(context.look.styles.tab)
-        .on_press(ToggleSidebarGroup{*toggle.path});
+        .style(look.styles.tab)
+        .on_press(ToggleSidebarGroup{row.path});
 }
 
-Element tree_row(const Context& context, TreeRow row) {
-    const blocks::BlockLook& look = context.look;
-    const bool off = row.status == StatusKind::Inactive;
-    auto line = element::row<Message>(
-                    {front_slot(context, row.toggle), blocks::status_dot<Message>(look, row.status),
-                     icon(row.glyph, metrics::kBodyTextSize).color(off ? look.faint : look.muted),
-                     body_text(std::move(row.name), off ? look.muted : look.text)})
-                    .spacing(kRowSpacing)
-                    .align_y(element::Alignment::Center);
-    if (row.trailing) {
-        line.push(element::horizontal_space());
-        line.push(std::move(*row.trailing));
+std::string row_id(const ListRow& row) {
+    switch (row.kind) {
+    case ListRow::Kind::Folder:
+        return "automations-sidebar-folder-" + row.path;
+    case ListRow::Kind::Item:
+        return "automations-sidebar-item-" + row.path + "/" + row.name;
+    case ListRow::Kind::Module:
+        return "automations-sidebar-module-" + row.name;
+    case ListRow::Kind::ScriptAutomation:
+        return fmt::format("automations-sidebar-runtime-{}-{}-{}", row.path, row.automation_kind,
+                           row.name);
+    case ListRow::Kind::OwnerCount:
+        return "automations-sidebar-owner-" + row.path;
+    case ListRow::Kind::ShowMore:
+        return "automations-sidebar-more-" + row.path;
+    case ListRow::Kind::Section:
+        return {};
     }
+    return {};
+}
+
+Element tree_row(const blocks::BlockLook& look, const ListRow& row, bool selected) {
+    const bool off = row.status == StatusKind::Inactive;
+    auto line =
+        element::row<Message>(
+            {front_slot(look, row), blocks::status_dot<Message>(look, row.status),
+             icon(row.glyph, metrics::kBodyTextSize).color(off ? look.faint : look.muted),
+             body_text(row.name, off ? look.muted : look.text).wrapping(element::Wrapping::None)})
+            .spacing(kRowSpacing)
+            .align_y(element::Alignment::Center);
     const double left = kRowPadLeft + kDepthIndent * static_cast<double>(row.depth);
     return element::button<Message>(line)
-        .id(std::move(row.id))
+        .id(row_id(row))
         .width(element::fill)
         .padding(element::Padding::sides(3, 6, 3, left))
-        .style(row.selected ? look.styles.list_row_selected : look.styles.list_row)
-        .on_press(std::move(row.press));
+        .style(selected ? look.styles.list_row_selected : look.styles.list_row)
+        .on_press_maybe(row_press(row));
 }
 
-bool subtree_has_match(const Context& context, const FolderTree& tree) {
-    for (const auto& [name, node] : tree) {
-        if (matches(context, node.facts.folded_name)) return true;
-        const auto* folder = std::get_if<folder_tree::Folder>(&node.value);
-        if (folder && subtree_has_match(context, folder->entries)) return true;
-    }
-    return false;
-}
-
-bool kind_shown(SidebarFilter filter, folder_tree::ItemKind kind) {
-    switch (filter) {
-    case SidebarFilter::All:
-        return true;
-    case SidebarFilter::Aliases:
-        return kind == folder_tree::ItemKind::Alias;
-    case SidebarFilter::Triggers:
-        return kind == folder_tree::ItemKind::Trigger;
-    case SidebarFilter::Hotkeys:
-        return kind == folder_tree::ItemKind::Hotkey;
-    case SidebarFilter::Folders:
-    case SidebarFilter::Modules:
-    case SidebarFilter::Packages:
-        return false;
-    }
-    return false;
-}
-
-bool flat_filter(SidebarFilter filter) {
-    return filter == SidebarFilter::Aliases || filter == SidebarFilter::Triggers ||
-           filter == SidebarFilter::Hotkeys;
-}
-
-void folder_rows(const Context& context, const FolderTree& tree, std::size_t depth,
-                 const std::string& parent, std::vector<Element>& rows) {
-    const SidebarFilter filter = context.state.sidebar_filter;
-    for (const auto& [name, node] : tree) {
-        const auto* folder = std::get_if<folder_tree::Folder>(&node.value);
-        if (!folder) continue;
-        const std::string path = parent.empty() ? name : parent + "/" + name;
-        const bool collapsed =
-            !context.expand_all && context.state.collapsed_folders.contains(path);
-        TreeRow row{.depth = depth,
-                    .toggle = {},
-                    .status = node.facts.status,
-                    .glyph = kFolderGlyph,
-                    .name = name,
-                    .selected =
-                        context.state.selection == SidebarSelection(selection::Folder{path}),
-                    .press = SelectFolder{path},
-                    .id = "automations-sidebar-folder-" + path,
-                    .trailing = std::nullopt};
-        if (filter == SidebarFilter::Folders) {
-            if (matches(context, node.facts.folded_name)) rows.push_back(tree_row(context, row));
-            continue;
-        }
-        if (filter == SidebarFilter::All &&
-            (context.folded_query.empty() || subtree_has_match(context, folder->entries))) {
-            row.toggle = FolderToggle{path, collapsed};
-            rows.push_back(tree_row(context, row));
-        }
-        if (collapsed) continue;
-        folder_rows(context, folder->entries, depth + 1, path, rows);
-    }
-    for (const auto& [name, node] : tree) {
-        const std::optional<folder_tree::ItemKind> kind = folder_tree::kind_of(node);
-        if (!kind || !kind_shown(filter, *kind) || !matches(context, node.facts.folded_name)) {
-            continue;
-        }
-        const std::optional<std::string>& folder = folder_tree::item_folder(node);
-        rows.push_back(
-            tree_row(context, TreeRow{.depth = flat_filter(filter) ? 0 : depth,
-                                      .toggle = {},
-                                      .status = node.facts.status,
-                                      .glyph = kind_glyph(*kind),
-                                      .name = name,
-                                      .selected = context.state.selection ==
-                                                  SidebarSelection(selection::Item{name, folder}),
-                                      .press = SelectItem{name, folder},
-                                      .id = "automations-sidebar-item-" + parent + "/" + name,
-                                      .trailing = std::nullopt}));
-    }
-}
-
-Element ghost_row(const Context& context, Element content, double left, Message press,
-                  std::string id) {
+Element ghost_row(const blocks::BlockLook& look, const ListRow& row, Element content, double left) {
     return element::button<Message>(content)
-        .id(std::move(id))
+        .id(row_id(row))
         .width(element::fill)
         .padding(element::Padding::sides(3, 6, 3, left))
-        .style(context.look.styles.tab)
-        .on_press(std::move(press));
+        .style(look.styles.tab)
+        .on_press_maybe(row_press(row));
 }
 
-// The runtime aliases and triggers a module registered, folded behind a count row.
-void script_automation_rows(const Context& context, const std::string& owner,
-                            const CreatorAutomations& automations, std::vector<Element>& rows) {
-    const std::size_t total = automations.aliases.size() + automations.triggers.size();
-    if (total == 0) return;
-    const bool expanded = context.state.expanded_owners.contains(owner);
+Element section_label(const blocks::BlockLook& look, std::string_view title) {
+    return element::container<Message>(blocks::small_text(look, title))
+        .padding(element::Padding::sides(10, 0, 2, 4));
+}
+
+// One line of the list, built only while it is in view.
+Element list_row(const blocks::BlockLook& look, const SidebarSelection& selected,
+                 const ListRow& row) {
     constexpr double kCountSize = 12;
     constexpr double kChevronSize = 10;
     constexpr double kHeaderLeft = 22;
     constexpr double kMoreLeft = 38;
-    rows.push_back(
-        ghost_row(context,
-                  element::row<Message>(
-                      {icon(expanded ? icons::kChevronDown : icons::kChevronRight, kChevronSize)
-                           .color(context.look.muted),
-                       body_text(fmt::format("{} automation{}", total, total == 1 ? "" : "s"),
-                                 context.look.muted, kCountSize)})
-                      .spacing(kRowSpacing)
-                      .align_y(element::Alignment::Center),
-                  kHeaderLeft, ToggleScriptGroup{owner}, "automations-sidebar-owner-" + owner));
-    if (!expanded) return;
-    const std::size_t limit =
-        context.state.owners_in_full.contains(owner) ? total : kShownAutomations;
-    std::size_t shown = 0;
-    const auto add = [&](const auto& entries, std::uint8_t kind, char32_t glyph) {
-        for (const auto& [name, entry] : entries) {
-            if (shown >= limit) return;
-            ++shown;
-            rows.push_back(tree_row(
-                context,
-                TreeRow{
-                    .depth = 2,
-                    .toggle = {},
-                    .status = entry.enabled ? StatusKind::Ok : StatusKind::Inactive,
-                    .glyph = glyph,
-                    .name = name,
-                    .selected = context.state.selection ==
-                                SidebarSelection(selection::ScriptAutomation{owner, name, kind}),
-                    .press = SelectScriptAutomation{owner, name, kind},
-                    .id = fmt::format("automations-sidebar-runtime-{}-{}-{}", owner, kind, name),
-                    .trailing = std::nullopt}));
-        }
-    };
-    add(automations.aliases, 0, kAliasGlyph);
-    add(automations.triggers, 1, kTriggerGlyph);
-    if (shown < total) {
-        rows.push_back(ghost_row(context,
-                                 body_text(fmt::format("Show {} more\u2026", total - shown),
-                                           context.look.faint, kCountSize),
-                                 kMoreLeft, ToggleScriptSubgroup{owner},
-                                 "automations-sidebar-more-" + owner));
+    switch (row.kind) {
+    case ListRow::Kind::Section:
+        return section_label(look, row.name);
+    case ListRow::Kind::OwnerCount:
+        return ghost_row(
+            look, row,
+            element::row<Message>(
+                {icon(row.expanded ? icons::kChevronDown : icons::kChevronRight, kChevronSize)
+                     .color(look.muted),
+                 body_text(fmt::format("{} automation{}", row.count, row.count == 1 ? "" : "s"),
+                           look.muted, kCountSize)})
+                .spacing(kRowSpacing)
+                .align_y(element::Alignment::Center),
+            kHeaderLeft);
+    case ListRow::Kind::ShowMore:
+        return ghost_row(
+            look, row,
+            body_text(fmt::format("Show {} more\u2026", row.count), look.faint, kCountSize),
+            kMoreLeft);
+    case ListRow::Kind::Folder:
+    case ListRow::Kind::Item:
+    case ListRow::Kind::Module:
+    case ListRow::Kind::ScriptAutomation:
+        return tree_row(look, row, row_selection(row) == selected);
     }
-}
-
-void module_rows(const Context& context, std::vector<Element>& rows) {
-    for (const auto& module : context.state.modules) {
-        const std::string& name = module.relative_path;
-        if (!matches(context, tarvex_records::script_packages::to_unicode_lowercase(name)))
-            continue;
-        rows.push_back(
-            tree_row(context, TreeRow{.depth = 0,
-                                      .toggle = {},
-                                      .status = StatusKind::Ok,
-                                      .glyph = kModuleGlyph,
-                                      .name = name,
-                                      .selected = context.state.selection ==
-                                                  SidebarSelection(selection::Module{name}),
-                                      .press = SelectModule{name},
-                                      .id = "automations-sidebar-module-" + name,
-                                      .trailing = std::nullopt}));
-        if (const CreatorAutomations* registered =
-                components::runtime_automations::find_item_by_name_key(context.state.item_map,
-                                                                       name)) {
-            script_automation_rows(context, "module:" + name, *registered, rows);
-        }
-    }
-}
-
-Element section_label(const Context& context, std::string_view title) {
-    return element::container<Message>(blocks::small_text(context.look, title))
-        .padding(element::Padding::sides(10, 0, 2, 4));
+    return Element();
 }
 
 Element new_menu_entry(const Context& context, char32_t glyph, std::string label, Message press,
@@ -419,33 +282,13 @@ Element head(const Context& context) {
     return column;
 }
 
-Element list(const Context& context) {
-    const SidebarFilter filter = context.state.sidebar_filter;
-    auto column = element::column<Message>().spacing(3);
-    const bool scripts = filter == SidebarFilter::All || filter == SidebarFilter::Aliases ||
-                         filter == SidebarFilter::Triggers || filter == SidebarFilter::Hotkeys ||
-                         filter == SidebarFilter::Folders;
-    if (scripts) {
-        std::vector<Element> rows;
-        folder_rows(context, context.state.folder_tree, 0, "", rows);
-        if (!rows.empty()) {
-            column.push(section_label(context, "Scripts"));
-            for (Element& row : rows) {
-                column.push(std::move(row));
-            }
-        }
-    }
-    if (filter == SidebarFilter::All || filter == SidebarFilter::Modules) {
-        std::vector<Element> rows;
-        module_rows(context, rows);
-        if (!rows.empty()) {
-            column.push(section_label(context, "Modules"));
-            for (Element& row : rows) {
-                column.push(std::move(row));
-            }
-        }
-    }
-    return element::container<Message>(element::scrollable<Message>(column).height(element::fill))
+Element list(const State& state, const SidebarRows& rows) {
+    const blocks::BlockLook& look = state.look->blocks;
+    auto built = tarvex_toolkit::lists::row_list<Message>(
+        rows.layout, state.sidebar_scroll,
+        [&](std::size_t index) { return list_row(look, state.selection, rows.rows[index]); },
+        [](tarvex_toolkit::lists::ListEvent event) { return SidebarScrolled{std::move(event)}; });
+    return element::container<Message>(built)
         .padding(element::Padding::axes(6, 0))
         .height(element::fill);
 }
@@ -480,19 +323,31 @@ bool search_matches(std::string_view folded_query, std::string_view folded_name)
 }
 
 Element automations_sidebar_view(const State& state) {
-    const Context context{
-        .state = state,
-        .look = state.look->blocks,
-        .folded_query = tarvex_records::script_packages::to_unicode_lowercase(state.search_query),
-        .expand_all = !state.search_query.empty()};
-    return element::container<Message>(
-               element::column<Message>({head(context), list(context), footer(context)})
-                   .spacing(10)
-                   .height(element::fill))
-        .width(element::fixed(kSidebarWidth))
-        .height(element::fill)
-        .padding(12)
-        .style(state.look->sidebar);
+    std::shared_ptr<const SidebarRows> rows = sidebar_rows(state);
+    SidebarMemo::ViewKey key{.rows = rows,
+                             .selection = state.selection,
+                             .scroll = state.sidebar_scroll,
+                             .new_menu_open = state.new_menu_open,
+                             .server_name = state.server_name,
+                             .summary = state.summary,
+                             .packages =
+                                 state.local_packages.size() + state.installed_packages.size(),
+                             .look = state.look};
+    SidebarMemo& memo = *state.sidebar_memo;
+    if (memo.view && memo.view_key == key) return Element(memo.view);
+    const Context context{.state = state, .look = state.look->blocks};
+    Element built =
+        element::container<Message>(
+            element::column<Message>({head(context), list(state, *rows), footer(context)})
+                .spacing(10)
+                .height(element::fill))
+            .width(element::fixed(kSidebarWidth))
+            .height(element::fill)
+            .padding(12)
+            .style(state.look->sidebar);
+    memo.view = built.shared_node();
+    memo.view_key = std::move(key);
+    return built;
 }
 
 } // namespace tarvex_ui::windows::automations::sidebar

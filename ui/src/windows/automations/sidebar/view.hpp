@@ -10,6 +10,11 @@ namespace tarvex_ui::windows::automations::sidebar {
 
 /// The sidebar's fixed width; what floats over the window keeps clear of it.
 inline constexpr double kSidebarWidth = 282;
+/// The list's lines: known before layout, so the list builds only those in view. A row's
+/// name does not wrap.
+inline constexpr double kListRowHeight = 23;
+inline constexpr double kListSectionHeight = 27;
+inline constexpr double kListSpacing = 3;
 
 /// The sidebar: the New button and menu, the search box, the filter chips with their counts,
 /// the create button of the chosen kind, the Scripts and Modules sections and the footer with

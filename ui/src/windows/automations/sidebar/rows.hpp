@@ -1,0 +1,97 @@
+#pragma once
+
+#include "blocks/status_dot.hpp"
+#include "element/node.hpp"
+#include "lists/row_list.hpp"
+#include "windows/automations/message.hpp"
+#include "windows/automations/state.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tarvex_ui::windows::automations::sidebar {
+
+/// One line of the sidebar's list, worked out before any element is built, so the list can
+/// build only the lines in view.
+struct ListRow {
+    enum class Kind {
+        Section,          ///< a section's label; `name` is its title
+        Folder,           ///< `path` is the folder's path
+        Item,             ///< `folder` is the item's own folder, `path` the walk's parent path
+        Module,           ///< `name` is the module's name
+        OwnerCount,       ///< the count row of `path`'s registered automations
+        ScriptAutomation, ///< one of them: `path` is its owner
+        ShowMore,         ///< the row that shows the rest of `path`'s automations
+    };
+    Kind kind = Kind::Section;
+    std::size_t depth = 0;
+    std::string name{};
+    std::string path{};
+    std::optional<std::string> folder{};
+    blocks::StatusKind status = blocks::StatusKind::Ok;
+    char32_t glyph = 0;
+    /// Folder rows under the All filter carry a chevron.
+    bool chevron = false;
+    bool collapsed = false;
+    /// ScriptAutomation: 0 alias, 1 trigger. OwnerCount: whether the group is open.
+    std::uint8_t automation_kind = 0;
+    bool expanded = false;
+    /// OwnerCount: the automations registered; ShowMore: those not shown yet.
+    std::size_t count = 0;
+};
+
+/// The sidebar's list: its lines and where each sits.
+struct SidebarRows {
+    std::vector<ListRow> rows;
+    std::shared_ptr<const tarvex_toolkit::lists::RowLayout> layout;
+};
+
+/// The list's lines for the window's tree, filter, search, folded folders and modules. Worked
+/// out again only when one of those changed since the last call on this window.
+[[nodiscard]] std::shared_ptr<const SidebarRows> sidebar_rows(const State& state);
+
+/// What pressing the row selects; `Nothing` for rows that select nothing (labels, counts).
+[[nodiscard]] SidebarSelection row_selection(const ListRow& row);
+/// What pressing the row sends.
+[[nodiscard]] std::optional<Message> row_press(const ListRow& row);
+
+/// The row `selection` marks, if one is listed.
+[[nodiscard]] std::optional<std::size_t> selected_row(const SidebarRows& rows,
+                                                      const SidebarSelection& selection);
+
+/// What the sidebar was last built from, so an unchanged sidebar is handed back as the same
+/// element, which the reconciler passes over with one comparison.
+struct SidebarMemo {
+    struct RowsKey {
+        std::shared_ptr<const void> tree;
+        std::string search_query;
+        SidebarFilter filter = SidebarFilter::All;
+        std::set<std::string> collapsed_folders;
+        std::vector<tarvex_records::automations::ServerModuleFile> modules;
+        components::runtime_automations::RuntimeAutomations item_map;
+        std::set<std::string> expanded_owners;
+        std::set<std::string> owners_in_full;
+    };
+    struct ViewKey {
+        std::shared_ptr<const SidebarRows> rows;
+        SidebarSelection selection;
+        tarvex_toolkit::lists::ListScroll scroll;
+        bool new_menu_open = false;
+        std::string server_name;
+        folder_tree::TreeSummary summary;
+        std::size_t packages = 0;
+        std::shared_ptr<const AutomationsLook> look;
+        bool operator==(const ViewKey&) const = default;
+    };
+    std::optional<RowsKey> rows_key;
+    std::shared_ptr<const SidebarRows> rows;
+    std::optional<ViewKey> view_key;
+    tarvex_toolkit::element::NodePtr view;
+};
+
+} // namespace tarvex_ui::windows::automations::sidebar
