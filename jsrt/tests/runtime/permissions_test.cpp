@@ -81,9 +81,8 @@ TEST_F(PathPermissionTest, IsPathWithinComparesCanonicalComponents) {
 }
 
 TEST(NetPermission, HostsMatchInAnyCaseAndPortsOnlyWhereGranted) {
-    const PermissionSet permissions{
-        .net = {"API.example.org", "cdn.example.org:8443", "[::1]:9000", "fe80::1", "bad:port",
-                "odd:", ":80", "[::2"}};
+    const PermissionSet permissions{.net = {"API.example.org", "cdn.example.org:8443", "[::1]:9000",
+                                            "fe80::1", "bad:port", "odd:", ":80", "[::2"}};
     struct Case {
         NetAccess request;
         std::string expected;

@@ -21,15 +21,16 @@ template <typename Edit> void edit_area(Mapper& mapper, const map::AreaId& area,
 }
 
 model::SharedSnapshot with_sets(const model::MapperSnapshot& current, model::SharedAreaSet disabled,
-                         model::SharedAreaSet scoped_out_atlases, model::SharedAreaSet scoped_out_areas) {
+                                model::SharedAreaSet scoped_out_atlases,
+                                model::SharedAreaSet scoped_out_areas) {
     return std::make_shared<const model::MapperSnapshot>(model::snapshot_with_sets(
         current, std::move(disabled), std::move(scoped_out_atlases), std::move(scoped_out_areas)));
 }
 
 } // namespace
 
-boost::asio::awaitable<CloudResult<map::AreaId>> mapper_create_area(std::shared_ptr<Mapper> mapper,
-                                                                    tarvex_cloud::map::NewArea request) {
+boost::asio::awaitable<CloudResult<map::AreaId>>
+mapper_create_area(std::shared_ptr<Mapper> mapper, tarvex_cloud::map::NewArea request) {
     auto created = co_await mapper->backend()->create_area(std::move(request));
     if (!created) co_return std::unexpected(std::move(created.error()));
     const map::AreaId id = created->id;
@@ -42,7 +43,8 @@ boost::asio::awaitable<CloudResult<map::AreaId>> mapper_create_area(std::shared_
 void mapper_delete_area(Mapper& mapper, const map::AreaId& area) {
     publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
         if (!current.areas.contains(area)) return nullptr;
-        return std::make_shared<const model::MapperSnapshot>(model::snapshot_without_area(current, area));
+        return std::make_shared<const model::MapperSnapshot>(
+            model::snapshot_without_area(current, area));
     });
     mapper.send_sync_op(sync_op::DeleteArea{area});
 }
@@ -71,8 +73,8 @@ void mapper_set_area_active(Mapper& mapper, const map::AreaId& area, bool active
         } else {
             disabled.insert(area);
         }
-        return std::make_shared<const model::MapperSnapshot>(
-            model::snapshot_with_disabled(current, std::make_shared<const model::AreaSet>(std::move(disabled))));
+        return std::make_shared<const model::MapperSnapshot>(model::snapshot_with_disabled(
+            current, std::make_shared<const model::AreaSet>(std::move(disabled))));
     });
 }
 
@@ -83,7 +85,8 @@ void mapper_set_disabled_areas(Mapper& mapper, model::AreaSet disabled) {
     });
 }
 
-void mapper_set_map_scopes(Mapper& mapper, model::AreaSet scoped_out_atlases, model::AreaSet scoped_out_areas) {
+void mapper_set_map_scopes(Mapper& mapper, model::AreaSet scoped_out_atlases,
+                           model::AreaSet scoped_out_areas) {
     const auto atlases = std::make_shared<const model::AreaSet>(std::move(scoped_out_atlases));
     const auto areas = std::make_shared<const model::AreaSet>(std::move(scoped_out_areas));
     publish_change(mapper, [&](const model::MapperSnapshot& current) {

@@ -27,11 +27,13 @@ void drop_fields(const map::AreaId& area, std::initializer_list<std::optional<fl
     }
 }
 
-std::optional<tarvex_cloud::cloud_api::CloudError> error_unless_finite(std::initializer_list<float> values) {
+std::optional<tarvex_cloud::cloud_api::CloudError>
+error_unless_finite(std::initializer_list<float> values) {
     for (float value : values) {
         if (!std::isfinite(value)) {
-            return tarvex_cloud::cloud_api::CloudError{tarvex_cloud::cloud_api::CloudError::InvalidInput{
-                "map coordinates, sizes and weights must be finite numbers"}};
+            return tarvex_cloud::cloud_api::CloudError{
+                tarvex_cloud::cloud_api::CloudError::InvalidInput{
+                    "map coordinates, sizes and weights must be finite numbers"}};
         }
     }
     return std::nullopt;
@@ -56,15 +58,18 @@ void drop_non_finite(const map::AreaId& area, tarvex_cloud::map::ShapeUpdate& up
                        &update.stroke_width});
 }
 
-std::optional<tarvex_cloud::cloud_api::CloudError> non_finite_error(const tarvex_cloud::map::NewExit& exit) {
+std::optional<tarvex_cloud::cloud_api::CloudError>
+non_finite_error(const tarvex_cloud::map::NewExit& exit) {
     return error_unless_finite({exit.weight});
 }
 
-std::optional<tarvex_cloud::cloud_api::CloudError> non_finite_error(const tarvex_cloud::map::NewLabel& label) {
+std::optional<tarvex_cloud::cloud_api::CloudError>
+non_finite_error(const tarvex_cloud::map::NewLabel& label) {
     return error_unless_finite({label.x, label.y, label.width, label.height});
 }
 
-std::optional<tarvex_cloud::cloud_api::CloudError> non_finite_error(const tarvex_cloud::map::NewShape& shape) {
+std::optional<tarvex_cloud::cloud_api::CloudError>
+non_finite_error(const tarvex_cloud::map::NewShape& shape) {
     return error_unless_finite({shape.x, shape.y, shape.width, shape.height, shape.border_radius,
                                 shape.stroke_width.value_or(0.0F)});
 }

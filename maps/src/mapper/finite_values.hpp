@@ -18,8 +18,11 @@ void drop_non_finite(const map::AreaId& area, tarvex_cloud::map::LabelUpdate& up
 void drop_non_finite(const map::AreaId& area, tarvex_cloud::map::ShapeUpdate& update);
 
 /// `CloudError::InvalidInput` when a value of the new item is not finite.
-[[nodiscard]] std::optional<tarvex_cloud::cloud_api::CloudError> non_finite_error(const tarvex_cloud::map::NewExit& exit);
-[[nodiscard]] std::optional<tarvex_cloud::cloud_api::CloudError> non_finite_error(const tarvex_cloud::map::NewLabel& label);
-[[nodiscard]] std::optional<tarvex_cloud::cloud_api::CloudError> non_finite_error(const tarvex_cloud::map::NewShape& shape);
+[[nodiscard]] std::optional<tarvex_cloud::cloud_api::CloudError>
+non_finite_error(const tarvex_cloud::map::NewExit& exit);
+[[nodiscard]] std::optional<tarvex_cloud::cloud_api::CloudError>
+non_finite_error(const tarvex_cloud::map::NewLabel& label);
+[[nodiscard]] std::optional<tarvex_cloud::cloud_api::CloudError>
+non_finite_error(const tarvex_cloud::map::NewShape& shape);
 
 } // namespace tarvex_maps::mapper

@@ -22,7 +22,8 @@ namespace map = tarvex_cloud::map;
 /// Aimed at the target by the snapshot's route index once that is built (it starts building
 /// on the first search of new areas); until then a plain search over the snapshot.
 [[nodiscard]] std::optional<std::vector<map::RoomKey>>
-mapper_find_path(const model::MapperSnapshot& snapshot, const map::RoomKey& start, const map::RoomKey& target);
+mapper_find_path(const model::MapperSnapshot& snapshot, const map::RoomKey& start,
+                 const map::RoomKey& target);
 
 /// What one search did, for the benchmarks.
 struct PathSearchStats {
@@ -40,15 +41,14 @@ mapper_find_path_counted(const model::MapperSnapshot& snapshot, const map::RoomK
 /// The nearest room, by the same costs, whose tags hold every tag of `all` and none of
 /// `none` (both trimmed and upper-cased first, empty ones dropped); the start room counts.
 /// None when both lists are empty or no room passes.
-[[nodiscard]] std::optional<map::RoomKey> mapper_find_nearest_tagged(const model::MapperSnapshot& snapshot,
-                                                                const map::RoomKey& start,
-                                                                std::span<const std::string> all,
-                                                                std::span<const std::string> none);
+[[nodiscard]] std::optional<map::RoomKey>
+mapper_find_nearest_tagged(const model::MapperSnapshot& snapshot, const map::RoomKey& start,
+                           std::span<const std::string> all, std::span<const std::string> none);
 
 /// The nearest room of `area` by the same costs, entering `area` even when the session hides
 /// it; the start room counts. None when no room of the area is reachable.
-[[nodiscard]] std::optional<map::RoomKey> mapper_find_nearest_in_area(const model::MapperSnapshot& snapshot,
-                                                                 const map::RoomKey& start,
-                                                                 const map::AreaId& area);
+[[nodiscard]] std::optional<map::RoomKey>
+mapper_find_nearest_in_area(const model::MapperSnapshot& snapshot, const map::RoomKey& start,
+                            const map::AreaId& area);
 
 } // namespace tarvex_maps::mapper

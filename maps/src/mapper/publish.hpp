@@ -22,13 +22,14 @@ template <typename Change> void publish_change(Mapper& mapper, Change&& change) 
 
 /// The snapshot `current` with the area `id` replaced by `index`.
 inline model::SharedSnapshot commit(const model::MapperSnapshot& current, const map::AreaId& id,
-                             model::AreaIndex index) {
-    return std::make_shared<const model::MapperSnapshot>(
-        model::mapper_commit(current, id, std::make_shared<const model::AreaIndex>(std::move(index))));
+                                    model::AreaIndex index) {
+    return std::make_shared<const model::MapperSnapshot>(model::mapper_commit(
+        current, id, std::make_shared<const model::AreaIndex>(std::move(index))));
 }
 
 /// The loaded area `id`, or null.
-inline const model::AreaIndex* find_area(const model::MapperSnapshot& snapshot, const map::AreaId& id) {
+inline const model::AreaIndex* find_area(const model::MapperSnapshot& snapshot,
+                                         const map::AreaId& id) {
     const model::SharedAreaIndex* found = snapshot.areas.get(id);
     return found == nullptr ? nullptr : found->get();
 }

@@ -16,8 +16,8 @@ namespace {
 namespace logging = tarvex_platform::logging;
 constexpr logging::Target kLog{"tarvex_maps::mapper"};
 
-using tarvex_maps::storage::AreaEdit;
 using tarvex_cloud::cloud_api::CloudResult;
+using tarvex_maps::storage::AreaEdit;
 using tarvex_maps::storage::MapBackend;
 using Backend = std::shared_ptr<MapBackend>;
 using Outcome = boost::asio::awaitable<CloudResult<void>>;
@@ -27,8 +27,9 @@ using Outcome = boost::asio::awaitable<CloudResult<void>>;
 constexpr std::size_t kMostEditsTogether = 1024;
 
 Outcome perform(Backend backend, sync_op::RenameArea op) {
-    co_return co_await backend->update_area(op.area_id, std::move(op.name),
-                                            tarvex_cloud::map::AtlasChange{tarvex_cloud::map::AtlasChange::Keep{}});
+    co_return co_await backend->update_area(
+        op.area_id, std::move(op.name),
+        tarvex_cloud::map::AtlasChange{tarvex_cloud::map::AtlasChange::Keep{}});
 }
 Outcome perform(Backend backend, sync_op::MoveAreaToAtlas op) {
     co_return co_await backend->move_area_to_atlas(op.area_id, op.atlas_id);
@@ -130,8 +131,9 @@ mapper_sync_actor(std::shared_ptr<tarvex_maps::storage::MapBackend> backend,
         std::vector<CloudResult<void>> results =
             co_await backend->apply_area_edits(area, std::move(edits));
         // A tier answering fewer outcomes than edits lost the rest.
-        results.resize(together, std::unexpected(tarvex_cloud::cloud_api::CloudError{
-                                     tarvex_cloud::cloud_api::CloudError::Internal{"edit left unanswered"}}));
+        results.resize(together,
+                       std::unexpected(tarvex_cloud::cloud_api::CloudError{
+                           tarvex_cloud::cloud_api::CloudError::Internal{"edit left unanswered"}}));
         for (std::size_t i = 0; i < together; ++i)
             pending->lower(area);
         for (const CloudResult<void>& result : results)

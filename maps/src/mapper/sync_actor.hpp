@@ -1,9 +1,9 @@
 #pragma once
 
-#include "storage/map_backend.hpp"
 #include "channel/mpsc.hpp"
 #include "mapper/pending_area_ops.hpp"
 #include "mapper/sync_operation.hpp"
+#include "storage/map_backend.hpp"
 
 #include <boost/asio/awaitable.hpp>
 

@@ -12,12 +12,12 @@ namespace tarvex_maps::mapper {
 
 namespace map = tarvex_cloud::map;
 
-using tarvex_cloud::map::ExitId;
-using tarvex_cloud::map::LabelId;
-using tarvex_cloud::map::ShapeId;
 using map::AreaId;
 using map::AtlasId;
 using map::RoomKey;
+using tarvex_cloud::map::ExitId;
+using tarvex_cloud::map::LabelId;
+using tarvex_cloud::map::ShapeId;
 
 /// One write of the mapper on its way to the tier that stores the area. Each names one area
 /// (its key area), under which it counts as pending until the actor has handled it.

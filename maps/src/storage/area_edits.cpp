@@ -25,7 +25,8 @@ map::RoomWithDetails* first_room(std::vector<map::RoomWithDetails>& rooms,
 } // namespace
 
 map::Room upsert_room_in_details(std::vector<map::RoomWithDetails>& rooms, const map::AreaId& area,
-                                 std::int32_t room_number, const map::RoomUpdate& update, map::UtcTime now) {
+                                 std::int32_t room_number, const map::RoomUpdate& update,
+                                 map::UtcTime now) {
     map::RoomWithDetails* room = first_room(rooms, room_number);
     if (room == nullptr) {
         room = &rooms.emplace_back();
@@ -53,12 +54,13 @@ void apply_room_update(map::RoomWithDetails& room, const map::RoomUpdate& update
     replace_if_given(room.y, update.y);
     replace_if_given(room.color, update.color);
     replace_if_given(room.is_secret, update.is_secret);
-    std::visit(tarvex_platform::variant::Overloaded{
-                   [](const map::ExternalIdChange::Keep&) {},
-                   [&](const map::ExternalIdChange::Clear&) { room.external_id.reset(); },
-                   [&](const map::ExternalIdChange::Set& set) { room.external_id = set.external_id; },
-               },
-               update.external_id.change);
+    std::visit(
+        tarvex_platform::variant::Overloaded{
+            [](const map::ExternalIdChange::Keep&) {},
+            [&](const map::ExternalIdChange::Clear&) { room.external_id.reset(); },
+            [&](const map::ExternalIdChange::Set& set) { room.external_id = set.external_id; },
+        },
+        update.external_id.change);
 }
 
 void delete_room_in_details(std::vector<map::RoomWithDetails>& rooms, const map::AreaId& area,

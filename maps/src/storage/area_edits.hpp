@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cloud_api/cloud_error.hpp"
-#include "map/map_changes.hpp"
 #include "map/label.hpp"
+#include "map/map_changes.hpp"
 #include "map/room.hpp"
 #include "map/shape.hpp"
 
@@ -46,16 +46,19 @@ void set_property_in_list(std::vector<map::Property>& properties, std::string_vi
 /// Appends a new exit, with a new random id and an empty colour, to the first room numbered
 /// as `from`; fails with `CloudError::RoomNotFound`, changing nothing, when there is none.
 [[nodiscard]] CloudResult<map::Exit>
-create_exit_in_details(std::vector<map::RoomWithDetails>& rooms, const map::RoomKey& from, map::NewExit exit);
+create_exit_in_details(std::vector<map::RoomWithDetails>& rooms, const map::RoomKey& from,
+                       map::NewExit exit);
 
 /// Each value `changes` gives replaces the exit's; `clear_to` removes the destination instead
 /// of any destination it gives. The id, area token and unknown flag never change.
 void apply_exit_changes(map::Exit& exit, const map::ExitChanges& changes);
 
 /// `stored` with each value `update` gives.
-[[nodiscard]] map::Label merge_label_update(const map::LabelUpdate& update, const map::Label& stored);
+[[nodiscard]] map::Label merge_label_update(const map::LabelUpdate& update,
+                                            const map::Label& stored);
 
 /// `stored` with each value `update` gives; absent colours stay as stored.
-[[nodiscard]] map::Shape merge_shape_update(const map::ShapeUpdate& update, const map::Shape& stored);
+[[nodiscard]] map::Shape merge_shape_update(const map::ShapeUpdate& update,
+                                            const map::Shape& stored);
 
 } // namespace tarvex_maps::storage

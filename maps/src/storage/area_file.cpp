@@ -1,9 +1,9 @@
 #include "storage/area_file.hpp"
 
-#include "storage/blocking_job.hpp"
 #include "files/file_handle.hpp"
 #include "files/write_file_atomic.hpp"
 #include "json/reader.hpp"
+#include "storage/blocking_job.hpp"
 #include "uuid/uuid.hpp"
 
 #include <fcntl.h>

@@ -6,7 +6,8 @@ namespace tarvex_maps::storage {
 
 namespace map = tarvex_cloud::map;
 
-CloudTier::CloudTier(std::shared_ptr<map::client::CloudBackend> client) : client_(std::move(client)) {}
+CloudTier::CloudTier(std::shared_ptr<map::client::CloudBackend> client)
+    : client_(std::move(client)) {}
 
 std::shared_ptr<map::client::CloudBackend> CloudTier::cloud_client() const { return client_; }
 
@@ -105,7 +106,8 @@ MapBackend::Task<map::Exit> CloudTier::create_exit(map::RoomKey from, map::NewEx
     co_return co_await client_->create_exit(from, std::move(exit));
 }
 
-MapBackend::Task<void> CloudTier::update_exit(map::AreaId area, map::ExitId exit, map::ExitChanges changes) {
+MapBackend::Task<void> CloudTier::update_exit(map::AreaId area, map::ExitId exit,
+                                              map::ExitChanges changes) {
     co_return co_await client_->update_exit(area, exit, std::move(changes));
 }
 
@@ -117,7 +119,8 @@ MapBackend::Task<map::Label> CloudTier::create_label(map::AreaId area, map::NewL
     co_return co_await client_->create_label(area, std::move(label));
 }
 
-MapBackend::Task<void> CloudTier::update_label(map::AreaId area, map::LabelId label, map::LabelUpdate update) {
+MapBackend::Task<void> CloudTier::update_label(map::AreaId area, map::LabelId label,
+                                               map::LabelUpdate update) {
     co_return co_await client_->update_label(area, label, std::move(update));
 }
 
@@ -129,7 +132,8 @@ MapBackend::Task<map::Shape> CloudTier::create_shape(map::AreaId area, map::NewS
     co_return co_await client_->create_shape(area, std::move(shape));
 }
 
-MapBackend::Task<void> CloudTier::update_shape(map::AreaId area, map::ShapeId shape, map::ShapeUpdate update) {
+MapBackend::Task<void> CloudTier::update_shape(map::AreaId area, map::ShapeId shape,
+                                               map::ShapeUpdate update) {
     co_return co_await client_->update_shape(area, shape, std::move(update));
 }
 

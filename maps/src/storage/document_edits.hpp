@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cloud_api/cloud_error.hpp"
-#include "map/map_changes.hpp"
 #include "map/area_with_details.hpp"
+#include "map/map_changes.hpp"
 
 #include <string>
 #include <string_view>

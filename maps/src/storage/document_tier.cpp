@@ -108,7 +108,8 @@ MapBackend::Task<map::Exit> DocumentTier::create_exit(map::RoomKey from, map::Ne
     co_return co_await edit_for<map::Exit>(from.area_id, std::move(edit));
 }
 
-MapBackend::Task<void> DocumentTier::update_exit(map::AreaId area, map::ExitId exit, map::ExitChanges changes) {
+MapBackend::Task<void> DocumentTier::update_exit(map::AreaId area, map::ExitId exit,
+                                                 map::ExitChanges changes) {
     AreaEdit edit = area_edit::UpdateExit{std::move(changes), area, exit};
     co_return co_await edit_one(std::move(edit));
 }
@@ -123,7 +124,8 @@ MapBackend::Task<map::Label> DocumentTier::create_label(map::AreaId area, map::N
     co_return co_await edit_for<map::Label>(area, std::move(edit));
 }
 
-MapBackend::Task<void> DocumentTier::update_label(map::AreaId area, map::LabelId label, map::LabelUpdate update) {
+MapBackend::Task<void> DocumentTier::update_label(map::AreaId area, map::LabelId label,
+                                                  map::LabelUpdate update) {
     AreaEdit edit = area_edit::UpdateLabel{std::move(update), area, label};
     co_return co_await edit_one(std::move(edit));
 }
@@ -138,7 +140,8 @@ MapBackend::Task<map::Shape> DocumentTier::create_shape(map::AreaId area, map::N
     co_return co_await edit_for<map::Shape>(area, std::move(edit));
 }
 
-MapBackend::Task<void> DocumentTier::update_shape(map::AreaId area, map::ShapeId shape, map::ShapeUpdate update) {
+MapBackend::Task<void> DocumentTier::update_shape(map::AreaId area, map::ShapeId shape,
+                                                  map::ShapeUpdate update) {
     AreaEdit edit = area_edit::UpdateShape{std::move(update), area, shape};
     co_return co_await edit_one(std::move(edit));
 }

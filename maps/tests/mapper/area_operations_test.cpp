@@ -10,9 +10,9 @@ namespace tarvex_maps::mapper {
 namespace map = tarvex_cloud::map;
 namespace {
 
+using tarvex_cloud::cloud_api::testing::await_now;
 using testing::area_id;
 using testing::area_of;
-using tarvex_cloud::cloud_api::testing::await_now;
 using testing::exit_to;
 using testing::MapperHarness;
 using testing::room;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "cloud_api/await_now.hpp"
-#include "storage/ephemeral_backend.hpp"
-#include "model/area_index.hpp"
 #include "mapper/mapper.hpp"
+#include "model/area_index.hpp"
+#include "storage/ephemeral_backend.hpp"
 #include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -175,8 +175,8 @@ private:
             calls_.push_back(std::move(name));
         }
         if (refused_ == area) {
-            co_return std::unexpected(
-                tarvex_cloud::cloud_api::CloudError{tarvex_cloud::cloud_api::CloudError::Internal{"refused"}});
+            co_return std::unexpected(tarvex_cloud::cloud_api::CloudError{
+                tarvex_cloud::cloud_api::CloudError::Internal{"refused"}});
         }
         co_return co_await std::move(call);
     }
@@ -204,10 +204,11 @@ public:
     /// Puts `area` into the snapshot as the load would.
     void put(map::AreaWithDetails area) {
         const map::AreaId id = area.area.id;
-        auto index = std::make_shared<const model::AreaIndex>(model::area_index_build(std::move(area)));
+        auto index =
+            std::make_shared<const model::AreaIndex>(model::area_index_build(std::move(area)));
         model::SharedSnapshot current = mapper_->snapshot();
-        while (!mapper_->publish(
-            current, std::make_shared<const model::MapperSnapshot>(model::mapper_commit(*current, id, index)))) {
+        while (!mapper_->publish(current, std::make_shared<const model::MapperSnapshot>(
+                                              model::mapper_commit(*current, id, index)))) {
         }
     }
 

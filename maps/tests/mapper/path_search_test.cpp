@@ -28,14 +28,14 @@ model::SharedAreaIndex area_index_of(map::AreaWithDetails area) {
 }
 
 model::MapperSnapshot snapshot_of(std::vector<map::AreaWithDetails> areas,
-                           std::initializer_list<map::AreaId> disabled = {}) {
+                                  std::initializer_list<map::AreaId> disabled = {}) {
     model::AreaMap map;
     for (map::AreaWithDetails& area : areas) {
         const map::AreaId id = area.area.id;
         map.emplace(id, area_index_of(std::move(area)));
     }
-    return model::snapshot_build(std::move(map), std::make_shared<const model::AreaSet>(disabled), nullptr,
-                          nullptr);
+    return model::snapshot_build(std::move(map), std::make_shared<const model::AreaSet>(disabled),
+                                 nullptr, nullptr);
 }
 
 std::vector<std::int32_t> numbers_of(const std::optional<std::vector<map::RoomKey>>& route) {
@@ -48,11 +48,13 @@ std::vector<std::int32_t> numbers_of(const std::optional<std::vector<map::RoomKe
 }
 
 // The plain search's route; the search aimed by the route index must find the same.
-std::optional<std::vector<map::RoomKey>> find_both(const model::MapperSnapshot& snapshot, const map::RoomKey& start,
-                                              const map::RoomKey& target) {
+std::optional<std::vector<map::RoomKey>> find_both(const model::MapperSnapshot& snapshot,
+                                                   const map::RoomKey& start,
+                                                   const map::RoomKey& target) {
     PathSearchStats plain_stats;
     auto plain = mapper_find_path_counted(snapshot, start, target, plain_stats, nullptr);
-    const std::shared_ptr<const model::RouteIndex> index = model::snapshot_route_index_now(snapshot);
+    const std::shared_ptr<const model::RouteIndex> index =
+        model::snapshot_route_index_now(snapshot);
     PathSearchStats aimed_stats;
     const auto aimed = mapper_find_path_counted(snapshot, start, target, aimed_stats, index.get());
     EXPECT_EQ(aimed, plain);
@@ -284,7 +286,8 @@ TEST(MapperFindPath, CostsWhatAPlainDijkstraFindsOnSeededMaps) {
             snapshot_of(random_areas(random), map_number % 2 == 0
                                                   ? std::initializer_list<map::AreaId>{area_id(3)}
                                                   : std::initializer_list<map::AreaId>{});
-        const std::shared_ptr<const model::RouteIndex> index = model::snapshot_route_index_now(snapshot);
+        const std::shared_ptr<const model::RouteIndex> index =
+            model::snapshot_route_index_now(snapshot);
         for (int pair = 0; pair < 30; ++pair) {
             const map::RoomKey start = random_room(random);
             expect_oracle_cost(snapshot, *index, start, random_room(random));
@@ -323,7 +326,8 @@ void random_write(Mapper& mapper, std::mt19937& random) {
         mapper_delete_exit(mapper, from, exit.id);
         break;
     case 4:
-        mapper_set_disabled_areas(mapper, random() % 2 == 0 ? model::AreaSet{from.area_id} : model::AreaSet{});
+        mapper_set_disabled_areas(mapper, random() % 2 == 0 ? model::AreaSet{from.area_id}
+                                                            : model::AreaSet{});
         break;
     default:
         mapper_set_exit(mapper, from, exit.id, {.weight = 9.0F});
@@ -424,7 +428,8 @@ TEST(MapperFindPath, AWriteDerivesTheRouteIndexFromTheOneBefore) {
     }
     testing::MapperHarness harness;
     harness.put(area_of(kOwn, std::move(corridor)));
-    const std::shared_ptr<const model::RouteIndex> built = model::snapshot_route_index_now(*harness.snapshot());
+    const std::shared_ptr<const model::RouteIndex> built =
+        model::snapshot_route_index_now(*harness.snapshot());
     ASSERT_EQ(built->valid_from, (1U << model::RouteIndex::kLandmarks) - 1);
 
     // A new room past the end, and the way to it.

@@ -1,9 +1,9 @@
 #include "mapper/sync_actor.hpp"
 
+#include "mapper/mapper_harness.hpp"
+#include "storage/local_backend.hpp"
 #include "testing/captured_log.hpp"
 #include "testing/file_replacements.hpp"
-#include "storage/local_backend.hpp"
-#include "mapper/mapper_harness.hpp"
 #include "uuid/uuid.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -19,8 +19,8 @@ namespace tarvex_maps::mapper {
 namespace map = tarvex_cloud::map;
 namespace {
 
-using testing::area_of;
 using tarvex_cloud::cloud_api::testing::await_now;
+using testing::area_of;
 using testing::MapperHarness;
 using testing::room;
 

@@ -1,7 +1,7 @@
 #include "mapper/sync_status.hpp"
 
-#include "testing/captured_log.hpp"
 #include "mapper/mapper_harness.hpp"
+#include "testing/captured_log.hpp"
 
 #include <gtest/gtest.h>
 

@@ -46,7 +46,8 @@ TEST(SnapshotBuild, ExternalIdPrefersTheOwnAreaWhicheverComesFirst) {
     areas.emplace(shared, index_of(area_of(shared, {room_with_id(7, "x1")}, shared_access())));
     areas.emplace(own, index_of(area_of(own, {room_with_id(3, "x1")})));
     const MapperSnapshot snapshot = snapshot_build(areas, nullptr, nullptr, nullptr);
-    EXPECT_EQ(external_id_room_key(*snapshot.room_by_external_id.find("x1")), (map::RoomKey{own, 3}));
+    EXPECT_EQ(external_id_room_key(*snapshot.room_by_external_id.find("x1")),
+              (map::RoomKey{own, 3}));
     // Own rooms come first in each list, whatever order they were gathered in.
     const RoomList gates = titled(snapshot, "Gate");
     ASSERT_EQ(gates.size(), 2U);
@@ -80,7 +81,8 @@ TEST(SnapshotBuild, ExternalIdsOfEveryLengthFindTheirRooms) {
         const auto found = snapshot.room_by_external_id.find(std::string_view(ids[i]));
         ASSERT_NE(found, snapshot.room_by_external_id.end());
         EXPECT_EQ(found->first.id(), ids[i]);
-        EXPECT_EQ(external_id_room_key(*found), (map::RoomKey{id, static_cast<std::int32_t>(10 + i)}));
+        EXPECT_EQ(external_id_room_key(*found),
+                  (map::RoomKey{id, static_cast<std::int32_t>(10 + i)}));
     }
     for (const std::string_view missing : {"abcdefghijkn", "abcdefghijk ", "8", "abcdefghi"}) {
         EXPECT_FALSE(snapshot.room_by_external_id.contains(missing)) << missing;
@@ -200,7 +202,8 @@ TEST(RelinkCandidates, FindListedAreasWithUnknownOrVanishedLinks) {
     for (std::uint8_t n = 1; n <= 5; ++n) {
         std::vector<map::Exit> exits;
         if (n == 1 || n == 3 || n == 4) exits.push_back(unknown);
-        if (n == 2) exits.push_back(mapper::testing::exit_to(2, map::Direction::East, gone_area, 1));
+        if (n == 2)
+            exits.push_back(mapper::testing::exit_to(2, map::Direction::East, gone_area, 1));
         areas.emplace(area_id(n), index_of(area_of(area_id(n), {room(1, exits)})));
     }
     auto snapshot = std::make_shared<const MapperSnapshot>(

@@ -118,9 +118,11 @@ TEST(AreaEdits, ANewExitTakesItsDefaultsAndAFreshId) {
               "Room 2 not found in area 00000000-0000-0000-0000-000000000001");
     EXPECT_TRUE(rooms[0].exits.empty());
 
-    auto created = create_exit_in_details(
-        rooms, {kEditedArea, 1},
-        {.from_direction = map::Direction::Up, .to_room_number = 4, .is_locked = true, .weight = 3});
+    auto created = create_exit_in_details(rooms, {kEditedArea, 1},
+                                          {.from_direction = map::Direction::Up,
+                                           .to_room_number = 4,
+                                           .is_locked = true,
+                                           .weight = 3});
     ASSERT_TRUE(created.has_value());
     EXPECT_EQ(created->path, "");
     EXPECT_EQ(created->command, "");
@@ -134,8 +136,8 @@ TEST(AreaEdits, ANewExitTakesItsDefaultsAndAFreshId) {
     EXPECT_EQ(tarvex_platform::uuid::format_uuid(created->id)[14], '4');
     ASSERT_EQ(rooms[0].exits.size(), 1U);
     EXPECT_EQ(rooms[0].exits[0], *created);
-    auto second =
-        create_exit_in_details(rooms, {kEditedArea, 1}, {.path = "p", .style = map::ExitStyle::Stub});
+    auto second = create_exit_in_details(rooms, {kEditedArea, 1},
+                                         {.path = "p", .style = map::ExitStyle::Stub});
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(second->id, created->id);
     EXPECT_EQ(second->path, "p");

@@ -71,8 +71,8 @@ TEST_F(EphemeralBackendTest, AreaUpdatesRenameAndLeaveAtlasesAlone) {
 
     EXPECT_EQ(outcome(await_now(tier_.move_area_to_atlas(area.id, map::AtlasId{}))),
               "Invalid input: session maps can't be filed into folders");
-    EXPECT_EQ(outcome(await_now(
-                  tier_.update_area(area.id, "Moria", {map::AtlasChange::FileInto{map::AtlasId{}}}))),
+    EXPECT_EQ(outcome(await_now(tier_.update_area(area.id, "Moria",
+                                                  {map::AtlasChange::FileInto{map::AtlasId{}}}))),
               "Invalid input: session maps can't be filed into folders");
     auto stored = await_now(tier_.get_area(area.id));
     ASSERT_TRUE(stored.has_value());

@@ -27,7 +27,9 @@ public:
         co_return refused();
     }
     Task<void> delete_area(map::AreaId) override { co_return refused(); }
-    Task<void> set_area_property(map::AreaId, std::string, std::string) override { co_return refused(); }
+    Task<void> set_area_property(map::AreaId, std::string, std::string) override {
+        co_return refused();
+    }
     Task<void> delete_area_property(map::AreaId, std::string) override { co_return refused(); }
     Task<map::Room> upsert_room(map::RoomKey, map::RoomUpdate) override { co_return refused(); }
     Task<void> delete_room(map::RoomKey) override { co_return refused(); }
@@ -38,13 +40,19 @@ public:
     Task<void> add_room_tag(map::RoomKey, std::string) override { co_return refused(); }
     Task<void> remove_room_tag(map::RoomKey, std::string) override { co_return refused(); }
     Task<map::Exit> create_exit(map::RoomKey, map::NewExit) override { co_return refused(); }
-    Task<void> update_exit(map::AreaId, map::ExitId, map::ExitChanges) override { co_return refused(); }
+    Task<void> update_exit(map::AreaId, map::ExitId, map::ExitChanges) override {
+        co_return refused();
+    }
     Task<void> delete_exit(map::AreaId, map::ExitId) override { co_return refused(); }
     Task<map::Label> create_label(map::AreaId, map::NewLabel) override { co_return refused(); }
-    Task<void> update_label(map::AreaId, map::LabelId, map::LabelUpdate) override { co_return refused(); }
+    Task<void> update_label(map::AreaId, map::LabelId, map::LabelUpdate) override {
+        co_return refused();
+    }
     Task<void> delete_label(map::AreaId, map::LabelId) override { co_return refused(); }
     Task<map::Shape> create_shape(map::AreaId, map::NewShape) override { co_return refused(); }
-    Task<void> update_shape(map::AreaId, map::ShapeId, map::ShapeUpdate) override { co_return refused(); }
+    Task<void> update_shape(map::AreaId, map::ShapeId, map::ShapeUpdate) override {
+        co_return refused();
+    }
     Task<void> delete_shape(map::AreaId, map::ShapeId) override { co_return refused(); }
 
 private:

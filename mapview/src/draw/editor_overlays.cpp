@@ -58,7 +58,8 @@ void draw_selected(canvas::Frame& frame, const OverlayInputs& in, bool full) {
     for (const view::MapItem& item : in.state.selection) {
         switch (item.kind) {
         case view::MapItem::Kind::Room:
-            if (const maps::model::SharedRoom room = maps::model::area_find_room(in.area, item.room_number)) {
+            if (const maps::model::SharedRoom room =
+                    maps::model::area_find_room(in.area, item.room_number)) {
                 if (full) paint::draw_room(frame, *room, 1, true);
                 draw_room_selection(frame, room->x, room->y, in.accent);
             }

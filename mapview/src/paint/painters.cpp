@@ -87,7 +87,8 @@ public:
     canvas::Frame& frame() { return frame_; }
 
     /// `main_stroke` of `entry`, made once per look: a draw strokes thousands alike.
-    const canvas::Stroke& exit_stroke(const maps::model::ExitEntry& entry, float alpha, bool editor) {
+    const canvas::Stroke& exit_stroke(const maps::model::ExitEntry& entry, float alpha,
+                                      bool editor) {
         const bool secret = editor && entry.secret;
         const auto is = [&](const Look& look) {
             return look.style == entry.style && look.secret == secret && look.alpha == alpha &&
@@ -459,7 +460,8 @@ Point secret_mark_at(Point room) { return {room.x - kCornerOffset, room.y - kCor
 
 } // namespace
 
-void draw_room(canvas::Frame& frame, const maps::model::IndexedRoom& room, float alpha, bool editor) {
+void draw_room(canvas::Frame& frame, const maps::model::IndexedRoom& room, float alpha,
+               bool editor) {
     const Point at{room.x, room.y};
     frame.draw_stamps(room_stamp(from_rgba(room.rgba(), alpha), alpha), std::span(&at, 1));
     if (editor && room.is_secret) {
@@ -551,8 +553,8 @@ void draw_shape(canvas::Frame& frame, const map::Shape& shape, float alpha, bool
     frame.draw_stamps(stamp, std::span(&at, 1));
 }
 
-void draw_exit(canvas::Frame& frame, const maps::model::AreaMap& loaded, const maps::model::ExitEntry& entry,
-               float alpha, bool editor, bool ghost) {
+void draw_exit(canvas::Frame& frame, const maps::model::AreaMap& loaded,
+               const maps::model::ExitEntry& entry, float alpha, bool editor, bool ghost) {
     Batch batch(frame, false);
     put_exit(batch, loaded, entry, alpha, editor, ghost);
 }
@@ -662,8 +664,8 @@ template <typename Tree> bool region_covers_tree(const MapRegion& region, const 
 
 } // namespace
 
-void RegionItems::gather(const maps::model::AreaIndex& area, const MapRegion& region, std::int32_t first,
-                         std::int32_t last) {
+void RegionItems::gather(const maps::model::AreaIndex& area, const MapRegion& region,
+                         std::int32_t first, std::int32_t last) {
     first_level = first;
     const std::size_t levels = last >= first ? static_cast<std::size_t>(last - first) + 1 : 0;
     if (rooms.size() < levels) rooms.resize(levels);
@@ -786,8 +788,8 @@ std::size_t draw_rooms(canvas::Frame& frame, std::span<const RoomMark> rooms, fl
 }
 
 std::size_t draw_exits(canvas::Frame& frame, const maps::model::AreaMap& loaded,
-                       std::span<const maps::model::ExitEntry* const> exits, float alpha, bool editor,
-                       bool ghost) {
+                       std::span<const maps::model::ExitEntry* const> exits, float alpha,
+                       bool editor, bool ghost) {
     Batch batch(frame, true);
     for (const maps::model::ExitEntry* entry : exits)
         put_exit(batch, loaded, *entry, alpha, editor, ghost);
@@ -795,8 +797,9 @@ std::size_t draw_exits(canvas::Frame& frame, const maps::model::AreaMap& loaded,
     return exits.size();
 }
 
-std::vector<map::RoomKey> rooms_near_point(const maps::model::AreaIndex& area, const MapRegion& region,
-                                           std::int32_t level, element::Point point, float radius) {
+std::vector<map::RoomKey> rooms_near_point(const maps::model::AreaIndex& area,
+                                           const MapRegion& region, std::int32_t level,
+                                           element::Point point, float radius) {
     std::vector<map::RoomKey> found;
     visit_rooms_in_region(area, region, [&](const maps::model::IndexedRoom& room) {
         if (room.level == level && std::abs(room.x - point.x) < radius &&

@@ -20,11 +20,12 @@ inline constexpr element::Color kExitGrey{164.0F / 255, 164.0F / 255, 164.0F / 2
 
 // Painters draw in map units into a frame whose transform maps them to pixels; stroke widths
 // are pixels. `alpha` multiplies every colour's alpha; `editor` marks secret items.
-void draw_room(canvas::Frame& frame, const maps::model::IndexedRoom& room, float alpha, bool editor);
+void draw_room(canvas::Frame& frame, const maps::model::IndexedRoom& room, float alpha,
+               bool editor);
 void draw_player_marker(canvas::Frame& frame, float x, float y, float alpha);
 /// `ghost` while painting a level other than the shown one.
-void draw_exit(canvas::Frame& frame, const maps::model::AreaMap& loaded, const maps::model::ExitEntry& entry,
-               float alpha, bool editor, bool ghost);
+void draw_exit(canvas::Frame& frame, const maps::model::AreaMap& loaded,
+               const maps::model::ExitEntry& entry, float alpha, bool editor, bool ghost);
 /// A triangle pointing north when `up`, south otherwise.
 void draw_level_marker(canvas::Frame& frame, float x, float y, bool up, float alpha);
 void draw_label(canvas::Frame& frame, const map::Label& label, float alpha, bool editor);
@@ -79,8 +80,8 @@ std::size_t draw_rooms(canvas::Frame& frame, std::span<const RoomMark> rooms, fl
                        bool editor, const RoomFilter& skip = {});
 /// Draws `exits`, their lines gathered by look; answers how many.
 std::size_t draw_exits(canvas::Frame& frame, const maps::model::AreaMap& loaded,
-                       std::span<const maps::model::ExitEntry* const> exits, float alpha, bool editor,
-                       bool ghost);
+                       std::span<const maps::model::ExitEntry* const> exits, float alpha,
+                       bool editor, bool ghost);
 /// The rooms of `level` in `region` whose centres are closer than `radius` to `point` on both
 /// axes.
 [[nodiscard]] std::vector<map::RoomKey> rooms_near_point(const maps::model::AreaIndex& area,

@@ -27,7 +27,8 @@ struct MapRegion {
 /// Calls `visit` with each room of `area` whose centre lies in `region`, edges included, in
 /// the spatial index's order (any level). A template: a draw visits tens of thousands.
 template <typename Visit>
-void visit_rooms_in_region(const maps::model::AreaIndex& area, const MapRegion& region, Visit&& visit) {
+void visit_rooms_in_region(const maps::model::AreaIndex& area, const MapRegion& region,
+                           Visit&& visit) {
     if (!area.room_tree || area.room_tree->empty()) return;
     area.room_tree->query(
         boost::geometry::index::intersects(to_box(region)),
@@ -39,7 +40,8 @@ void visit_rooms_in_region(const maps::model::AreaIndex& area, const MapRegion& 
 /// Calls `visit` with each exit entry of `area` whose box meets `region`, edges included
 /// (any level; entries whose place is outside the list are passed over).
 template <typename Visit>
-void visit_exits_in_region(const maps::model::AreaIndex& area, const MapRegion& region, Visit&& visit) {
+void visit_exits_in_region(const maps::model::AreaIndex& area, const MapRegion& region,
+                           Visit&& visit) {
     if (!area.exit_tree || area.exit_tree->empty()) return;
     area.exit_tree->query(
         boost::geometry::index::intersects(to_box(region)),

@@ -140,7 +140,10 @@ TEST(Utf8, TrimsUnicodeWhiteSpaceAndStopsAtIllFormedBytes) {
         {"ab\u200b", "ab\u200b"}, // a zero-width space is not white space
         {"\xff ", "\xff"},
         {" \xe2\x80", "\xe2\x80"}, // a cut sequence at the end
-        {"\xa0" "ab", "\xa0" "ab"}, // a lone continuation byte, not U+00A0
+        {"\xa0"
+         "ab",
+         "\xa0"
+         "ab"}, // a lone continuation byte, not U+00A0
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);

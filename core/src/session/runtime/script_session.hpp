@@ -1,6 +1,5 @@
 #pragma once
 
-#include "settings/script_settings.hpp"
 #include "session/line_operation.hpp"
 #include "session/runtime/action_queue.hpp"
 #include "session/runtime/automation/hotkey_table.hpp"
@@ -15,8 +14,9 @@
 #include "session/runtime/script_engine.hpp"
 #include "session/runtime/session_event.hpp"
 #include "session/runtime/store/session_store.hpp"
-#include "terminal_text/shared_text.hpp"
 #include "session/warning_throttle.hpp"
+#include "settings/script_settings.hpp"
+#include "terminal_text/shared_text.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 

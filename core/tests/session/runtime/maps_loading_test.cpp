@@ -1,9 +1,9 @@
 #include "session/runtime/maps_loading.hpp"
 
-#include "storage/ephemeral_backend.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
 #include "runtime_thread_fixture.hpp"
+#include "storage/ephemeral_backend.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -76,8 +76,8 @@ protected:
 
     void start_with(tarvex_cloud::cloud_api::CloudResult<std::vector<map::Area>> listing) {
         mapper_ = tarvex_maps::mapper::mapper_new(std::make_shared<ListedTier>(std::move(listing)),
-                                                   home_.path() / "maps",
-                                                   tarvex_maps::mapper::mapper_strand());
+                                                  home_.path() / "maps",
+                                                  tarvex_maps::mapper::mapper_strand());
         start_->mapper = mapper_;
         start();
     }

@@ -170,12 +170,12 @@ Element<Message> map_editor_toolbar_view(const State& state) {
     if (maps != nullptr && access && access->is_owner &&
         maps->backend()->cloud_area_ids().contains(*state.view->area)) {
         row.push(element::space(element::Length::fixed(kActionGap), element::shrink));
-        row.push(with_tooltip(
-            element::button<Message>(toolbar_text("Transfer\u2026", kLevelTextSize))
-                .id("map-editor-toolbar-transfer")
-                .style(look.styles.toolbar)
-                .on_press(OpenTransferArea{*state.view->area}),
-            "Give this map to a friend (they become the owner once they accept)"));
+        row.push(
+            with_tooltip(element::button<Message>(toolbar_text("Transfer\u2026", kLevelTextSize))
+                             .id("map-editor-toolbar-transfer")
+                             .style(look.styles.toolbar)
+                             .on_press(OpenTransferArea{*state.view->area}),
+                         "Give this map to a friend (they become the owner once they accept)"));
     }
     row.push(element::horizontal_space());
     if (maps != nullptr && state.view->area &&
