@@ -385,7 +385,12 @@ InspectorElement area_inspector_view(const State& state) {
         }
     }
     return element::container<Message>(
-               element::scrollable<Message>(std::move(content)).style(look.styles.scrollable))
+               // Filling the pane: a scrollable as tall as its content would stop at the
+               // toolkit's default height and cut the fields off under a scroll bar.
+               element::scrollable<Message>(std::move(content))
+                   .style(look.styles.scrollable)
+                   .width(element::fill)
+                   .height(element::fill))
         .width(element::fill)
         .height(element::fill)
         .style(look.panel);

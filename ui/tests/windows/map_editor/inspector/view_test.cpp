@@ -53,6 +53,18 @@ TEST(InspectorView, WithoutAShownAreaItSaysSo) {
     EXPECT_THAT(texts_of(f.state), ElementsAre("No area selected"));
 }
 
+TEST(InspectorView, ItsFieldsScrollInAPaneAsTallAsTheInspector) {
+    // A scrollable as tall as its content stops at the toolkit's default height, cutting the
+    // room's fields off under a scroll bar.
+    EditorFixture f;
+    const element::Element<Message> view = area_inspector_view(f.state);
+    const auto scroll = element::find_first(
+        view, [](const element::Node& node) { return node.kind() == element::Kind::Scrollable; });
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll.node()->height, element::fill);
+    EXPECT_EQ(scroll.node()->width, element::fill);
+}
+
 TEST(InspectorView, TheAreaSectionCountsRoomsAndShowsWhereACopyCameFrom) {
     map::AreaWithDetails town = area_record(kTown, "Town", {room_at(1, 0, 0)});
     map::AreaWithDetails copy = area_record(kCopy, "Town copy", {room_at(1, 0, 0)});
