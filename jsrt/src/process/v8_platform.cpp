@@ -24,9 +24,6 @@ constexpr logging::Target kLog{"tarvex_jsrt::process"};
 // and its newer form `with { type: "json" }` (which TypeScript keeps as written) parse; the
 // loader decides the module type from the source, so either is only accepted.
 constexpr char kV8Flags[] = "--harmony-import-assertions --harmony-import-attributes";
-// Background compiles and garbage collection of a few small script isolates; left to itself
-// the platform starts a thread a core, which an idle session never keeps busy.
-constexpr int kV8WorkerThreads = 4;
 
 std::mutex listeners_mutex;
 std::unordered_map<v8::Isolate*, ForegroundTaskListener> listeners;
@@ -165,7 +162,7 @@ void initialize_v8_platform() {
     static std::once_flag once;
     std::call_once(once, [] {
         v8::V8::SetFlagsFromString(kV8Flags);
-        platform_slot() = v8::platform::NewDefaultPlatform(kV8WorkerThreads);
+        platform_slot() = v8::platform::NewDefaultPlatform();
         waking_platform_slot() = std::make_unique<WakingPlatform>(*platform_slot());
         v8::V8::InitializeICU();
         v8::V8::InitializePlatform(waking_platform_slot().get());
