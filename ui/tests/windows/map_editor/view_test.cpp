@@ -14,9 +14,9 @@ namespace {
 namespace element = tarvex_toolkit::element;
 
 State editor_state(bool signed_in) {
-    return make_state({.id = testing::window_id(5),
+    return make_state({.id = tarvex_ui::testing::window_id(5),
                        .mapper = nullptr,
-                       .cloud = testing::cloud_handle(signed_in),
+                       .cloud = tarvex_ui::testing::cloud_handle(signed_in),
                        .server_name = "ice"});
 }
 
