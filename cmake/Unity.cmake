@@ -18,12 +18,14 @@ set(TARVEX_UNITY_GROUP_SIZE 6 CACHE STRING "Sources per group compile")
 # Sources that reach Qt parse far more headers and instantiate more: their groups are smaller,
 # which keeps a GUI group compile's memory near that of the other groups.
 set(TARVEX_UNITY_GUI_GROUP_SIZE 4 CACHE STRING "Sources per group compile of targets that reach Qt")
-# A GUI target's group compiles take the most memory (up to 4 GB with the sanitizers, where
-# the median compile takes 0.7 GB): with a number here, no more of them run at once, however
-# many jobs the build runs (scripts/test sets it from the free memory).
-set(TARVEX_GUI_COMPILE_JOBS "" CACHE STRING "Most grouped compiles of targets that reach Qt at once")
-if(TARVEX_GUI_COMPILE_JOBS)
-    set_property(GLOBAL APPEND PROPERTY JOB_POOLS tarvex_gui_compile=${TARVEX_GUI_COMPILE_JOBS})
+# The compiles of the targets that include the application root take the most memory (up to
+# 4.7 GB with the sanitizers, where the median compile takes 0.7 GB and the other GUI ones at
+# most 2.5): such targets set TARVEX_LARGE_COMPILES, and with a number here no more of their
+# compiles run at once, however many jobs the build runs (scripts/test sets it from the free
+# memory).
+set(TARVEX_LARGE_COMPILE_JOBS "" CACHE STRING "Most compiles of targets with large compiles at once")
+if(TARVEX_LARGE_COMPILE_JOBS)
+    set_property(GLOBAL APPEND PROPERTY JOB_POOLS tarvex_large_compile=${TARVEX_LARGE_COMPILE_JOBS})
 endif()
 
 # The source properties that give a file flags the rest of its target does not have.
@@ -50,8 +52,9 @@ endmacro()
 # folder. Sources are taken in path order, so a group holds neighbours of one folder.
 function(tarvex_unity_groups target size)
     tarvex_reaches(qt Qt6::Widgets ${target})
-    if(qt AND TARVEX_GUI_COMPILE_JOBS)
-        set_property(TARGET ${target} PROPERTY JOB_POOL_COMPILE tarvex_gui_compile)
+    get_target_property(large ${target} TARVEX_LARGE_COMPILES)
+    if(large AND TARVEX_LARGE_COMPILE_JOBS)
+        set_property(TARGET ${target} PROPERTY JOB_POOL_COMPILE tarvex_large_compile)
     endif()
     if(NOT size)
         if(qt)
