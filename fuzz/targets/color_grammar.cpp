@@ -426,9 +426,11 @@ struct Harness {
     }
 };
 
+// Its making starts V8, so at exit it ends first: the runtime is disposed, then V8 and its
+// worker threads are taken down.
 Harness& harness() {
-    static Harness* made = new Harness();
-    return *made;
+    static Harness made;
+    return made;
 }
 
 bool same_highlights(const std::vector<LineOperation>& got,

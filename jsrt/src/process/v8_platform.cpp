@@ -5,7 +5,7 @@
 #include <libplatform/libplatform.h>
 #include <v8.h>
 
-#include <cassert>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -124,13 +124,52 @@ private:
     v8::Platform& inner_;
 };
 
-// Both live until the process ends: isolates on any thread may use them.
-std::unique_ptr<v8::Platform>& platform_slot() {
-    static std::unique_ptr<v8::Platform> platform;
-    return platform;
-}
-std::unique_ptr<v8::Platform>& waking_platform_slot() {
-    static std::unique_ptr<v8::Platform> platform;
+// V8 and its platform for the whole process, made by the first `initialize_v8_platform`. Every
+// static that keeps an isolate starts V8 before it makes one, so it is made after this and gone
+// before it; its end then takes V8 down in the order V8 needs: no isolate left, V8 disposed, then
+// the platform, whose end joins the worker threads. Left to the order of static destructors,
+// V8 was never disposed and kept pointing at the waking platform, freed while workers ran.
+class ProcessPlatform {
+public:
+    ProcessPlatform() : state_(new State) {
+        v8::V8::SetFlagsFromString(kV8Flags);
+        v8::V8::InitializeICU();
+        v8::V8::InitializePlatform(&state_->waking);
+        v8::V8::Initialize();
+        logging::info(kLog, "v8 {} initialised", v8::V8::GetVersion());
+    }
+    ProcessPlatform(const ProcessPlatform&) = delete;
+    ProcessPlatform& operator=(const ProcessPlatform&) = delete;
+
+    ~ProcessPlatform() {
+        const int live = state_->live_isolates.load();
+        if (live != 0) {
+            // An isolate nobody disposed may still have workers on its heap: V8 and the
+            // platform stay up for the rest of the exit, which ends those threads.
+            logging::warn(kLog, "{} script isolates still live at exit; v8 is left running", live);
+            return;
+        }
+        v8::V8::Dispose();
+        v8::V8::DisposePlatform();
+        delete state_;
+    }
+
+    v8::Platform& platform() { return *state_->inner; }
+    void isolate_made() { state_->live_isolates.fetch_add(1); }
+    void isolate_disposed() { state_->live_isolates.fetch_sub(1); }
+
+private:
+    struct State {
+        std::unique_ptr<v8::Platform> inner = v8::platform::NewDefaultPlatform();
+        WakingPlatform waking{*inner};
+        std::atomic<int> live_isolates{0};
+    };
+    // Left running, the state stays where the leak check finds it: this object is static.
+    State* state_;
+};
+
+ProcessPlatform& process_platform() {
+    static ProcessPlatform platform;
     return platform;
 }
 
@@ -158,22 +197,22 @@ void on_out_of_memory(const char* location, bool is_heap_oom) {
 
 } // namespace
 
-void initialize_v8_platform() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        v8::V8::SetFlagsFromString(kV8Flags);
-        platform_slot() = v8::platform::NewDefaultPlatform();
-        waking_platform_slot() = std::make_unique<WakingPlatform>(*platform_slot());
-        v8::V8::InitializeICU();
-        v8::V8::InitializePlatform(waking_platform_slot().get());
-        v8::V8::Initialize();
-        logging::info(kLog, "v8 {} initialised", v8::V8::GetVersion());
-    });
+void initialize_v8_platform() { (void)process_platform(); }
+
+v8::Platform& v8_platform() { return process_platform().platform(); }
+
+v8::Isolate* new_isolate(const v8::Isolate::CreateParams& params) {
+    ProcessPlatform& platform = process_platform();
+    v8::Isolate* isolate = v8::Isolate::New(params);
+    platform.isolate_made();
+    return isolate;
 }
 
-v8::Platform& v8_platform() {
-    assert(platform_slot() && "initialize_v8_platform must run first");
-    return *platform_slot();
+void dispose_isolate(v8::Isolate* isolate) {
+    ProcessPlatform& platform = process_platform();
+    v8::platform::NotifyIsolateShutdown(&platform.platform(), isolate);
+    isolate->Dispose();
+    platform.isolate_disposed();
 }
 
 void set_foreground_task_listener(v8::Isolate* isolate, ForegroundTaskListener listener) {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <v8-isolate.h>
+
 #include <chrono>
 #include <functional>
 
 namespace v8 {
-class Isolate;
 class Platform;
 } // namespace v8
 
@@ -13,11 +14,19 @@ namespace tarvex_jsrt::process {
 /// Initialises V8 and its platform for the whole process; later calls do nothing.
 /// Safe to call from any thread; must run before the first isolate is created. V8's flags are
 /// process-wide and fixed here: import assertions are parsed (JSON modules), nothing else changes.
+/// At exit, once every isolate made by `new_isolate` is disposed, V8 is disposed and the
+/// platform's worker threads are joined; while one is still live, V8 is left running instead.
 void initialize_v8_platform();
 
-/// The platform's task queues, which `v8::platform::PumpMessageLoop` and
-/// `NotifyIsolateShutdown` take; `initialize_v8_platform` must have run.
+/// The platform's task queues, which `v8::platform::PumpMessageLoop` takes.
 [[nodiscard]] v8::Platform& v8_platform();
+
+/// A new isolate on the process's platform (started if need be), counted as live until
+/// `dispose_isolate`, so that the process's end knows whether V8 may be taken down.
+[[nodiscard]] v8::Isolate* new_isolate(const v8::Isolate::CreateParams& params);
+
+/// Drops the platform's queues for `isolate`, then disposes it.
+void dispose_isolate(v8::Isolate* isolate);
 
 /// Told that V8 posted a foreground task for an isolate (finalization cleanup, GC steps,
 /// `Atomics.waitAsync`...), on the posting thread, which may be any. `delay` is zero for a task

@@ -71,7 +71,7 @@ v8::Isolate* new_isolate(const RuntimeOptions& options, v8::StartupData* snapsho
     if (options.limits.heap_bytes) {
         params.constraints.ConfigureDefaultsFromHeapSize(0, *options.limits.heap_bytes);
     }
-    v8::Isolate* isolate = v8::Isolate::New(params);
+    v8::Isolate* isolate = process::new_isolate(params);
     if (capped) attach_capped_allocator(*capped, isolate);
     // The near-heap-limit callback raises the limit so a terminated script can unwind; this
     // lowers it again once the heap has shrunk.
@@ -172,8 +172,7 @@ Runtime::~Runtime() {
         context_.reset();
     }
     isolate_->SetData(process::kRuntimeContextSlot, nullptr);
-    v8::platform::NotifyIsolateShutdown(&process::v8_platform(), isolate_);
-    isolate_->Dispose();
+    process::dispose_isolate(isolate_);
 }
 
 Result<std::unique_ptr<Runtime>> Runtime::create(RuntimeOptions options) {

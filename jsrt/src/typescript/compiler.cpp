@@ -204,7 +204,7 @@ struct Compiler::State {
         parse_function.Reset();
         inject_function.Reset();
         context.Reset();
-        isolate->Dispose();
+        process::dispose_isolate(isolate);
     }
 
     static std::size_t on_near_heap_limit(void* data, std::size_t current_limit, std::size_t) {
@@ -399,7 +399,7 @@ Result<std::unique_ptr<Compiler>> Compiler::load(const std::filesystem::path& co
     v8::Isolate::CreateParams params;
     params.array_buffer_allocator = state->allocator.get();
     params.snapshot_blob = *snapshot;
-    state->isolate = v8::Isolate::New(params);
+    state->isolate = process::new_isolate(params);
     v8::Isolate* isolate = state->isolate;
     set_stack_limit_from_thread(isolate);
     isolate->AddNearHeapLimitCallback(&State::on_near_heap_limit, state.get());

@@ -104,7 +104,7 @@ private:
         if (isolate_) {
             parse_.Reset();
             context_.Reset();
-            isolate_->Dispose();
+            tarvex_jsrt::process::dispose_isolate(isolate_);
             isolate_ = nullptr;
         }
     }
@@ -116,7 +116,7 @@ private:
         v8::Isolate::CreateParams params;
         params.array_buffer_allocator = allocator_.get();
         params.snapshot_blob = *snapshot;
-        isolate_ = v8::Isolate::New(params);
+        isolate_ = tarvex_jsrt::process::new_isolate(params);
         v8::Isolate::Scope isolate_scope(isolate_);
         v8::HandleScope handles(isolate_);
         const v8::Local<v8::Context> context = v8::Context::New(isolate_);

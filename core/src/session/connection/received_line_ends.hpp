@@ -1,7 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace tarvex_core::session::connection {
 
@@ -16,6 +20,12 @@ namespace tarvex_core::session::connection {
 /// took one, the next waits until a line of that answer ended, so an answer whose first line the
 /// server's writes split over two reads is not cut where the reads meet. A request made after
 /// that read (its text was seen) is answered by the next read.
+///
+/// A read may also hold several answers, each after the prompt that ended the one before (a bare
+/// prompt has no mark, so it shows as the start of the next answer's line). No read starts at
+/// those prompts, so the connection counts them instead: each line of the read that begins with
+/// the prompt the read ends with takes one request. Left waiting, such a request would end a
+/// line that a later read merely split.
 ///
 /// A request counts only while the runtime is at the newest received text: when it lags behind
 /// (a flood), the line the connection holds came after the command and is no answer to it, so
@@ -46,6 +56,9 @@ public:
     /// The connection ended a line (or a prompt) after the last request it took: the answer to
     /// that request is under way, and a request made with it may end the next held line.
     void line_ended() { answer_open_ = false; }
+    /// A read held `answers` answers after prompts within it (see `answers_after_prompt`);
+    /// each takes one request.
+    void answered_within_read(std::uint32_t answers) { pending_ -= std::min(answers, pending_); }
     /// A prompt mark came: the server answered what was asked before it.
     void clear() {
         pending_ = 0;
@@ -62,5 +75,14 @@ private:
     std::uint64_t sent_ = 0;
     std::uint64_t seen_ = 0;
 };
+
+/// The bytes of a line's start that `answers_after_prompt` looks at; longer prompts match none.
+inline constexpr std::size_t kPromptStartBytes = 256;
+
+/// How many of a read's lines (`line_starts`, their first `kPromptStartBytes` bytes) begin with
+/// `prompt`, the text the read ends with and leaves without a line end. Numbers may differ, as a
+/// status prompt's do from one answer to the next; an empty prompt matches none.
+[[nodiscard]] std::uint32_t answers_after_prompt(std::span<const std::string> line_starts,
+                                                 std::string_view prompt);
 
 } // namespace tarvex_core::session::connection

@@ -173,6 +173,19 @@ protected:
         session_.connect("127.0.0.1", server_.port(), std::move(request));
         ASSERT_TRUE(session_.run_until([&] { return session_.saw("connected"); }));
     }
+    // Sends `text` as one write and waits until the client read it, as a read of its own.
+    bool read(const std::string& text) {
+        const std::size_t flushes = session_.count("flush");
+        server_.send(text);
+        return session_.run_until([&] { return session_.count("flush") > flushes; });
+    }
+    // The lines, and the held lines ended where they stood.
+    std::vector<std::string> lines_and_ends() {
+        std::vector<std::string> out;
+        for (const std::string& event : session_.log())
+            if (event.starts_with("line:") || event == "end-partial:ended") out.push_back(event);
+        return out;
+    }
 
     Session session_;
     MudServer server_{session_.io()};
@@ -487,19 +500,6 @@ TEST_F(ConnectionTest, ARequestedLineEndStartsTheNextChunkOnANewLine) {
 TEST_F(ConnectionTest, AnAnswerSplitOverTwoReadsIsNotCutByTheRequestsOfCommandsSentWithIt) {
     const auto line_ends = std::make_shared<ReceivedLineEnds>();
     connect_to_server({.line_ends = line_ends});
-    // Each write arrives as a read of its own.
-    const auto read = [&](const std::string& text) {
-        const std::size_t flushes = session_.count("flush");
-        server_.send(text);
-        return session_.run_until([&] { return session_.count("flush") > flushes; });
-    };
-    // The lines, and the held lines ended where they stood.
-    const auto lines_and_ends = [&] {
-        std::vector<std::string> out;
-        for (const std::string& event : session_.log())
-            if (event.starts_with("line:") || event == "end-partial:ended") out.push_back(event);
-        return out;
-    };
     ASSERT_TRUE(read("P> "));
 
     // One command.
@@ -523,6 +523,59 @@ TEST_F(ConnectionTest, AnAnswerSplitOverTwoReadsIsNotCutByTheRequestsOfCommandsS
                                               "line:You are level 1.", "end-partial:ended",
                                               "line:You have 3 coins."));
     EXPECT_EQ(line_ends->pending(), 0u);
+}
+
+// The server answers an alias's three commands in one read, each answer after the prompt that
+// ended the one before, its numbers changed: no request is left over for a later read, so a line
+// that the next two reads split comes whole.
+TEST_F(ConnectionTest, AnswersInOneReadLeaveNoRequestToCutALineALaterReadSplits) {
+    const auto line_ends = std::make_shared<ReceivedLineEnds>();
+    connect_to_server({.line_ends = line_ends});
+    ASSERT_TRUE(read("24H 100M 77V > "));
+    for (int command = 0; command < 3; ++command)
+        line_ends->request();
+    ASSERT_TRUE(read("You are in a small room.\r\n24H 100M 76V > You are level 1.\r\n"
+                     "24H 100M 75V > You have 3 coins.\r\n24H 100M 75V > "));
+    EXPECT_EQ(line_ends->pending(), 0u);
+    ASSERT_TRUE(read("A rat arrives.\r\nA do"));
+    ASSERT_TRUE(read("g barks.\r\n24H 100M 75V > "));
+
+    EXPECT_THAT(lines_and_ends(),
+                ElementsAre("end-partial:ended", "line:You are in a small room.",
+                            "line:24H 100M 76V > You are level 1.",
+                            "line:24H 100M 75V > You have 3 coins.",
+                            "line:24H 100M 75V > A rat arrives.", "line:A dog barks."));
+}
+
+// A read's answers after prompts are its lines that begin with the prompt it ends with, numbers
+// aside; each takes one waiting request, never more than wait.
+TEST(ReceivedLineEnds, LinesBeginningWithTheReadsLastPromptAreAnswersAfterPrompts) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string prompt;
+        std::uint32_t answers;
+    };
+    const std::vector<Case> cases = {
+        {{"You are in a room.", "P> You are level 1.", "P> You have 3 coins."}, "P> ", 2},
+        {{"24H 100M 76V > You are level 1.", "9H 100M 5V > Ouch."}, "24H 100M 75V > ", 2},
+        {{"24H 100M 76V > look"}, "24H 100M 75V ] ", 0},
+        {{"A rat arrives."}, "A do", 0},
+        {{"P>"}, "P> ", 0},
+        {{"P> x", ""}, "", 0},
+        {{"P> x"}, std::string(kPromptStartBytes + 1, 'P'), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(answers_after_prompt(c.lines, c.prompt), c.answers) << c.prompt;
+    }
+    ReceivedLineEnds ends;
+    ends.request();
+    ends.request();
+    ends.request();
+    EXPECT_TRUE(ends.take());
+    ends.line_ended();
+    ends.answered_within_read(5);
+    EXPECT_EQ(ends.pending(), 0u);
+    EXPECT_FALSE(ends.take());
 }
 
 TEST_F(ConnectionTest, LinesAreWholeWhereverTheTcpWritesSplitThem) {

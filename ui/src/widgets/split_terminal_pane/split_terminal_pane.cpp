@@ -542,14 +542,16 @@ void split_pane_draw(const SplitPaneInput& input, SplitState& state, canvas::Fra
 }
 
 canvas::Cursor split_pane_cursor(const SplitPaneInput& input, const SplitState& state,
-                                 std::optional<Point> cursor) {
+                                 Rectangle bounds, std::optional<Point> cursor) {
+    const Point origin{bounds.x, bounds.y};
     if (state.split) {
-        const canvas::Cursor shape = terminal_pane::terminal_pane_cursor(
-            scrollback_view(input, state), state.scrollback, state.scrollback_bounds, cursor);
+        const canvas::Cursor shape =
+            terminal_pane::terminal_pane_cursor(scrollback_view(input, state), state.scrollback,
+                                                moved(state.scrollback_bounds, origin), cursor);
         if (shape != canvas::Cursor::Default) return shape;
     }
-    return terminal_pane::terminal_pane_cursor(live_view(input), state.live, state.live_bounds,
-                                               cursor);
+    return terminal_pane::terminal_pane_cursor(live_view(input), state.live,
+                                               moved(state.live_bounds, origin), cursor);
 }
 
 canvas::Event with_wheel_lines(canvas::Event event) {

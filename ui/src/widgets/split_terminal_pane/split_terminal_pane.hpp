@@ -122,8 +122,10 @@ void split_pane_draw(const SplitPaneInput& input, SplitState& state,
                      tarvex_toolkit::canvas::Frame& frame,
                      tarvex_toolkit::element::Rectangle bounds,
                      std::optional<tarvex_toolkit::element::Point> cursor);
+/// The pointer's shape over the widget's `bounds`: a hand on a link, text over either view.
 [[nodiscard]] tarvex_toolkit::canvas::Cursor
 split_pane_cursor(const SplitPaneInput& input, const SplitState& state,
+                  tarvex_toolkit::element::Rectangle bounds,
                   std::optional<tarvex_toolkit::element::Point> cursor);
 
 /// `event` with a wheel's notches counted as the lines the desktop scrolls for each.
@@ -179,9 +181,9 @@ tarvex_toolkit::canvas::Canvas<M> split_terminal_pane(SplitTerminalPane<M> pane)
         if (outcome.link && on_link) action.message = on_link(std::move(*outcome.link));
         return action;
     };
-    program.cursor = [input](const SplitPaneCell& cell, element::Rectangle,
+    program.cursor = [input](const SplitPaneCell& cell, element::Rectangle bounds,
                              std::optional<element::Point> cursor) {
-        return split_pane_cursor(*input, *cell.state, cursor);
+        return split_pane_cursor(*input, *cell.state, bounds, cursor);
     };
     return canvas::Canvas<M>(std::move(program));
 }

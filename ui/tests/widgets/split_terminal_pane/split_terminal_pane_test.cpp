@@ -530,6 +530,43 @@ TEST_F(SplitTerminalPaneTest, APointerOnALinkShowsItsTargetWithHiddenCharactersV
     EXPECT_FALSE(state_.tip.has_value());
 }
 
+// The pointer's shape over a pane placed away from its canvas's corner follows the views where
+// they are drawn, in one live view as in a split one.
+TEST_F(SplitTerminalPaneTest, ThePointersShapeFollowsThePanesPlace) {
+    auto buffer = numbered_rows(30);
+    tb::terminal_buffer_push(*buffer, testing::terminal_link_line("go west", 3, 7));
+    tb::end_line(*buffer);
+    use(buffer);
+    const Rectangle placed{50, 30, kBounds.width, kBounds.height};
+    const float char_width = terminal_pane::measure_char_width(input_.look);
+    // The lowest row, which holds the link, is 380 to 400 down the pane.
+    const auto at = [&](float column, float y) {
+        return Point{placed.x + (column + 0.5f) * char_width, placed.y + y};
+    };
+    struct Case {
+        const char* name;
+        Point cursor;
+        canvas::Cursor shape;
+    };
+    const Case cases[] = {
+        {"on the link", at(4, 390), canvas::Cursor::Pointer},
+        {"on the link's row, off the link", at(1, 390), canvas::Cursor::Text},
+        {"on an upper row", at(1, 100), canvas::Cursor::Text},
+        {"left of the pane", {placed.x - 20, placed.y + 100}, canvas::Cursor::Default},
+        {"above the pane", {placed.x + 10, placed.y - 10}, canvas::Cursor::Default},
+    };
+    for (const bool split : {false, true}) {
+        if (split) {
+            wheel(3);
+            ASSERT_TRUE(state_.split);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (split ? ", split" : ""));
+            EXPECT_EQ(split_pane_cursor(input_, state_, placed, c.cursor), c.shape);
+        }
+    }
+}
+
 struct LinkClicked {
     TerminalLinkClick click;
 };
