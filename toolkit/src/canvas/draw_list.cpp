@@ -455,10 +455,12 @@ std::size_t DrawList::same_start(const DrawList& other) const {
     for (; count < shorter && records_[count] == other.records_[count]; ++count) {
         const Record& r = records_[count];
         const auto kind = static_cast<std::size_t>(r.kind);
-        states = std::max(states, r.state + 1);
+        // Records take their array parts, states and styles in the order they are added, so
+        // the latest of a kind reaches furthest; a clip may be an outer one again.
+        states = r.state + 1;
         if (r.clip != kNoClip) clips = std::max(clips, r.clip + 1);
-        array_ends[kind] = std::max(array_ends[kind], r.end);
-        style_ends[kind] = std::max(style_ends[kind], r.style + 1);
+        array_ends[kind] = r.end;
+        style_ends[kind] = r.style + 1;
     }
     if (count == 0) return 0;
     const auto end_of = [&](Kind kind) { return array_ends[static_cast<std::size_t>(kind)]; };
@@ -494,6 +496,114 @@ std::size_t DrawList::same_start(const DrawList& other) const {
     return alike ? count : 0;
 }
 
+std::size_t DrawList::same_end(const DrawList& other, std::size_t most) const {
+    // From a change on, two lists recorded alike grow alike: each record reaches as far back
+    // from the end of each array and table as its counterpart does, though not at the same
+    // index once the change added or took entries. Records alike counted that way reach
+    // entries alike counted that way, so those are compared once, each as a whole.
+
+    // Per kind, the sizes of the array and the table its records index; a text's or a
+    // paragraph's array part is empty, at 0.
+    using Sizes = std::array<std::uint32_t, 6>;
+    const auto array_sizes = [](const DrawList& list) {
+        const std::uint32_t codes = size_of(list.path_codes_);
+        return Sizes{codes, codes, 0, size_of(list.lines_), size_of(list.places_), 0};
+    };
+    const auto style_sizes = [](const DrawList& list) {
+        const std::uint32_t strokes = size_of(list.strokes_);
+        return Sizes{size_of(list.paints_), strokes,
+                     size_of(list.texts_),  strokes,
+                     size_of(list.stamps_), size_of(list.paragraphs_)};
+    };
+    static_assert(static_cast<int>(Kind::Fill) == 0 && static_cast<int>(Kind::Stroke) == 1 &&
+                  static_cast<int>(Kind::Text) == 2 && static_cast<int>(Kind::Lines) == 3 &&
+                  static_cast<int>(Kind::Stamps) == 4 && static_cast<int>(Kind::Paragraph) == 5);
+    const Sizes my_arrays = array_sizes(*this);
+    const Sizes their_arrays = array_sizes(other);
+    const Sizes my_styles = style_sizes(*this);
+    const Sizes their_styles = style_sizes(other);
+    const std::uint32_t my_states = size_of(states_);
+    const std::uint32_t their_states = size_of(other.states_);
+    const std::uint32_t my_clips = size_of(clips_);
+    const std::uint32_t their_clips = size_of(other.clips_);
+    const std::size_t limit = std::min({most, size(), other.size()});
+    // How many last entries of each the records alike reach.
+    std::uint32_t states = 0;
+    std::uint32_t clips = 0;
+    Sizes array_depths{};
+    Sizes style_depths{};
+    std::size_t count = 0;
+    for (; count < limit; ++count) {
+        const Record& x = records_[size() - 1 - count];
+        const Record& y = other.records_[other.size() - 1 - count];
+        if (x.kind != y.kind) break;
+        const auto kind = static_cast<std::size_t>(x.kind);
+        const std::uint32_t mine = my_arrays[kind];
+        const std::uint32_t theirs = their_arrays[kind];
+        // Alike when every difference is 0: one test, not one per field.
+        const std::uint32_t differ = ((my_states - x.state) ^ (their_states - y.state)) |
+                                     ((mine - x.begin) ^ (theirs - y.begin)) |
+                                     ((mine - x.end) ^ (theirs - y.end)) |
+                                     ((my_styles[kind] - x.style) ^ (their_styles[kind] - y.style));
+        if (differ != 0 || (x.clip == kNoClip) != (y.clip == kNoClip)) break;
+        if (x.clip != kNoClip) {
+            if (my_clips - x.clip != their_clips - y.clip) break;
+            clips = std::max(clips, my_clips - x.clip);
+        }
+        // As in `same_start`: going back, each record reaches at least as far as the ones
+        // after it, but for clips.
+        states = my_states - x.state;
+        array_depths[kind] = mine - x.begin;
+        style_depths[kind] = my_styles[kind] - x.style;
+    }
+    if (count == 0) return 0;
+    // A clip reached reaches the clips outside it, which may lie further back.
+    for (std::uint32_t back = 1; back <= clips; ++back) {
+        const std::uint32_t outer = clips_[my_clips - back].outer;
+        if (outer != kNoClip) clips = std::max(clips, my_clips - outer);
+    }
+    if (clips > their_clips) return 0;
+    const auto depth_of = [](const Sizes& depths, Kind kind) {
+        return depths[static_cast<std::size_t>(kind)];
+    };
+    const auto same_last = [](const auto& mine, const auto& theirs, std::uint32_t depth,
+                              const auto& same) {
+        for (std::uint32_t back = 1; back <= depth; ++back) {
+            if (!same(mine[mine.size() - back], theirs[theirs.size() - back])) return false;
+        }
+        return true;
+    };
+    const auto last_bytes = [](const auto& mine, const auto& theirs, std::uint32_t depth) {
+        using T = typename std::remove_cvref_t<decltype(mine)>::value_type;
+        return same_bytes<T>(std::span<const T>(mine).last(depth),
+                             std::span<const T>(theirs).last(depth));
+    };
+    const auto equal = [](const auto& x, const auto& y) { return x == y; };
+    const auto same_clip = [&](const ClipNode& x, const ClipNode& y) {
+        const bool outer_alike =
+            x.outer == kNoClip ? y.outer == kNoClip
+                               : y.outer != kNoClip && my_clips - x.outer == their_clips - y.outer;
+        return outer_alike && x.rect == y.rect && x.transform == y.transform;
+    };
+    const std::uint32_t codes =
+        std::max(depth_of(array_depths, Kind::Fill), depth_of(array_depths, Kind::Stroke));
+    const std::uint32_t strokes =
+        std::max(depth_of(style_depths, Kind::Stroke), depth_of(style_depths, Kind::Lines));
+    const bool alike =
+        same_last(states_, other.states_, states, equal) &&
+        same_last(clips_, other.clips_, clips, same_clip) &&
+        last_bytes(path_codes_, other.path_codes_, codes) &&
+        last_bytes(lines_, other.lines_, depth_of(array_depths, Kind::Lines)) &&
+        last_bytes(places_, other.places_, depth_of(array_depths, Kind::Stamps)) &&
+        same_last(paints_, other.paints_, depth_of(style_depths, Kind::Fill), equal) &&
+        same_last(strokes_, other.strokes_, strokes, equal) &&
+        same_last(texts_, other.texts_, depth_of(style_depths, Kind::Text), equal) &&
+        same_last(stamps_, other.stamps_, depth_of(style_depths, Kind::Stamps), equal) &&
+        same_last(paragraphs_, other.paragraphs_, depth_of(style_depths, Kind::Paragraph),
+                  same_paragraph);
+    return alike ? count : 0;
+}
+
 bool same_command(const DrawList& a, std::size_t i, const DrawList& b, std::size_t j) {
     return Comparer(a, b).same(i, j);
 }
@@ -506,7 +616,7 @@ Damage damage_between(const DrawList& before, const DrawList& after, const Measu
     std::size_t head = before.same_start(after);
     while (head < shorter && compare.same(head, head))
         ++head;
-    std::size_t tail = 0;
+    std::size_t tail = before.same_end(after, shorter - head);
     while (tail < shorter - head && compare.same(old_size - 1 - tail, now_size - 1 - tail))
         ++tail;
     const std::size_t old_end = old_size - tail;

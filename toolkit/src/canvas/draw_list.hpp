@@ -105,6 +105,9 @@ public:
     /// How many first commands this list and `other` have alike, found in bulk; 0 when the
     /// bulk test cannot tell, and the commands are to be compared one by one.
     [[nodiscard]] std::size_t same_start(const DrawList& other) const;
+    /// How many last commands, `most` at most, this list and `other` have alike, found in
+    /// bulk as `same_start` does; 0 when the bulk test cannot tell.
+    [[nodiscard]] std::size_t same_end(const DrawList& other, std::size_t most) const;
     /// Where command `index` draws; nothing when it draws nothing.
     const std::optional<Reach>& reach(std::size_t index, const Measure& measure) const;
     /// Command `index` as a value of its own.

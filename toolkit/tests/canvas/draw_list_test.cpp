@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvex_toolkit::canvas {
@@ -213,60 +214,81 @@ TEST(DrawListCompare, DamagesWhereAChangedCommandWasAndIsAndNothingElse) {
 }
 
 TEST(DrawListCompare, FindsAChangeInARunOfCommandsSharingTheirStyleStateAndClip) {
-    // Ten rows drawn alike but for row `odd`: its paint, stroke, stamp, transform or clip.
+    // Ten rows drawn alike but for row 5: its paint, stroke, stamp, transform or clip in one
+    // of two odd looks (1 or 2; 0 is the others'). From one odd look to the other, both lists
+    // hold as many entries, alike but for one.
     struct Case {
         std::string name;
-        std::function<void(Frame&, int row, bool odd)> row;
+        std::function<void(Frame&, int row, int look)> row;
     };
-    const Stroke thin{.width = 1};
-    const Stroke thick{.width = 3};
+    const std::vector<Stroke> strokes{{.width = 1}, {.width = 3}, {.width = 2}};
+    const std::vector<float> radii{2, 3, 2.5F};
+    const std::vector<Color> paints{Color::black(), Color::white(), Color::rgb(1, 0, 0)};
     const std::vector<Case> cases = {
         {"paint",
-         [](Frame& f, int row, bool odd) {
-             f.fill(Path::rectangle({0, row * 10.0F, 50, 8}),
-                    odd ? Color::white() : Color::black());
+         [&](Frame& f, int row, int look) {
+             f.fill(Path::rectangle({0, row * 10.0F, 50, 8}), paints[look]);
          }},
         {"stroke",
-         [&](Frame& f, int row, bool odd) {
-             f.stroke(Path::line({0, row * 10.0F}, {50, row * 10.0F}), odd ? thick : thin);
+         [&](Frame& f, int row, int look) {
+             f.stroke(Path::line({0, row * 10.0F}, {50, row * 10.0F}), strokes[look]);
          }},
         {"stamp",
-         [](Frame& f, int row, bool odd) {
+         [&](Frame& f, int row, int look) {
              const std::vector<Point> at{{5, row * 10.0F}};
-             f.draw_stamps(
-                 {.path = Path::circle({0, 0}, odd ? 3.0F : 2.0F), .fill = Color::white()}, at);
+             f.draw_stamps({.path = Path::circle({0, 0}, radii[look]), .fill = Color::white()}, at);
          }},
         {"transform",
-         [](Frame& f, int row, bool odd) {
+         [](Frame& f, int row, int look) {
              f.push();
-             f.translate({odd ? 1.0F : 0.0F, row * 10.0F});
+             f.translate({static_cast<float>(look), row * 10.0F});
              f.fill(Path::rectangle({0, 0, 50, 8}), Color::white());
              f.pop();
          }},
         {"clip",
-         [](Frame& f, int row, bool odd) {
-             f.push_clip({0, row * 10.0F, odd ? 20.0F : 40.0F, 8});
+         [](Frame& f, int row, int look) {
+             f.push_clip({0, row * 10.0F, 40.0F - static_cast<float>(look) * 10, 8});
              f.fill(Path::rectangle({0, row * 10.0F, 50, 8}), Color::white());
              f.pop_clip();
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto rows = [&c](int odd) {
-            return [&c, odd](Frame& f) {
+        const auto rows = [&c](int look) {
+            return [&c, look](Frame& f) {
                 for (int row = 0; row < 10; ++row)
-                    c.row(f, row, row == odd);
+                    c.row(f, row, row == 5 ? look : 0);
             };
         };
-        EXPECT_TRUE(damage(rows(-1), rows(-1)).empty());
-        const auto found = damage(rows(-1), rows(5));
-        ASSERT_FALSE(found.empty());
-        // Row 5's band only: row 4 reaches up to 39, row 6 down to 69.
-        for (const auto& rect : found) {
-            EXPECT_GE(rect.y, 44);
-            EXPECT_LE(rect.y + rect.height, 64);
+        EXPECT_TRUE(damage(rows(0), rows(0)).empty());
+        EXPECT_TRUE(damage(rows(1), rows(1)).empty());
+        for (const auto& [from, to] : {std::pair{0, 1}, std::pair{1, 2}}) {
+            const auto found = damage(rows(from), rows(to));
+            ASSERT_FALSE(found.empty());
+            // Row 5's band only: row 4's reach starts at 39 at the latest, row 6's ends at 62
+            // at the earliest.
+            for (const auto& rect : found) {
+                EXPECT_GE(rect.y, 44);
+                EXPECT_LE(rect.y + rect.height, 60);
+            }
         }
     }
+}
+
+TEST(DrawListCompare, AChangedClipAroundTheirOwnDamagesEveryCommandInside) {
+    const auto rows = [](float outer_height) {
+        return [outer_height](Frame& f) {
+            f.push_clip({0, 0, 400, outer_height});
+            for (int row = 0; row < 10; ++row) {
+                f.push_clip({0, row * 10.0F, 40, 8});
+                f.fill(Path::rectangle({0, row * 10.0F, 50, 8}), Color::white());
+                f.pop_clip();
+            }
+            f.pop_clip();
+        };
+    };
+    EXPECT_TRUE(damage(rows(300), rows(300)).empty());
+    EXPECT_EQ(damage(rows(300), rows(200)).size(), 20U);
 }
 
 TEST(DrawListReach, HoldsAStrokesWholeWidthAndAnAntialiasedEdge) {
