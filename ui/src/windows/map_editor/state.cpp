@@ -48,7 +48,8 @@ State make_state(Opening opening) {
                 .area_family_tokens = {},
                 .received_shares = std::nullopt,
                 .area_list = {},
-                .sync_generation_seen = std::nullopt};
+                .sync_generation_seen = std::nullopt,
+                .pending_area = std::nullopt};
     inspector::inspector_sync(state);
     return state;
 }

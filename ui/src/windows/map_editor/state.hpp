@@ -84,6 +84,8 @@ struct State {
     area_list::AreaListState area_list;
     /// The sync engine's count of refetches when the tick last looked.
     std::optional<std::uint64_t> sync_generation_seen;
+    /// A map the cloud made (a copy) that shows once the snapshot holds it.
+    std::optional<AreaId> pending_area;
 };
 
 /// What a map editor opens with.

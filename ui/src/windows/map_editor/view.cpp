@@ -1,5 +1,6 @@
 #include "windows/map_editor/view.hpp"
 
+#include "mapper/mapper.hpp"
 #include "pane_grid/view.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/area_list/view.hpp"
@@ -91,7 +92,9 @@ Element<Message> frame(const State& state) {
     column.push(grid.into());
     Element<M> frame = column.width(element::fill).height(element::fill).into();
     if (!state.dialog) return frame;
-    return dialogs::dialog_layer(std::move(frame), *state.dialog);
+    const tarvex_maps::model::SharedSnapshot snapshot =
+        state.view && state.view->mapper ? state.view->mapper->snapshot() : nullptr;
+    return dialogs::dialog_layer(std::move(frame), *state.dialog, snapshot);
 }
 
 } // namespace
