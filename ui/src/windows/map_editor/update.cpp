@@ -120,10 +120,20 @@ Update sync_now(const State& state) {
     return {.task = wake_sync(state.view->mapper), .request = {}};
 }
 
+// A pan or a zoom changes the canvas only, never what the side panes show.
+bool moves_only_the_camera(const Message& message) {
+    const auto* canvas = std::get_if<MapView>(&message);
+    if (canvas == nullptr || !canvas->message) return false;
+    const view::MapEditorMessage& moved = canvas->message->message;
+    return std::holds_alternative<view::editor_message::Pan>(moved) ||
+           std::holds_alternative<view::editor_message::Zoom>(moved);
+}
+
 } // namespace
 
 Update map_editor_update(State& state, Message message) {
     using tarvex_platform::variant::Overloaded;
+    if (!moves_only_the_camera(message)) ++state.panes_revision;
     return std::visit(
         Overloaded{
             [](SignInPressed) { return with_request(request::OpenAccountSettings{}); },
