@@ -318,10 +318,12 @@ BENCHMARK_CAPTURE(bm_map_editor_commands, area_100k, true)
     ->Unit(benchmark::kMillisecond);
 
 // One whole pass of the window: the update of a pan, the views (a 20-exit room inspected), the
-// reconcile onto the widgets and the draw, at 1920x1080.
-void bm_map_editor_frame(benchmark::State& bench, float zoom) {
+// reconcile onto the widgets and the draw, at 1920x1080. The `_rebuilding_panes` cases build
+// the side panes every frame, as the window did before it kept them.
+void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes) {
     tarvex_bench::qt_application();
     editor::State state = window_on(shared_maps().big);
+    if (!keep_panes) state.pane_cache.reset();
     select(state, rooms_of(shared_maps().big, 1));
     state.view->zoom = zoom;
     QWidget host;
@@ -348,10 +350,18 @@ void bm_map_editor_frame(benchmark::State& bench, float zoom) {
     }
     bench.counters["p99_ms"] = percentile(frames, 0.99);
 }
-BENCHMARK_CAPTURE(bm_map_editor_frame, zoom40, 40.0F)
+BENCHMARK_CAPTURE(bm_map_editor_frame, zoom40, 40.0F, true)
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bm_map_editor_frame, zoom2, 2.0F)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_map_editor_frame, zoom2, 2.0F, true)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_map_editor_frame, zoom40_rebuilding_panes, 40.0F, false)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_map_editor_frame, zoom2_rebuilding_panes, 2.0F, false)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 
 // Fifty keys at ten a second into a room title of a 100,000-room local area: how long after
 // the last key nothing is left to store.

@@ -5,6 +5,7 @@
 #include "map_keys/map_scopes.hpp"
 #include "pane_grid/state.hpp"
 #include "server_config/server_config.hpp"
+#include "shares/records/secret_entity.hpp"
 #include "view/map_item.hpp"
 #include "window/window_id.hpp"
 #include "windows/map_editor/area_list/area_list_records.hpp"
@@ -310,6 +311,44 @@ struct ShareAtlas {
     FolderShareMessage message;
 };
 
+/// The copy dialog: a shared map into the user's own maps, or a second copy of an own map.
+struct OpenCopyToMyMaps {};
+struct OpenDuplicate {};
+struct CopyNameChanged {
+    std::string text;
+};
+struct CopySubmit {};
+/// The whole folder of the shared map instead, every map the user may copy.
+struct CopyWholeAtlas {};
+/// The cloud's answer to a map's copy: the new map.
+struct CopyFinished {
+    tarvex_cloud::cloud_api::CloudResult<AreaId> result;
+    bool duplicate = false;
+};
+struct AtlasCopyFinished {
+    tarvex_cloud::cloud_api::CloudResult<tarvex_cloud::cloud_api::AtlasCopyReport> result;
+};
+
+/// The list of what the shown area keeps secret.
+struct OpenSecrets {};
+/// The secret parts of `area` as the cloud listed them, or the failure's text.
+struct SecretsLoaded {
+    AreaId area;
+    std::expected<std::vector<tarvex_cloud::shares::records::SecretEntity>, std::string> result;
+};
+/// Closes the list and selects the part on the canvas.
+struct RevealSecret {
+    tarvex_cloud::shares::records::SecretEntity entity;
+};
+struct UnmarkSecret {
+    tarvex_cloud::shares::records::SecretEntity entity;
+};
+/// The cloud's answer to an unmark made at once in memory: the failure's text, if any.
+struct SecretUnmarked {
+    tarvex_maps::mapper::SecretMarks marks;
+    std::optional<std::string> error;
+};
+
 using Message = std::variant<
     SignInPressed, DismissSigninBanner, CloseDialog, PaneResized, CurrentLocation, MapView,
     commands::CreationResult, SelectArea, SetTool, LevelUp, LevelDown, Undo, Redo, Shortcut, Tick,
@@ -320,7 +359,9 @@ using Message = std::variant<
     OpenNewAtlas, NewAtlasNameChanged, SetNewAtlasLocal, CreateAtlas, AtlasCreated,
     StartRenameAtlas, RenameAtlasInputChanged, CommitRenameAtlas, AtlasRenamed, RequestDeleteAtlas,
     ConfirmDeleteAtlas, AtlasDeleted, OpenMoveArea, MoveArea, OpenTransferArea, OpenTransferAtlas,
-    Transfer, OpenShareAtlas, ShareAtlas, AreaListLoaded>;
+    Transfer, OpenShareAtlas, ShareAtlas, AreaListLoaded, OpenCopyToMyMaps, OpenDuplicate,
+    CopyNameChanged, CopySubmit, CopyWholeAtlas, CopyFinished, AtlasCopyFinished, OpenSecrets,
+    SecretsLoaded, RevealSecret, UnmarkSecret, SecretUnmarked>;
 
 namespace request {
 struct OpenAccountSettings {};

@@ -3,6 +3,7 @@
 #include "view/editor_state.hpp"
 #include "windows/map_editor/area_choice.hpp"
 #include "windows/map_editor/inspector/update.hpp"
+#include "windows/map_editor/pane_cache.hpp"
 
 namespace tarvex_ui::windows::map_editor {
 namespace {
@@ -48,7 +49,10 @@ State make_state(Opening opening) {
                 .area_family_tokens = {},
                 .received_shares = std::nullopt,
                 .area_list = {},
-                .sync_generation_seen = std::nullopt};
+                .sync_generation_seen = std::nullopt,
+                .pending_area = std::nullopt,
+                .panes_revision = 0,
+                .pane_cache = std::make_shared<PaneCache>()};
     inspector::inspector_sync(state);
     return state;
 }

@@ -37,6 +37,7 @@ enum class PaneKind { AreaList, Map, Inspector };
 using EditorView = tarvex_mapview::view::MapEditorViewState;
 
 class SecretMarksClient;
+struct PaneCache;
 
 /// The "copying not allowed" notice: shown from a refused copy until five seconds after the
 /// first tick that saw it.
@@ -84,6 +85,12 @@ struct State {
     area_list::AreaListState area_list;
     /// The sync engine's count of refetches when the tick last looked.
     std::optional<std::uint64_t> sync_generation_seen;
+    /// A map the cloud made (a copy) that shows once the snapshot holds it.
+    std::optional<AreaId> pending_area;
+    /// Counts the messages that may change what the side panes show; a pan or a zoom does not.
+    std::uint64_t panes_revision = 0;
+    /// The side panes as last built, handed back while their inputs stay.
+    std::shared_ptr<PaneCache> pane_cache;
 };
 
 /// What a map editor opens with.

@@ -21,6 +21,7 @@ constexpr double kGlyphSize = 16;
 constexpr double kChipGlyphSize = 13;
 constexpr double kChipTextSize = 12;
 constexpr double kLevelTextSize = 14;
+constexpr double kTextSize = 13;
 constexpr double kToolbarLineHeight = 1.3;
 constexpr double kTooltipGap = 5;
 constexpr double kToolbarPadding = 4;
@@ -136,6 +137,11 @@ Element<Message> inactive_badge() {
 
 } // namespace
 
+MapActions map_actions(const std::optional<tarvex_cloud::map::AreaAccess>& access, bool in_cloud) {
+    if (!access || !in_cloud) return {};
+    return {.own = access->is_owner, .copy = access->can_copy && !access->is_owner};
+}
+
 std::uint64_t sync_pending(const tarvex_maps::mapper::SyncCounters& counters) {
     const std::uint64_t queued = counters.queued.load();
     const std::uint64_t done = counters.applied.load() + counters.failed.load();
@@ -165,17 +171,35 @@ Element<Message> map_editor_toolbar_view(const State& state) {
                    .spacing(kToolbarPadding)
                    .align_y(element::Alignment::Center);
     tarvex_maps::mapper::Mapper* maps = editor_maps(state);
-    // Only the cloud hands a map to someone else: elsewhere the offer could only fail.
     const auto access = active_area_access(state);
-    if (maps != nullptr && access && access->is_owner &&
-        maps->backend()->cloud_area_ids().contains(*state.view->area)) {
+    const MapActions actions =
+        map_actions(access, maps != nullptr && access &&
+                                maps->backend()->cloud_area_ids().contains(*state.view->area));
+    if (actions.own) {
+        row.push(element::space(element::Length::fixed(kGroupGap), element::shrink));
+        row.push(plain_button(icons::kLockFill, "map-editor-toolbar-secrets", OpenSecrets{},
+                              "Secrets in this area"));
+    }
+    const auto text_button = [&](std::string label, std::string id, Message press,
+                                 std::string tip) {
         row.push(element::space(element::Length::fixed(kActionGap), element::shrink));
-        row.push(
-            with_tooltip(element::button<Message>(toolbar_text("Transfer\u2026", kLevelTextSize))
-                             .id("map-editor-toolbar-transfer")
-                             .style(look.styles.toolbar)
-                             .on_press(OpenTransferArea{*state.view->area}),
-                         "Give this map to a friend (they become the owner once they accept)"));
+        row.push(with_tooltip(element::button<Message>(toolbar_text(std::move(label), kTextSize))
+                                  .id(std::move(id))
+                                  .style(look.styles.toolbar)
+                                  .on_press(std::move(press)),
+                              std::move(tip)));
+    };
+    if (actions.copy) {
+        text_button("Copy to my maps", "map-editor-toolbar-copy", OpenCopyToMyMaps{},
+                    "Make your own editable copy of this shared map");
+    }
+    if (actions.own) {
+        text_button("Duplicate", "map-editor-toolbar-duplicate", OpenDuplicate{},
+                    "Make a copy of this map \u2014 useful for sharing a version with some "
+                    "secrets unmarked");
+        text_button("Transfer\u2026", "map-editor-toolbar-transfer",
+                    OpenTransferArea{*state.view->area},
+                    "Give this map to a friend (they become the owner once they accept)");
     }
     row.push(element::horizontal_space());
     if (maps != nullptr && state.view->area &&

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "element/element.hpp"
+#include "map/area.hpp"
 #include "mapper/sync_operation.hpp"
 #include "windows/map_editor/message.hpp"
 #include "windows/map_editor/state.hpp"
 
 #include <cstdint>
+#include <optional>
 
 namespace tarvex_ui::windows::map_editor {
 
@@ -13,6 +15,17 @@ namespace tarvex_ui::windows::map_editor {
 /// an area not used to find the player, the sync chip (a button that syncs at once while
 /// nothing waits) and undo and redo.
 [[nodiscard]] tarvex_toolkit::element::Element<Message> map_editor_toolbar_view(const State& state);
+
+/// Which actions on the shown map the toolbar offers. They all go through the cloud, so none
+/// shows for a map the cloud does not keep.
+struct MapActions {
+    /// The secrets list, duplicating and transferring: the user's own map.
+    bool own = false;
+    /// "Copy to my maps": a shared map that may be copied.
+    bool copy = false;
+};
+[[nodiscard]] MapActions map_actions(const std::optional<tarvex_cloud::map::AreaAccess>& access,
+                                     bool in_cloud);
 
 /// `control` with `tip` shown below it while hovered, as every button of the editor has it.
 [[nodiscard]] tarvex_toolkit::element::Element<Message>

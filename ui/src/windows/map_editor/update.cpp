@@ -7,6 +7,8 @@
 #include "windows/map_editor/area_list/update.hpp"
 #include "windows/map_editor/canvas_actions.hpp"
 #include "windows/map_editor/copy_links.hpp"
+#include "windows/map_editor/dialogs/copying.hpp"
+#include "windows/map_editor/dialogs/secrets.hpp"
 #include "windows/map_editor/dialogs/sharing.hpp"
 #include "windows/map_editor/edits.hpp"
 #include "windows/map_editor/inspector/update.hpp"
@@ -87,8 +89,10 @@ Update tick(State& state, const Tick& beat) {
         state.catalogue = {};
         inspector::inspector_sync(state);
     }
+    // A copy the cloud made shows once the sync has brought it.
+    Update shown = dialogs::show_pending_area(state);
     const std::uint64_t generation = maps->sync_generation().load();
-    if (state.sync_generation_seen == generation) return {};
+    if (state.sync_generation_seen == generation) return shown;
     state.sync_generation_seen = generation;
     state.catalogue = {};
     // The folders and the server listing follow what the sync engine stored.
@@ -100,7 +104,9 @@ Update tick(State& state, const Tick& beat) {
         }
     }
     if (state.home) fetches.push_back(list_servers(*state.home));
-    return {.task = tarvex_toolkit::task::batch(std::move(fetches)), .request = {}};
+    fetches.push_back(std::move(shown.task));
+    return {.task = tarvex_toolkit::task::batch(std::move(fetches)),
+            .request = std::move(shown.request)};
 }
 
 // The canvas and its keys change the selection and the map: the inspector shows them.
@@ -114,10 +120,20 @@ Update sync_now(const State& state) {
     return {.task = wake_sync(state.view->mapper), .request = {}};
 }
 
+// A pan or a zoom changes the canvas only, never what the side panes show.
+bool moves_only_the_camera(const Message& message) {
+    const auto* canvas = std::get_if<MapView>(&message);
+    if (canvas == nullptr || !canvas->message) return false;
+    const view::MapEditorMessage& moved = canvas->message->message;
+    return std::holds_alternative<view::editor_message::Pan>(moved) ||
+           std::holds_alternative<view::editor_message::Zoom>(moved);
+}
+
 } // namespace
 
 Update map_editor_update(State& state, Message message) {
     using tarvex_platform::variant::Overloaded;
+    if (!moves_only_the_camera(message)) ++state.panes_revision;
     return std::visit(
         Overloaded{
             [](SignInPressed) { return with_request(request::OpenAccountSettings{}); },
@@ -302,6 +318,41 @@ Update map_editor_update(State& state, Message message) {
             },
             [&](ShareAtlas share) {
                 return dialogs::folder_share_dialog_update(state, std::move(share.message));
+            },
+            [&](OpenCopyToMyMaps) {
+                dialogs::open_copy_dialog(state, false);
+                return Update{};
+            },
+            [&](OpenDuplicate) {
+                dialogs::open_copy_dialog(state, true);
+                return Update{};
+            },
+            [&](CopyNameChanged changed) {
+                dialogs::copy_name_changed(state, std::move(changed.text));
+                return Update{};
+            },
+            [&](CopySubmit) { return dialogs::copy_submit(state); },
+            [&](CopyWholeAtlas) { return dialogs::copy_whole_atlas(state); },
+            [&](CopyFinished finished) {
+                return dialogs::copy_finished(state, std::move(finished));
+            },
+            [&](AtlasCopyFinished finished) {
+                return dialogs::atlas_copy_finished(state, std::move(finished));
+            },
+            [&](OpenSecrets) { return dialogs::open_secrets(state); },
+            [&](SecretsLoaded loaded) {
+                dialogs::secrets_loaded(state, std::move(loaded));
+                return Update{};
+            },
+            [&](const RevealSecret& reveal) {
+                dialogs::reveal_secret(state, reveal.entity);
+                return Update{};
+            },
+            [&](const UnmarkSecret& unmark) {
+                return dialogs::unmark_secret(state, unmark.entity);
+            },
+            [&](SecretUnmarked unmarked) {
+                return dialogs::secret_unmarked(state, std::move(unmarked));
             },
         },
         std::move(message));

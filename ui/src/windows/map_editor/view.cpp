@@ -1,11 +1,13 @@
 #include "windows/map_editor/view.hpp"
 
+#include "mapper/mapper.hpp"
 #include "pane_grid/view.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/area_list/view.hpp"
 #include "windows/map_editor/dialogs/view.hpp"
 #include "windows/map_editor/inspector/view.hpp"
 #include "windows/map_editor/map_canvas.hpp"
+#include "windows/map_editor/pane_cache.hpp"
 #include "windows/map_editor/toolbar.hpp"
 
 namespace tarvex_ui::windows::map_editor {
@@ -56,22 +58,57 @@ Element<Message> signin_banner() {
             .align_y(element::Alignment::Center));
 }
 
+PaneInputs pane_inputs(const State& state) {
+    PaneInputs inputs{.revision = state.panes_revision,
+                      .snapshot = {},
+                      .signed_in = state.cloud.account.load()->signed_in};
+    if (state.view && state.view->mapper) inputs.snapshot = state.view->mapper->snapshot();
+    return inputs;
+}
+
+// A side pane as built for the same inputs, else built now and kept.
+template <typename Build>
+Element<Message> kept_pane(PaneCache* cache, std::optional<Element<Message>> PaneCache::*slot,
+                           Build build) {
+    if (cache == nullptr) return build();
+    std::optional<Element<Message>>& kept = cache->*slot;
+    if (!kept) kept = build();
+    return *kept;
+}
+
 Element<Message> frame(const State& state) {
     using M = Message;
+    // A pan redraws the canvas only: the side panes' elements are handed back as they were.
+    PaneCache* cache = state.pane_cache.get();
+    if (cache != nullptr) {
+        PaneInputs now = pane_inputs(state);
+        if (!(cache->inputs == now)) {
+            cache->inputs = std::move(now);
+            cache->area_list.reset();
+            cache->inspector.reset();
+        }
+    }
+    const auto area_list_pane = [&] {
+        return kept_pane(cache, &PaneCache::area_list,
+                         [&] { return area_list::area_list_view(state); });
+    };
+    const auto inspector_pane = [&] {
+        return kept_pane(cache, &PaneCache::inspector,
+                         [&] { return inspector::area_inspector_view(state); });
+    };
     auto grid =
-        pane_grid::PaneGrid<M>(
-            state.panes,
-            [&](pane_grid::PaneId, PaneKind kind, bool) {
-                switch (kind) {
-                case PaneKind::AreaList:
-                    return pane_grid::Content<M>{.body = area_list::area_list_view(state)};
-                case PaneKind::Map:
-                    return pane_grid::Content<M>{.body = map_view(state)};
-                case PaneKind::Inspector:
-                    return pane_grid::Content<M>{.body = inspector::area_inspector_view(state)};
-                }
-                return pane_grid::Content<M>{.body = inspector::area_inspector_view(state)};
-            })
+        pane_grid::PaneGrid<M>(state.panes,
+                               [&](pane_grid::PaneId, PaneKind kind, bool) {
+                                   switch (kind) {
+                                   case PaneKind::AreaList:
+                                       return pane_grid::Content<M>{.body = area_list_pane()};
+                                   case PaneKind::Map:
+                                       return pane_grid::Content<M>{.body = map_view(state)};
+                                   case PaneKind::Inspector:
+                                       return pane_grid::Content<M>{.body = inspector_pane()};
+                                   }
+                                   return pane_grid::Content<M>{.body = inspector_pane()};
+                               })
             .id("map-editor-panes")
             .spacing(kPaneSpacing)
             .min_size(kPaneMinSize);
@@ -91,7 +128,9 @@ Element<Message> frame(const State& state) {
     column.push(grid.into());
     Element<M> frame = column.width(element::fill).height(element::fill).into();
     if (!state.dialog) return frame;
-    return dialogs::dialog_layer(std::move(frame), *state.dialog);
+    const tarvex_maps::model::SharedSnapshot snapshot =
+        state.view && state.view->mapper ? state.view->mapper->snapshot() : nullptr;
+    return dialogs::dialog_layer(std::move(frame), *state.dialog, snapshot);
 }
 
 } // namespace

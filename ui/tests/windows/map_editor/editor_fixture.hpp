@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,11 +82,19 @@ inline map::AreaWithDetails area_record(const AreaId& id, std::string name,
     return area;
 }
 
+/// The mapper's cloud tier: the map API at `url` under `credential`.
+struct CloudTier {
+    std::string url;
+    tarvex_cloud::cloud_api::CredentialSlot credential;
+};
+
 class EditorFixture {
 public:
-    /// `stored` go into the local store before the mapper loads it.
-    explicit EditorFixture(std::vector<map::AreaWithDetails> stored = {})
-        : maps_(open_store(home_.path(), std::move(stored))),
+    /// `stored` go into the local store before the mapper loads it; with `cloud`, the mapper
+    /// has a cloud tier too.
+    explicit EditorFixture(std::vector<map::AreaWithDetails> stored = {},
+                           std::optional<CloudTier> cloud = std::nullopt)
+        : maps_(open_store(home_.path(), std::move(stored), std::move(cloud))),
           state(make_state({.id = window,
                             .mapper = session_mapper_handle(maps_),
                             .cloud = tarvex_ui::testing::cloud_handle(false),
@@ -96,7 +105,8 @@ public:
     EditorFixture& operator=(const EditorFixture&) = delete;
 
     static std::shared_ptr<maps::mapper::Mapper>
-    open_store(const std::filesystem::path& home, std::vector<map::AreaWithDetails> stored) {
+    open_store(const std::filesystem::path& home, std::vector<map::AreaWithDetails> stored,
+               std::optional<CloudTier> cloud) {
         for (map::AreaWithDetails& area : stored) {
             auto imported = await_on_mapper(
                 maps::storage::LocalBackend(home / "maps").import_area(std::move(area)));
@@ -105,6 +115,10 @@ public:
         sessions::SessionMapsOptions options;
         options.local_store_dir = home / "maps";
         options.cache_dir = home / "cache";
+        if (cloud) {
+            options.api_base_url = std::move(cloud->url);
+            options.credential = std::move(cloud->credential);
+        }
         auto opened = sessions::open_session_mapper(std::move(options));
         auto loaded = await_on_mapper(maps::mapper::mapper_load_areas(opened));
         EXPECT_TRUE(loaded.has_value());

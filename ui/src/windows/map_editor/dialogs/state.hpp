@@ -2,6 +2,7 @@
 
 #include "map/atlas.hpp"
 #include "map_keys/map_scopes.hpp"
+#include "shares/records/secret_entity.hpp"
 #include "windows/map_editor/dialogs/sharing_state.hpp"
 
 #include <cstdint>
@@ -66,9 +67,34 @@ struct MoveToFolderDialog {
     std::optional<AtlasId> current_folder;
 };
 
+/// The copy of a map into the user's own maps; for an own map, a second copy (`duplicate`).
+struct CopyMapDialog {
+    std::string source_name;
+    /// The copy's name as typed.
+    std::string name;
+    std::optional<std::string> error;
+    /// What a whole folder's copy did.
+    std::optional<std::string> notice;
+    tarvex_records::settings::AreaId source;
+    /// The shared map's folder, whose whole copy is offered instead.
+    std::optional<AtlasId> atlas;
+    /// A copy is on its way: one at a time.
+    bool busy = false;
+    bool duplicate = false;
+};
+
+/// The parts of an area marked secret, to look at or unmark.
+struct SecretsDialog {
+    /// None while the list loads.
+    std::optional<std::vector<tarvex_cloud::shares::records::SecretEntity>> secrets;
+    std::optional<std::string> error;
+    tarvex_records::settings::AreaId area_id;
+};
+
 /// The one dialog a map editor shows over its frame.
 using MapEditorModal =
     std::variant<ServerScopesDialog, DeleteAreaDialog, NewAreaDialog, NewFolderDialog,
-                 DeleteFolderDialog, MoveToFolderDialog, TransferDialog, FolderShareDialog>;
+                 DeleteFolderDialog, MoveToFolderDialog, TransferDialog, FolderShareDialog,
+                 CopyMapDialog, SecretsDialog>;
 
 } // namespace tarvex_ui::windows::map_editor::dialogs

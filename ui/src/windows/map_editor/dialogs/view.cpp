@@ -5,11 +5,14 @@
 #include "uuid/uuid.hpp"
 #include "variant/overloaded.hpp"
 #include "windows/map_editor/dialogs/parts.hpp"
+#include "windows/map_editor/dialogs/secrets.hpp"
 #include "windows/map_editor/dialogs/sharing_view.hpp"
 #include "windows/map_editor/look.hpp"
 
+#include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tarvex_ui::windows::map_editor::dialogs {
 namespace {
@@ -30,6 +33,7 @@ constexpr double kNoteSize = 12;
 constexpr double kHintSize = 11;
 constexpr double kInputSize = 14;
 constexpr double kBodySpacing = 10;
+constexpr double kSecretsListHeight = 320;
 
 bool has_name(const std::string& name) {
     return !tarvex_platform::text::trim_white_space(name).empty();
@@ -202,6 +206,112 @@ Element<Message> delete_area_body(const DeleteAreaDialog& dialog) {
         .spacing(kBodySpacing);
 }
 
+Element<Message> copy_body(const CopyMapDialog& dialog) {
+    const MapEditorLook& look = map_editor_look();
+    auto body =
+        element::column<Message>(
+            {dialog_text(dialog.duplicate
+                             ? "Makes a second copy of \u201c" + dialog.source_name +
+                                   "\u201d that you own \u2014 useful for sharing a version "
+                                   "with some secrets unmarked."
+                             : "Creates your own editable copy of \u201c" + dialog.source_name +
+                                   "\u201d exactly as you currently see it. Anything not shared "
+                                   "with you is not copied.",
+                         kNoteSize),
+             name_input<CopyNameChanged>("name for your copy", dialog.name, "map-editor-copy-name",
+                                         CopySubmit{})})
+            .spacing(kBodySpacing);
+    if (dialog.duplicate) {
+        body.push(muted_text("The duplicate starts inactive \u2014 it won't be used to find your "
+                             "location, so it won't compete with this map. Activate it any time "
+                             "from the area list.",
+                             kHintSize));
+    }
+    push_error(body, dialog.error);
+    if (dialog.notice) body.push(success_text(*dialog.notice, kNoteSize));
+    if (!dialog.duplicate && dialog.atlas) {
+        body.push(element::column<Message>(
+                      {element::horizontal_rule(1).style(look.styles.rule),
+                       muted_text("This map belongs to an atlas you can see. You can fork the "
+                                  "whole atlas instead \u2014 every member you're allowed to "
+                                  "copy comes along, with links between them re-pointed at your "
+                                  "copies.",
+                                  kHintSize),
+                       dialog_button(
+                           "Copy whole atlas\u2026", "map-editor-copy-atlas", ButtonKind::Secondary,
+                           dialog.busy ? std::nullopt : std::optional<Message>(CopyWholeAtlas{}),
+                           kNoteSize)})
+                      .spacing(6));
+    }
+    const bool can_copy = !dialog.busy && has_name(dialog.name);
+    body.push(footer_row(
+        {cancel_button(),
+         dialog_button(dialog.busy ? "Copying\u2026" : "Copy", "map-editor-dialog-copy",
+                       ButtonKind::Primary,
+                       can_copy ? std::optional<Message>(CopySubmit{}) : std::nullopt)}));
+    return body;
+}
+
+// The list's groups, in their order.
+struct SecretGroup {
+    tarvex_cloud::shares::records::SecretEntityKind kind;
+    const char* heading;
+};
+constexpr std::array kSecretGroups{
+    SecretGroup{tarvex_cloud::shares::records::SecretEntityKind::Room, "Rooms"},
+    SecretGroup{tarvex_cloud::shares::records::SecretEntityKind::Exit, "Exits"},
+    SecretGroup{tarvex_cloud::shares::records::SecretEntityKind::Label, "Labels"},
+    SecretGroup{tarvex_cloud::shares::records::SecretEntityKind::Shape, "Shapes"},
+    SecretGroup{tarvex_cloud::shares::records::SecretEntityKind::RoomProperty, "Room properties"},
+    SecretGroup{tarvex_cloud::shares::records::SecretEntityKind::AreaProperty, "Area properties"},
+};
+
+Element<Message> secrets_list(const std::vector<SecretEntity>& secrets,
+                              const tarvex_maps::model::AreaIndex* area) {
+    const MapEditorLook& look = map_editor_look();
+    auto list = element::column<Message>().spacing(4);
+    std::size_t row = 0;
+    for (const SecretGroup& group : kSecretGroups) {
+        bool headed = false;
+        for (const SecretEntity& entity : secrets) {
+            if (entity.kind != group.kind) continue;
+            if (!headed) list.push(muted_text(group.heading, kHintSize));
+            headed = true;
+            const std::string id = std::to_string(row++);
+            list.push(element::row<Message>(
+                          {element::button<Message>(
+                               dialog_text(secret_entity_description(entity, area), kQuestionSize))
+                               .id("map-editor-secret-" + id)
+                               .width(element::fill)
+                               .style(look.styles.list_row)
+                               .on_press(RevealSecret{entity}),
+                           dialog_button("Unmark", "map-editor-secret-unmark-" + id,
+                                         ButtonKind::Secondary, UnmarkSecret{entity}, kNoteSize)})
+                          .spacing(8)
+                          .align_y(element::Alignment::Center));
+        }
+    }
+    return element::container<Message>(element::scrollable<Message>(list.width(element::fill))
+                                           .style(look.styles.scrollable))
+        .max_height(kSecretsListHeight);
+}
+
+Element<Message> secrets_body(const SecretsDialog& dialog,
+                              const tarvex_maps::model::AreaIndex* area) {
+    auto body = element::column<Message>().spacing(kBodySpacing);
+    push_error(body, dialog.error);
+    if (!dialog.secrets) {
+        body.push(dialog_text("Loading\u2026", kQuestionSize));
+    } else if (dialog.secrets->empty()) {
+        body.push(dialog_text("No secrets in this area.", kQuestionSize));
+    } else {
+        body.push(secrets_list(*dialog.secrets, area));
+    }
+    body.push(footer_row(
+        {dialog_button("Close", "map-editor-dialog-close", ButtonKind::Secondary, CloseDialog{})}));
+    return body;
+}
+
 // A body taller than the dialog may be scrolls inside it; the title bar stays.
 Element<Message> scrolling(Element<Message> body) {
     return element::container<Message>(element::scrollable<Message>(std::move(body))
@@ -215,7 +325,7 @@ struct Framed {
     double width = kNarrowWidth;
 };
 
-Framed framed(const MapEditorModal& dialog) {
+Framed framed(const MapEditorModal& dialog, const tarvex_maps::model::SharedSnapshot& snapshot) {
     using tarvex_platform::variant::Overloaded;
     return std::visit(
         Overloaded{
@@ -246,15 +356,29 @@ Framed framed(const MapEditorModal& dialog) {
                 return Framed{"Share folder \u201c" + share.folder_name + "\u201d",
                               folder_share_body(share), kWideWidth};
             },
+            [](const CopyMapDialog& copy) {
+                return Framed{copy.duplicate ? "Duplicate map" : "Copy to my maps", copy_body(copy),
+                              kNarrowWidth};
+            },
+            [&](const SecretsDialog& secrets) {
+                const tarvex_maps::model::AreaIndex* area = nullptr;
+                if (snapshot) {
+                    if (const auto* found = snapshot->areas.get(secrets.area_id)) {
+                        area = found->get();
+                    }
+                }
+                return Framed{"Secrets in this area", secrets_body(secrets, area), kNarrowWidth};
+            },
         },
         dialog);
 }
 
 } // namespace
 
-Element<Message> map_editor_dialog_view(const MapEditorModal& dialog) {
+Element<Message> map_editor_dialog_view(const MapEditorModal& dialog,
+                                        const tarvex_maps::model::SharedSnapshot& snapshot) {
     const MapEditorLook& look = map_editor_look();
-    Framed parts = framed(dialog);
+    Framed parts = framed(dialog, snapshot);
     auto title_bar =
         element::container<Message>(
             element::row<Message>({dialog_text(std::move(parts.title), kTitleTextSize)})
@@ -275,10 +399,11 @@ Element<Message> map_editor_dialog_view(const MapEditorModal& dialog) {
         .id("map-editor-dialog");
 }
 
-Element<Message> dialog_layer(Element<Message> frame, const MapEditorModal& dialog) {
-    auto backdrop =
-        blocks::dialog_frame<Message>("map-editor-dialog-backdrop", map_editor_dialog_view(dialog),
-                                      CloseDialog{}, map_editor_look().backdrop);
+Element<Message> dialog_layer(Element<Message> frame, const MapEditorModal& dialog,
+                              const tarvex_maps::model::SharedSnapshot& snapshot) {
+    auto backdrop = blocks::dialog_frame<Message>("map-editor-dialog-backdrop",
+                                                  map_editor_dialog_view(dialog, snapshot),
+                                                  CloseDialog{}, map_editor_look().backdrop);
     return element::stack<Message>(
                {std::move(frame), element::opaque<Message>(std::move(backdrop))})
         .into();

@@ -1,8 +1,6 @@
 #include "windows/map_editor/dialogs/sharing.hpp"
 
-#include "testing/http_server.hpp"
-#include "uuid/uuid.hpp"
-#include "windows/map_editor/editor_fixture.hpp"
+#include "windows/map_editor/dialogs/cloud_editor_fixture.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,11 +22,8 @@ const UserId kBob = testing::area_id(0x22);
 const AtlasId kCaves = testing::area_id(0x11);
 const UserId kGrant = testing::area_id(0x31);
 
-std::string id(const tarvex_platform::uuid::Uuid& uuid) {
-    return tarvex_platform::uuid::format_uuid(uuid);
-}
-
-std::string data(const std::string& json) { return "{\"data\":" + json + "}"; }
+std::string id(const tarvex_platform::uuid::Uuid& uuid) { return testing::id_text(uuid); }
+using testing::data;
 
 std::string grant_json(const UserId& grant, const std::string& scope) {
     return R"({"id":")" + id(grant) + R"(","owner_id":")" + id(kBob) + R"(","grantor_id":")" +
@@ -37,17 +32,9 @@ std::string grant_json(const UserId& grant, const std::string& scope) {
            R"("created_at":"2026-01-02T03:04:05Z","updated_at":"2026-01-02T03:04:05Z","depth":0})";
 }
 
-// An editor signed in at a cloud stand-in on 127.0.0.1 whose friends are alice and one
-// without a nickname.
-struct SharingFixture : testing::EditorFixture {
+// A signed-in editor whose friends are alice and one without a nickname.
+struct SharingFixture : testing::CloudEditorFixture {
     SharingFixture() {
-        tarvex_cloud::account::records::CloudAccountSnapshot signed_in;
-        signed_in.signed_in = true;
-        state.cloud = tarvex_cloud::account::client::cloud_account_handle(
-            server.url(""),
-            tarvex_cloud::account::client::CredentialSlot(
-                tarvex_cloud::account::client::CloudCredential{"token"}),
-            tarvex_cloud::account::records::AccountCell(signed_in));
         server.route("GET", "/friends",
                      json_reply(200, data(R"([{"user_id":")" + id(kAlice) +
                                           R"(","nickname":"alice","since":"2026-01-02T03:04:05Z"},)"
@@ -58,23 +45,6 @@ struct SharingFixture : testing::EditorFixture {
         caves.name = "Caves";
         state.area_list.folders = {caves};
     }
-
-    // Runs the update's work here and hands every answer back to the window.
-    Update run(const Update& update) {
-        Update last;
-        update.task.run_now([&](Message message) { last = send(std::move(message)); });
-        return last;
-    }
-
-    std::vector<std::string> bodies(const std::string& path) const {
-        std::vector<std::string> found;
-        for (const auto& request : server.requests()) {
-            if (request.path == path) found.push_back(request.body);
-        }
-        return found;
-    }
-
-    tarvex_testing::HttpServer server;
 };
 
 TEST(MapEditorTransferDialog, AnOfferGoesToTheChosenFriendOnceAndClosesTheDialogAfter) {

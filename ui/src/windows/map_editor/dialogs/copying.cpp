@@ -1,0 +1,162 @@
+#include "windows/map_editor/dialogs/copying.hpp"
+
+#include "app/cloud_account_tasks.hpp"
+#include "cloud_api/account_calls.hpp"
+#include "cloud_api/request_operations.hpp"
+#include "json/value.hpp"
+#include "map/area.hpp"
+#include "mapper/mapper.hpp"
+#include "text/utf8.hpp"
+#include "uuid/uuid.hpp"
+#include "view/editor_state.hpp"
+#include "windows/map_editor/tasks.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+#include <vector>
+
+namespace tarvex_ui::windows::map_editor::dialogs {
+namespace {
+
+namespace task = tarvex_toolkit::task;
+namespace cloud_api = tarvex_cloud::cloud_api;
+namespace mapper = tarvex_maps::mapper;
+namespace json = tarvex_platform::json;
+
+CopyMapDialog* open_copy(State& state) {
+    return state.dialog ? std::get_if<CopyMapDialog>(&*state.dialog) : nullptr;
+}
+
+// POST "/areas/<id>/copy" with the copy's name (never a folder): the new map's id.
+cloud_api::CloudTask<AreaId> area_copy(cloud_api::CloudApiClient client, AreaId area,
+                                       std::string name) {
+    json::Object members;
+    members.insert_or_assign("name", json::Value(std::move(name)));
+    std::optional<json::Value> body = json::Value(std::move(members));
+    auto copied = co_await cloud_api::cloud_post<tarvex_cloud::map::Area>(
+        std::move(client), "/areas/" + tarvex_platform::uuid::format_uuid(area) + "/copy",
+        std::move(body), cloud_api::Authorisation::Required);
+    if (!copied) co_return std::unexpected(std::move(copied.error()));
+    co_return copied->id;
+}
+
+Update started(task::Task<Message> work) { return {.task = std::move(work), .request = {}}; }
+
+std::vector<task::Task<Message>> wake(const State& state) {
+    std::vector<task::Task<Message>> tasks;
+    if (state.view && state.view->mapper) tasks.push_back(wake_sync(state.view->mapper));
+    return tasks;
+}
+
+} // namespace
+
+std::string copy_error_text(const cloud_api::CloudError& error) {
+    if (error.is<cloud_api::CloudError::NotFoundOrNoAccess>()) {
+        return "Copying isn't available for this map.";
+    }
+    return cloud_api::cloud_error_text(error);
+}
+
+void open_copy_dialog(State& state, bool duplicate) {
+    if (!state.view || !state.view->area) return;
+    const auto snapshot = tarvex_mapview::view::view_snapshot(state.view->mapper);
+    const auto* area = tarvex_mapview::view::loaded_area(snapshot, state.view->area);
+    if (area == nullptr) return;
+    if (duplicate) {
+        if (area->access && !area->access->is_owner) return;
+    } else if (!area->access || area->access->is_owner || !area->access->can_copy) {
+        return;
+    }
+    state.dialog = CopyMapDialog{.source_name = area->name,
+                                 .name = area->name + " (copy)",
+                                 .error = std::nullopt,
+                                 .notice = std::nullopt,
+                                 .source = area->id,
+                                 .atlas = duplicate ? std::nullopt : area->atlas_id,
+                                 .busy = false,
+                                 .duplicate = duplicate};
+}
+
+void copy_name_changed(State& state, std::string text) {
+    if (CopyMapDialog* dialog = open_copy(state)) dialog->name = std::move(text);
+}
+
+Update copy_submit(State& state) {
+    CopyMapDialog* dialog = open_copy(state);
+    if (dialog == nullptr || dialog->busy) return {};
+    std::string name(tarvex_platform::text::trim_white_space(dialog->name));
+    if (name.empty()) return {};
+    dialog->busy = true;
+    dialog->error.reset();
+    return started(app::cloud_call_task<Message>(
+        "map editor: copy area", *state.cloud.client,
+        [area = dialog->source, name = std::move(name)](cloud_api::CloudApiClient client) {
+            return area_copy(std::move(client), area, name);
+        },
+        [duplicate = dialog->duplicate](cloud_api::CloudResult<AreaId> copied) {
+            return Message(CopyFinished{std::move(copied), duplicate});
+        }));
+}
+
+Update copy_whole_atlas(State& state) {
+    CopyMapDialog* dialog = open_copy(state);
+    if (dialog == nullptr || !dialog->atlas || dialog->busy) return {};
+    dialog->busy = true;
+    dialog->error.reset();
+    return started(app::cloud_call_task<Message>(
+        "map editor: copy folder", *state.cloud.client,
+        [atlas = *dialog->atlas](cloud_api::CloudApiClient client) {
+            return cloud_api::atlas_copy(std::move(client), atlas, std::nullopt);
+        },
+        [](cloud_api::CloudResult<cloud_api::AtlasCopyReport> copied) {
+            return Message(AtlasCopyFinished{std::move(copied)});
+        }));
+}
+
+Update copy_finished(State& state, CopyFinished finished) {
+    if (!finished.result) {
+        if (CopyMapDialog* dialog = open_copy(state)) {
+            dialog->busy = false;
+            dialog->error = copy_error_text(finished.result.error());
+        }
+        return {};
+    }
+    state.dialog.reset();
+    state.pending_area = *finished.result;
+    Update update = started(task::batch(wake(state)));
+    mapper::Mapper* maps = editor_maps(state);
+    if (finished.duplicate && maps != nullptr) {
+        // A duplicate would otherwise compete with its source for the player's location.
+        mapper::mapper_set_area_active(*maps, *finished.result, false);
+        const auto disabled = mapper::mapper_disabled_areas(*maps);
+        update.request = request::SetDisabledAreas{{disabled.begin(), disabled.end()}};
+    }
+    return update;
+}
+
+Update atlas_copy_finished(State& state, AtlasCopyFinished finished) {
+    CopyMapDialog* dialog = open_copy(state);
+    if (dialog == nullptr) return {};
+    dialog->busy = false;
+    if (!finished.result) {
+        dialog->error = copy_error_text(finished.result.error());
+        return {};
+    }
+    const cloud_api::AtlasCopyReport& report = *finished.result;
+    dialog->notice = fmt::format("Copied {} areas; skipped {} (not copyable).",
+                                 report.copied.size(), report.skipped.size());
+    if (!report.copied.empty()) state.pending_area = report.copied.front();
+    return started(task::batch(wake(state)));
+}
+
+Update show_pending_area(State& state) {
+    if (!state.pending_area || !state.view) return {};
+    const auto snapshot = tarvex_mapview::view::view_snapshot(state.view->mapper);
+    if (tarvex_mapview::view::loaded_area(snapshot, state.pending_area) == nullptr) return {};
+    const AreaId area = *state.pending_area;
+    state.pending_area.reset();
+    return map_editor_update(state, SelectArea{area});
+}
+
+} // namespace tarvex_ui::windows::map_editor::dialogs

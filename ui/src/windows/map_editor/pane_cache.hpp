@@ -1,0 +1,30 @@
+#pragma once
+
+#include "element/element.hpp"
+#include "model/mapper_snapshot.hpp"
+#include "windows/map_editor/message.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace tarvex_ui::windows::map_editor {
+
+/// What the side panes were last built from: the window's messages, the maps (with the areas
+/// switched off) and the account.
+struct PaneInputs {
+    std::uint64_t revision = 0;
+    tarvex_maps::model::SharedSnapshot snapshot;
+    bool signed_in = false;
+
+    friend bool operator==(const PaneInputs&, const PaneInputs&) = default;
+};
+
+/// The area list and the inspector as last built: a frame whose inputs are the same hands back
+/// the same elements, which the reconciler then passes over.
+struct PaneCache {
+    PaneInputs inputs;
+    std::optional<tarvex_toolkit::element::Element<Message>> area_list;
+    std::optional<tarvex_toolkit::element::Element<Message>> inspector;
+};
+
+} // namespace tarvex_ui::windows::map_editor
