@@ -205,14 +205,14 @@ Update handle(State& state, SidebarScrolled scrolled) {
 // The next row in `step`'s direction that selects something, pressed.
 Update step_sidebar(State& state, std::int32_t step) {
     const std::shared_ptr<const sidebar::SidebarRows> rows = sidebar::sidebar_rows(state);
-    const auto count = static_cast<std::int64_t>(rows->rows.size());
+    const auto count = static_cast<std::int64_t>(rows->size());
     if (count == 0 || step == 0) return {};
     const std::optional<std::size_t> current = sidebar::selected_row(*rows, state.selection);
     const std::int64_t direction = step > 0 ? 1 : -1;
     std::int64_t at =
         current ? static_cast<std::int64_t>(*current) + direction : (direction > 0 ? 0 : count - 1);
     for (; at >= 0 && at < count; at += direction) {
-        const sidebar::ListRow& row = rows->rows[static_cast<std::size_t>(at)];
+        const sidebar::ListRow& row = rows->row(static_cast<std::size_t>(at));
         if (std::holds_alternative<selection::Nothing>(sidebar::row_selection(row))) continue;
         std::optional<Message> press = sidebar::row_press(row);
         if (!press) continue;
