@@ -353,7 +353,7 @@ Update handle(State& state, PaletteQueryChanged changed) {
 
 Update handle(State& state, PaletteMove move) {
     if (!state.palette_open) return step_sidebar(state, move.step);
-    const auto length = static_cast<std::int64_t>(palette::automations_palette_view(state).size());
+    const auto length = static_cast<std::int64_t>(palette::palette_entries(state)->size());
     if (length == 0) {
         state.palette_selected = 0;
         return {};
@@ -372,9 +372,10 @@ Update run_command(State& state, PaletteCommand command) {
 
 Update handle(State& state, PaletteSubmit) {
     if (!state.palette_open) return {};
-    std::vector<palette::PaletteEntry> entries = palette::automations_palette_view(state);
-    if (state.palette_selected >= entries.size()) return {};
-    return run_command(state, std::move(entries[state.palette_selected].command));
+    const std::shared_ptr<const palette::PaletteEntries> entries = palette::palette_entries(state);
+    if (state.palette_selected >= entries->size()) return {};
+    PaletteCommand command = (*entries)[state.palette_selected].command;
+    return run_command(state, std::move(command));
 }
 
 Update handle(State& state, PaletteActivate activate) {

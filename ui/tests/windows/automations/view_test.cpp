@@ -5,6 +5,7 @@
 #include "windows/automations/folder_tree/tree_facts.hpp"
 #include "windows/automations/item_editor/pattern_checks.hpp"
 #include "windows/automations/item_editor/view.hpp"
+#include "windows/automations/palette/entries.hpp"
 #include "windows/automations/sidebar/rows.hpp"
 #include "windows/automations/sidebar/view.hpp"
 #include "windows/automations/steps.hpp"
@@ -324,6 +325,39 @@ TEST(AutomationsSidebar, ListsTheTreeForEachFilterSearchAndFold) {
     state.sidebar_filter = SidebarFilter::All;
     state.search_query.clear();
     EXPECT_EQ(lines(), (std::vector<std::string>{"S0 Scripts", "I0 fresh"}));
+}
+
+// Ten thousand entries: the palette builds the lines in view, and the highlighted entry is
+// among them wherever the arrows take it.
+TEST(AutomationsPalette, OfTenThousandEntriesBuildsTheLinesAroundTheHighlight) {
+    records::Aliases aliases;
+    for (int i = 0; i < 10000; ++i) {
+        aliases.emplace(fmt::format("alias-{:05}", i), records::AliasDefinition{.pattern = "x"});
+    }
+    State state = window_with(std::move(aliases));
+    (void)testing::drive(state, OpenPalette{});
+    const auto entry_ids = [](const element::Element<Message>& view) {
+        std::vector<std::string> ids;
+        for (const auto& found : element::find_all(view, [](const element::Node& node) {
+                 return node.id.starts_with("automations-palette-entry-");
+             })) {
+            ids.push_back(found.id());
+        }
+        return ids;
+    };
+    const std::vector<std::string> first = entry_ids(automations_window_view(state, {}));
+    EXPECT_LT(first.size(), 20u);
+    EXPECT_EQ(first.front(), "automations-palette-entry-0");
+
+    (void)testing::drive(state, PaletteMove{-1});
+    const std::vector<std::string> last = entry_ids(automations_window_view(state, {}));
+    EXPECT_LT(last.size(), 20u);
+    EXPECT_EQ(last.back(), "automations-palette-entry-10009");
+
+    // Typing narrows the list; the highlight goes back to its first entry.
+    (void)testing::drive(state, PaletteQueryChanged{"alias-0999"});
+    EXPECT_EQ(palette::palette_entries(state)->size(), 10u);
+    EXPECT_EQ(entry_ids(automations_window_view(state, {})).size(), 10u);
 }
 
 // What the sidebar shows did not change: the same element, passed over by the reconciler.

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace tarvex_ui::windows::automations::palette {
+struct PaletteMemo;
+}
+
 namespace tarvex_ui::windows::automations::sidebar {
 
 /// One line of the sidebar's list, worked out before any element is built, so the list can
@@ -113,6 +117,8 @@ struct SidebarMemo {
     std::shared_ptr<const SidebarRows> rows;
     std::optional<ViewKey> view_key;
     tarvex_toolkit::element::NodePtr view;
+    /// The command palette's entries: the window keeps one memo for what its lists work out.
+    std::shared_ptr<palette::PaletteMemo> palette;
 };
 
 /// The window's memo, made on first use.
