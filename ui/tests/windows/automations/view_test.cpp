@@ -171,11 +171,9 @@ TEST(AutomationsSidebar, OfTenThousandItemsBuildsTheRowsInViewAndScrollsToTheSel
     EXPECT_TRUE(element::find_by_id(jumped, "automations-sidebar-item-/alias-09999"));
     EXPECT_FALSE(element::find_by_id(jumped, "automations-sidebar-item-/alias-00000"));
 
-    // Up and Down that no field took walk the rows, the ends included.
+    // Up and Down that no field took move only an open palette's highlight: in a name field
+    // they must not move the selection away from the item being edited.
     (void)testing::drive(state, PaletteMove{-1});
-    EXPECT_EQ(state.selection, SidebarSelection(selection::Item{"alias-09998", std::nullopt}));
-    (void)testing::drive(state, PaletteMove{1});
-    (void)testing::drive(state, PaletteMove{1});
     EXPECT_EQ(state.selection, SidebarSelection(selection::Item{"alias-09999", std::nullopt}));
 
     // The wheel scrolls back to the top, where the first row shows again.
