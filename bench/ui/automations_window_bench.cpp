@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,24 @@ void bm_automations_window_frame_hover(benchmark::State& bench) {
     report(bench, ms);
 }
 BENCHMARK(bm_automations_window_frame_hover)->Unit(benchmark::kMillisecond);
+
+// Closing the window over the large profile: its state, the reconciler's records and the
+// widgets go, the deferred deletions included.
+void bm_automations_window_teardown(benchmark::State& bench) {
+    const automations::State loaded = loaded_window();
+    std::vector<double> ms;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        auto frames = std::make_unique<WindowFrames>(automations::State(loaded));
+        bench.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        frames.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ms.push_back(elapsed_ms(start));
+    }
+    report(bench, ms);
+}
+BENCHMARK(bm_automations_window_teardown)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void bm_pattern_test_pane(benchmark::State& bench) {
     namespace item_editor = automations::item_editor;

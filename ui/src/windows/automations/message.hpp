@@ -214,8 +214,8 @@ struct ClosePalette {};
 struct PaletteQueryChanged {
     std::string text;
 };
-/// Up or Down that no widget took: moves the palette's selection while it is open, else the
-/// sidebar's.
+/// Up or Down that no widget took, or the wheel over the palette's list: moves the palette's
+/// selection while it is open, and nothing else.
 struct PaletteMove {
     std::int32_t step = 0;
 };

@@ -202,25 +202,6 @@ Update handle(State& state, SidebarScrolled scrolled) {
     return {};
 }
 
-// The next row in `step`'s direction that selects something, pressed.
-Update step_sidebar(State& state, std::int32_t step) {
-    const std::shared_ptr<const sidebar::SidebarRows> rows = sidebar::sidebar_rows(state);
-    const auto count = static_cast<std::int64_t>(rows->rows.size());
-    if (count == 0 || step == 0) return {};
-    const std::optional<std::size_t> current = sidebar::selected_row(*rows, state.selection);
-    const std::int64_t direction = step > 0 ? 1 : -1;
-    std::int64_t at =
-        current ? static_cast<std::int64_t>(*current) + direction : (direction > 0 ? 0 : count - 1);
-    for (; at >= 0 && at < count; at += direction) {
-        const sidebar::ListRow& row = rows->rows[static_cast<std::size_t>(at)];
-        if (std::holds_alternative<selection::Nothing>(sidebar::row_selection(row))) continue;
-        std::optional<Message> press = sidebar::row_press(row);
-        if (!press) continue;
-        return {.task = task::done(std::move(*press)), .request = std::nullopt};
-    }
-    return {};
-}
-
 // Whatever changed the selection (a click, a key, a palette jump), its row comes into view.
 void reveal_selection(State& state) {
     const std::shared_ptr<const sidebar::SidebarRows> rows = sidebar::sidebar_rows(state);
@@ -352,8 +333,10 @@ Update handle(State& state, PaletteQueryChanged changed) {
 }
 
 Update handle(State& state, PaletteMove move) {
-    if (!state.palette_open) return step_sidebar(state, move.step);
-    const auto length = static_cast<std::int64_t>(palette::automations_palette_view(state).size());
+    // Up and Down move nothing else: a text field that leaves them to the window must not
+    // move the sidebar's selection under an edit.
+    if (!state.palette_open) return {};
+    const auto length = static_cast<std::int64_t>(palette::palette_entries(state)->size());
     if (length == 0) {
         state.palette_selected = 0;
         return {};
@@ -372,9 +355,10 @@ Update run_command(State& state, PaletteCommand command) {
 
 Update handle(State& state, PaletteSubmit) {
     if (!state.palette_open) return {};
-    std::vector<palette::PaletteEntry> entries = palette::automations_palette_view(state);
-    if (state.palette_selected >= entries.size()) return {};
-    return run_command(state, std::move(entries[state.palette_selected].command));
+    const std::shared_ptr<const palette::PaletteEntries> entries = palette::palette_entries(state);
+    if (state.palette_selected >= entries->size()) return {};
+    PaletteCommand command = (*entries)[state.palette_selected].command;
+    return run_command(state, std::move(command));
 }
 
 Update handle(State& state, PaletteActivate activate) {

@@ -330,7 +330,7 @@ TEST_F(AutomationsUpdateTest, ThePaletteWrapsRunsTheChosenEntryAndHonoursTheGuar
     home_.write("aliases/aliases.json", R"({"kill": {"pattern": "^k$"}})");
     State state = open_window();
     (void)drive(state, OpenPalette{});
-    const std::size_t count = palette::automations_palette_view(state).size();
+    const std::size_t count = palette::palette_entries(state)->size();
     (void)drive(state, PaletteMove{-1});
     EXPECT_EQ(state.palette_selected, count - 1);
     (void)drive(state, PaletteMove{1});

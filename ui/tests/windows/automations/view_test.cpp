@@ -5,6 +5,7 @@
 #include "windows/automations/folder_tree/tree_facts.hpp"
 #include "windows/automations/item_editor/pattern_checks.hpp"
 #include "windows/automations/item_editor/view.hpp"
+#include "windows/automations/palette/entries.hpp"
 #include "windows/automations/sidebar/rows.hpp"
 #include "windows/automations/sidebar/view.hpp"
 #include "windows/automations/steps.hpp"
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <set>
 
 namespace tarvex_ui::windows::automations {
 namespace {
@@ -169,11 +171,9 @@ TEST(AutomationsSidebar, OfTenThousandItemsBuildsTheRowsInViewAndScrollsToTheSel
     EXPECT_TRUE(element::find_by_id(jumped, "automations-sidebar-item-/alias-09999"));
     EXPECT_FALSE(element::find_by_id(jumped, "automations-sidebar-item-/alias-00000"));
 
-    // Up and Down that no field took walk the rows, the ends included.
+    // Up and Down that no field took move only an open palette's highlight: in a name field
+    // they must not move the selection away from the item being edited.
     (void)testing::drive(state, PaletteMove{-1});
-    EXPECT_EQ(state.selection, SidebarSelection(selection::Item{"alias-09998", std::nullopt}));
-    (void)testing::drive(state, PaletteMove{1});
-    (void)testing::drive(state, PaletteMove{1});
     EXPECT_EQ(state.selection, SidebarSelection(selection::Item{"alias-09999", std::nullopt}));
 
     // The wheel scrolls back to the top, where the first row shows again.
@@ -232,7 +232,7 @@ TEST(AutomationsSidebar, ScrolledPartWayItsRowsLineUpAtTheHeightsCountedWith) {
     std::optional<int> first_top;
     std::size_t checked = 0;
     for (std::size_t i = window.first; i < window.last; ++i) {
-        const sidebar::ListRow& row = rows->rows[i];
+        const sidebar::ListRow& row = rows->row(i);
         if (row.kind != sidebar::ListRow::Kind::Item) continue;
         const QWidget* widget =
             reconciler.widget_by_id("automations-sidebar-item-" + row.path + "/" + row.name);
@@ -249,6 +249,113 @@ TEST(AutomationsSidebar, ScrolledPartWayItsRowsLineUpAtTheHeightsCountedWith) {
     if (const char* pictures = std::getenv("TARVEX_PICTURES_DIR")) {
         EXPECT_TRUE(host.grab().save(QString(pictures) + "/automations_sidebar_scrolled.png"));
     }
+}
+
+// Whatever the filter, the search and the folded folders, the lines follow the tree: each
+// level's folders, each with what it holds, then the level's items.
+TEST(AutomationsSidebar, ListsTheTreeForEachFilterSearchAndFold) {
+    State state =
+        window_with({{"top", records::AliasDefinition{.pattern = "t"}},
+                     {"deep", records::AliasDefinition{.pattern = "d", .package = "a/b"}},
+                     {"mid", records::AliasDefinition{.pattern = "m", .package = "a"}}},
+                    {{"hp", records::TriggerDefinition{.patterns = std::vector<std::string>{"h"},
+                                                       .package = "c"}}});
+    const auto lines = [&] {
+        std::vector<std::string> found;
+        const std::shared_ptr<const sidebar::SidebarRows> rows = sidebar::sidebar_rows(state);
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            const sidebar::ListRow& row = rows->row(i);
+            using Kind = sidebar::ListRow::Kind;
+            const char kind = row.kind == Kind::Section  ? 'S'
+                              : row.kind == Kind::Folder ? 'F'
+                                                         : 'I';
+            const char* chevron = !row.chevron ? "" : row.collapsed ? " >" : " v";
+            found.push_back(fmt::format("{}{} {}{}", kind, row.depth, row.name, chevron));
+        }
+        return found;
+    };
+    struct Case {
+        SidebarFilter filter;
+        std::string query;
+        std::set<std::string> collapsed;
+        std::vector<std::string> lines;
+    };
+    const Case kCases[] = {
+        {SidebarFilter::All,
+         "",
+         {},
+         {"S0 Scripts", "F0 a v", "F1 b v", "I2 deep", "I1 mid", "F0 c v", "I1 hp", "I0 top"}},
+        {SidebarFilter::All,
+         "",
+         {"a/b"},
+         {"S0 Scripts", "F0 a v", "F1 b >", "I1 mid", "F0 c v", "I1 hp", "I0 top"}},
+        {SidebarFilter::All, "", {"a"}, {"S0 Scripts", "F0 a >", "F0 c v", "I1 hp", "I0 top"}},
+        // A search opens every folder and keeps the folders that hold a match.
+        {SidebarFilter::All, "DEE", {"a"}, {"S0 Scripts", "F0 a v", "F1 b v", "I2 deep"}},
+        {SidebarFilter::All,
+         "p",
+         {},
+         {"S0 Scripts", "F0 a v", "F1 b v", "I2 deep", "F0 c v", "I1 hp", "I0 top"}},
+        {SidebarFilter::All, "zzz", {}, {}},
+        // Folders lists the top-level folders; a kind lists its items flat, folded ones left out.
+        {SidebarFilter::Folders, "", {}, {"S0 Scripts", "F0 a", "F0 c"}},
+        {SidebarFilter::Folders, "C", {}, {"S0 Scripts", "F0 c"}},
+        {SidebarFilter::Aliases, "", {"a/b"}, {"S0 Scripts", "I0 mid", "I0 top"}},
+        {SidebarFilter::Triggers, "", {}, {"S0 Scripts", "I0 hp"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.query + " " + std::to_string(static_cast<int>(c.filter)));
+        state.sidebar_filter = c.filter;
+        state.search_query = c.query;
+        state.collapsed_folders = c.collapsed;
+        EXPECT_EQ(lines(), c.lines);
+    }
+
+    // A reload shows the new tree.
+    take_loaded(
+        state,
+        folder_tree::build_loaded_automations(
+            {.aliases = records::Aliases{{"fresh", records::AliasDefinition{.pattern = "f"}}},
+             .hotkeys = records::Hotkeys{},
+             .triggers = records::Triggers{},
+             .switches = {}}),
+        ErrorsPage::Keep);
+    state.sidebar_filter = SidebarFilter::All;
+    state.search_query.clear();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"S0 Scripts", "I0 fresh"}));
+}
+
+// Ten thousand entries: the palette builds the lines in view, and the highlighted entry is
+// among them wherever the arrows take it.
+TEST(AutomationsPalette, OfTenThousandEntriesBuildsTheLinesAroundTheHighlight) {
+    records::Aliases aliases;
+    for (int i = 0; i < 10000; ++i) {
+        aliases.emplace(fmt::format("alias-{:05}", i), records::AliasDefinition{.pattern = "x"});
+    }
+    State state = window_with(std::move(aliases));
+    (void)testing::drive(state, OpenPalette{});
+    const auto entry_ids = [](const element::Element<Message>& view) {
+        std::vector<std::string> ids;
+        for (const auto& found : element::find_all(view, [](const element::Node& node) {
+                 return node.id.starts_with("automations-palette-entry-");
+             })) {
+            ids.push_back(found.id());
+        }
+        return ids;
+    };
+    const std::vector<std::string> first = entry_ids(automations_window_view(state, {}));
+    EXPECT_LT(first.size(), 20u);
+    EXPECT_EQ(first.front(), "automations-palette-entry-0");
+
+    (void)testing::drive(state, PaletteMove{-1});
+    const std::vector<std::string> last = entry_ids(automations_window_view(state, {}));
+    EXPECT_LT(last.size(), 20u);
+    EXPECT_EQ(last.back(), "automations-palette-entry-10009");
+
+    // Typing narrows the list; the highlight goes back to its first entry.
+    (void)testing::drive(state, PaletteQueryChanged{"alias-0999"});
+    EXPECT_EQ(palette::palette_entries(state)->size(), 10u);
+    EXPECT_EQ(entry_ids(automations_window_view(state, {})).size(), 10u);
 }
 
 // What the sidebar shows did not change: the same element, passed over by the reconciler.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <future>
 
 namespace tarvex_ui::windows::automations::folder_tree {
 namespace {
@@ -20,7 +21,8 @@ void place_all(FolderTree& tree, Map records, ItemKind kind, std::vector<std::st
             continue;
         }
         const std::optional<std::string> folder = record.package;
-        auto [at, inserted] = (*level)->try_emplace(name, AutomationTreeNode{.value = record});
+        auto [at, inserted] =
+            (*level)->try_emplace(name, AutomationTreeNode{.value = std::move(record)});
         if (inserted) continue;
         errors.push_back(fmt::format("Failed to load the {} '{}': the name is already taken {}",
                                      kind_word(kind), name, placed_where(folder)));
@@ -65,11 +67,20 @@ LoadedAutomations build_loaded_automations(AutomationFiles files) {
 }
 
 AutomationFiles read_automation_files(const std::filesystem::path& home, std::string_view server) {
+    // The files are independent: read and parsed at once, a large profile waits for the
+    // largest of them instead of their sum.
+    const auto in_parallel = [&](auto load) {
+        return std::async(std::launch::async, [&home, server, load] { return load(home, server); });
+    };
+    auto triggers = in_parallel(&tarvex_records::automations::load_server_triggers);
+    auto hotkeys = in_parallel(&tarvex_records::automations::load_server_hotkeys);
+    auto switches = in_parallel(&tarvex_records::server_config::load_server_packages);
+    auto aliases = tarvex_records::automations::load_server_aliases(home, server);
     return AutomationFiles{
-        .aliases = tarvex_records::automations::load_server_aliases(home, server),
-        .hotkeys = tarvex_records::automations::load_server_hotkeys(home, server),
-        .triggers = tarvex_records::automations::load_server_triggers(home, server),
-        .switches = tarvex_records::server_config::load_server_packages(home, server),
+        .aliases = std::move(aliases),
+        .hotkeys = hotkeys.get(),
+        .triggers = triggers.get(),
+        .switches = switches.get(),
     };
 }
 

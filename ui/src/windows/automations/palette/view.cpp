@@ -2,11 +2,11 @@
 
 #include "blocks/small_text.hpp"
 #include "blocks/status_dot.hpp"
+#include "lists/row_list.hpp"
 #include "windows/automations/view_parts.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+#include <cmath>
 
 namespace tarvex_ui::windows::automations::palette {
 namespace {
@@ -15,14 +15,15 @@ namespace icons = tarvex_theme::icons;
 namespace metrics = tarvex_theme::look;
 
 constexpr double kCardWidth = 560;
-constexpr double kListHeight = 360;
+constexpr float kListHeight = 360;
 constexpr double kCardTop = 80;
 
 Element entry_row(const State& state, const PaletteEntry& entry, std::size_t index) {
     const blocks::BlockLook& look = state.look->blocks;
     auto row = element::row<Message>().spacing(8).align_y(element::Alignment::Center);
     if (entry.status) row.push(blocks::status_dot<Message>(look, *entry.status));
-    row.push(element::text(entry.title).size(metrics::kBodyTextSize));
+    row.push(
+        element::text(entry.title).size(metrics::kBodyTextSize).wrapping(element::Wrapping::None));
     row.push(element::horizontal_space());
     if (entry.badge)
         row.push(body_text(std::string(*entry.badge), look.faint, metrics::kSmallTextSize));
@@ -35,43 +36,58 @@ Element entry_row(const State& state, const PaletteEntry& entry, std::size_t ind
         .on_press(PaletteActivate{index, entry.command});
 }
 
-Element entry_list(const State& state, const std::vector<PaletteEntry>& entries) {
+// The highlighted entry stands in the middle of the list, unless the list starts or ends
+// nearer: the list follows the highlight, which the arrows and the wheel move.
+tarvex_toolkit::lists::ListScroll list_scroll(const PaletteEntries& entries, std::size_t selected) {
+    const tarvex_toolkit::lists::RowLayout& layout = *entries.layout;
+    tarvex_toolkit::lists::ListScroll scroll{.offset = 0, .room = kListHeight};
+    if (entries.size() == 0) return scroll;
+    const std::size_t line = entries.entry_lines[std::min(selected, entries.size() - 1)];
+    const float middle = layout.top(line) + layout.height(line) / 2;
+    scroll.offset = std::max(0.0f, middle - kListHeight / 2);
+    return tarvex_toolkit::lists::clamped(scroll, layout);
+}
+
+// The wheel moves the highlight by its lines, stopping at either end.
+std::int32_t wheel_steps(const element::ScrollDelta& delta, std::size_t selected,
+                         std::size_t count) {
+    const float lines =
+        delta.unit == element::ScrollDelta::Unit::Lines ? delta.y : delta.y / kEntryHeight;
+    if (lines == 0 || count == 0) return 0;
+    auto steps = static_cast<std::int64_t>(std::lround(-lines));
+    if (steps == 0) steps = lines > 0 ? -1 : 1;
+    const auto at = static_cast<std::int64_t>(selected);
+    return static_cast<std::int32_t>(
+        std::clamp(steps, -at, static_cast<std::int64_t>(count) - 1 - at));
+}
+
+Element entry_list(const State& state, const PaletteEntries& entries) {
     const blocks::BlockLook& look = state.look->blocks;
-    auto column = element::column<Message>().spacing(1);
-    const std::size_t first = first_drawn_entry(entries.size(), state.palette_selected);
-    const std::size_t last = std::min(entries.size(), first + kDrawnEntries);
-    std::string_view group;
-    for (std::size_t i = first; i < last; ++i) {
-        const PaletteEntry& entry = entries[i];
-        if (entry.group != group || i == first) {
-            group = entry.group;
-            if (!group.empty()) {
-                column.push(element::container<Message>(blocks::small_text(look, group))
-                                .padding(element::Padding::sides(8, 6, 2, 6)));
+    const std::size_t selected = state.palette_selected;
+    const std::size_t count = entries.size();
+    auto list = tarvex_toolkit::lists::row_list<Message>(
+        entries.layout, list_scroll(entries, selected),
+        [&](std::size_t index) -> Element {
+            const PaletteLine& line = entries.lines[index];
+            if (line.heading) {
+                return element::container<Message>(
+                           blocks::small_text(look, entries[line.entry].group))
+                    .padding(element::Padding::sides(8, 6, 2, 6));
             }
-        }
-        column.push(entry_row(state, entry, i));
-    }
-    if (last < entries.size()) {
-        column.push(element::container<Message>(
-                        body_text(fmt::format("\u2026 {} more \u2014 type to narrow",
-                                              entries.size() - last),
-                                  look.faint, metrics::kSmallTextSize))
-                        .padding(element::Padding::axes(6, 8)));
-    }
-    return element::scrollable<Message>(column).height(element::fixed(kListHeight));
+            return entry_row(state, entries[line.entry], line.entry);
+        },
+        [selected, count](tarvex_toolkit::lists::ListEvent event) {
+            const auto* wheel = std::get_if<tarvex_toolkit::lists::list_event::Wheel>(&event);
+            return PaletteMove{wheel ? wheel_steps(wheel->delta, selected, count) : 0};
+        });
+    return element::container<Message>(list).height(element::fixed(kListHeight));
 }
 
 } // namespace
 
-std::size_t first_drawn_entry(std::size_t count, std::size_t selected) {
-    if (count <= kDrawnEntries || selected < kDrawnEntries / 2) return 0;
-    return std::min(selected - kDrawnEntries / 2, count - kDrawnEntries);
-}
-
 Element palette_overlay(const State& state) {
     const blocks::BlockLook& look = state.look->blocks;
-    const std::vector<PaletteEntry> entries = automations_palette_view(state);
+    const std::shared_ptr<const PaletteEntries> entries = palette_entries(state);
     auto input_row =
         element::row<Message>(
             {icon(icons::kCursor, metrics::kBodyTextSize).color(look.faint),
@@ -88,7 +104,7 @@ Element palette_overlay(const State& state) {
     auto card = element::container<Message>(
                     element::column<Message>({input_row,
                                               element::horizontal_rule(1).style(look.styles.rule),
-                                              entry_list(state, entries)})
+                                              entry_list(state, *entries)})
                         .spacing(10))
                     .id("automations-palette-card")
                     .width(element::fixed(kCardWidth))

@@ -1,36 +1,54 @@
 #include "windows/automations/sidebar/rows.hpp"
 
 #include "script_packages/package_names.hpp"
+#include "variant/overloaded.hpp"
 #include "windows/automations/sidebar/view.hpp"
 #include "windows/automations/view_parts.hpp"
 
 namespace tarvex_ui::windows::automations::sidebar {
+
+/// Every folder and item in the order the sidebar lists them: each level's folders, each
+/// followed by what it holds, then the level's items. Each entry carries the lines it can be
+/// shown as, so a search or a fold only picks among them.
+struct TreeLines {
+    struct Entry {
+        std::string folded_name;
+        /// One past the last entry below a folder; the next entry after an item.
+        std::uint32_t end = 0;
+        bool folder = false;
+        folder_tree::ItemKind kind = folder_tree::ItemKind::Alias;
+        /// A folder's line with its chevron open; an item's line at its depth.
+        ListRow line;
+        /// A folder's line with its chevron closed; an item's line at depth 0, as the kind
+        /// filters list items.
+        ListRow other;
+        /// A folder's line under the Folders filter, without a chevron.
+        ListRow plain;
+    };
+    std::vector<Entry> entries;
+};
+
 namespace {
 
 using blocks::StatusKind;
 using components::runtime_automations::CreatorAutomations;
+using Entry = TreeLines::Entry;
 
 constexpr std::size_t kShownAutomations = 100;
 
 struct Walk {
     const State& state;
     std::string folded_query;
-    bool expand_all;
-    std::vector<ListRow>& rows;
+    SidebarRows& rows;
 
     bool matches(std::string_view folded_name) const {
         return search_matches(folded_query, folded_name);
     }
-};
-
-bool subtree_has_match(const Walk& walk, const FolderTree& tree) {
-    for (const auto& [name, node] : tree) {
-        if (walk.matches(node.facts.folded_name)) return true;
-        const auto* folder = std::get_if<folder_tree::Folder>(&node.value);
-        if (folder && subtree_has_match(walk, folder->entries)) return true;
+    void push(ListRow row) const {
+        rows.own.push_back(std::move(row));
+        rows.rows.push_back(&rows.own.back());
     }
-    return false;
-}
+};
 
 bool kind_shown(SidebarFilter filter, folder_tree::ItemKind kind) {
     switch (filter) {
@@ -55,47 +73,105 @@ bool flat_filter(SidebarFilter filter) {
            filter == SidebarFilter::Hotkeys;
 }
 
-// One level in two passes: the folders, each followed by its open contents, then the items.
-void folder_rows(const Walk& walk, const FolderTree& tree, std::size_t depth,
-                 const std::string& parent) {
-    const SidebarFilter filter = walk.state.sidebar_filter;
+void add_level(TreeLines& lines, const FolderTree& tree, std::size_t depth,
+               const std::string& parent) {
     for (const auto& [name, node] : tree) {
         const auto* folder = std::get_if<folder_tree::Folder>(&node.value);
         if (!folder) continue;
-        std::string path = parent.empty() ? name : parent + "/" + name;
-        const bool collapsed = !walk.expand_all && walk.state.collapsed_folders.contains(path);
-        ListRow row{.kind = ListRow::Kind::Folder,
-                    .depth = depth,
-                    .name = name,
-                    .path = path,
-                    .folder = std::nullopt,
-                    .status = node.facts.status,
-                    .glyph = kFolderGlyph};
-        if (filter == SidebarFilter::Folders) {
-            if (walk.matches(node.facts.folded_name)) walk.rows.push_back(std::move(row));
-            continue;
-        }
-        if (filter == SidebarFilter::All &&
-            (walk.folded_query.empty() || subtree_has_match(walk, folder->entries))) {
-            row.chevron = true;
-            row.collapsed = collapsed;
-            walk.rows.push_back(std::move(row));
-        }
-        if (collapsed) continue;
-        folder_rows(walk, folder->entries, depth + 1, path);
+        const std::size_t at = lines.entries.size();
+        Entry& entry = lines.entries.emplace_back();
+        entry.folded_name = node.facts.folded_name;
+        entry.folder = true;
+        entry.plain = ListRow{.kind = ListRow::Kind::Folder,
+                              .depth = depth,
+                              .name = name,
+                              .path = parent.empty() ? name : parent + "/" + name,
+                              .folder = std::nullopt,
+                              .status = node.facts.status,
+                              .glyph = kFolderGlyph};
+        entry.line = entry.plain;
+        entry.line.chevron = true;
+        entry.other = entry.line;
+        entry.other.collapsed = true;
+        // The walk below grows the list: `entry` is not used past this point.
+        const std::string path = entry.plain.path;
+        add_level(lines, folder->entries, depth + 1, path);
+        lines.entries[at].end = static_cast<std::uint32_t>(lines.entries.size());
     }
     for (const auto& [name, node] : tree) {
         const std::optional<folder_tree::ItemKind> kind = folder_tree::kind_of(node);
-        if (!kind || !kind_shown(filter, *kind) || !walk.matches(node.facts.folded_name)) {
+        if (!kind) continue;
+        Entry& entry = lines.entries.emplace_back();
+        entry.folded_name = node.facts.folded_name;
+        entry.end = static_cast<std::uint32_t>(lines.entries.size());
+        entry.kind = *kind;
+        entry.line = ListRow{.kind = ListRow::Kind::Item,
+                             .depth = depth,
+                             .name = name,
+                             .path = parent,
+                             .folder = folder_tree::item_folder(node),
+                             .status = node.facts.status,
+                             .glyph = kind_glyph(*kind)};
+        entry.other = entry.line;
+        entry.other.depth = 0;
+    }
+}
+
+std::shared_ptr<const TreeLines> tree_lines(const State& state) {
+    SidebarMemo& memo = window_memo(state);
+    if (memo.lines && memo.lines_tree == state.tree_revision) return memo.lines;
+    auto lines = std::make_shared<TreeLines>();
+    const folder_tree::TreeSummary& counts = state.summary;
+    lines->entries.reserve(counts.aliases + counts.triggers + counts.hotkeys + counts.folders);
+    add_level(*lines, state.folder_tree, 0, "");
+    memo.lines = std::move(lines);
+    memo.lines_tree = state.tree_revision;
+    return memo.lines;
+}
+
+// The tree's lines for the filter, the search and the folded folders. A search opens every
+// folder and shows a folder while anything below it matches; the Folders filter lists the
+// top-level folders.
+void folder_rows(const Walk& walk, const TreeLines& lines) {
+    const std::vector<Entry>& entries = lines.entries;
+    const SidebarFilter filter = walk.state.sidebar_filter;
+    const bool expand_all = !walk.state.search_query.empty();
+    const bool searching = !walk.folded_query.empty();
+    // How many entries before each one match: whether anything below a folder matches is
+    // one subtraction.
+    std::vector<std::uint32_t> matched_before;
+    if (searching) {
+        matched_before.resize(entries.size() + 1);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            matched_before[i + 1] =
+                matched_before[i] + (walk.matches(entries[i].folded_name) ? 1 : 0);
+        }
+    }
+    const auto matches = [&](std::size_t i) {
+        return !searching || matched_before[i + 1] != matched_before[i];
+    };
+    std::vector<const ListRow*>& rows = walk.rows.rows;
+    for (std::size_t i = 0; i < entries.size();) {
+        const Entry& entry = entries[i];
+        if (!entry.folder) {
+            if (kind_shown(filter, entry.kind) && matches(i)) {
+                rows.push_back(flat_filter(filter) ? &entry.other : &entry.line);
+            }
+            ++i;
             continue;
         }
-        walk.rows.push_back(ListRow{.kind = ListRow::Kind::Item,
-                                    .depth = flat_filter(filter) ? 0 : depth,
-                                    .name = name,
-                                    .path = parent,
-                                    .folder = folder_tree::item_folder(node),
-                                    .status = node.facts.status,
-                                    .glyph = kind_glyph(*kind)});
+        if (filter == SidebarFilter::Folders) {
+            if (matches(i)) rows.push_back(&entry.plain);
+            i = entry.end;
+            continue;
+        }
+        const bool collapsed =
+            !expand_all && walk.state.collapsed_folders.contains(entry.line.path);
+        if (filter == SidebarFilter::All &&
+            (!searching || matched_before[entry.end] != matched_before[i + 1])) {
+            rows.push_back(collapsed ? &entry.other : &entry.line);
+        }
+        i = collapsed ? entry.end : i + 1;
     }
 }
 
@@ -105,7 +181,7 @@ void script_automation_rows(const Walk& walk, const std::string& owner,
     const std::size_t total = automations.aliases.size() + automations.triggers.size();
     if (total == 0) return;
     const bool expanded = walk.state.expanded_owners.contains(owner);
-    walk.rows.push_back(ListRow{
+    walk.push(ListRow{
         .kind = ListRow::Kind::OwnerCount, .path = owner, .expanded = expanded, .count = total});
     if (!expanded) return;
     const std::size_t limit = walk.state.owners_in_full.contains(owner) ? total : kShownAutomations;
@@ -114,21 +190,19 @@ void script_automation_rows(const Walk& walk, const std::string& owner,
         for (const auto& [name, entry] : entries) {
             if (shown >= limit) return;
             ++shown;
-            walk.rows.push_back(
-                ListRow{.kind = ListRow::Kind::ScriptAutomation,
-                        .depth = 2,
-                        .name = name,
-                        .path = owner,
-                        .status = entry.enabled ? StatusKind::Ok : StatusKind::Inactive,
-                        .glyph = glyph,
-                        .automation_kind = kind});
+            walk.push(ListRow{.kind = ListRow::Kind::ScriptAutomation,
+                              .depth = 2,
+                              .name = name,
+                              .path = owner,
+                              .status = entry.enabled ? StatusKind::Ok : StatusKind::Inactive,
+                              .glyph = glyph,
+                              .automation_kind = kind});
         }
     };
     add(automations.aliases, 0, kAliasGlyph);
     add(automations.triggers, 1, kTriggerGlyph);
     if (shown < total) {
-        walk.rows.push_back(
-            ListRow{.kind = ListRow::Kind::ShowMore, .path = owner, .count = total - shown});
+        walk.push(ListRow{.kind = ListRow::Kind::ShowMore, .path = owner, .count = total - shown});
     }
 }
 
@@ -136,10 +210,10 @@ void module_rows(const Walk& walk) {
     for (const auto& module : walk.state.modules) {
         const std::string& name = module.relative_path;
         if (!walk.matches(tarvex_records::script_packages::to_unicode_lowercase(name))) continue;
-        walk.rows.push_back(ListRow{.kind = ListRow::Kind::Module,
-                                    .name = name,
-                                    .status = StatusKind::Ok,
-                                    .glyph = kModuleGlyph});
+        walk.push(ListRow{.kind = ListRow::Kind::Module,
+                          .name = name,
+                          .status = StatusKind::Ok,
+                          .glyph = kModuleGlyph});
         if (const CreatorAutomations* registered =
                 components::runtime_automations::find_item_by_name_key(walk.state.item_map, name)) {
             script_automation_rows(walk, "module:" + name, *registered);
@@ -148,11 +222,11 @@ void module_rows(const Walk& walk) {
 }
 
 // A section's label, taken back when no row follows it.
-void open_section(std::vector<ListRow>& rows, std::string_view title) {
-    rows.push_back(ListRow{.kind = ListRow::Kind::Section, .name = std::string(title)});
+void open_section(const Walk& walk, std::string_view title) {
+    walk.push(ListRow{.kind = ListRow::Kind::Section, .name = std::string(title)});
 }
-void close_section(std::vector<ListRow>& rows) {
-    if (rows.back().kind == ListRow::Kind::Section) rows.pop_back();
+void close_section(const Walk& walk) {
+    if (walk.rows.rows.back()->kind == ListRow::Kind::Section) walk.rows.rows.pop_back();
 }
 
 float row_height(const ListRow& row) {
@@ -162,32 +236,29 @@ float row_height(const ListRow& row) {
 
 std::shared_ptr<const SidebarRows> build_rows(const State& state) {
     auto built = std::make_shared<SidebarRows>();
-    std::vector<ListRow>& rows = built->rows;
-    const folder_tree::TreeSummary& counts = state.summary;
-    rows.reserve(counts.aliases + counts.triggers + counts.hotkeys + counts.folders +
-                 state.modules.size() + 2);
+    built->tree = tree_lines(state);
+    built->rows.reserve(built->tree->entries.size() + state.modules.size() + 2);
     const Walk walk{.state = state,
                     .folded_query =
                         tarvex_records::script_packages::to_unicode_lowercase(state.search_query),
-                    .expand_all = !state.search_query.empty(),
-                    .rows = rows};
+                    .rows = *built};
     const SidebarFilter filter = state.sidebar_filter;
     if (filter == SidebarFilter::All || filter == SidebarFilter::Aliases ||
         filter == SidebarFilter::Triggers || filter == SidebarFilter::Hotkeys ||
         filter == SidebarFilter::Folders) {
-        open_section(rows, "Scripts");
-        folder_rows(walk, state.folder_tree, 0, "");
-        close_section(rows);
+        open_section(walk, "Scripts");
+        folder_rows(walk, *built->tree);
+        close_section(walk);
     }
     if (filter == SidebarFilter::All || filter == SidebarFilter::Modules) {
-        open_section(rows, "Modules");
+        open_section(walk, "Modules");
         module_rows(walk);
-        close_section(rows);
+        close_section(walk);
     }
     std::vector<float> heights;
-    heights.reserve(rows.size());
-    for (const ListRow& row : rows) {
-        heights.push_back(row_height(row));
+    heights.reserve(built->rows.size());
+    for (const ListRow* row : built->rows) {
+        heights.push_back(row_height(*row));
     }
     built->layout = std::make_shared<const tarvex_toolkit::lists::RowLayout>(
         std::move(heights), static_cast<float>(kListSpacing));
@@ -202,15 +273,15 @@ bool same_rows_inputs(const SidebarMemo::RowsKey& key, const State& state) {
            key.owners_in_full == state.owners_in_full;
 }
 
-SidebarMemo& sidebar_memo(const State& state) {
+} // namespace
+
+SidebarMemo& window_memo(const State& state) {
     if (!state.sidebar_memo) state.sidebar_memo = std::make_shared<SidebarMemo>();
     return *state.sidebar_memo;
 }
 
-} // namespace
-
 std::shared_ptr<const SidebarRows> sidebar_rows(const State& state) {
-    SidebarMemo& memo = sidebar_memo(state);
+    SidebarMemo& memo = window_memo(state);
     if (memo.rows && memo.rows_key && same_rows_inputs(*memo.rows_key, state)) return memo.rows;
     memo.rows = build_rows(state);
     memo.rows_key = SidebarMemo::RowsKey{.tree = state.tree_revision,
@@ -262,11 +333,33 @@ std::optional<Message> row_press(const ListRow& row) {
     return std::nullopt;
 }
 
+bool row_selects(const ListRow& row, const SidebarSelection& selection) {
+    using Kind = ListRow::Kind;
+    return std::visit(tarvex_platform::variant::Overloaded{
+                          [&](const selection::Folder& folder) {
+                              return row.kind == Kind::Folder && row.path == folder.path;
+                          },
+                          [&](const selection::Item& item) {
+                              return row.kind == Kind::Item && row.name == item.name &&
+                                     row.folder == item.folder;
+                          },
+                          [&](const selection::Module& module) {
+                              return row.kind == Kind::Module && row.name == module.name;
+                          },
+                          [&](const selection::ScriptAutomation& automation) {
+                              return row.kind == Kind::ScriptAutomation &&
+                                     row.path == automation.owner && row.name == automation.name &&
+                                     row.automation_kind == automation.kind;
+                          },
+                          [](const auto&) { return false; },
+                      },
+                      selection);
+}
+
 std::optional<std::size_t> selected_row(const SidebarRows& rows,
                                         const SidebarSelection& selection) {
-    if (std::holds_alternative<selection::Nothing>(selection)) return std::nullopt;
-    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-        if (row_selection(rows.rows[i]) == selection) return i;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (row_selects(rows.row(i), selection)) return i;
     }
     return std::nullopt;
 }

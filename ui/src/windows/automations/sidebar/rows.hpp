@@ -8,11 +8,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace tarvex_ui::windows::automations::palette {
+struct PaletteMemo;
+}
 
 namespace tarvex_ui::windows::automations::sidebar {
 
@@ -45,10 +50,25 @@ struct ListRow {
     std::size_t count = 0;
 };
 
-/// The sidebar's list: its lines and where each sits.
+/// The tree's lines, worked out once per change of the tree: what a search or a fold then
+/// picks from.
+struct TreeLines;
+
+/// The sidebar's list: its lines and where each sits. The lines point into `tree` and `own`,
+/// so a search or a fold over ten thousand entries copies no names.
 struct SidebarRows {
-    std::vector<ListRow> rows;
+    SidebarRows() = default;
+    SidebarRows(const SidebarRows&) = delete;
+    SidebarRows& operator=(const SidebarRows&) = delete;
+
+    std::vector<const ListRow*> rows;
     std::shared_ptr<const tarvex_toolkit::lists::RowLayout> layout;
+    std::shared_ptr<const TreeLines> tree;
+    /// The lines that are not the tree's: section labels, modules, script automations.
+    std::deque<ListRow> own;
+
+    [[nodiscard]] std::size_t size() const { return rows.size(); }
+    [[nodiscard]] const ListRow& row(std::size_t index) const { return *rows[index]; }
 };
 
 /// The list's lines for the window's tree, filter, search, folded folders and modules. Worked
@@ -57,6 +77,8 @@ struct SidebarRows {
 
 /// What pressing the row selects; `Nothing` for rows that select nothing (labels, counts).
 [[nodiscard]] SidebarSelection row_selection(const ListRow& row);
+/// Whether `row_selection(row)` is `selection`, without making it; never for `Nothing`.
+[[nodiscard]] bool row_selects(const ListRow& row, const SidebarSelection& selection);
 /// What pressing the row sends.
 [[nodiscard]] std::optional<Message> row_press(const ListRow& row);
 
@@ -88,10 +110,18 @@ struct SidebarMemo {
         std::shared_ptr<const AutomationsLook> look;
         bool operator==(const ViewKey&) const = default;
     };
+    /// The tree's lines and the tree they were worked out for.
+    std::shared_ptr<const void> lines_tree;
+    std::shared_ptr<const TreeLines> lines;
     std::optional<RowsKey> rows_key;
     std::shared_ptr<const SidebarRows> rows;
     std::optional<ViewKey> view_key;
     tarvex_toolkit::element::NodePtr view;
+    /// The command palette's entries: the window keeps one memo for what its lists work out.
+    std::shared_ptr<palette::PaletteMemo> palette;
 };
+
+/// The window's memo, made on first use.
+[[nodiscard]] SidebarMemo& window_memo(const State& state);
 
 } // namespace tarvex_ui::windows::automations::sidebar

@@ -144,7 +144,7 @@ Element list_row(const blocks::BlockLook& look, const SidebarSelection& selected
     case ListRow::Kind::Item:
     case ListRow::Kind::Module:
     case ListRow::Kind::ScriptAutomation:
-        return tree_row(look, row, row_selection(row) == selected);
+        return tree_row(look, row, row_selects(row, selected));
     }
     return Element();
 }
@@ -286,7 +286,7 @@ Element list(const State& state, const SidebarRows& rows) {
     const blocks::BlockLook& look = state.look->blocks;
     auto built = tarvex_toolkit::lists::row_list<Message>(
         rows.layout, state.sidebar_scroll,
-        [&](std::size_t index) { return list_row(look, state.selection, rows.rows[index]); },
+        [&](std::size_t index) { return list_row(look, state.selection, rows.row(index)); },
         [](tarvex_toolkit::lists::ListEvent event) { return SidebarScrolled{std::move(event)}; });
     return element::container<Message>(built)
         .padding(element::Padding::axes(6, 0))

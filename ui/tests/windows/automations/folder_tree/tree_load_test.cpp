@@ -2,6 +2,7 @@
 
 #include "windows/automations/folder_tree/tree_facts.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -132,6 +133,36 @@ TEST(FolderTree, FolderPathsAndItemsWithinAFolder) {
     EXPECT_TRUE(tree_has_name_ci(loaded.tree, "  A1 "));
     EXPECT_TRUE(tree_has_name_ci(loaded.tree, "B"));
     EXPECT_FALSE(tree_has_name_ci(loaded.tree, "zz"));
+}
+
+// Thousands of new patterns are compiled on several threads: each item still gets its own
+// pattern's verdict, and the cache remembers them all.
+TEST(TreeFacts, ThousandsOfNewPatternsEachGetTheirOwnVerdict) {
+    Aliases aliases;
+    Triggers triggers;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string broken = i % 7 == 0 ? "(" : "";
+        aliases.emplace(fmt::format("a{:04}", i),
+                        AliasDefinition{.pattern = fmt::format("^a{} (\\w+){}$", i, broken)});
+        triggers.emplace(
+            fmt::format("t{:04}", i),
+            trigger(fmt::format("^t{} (\\d+){}", i, i % 5 == 0 ? "[" : ""), std::nullopt));
+    }
+    LoadedAutomations loaded =
+        build_loaded_automations(files(std::move(aliases), std::move(triggers)));
+    PatternCache cache;
+    const TreeSummary summary = refresh_tree_facts(loaded.tree, loaded.switches, cache);
+    EXPECT_EQ(cache.compiles.size(), 6000u);
+    for (int i = 0; i < 3000; ++i) {
+        const auto* alias = find_item(loaded.tree, fmt::format("a{:04}", i), std::nullopt);
+        const auto* hit = find_item(loaded.tree, fmt::format("t{:04}", i), std::nullopt);
+        ASSERT_NE(alias, nullptr);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(alias->facts.broken_pattern, i % 7 == 0) << i;
+        EXPECT_EQ(hit->facts.broken_pattern, i % 5 == 0) << i;
+    }
+    // Every seventh alias and every fifth trigger.
+    EXPECT_EQ(summary.errors, 429u + 600u);
 }
 
 } // namespace

@@ -31,8 +31,9 @@ State window_with_tree() {
 
 std::vector<std::string> titles(const State& state) {
     std::vector<std::string> found;
-    for (const PaletteEntry& entry : automations_palette_view(state)) {
-        found.push_back(entry.title);
+    const std::shared_ptr<const PaletteEntries> entries = palette_entries(state);
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        found.push_back((*entries)[i].title);
     }
     return found;
 }
@@ -45,7 +46,7 @@ TEST(PaletteEntries, CommandsThenMovesOfTheSelectedItemThenJumpsDepthFirst) {
                             "Private & shared packages", "Session store & events",
                             "Reload all scripts", "combat", "kill", "off", "zap"));
     state.selection = selection::Item{"kill", std::string("combat")};
-    const std::vector<PaletteEntry> entries = automations_palette_view(state);
+    const PaletteEntries& entries = *palette_entries(state);
     EXPECT_EQ(entries[10].title, "Move kill to top level");
     EXPECT_EQ(entries[11].title, "Move kill to off");
     EXPECT_EQ(entries[11].status, blocks::StatusKind::Inactive);
@@ -68,8 +69,40 @@ TEST(PaletteEntries, AQueryKeepsTitlesOrGroupsThatHoldItButNeverMatchesTheBadge)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.query);
         state.palette_query = c.query;
-        EXPECT_EQ(automations_palette_view(state).size(), c.count);
+        EXPECT_EQ(palette_entries(state)->size(), c.count);
     }
+}
+
+// Typing on narrows the last list; a deleted letter, another selected item or a reload starts
+// again: each list is the one a window that never showed the palette lists.
+TEST(PaletteEntries, ANarrowedListIsTheListAFreshWindowShows) {
+    State state = window_with_tree();
+    state.selection = selection::Item{"kill", std::string("combat")};
+    const auto fresh_titles = [&] {
+        State fresh = state;
+        fresh.sidebar_memo.reset();
+        return titles(fresh);
+    };
+    for (const char* query : {"", "k", "ki", "kil", "ki", "o", "of", "off", "move", "move k",
+                              "MOVE K", "", "z", "za"}) {
+        SCOPED_TRACE(query);
+        state.palette_query = query;
+        EXPECT_EQ(titles(state), fresh_titles());
+    }
+    state.palette_query = "kil";
+    EXPECT_THAT(titles(state), ElementsAre("Move kill to top level", "Move kill to off", "kill"));
+    state.selection = selection::Nothing{};
+    EXPECT_THAT(titles(state), ElementsAre("kill"));
+
+    take_loaded(
+        state,
+        folder_tree::build_loaded_automations(
+            {.aliases = records::Aliases{{"kilt", records::AliasDefinition{.pattern = "k"}}},
+             .hotkeys = records::Hotkeys{},
+             .triggers = records::Triggers{},
+             .switches = {}}),
+        ErrorsPage::Keep);
+    EXPECT_THAT(titles(state), ElementsAre("kilt"));
 }
 
 } // namespace
