@@ -1,6 +1,7 @@
 #include "cloud_api/account_calls.hpp"
 
 #include "cloud_api/request_operations.hpp"
+#include "map/area.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -253,6 +254,17 @@ CloudTask<void> transfer_decline(CloudApiClient client, Uuid transfer) {
 CloudTask<void> transfer_withdraw(CloudApiClient client, Uuid transfer) {
     std::string path = under("/transfers/", transfer);
     co_return co_await cloud_delete(std::move(client), std::move(path));
+}
+
+CloudTask<Uuid> area_copy(CloudApiClient client, Uuid area, std::string name) {
+    std::string path = under("/areas/", area, "/copy");
+    json::Object members;
+    members.insert_or_assign("name", json::Value(std::move(name)));
+    std::optional<json::Value> body = json::Value(std::move(members));
+    auto copied = co_await cloud_post<map::Area>(std::move(client), std::move(path),
+                                                 std::move(body), Authorisation::Required);
+    if (!copied) co_return std::unexpected(std::move(copied.error()));
+    co_return copied->id;
 }
 
 CloudTask<AtlasCopyReport> atlas_copy(CloudApiClient client, Uuid atlas,

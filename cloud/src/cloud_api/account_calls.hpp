@@ -143,6 +143,8 @@ enum class TransferSubject { Area, Atlas };
 /// DELETE "/transfers/<id>": an offer withdrawn.
 [[nodiscard]] CloudTask<void> transfer_withdraw(CloudApiClient client, Uuid transfer);
 
+/// POST "/areas/<id>/copy" with {"name": name}: the copy's id.
+[[nodiscard]] CloudTask<Uuid> area_copy(CloudApiClient client, Uuid area, std::string name);
 /// POST "/atlases/<id>/copy" with {"name": name} when one is given, {} otherwise.
 [[nodiscard]] CloudTask<AtlasCopyReport> atlas_copy(CloudApiClient client, Uuid atlas,
                                                     std::optional<std::string> name);

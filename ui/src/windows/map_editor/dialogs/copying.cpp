@@ -3,11 +3,9 @@
 #include "app/cloud_account_tasks.hpp"
 #include "cloud_api/account_calls.hpp"
 #include "cloud_api/request_operations.hpp"
-#include "json/value.hpp"
 #include "map/area.hpp"
 #include "mapper/mapper.hpp"
 #include "text/utf8.hpp"
-#include "uuid/uuid.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/tasks.hpp"
 
@@ -22,23 +20,9 @@ namespace {
 namespace task = tarvex_toolkit::task;
 namespace cloud_api = tarvex_cloud::cloud_api;
 namespace mapper = tarvex_maps::mapper;
-namespace json = tarvex_platform::json;
 
 CopyMapDialog* open_copy(State& state) {
     return state.dialog ? std::get_if<CopyMapDialog>(&*state.dialog) : nullptr;
-}
-
-// POST "/areas/<id>/copy" with the copy's name (never a folder): the new map's id.
-cloud_api::CloudTask<AreaId> area_copy(cloud_api::CloudApiClient client, AreaId area,
-                                       std::string name) {
-    json::Object members;
-    members.insert_or_assign("name", json::Value(std::move(name)));
-    std::optional<json::Value> body = json::Value(std::move(members));
-    auto copied = co_await cloud_api::cloud_post<tarvex_cloud::map::Area>(
-        std::move(client), "/areas/" + tarvex_platform::uuid::format_uuid(area) + "/copy",
-        std::move(body), cloud_api::Authorisation::Required);
-    if (!copied) co_return std::unexpected(std::move(copied.error()));
-    co_return copied->id;
 }
 
 Update started(task::Task<Message> work) { return {.task = std::move(work), .request = {}}; }
@@ -92,7 +76,7 @@ Update copy_submit(State& state) {
     return started(app::cloud_call_task<Message>(
         "map editor: copy area", *state.cloud.client,
         [area = dialog->source, name = std::move(name)](cloud_api::CloudApiClient client) {
-            return area_copy(std::move(client), area, name);
+            return cloud_api::area_copy(std::move(client), area, name);
         },
         [duplicate = dialog->duplicate](cloud_api::CloudResult<AreaId> copied) {
             return Message(CopyFinished{std::move(copied), duplicate});
