@@ -110,12 +110,14 @@ InspectorElement copies_block(const State& state, const model::MapperSnapshot& s
         const bool active = tarvex_maps::mapper::mapper_is_area_active(maps, id);
         std::string name = (*copy)->name;
         if (id == area.id) name += " (this map)";
+        // The name takes the room the status and the button leave, wrapping in a narrow pane,
+        // so the button keeps its label on one line.
         auto row = element::row<Message>(
                        {inspector_text(std::move(name), kBodySize)
-                            .color(active ? look.theme.text : look.muted),
+                            .color(active ? look.theme.text : look.muted)
+                            .width(element::fill),
                         active ? inspector_text("Active", kHintSize).color(look.theme.success)
-                               : inspector_text("Inactive", kHintSize).color(look.muted),
-                        element::horizontal_space()})
+                               : inspector_text("Inactive", kHintSize).color(look.muted)})
                        .spacing(6)
                        .align_y(element::Alignment::Center);
         if (!(active && active_count == 1)) {
