@@ -216,6 +216,22 @@ inline QWidget* open_settings_window(GuiDriver& gui, const char* section_id) {
     return section == nullptr ? nullptr : section->window();
 }
 
+/// Opens a map editor with the title bar's map editor button (behind the title menu when the
+/// bar is narrow or the menu is closed) and gives its window once shown; null when none came.
+inline QWidget* open_map_editor(GuiDriver& gui) {
+    const std::vector<WindowHost*> before = gui.windows();
+    if (gui.find("toolbar-map-editor") == nullptr) press_button(gui, "title-menu");
+    press_button(gui, "toolbar-map-editor");
+    QWidget* opened = nullptr;
+    gui.wait_until([&] {
+        for (WindowHost* window : gui.windows()) {
+            if (std::ranges::find(before, window) == before.end()) opened = window;
+        }
+        return opened != nullptr;
+    });
+    return opened;
+}
+
 /// The run ended as its script meant it to: the GUI without error, the script to its end, and
 /// every session's runtime thread joined within `deadline`.
 inline void expect_clean_end(const DrivenRun& run, std::chrono::milliseconds deadline) {

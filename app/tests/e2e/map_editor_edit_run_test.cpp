@@ -86,10 +86,8 @@ QWidget* find_in(QWidget& window, const char* id) {
     return nullptr;
 }
 
-// Connects the hero to `mud` and opens a map editor from the title bar: its window, the one
-// that is neither `main` nor in `others`.
+// Connects the hero to `mud` and opens a map editor from the title bar: its window.
 QWidget* connect_and_open_editor(GuiDriver& gui, tarvex_testing::MudServer& mud) {
-    QWidget* main = gui.windows().front();
     if (gui.find("connect-card") == nullptr) {
         QWidget* open = gui.wait_for("empty-connect");
         EXPECT_NE(open, nullptr);
@@ -102,13 +100,9 @@ QWidget* connect_and_open_editor(GuiDriver& gui, tarvex_testing::MudServer& mud)
     if (connect == nullptr) return nullptr;
     gui.click(*connect);
     EXPECT_TRUE(gui.wait_until([&] { return mud.has_client(); }));
-    press_button(gui, "title-menu");
-    press_button(gui, "toolbar-map-editor");
-    EXPECT_TRUE(gui.wait_until([&] { return gui.windows().size() == 2; })) << "no editor window";
-    for (QWidget* window : gui.windows()) {
-        if (window != main) return window;
-    }
-    return nullptr;
+    QWidget* editor = open_map_editor(gui);
+    EXPECT_NE(editor, nullptr) << "no editor window";
+    return editor;
 }
 
 // The shown widget in `window` whose id starts with `prefix`.
@@ -142,7 +136,6 @@ TEST_F(MapEditorEditRunTest, AMapIsEditedByMouseAndKeysAndTheAreaFileKeepsIt) {
     tarvex_testing::LogRecorder* recorded = record_log();
     const auto script = [&](GuiDriver& gui) {
         ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
-        QWidget& main = *gui.windows().front();
         QWidget* editor = connect_and_open_editor(gui, mud);
         ASSERT_NE(editor, nullptr);
         tarvex_toolkit::canvas::CanvasWidget* canvas = nullptr;
@@ -239,15 +232,8 @@ TEST_F(MapEditorEditRunTest, AMapIsEditedByMouseAndKeysAndTheAreaFileKeepsIt) {
 
         // A second editor makes a folder and a map in it from its area list, then takes the
         // paste. The title bar's menu may still be open.
-        if (gui.find("toolbar-map-editor") == nullptr) press_button(gui, "title-menu");
-        press_button(gui, "toolbar-map-editor");
-        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 3; }))
-            << "no second editor";
-        QWidget* second = nullptr;
-        for (QWidget* window : gui.windows()) {
-            if (window != &main && window != editor) second = window;
-        }
-        ASSERT_NE(second, nullptr);
+        QWidget* second = open_map_editor(gui);
+        ASSERT_NE(second, nullptr) << "no second editor";
         const auto second_picture = [&](const std::string& name) {
             gui.settle();
             EXPECT_THAT(gui.save_picture(*second, pictures, name), IsOk());

@@ -131,15 +131,8 @@ TEST_F(MapEditorRunTest, TheNoticeNamesTheAtlasAndTheEditorShowsWhereTheScriptPu
         picture(window, "01_notice_names_the_atlas");
         EXPECT_TRUE(noticed) << "no notice naming the atlas";
 
-        press_button(gui, "title-menu");
-        press_button(gui, "toolbar-map-editor");
-        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 2; }))
-            << "no map editor window";
-        QWidget* editor = nullptr;
-        for (QWidget* shown : gui.windows()) {
-            if (shown != &window) editor = shown;
-        }
-        ASSERT_NE(editor, nullptr);
+        QWidget* editor = open_map_editor(gui);
+        ASSERT_NE(editor, nullptr) << "no map editor window";
         gui.settle();
         picture(*editor, "02_editor_opens_on_the_players_room");
         EXPECT_FALSE(gui.shows_text("No current location."))

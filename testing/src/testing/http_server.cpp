@@ -191,6 +191,12 @@ void HttpServer::fallback(std::string path_prefix, Handler handler) {
     state_->fallbacks[std::move(path_prefix)] = std::move(handler);
 }
 
+HttpServer::Handler HttpServer::fallback_for(const std::string& path_prefix) const {
+    const std::lock_guard lock(state_->mutex);
+    const auto found = state_->fallbacks.find(path_prefix);
+    return found == state_->fallbacks.end() ? Handler() : found->second;
+}
+
 std::vector<RecordedRequest> HttpServer::requests() const {
     const std::lock_guard lock(state_->mutex);
     return state_->requests;

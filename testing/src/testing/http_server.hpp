@@ -70,6 +70,9 @@ public:
     /// Serves every request whose path starts with `path_prefix` and that no route takes; a
     /// later fallback for the same prefix replaces the earlier.
     void fallback(std::string path_prefix, Handler handler);
+    /// The fallback serving exactly `path_prefix`, empty when none: two stand-ins that each
+    /// serve every path can then share one server, each under its own prefixes.
+    [[nodiscard]] Handler fallback_for(const std::string& path_prefix) const;
 
     /// Every later answer waits this long first, as a far server's would.
     void set_latency(std::chrono::milliseconds latency);
