@@ -166,8 +166,19 @@ TEST_F(MapEditorCloudRunTest, ListsSecretsCopiesASharedMapAndDuplicatesAnOwnOne)
             gui.click(*row);
         };
 
-        // The own map: its secrets, one unmarked.
+        // The own map: every action in the toolbar at the program's first size, the sync chip
+        // and undo and redo whole at its right end.
         ASSERT_NO_FATAL_FAILURE(open_area(own));
+        ASSERT_NE(gui.wait_for("map-editor-toolbar-transfer"), nullptr);
+        for (const char* id : {"map-editor-toolbar-sync", "map-editor-toolbar-redo",
+                               "map-editor-toolbar-transfer"}) {
+            QWidget* shown = gui.find(id);
+            ASSERT_NE(shown, nullptr) << id;
+            EXPECT_GE(shown->width(), shown->sizeHint().width()) << id << " is squeezed";
+            EXPECT_LE(shown->mapTo(editor, QPoint(shown->width(), 0)).x(), editor->width())
+                << id << " runs past the window";
+        }
+        // Its secrets, one unmarked.
         press_button(gui, "map-editor-toolbar-secrets");
         ASSERT_TRUE(gui.wait_until([&] { return gui.shows_text(secret_line); }))
             << "the secrets list did not load";

@@ -157,37 +157,41 @@ Element<Message> map_editor_toolbar_view(const State& state) {
         tools.push(tool_button(tool, current, editable));
     }
     const std::int32_t level = state.view ? state.view->level : 0;
-    auto row = element::row<Message>(
-                   {tools, element::space(element::Length::fixed(kGroupGap), element::shrink),
-                    element::row<Message>(
-                        {plain_button(icons::kChevronDown, "map-editor-toolbar-level-down",
-                                      LevelDown{}, "Level down"),
-                         toolbar_text(fmt::format("Level {}", level), kLevelTextSize),
-                         plain_button(icons::kChevronUp, "map-editor-toolbar-level-up", LevelUp{},
-                                      "Level up")})
-                        .spacing(2)
-                        .align_y(element::Alignment::Center)})
-                   .padding(kToolbarPadding)
-                   .spacing(kToolbarPadding)
-                   .align_y(element::Alignment::Center);
+    auto stepper =
+        element::row<Message>(
+            {plain_button(icons::kChevronDown, "map-editor-toolbar-level-down", LevelDown{},
+                          "Level down"),
+             toolbar_text(fmt::format("Level {}", level), kLevelTextSize),
+             plain_button(icons::kChevronUp, "map-editor-toolbar-level-up", LevelUp{}, "Level up")})
+            .spacing(2)
+            .align_y(element::Alignment::Center);
+    // The map's actions follow the stepper on its line while they fit and wrap below it in a
+    // narrow pane, where a row would squeeze the sync chip and push undo and redo out of view.
+    auto action_row =
+        element::row<Message>().spacing(kToolbarPadding).align_y(element::Alignment::Center);
+    bool any_action = false;
     tarvex_maps::mapper::Mapper* maps = editor_maps(state);
     const auto access = active_area_access(state);
     const MapActions actions =
         map_actions(access, maps != nullptr && access &&
                                 maps->backend()->cloud_area_ids().contains(*state.view->area));
     if (actions.own) {
-        row.push(element::space(element::Length::fixed(kGroupGap), element::shrink));
-        row.push(plain_button(icons::kLockFill, "map-editor-toolbar-secrets", OpenSecrets{},
-                              "Secrets in this area"));
+        any_action = true;
+        action_row.push(plain_button(icons::kLockFill, "map-editor-toolbar-secrets", OpenSecrets{},
+                                     "Secrets in this area"));
     }
     const auto text_button = [&](std::string label, std::string id, Message press,
                                  std::string tip) {
-        row.push(element::space(element::Length::fixed(kActionGap), element::shrink));
-        row.push(with_tooltip(element::button<Message>(toolbar_text(std::move(label), kTextSize))
-                                  .id(std::move(id))
-                                  .style(look.styles.toolbar)
-                                  .on_press(std::move(press)),
-                              std::move(tip)));
+        if (any_action) {
+            action_row.push(element::space(element::Length::fixed(kActionGap), element::shrink));
+        }
+        any_action = true;
+        action_row.push(
+            with_tooltip(element::button<Message>(toolbar_text(std::move(label), kTextSize))
+                             .id(std::move(id))
+                             .style(look.styles.toolbar)
+                             .on_press(std::move(press)),
+                         std::move(tip)));
     };
     if (actions.copy) {
         text_button("Copy to my maps", "map-editor-toolbar-copy", OpenCopyToMyMaps{},
@@ -201,28 +205,37 @@ Element<Message> map_editor_toolbar_view(const State& state) {
                     OpenTransferArea{*state.view->area},
                     "Give this map to a friend (they become the owner once they accept)");
     }
-    row.push(element::horizontal_space());
+    auto left =
+        element::flow<Message>({tools, stepper}).spacing(kGroupGap).line_spacing(kToolbarPadding);
+    if (any_action) left.push(action_row);
+    auto right =
+        element::row<Message>().spacing(kToolbarPadding).align_y(element::Alignment::Center);
     if (maps != nullptr && state.view->area &&
         !tarvex_maps::mapper::mapper_is_area_active(*maps, *state.view->area)) {
-        row.push(inactive_badge());
-        row.push(element::space(element::Length::fixed(kBadgeGap), element::shrink));
+        right.push(inactive_badge());
+        right.push(element::space(element::Length::fixed(kBadgeGap), element::shrink));
     }
-    if (maps != nullptr) row.push(sync_chip_view(maps->sync_counters()));
-    row.push(element::space(element::Length::fixed(kGroupGap), element::shrink));
+    if (maps != nullptr) right.push(sync_chip_view(maps->sync_counters()));
+    right.push(element::space(element::Length::fixed(kGroupGap), element::shrink));
     const auto ready = [&](bool can) -> std::optional<Message> {
         if (!editable || !can) return std::nullopt;
         return Message(Undo{});
     };
-    row.push(element::row<Message>(
-                 {plain_button(icons::kArrowCounterclockwise, "map-editor-toolbar-undo",
-                               ready(commands::edit_history_can_undo(state.history)), "Undo"),
-                  plain_button(icons::kArrowClockwise, "map-editor-toolbar-redo",
-                               editable && commands::edit_history_can_redo(state.history)
-                                   ? std::optional<Message>(Redo{})
-                                   : std::nullopt,
-                               "Redo")})
-                 .spacing(2));
-    return element::container<Message>(row).width(element::fill).style(look.toolbar);
+    right.push(element::row<Message>(
+                   {plain_button(icons::kArrowCounterclockwise, "map-editor-toolbar-undo",
+                                 ready(commands::edit_history_can_undo(state.history)), "Undo"),
+                    plain_button(icons::kArrowClockwise, "map-editor-toolbar-redo",
+                                 editable && commands::edit_history_can_redo(state.history)
+                                     ? std::optional<Message>(Redo{})
+                                     : std::nullopt,
+                                 "Redo")})
+                   .spacing(2));
+    return element::container<Message>(element::row<Message>({left.width(element::fill), right})
+                                           .padding(kToolbarPadding)
+                                           .spacing(kToolbarPadding)
+                                           .align_y(element::Alignment::Center))
+        .width(element::fill)
+        .style(look.toolbar);
 }
 
 } // namespace tarvex_ui::windows::map_editor
