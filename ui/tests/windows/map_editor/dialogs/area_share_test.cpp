@@ -533,11 +533,13 @@ TEST(MapEditorAreaShareView, ScopePermissionsAndSecretsFollowOwnershipAndScope) 
     }
 
     AreaShareDialog dialog = loaded_dialog();
-    const auto radio =
-        element::find_by_id(map_editor_dialog_view(dialog), "map-editor-share-scope-atlas");
-    EXPECT_TRUE(std::holds_alternative<AreaShare>(*radio.select()));
-    dialog.secret_counts = SecretCounts{};
     auto tree = map_editor_dialog_view(dialog);
+    const auto picked = element::find_by_id(tree, "map-editor-share-scope-atlas").select();
+    ASSERT_TRUE(picked);
+    EXPECT_TRUE(
+        std::get<area_share::SetAtlasWide>(std::get<AreaShare>(*picked).message).atlas_wide);
+    dialog.secret_counts = SecretCounts{};
+    tree = map_editor_dialog_view(dialog);
     EXPECT_THAT(
         element::texts(tree),
         Contains("Nothing in this area is marked secret \u2014 everything will be shared."));
@@ -551,8 +553,8 @@ TEST(MapEditorAreaShareView, ScopePermissionsAndSecretsFollowOwnershipAndScope) 
 
     dialog.selected = {kAlice};
     dialog.sharing = true;
-    const auto share =
-        element::find_by_id(map_editor_dialog_view(dialog), "map-editor-share-share");
+    tree = map_editor_dialog_view(dialog);
+    const auto share = element::find_by_id(tree, "map-editor-share-share");
     EXPECT_EQ(share.text(), "Sharing\u2026");
     EXPECT_FALSE(share.message());
 }
