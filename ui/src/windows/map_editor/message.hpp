@@ -293,6 +293,87 @@ using FolderShareMessage =
                  folder_share::AutoClose, folder_share::Revoke, folder_share::CancelRevoke,
                  folder_share::ConfirmRevoke, folder_share::Revoked>;
 
+/// The messages of the dialog that shares one map.
+namespace area_share {
+struct FriendsLoaded {
+    tarvex_cloud::cloud_api::CloudResult<std::vector<dialogs::FriendView>> friends;
+};
+struct SecretsLoaded {
+    tarvex_cloud::cloud_api::CloudResult<std::vector<tarvex_cloud::shares::records::SecretEntity>>
+        secrets;
+};
+struct GrantsLoaded {
+    tarvex_cloud::cloud_api::CloudResult<std::vector<tarvex_cloud::shares::records::GrantTreeNode>>
+        grants;
+};
+/// The scope: the whole atlas, or this map only.
+struct SetAtlasWide {
+    bool atlas_wide = false;
+};
+struct FilterChanged {
+    std::string text;
+};
+struct ToggleRecipient {
+    dialogs::UserId user;
+    bool ticked = false;
+};
+struct SetFlag {
+    dialogs::ShareFlag flag = dialogs::ShareFlag::CanEdit;
+    bool ticked = false;
+};
+struct ToggleServer {
+    std::string host;
+    bool ticked = false;
+};
+/// Leaves for the list of the map's secrets.
+struct ReviewSecrets {};
+struct Preview {};
+/// The map as the audience sees it; none when it cannot see it at all.
+struct PreviewLoaded {
+    tarvex_cloud::cloud_api::CloudResult<std::optional<dialogs::AreaPreview>> preview;
+};
+struct Share {};
+struct Shared {
+    std::vector<dialogs::ShareResult> results;
+};
+struct AutoClose {};
+/// The grant whose grantee the preview shows; the chosen one again clears the choice.
+struct SelectPreviewGrant {
+    dialogs::UserId grant;
+};
+struct EditFlags {
+    dialogs::UserId grant;
+};
+struct SetEditFlag {
+    dialogs::ShareFlag flag = dialogs::ShareFlag::CanEdit;
+    bool ticked = false;
+};
+struct CancelEdit {};
+struct SaveEdit {};
+struct EditSaved {
+    tarvex_cloud::cloud_api::CloudResult<void> result;
+    dialogs::UserId grant;
+};
+struct Revoke {
+    dialogs::UserId grant;
+};
+struct CancelRevoke {};
+struct ConfirmRevoke {};
+struct Revoked {
+    tarvex_cloud::cloud_api::CloudResult<void> result;
+    dialogs::UserId grant;
+};
+} // namespace area_share
+using AreaShareMessage =
+    std::variant<area_share::FriendsLoaded, area_share::SecretsLoaded, area_share::GrantsLoaded,
+                 area_share::SetAtlasWide, area_share::FilterChanged, area_share::ToggleRecipient,
+                 area_share::SetFlag, area_share::ToggleServer, area_share::ReviewSecrets,
+                 area_share::Preview, area_share::PreviewLoaded, area_share::Share,
+                 area_share::Shared, area_share::AutoClose, area_share::SelectPreviewGrant,
+                 area_share::EditFlags, area_share::SetEditFlag, area_share::CancelEdit,
+                 area_share::SaveEdit, area_share::EditSaved, area_share::Revoke,
+                 area_share::CancelRevoke, area_share::ConfirmRevoke, area_share::Revoked>;
+
 /// The transfer dialog for a map or for a folder of the list.
 struct OpenTransferArea {
     AreaId area;
@@ -309,6 +390,11 @@ struct OpenShareAtlas {
 };
 struct ShareAtlas {
     FolderShareMessage message;
+};
+/// The share dialog of the shown map.
+struct OpenAreaShare {};
+struct AreaShare {
+    AreaShareMessage message;
 };
 
 /// The copy dialog: a shared map into the user's own maps, or a second copy of an own map.
@@ -359,9 +445,9 @@ using Message = std::variant<
     OpenNewAtlas, NewAtlasNameChanged, SetNewAtlasLocal, CreateAtlas, AtlasCreated,
     StartRenameAtlas, RenameAtlasInputChanged, CommitRenameAtlas, AtlasRenamed, RequestDeleteAtlas,
     ConfirmDeleteAtlas, AtlasDeleted, OpenMoveArea, MoveArea, OpenTransferArea, OpenTransferAtlas,
-    Transfer, OpenShareAtlas, ShareAtlas, AreaListLoaded, OpenCopyToMyMaps, OpenDuplicate,
-    CopyNameChanged, CopySubmit, CopyWholeAtlas, CopyFinished, AtlasCopyFinished, OpenSecrets,
-    SecretsLoaded, RevealSecret, UnmarkSecret, SecretUnmarked>;
+    Transfer, OpenShareAtlas, ShareAtlas, OpenAreaShare, AreaShare, AreaListLoaded,
+    OpenCopyToMyMaps, OpenDuplicate, CopyNameChanged, CopySubmit, CopyWholeAtlas, CopyFinished,
+    AtlasCopyFinished, OpenSecrets, SecretsLoaded, RevealSecret, UnmarkSecret, SecretUnmarked>;
 
 namespace request {
 struct OpenAccountSettings {};

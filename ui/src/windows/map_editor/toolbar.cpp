@@ -139,7 +139,9 @@ Element<Message> inactive_badge() {
 
 MapActions map_actions(const std::optional<tarvex_cloud::map::AreaAccess>& access, bool in_cloud) {
     if (!access || !in_cloud) return {};
-    return {.own = access->is_owner, .copy = access->can_copy && !access->is_owner};
+    return {.own = access->is_owner,
+            .share = access->is_owner || access->can_reshare,
+            .copy = access->can_copy && !access->is_owner};
 }
 
 std::uint64_t sync_pending(const tarvex_maps::mapper::SyncCounters& counters) {
@@ -193,6 +195,10 @@ Element<Message> map_editor_toolbar_view(const State& state) {
                              .on_press(std::move(press)),
                          std::move(tip)));
     };
+    if (actions.share) {
+        text_button("Share", "map-editor-toolbar-share", OpenAreaShare{},
+                    "Share this area with friends");
+    }
     if (actions.copy) {
         text_button("Copy to my maps", "map-editor-toolbar-copy", OpenCopyToMyMaps{},
                     "Make your own editable copy of this shared map");

@@ -21,6 +21,8 @@ namespace tarvex_ui::windows::map_editor {
 struct MapActions {
     /// The secrets list, duplicating and transferring: the user's own map.
     bool own = false;
+    /// "Share": the owner's, or a user's who may re-share it.
+    bool share = false;
     /// "Copy to my maps": a shared map that may be copied.
     bool copy = false;
 };

@@ -7,6 +7,7 @@
 #include "windows/map_editor/area_list/update.hpp"
 #include "windows/map_editor/canvas_actions.hpp"
 #include "windows/map_editor/copy_links.hpp"
+#include "windows/map_editor/dialogs/area_share.hpp"
 #include "windows/map_editor/dialogs/copying.hpp"
 #include "windows/map_editor/dialogs/secrets.hpp"
 #include "windows/map_editor/dialogs/sharing.hpp"
@@ -318,6 +319,10 @@ Update map_editor_update(State& state, Message message) {
             },
             [&](ShareAtlas share) {
                 return dialogs::folder_share_dialog_update(state, std::move(share.message));
+            },
+            [&](OpenAreaShare) { return dialogs::open_area_share_dialog(state); },
+            [&](AreaShare share) {
+                return dialogs::share_dialog_update(state, std::move(share.message));
             },
             [&](OpenCopyToMyMaps) {
                 dialogs::open_copy_dialog(state, false);

@@ -111,27 +111,31 @@ TEST(MapEditorToolbar, TheCloudActionsFollowTheRightsOnMapsTheCloudKeeps) {
         std::optional<map::AreaAccess> access;
         bool in_cloud;
         bool own;
+        bool share;
         bool copy;
     };
     const Case cases[] = {
-        {"no map shown", std::nullopt, true, false, false},
-        {"an own map", own, true, true, false},
-        {"an own map on this device only", own, false, false, false},
-        {"a shared map to copy", map::AreaAccess{.can_copy = true}, true, false, true},
-        {"a shared map to re-share", map::AreaAccess{.can_reshare = true}, true, false, false},
-        {"a shared map not to copy", map::AreaAccess{.can_edit = true}, true, false, false},
+        {"no map shown", std::nullopt, true, false, false, false},
+        {"an own map", own, true, true, true, false},
+        {"an own map on this device only", own, false, false, false, false},
+        {"a shared map to copy", map::AreaAccess{.can_copy = true}, true, false, false, true},
+        {"a shared map to re-share", map::AreaAccess{.can_reshare = true}, true, false, true,
+         false},
+        {"a shared map not to copy", map::AreaAccess{.can_edit = true}, true, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const MapActions actions = map_actions(c.access, c.in_cloud);
         EXPECT_EQ(actions.own, c.own);
+        EXPECT_EQ(actions.share, c.share);
         EXPECT_EQ(actions.copy, c.copy);
     }
     // A local map: none of the cloud's actions show.
     EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0)})});
     const auto tree = map_editor_toolbar_view(f.state);
-    for (const char* id : {"map-editor-toolbar-secrets", "map-editor-toolbar-copy",
-                           "map-editor-toolbar-duplicate", "map-editor-toolbar-transfer"}) {
+    for (const char* id :
+         {"map-editor-toolbar-secrets", "map-editor-toolbar-share", "map-editor-toolbar-copy",
+          "map-editor-toolbar-duplicate", "map-editor-toolbar-transfer"}) {
         EXPECT_FALSE(element::find_by_id(tree, id)) << id;
     }
 }

@@ -180,7 +180,10 @@ std::string secret_entity_description(const SecretEntity& entity, const model::A
 
 Update open_secrets(State& state) {
     if (!state.view || !state.view->area) return {};
-    const AreaId area = *state.view->area;
+    return open_secrets_of(state, *state.view->area);
+}
+
+Update open_secrets_of(State& state, const AreaId& area) {
     state.dialog = SecretsDialog{.secrets = std::nullopt, .error = std::nullopt, .area_id = area};
     return {.task = load_secrets(state, area), .request = {}};
 }

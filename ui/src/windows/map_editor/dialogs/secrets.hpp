@@ -23,6 +23,8 @@ secret_marks_for_entity(const AreaId& area, const SecretEntity& entity, bool sec
 
 /// Opens the list of the shown area and loads it; nothing without a shown area.
 [[nodiscard]] Update open_secrets(State& state);
+/// Replaces the open dialog by the list of `area` and loads it.
+[[nodiscard]] Update open_secrets_of(State& state, const AreaId& area);
 /// Dropped unless the list of that area is open.
 void secrets_loaded(State& state, SecretsLoaded loaded);
 /// Closes the list and selects the part on the canvas, on its level.

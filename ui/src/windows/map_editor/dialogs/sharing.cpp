@@ -23,8 +23,6 @@ namespace cloud_api = tarvex_cloud::cloud_api;
 using cloud_api::CloudError;
 using tarvex_records::script_packages::to_unicode_lowercase;
 
-// How long a dialog whose work is done stays to be read.
-constexpr std::chrono::milliseconds kShareCloseDelay{1400};
 constexpr std::chrono::milliseconds kTransferCloseDelay{1600};
 
 template <typename Dialog> Dialog* open_sharing_dialog(State& state) {
@@ -33,32 +31,12 @@ template <typename Dialog> Dialog* open_sharing_dialog(State& state) {
 
 Update started(task::Task<Message> task) { return {.task = std::move(task), .request = {}}; }
 
-FriendsState friends_state(cloud_api::CloudResult<std::vector<FriendView>> loaded) {
-    if (!loaded) return LoadFailed{cloud_api::cloud_error_text(loaded.error())};
-    return std::move(*loaded);
-}
-
-// Each task runs its call on a worker through a copy of the window's client.
-template <typename MakeCall, typename ToMessage>
-task::Task<Message> cloud_task(const State& state, std::string name, MakeCall make_call,
-                               ToMessage to_message) {
-    return app::cloud_call_task<Message>(std::move(name), *state.cloud.client, std::move(make_call),
-                                         std::move(to_message));
-}
-
-task::Task<Message> load_friends(const State& state, auto wrap) {
-    return cloud_task(state, "map editor: list friends", cloud_api::friends_list,
-                      [wrap](cloud_api::CloudResult<std::vector<FriendView>> friends) {
-                          return wrap(std::move(friends));
-                      });
-}
-
 Message folder_share_message(FolderShareMessage message) { return ShareAtlas{std::move(message)}; }
 Message transfer_message(TransferMessage message) { return Transfer{std::move(message)}; }
 
 task::Task<Message> load_given_grants(const State& state) {
-    return cloud_task(
-        state, "map editor: list given shares",
+    return app::cloud_call_task<Message>(
+        "map editor: list given shares", *state.cloud.client,
         [](cloud_api::CloudApiClient client) {
             return shares::client::shares_list(std::move(client),
                                                shares::records::ShareDirection::Given);
@@ -66,68 +44,6 @@ task::Task<Message> load_given_grants(const State& state) {
         [](cloud_api::CloudResult<std::vector<shares::records::ShareGrantRow>> grants) {
             return folder_share_message(folder_share::GrantsLoaded{std::move(grants)});
         });
-}
-
-// The grants one after another: a refusal does not stop the ones after it.
-task::Task<Message> create_grants(const State& state, std::vector<LabelledGrant> grants) {
-    return task::perform(
-        "map editor: share",
-        [client = *state.cloud.client, grants = std::move(grants)] {
-            std::vector<ShareResult> results;
-            for (const LabelledGrant& grant : grants) {
-                auto made = tarvex_cloud::account::client::run_cloud_call(
-                    shares::client::shares_create_grant(client, grant.request));
-                results.push_back(
-                    {.label = grant.label,
-                     .error = made ? std::nullopt : std::optional(std::move(made.error()))});
-            }
-            return results;
-        },
-        [](std::vector<ShareResult> results) {
-            return folder_share_message(folder_share::Shared{std::move(results)});
-        });
-}
-
-std::string text_of(const CloudError& error, std::string_view not_found) {
-    if (error.is<CloudError::NotFoundOrNoAccess>()) return std::string(not_found);
-    return cloud_api::cloud_error_text(error);
-}
-
-// The dialog's list of grants, keeping the rows on a later failure.
-template <typename T>
-void grants_loaded(LoadState<T>& grants, std::optional<std::string>& notice,
-                   cloud_api::CloudResult<std::vector<T>> loaded) {
-    if (loaded) {
-        grants = std::move(*loaded);
-        notice.reset();
-        return;
-    }
-    std::string text = cloud_api::cloud_error_text(loaded.error());
-    if (std::holds_alternative<Loading<T>>(grants)) {
-        grants = LoadFailed{std::move(text)};
-    } else {
-        notice = std::move(text);
-    }
-}
-
-void set_flag(ShareFlags& flags, ShareFlag flag, bool ticked) {
-    switch (flag) {
-    case ShareFlag::CanEdit:
-        flags.can_edit = ticked;
-        return;
-    case ShareFlag::CanReshare:
-        flags.can_reshare = ticked;
-        return;
-    case ShareFlag::CanCopy:
-        flags.can_copy = ticked;
-        return;
-    case ShareFlag::IncludeSecrets:
-        flags.include_secrets = ticked;
-        return;
-    case ShareFlag::MakeAdmin:
-        flags.make_admin = ticked;
-        return;
-    }
 }
 
 Update folder_share_step(State& state, FolderShareDialog& dialog, FolderShareMessage message) {
@@ -170,13 +86,11 @@ Update folder_share_step(State& state, FolderShareDialog& dialog, FolderShareMes
                 return Update{};
             },
             [&](const folder_share::SetFlag& set) {
-                set_flag(dialog.flags, set.flag, set.ticked);
+                set_share_flag(dialog.flags, set.flag, set.ticked);
                 return Update{};
             },
             [&](const folder_share::ToggleServer& toggled) {
-                const auto found =
-                    std::ranges::find(dialog.servers, toggled.host, &ServerDisclosure::name);
-                if (found != dialog.servers.end()) found->disclosed = toggled.ticked;
+                toggle_server_disclosure(dialog.servers, toggled.host, toggled.ticked);
                 return Update{};
             },
             [&](folder_share::Share) {
@@ -190,16 +104,15 @@ Update folder_share_step(State& state, FolderShareDialog& dialog, FolderShareMes
                 dialog.sharing = true;
                 dialog.share_results.clear();
                 dialog.all_shared = false;
-                return started(create_grants(state, std::move(grants)));
+                return started(create_grants(state, std::move(grants), [](auto results) {
+                    return folder_share_message(folder_share::Shared{std::move(results)});
+                }));
             },
             [&](folder_share::Shared shared) {
                 dialog.sharing = false;
                 dialog.share_results = std::move(shared.results);
                 std::vector<task::Task<Message>> next{load_given_grants(state)};
-                dialog.all_shared =
-                    !dialog.share_results.empty() &&
-                    std::ranges::all_of(dialog.share_results,
-                                        [](const ShareResult& result) { return !result.error; });
+                dialog.all_shared = all_shared(dialog.share_results);
                 if (dialog.all_shared) {
                     next.push_back(task::after(kShareCloseDelay,
                                                folder_share_message(folder_share::AutoClose{})));
@@ -223,8 +136,8 @@ Update folder_share_step(State& state, FolderShareDialog& dialog, FolderShareMes
             [&](folder_share::ConfirmRevoke) {
                 if (!dialog.revoke_confirm || dialog.revoking) return Update{};
                 dialog.revoking = true;
-                return started(cloud_task(
-                    state, "map editor: revoke share",
+                return started(app::cloud_call_task<Message>(
+                    "map editor: revoke share", *state.cloud.client,
                     [grant = *dialog.revoke_confirm](cloud_api::CloudApiClient client) {
                         return shares::client::shares_revoke(std::move(client), grant);
                     },
@@ -236,9 +149,9 @@ Update folder_share_step(State& state, FolderShareDialog& dialog, FolderShareMes
                 dialog.revoking = false;
                 dialog.revoke_confirm.reset();
                 if (revoked.result) return started(load_given_grants(state));
-                dialog.grants_notice =
-                    text_of(revoked.result.error(), "Couldn't revoke \u2014 the grant may already "
-                                                    "be gone.");
+                dialog.grants_notice = share_error_text(
+                    revoked.result.error(), "Couldn't revoke \u2014 the grant may already "
+                                            "be gone.");
                 return Update{};
             },
         },
@@ -269,8 +182,8 @@ Update transfer_step(State& state, TransferDialog& dialog, TransferMessage messa
                     dialog.target.kind == TransferTarget::Kind::Map
                         ? cloud_api::TransferSubject::Area
                         : cloud_api::TransferSubject::Atlas;
-                return started(cloud_task(
-                    state, "map editor: offer transfer",
+                return started(app::cloud_call_task<Message>(
+                    "map editor: offer transfer", *state.cloud.client,
                     [subject, id = dialog.target.id,
                      to = *dialog.selected](cloud_api::CloudApiClient client) {
                         return cloud_api::transfer_offer(std::move(client), subject, id, to);
@@ -284,9 +197,10 @@ Update transfer_step(State& state, TransferDialog& dialog, TransferMessage messa
             [&](transfer::OfferSent sent) {
                 if (!sent.result) {
                     dialog.sending = false;
-                    dialog.error = text_of(sent.result.error(),
-                                           "You can only transfer something you own, to a current "
-                                           "friend.");
+                    dialog.error =
+                        share_error_text(sent.result.error(),
+                                         "You can only transfer something you own, to a current "
+                                         "friend.");
                     return Update{};
                 }
                 dialog.sent = true;
@@ -302,6 +216,72 @@ Update transfer_step(State& state, TransferDialog& dialog, TransferMessage messa
 }
 
 } // namespace
+
+FriendsState friends_state(cloud_api::CloudResult<std::vector<FriendView>> loaded) {
+    if (!loaded) return LoadFailed{cloud_api::cloud_error_text(loaded.error())};
+    return std::move(*loaded);
+}
+
+task::Task<Message>
+load_friends(const State& state,
+             std::function<Message(cloud_api::CloudResult<std::vector<FriendView>>)> wrap) {
+    return app::cloud_call_task<Message>("map editor: list friends", *state.cloud.client,
+                                         cloud_api::friends_list, std::move(wrap));
+}
+
+task::Task<Message> create_grants(const State& state, std::vector<LabelledGrant> grants,
+                                  std::function<Message(std::vector<ShareResult>)> wrap) {
+    return task::perform(
+        "map editor: share",
+        [client = *state.cloud.client, grants = std::move(grants)] {
+            std::vector<ShareResult> results;
+            for (const LabelledGrant& grant : grants) {
+                auto made = tarvex_cloud::account::client::run_cloud_call(
+                    shares::client::shares_create_grant(client, grant.request));
+                results.push_back(
+                    {.label = grant.label,
+                     .error = made ? std::nullopt : std::optional(std::move(made.error()))});
+            }
+            return results;
+        },
+        std::move(wrap));
+}
+
+bool all_shared(const std::vector<ShareResult>& results) {
+    return !results.empty() &&
+           std::ranges::all_of(results, [](const ShareResult& result) { return !result.error; });
+}
+
+std::string share_error_text(const CloudError& error, std::string_view not_found) {
+    if (error.is<CloudError::NotFoundOrNoAccess>()) return std::string(not_found);
+    return cloud_api::cloud_error_text(error);
+}
+
+void set_share_flag(ShareFlags& flags, ShareFlag flag, bool ticked) {
+    switch (flag) {
+    case ShareFlag::CanEdit:
+        flags.can_edit = ticked;
+        return;
+    case ShareFlag::CanReshare:
+        flags.can_reshare = ticked;
+        return;
+    case ShareFlag::CanCopy:
+        flags.can_copy = ticked;
+        return;
+    case ShareFlag::IncludeSecrets:
+        flags.include_secrets = ticked;
+        return;
+    case ShareFlag::MakeAdmin:
+        flags.make_admin = ticked;
+        return;
+    }
+}
+
+void toggle_server_disclosure(std::vector<ServerDisclosure>& servers, std::string_view host,
+                              bool disclosed) {
+    const auto found = std::ranges::find(servers, host, &ServerDisclosure::name);
+    if (found != servers.end()) found->disclosed = disclosed;
+}
 
 std::string friend_label(const FriendView& friend_view) {
     if (friend_view.nickname) return *friend_view.nickname;

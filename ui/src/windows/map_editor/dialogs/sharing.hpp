@@ -3,6 +3,8 @@
 #include "server_config/server_config.hpp"
 #include "windows/map_editor/update.hpp"
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,6 +41,50 @@ build_share_grant_requests(const std::vector<FriendView>& friends, const std::se
                            const tarvex_cloud::shares::records::ShareScope& scope,
                            const ShareFlags& flags,
                            const std::optional<std::vector<std::string>>& host_hints);
+
+/// How long a share dialog whose every grant was made stays to be read.
+inline constexpr std::chrono::milliseconds kShareCloseDelay{1400};
+
+/// The friends list as loaded, or its failure's text.
+[[nodiscard]] FriendsState
+friends_state(tarvex_cloud::cloud_api::CloudResult<std::vector<FriendView>> loaded);
+/// The signed-in user's friends, answered by `wrap`.
+[[nodiscard]] tarvex_toolkit::task::Task<Message> load_friends(
+    const State& state,
+    std::function<Message(tarvex_cloud::cloud_api::CloudResult<std::vector<FriendView>>)> wrap);
+/// Makes the grants one after another (a refusal does not stop the ones after it) and
+/// answers their outcomes, in order, by `wrap`.
+[[nodiscard]] tarvex_toolkit::task::Task<Message>
+create_grants(const State& state, std::vector<LabelledGrant> grants,
+              std::function<Message(std::vector<ShareResult>)> wrap);
+/// Whether every one of a non-empty submission was shared.
+[[nodiscard]] bool all_shared(const std::vector<ShareResult>& results);
+
+/// `not_found` for a refusal saying the thing is gone or not the user's, else the error's text.
+[[nodiscard]] std::string share_error_text(const tarvex_cloud::cloud_api::CloudError& error,
+                                           std::string_view not_found);
+void set_share_flag(ShareFlags& flags, ShareFlag flag, bool ticked);
+/// The first entry naming `host` exactly takes `disclosed`; none: nothing changes.
+void toggle_server_disclosure(std::vector<ServerDisclosure>& servers, std::string_view host,
+                              bool disclosed);
+
+/// The loaded grants replace the list; a failure fails a list still loading, else only
+/// sets `notice` and the rows stay.
+template <typename T>
+void grants_loaded(LoadState<T>& grants, std::optional<std::string>& notice,
+                   tarvex_cloud::cloud_api::CloudResult<std::vector<T>> loaded) {
+    if (loaded) {
+        grants = std::move(*loaded);
+        notice.reset();
+        return;
+    }
+    std::string text = tarvex_cloud::cloud_api::cloud_error_text(loaded.error());
+    if (std::holds_alternative<Loading<T>>(grants)) {
+        grants = LoadFailed{std::move(text)};
+    } else {
+        notice = std::move(text);
+    }
+}
 
 /// A map to transfer, named from the snapshot (empty when it lacks the map).
 [[nodiscard]] TransferTarget transfer_target_of_area(const State& state, const AreaId& area);

@@ -95,6 +95,6 @@ struct SecretsDialog {
 using MapEditorModal =
     std::variant<ServerScopesDialog, DeleteAreaDialog, NewAreaDialog, NewFolderDialog,
                  DeleteFolderDialog, MoveToFolderDialog, TransferDialog, FolderShareDialog,
-                 CopyMapDialog, SecretsDialog>;
+                 CopyMapDialog, SecretsDialog, AreaShareDialog>;
 
 } // namespace tarvex_ui::windows::map_editor::dialogs

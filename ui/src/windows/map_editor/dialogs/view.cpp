@@ -4,6 +4,7 @@
 #include "text/utf8.hpp"
 #include "uuid/uuid.hpp"
 #include "variant/overloaded.hpp"
+#include "windows/map_editor/dialogs/area_share_view.hpp"
 #include "windows/map_editor/dialogs/parts.hpp"
 #include "windows/map_editor/dialogs/secrets.hpp"
 #include "windows/map_editor/dialogs/sharing_view.hpp"
@@ -355,6 +356,10 @@ Framed framed(const MapEditorModal& dialog, const tarvex_maps::model::SharedSnap
             [](const FolderShareDialog& share) {
                 return Framed{"Share folder \u201c" + share.folder_name + "\u201d",
                               folder_share_body(share), kWideWidth};
+            },
+            [](const AreaShareDialog& share) {
+                return Framed{"Share \u201c" + share.area_name + "\u201d", area_share_body(share),
+                              kWideWidth};
             },
             [](const CopyMapDialog& copy) {
                 return Framed{copy.duplicate ? "Duplicate map" : "Copy to my maps", copy_body(copy),

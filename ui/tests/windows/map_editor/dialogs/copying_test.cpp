@@ -181,11 +181,16 @@ TEST(MapEditorCopyDialog, ACloudMapOffersItsActionsAndADuplicateShowsOnceTheSync
     };
     (void)f.show(kSecond);
     EXPECT_TRUE(shown("map-editor-toolbar-copy"));
+    EXPECT_FALSE(shown("map-editor-toolbar-share"));
     EXPECT_FALSE(shown("map-editor-toolbar-duplicate"));
     EXPECT_FALSE(shown("map-editor-toolbar-secrets"));
     (void)f.show(kTown);
     EXPECT_FALSE(shown("map-editor-toolbar-copy"));
     EXPECT_TRUE(shown("map-editor-toolbar-secrets"));
+    EXPECT_TRUE(shown("map-editor-toolbar-share"));
+    EXPECT_TRUE(element::find_by_id(map_editor_toolbar_view(f.state), "map-editor-toolbar-share")
+                    .message()
+                    .has_value());
     EXPECT_TRUE(shown("map-editor-toolbar-duplicate"));
     EXPECT_TRUE(shown("map-editor-toolbar-transfer"));
 

@@ -1,0 +1,182 @@
+#include "windows/map_editor/dialogs/share_sections.hpp"
+
+#include "uuid/uuid.hpp"
+#include "windows/map_editor/dialogs/sharing.hpp"
+#include "windows/map_editor/look.hpp"
+
+#include <utility>
+
+namespace tarvex_ui::windows::map_editor::dialogs {
+namespace {
+
+namespace element = tarvex_toolkit::element;
+using element::Element;
+
+constexpr double kShareSectionSpacing = 12;
+constexpr double kRecipientListHeight = 140;
+constexpr double kShareBodyHeight = 540;
+constexpr double kCountLabelWidth = 120;
+
+} // namespace
+
+std::string user_id_text(const UserId& id) { return tarvex_platform::uuid::format_uuid(id); }
+
+Element<Message> share_checkbox(std::string label, bool checked, std::string id,
+                                std::function<Message(bool)> on_toggle, double text_size) {
+    auto box = element::checkbox<Message>(std::move(label), checked)
+                   .id(std::move(id))
+                   .text_size(text_size)
+                   .box_size(14)
+                   .spacing(8)
+                   .style(map_editor_look().styles.checkbox);
+    if (on_toggle) box.on_toggle(std::move(on_toggle));
+    return box;
+}
+
+Element<Message> scrolled(Element<Message> content, double max_height) {
+    return element::container<Message>(element::scrollable<Message>(std::move(content))
+                                           .style(map_editor_look().styles.scrollable))
+        .max_height(max_height);
+}
+
+Element<Message> filter_input(const std::string& filter, std::string placeholder, std::string id,
+                              std::function<Message(std::string)> on_input) {
+    return element::text_input<Message>(std::move(placeholder), filter)
+        .id(std::move(id))
+        .size(kShareText)
+        .style(map_editor_look().styles.text_input)
+        .on_input(std::move(on_input));
+}
+
+Element<Message> recipient_picker_section(const FriendsState& friends, const std::string& filter,
+                                          const std::set<UserId>& selected,
+                                          std::function<Message(std::string)> filter_changed,
+                                          std::function<Message(UserId, bool)> recipient_toggled) {
+    auto list = element::column<Message>().spacing(2);
+    if (std::holds_alternative<Loading<FriendView>>(friends)) {
+        list.push(muted_text("Loading friends\u2026", kShareNote));
+    } else if (const auto* failed = std::get_if<LoadFailed>(&friends)) {
+        list.push(danger_text(failed->text, kShareNote));
+    } else {
+        const auto& loaded = std::get<std::vector<FriendView>>(friends);
+        bool any = false;
+        for (const FriendView& friend_view : loaded) {
+            if (!friend_matches_filter(friend_view, filter)) continue;
+            any = true;
+            const UserId user = friend_view.user_id;
+            list.push(share_checkbox(friend_label(friend_view), selected.contains(user),
+                                     "map-editor-share-recipient-" + user_id_text(user),
+                                     [user, recipient_toggled](bool ticked) {
+                                         return recipient_toggled(user, ticked);
+                                     }));
+        }
+        if (loaded.empty()) {
+            list.push(muted_text("No friends yet \u2014 add friends from the social panel first.",
+                                 kShareNote));
+        } else if (!any) {
+            list.push(muted_text("No friends match the filter.", kShareNote));
+        }
+    }
+    return element::column<Message>(
+               {muted_text("Recipients", kShareHint),
+                filter_input(filter, "filter by handle", "map-editor-share-filter",
+                             std::move(filter_changed)),
+                scrolled(list.width(element::fill), kRecipientListHeight)})
+        .spacing(4);
+}
+
+Element<Message> server_disclosure_section(const std::vector<ServerDisclosure>& servers,
+                                           std::function<Message(std::string, bool)> toggled) {
+    auto section = element::column<Message>(
+                       {muted_text("Disclose servers", kShareHint),
+                        muted_text("Recipients see these server names so their client can place "
+                                   "the maps on the matching game automatically. Uncheck any "
+                                   "you'd rather not reveal (a localhost or staging host, say).",
+                                   kShareHint)})
+                       .spacing(4);
+    for (const ServerDisclosure& server : servers) {
+        section.push(share_checkbox(
+            server.name, server.disclosed, "map-editor-share-server-" + server.name,
+            [host = server.name, toggled](bool ticked) { return toggled(host, ticked); }));
+    }
+    return section;
+}
+
+Element<Message> share_result_lines(const std::vector<ShareResult>& results) {
+    auto lines = element::column<Message>().spacing(2);
+    for (const ShareResult& result : results) {
+        if (!result.error) {
+            lines.push(success_text("Shared with " + result.label + ".", kShareNote));
+        } else if (result.error->is<tarvex_cloud::cloud_api::CloudError::NotFoundOrNoAccess>()) {
+            lines.push(danger_text("Couldn't share with " + result.label +
+                                       " \u2014 are you still friends?",
+                                   kShareNote));
+        } else {
+            lines.push(danger_text("Couldn't share with " + result.label + " \u2014 " +
+                                       tarvex_cloud::cloud_api::cloud_error_text(*result.error),
+                                   kShareNote));
+        }
+    }
+    return lines;
+}
+
+Element<Message> share_dialog_footer(bool sharing, std::size_t selected, Message share) {
+    const bool can_share = !sharing && selected > 0;
+    return footer_row(
+        {dialog_button("Close", "map-editor-share-close", ButtonKind::Secondary, CloseDialog{}),
+         dialog_button(sharing ? "Sharing\u2026" : "Share", "map-editor-share-share",
+                       ButtonKind::Primary,
+                       can_share ? std::optional<Message>(std::move(share)) : std::nullopt)});
+}
+
+Element<Message> share_dialog_body(std::vector<Element<Message>> sections,
+                                   Element<Message> footer) {
+    auto content = element::column<Message>(std::move(sections)).spacing(kShareSectionSpacing);
+    return element::column<Message>(
+               {scrolled(content.width(element::fill), kShareBodyHeight), std::move(footer)})
+        .spacing(kShareSectionSpacing);
+}
+
+Element<Message> count_row(std::string label, std::uint64_t count) {
+    return element::row<Message>(
+        {element::container<Message>(muted_text(std::move(label), kShareNote))
+             .width(element::Length::fixed(kCountLabelWidth)),
+         dialog_text(std::to_string(count), kShareNote)});
+}
+
+std::string rights_words(std::initializer_list<std::pair<bool, std::string_view>> words) {
+    std::string text;
+    for (const auto& [given, word] : words) {
+        if (!given) continue;
+        if (!text.empty()) text += " \u00b7 ";
+        text += word;
+    }
+    return text.empty() ? "view" : text;
+}
+
+Element<Message> under_row_block(std::vector<Element<Message>> children) {
+    return element::container<Message>(element::column<Message>(std::move(children))
+                                           .spacing(6)
+                                           .padding(element::Padding::axes(4, 0)))
+        .padding(element::Padding::axes(0, 16));
+}
+
+Element<Message> revoke_buttons(bool revoking, Message cancel, Message confirm) {
+    return footer_row(
+        {dialog_button("Cancel", "map-editor-share-revoke-cancel", ButtonKind::Secondary,
+                       std::move(cancel), kShareHint),
+         dialog_button(revoking ? "Revoking\u2026" : "Revoke", "map-editor-share-revoke-confirm",
+                       ButtonKind::Primary,
+                       revoking ? std::nullopt : std::optional<Message>(std::move(confirm)),
+                       kShareHint)},
+        8);
+}
+
+Element<Message> access_section(const std::optional<std::string>& notice, Element<Message> list) {
+    auto block = element::column<Message>({dialog_text("Who has access", kShareText)}).spacing(6);
+    if (notice) block.push(danger_text(*notice, kShareNote));
+    block.push(std::move(list));
+    return block;
+}
+
+} // namespace tarvex_ui::windows::map_editor::dialogs

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "element/element.hpp"
+#include "windows/map_editor/dialogs/parts.hpp"
+#include "windows/map_editor/dialogs/sharing_state.hpp"
+#include "windows/map_editor/message.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The sections both share dialogs are built of, each sending its dialog's own messages.
+namespace tarvex_ui::windows::map_editor::dialogs {
+
+inline constexpr double kShareText = 13;
+inline constexpr double kShareNote = 12;
+inline constexpr double kShareHint = 11;
+
+/// The user id in its 36-character lower-case form.
+[[nodiscard]] std::string user_id_text(const UserId& id);
+
+/// A checkbox of the share dialogs (box 14, label at `text_size`); without `on_toggle` it is
+/// drawn disabled and sends nothing.
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+share_checkbox(std::string label, bool checked, std::string id,
+               std::function<Message(bool)> on_toggle, double text_size = kShareText);
+
+/// `content` in a vertical scroll area at most `max_height` high.
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+scrolled(tarvex_toolkit::element::Element<Message> content, double max_height);
+
+/// The friend filter's input: every edit sends `on_input` with the whole text.
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+filter_input(const std::string& filter, std::string placeholder, std::string id,
+             std::function<Message(std::string)> on_input);
+
+/// "Recipients", the filter and a box a friend that the filter keeps, ticked when selected.
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+recipient_picker_section(const FriendsState& friends, const std::string& filter,
+                         const std::set<UserId>& selected,
+                         std::function<Message(std::string)> filter_changed,
+                         std::function<Message(UserId, bool)> recipient_toggled);
+
+/// "Disclose servers", what it means, and a box a host.
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+server_disclosure_section(const std::vector<ServerDisclosure>& servers,
+                          std::function<Message(std::string, bool)> server_toggled);
+
+/// A line a recipient of the last submission: shared, or why not.
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+share_result_lines(const std::vector<ShareResult>& results);
+
+/// Close and Share; Share reads "Sharing…" while sharing and is disabled then or with nobody
+/// selected.
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+share_dialog_footer(bool sharing, std::size_t selected, Message share);
+
+/// The sections, scrolled at most 540 high, over the footer that stays in view.
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+share_dialog_body(std::vector<tarvex_toolkit::element::Element<Message>> sections,
+                  tarvex_toolkit::element::Element<Message> footer);
+
+/// `label` muted at a fixed width, then `count` in plain digits.
+[[nodiscard]] tarvex_toolkit::element::Element<Message> count_row(std::string label,
+                                                                  std::uint64_t count);
+
+/// The words whose right is given, joined by " · "; "view" when none is.
+[[nodiscard]] std::string
+rights_words(std::initializer_list<std::pair<bool, std::string_view>> words);
+
+/// `children` indented under a row of a grant list, as its editor or confirmation.
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+under_row_block(std::vector<tarvex_toolkit::element::Element<Message>> children);
+/// Cancel, then the confirming button ("Revoking…" and disabled while `revoking`).
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+revoke_buttons(bool revoking, Message cancel, Message confirm);
+
+/// "Who has access", a failure kept beside the rows, then `list`.
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+access_section(const std::optional<std::string>& notice,
+               tarvex_toolkit::element::Element<Message> list);
+/// What an access list shows instead of rows: "Loading…", its failure or "Not shared with
+/// anyone yet."; none when there are rows.
+template <typename T>
+[[nodiscard]] std::optional<tarvex_toolkit::element::Element<Message>>
+access_placeholder(const LoadState<T>& grants) {
+    if (std::holds_alternative<Loading<T>>(grants)) return muted_text("Loading\u2026", kShareNote);
+    if (const auto* failed = std::get_if<LoadFailed>(&grants)) {
+        return danger_text(failed->text, kShareNote);
+    }
+    if (std::get<std::vector<T>>(grants).empty()) {
+        return muted_text("Not shared with anyone yet.", kShareNote);
+    }
+    return std::nullopt;
+}
+
+} // namespace tarvex_ui::windows::map_editor::dialogs
