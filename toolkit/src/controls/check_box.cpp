@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvex_toolkit::controls {
@@ -122,6 +123,18 @@ QSize CheckBox::sizeHint() const {
             static_cast<int>(std::ceil(std::max<qreal>(props_.box_size, metrics.height())))};
 }
 
+bool CheckBox::hasHeightForWidth() const { return !props_.label.empty(); }
+
+int CheckBox::heightForWidth(int width) const {
+    if (props_.label.empty()) return sizeHint().height();
+    const qreal room = std::max<qreal>(width - mark_width() - props_.spacing, 1);
+    const QFontMetricsF metrics(label_font());
+    const QRectF text = metrics.boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap,
+                                             QString::fromStdString(props_.label));
+    return static_cast<int>(
+        std::ceil(std::max<qreal>({props_.box_size, metrics.height(), text.height()})));
+}
+
 void CheckBox::paintEvent(QPaintEvent*) {
     const element::CheckboxLook& look = props_.style->look(props_.checked, status());
     QPainter painter(this);
@@ -133,7 +146,7 @@ void CheckBox::paintEvent(QPaintEvent*) {
     painter.setPen(look.text_color ? to_qcolor(*look.text_color)
                                    : palette().color(QPalette::WindowText));
     const QRectF text_area(box + props_.spacing, 0, width() - box - props_.spacing, height());
-    painter.drawText(text_area, Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(text_area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
                      QString::fromStdString(props_.label));
 }
 

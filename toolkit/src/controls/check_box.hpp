@@ -24,6 +24,9 @@ public:
     bool is_checked() const { return props_.checked; }
     element::ToggleStatus status() const;
     QSize sizeHint() const override;
+    /// A label wider than the room it is given wraps onto further lines.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 signals:
     /// The state the user asks for: the opposite of the one shown.

@@ -63,5 +63,23 @@ TEST(CheckBox, RadiosPickTheirValueAndTogglersAskForTheOtherState) {
     EXPECT_TRUE(widget("switch")->is_checked());
 }
 
+TEST(CheckBox, ALabelWiderThanItsRoomWrapsOntoMoreLines) {
+    const std::string label = "Make admin \u2014 rename, delete, move, manage shares & reveal "
+                              "secrets (everything but transfer)";
+    CheckBoxHost host;
+    host.show(column<CheckBoxMessage>({checkbox<CheckBoxMessage>(label, false).id("long")}));
+    auto* box = static_cast<CheckBox*>(host.reconciler().widget_by_id("long"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->hasHeightForWidth());
+    const QSize natural = box->sizeHint();
+    EXPECT_EQ(box->heightForWidth(natural.width()), natural.height()) << "one line when it fits";
+    const int half = box->heightForWidth(natural.width() / 2);
+    EXPECT_GT(half, natural.height()) << "more lines at half its width";
+    EXPECT_GT(box->heightForWidth(natural.width() / 4), half);
+    // Without a label there is nothing to wrap.
+    host.show(column<CheckBoxMessage>({checkbox<CheckBoxMessage>("", false).id("bare")}));
+    EXPECT_FALSE(host.reconciler().widget_by_id("bare")->hasHeightForWidth());
+}
+
 } // namespace
 } // namespace tarvex_toolkit::controls
