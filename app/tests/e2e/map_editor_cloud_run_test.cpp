@@ -1,12 +1,13 @@
 // The map editor's cloud actions in the real program on a private X server, signed in at the
 // account and map services' stand-ins on 127.0.0.1: an own map lists its secrets and unmarks
 // one, a map shared with the right to copy is copied under a new name and the copy opens once
-// the sync brings it, and an own map is duplicated. Pictures of each dialog are kept with the
-// run's artefacts.
+// the sync brings it, and an own map is duplicated and shared with a friend. Pictures of each
+// dialog are kept with the run's artefacts.
 #include "account_service/account_service.hpp"
 #include "credentials/system_credential_store.hpp"
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
+#include "map/map_json.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "map_service/map_service.hpp"
 #include "record_files/credential_entries.hpp"
@@ -126,6 +127,30 @@ TEST_F(MapEditorCloudRunTest, ListsSecretsCopiesASharedMapAndDuplicatesAnOwnOne)
                           201, data(area_json(copy.area.id, copy.area.name)));
                   });
 
+    // A friend to share the own map with; the map's grants as the service keeps them.
+    const map::Uuid ranger = tarvex_platform::uuid::random_uuid_v4();
+    accounts.add_friend(kEmail, {.user_id = ranger, .nickname = "Ranger"});
+    const map::Uuid grant = tarvex_platform::uuid::random_uuid_v4();
+    const std::string grant_json =
+        R"({"id":")" + id_text(grant) + R"(","owner_id":")" + id_text(ranger) +
+        R"(","grantor_id":")" + id_text(ranger) + R"(","grantee_id":")" + id_text(ranger) +
+        R"(","area_id":")" + own_id +
+        R"(","can_edit":false,"can_reshare":false,"can_copy":true,"include_secrets":false,)"
+        R"("parent_grant_id":null,"created_at":"2026-01-02T03:04:05Z",)"
+        R"("updated_at":"2026-01-02T03:04:05Z","depth":0,"grantee_nickname":"Ranger"})";
+    server_.route("GET", "/areas/" + own_id + "/shares",
+                  tarvex_testing::json_reply(200, data("[]")));
+    server_.route(
+        "GET", "/areas/" + own_id + "/preview",
+        tarvex_testing::json_reply(200, data(map::map_to_text(own, map::MapTextForm::Compact))));
+    std::atomic<int> grants{0};
+    server_.route("POST", "/shares", [&](const tarvex_testing::RecordedRequest&) {
+        ++grants;
+        server_.route("GET", "/areas/" + own_id + "/shares",
+                      tarvex_testing::json_reply(200, data("[" + grant_json + "]")));
+        return tarvex_testing::json_reply(201, data(grant_json));
+    });
+
     const ScopedEnvironment environment = desktop_environment();
     ASSERT_NO_FATAL_FAILURE(prepare_home());
     tarvex_records::settings::Settings settings = tarvex_records::settings::settings_load(home_);
@@ -203,6 +228,9 @@ TEST_F(MapEditorCloudRunTest, ListsSecretsCopiesASharedMapAndDuplicatesAnOwnOne)
             [&] { return gui.find("map-editor-areas-row-" + id_text(copy.area.id)) != nullptr; },
             std::chrono::seconds(60)))
             << "the copy never showed in the area list";
+        EXPECT_TRUE(gui.wait_until([&] { return gui.shows_text("Copied from \u201cRuins\u201d"); },
+                                   std::chrono::seconds(60)))
+            << "the editor did not switch to the copy";
         picture("04_copy_shown");
 
         // The own map again: its duplicate dialog.
@@ -212,6 +240,23 @@ TEST_F(MapEditorCloudRunTest, ListsSecretsCopiesASharedMapAndDuplicatesAnOwnOne)
         picture("05_duplicate");
         press_button(gui, "map-editor-dialog-cancel");
 
+        // And shared with a friend: the preview of what the worst case sees, then the grant.
+        press_button(gui, "map-editor-toolbar-share");
+        QWidget* friend_row =
+            gui.wait_for("map-editor-share-recipient-" + id_text(ranger), std::chrono::seconds(30));
+        ASSERT_NE(friend_row, nullptr) << "the friend is not offered";
+        gui.click(*friend_row);
+        press_button(gui, "map-editor-share-preview");
+        EXPECT_TRUE(gui.wait_until([&] { return gui.shows_text("worst case (no grant)"); }))
+            << "no preview";
+        picture("06_share_with_a_friend");
+        press_button(gui, "map-editor-share-share");
+        EXPECT_TRUE(gui.wait_until([&] {
+            return gui.find("map-editor-share-grant-" + id_text(grant)) != nullptr;
+        })) << "the grant is not listed";
+        picture("07_shared");
+        if (QWidget* close = gui.find("map-editor-share-close")) gui.click(*close);
+
         close_main_window(gui);
     };
     expect_clean_end(run_driven_gui(&io, script, kCloudRunLimit), kJoinDeadline);
@@ -219,6 +264,7 @@ TEST_F(MapEditorCloudRunTest, ListsSecretsCopiesASharedMapAndDuplicatesAnOwnOne)
 
     EXPECT_EQ(copies.load(), 1) << "one submit, one copy";
     EXPECT_EQ(copy_body, R"({"name":"My ruins"})");
+    EXPECT_EQ(grants.load(), 1);
 }
 
 } // namespace
