@@ -971,6 +971,11 @@ public:
         this->props().style = std::move(style);
         return *this;
     }
+    /// The scroll bars' look, as a scrollable area takes it.
+    TextEditor& scrollbar_style(Shared<ScrollableStyle> style) {
+        this->props().scrollbar_style = std::move(style);
+        return *this;
+    }
 };
 
 /// An editor showing `content`; without a fixed height it grows with the text.

@@ -329,6 +329,9 @@ struct TextEditorProps {
     LineHeight line_height;
     Padding padding = Padding::all(5);
     Shared<TextInputStyle> style;
+    /// The scroll bars, drawn as a scrollable area's.
+    Scrollbar scrollbar{};
+    Shared<ScrollableStyle> scrollbar_style{};
     /// "txt", "js", "ts" or a file extension; plain text when empty or unknown.
     std::string highlight;
 };
