@@ -105,6 +105,10 @@ private:
         reconciler_.reconcile(
             automations::automations_window_view(state_, sessions_).shared_node());
         QCoreApplication::processEvents();
+        // The application's event loop deletes the widgets a pass dropped once the pass is
+        // over; outside any loop Qt keeps them, hidden, and their events queued for good, so
+        // every later frame would walk them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Made before the host: a widget needs the application first.
