@@ -105,6 +105,10 @@ private:
         reconciler_.reconcile(
             automations::automations_window_view(state_, sessions_).shared_node());
         QCoreApplication::processEvents();
+        // The application's event loop deletes the widgets a pass dropped once the pass is
+        // over; outside any loop Qt keeps them, hidden, and their events queued for good, so
+        // every later frame would walk them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Made before the host: a widget needs the application first.
@@ -141,12 +145,19 @@ void bm_automations_window_frame_search_keystroke(benchmark::State& bench) {
     WindowFrames frames(loaded_window());
     const std::string query = "trigger-01";
     std::vector<double> ms;
+    // The first letter after the whole query searches afresh and shows nearly every row; the
+    // letters after it narrow the rows shown.
+    std::vector<double> restarts;
+    std::vector<double> narrowing;
     std::size_t typed = 0;
     for (auto _ : bench) {
         typed = typed % query.size() + 1;
         ms.push_back(frames.frame(automations::FilterChanged{query.substr(0, typed)}));
+        (typed == 1 ? restarts : narrowing).push_back(ms.back());
     }
     report(bench, ms);
+    bench.counters["restart_p99_ms"] = tarvex_bench::percentile(restarts, 0.99);
+    bench.counters["narrowing_p99_ms"] = tarvex_bench::percentile(narrowing, 0.99);
 }
 BENCHMARK(bm_automations_window_frame_search_keystroke)->Unit(benchmark::kMillisecond);
 
@@ -227,19 +238,29 @@ void bm_automations_palette(benchmark::State& bench) {
     WindowFrames frames(loaded_window());
     const std::string query = "alias-12";
     std::vector<double> ms;
+    // Opening and closing repaint the whole window under the backdrop; a query keystroke only
+    // the card: each has its own figure beside the overall one.
+    std::vector<double> opening;
+    std::vector<double> keystrokes;
     std::size_t typed = 0;
     for (auto _ : bench) {
         if (typed == query.size()) {
-            ms.push_back(frames.frame(automations::ClosePalette{}));
+            opening.push_back(frames.frame(automations::ClosePalette{}));
+            ms.push_back(opening.back());
             typed = 0;
         }
         if (typed == 0) {
-            ms.push_back(frames.frame(automations::OpenPalette{}));
+            opening.push_back(frames.frame(automations::OpenPalette{}));
+            ms.push_back(opening.back());
         }
         ++typed;
-        ms.push_back(frames.frame(automations::PaletteQueryChanged{query.substr(0, typed)}));
+        keystrokes.push_back(
+            frames.frame(automations::PaletteQueryChanged{query.substr(0, typed)}));
+        ms.push_back(keystrokes.back());
     }
     report(bench, ms);
+    bench.counters["open_close_p99_ms"] = tarvex_bench::percentile(opening, 0.99);
+    bench.counters["query_p99_ms"] = tarvex_bench::percentile(keystrokes, 0.99);
 }
 BENCHMARK(bm_automations_palette)->Unit(benchmark::kMillisecond);
 

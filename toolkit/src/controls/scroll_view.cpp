@@ -73,24 +73,27 @@ QString bar_sheet(const element::ScrollableStyle& style, const element::Scrollba
 }
 } // namespace
 
+void style_scroll_bars(QAbstractScrollArea& area, const element::ScrollableStyle& style,
+                       const element::Scrollbar& vertical, const element::Scrollbar& horizontal) {
+    area.verticalScrollBar()->setStyleSheet(bar_sheet(style, vertical, true));
+    area.horizontalScrollBar()->setStyleSheet(bar_sheet(style, horizontal, false));
+    area.verticalScrollBar()->setFixedWidth(
+        std::max(1, static_cast<int>(std::lround(vertical.width))));
+    area.horizontalScrollBar()->setFixedHeight(
+        std::max(1, static_cast<int>(std::lround(horizontal.width))));
+}
+
 void ScrollView::set_props(const element::ScrollableProps& props) {
     const bool restyled = !has_props_ || !(props.style == props_.style) ||
                           !(props.vertical == props_.vertical) ||
                           !(props.horizontal == props_.horizontal);
     has_props_ = true;
     props_ = props;
-    if (restyled) {
-        verticalScrollBar()->setStyleSheet(bar_sheet(*props.style, props.vertical, true));
-        horizontalScrollBar()->setStyleSheet(bar_sheet(*props.style, props.horizontal, false));
-    }
+    if (restyled) style_scroll_bars(*this, *props.style, props.vertical, props.horizontal);
     setVerticalScrollBarPolicy(scrolls_vertically() ? Qt::ScrollBarAsNeeded
                                                     : Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(scrolls_horizontally() ? Qt::ScrollBarAsNeeded
                                                         : Qt::ScrollBarAlwaysOff);
-    verticalScrollBar()->setFixedWidth(
-        std::max(1, static_cast<int>(std::lround(props.vertical.width))));
-    horizontalScrollBar()->setFixedHeight(
-        std::max(1, static_cast<int>(std::lround(props.horizontal.width))));
     fit_content();
 }
 

@@ -6,6 +6,11 @@
 
 namespace tarvex_toolkit::controls {
 
+/// Styles `area`'s bars as `style` and the bars' sizes say: the toolkit's one look of a
+/// scroll bar, for its scrollable areas and its editor alike.
+void style_scroll_bars(QAbstractScrollArea& area, const element::ScrollableStyle& style,
+                       const element::Scrollbar& vertical, const element::Scrollbar& horizontal);
+
 /// A scrollable area. The content keeps its own size on the scrolling axes and the view's
 /// size on the others; its scroll offsets live as long as the widget. Anchored at the end,
 /// it follows growing content while the user stays at the end.

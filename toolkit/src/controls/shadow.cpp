@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tarvex_toolkit::controls {
 
@@ -87,8 +88,23 @@ QImage shadow_image(QSizeF size, const element::Radius& radius, const element::S
     const std::uint32_t red = channel_byte(color.r);
     const std::uint32_t green = channel_byte(color.g);
     const std::uint32_t blue = channel_byte(color.b);
+    // Between the corners a row's fall-off depends on x alone: each half of the box works out
+    // one such row and copies it to the others, so a tall panel costs its corners' rows.
+    std::array<int, 2> band_row{-1, -1};
+    const auto bytes = static_cast<std::size_t>(image.bytesPerLine());
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const double ty = y - shape.top - shape.half_height;
+        const bool lower = ty > 0;
+        const double corner = lower ? std::max(shape.radii[2], shape.radii[3])
+                                    : std::max(shape.radii[0], shape.radii[1]);
+        const bool band = std::abs(ty) - shape.half_height + corner <= 0;
+        int& first = band_row[lower ? 1 : 0];
+        if (band && first >= 0) {
+            std::memcpy(line, image.constScanLine(first), bytes);
+            continue;
+        }
+        if (band) first = y;
         for (int x = 0; x < image.width(); ++x) {
             const std::uint32_t alpha = channel_byte(color.a * fall_off(shape, x, y));
             line[x] = qRgba(static_cast<int>(premultiplied(red, alpha)),

@@ -1,6 +1,7 @@
 #include "editor/editor_view.hpp"
 
 #include "controls/painting.hpp"
+#include "controls/scroll_view.hpp"
 #include "editor/highlight.hpp"
 #include "text_position/utf16_position.hpp"
 
@@ -105,11 +106,16 @@ EditorView::EditorView(QWidget* parent)
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setAttribute(Qt::WA_Hover);
     viewport()->setAutoFillBackground(false);
+    controls::style_scroll_bars(*this, *props_.scrollbar_style, props_.scrollbar, props_.scrollbar);
 }
 
 void EditorView::set_props(const element::TextEditorProps& props) {
     const bool restyled = props.style != props_.style || props.font != props_.font ||
                           props.size != props_.size || props.padding != props_.padding;
+    if (props.scrollbar_style != props_.scrollbar_style || props.scrollbar != props_.scrollbar) {
+        controls::style_scroll_bars(*this, *props.scrollbar_style, props.scrollbar,
+                                    props.scrollbar);
+    }
     props_ = props;
     active_ = static_cast<bool>(props.on_action);
     setReadOnly(!active_);

@@ -265,6 +265,11 @@ public:
         this->props().align_x = alignment;
         return *this;
     }
+    /// See `ColumnProps::reuse_children`.
+    Column& reuse_children() {
+        this->props().reuse_children = true;
+        return *this;
+    }
 };
 
 template <typename M> Column<M> column(std::vector<Element<M>> children = {}) {
@@ -291,6 +296,11 @@ public:
     }
     KeyedColumn& align_x(Alignment alignment) {
         this->props().align_x = alignment;
+        return *this;
+    }
+    /// See `ColumnProps::reuse_children`.
+    KeyedColumn& reuse_children() {
+        this->props().reuse_children = true;
         return *this;
     }
 };
@@ -959,6 +969,11 @@ public:
     }
     TextEditor& style(Shared<TextInputStyle> style) {
         this->props().style = std::move(style);
+        return *this;
+    }
+    /// The scroll bars' look, as a scrollable area takes it.
+    TextEditor& scrollbar_style(Shared<ScrollableStyle> style) {
+        this->props().scrollbar_style = std::move(style);
         return *this;
     }
 };

@@ -71,6 +71,9 @@ struct ColumnProps {
     /// One key per child for a keyed column: children are matched by key, not position, so
     /// inserting a row keeps the widgets (and their focus) of the rows after it.
     std::vector<std::string> keys{};
+    /// Children keep their widgets when their elements' ids change, the widgets taking the
+    /// new ids: for a list whose rows in view show other entries after a query or a scroll.
+    bool reuse_children = false;
     bool operator==(const ColumnProps&) const = default;
 };
 
@@ -326,6 +329,9 @@ struct TextEditorProps {
     LineHeight line_height;
     Padding padding = Padding::all(5);
     Shared<TextInputStyle> style;
+    /// The scroll bars, drawn as a scrollable area's.
+    Scrollbar scrollbar{};
+    Shared<ScrollableStyle> scrollbar_style{};
     /// "txt", "js", "ts" or a file extension; plain text when empty or unknown.
     std::string highlight;
 };

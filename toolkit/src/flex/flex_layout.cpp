@@ -26,6 +26,16 @@ qreal height_for(const QLayoutItem& item, qreal width) {
 
 qreal cap(qreal value, float maximum) { return std::min(value, static_cast<qreal>(maximum)); }
 
+// Only a shrinking length asks its child's own size along an axis that is shared out or
+// crossed; a child's own height is also asked where a filling one is summed, not shared.
+bool shares_by_natural(Length length) { return length.kind() == Length::Kind::Shrink; }
+bool sums_by_natural(Length length) { return length.kind() != Length::Kind::Fixed; }
+
+// A child's width as its hint says, asked only when `length` needs it.
+qreal natural_width(const QLayoutItem& item, Length length) {
+    return shares_by_natural(length) ? hint_of(item).width() : 0;
+}
+
 qreal offset(Alignment alignment, qreal room) {
     if (room <= 0) return 0;
     switch (alignment) {
@@ -240,8 +250,10 @@ Qt::Orientations FlexLayout::expandingDirections() const { return {}; }
 
 bool FlexLayout::hasHeightForWidth() const {
     if (direction_ == Direction::Flow) return true;
+    // A child of fixed height gives the same height at any width.
     return std::any_of(entries_.begin(), entries_.end(), [](const Entry& entry) {
-        return !entry.item->isEmpty() && entry.item->hasHeightForWidth();
+        return sums_by_natural(entry.size.height) && !entry.item->isEmpty() &&
+               entry.item->hasHeightForWidth();
     });
 }
 
@@ -254,10 +266,14 @@ int FlexLayout::heightForWidth(int width) const {
     switch (direction_) {
     case Direction::Column:
         for (const Entry* entry : entries) {
-            const qreal w = cross_size(entry->size.width, hint_of(*entry->item).width(), inner,
-                                       entry->size.max_width);
-            height += cap(own_size(entry->size.height, height_for(*entry->item, w)),
-                          entry->size.max_height);
+            if (!sums_by_natural(entry->size.height)) {
+                height += cap(entry->size.height.value(), entry->size.max_height);
+                continue;
+            }
+            const qreal w =
+                cross_size(entry->size.width, natural_width(*entry->item, entry->size.width), inner,
+                           entry->size.max_width);
+            height += cap(height_for(*entry->item, w), entry->size.max_height);
         }
         height += gaps;
         break;
@@ -267,15 +283,16 @@ int FlexLayout::heightForWidth(int width) const {
         std::vector<float> maximums;
         for (const Entry* entry : entries) {
             lengths.push_back(entry->size.width);
-            naturals.push_back(hint_of(*entry->item).width());
+            naturals.push_back(natural_width(*entry->item, entry->size.width));
             maximums.push_back(entry->size.max_width);
         }
         const auto widths = share_main(lengths, naturals, maximums, inner - gaps);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const Entry& entry = *entries[i];
-            height = std::max(height,
-                              cap(own_size(entry.size.height, height_for(*entry.item, widths[i])),
-                                  entry.size.max_height));
+            const qreal own = sums_by_natural(entry.size.height)
+                                  ? height_for(*entry.item, widths[i])
+                                  : entry.size.height.value();
+            height = std::max(height, cap(own, entry.size.max_height));
         }
         break;
     }
@@ -288,10 +305,12 @@ int FlexLayout::heightForWidth(int width) const {
     case Direction::Stack:
         if (!entries.empty()) {
             const Entry& first = *entries.front();
-            const qreal w = cross_size(first.size.width, hint_of(*first.item).width(), inner,
-                                       first.size.max_width);
-            height =
-                cap(own_size(first.size.height, height_for(*first.item, w)), first.size.max_height);
+            const qreal w =
+                cross_size(first.size.width, natural_width(*first.item, first.size.width), inner,
+                           first.size.max_width);
+            const qreal own = sums_by_natural(first.size.height) ? height_for(*first.item, w)
+                                                                 : first.size.height.value();
+            height = cap(own, first.size.max_height);
         }
         break;
     }
@@ -314,11 +333,13 @@ std::vector<FlexLayout::Placed> FlexLayout::arrange(QSizeF area) const {
     if (direction_ == Direction::Flow) return arrange_flow(inner_width);
     if (direction_ == Direction::Stack) {
         for (const Entry* entry : entries) {
-            const QSizeF hint = hint_of(*entry->item);
             const qreal w =
-                cross_size(entry->size.width, hint.width(), inner_width, entry->size.max_width);
-            const qreal h = cross_size(entry->size.height, height_for(*entry->item, w),
-                                       inner_height, entry->size.max_height);
+                cross_size(entry->size.width, natural_width(*entry->item, entry->size.width),
+                           inner_width, entry->size.max_width);
+            const qreal natural =
+                shares_by_natural(entry->size.height) ? height_for(*entry->item, w) : 0;
+            const qreal h =
+                cross_size(entry->size.height, natural, inner_height, entry->size.max_height);
             const qreal x = padding.left + offset(options_.cross, inner_width - w);
             const qreal y = padding.top + offset(options_.main, inner_height - h);
             placed.push_back({index_of(entry), QRectF(x, y, w, h)});
@@ -335,19 +356,22 @@ std::vector<FlexLayout::Placed> FlexLayout::arrange(QSizeF area) const {
     std::vector<qreal> naturals;
     std::vector<float> maximums;
     std::vector<qreal> crosses;
+    // A child's own size is asked only where its length shrinks to it: a list of rows of
+    // fixed heights lays out without measuring their text.
     for (const Entry* entry : entries) {
-        const QSizeF hint = hint_of(*entry->item);
         if (row) {
             lengths.push_back(entry->size.width);
-            naturals.push_back(hint.width());
+            naturals.push_back(natural_width(*entry->item, entry->size.width));
             maximums.push_back(entry->size.max_width);
         } else {
             // A column knows each child's width first, so wrapping text can tell its height.
             const qreal w =
-                cross_size(entry->size.width, hint.width(), cross_room, entry->size.max_width);
+                cross_size(entry->size.width, natural_width(*entry->item, entry->size.width),
+                           cross_room, entry->size.max_width);
             crosses.push_back(w);
             lengths.push_back(entry->size.height);
-            naturals.push_back(height_for(*entry->item, w));
+            naturals.push_back(shares_by_natural(entry->size.height) ? height_for(*entry->item, w)
+                                                                     : 0);
             maximums.push_back(entry->size.max_height);
         }
     }
@@ -355,8 +379,10 @@ std::vector<FlexLayout::Placed> FlexLayout::arrange(QSizeF area) const {
     if (row) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const Entry& entry = *entries[i];
-            crosses.push_back(cross_size(entry.size.height, height_for(*entry.item, mains[i]),
-                                         cross_room, entry.size.max_height));
+            const qreal natural =
+                shares_by_natural(entry.size.height) ? height_for(*entry.item, mains[i]) : 0;
+            crosses.push_back(
+                cross_size(entry.size.height, natural, cross_room, entry.size.max_height));
         }
     }
 

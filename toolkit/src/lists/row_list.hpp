@@ -2,10 +2,12 @@
 
 #include "element/element.hpp"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -127,9 +129,17 @@ element::Element<M> rows_and_bar(const RowLayout& layout, float offset, float ro
                                  const std::function<M(ListEvent)>& on_event,
                                  const ListLook& look) {
     const RowWindow window = rows_in_view(layout, offset, room);
-    auto column = element::column<M>().spacing(layout.spacing()).width(element::fill);
+    // Rows match by their kind and place among the rows in view, not by what they show: a
+    // query or a scroll patches the row widgets in view, whatever ids the rows carry,
+    // instead of building new ones and dropping the old.
+    auto column = element::keyed_column<M>().spacing(layout.spacing()).reuse_children();
+    column.width(element::fill);
+    std::array<std::size_t, std::variant_size_v<element::Props>> seen{};
     for (std::size_t index = window.first; index < window.last; ++index) {
-        column.push(element::container<M>(row(index))
+        element::Element<M> built = row(index);
+        const auto kind = static_cast<std::size_t>(built.node().kind());
+        column.push(std::to_string(kind) + "/" + std::to_string(seen[kind]++),
+                    element::container<M>(std::move(built))
                         .width(element::fill)
                         .height(element::fixed(layout.height(index)))
                         .align_y(element::Alignment::Center));

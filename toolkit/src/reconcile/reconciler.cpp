@@ -160,16 +160,18 @@ struct Reconciler::State {
         graveyard.clear();
     }
 
+    /// `reuse`: below a column that reuses its children, where a widget of the same kind
+    /// takes the element whatever its id.
     std::unique_ptr<Mounted> reconcile(std::unique_ptr<Mounted> old, const NodePtr& node,
-                                       Mounted* parent) {
-        if (old && old->kind() == node->kind() && old->node->id == node->id) {
-            update(*old, node, parent);
+                                       Mounted* parent, bool reuse = false) {
+        if (old && old->kind() == node->kind() && (reuse || old->node->id == node->id)) {
+            update(*old, node, parent, reuse);
             return old;
         }
         if (!node->id.empty()) {
             if (std::unique_ptr<Mounted> moved = steal(node->id, node->kind())) {
                 bury(std::move(old));
-                update(*moved, node, parent);
+                update(*moved, node, parent, reuse);
                 return moved;
             }
         }
@@ -247,7 +249,7 @@ struct Reconciler::State {
         return record;
     }
 
-    void update(Mounted& record, const NodePtr& node, Mounted* parent) {
+    void update(Mounted& record, const NodePtr& node, Mounted* parent, bool reuse) {
         record.parent = parent;
         record.pass = pass;
         ++stats.patched;
@@ -256,15 +258,33 @@ struct Reconciler::State {
             return;
         }
         const NodePtr old = std::exchange(record.node, node);
-        if (!node->id.empty()) ids[node->id] = &record;
+        if (old->id != node->id) {
+            rename(record, old->id);
+        } else if (!node->id.empty()) {
+            ids[node->id] = &record;
+        }
         patch(record, old.get(), *node);
         if (!has_children(node->kind())) return;
+        if (const auto* column = std::get_if<element::ColumnProps>(&node->props)) {
+            reuse = reuse || column->reuse_children;
+        }
         if (std::vector<std::string> keys = child_keys(*node); !keys.empty()) {
-            update_keyed_children(record, child_keys(*old), keys);
+            update_keyed_children(record, child_keys(*old), keys, reuse);
         } else {
-            update_children(record);
+            update_children(record, reuse);
         }
         attach(record);
+    }
+
+    /// A reused record takes its new element's id; the old id stays with whoever holds it now.
+    void rename(Mounted& record, const std::string& old_id) {
+        if (!old_id.empty()) {
+            auto found = ids.find(old_id);
+            if (found != ids.end() && found->second == &record) ids.erase(found);
+        }
+        const std::string& id = record.node->id;
+        if (!id.empty()) ids[id] = &record;
+        if (record.widget) record.widget->setObjectName(QString::fromStdString(id));
     }
 
     /// The children to build: the element's own, or for a responsive element the one it
@@ -281,7 +301,7 @@ struct Reconciler::State {
     void rebuild_responsive(Mounted& record) {
         const controls::RepaintBatch repaints(host);
         ++pass;
-        update_children(record);
+        update_children(record, false);
         attach(record);
         for (auto& buried : graveyard) {
             destroy(std::move(buried));
@@ -323,27 +343,27 @@ struct Reconciler::State {
         }
     }
 
-    void update_children(Mounted& record) {
+    void update_children(Mounted& record, bool reuse) {
         if (std::holds_alternative<element::ResponsiveProps>(record.node->props)) {
-            update_children(record, children_of(record));
+            update_children(record, children_of(record), reuse);
         } else {
-            update_children(record, record.node->children);
+            update_children(record, record.node->children, reuse);
         }
     }
 
     // Matched by position, in place: a pass over an unchanged shape allocates nothing.
-    void update_children(Mounted& record, const std::vector<NodePtr>& nodes) {
+    void update_children(Mounted& record, const std::vector<NodePtr>& nodes, bool reuse) {
         for (std::size_t i = nodes.size(); i < record.children.size(); ++i) {
             bury(std::move(record.children[i]));
         }
         record.children.resize(nodes.size());
         for (std::size_t i = 0; i < nodes.size(); ++i) {
-            record.children[i] = reconcile(std::move(record.children[i]), nodes[i], &record);
+            record.children[i] = reconcile(std::move(record.children[i]), nodes[i], &record, reuse);
         }
     }
 
     void update_keyed_children(Mounted& record, const std::vector<std::string>& old_keys,
-                               const std::vector<std::string>& keys) {
+                               const std::vector<std::string>& keys, bool reuse) {
         std::unordered_map<std::string_view, std::size_t> old_positions;
         for (std::size_t i = 0; i < old_keys.size() && i < record.children.size(); ++i) {
             old_positions.emplace(old_keys[i], i);
@@ -359,7 +379,7 @@ struct Reconciler::State {
                     old_positions.erase(found);
                 }
             }
-            next[i] = reconcile(std::move(old_child), nodes[i], &record);
+            next[i] = reconcile(std::move(old_child), nodes[i], &record, reuse);
         }
         for (auto& left : record.children) {
             bury(std::move(left));

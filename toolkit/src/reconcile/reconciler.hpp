@@ -15,7 +15,9 @@ namespace tarvex_toolkit::reconcile {
 ///
 /// Each pass matches the new tree against the widgets made for the last one: by position
 /// and kind, by explicit id anywhere in the window (a widget whose id moves elsewhere is
-/// moved, not remade), and by key among a keyed column's children. A matched widget is
+/// moved, not remade), and by key among a keyed column's children; below a column that
+/// reuses its children, a widget of the same kind at the same place takes the new element
+/// and its id (a list's rows in view showing other entries). A matched widget is
 /// patched, and only where a property changed, so focus, caret, selection, scroll offsets
 /// and hover survive; a kind change makes a new widget. Runs on the GUI thread, never from
 /// inside a widget's own event handler (the runtime queues messages and reconciles later).

@@ -109,5 +109,27 @@ TEST(BoxShadow, FallsOffFromHalfAtTheEdgeToNothingABlurAway) {
         shadow_image({20, 20}, {}, {.color = Color::transparent(), .blur = 10}, 1).isNull());
 }
 
+// A tall panel's shadow is its wide twin's turned a quarter, pixel for pixel: the rows
+// between the corners, worked out once per half, match the columns worked out one by one.
+TEST(BoxShadow, ATallBoxsShadowIsItsWideTwinsTransposed) {
+    const Shadow soft{.color = Color::rgba(0.1, 0.2, 0.3, 0.6), .offset = {}, .blur = 12};
+    for (const qreal ratio : {1.0, 1.5}) {
+        SCOPED_TRACE(ratio);
+        const QImage tall = shadow_image({60, 300}, Radius::all(9), soft, ratio);
+        const QImage wide = shadow_image({300, 60}, Radius::all(9), soft, ratio);
+        ASSERT_EQ(tall.size(), wide.size().transposed());
+        int differing = 0;
+        for (int y = 0; y < tall.height(); ++y) {
+            for (int x = 0; x < tall.width(); ++x) {
+                if (tall.pixel(x, y) != wide.pixel(y, x)) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        // Under the box the shadow shows, beyond the blur it is gone.
+        EXPECT_GT(tall.pixelColor(tall.width() / 2, tall.height() / 2).alpha(), 0);
+        EXPECT_EQ(tall.pixelColor(0, tall.height() / 2).alpha(), 0);
+    }
+}
+
 } // namespace
 } // namespace tarvex_toolkit::controls

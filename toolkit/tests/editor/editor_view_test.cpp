@@ -4,11 +4,14 @@
 #include "editor/highlight.hpp"
 #include "support/reconciled_host.hpp"
 
+#include <QImage>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <variant>
 
 namespace tarvex_toolkit::editor {
@@ -104,6 +107,29 @@ TEST_F(EditorViewTest, HighlightsScriptsByLanguage) {
     EXPECT_EQ(colour_at(0, 11), controls::to_qcolor(theme.string.color));
     EXPECT_EQ(colour_at(1, 0), controls::to_qcolor(theme.comment.color)); // carried over
     EXPECT_EQ(colour_at(1, 10), controls::to_qcolor(theme.keyword.color));
+}
+
+TEST_F(EditorViewTest, ItsScrollBarIsDrawnInTheScrollStyleItIsGiven) {
+    std::string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    content_ = Content(lines);
+    ScrollableStyle style;
+    const Color scroller = Color::rgba(1, 0, 0, 1);
+    for (ScrollbarLook* look : {&style.idle, &style.hovered, &style.dragged}) {
+        look->scroller = scroller;
+        look->rail = Color::rgba(0, 0, 1, 1);
+        look->scroller_border = {};
+    }
+    host_.show(text_editor<Message>(content_).id("editor").size(14).scrollbar_style(style).height(
+        Length::fixed(200)));
+    QScrollBar* bar = view().verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->width(), 10);
+    // At the top the handle stands at the top of the bar, the rail below it.
+    const QImage drawn = bar->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 4), QColor(255, 0, 0));
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() - 4), QColor(0, 0, 255));
 }
 
 } // namespace

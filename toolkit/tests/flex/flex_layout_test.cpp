@@ -2,8 +2,10 @@
 
 #include "support/reconciled_host.hpp"
 
+#include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 
@@ -17,6 +19,7 @@ struct Pressed {
 };
 using Message = std::variant<Pressed>;
 using Host = testing::ReconciledHost<Message>;
+using Direction = FlexLayout::Direction;
 
 TEST(FlowLayout, StartsANewLineWhenTheNextChildWouldNotFit) {
     Host host;
@@ -43,6 +46,46 @@ TEST(FlowLayout, StartsANewLineWhenTheNextChildWouldNotFit) {
         EXPECT_EQ(chip_widget->pos(), c.at);
     }
     EXPECT_EQ(host.reconciler().root_widget()->height(), 68);
+}
+
+// Text that wraps: its height depends on its width, and each asking is counted.
+class Wrapping final : public QWidget {
+public:
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        ++asked;
+        return 1200 / std::max(width, 1);
+    }
+    QSize sizeHint() const override { return {120, 10}; }
+    mutable int asked = 0;
+};
+
+TEST(FlexLayout, AChildOfFixedHeightIsNotMeasuredAndItsParentsHeightNeedsNoWidth) {
+    for (const Direction direction : {FlexLayout::Direction::Column, FlexLayout::Direction::Row,
+                                      FlexLayout::Direction::Stack}) {
+        SCOPED_TRACE(static_cast<int>(direction));
+        QWidget parent;
+        auto* layout = new FlexLayout(direction, &parent);
+        auto* child = new Wrapping;
+        child->setParent(&parent);
+        layout->set_items(
+            {{child, ItemSize{.width = Length::fill(), .height = Length::fixed(30)}}});
+        parent.resize(60, 200);
+        parent.show();
+        layout->activate();
+        EXPECT_FALSE(layout->hasHeightForWidth());
+        EXPECT_EQ(layout->heightForWidth(60), 30);
+        EXPECT_EQ(child->height(), 30);
+        EXPECT_EQ(child->asked, 0);
+
+        // Shrinking to its own height, it is asked for the width it gets.
+        layout->set_items({{child, ItemSize{.width = Length::fill(), .height = Length::shrink()}}});
+        layout->activate();
+        EXPECT_TRUE(layout->hasHeightForWidth());
+        EXPECT_EQ(layout->heightForWidth(40), 30);
+        EXPECT_EQ(child->height(), 20);
+        EXPECT_GT(child->asked, 0);
+    }
 }
 
 } // namespace

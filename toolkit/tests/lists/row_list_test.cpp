@@ -1,5 +1,6 @@
 #include "lists/row_list.hpp"
 
+#include "controls/text_view.hpp"
 #include "support/reconciled_host.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace tarvex_toolkit::lists {
 namespace {
@@ -173,6 +175,121 @@ TEST(RowListWidget, BuildsOnlyTheRowsInViewAndScrollsByItsOwnersState) {
     EXPECT_LE(shown.bottom(), 200);
     EXPECT_GE(shown.top(), 0);
     EXPECT_LT(reconciler.stats().created - reconciler.stats().destroyed, 60u);
+}
+
+// A list whose rows carry ids of what they show, as a window's rows do, with headings.
+struct Picked {
+    std::string name;
+};
+using PickMessage = std::variant<Scrolled, Picked>;
+
+struct ListLine {
+    std::string name;
+    bool heading = false;
+};
+
+Element<PickMessage> picked_list(const std::vector<ListLine>& lines, ListScroll scroll) {
+    const auto layout =
+        std::make_shared<const RowLayout>(std::vector<float>(lines.size(), 20.0f), 2);
+    return row_list<PickMessage>(
+        layout, scroll,
+        [&](std::size_t index) -> Element<PickMessage> {
+            const ListLine& line = lines[index];
+            if (line.heading) return container<PickMessage>(text(line.name).size(12));
+            return button<PickMessage>(text(line.name).size(12))
+                .id("row-" + line.name)
+                .width(Length::fill())
+                .on_press(Picked{line.name});
+        },
+        [](ListEvent event) { return Scrolled{std::move(event)}; });
+}
+
+std::vector<ListLine> named(const std::string& prefix, std::size_t count) {
+    std::vector<ListLine> lines;
+    for (std::size_t i = 0; i < count; ++i)
+        lines.push_back({prefix + std::to_string(i)});
+    return lines;
+}
+
+std::string shown_text(const QWidget& row) {
+    const auto* view = row.findChild<const controls::TextView*>();
+    return view ? view->props().content : std::string();
+}
+
+TEST(RowListWidget, AQueryKeepsTheRowWidgetsInViewAndShowsTheNewRows) {
+    testing::ReconciledHost<PickMessage> host({300, 200});
+    const ListScroll scroll{.offset = 0, .room = 200};
+    host.show(picked_list(named("alpha-", 500), scroll));
+    const reconcile::Reconciler& reconciler = host.reconciler();
+    std::vector<QWidget*> before;
+    for (int i = 0; i < 9; ++i) {
+        before.push_back(reconciler.widget_by_id("row-alpha-" + std::to_string(i)));
+        ASSERT_TRUE(before.back()) << i;
+    }
+    const auto created = reconciler.stats().created;
+    const auto destroyed = reconciler.stats().destroyed;
+
+    host.show(picked_list(named("beta-", 400), scroll));
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = "beta-" + std::to_string(i);
+        QWidget* row = reconciler.widget_by_id("row-" + name);
+        EXPECT_EQ(row, before[static_cast<std::size_t>(i)]);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->objectName().toStdString(), "row-" + name);
+        EXPECT_EQ(shown_text(*row), name);
+        EXPECT_FALSE(reconciler.widget_by_id("row-alpha-" + std::to_string(i)));
+    }
+    EXPECT_EQ(reconciler.stats().created, created);
+    EXPECT_EQ(reconciler.stats().destroyed, destroyed);
+    // A press on a kept row sends the row it shows now.
+    host.take();
+    host.click(host.centre_of(*before[3]));
+    const std::vector<PickMessage> sent = host.take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::get<Picked>(sent[0]).name, "beta-3");
+
+    // Headings that move among the rows keep their widgets too.
+    std::vector<ListLine> grouped = named("beta-", 400);
+    grouped.insert(grouped.begin() + 4, ListLine{"Triggers", true});
+    grouped.insert(grouped.begin(), ListLine{"Aliases", true});
+    host.show(picked_list(grouped, scroll));
+    std::vector<ListLine> regrouped = named("gamma-", 400);
+    regrouped.insert(regrouped.begin() + 2, ListLine{"Triggers", true});
+    regrouped.insert(regrouped.begin(), ListLine{"Aliases", true});
+    const auto grouped_created = reconciler.stats().created;
+    host.show(picked_list(regrouped, scroll));
+    EXPECT_EQ(reconciler.stats().created, grouped_created);
+    ASSERT_TRUE(reconciler.widget_by_id("row-gamma-1"));
+    EXPECT_EQ(shown_text(*reconciler.widget_by_id("row-gamma-1")), "gamma-1");
+}
+
+TEST(RowListWidget, AChangedRowCountAddsOrDropsOnlyTheDifference) {
+    // A room that holds every row, so no scroll bar comes or goes.
+    testing::ReconciledHost<PickMessage> host({300, 400});
+    const ListScroll scroll{.offset = 0, .room = 400};
+    const reconcile::Reconciler& reconciler = host.reconciler();
+    host.show(picked_list(named("a-", 10), scroll));
+    QWidget* first = reconciler.widget_by_id("row-a-0");
+    ASSERT_TRUE(first);
+    constexpr std::size_t kWidgetsPerRow = 3; // its box, the button and the text
+    struct Step {
+        std::size_t count;
+        std::size_t created;
+        std::size_t destroyed;
+    };
+    for (const Step& step : {Step{4, 0, 6 * kWidgetsPerRow}, Step{7, 3 * kWidgetsPerRow, 0},
+                             Step{7, 0, 0}, Step{0, 0, 7 * kWidgetsPerRow}}) {
+        SCOPED_TRACE(step.count);
+        const auto created = reconciler.stats().created;
+        const auto destroyed = reconciler.stats().destroyed;
+        host.show(picked_list(named("b" + std::to_string(step.count) + "-", step.count), scroll));
+        EXPECT_EQ(reconciler.stats().created - created, step.created);
+        EXPECT_EQ(reconciler.stats().destroyed - destroyed, step.destroyed);
+        if (step.count > 0) {
+            EXPECT_EQ(reconciler.widget_by_id("row-b" + std::to_string(step.count) + "-0"), first);
+        }
+    }
 }
 
 } // namespace

@@ -31,55 +31,64 @@ bool compiles(const std::string& pattern) {
     return tarvex_core::session::runtime::matcher::Regex::compile(pattern).has_value();
 }
 
-// The patterns of `tree` the facts compile and `cache` has not seen, once each.
-class UnseenPatterns {
-public:
-    explicit UnseenPatterns(const PatternCache& cache) : cache_(cache) {}
+// Whether `f(pattern)` holds for a pattern of `node` that its facts check, asked in order
+// until one does. A script alias's pattern is the script's business: only a text alias's
+// pattern and a trigger's lists are checked.
+template <typename F> bool any_checked_pattern(const AutomationTreeNode& node, const F& f) {
+    const auto any_in = [&](const std::optional<std::vector<std::string>>& patterns) {
+        return patterns && std::any_of(patterns->begin(), patterns->end(),
+                                       [&](const std::string& p) { return !p.empty() && f(p); });
+    };
+    return std::visit(Overloaded{
+                          [&](const AliasDefinition& alias) {
+                              return alias.language == ScriptLang::Plaintext &&
+                                     !alias.pattern.empty() && f(alias.pattern);
+                          },
+                          [&](const TriggerDefinition& trigger) {
+                              return any_in(trigger.patterns) || any_in(trigger.anti_patterns) ||
+                                     any_in(trigger.raw_patterns);
+                          },
+                          [](const HotkeyDefinition&) { return false; },
+                          [](const Folder&) { return false; },
+                      },
+                      node.value);
+}
 
-    void level(const FolderTree& tree) {
-        for (const auto& [name, node] : tree) {
-            std::visit(Overloaded{
-                           [&](const AliasDefinition& alias) {
-                               if (alias.language == ScriptLang::Plaintext) add(alias.pattern);
-                           },
-                           [&](const TriggerDefinition& trigger) {
-                               add_all(trigger.patterns);
-                               add_all(trigger.anti_patterns);
-                               add_all(trigger.raw_patterns);
-                           },
-                           [](const HotkeyDefinition&) {},
-                           [&](const Folder& folder) { level(folder.entries); },
-                       },
-                       node.value);
+// The facts' walk: `item(name, node)` for each item and `folder(name, path, node)` for each
+// folder before its entries, depth first in name order. The patterns compiled ahead and the
+// facts come from this one walk, so they cannot disagree on what a tree holds.
+template <typename Item, typename FolderFacts>
+void walk_tree(FolderTree& tree, std::string_view parent, const Item& item,
+               const FolderFacts& folder) {
+    for (auto& [name, node] : tree) {
+        auto* entries = std::get_if<Folder>(&node.value);
+        if (!entries) {
+            item(name, node);
+            continue;
         }
+        const std::string path = parent.empty() ? name : fmt::format("{}/{}", parent, name);
+        folder(name, path, node);
+        walk_tree(entries->entries, path, item, folder);
     }
-
-    std::vector<const std::string*>& list() { return unseen_; }
-
-private:
-    void add(const std::string& pattern) {
-        if (pattern.empty() || cache_.compiles.contains(pattern)) return;
-        if (listed_.insert(pattern).second) unseen_.push_back(&pattern);
-    }
-    void add_all(const std::optional<std::vector<std::string>>& patterns) {
-        if (!patterns) return;
-        for (const std::string& pattern : *patterns) {
-            add(pattern);
-        }
-    }
-
-    const PatternCache& cache_;
-    std::unordered_set<std::string_view> listed_;
-    std::vector<const std::string*> unseen_;
-};
+}
 
 // Compiles the patterns `cache` has not seen on a few threads at once: a first load of
 // thousands of automations would otherwise wait for each compile in turn. The compiled code
 // is not kept, only whether it compiled.
-void compile_unseen(const FolderTree& tree, PatternCache& cache) {
-    UnseenPatterns collected(cache);
-    collected.level(tree);
-    const std::vector<const std::string*>& unseen = collected.list();
+void compile_unseen(FolderTree& tree, PatternCache& cache) {
+    std::unordered_set<std::string_view> listed;
+    std::vector<const std::string*> unseen;
+    walk_tree(
+        tree, "",
+        [&](const std::string&, const AutomationTreeNode& node) {
+            any_checked_pattern(node, [&](const std::string& pattern) {
+                if (!cache.compiles.contains(pattern) && listed.insert(pattern).second) {
+                    unseen.push_back(&pattern);
+                }
+                return false;
+            });
+        },
+        [](const std::string&, const std::string&, const AutomationTreeNode&) {});
     const std::size_t helpers =
         std::min({kMaxHelpers, unseen.size() / kPatternsPerHelper,
                   static_cast<std::size_t>(std::max(std::thread::hardware_concurrency(), 1u) - 1)});
@@ -109,31 +118,9 @@ void compile_unseen(const FolderTree& tree, PatternCache& cache) {
     }
 }
 
-bool list_broken(PatternCache& cache, const std::optional<std::vector<std::string>>& patterns) {
-    if (!patterns) return false;
-    for (const std::string& pattern : *patterns) {
-        if (!pattern.empty() && !pattern_compiles(cache, pattern)) return true;
-    }
-    return false;
-}
-
 bool broken_pattern(PatternCache& cache, const AutomationTreeNode& node) {
-    return std::visit(
-        Overloaded{
-            // A script alias's pattern is the script's business: only a text alias is checked.
-            [&](const AliasDefinition& alias) {
-                return alias.language == ScriptLang::Plaintext && !alias.pattern.empty() &&
-                       !pattern_compiles(cache, alias.pattern);
-            },
-            [&](const TriggerDefinition& trigger) {
-                return list_broken(cache, trigger.patterns) ||
-                       list_broken(cache, trigger.anti_patterns) ||
-                       list_broken(cache, trigger.raw_patterns);
-            },
-            [](const HotkeyDefinition&) { return false; },
-            [](const Folder&) { return false; },
-        },
-        node.value);
+    return any_checked_pattern(
+        node, [&](const std::string& pattern) { return !pattern_compiles(cache, pattern); });
 }
 
 void count_kind(TreeSummary& summary, const AutomationTreeNode& node) {
@@ -171,22 +158,24 @@ struct Walk {
         if (!summary.first_failing) summary.first_failing = item_ref(name, node);
     }
 
-    void level(FolderTree& tree, std::string_view parent) {
-        for (auto& [name, node] : tree) {
+    void level(FolderTree& tree) {
+        const auto common = [&](const std::string& name, AutomationTreeNode& node) {
             node.facts.folded_name = tarvex_records::script_packages::to_unicode_lowercase(name);
             count_kind(summary, node);
-            auto* folder = std::get_if<Folder>(&node.value);
-            if (!folder) {
+        };
+        walk_tree(
+            tree, "",
+            [&](const std::string& name, AutomationTreeNode& node) {
+                common(name, node);
                 item(name, node);
-                continue;
-            }
-            const std::string path = parent.empty() ? name : fmt::format("{}/{}", parent, name);
-            node.facts.broken_pattern = false;
-            node.facts.status = package_tree_path_switched_off(path, switches)
-                                    ? StatusKind::Inactive
-                                    : StatusKind::Ok;
-            level(folder->entries, path);
-        }
+            },
+            [&](const std::string& name, const std::string& path, AutomationTreeNode& node) {
+                common(name, node);
+                node.facts.broken_pattern = false;
+                node.facts.status = package_tree_path_switched_off(path, switches)
+                                        ? StatusKind::Inactive
+                                        : StatusKind::Ok;
+            });
     }
 };
 
@@ -205,7 +194,7 @@ bool pattern_compiles(PatternCache& cache, const std::string& pattern) {
 TreeSummary refresh_tree_facts(FolderTree& tree, const PackageTree& switches, PatternCache& cache) {
     compile_unseen(tree, cache);
     Walk walk{.switches = switches, .cache = cache};
-    walk.level(tree, "");
+    walk.level(tree);
     return walk.summary;
 }
 

@@ -260,7 +260,8 @@ std::shared_ptr<const PaletteEntries> palette_entries(const State& state) {
     if (same_pools && memo.shown_query == query) return memo.shown;
 
     auto list = std::make_shared<PaletteEntries>();
-    list->keep = {memo.commands, memo.moves, memo.jumps};
+    list->pools = {
+        .commands = memo.commands, .moves = moves ? memo.moves : nullptr, .jumps = memo.jumps};
     const Filter filter(query);
     // Whatever holds the longer query holds the shorter one: the last list is all there is
     // to look through.

@@ -38,9 +38,22 @@ struct PaletteLine {
     bool heading = false;
 };
 
+/// A list of entries the window works out once per change of what it is made from.
+struct EntryPool;
+
+/// The lists a query's entries point into, kept alive while the entries are shown.
+struct EntryPools {
+    /// The fixed commands.
+    std::shared_ptr<const EntryPool> commands;
+    /// The selected item's moves; none without one.
+    std::shared_ptr<const EntryPool> moves;
+    /// The jumps to the tree's folders and items and to the packages.
+    std::shared_ptr<const EntryPool> jumps;
+};
+
 /// The palette's entries for one query, in display order, and the lines they are listed in.
 /// The entries point into lists the window works out once per change of its tree and packages
-/// (and of the selected item, for the moves), which `keep` holds.
+/// (and of the selected item, for the moves), which `pools` holds.
 struct PaletteEntries {
     std::vector<const PaletteEntry*> entries;
     /// Each entry's title, lower-cased.
@@ -49,7 +62,7 @@ struct PaletteEntries {
     /// The line of each entry.
     std::vector<std::size_t> entry_lines;
     std::shared_ptr<const tarvex_toolkit::lists::RowLayout> layout;
-    std::vector<std::shared_ptr<const void>> keep;
+    EntryPools pools;
 
     [[nodiscard]] std::size_t size() const { return entries.size(); }
     [[nodiscard]] const PaletteEntry& operator[](std::size_t index) const {

@@ -289,6 +289,7 @@ InspectorElement room_inspector_view(const State& state, RoomNumber room) {
                                 .size(kRoomFieldSize)
                                 .padding(5)
                                 .style(map_editor_look().styles.text_editor)
+                                .scrollbar_style(map_editor_look().styles.scrollable)
                                 .on_action([](tarvex_toolkit::editor::Action action) {
                                     return inspect(im::DescriptionEdited{std::move(action)});
                                 }),
