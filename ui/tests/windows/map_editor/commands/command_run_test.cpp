@@ -159,7 +159,7 @@ TEST(CommandRun, RoomsAreWrittenWithTheDetailsThatFollowThemOrNothingAfterThemRu
         forward.push_back(edit_op::SetRoomProperty{kArea, 1, "shop", "maybe"});
         forward.push_back(edit_op::SetAreaProperty{kArea, "realm", "south"});
         EditCommand command = build_edit_command(std::move(forward), {});
-        const Run run = run_command(f.mapper(), command, RunList::Forward, {});
+        const commands::Run run = run_command(f.mapper(), command, RunList::Forward, {});
         if (taken) {
             ASSERT_TRUE(run.refused.has_value());
             EXPECT_EQ(run.refused->taken, 4);
